@@ -1,0 +1,27 @@
+// The OS layer's preparation, shut-down and fatal-error services.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "kestrel/callbacks.h"
+
+namespace kestrel {
+
+// Prepares the OS layer on the Game Start Thread, before the game can start.
+void preinit(uint8_t* rdram, WindowHandle window);
+// Joins the OS layer's event threads that were started; returns at once for none.
+void join_event_threads();
+void join_thread_cleaner_thread();
+
+void set_native_thread_name(std::string_view name);
+
+// Prints the text to standard error, then hands it to the error callback.
+void show_error_message(const std::string& text);
+
+// The common fatal exit: prints where it came from and ends the process at
+// once, without static destructors.
+[[noreturn]] void quick_exit(const char* file, int line, const char* function, int status = 1);
+
+} // namespace kestrel

@@ -1,0 +1,50 @@
+// Checking a user-supplied ROM image and keeping the accepted copy.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "xlate/game.h"
+
+namespace xlate {
+
+enum class RomResult : int {
+    Accepted = 0,          // matches the registered hash and has been stored
+    ReadFailed = 1,        // the file could not be read, or is empty
+    NotAnN64Rom = 2,       // no byte-order mark
+    OtherGame = 3,         // hash and internal name both differ
+    NotSupportedYet = 4,   // the game is not supported by this build
+    WrongVersion = 5,      // hash differs, internal name matches
+    GameNotRegistered = 6, // no such game id
+    StoreFailed = 7,       // the image matched but could not be stored
+    FileTooLarge = 8,      // larger than the largest cartridge
+};
+
+const char* rom_result_text(RomResult result);
+
+// Largest image accepted from the user: the largest cartridge.
+inline constexpr std::size_t kMaxRomSize = 64ull * 1024 * 1024;
+
+RomResult select_rom(const std::filesystem::path& path, const std::string& game_id);
+// The whole file; empty when it cannot be opened.
+std::vector<uint8_t> read_file(const std::filesystem::path& path);
+bool check_rom_hash(std::span<const uint8_t> bytes, uint64_t expected);
+uint64_t rom_hash(std::span<const uint8_t> bytes);
+// Pads to a multiple of 4 and converts to big-endian order in place; false
+// when the first word is no byte-order mark.
+bool rom_to_big_endian(std::vector<uint8_t>& image);
+
+std::filesystem::path stored_rom_path(const std::string& game_id);
+// Deletes a stored copy that no longer matches; true when it matches.
+bool check_stored_rom(const GameEntry& entry);
+// Makes the stored copy the cartridge image; false (and deletes it) when it no longer matches.
+bool load_stored_rom(const std::string& game_id);
+
+bool is_rom_valid(const std::string& game_id);
+// Fills the valid-ROM set; called once by the runtime's start.
+void mark_rom_valid(const std::string& game_id);
+
+} // namespace xlate
