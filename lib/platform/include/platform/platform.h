@@ -51,8 +51,15 @@ std::uint32_t current_thread_id();
 // The per-user folder for application data (XDG data home on Linux,
 // LOCALAPPDATA on Windows). Empty when it cannot be found.
 std::filesystem::path local_app_data_folder();
-// The folder that holds the running executable.
+// The folder that holds the running executable. Empty when it cannot be found.
 std::filesystem::path program_folder();
+
+// ---- Graphics -------------------------------------------------------------
+
+// Creates one Direct3D 12 device on the first adapter that accepts one and
+// releases it again, reporting each adapter tried. Does nothing where there
+// is no Direct3D 12.
+void prime_d3d12(void (*report)(unsigned adapter, bool device_created));
 
 // ---- Dynamic libraries ---------------------------------------------------
 

@@ -1,6 +1,8 @@
 #include "platform/platform.h"
 
+#include <cstring>
 #include <dlfcn.h>
+#include <link.h>
 #include <utility>
 
 namespace platform {
@@ -52,13 +54,30 @@ void* DynamicLibrary::symbol(const char* name) const {
     return sym;
 }
 
+namespace {
+// Looks through the loaded objects for one whose path ends in `file_name`.
+int match_file_name(dl_phdr_info* info, std::size_t, void* data) {
+    const char* wanted = static_cast<const char*>(data);
+    const char* path = info->dlpi_name;
+    if (path == nullptr || path[0] == '\0') {
+        return 0;
+    }
+    const char* slash = std::strrchr(path, '/');
+    return std::strcmp(slash != nullptr ? slash + 1 : path, wanted) == 0 ? 1 : 0;
+}
+} // namespace
+
 bool is_library_loaded(const char* file_name) {
-    void* handle = dlopen(file_name, RTLD_NOW | RTLD_NOLOAD);
-    if (handle == nullptr) {
+    if (file_name == nullptr || file_name[0] == '\0') {
         return false;
     }
-    dlclose(handle);
-    return true;
+    // The loader knows a library by the name it was opened with and by its
+    // soname; one opened through a full path is found by its file name.
+    if (void* handle = dlopen(file_name, RTLD_NOW | RTLD_NOLOAD); handle != nullptr) {
+        dlclose(handle);
+        return true;
+    }
+    return dl_iterate_phdr(match_file_name, const_cast<char*>(file_name)) != 0;
 }
 
 } // namespace platform

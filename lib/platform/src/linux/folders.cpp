@@ -1,32 +1,61 @@
 #include "platform/platform.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
-std::filesystem::path local_app_data_folder() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
-        return xdg;
-    }
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') {
-        const passwd* pw = getpwuid(getuid());
-        home = pw != nullptr ? pw->pw_dir : nullptr;
-    }
-    if (home == nullptr || home[0] == '\0') {
+namespace {
+std::filesystem::path absolute_env_path(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] != '/') {
         return {};
     }
-    return std::filesystem::path(home) / ".local" / "share";
+    return value;
+}
+
+// The account's home folder from the user database, for when HOME is unset or unusable.
+std::filesystem::path password_home() {
+    long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buf(hint > 0 ? static_cast<std::size_t>(hint) : 4096);
+    passwd entry{};
+    passwd* result = nullptr;
+    int rc = 0;
+    while ((rc = getpwuid_r(getuid(), &entry, buf.data(), buf.size(), &result)) == ERANGE &&
+           buf.size() < (1u << 20)) {
+        buf.resize(buf.size() * 2);
+    }
+    if (rc != 0 || result == nullptr || result->pw_dir == nullptr || result->pw_dir[0] != '/') {
+        return {};
+    }
+    return result->pw_dir;
+}
+} // namespace
+
+std::filesystem::path local_app_data_folder() {
+    // A relative XDG_DATA_HOME is invalid and must be ignored.
+    if (std::filesystem::path xdg = absolute_env_path("XDG_DATA_HOME"); !xdg.empty()) {
+        return xdg;
+    }
+    std::filesystem::path home = absolute_env_path("HOME");
+    if (home.empty()) {
+        home = password_home();
+    }
+    if (home.empty()) {
+        return {};
+    }
+    return home / ".local" / "share";
 }
 
 std::filesystem::path program_folder() {
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) {
-        return std::filesystem::current_path(ec);
+        return {};
     }
     return exe.parent_path();
 }

@@ -25,3 +25,9 @@ void show_error_message(const std::string& text);
 [[noreturn]] void quick_exit(const char* file, int line, const char* function, int status = 1);
 
 } // namespace kestrel
+
+namespace kestrel {
+// Thrown through translated code to end a game thread that the OS layer
+// destroyed; caught where the thread's function was entered.
+struct thread_terminated {};
+} // namespace kestrel

@@ -62,4 +62,9 @@ void for_each_game(const std::function<void(const GameEntry&)>& fn);
 
 Version& get_project_version();
 
+// ---- For tests only ---------------------------------------------------------
+
+// Empties the game table; pointers from find_game become invalid.
+void clear_game_table_for_tests();
+
 } // namespace xlate

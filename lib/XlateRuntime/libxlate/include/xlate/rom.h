@@ -47,4 +47,9 @@ bool is_rom_valid(const std::string& game_id);
 // Fills the valid-ROM set; called once by the runtime's start.
 void mark_rom_valid(const std::string& game_id);
 
+// ---- For tests only ---------------------------------------------------------
+
+// Empties the valid-ROM set.
+void clear_valid_roms_for_tests();
+
 } // namespace xlate

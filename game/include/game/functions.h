@@ -1,0 +1,10 @@
+// Translated functions of the game's main segment that host code names.
+#pragma once
+
+#include <cstdint>
+
+#include "xlate/xlate_context.h"
+
+extern "C" {
+void func_80000400(uint8_t* rdram, xlate_context* ctx);
+}

@@ -1,0 +1,308 @@
+// Recognising the user's ROM image (byte order, hash, internal name) and
+// keeping the accepted big-endian copy as "<game id>.z64" in the config path.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <set>
+#include <string>
+#include <system_error>
+
+#include <xxhash.h>
+
+#include "xlate/rom.h"
+#include "xlate/rom_image.h"
+#include "xlate/runtime.h"
+
+namespace xlate {
+
+namespace {
+
+// Offset of the internal name in the cartridge header.
+constexpr std::size_t kInternalNameOffset = 0x20;
+// Read in pieces when the size is not known in advance (pipes, special files).
+constexpr std::size_t kReadChunk = std::size_t{1} << 20;
+
+constexpr uint8_t kMarkBigEndian[4] = {0x80, 0x37, 0x12, 0x40};
+constexpr uint8_t kMarkByteSwapped[4] = {0x37, 0x80, 0x40, 0x12};
+constexpr uint8_t kMarkLittleEndian[4] = {0x40, 0x12, 0x37, 0x80};
+
+enum class ReadStatus { Ok, Missing, Unreadable, TooLarge };
+
+// Reads the whole file, but never more than `limit` bytes: a larger file is
+// refused before any of it is read when its size is known, and as soon as the
+// read passes the limit otherwise.
+ReadStatus read_bounded(const std::filesystem::path& path, std::size_t limit, std::vector<uint8_t>& out) {
+    out.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::error_code ec;
+        return std::filesystem::exists(path, ec) || ec ? ReadStatus::Unreadable : ReadStatus::Missing;
+    }
+
+    std::error_code ec;
+    const uintmax_t known_size = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
+    if (!ec && known_size > limit) {
+        return ReadStatus::TooLarge;
+    }
+    // One byte more than expected, so a file that grew since is noticed.
+    std::size_t chunk = known_size > 0 && !ec ? static_cast<std::size_t>(known_size) + 1 : kReadChunk;
+
+    while (true) {
+        const std::size_t have = out.size();
+        const std::size_t room = limit - have;
+        const std::size_t want = room == std::numeric_limits<std::size_t>::max() ? chunk : std::min(chunk, room + 1);
+        out.resize(have + want);
+        in.read(reinterpret_cast<char*>(out.data() + have), static_cast<std::streamsize>(want));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        out.resize(have + got);
+        if (out.size() > limit) {
+            out.clear();
+            return ReadStatus::TooLarge;
+        }
+        if (got < want) {
+            if (in.bad()) {
+                out.clear();
+                return ReadStatus::Unreadable;
+            }
+            return ReadStatus::Ok;
+        }
+        chunk = kReadChunk;
+    }
+}
+
+bool has_mark(const std::vector<uint8_t>& image, const uint8_t (&mark)[4]) {
+    return std::memcmp(image.data(), mark, 4) == 0;
+}
+
+// Swaps the two bytes of every halfword, two halfwords per step.
+void swap_halfwords(std::vector<uint8_t>& image) {
+    uint8_t* p = image.data();
+    for (std::size_t i = 0; i < image.size(); i += 4) {
+        uint32_t w;
+        std::memcpy(&w, p + i, 4);
+        w = ((w >> 8) & 0x00FF00FFu) | ((w << 8) & 0xFF00FF00u);
+        std::memcpy(p + i, &w, 4);
+    }
+}
+
+void swap_words(std::vector<uint8_t>& image) {
+    uint8_t* p = image.data();
+    for (std::size_t i = 0; i < image.size(); i += 4) {
+        uint32_t w;
+        std::memcpy(&w, p + i, 4);
+        w = (w >> 24) | ((w >> 8) & 0x0000FF00u) | ((w << 8) & 0x00FF0000u) | (w << 24);
+        std::memcpy(p + i, &w, 4);
+    }
+}
+
+bool internal_name_matches(const std::vector<uint8_t>& image, const std::string& name) {
+    // A header too short to hold the name cannot be the right game.
+    if (image.size() < kInternalNameOffset + name.size()) {
+        return false;
+    }
+    return std::equal(name.begin(), name.end(), image.begin() + kInternalNameOffset,
+                      [](char c, uint8_t b) { return static_cast<uint8_t>(c) == b; });
+}
+
+// Writes beside the stored copy first and replaces it only when every step
+// worked, so a failed write never costs an earlier good copy.
+bool store_rom(const std::filesystem::path& path, const std::vector<uint8_t>& image) {
+    std::filesystem::path temp = path;
+    temp += ".temp";
+
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        std::fprintf(stderr, "[brx] Could not create \"%s\" to store the ROM\n", temp.string().c_str());
+        return false;
+    }
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    out.flush();
+    out.close();
+    std::error_code ec;
+    if (out.fail()) {
+        std::fprintf(stderr, "[brx] Could not write the ROM to \"%s\"\n", temp.string().c_str());
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
+        std::fprintf(stderr, "[brx] Could not move the ROM to \"%s\": %s\n", path.string().c_str(),
+                     ec.message().c_str());
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+void remove_stored_rom(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    if (ec) {
+        std::fprintf(stderr, "[brx] remove \"%s\": %s\n", path.string().c_str(), ec.message().c_str());
+    }
+}
+
+// Reads the stored copy of the game and checks it against the registered
+// hash; a copy that was read and does not match is deleted. A copy that cannot
+// be read at all is left alone: it may be a passing fault, and it is no use
+// as it is either way.
+bool read_stored_rom(const GameEntry& entry, std::vector<uint8_t>& bytes) {
+    const std::filesystem::path path = stored_rom_path(entry.game_id);
+    switch (read_bounded(path, kMaxRomSize, bytes)) {
+    case ReadStatus::Missing:
+        return false;
+    case ReadStatus::Unreadable:
+        std::fprintf(stderr, "[brx] Could not read the stored ROM \"%s\"\n", path.string().c_str());
+        return false;
+    case ReadStatus::TooLarge:
+        remove_stored_rom(path);
+        return false;
+    case ReadStatus::Ok:
+        break;
+    }
+    if (!check_rom_hash(bytes, entry.rom_hash)) {
+        remove_stored_rom(path);
+        return false;
+    }
+    return true;
+}
+
+std::mutex g_valid_roms_mutex;
+std::set<std::string> g_valid_roms;
+
+} // namespace
+
+const char* rom_result_text(RomResult result) {
+    switch (result) {
+    case RomResult::Accepted:
+        return "The ROM was accepted.";
+    case RomResult::ReadFailed:
+        return "Failed to open ROM file.";
+    case RomResult::NotAnN64Rom:
+        return "This is not a valid ROM file.";
+    case RomResult::OtherGame:
+        return "This ROM is not the correct game.";
+    case RomResult::NotSupportedYet:
+        return "This game isn't supported yet.";
+    case RomResult::WrongVersion:
+        return "This ROM is the correct game, but the wrong version.\n"
+               "This project requires the NTSC-U N64 version of the game.";
+    case RomResult::GameNotRegistered:
+        return "An unknown error has occurred.";
+    case RomResult::StoreFailed:
+        return "The ROM is correct, but it could not be saved to the app folder.\n"
+               "Check that the folder is writable and the disk has free space.";
+    case RomResult::FileTooLarge:
+        return "This file is too large to be an N64 ROM.";
+    }
+    return "An unknown error has occurred.";
+}
+
+std::vector<uint8_t> read_file(const std::filesystem::path& path) {
+    std::vector<uint8_t> bytes;
+    if (read_bounded(path, std::numeric_limits<std::size_t>::max(), bytes) != ReadStatus::Ok) {
+        bytes.clear();
+    }
+    return bytes;
+}
+
+uint64_t rom_hash(std::span<const uint8_t> bytes) {
+    return XXH3_64bits(bytes.data(), bytes.size());
+}
+
+bool check_rom_hash(std::span<const uint8_t> bytes, uint64_t expected) {
+    return rom_hash(bytes) == expected;
+}
+
+bool rom_to_big_endian(std::vector<uint8_t>& image) {
+    image.resize((image.size() + 3) & ~std::size_t{3}, 0);
+    if (image.empty()) {
+        return false;
+    }
+    if (has_mark(image, kMarkBigEndian)) {
+        return true;
+    }
+    if (has_mark(image, kMarkByteSwapped)) {
+        swap_halfwords(image);
+        return true;
+    }
+    if (has_mark(image, kMarkLittleEndian)) {
+        swap_words(image);
+        return true;
+    }
+    return false;
+}
+
+std::filesystem::path stored_rom_path(const std::string& game_id) {
+    std::u8string name(game_id.begin(), game_id.end());
+    name += u8".z64";
+    return get_config_path() / std::filesystem::path(name);
+}
+
+RomResult select_rom(const std::filesystem::path& path, const std::string& game_id) {
+    const GameEntry* game = find_game(game_id);
+    if (game == nullptr) {
+        return RomResult::GameNotRegistered;
+    }
+
+    std::vector<uint8_t> image;
+    switch (read_bounded(path, kMaxRomSize, image)) {
+    case ReadStatus::Missing:
+    case ReadStatus::Unreadable:
+        return RomResult::ReadFailed;
+    case ReadStatus::TooLarge:
+        return RomResult::FileTooLarge;
+    case ReadStatus::Ok:
+        break;
+    }
+    if (image.empty()) {
+        return RomResult::ReadFailed;
+    }
+    if (!rom_to_big_endian(image)) {
+        return RomResult::NotAnN64Rom;
+    }
+
+    if (check_rom_hash(image, game->rom_hash)) {
+        return store_rom(stored_rom_path(game_id), image) ? RomResult::Accepted : RomResult::StoreFailed;
+    }
+    return internal_name_matches(image, game->internal_name) ? RomResult::WrongVersion : RomResult::OtherGame;
+}
+
+bool check_stored_rom(const GameEntry& entry) {
+    std::vector<uint8_t> bytes;
+    return read_stored_rom(entry, bytes);
+}
+
+bool load_stored_rom(const std::string& game_id) {
+    const GameEntry* game = find_game(game_id);
+    if (game == nullptr) {
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    if (!read_stored_rom(*game, bytes)) {
+        return false;
+    }
+    set_rom_contents(std::move(bytes));
+    return true;
+}
+
+bool is_rom_valid(const std::string& game_id) {
+    std::lock_guard lock(g_valid_roms_mutex);
+    return g_valid_roms.contains(game_id);
+}
+
+void mark_rom_valid(const std::string& game_id) {
+    std::lock_guard lock(g_valid_roms_mutex);
+    g_valid_roms.insert(game_id);
+}
+
+void clear_valid_roms_for_tests() {
+    std::lock_guard lock(g_valid_roms_mutex);
+    g_valid_roms.clear();
+}
+
+} // namespace xlate

@@ -1,0 +1,336 @@
+#include "xlate/runtime.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <concurrentqueue/blockingconcurrentqueue.h>
+
+#include "kestrel/kestrel.h"
+#include "platform/platform.h"
+#include "xlate/mod_system.h"
+#include "xlate/overlays.h"
+#include "xlate/rdram.h"
+#include "xlate/rom.h"
+#include "xlate/rom_image.h"
+
+namespace xlate {
+
+namespace {
+
+// The entry segment: the first megabyte of code after the ROM header.
+constexpr uint32_t kEntrySegmentRom = 0x1000;
+constexpr uint32_t kEntrySegmentSize = 0x100000;
+
+std::atomic<int32_t> g_status{static_cast<int32_t>(GameStatus::Idle)};
+std::atomic<bool> g_exited{false};
+
+// Lock order: current-game mutex, then the mod-context mutex.
+std::mutex g_current_game_mutex;
+std::optional<std::string> g_current_game_id;
+std::string g_current_game_mode_id;
+
+std::mutex g_config_path_mutex;
+std::filesystem::path g_config_path;
+
+std::atomic<int32_t> g_save_type{0};
+
+moodycamel::LightweightSemaphore g_main_loop_finished_sem;
+
+struct StartThreadArgs {
+    uint8_t* rdram;
+    kestrel::WindowHandle window;
+};
+
+void set_status(GameStatus status) {
+    g_status.store(static_cast<int32_t>(status));
+    g_status.notify_all();
+}
+
+void create_mod_directories(mods::ModSystem* mod_system) {
+    if (mod_system != nullptr) {
+        mod_system->reset_translator();
+    }
+    const std::filesystem::path config = get_config_path();
+    std::filesystem::create_directories(config / "mods");
+    std::filesystem::create_directories(config / "mod_config");
+    if (mod_system != nullptr) {
+        std::lock_guard lock(mods::mod_context_mutex());
+        mod_system->set_mods_config_path(config / "mods.json");
+        mod_system->set_mod_config_directory(config / "mod_config");
+    }
+}
+
+void scan_mods(mods::ModSystem* mod_system) {
+    if (mod_system == nullptr) {
+        return;
+    }
+    std::vector<mods::ModOpenError> errors;
+    {
+        std::lock_guard lock(mods::mod_context_mutex());
+        errors = mod_system->scan_mod_folder(get_mods_directory());
+    }
+    for (const auto& e : errors) {
+        std::printf("Error opening mod %s: %s (%s)\n", e.file.string().c_str(), e.error.c_str(), e.detail.c_str());
+    }
+    std::lock_guard lock(mods::mod_context_mutex());
+    mod_system->load_mods_config();
+}
+
+// Copies the entry segment from the cartridge image into RDRAM.
+void load_entry_segment(uint8_t* rdram, uint32_t entry_address) {
+    const std::span<const uint8_t> rom = get_rom();
+    if (rom.size() <= kEntrySegmentRom) {
+        return;
+    }
+    const std::size_t size = std::min<std::size_t>(kEntrySegmentSize, rom.size() - kEntrySegmentRom);
+    copy_to_rdram(rdram, entry_address, rom.data() + kEntrySegmentRom, size);
+}
+
+void write_boot_values(uint8_t* rdram) {
+    wr_u32(rdram, kBootTvType, 1);                     // NTSC
+    wr_u64(rdram, kBootRomBase, 0xB000000000000000ull); // cartridge base, then a zero word
+    wr_u32(rdram, kBootMemSize, kConsoleRdramSize);
+}
+
+// Loads the enabled mods; false (with the message shown) when any failed.
+bool load_mods(uint8_t* rdram, const GameEntry& game, const std::string& game_mode_id, uint32_t& heap_start) {
+    heap_start = kModCodeAddress;
+    mods::ModSystem* mod_system = mods::get_mod_system();
+    if (game.mod_game_id.empty() || mod_system == nullptr) {
+        return true;
+    }
+    uint32_t bytes_used = 0;
+    std::vector<mods::ModLoadError> errors;
+    {
+        std::lock_guard lock(mods::mod_context_mutex());
+        errors = mod_system->load_mods(game, game_mode_id, rdram, kModCodeAddress, bytes_used);
+    }
+    if (errors.empty()) {
+        heap_start = kModCodeAddress + bytes_used;
+        return true;
+    }
+    std::string text = "Error loading mods:\n\n";
+    for (const auto& e : errors) {
+        std::optional<std::string> name;
+        {
+            std::lock_guard lock(mods::mod_context_mutex());
+            name = mod_system->get_mod_display_name(e.mod_id);
+        }
+        text += name.value_or(e.mod_id);
+        text += ": ";
+        text += e.error;
+        if (!e.detail.empty()) {
+            text += " (" + e.detail + ")";
+        }
+        text += "\n";
+    }
+    kestrel::show_error_message(text);
+    return false;
+}
+
+void game_start_thread(StartThreadArgs args) {
+    kestrel::set_native_thread_name("Game Start Thread");
+    kestrel::preinit(args.rdram, args.window);
+    xlate_context ctx{};
+    while (!wait_for_game_started(args.rdram, &ctx)) {
+    }
+}
+
+} // namespace
+
+void register_config_path(const std::filesystem::path& path) {
+    std::lock_guard lock(g_config_path_mutex);
+    g_config_path = path;
+}
+
+std::filesystem::path get_config_path() {
+    std::lock_guard lock(g_config_path_mutex);
+    return g_config_path;
+}
+
+std::filesystem::path get_mods_directory() {
+    return get_config_path() / "mods";
+}
+
+void start_game(const std::string& game_id, const std::string& game_mode_id) {
+    std::lock_guard lock(g_current_game_mutex);
+    g_current_game_mode_id = game_mode_id;
+    g_current_game_id = game_id;
+    g_status.exchange(static_cast<int32_t>(GameStatus::Running));
+    g_status.notify_all();
+    if (mods::ModSystem* mod_system = mods::get_mod_system()) {
+        std::lock_guard mod_lock(mods::mod_context_mutex());
+        mod_system->set_latest_game_mode(game_mode_id);
+    }
+}
+
+void quit() {
+    g_exited.store(true);
+    int32_t idle = static_cast<int32_t>(GameStatus::Idle);
+    g_status.compare_exchange_strong(idle, static_cast<int32_t>(GameStatus::Quit));
+    g_status.notify_all();
+    std::lock_guard lock(g_current_game_mutex);
+    g_current_game_id.reset();
+}
+
+bool is_game_started() {
+    return g_status.load() != static_cast<int32_t>(GameStatus::Idle);
+}
+
+bool is_exited() {
+    return g_exited.load();
+}
+
+GameStatus get_game_status() {
+    return static_cast<GameStatus>(g_status.load());
+}
+
+std::string get_current_game_id() {
+    std::lock_guard lock(g_current_game_mutex);
+    return g_current_game_id.value_or(std::string{});
+}
+
+std::string get_current_game_mode_id() {
+    std::lock_guard lock(g_current_game_mutex);
+    return g_current_game_mode_id;
+}
+
+int32_t get_save_type() {
+    return g_save_type.load();
+}
+
+bool sram_allowed() {
+    const int32_t t = get_save_type();
+    return t == 3 || t == 5;
+}
+
+void MainLoopFinished::signal() { g_main_loop_finished_sem.signal(); }
+void MainLoopFinished::wait() { g_main_loop_finished_sem.wait(); }
+void MainLoopFinished::reset() {
+    while (g_main_loop_finished_sem.tryWait()) {
+    }
+}
+
+MainLoopFinished& main_loop_finished() {
+    static MainLoopFinished instance;
+    return instance;
+}
+
+void run_thread_function(uint8_t* rdram, uint32_t entry, uint64_t sp, uint64_t arg) {
+    xlate_context ctx;
+    reset_context(&ctx);
+    ctx.r29 = sp;
+    ctx.r4 = arg;
+    // Without a current game (after quit) the thread still runs, without a hook.
+    if (const GameEntry* game = find_game(get_current_game_id()); game != nullptr && game->thread_hook != nullptr) {
+        game->thread_hook(rdram, &ctx);
+    }
+    get_function(entry)(rdram, &ctx);
+}
+
+bool wait_for_game_started(uint8_t* rdram, xlate_context* ctx) {
+    int32_t status;
+    while ((status = g_status.load()) == static_cast<int32_t>(GameStatus::Idle)) {
+        g_status.wait(status);
+    }
+    if (status != static_cast<int32_t>(GameStatus::Running)) {
+        return true;
+    }
+
+    const std::string game_id = get_current_game_id();
+    const GameEntry* game = find_game(game_id);
+    // A game without its ROM would run its code over an empty image: refuse
+    // and go back to waiting, like a failed mod load.
+    if (game == nullptr || !load_stored_rom(game_id)) {
+        kestrel::show_error_message("Error opening stored ROM! Please restart this program.");
+        set_status(GameStatus::Idle);
+        return false;
+    }
+
+    const uint32_t entry_address = static_cast<uint32_t>(game->entry_address);
+    overlays::clear_loaded_functions();
+    load_entry_segment(rdram, entry_address);
+
+    reset_context(ctx);
+    write_boot_values(rdram);
+    if (game->start_hook != nullptr) {
+        game->start_hook(rdram, ctx);
+    }
+
+    uint32_t heap_start = kModCodeAddress;
+    if (!load_mods(rdram, *game, get_current_game_mode_id(), heap_start)) {
+        set_status(GameStatus::Idle);
+        return false;
+    }
+    if (mods::ModSystem* mod_system = mods::get_mod_system()) {
+        mod_system->init_mod_heap(rdram, heap_start);
+    }
+
+    g_save_type.store(game->save_type);
+    try {
+        game->entry_function(rdram, ctx);
+    } catch (const kestrel::thread_terminated&) {
+    }
+    return true;
+}
+
+void start(const Version& project_version, kestrel::WindowHandle window, const rsp::callbacks& rsp,
+           const kestrel::renderer::callbacks& renderer, const kestrel::audio_callbacks& audio,
+           const kestrel::input_callbacks& input, const kestrel::gfx_callbacks& gfx,
+           const kestrel::events_callbacks& events, const kestrel::error_handling_callbacks& errors,
+           const kestrel::threads_callbacks& threads) {
+    get_project_version() = project_version;
+
+    for_each_game([](const GameEntry& game) {
+        if (check_stored_rom(game)) {
+            mark_rom_valid(game.game_id);
+        }
+    });
+
+    rsp::set_callbacks(rsp);
+    kestrel::set_runtime_callbacks(kestrel::rsp_callbacks{}, renderer, audio, input, gfx, events, errors, threads);
+
+    kestrel::gfx_callbacks::gfx_data_t gfx_data = gfx.create_gfx != nullptr ? gfx.create_gfx() : nullptr;
+    if (window.window == kestrel::kNoWindow.window && window.thread_id == kestrel::kNoWindow.thread_id &&
+        gfx.create_window != nullptr) {
+        window = gfx.create_window(gfx_data);
+    }
+
+    mods::ModSystem* mod_system = mods::get_mod_system();
+    create_mod_directories(mod_system);
+    scan_mods(mod_system);
+
+    RdramReservation rdram;
+    if (!rdram.reserve()) {
+        kestrel::show_error_message("Failed to allocate memory!");
+        kestrel::quick_exit(BRX_RUNTIME_SOURCE "/src/runtime.cpp", __LINE__, "start", 1);
+    }
+
+    if (mod_system != nullptr) {
+        mod_system->register_exports();
+    }
+
+    std::thread start_thread(game_start_thread, StartThreadArgs{rdram.base(), window});
+
+    while (!g_exited.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (gfx.update_gfx != nullptr) {
+            gfx.update_gfx(gfx_data);
+        }
+    }
+
+    main_loop_finished().signal();
+
+    start_thread.join();
+    kestrel::join_event_threads();
+    kestrel::join_thread_cleaner_thread();
+
+    if (!rdram.release()) {
+        std::printf("Failed to free rdram");
+    }
+}
+
+} // namespace xlate

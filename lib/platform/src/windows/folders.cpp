@@ -1,0 +1,43 @@
+#include "platform/platform.h"
+#include "windows_text.h"
+
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <vector>
+
+namespace platform {
+
+std::filesystem::path local_app_data_folder() {
+    PWSTR folder = nullptr;
+    const HRESULT result = SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder);
+    std::filesystem::path path;
+    if (SUCCEEDED(result) && folder != nullptr) {
+        path = folder;
+    }
+    // The buffer is allocated even when the call fails.
+    CoTaskMemFree(folder);
+    return path;
+}
+
+std::filesystem::path program_folder() {
+    // Paths may exceed MAX_PATH; grow until the whole name fits (32,767
+    // characters is the longest path Windows has).
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD size = static_cast<DWORD>(buffer.size());
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), size);
+        if (length == 0) {
+            return {};
+        }
+        if (length < size) {
+            return std::filesystem::path(std::wstring(buffer.data(), length)).parent_path();
+        }
+        if (buffer.size() >= 32768) {
+            return {};
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+} // namespace platform

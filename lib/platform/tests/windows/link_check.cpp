@@ -1,0 +1,37 @@
+// Calls every function of the platform layer so the Windows link has to
+// resolve each one. Built by the cross-compile check only; never run.
+#include "platform/platform.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    using namespace platform;
+    const std::size_t size = 16 * page_size();
+    void* reservation = reserve_address_space(size);
+    bool ok = reservation != nullptr && protect_read_write(reservation, page_size()) &&
+              release_address_space(reservation, size);
+
+    if (std_streams_missing()) {
+        ok = redirect_std_streams(program_folder() / "link_check.log") && ok;
+    } else if (argc > 1) {
+        ok = open_console() && ok;
+    }
+    raise_timer_resolution();
+
+    set_current_thread_name(argc > 0 ? argv[0] : "link check");
+    ok = set_current_thread_priority(ThreadPriority::Normal) && ok;
+    std::printf("%s %u %s\n", get_current_thread_name().c_str(), static_cast<unsigned>(current_thread_id()),
+                local_app_data_folder().string().c_str());
+
+    DynamicLibrary library;
+    DynamicLibrary moved;
+    if (library.open("kernel32.dll") && library.symbol("GetTickCount") != nullptr) {
+        moved = std::move(library);
+        moved.close();
+    } else {
+        std::printf("%s\n", library.error().c_str());
+    }
+    DynamicLibrary taken(std::move(moved));
+    ok = is_library_loaded("kernel32.dll") && !taken.is_open() && ok;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,24 @@
+// The one game this program carries, as the runtime's game table records it.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "xlate/game.h"
+
+namespace brx {
+
+inline constexpr const char* kProgramName = "BRX vs. VTQ Circuit: Transcoded";
+inline constexpr const char* kProgramId = "BRXTranscoded";
+inline constexpr const char* kGameId = "brx.vtq.circuit.us";
+
+// The packager's ROM hash, or nothing when it was not configured or is not 16 hex digits.
+std::optional<uint64_t> configured_rom_hash();
+
+xlate::GameEntry make_game_entry();
+// The supported games (one); the launcher reads the same element.
+std::vector<xlate::GameEntry>& supported_games();
+
+xlate::Version project_version();
+
+} // namespace brx

@@ -1,0 +1,79 @@
+#include "shell_callbacks.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include <SDL_syswm.h>
+
+#include "game_registration.h"
+#include "kestrel/kestrel.h"
+#include "platform/platform.h"
+#include "xlateui/input.h"
+
+namespace brx {
+
+namespace {
+std::atomic<SDL_Window*> g_window{nullptr};
+} // namespace
+
+void exit_error_at(const char* format, const char* text, int line) {
+    std::fprintf(stderr, format, text);
+    kestrel::quick_exit(BRX_MAIN_SOURCE "/main", line, "exit_error", 1);
+}
+
+kestrel::gfx_callbacks::gfx_data_t create_gfx() {
+    SDL_SetHint("SDL_WINDOWS_DPI_AWARENESS", "permonitorv2");
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) < 0) {
+        exit_error("Failed to initialize SDL2: %s\n", SDL_GetError());
+    }
+    std::printf("SDL Video Driver: %s\n", SDL_GetCurrentVideoDriver());
+    return nullptr;
+}
+
+kestrel::WindowHandle create_window(kestrel::gfx_callbacks::gfx_data_t) {
+    std::fprintf(stderr, "[brx] create_window\n");
+    SDL_Window* window = SDL_CreateWindow(kProgramName, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 960,
+                                          SDL_WINDOW_RESIZABLE);
+    if (window == nullptr) {
+        exit_error("Failed to create window: %s\n", SDL_GetError());
+    }
+    g_window.store(window);
+
+    kestrel::WindowHandle handle{nullptr, platform::current_thread_id()};
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info)) {
+        switch (info.subsystem) {
+#if defined(SDL_VIDEO_DRIVER_WINDOWS)
+        case SDL_SYSWM_WINDOWS: handle.window = info.info.win.window; break;
+#endif
+#if defined(SDL_VIDEO_DRIVER_X11)
+        case SDL_SYSWM_X11: handle.window = reinterpret_cast<void*>(info.info.x11.window); break;
+#endif
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+        case SDL_SYSWM_WAYLAND: handle.window = info.info.wl.surface; break;
+#endif
+        default: break;
+        }
+    }
+    return handle;
+}
+
+void update_gfx(kestrel::gfx_callbacks::gfx_data_t) {
+    xlateinput::handle_sdl_events();
+}
+
+SDL_Window* get_window() {
+    return g_window.load();
+}
+
+kestrel::ConnectedDeviceInfo get_connected_device_info(int port) {
+    return {1, port == 0 ? 1 : 0};
+}
+
+std::string get_game_thread_name(uint32_t) {
+    return "game";
+}
+
+} // namespace brx
