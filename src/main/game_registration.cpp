@@ -13,7 +13,10 @@ std::span<const uint8_t> brx_thumbnail_png();
 namespace brx {
 
 std::optional<uint64_t> configured_rom_hash() {
-    std::string_view text = kRomXxh3Text;
+    return parse_rom_hash(kRomXxh3Text);
+}
+
+std::optional<uint64_t> parse_rom_hash(std::string_view text) {
     if (text.starts_with("0x") || text.starts_with("0X")) {
         text.remove_prefix(2);
     }

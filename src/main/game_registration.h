@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "xlate/game.h"
@@ -14,6 +15,8 @@ inline constexpr const char* kGameId = "brx.vtq.circuit.us";
 
 // The packager's ROM hash, or nothing when it was not configured or is not 16 hex digits.
 std::optional<uint64_t> configured_rom_hash();
+// 16 hex digits, with or without a leading "0x".
+std::optional<uint64_t> parse_rom_hash(std::string_view text);
 
 xlate::GameEntry make_game_entry();
 // The supported games (one); the launcher reads the same element.
