@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
         ok = open_console() && ok;
     }
     raise_timer_resolution();
+    prime_d3d12([](unsigned adapter, bool created) { std::printf("adapter %u: %d\n", adapter, created ? 1 : 0); });
 
     set_current_thread_name(argc > 0 ? argv[0] : "link check");
     ok = set_current_thread_priority(ThreadPriority::Normal) && ok;
