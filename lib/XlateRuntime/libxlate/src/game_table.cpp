@@ -24,7 +24,7 @@ std::map<std::string, GameEntry> g_game_table;
 bool register_game(const GameEntry& entry) {
     if (entry.display_name.empty()) {
         kestrel::show_error_message("Game display name was not set.");
-        kestrel::quick_exit(BRX_RUNTIME_SOURCE "/src/game_table.cpp", __LINE__, "register_game");
+        kestrel::quick_exit(BRX_RUNTIME_SOURCE "/src/game_table.cpp", __LINE__, "register_game", 1);
     }
 
     {

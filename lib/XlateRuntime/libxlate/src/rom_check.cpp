@@ -78,10 +78,19 @@ bool has_mark(const std::vector<uint8_t>& image, const uint8_t (&mark)[4]) {
     return std::memcmp(image.data(), mark, 4) == 0;
 }
 
-// Swaps the two bytes of every halfword, two halfwords per step.
+// Swaps the two bytes of every halfword, four halfwords per step. The image
+// size is a multiple of 4, so at most one word is left for the tail.
 void swap_halfwords(std::vector<uint8_t>& image) {
-    uint8_t* p = image.data();
-    for (std::size_t i = 0; i < image.size(); i += 4) {
+    uint8_t* const p = image.data();
+    const std::size_t n = image.size();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        w = ((w >> 8) & 0x00FF00FF00FF00FFull) | ((w << 8) & 0xFF00FF00FF00FF00ull);
+        std::memcpy(p + i, &w, 8);
+    }
+    for (; i < n; i += 4) {
         uint32_t w;
         std::memcpy(&w, p + i, 4);
         w = ((w >> 8) & 0x00FF00FFu) | ((w << 8) & 0xFF00FF00u);
@@ -89,9 +98,11 @@ void swap_halfwords(std::vector<uint8_t>& image) {
     }
 }
 
+// Reverses every word; the compiler turns the expression into one byte-swap instruction.
 void swap_words(std::vector<uint8_t>& image) {
-    uint8_t* p = image.data();
-    for (std::size_t i = 0; i < image.size(); i += 4) {
+    uint8_t* const p = image.data();
+    const std::size_t n = image.size();
+    for (std::size_t i = 0; i < n; i += 4) {
         uint32_t w;
         std::memcpy(&w, p + i, 4);
         w = (w >> 24) | ((w >> 8) & 0x0000FF00u) | ((w << 8) & 0x00FF0000u) | (w << 24);
