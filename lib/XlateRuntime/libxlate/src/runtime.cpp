@@ -291,7 +291,7 @@ void start(const Version& project_version, kestrel::WindowHandle window, const r
     });
 
     rsp::set_callbacks(rsp);
-    kestrel::set_runtime_callbacks(kestrel::rsp_callbacks{}, renderer, audio, input, gfx, events, errors, threads);
+    kestrel::set_runtime_callbacks(kestrel::rsp_callbacks{rsp::constants_init, rsp::run_task}, renderer, audio, input, gfx, events, errors, threads);
 
     kestrel::gfx_callbacks::gfx_data_t gfx_data = gfx.create_gfx != nullptr ? gfx.create_gfx() : nullptr;
     if (window.window == kestrel::kNoWindow.window && window.thread_id == kestrel::kNoWindow.thread_id &&

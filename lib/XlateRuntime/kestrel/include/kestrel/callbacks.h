@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "kestrel/os_task.h"
+
 namespace kestrel {
 
 // The native window and the id of the thread that created it.
@@ -22,7 +24,8 @@ inline constexpr WindowHandle kNoWindow{nullptr, 0xFFFFFFFF};
 
 struct rsp_callbacks {
     void (*init)() = nullptr;
-    bool (*run_task)(uint8_t* rdram, uint32_t task_addr) = nullptr;
+    // Runs one task that is not a graphics task; false is fatal.
+    bool (*run_task)(uint8_t* rdram, const OSTask* task) = nullptr;
 };
 
 namespace renderer {
