@@ -269,6 +269,9 @@ TEST_F(RuntimeStart, GameWithoutModIdLoadsNoModsAndPutsTheHeapAtModCode) {
 }
 
 TEST_F(RuntimeStart, FailedRdramReservationIsFatal) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitizer runtimes need more address space than the limit this test sets";
+#endif
     EXPECT_EXIT(
         {
             set_up_game();
