@@ -11,6 +11,7 @@
 #include "shell_callbacks.h"
 #include "startup.h"
 #include "xlate/runtime.h"
+#include "xlateui/input.h"
 #include "xlateui/program_config.h"
 
 int main(int argc, char** argv) {
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     brx::load_controller_database();
 
     brx::register_game();
+    xlateinput::set_program_default_bindings();
     {
         const std::filesystem::path folder = xlateui::get_app_folder_path();
         std::error_code ec;
