@@ -15,6 +15,7 @@
 #include "xlate/rdram.h"
 #include "xlate/rom.h"
 #include "xlate/rom_image.h"
+#include "xlate/save_data.h"
 
 namespace xlate {
 
@@ -270,6 +271,7 @@ bool wait_for_game_started(uint8_t* rdram, xlate_context* ctx) {
     }
 
     g_save_type.store(game->save_type);
+    init_saving(rdram);
     try {
         game->entry_function(rdram, ctx);
     } catch (const kestrel::thread_terminated&) {
@@ -327,6 +329,7 @@ void start(const Version& project_version, kestrel::WindowHandle window, const r
     start_thread.join();
     kestrel::join_event_threads();
     kestrel::join_thread_cleaner_thread();
+    join_saving_thread();
 
     if (!rdram.release()) {
         std::printf("Failed to free rdram");

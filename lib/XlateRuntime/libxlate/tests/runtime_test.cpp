@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
@@ -31,12 +32,21 @@ struct Observed {
     const void* ctx_address = nullptr;
     uint32_t tv_type = 0, rom_base_hi = 0, rom_base_lo = 0, mem_size = 0;
     uint32_t first_code_word = 0;
+    std::mutex errors_mutex;
     std::string errors;
+    std::string error_text() {
+        std::lock_guard lock(errors_mutex);
+        return errors;
+    }
     int update_calls = 0;
 };
 Observed g_seen;
 
-void record_error(const std::string& text) { g_seen.errors += text; }
+// Error boxes come from the start thread while the main loop reads them.
+void record_error(const std::string& text) {
+    std::lock_guard lock(g_seen.errors_mutex);
+    g_seen.errors += text;
+}
 
 void test_entry(uint8_t* rdram, xlate_context* ctx) {
     g_seen.entry_calls++;
@@ -171,12 +181,12 @@ TEST_F(RuntimeStart, MissingStoredRomRefusesTheStartAndGoesBackToIdle) {
             run_start([](auto) {
                 if (g_seen.update_calls++ == 0) {
                     xlate::start_game(kTestGameId, "");
-                } else if (!g_seen.errors.empty() && xlate::get_game_status() == xlate::GameStatus::Idle) {
+                } else if (!g_seen.error_text().empty() && xlate::get_game_status() == xlate::GameStatus::Idle) {
                     xlate::quit();
                 }
             });
             CHECK(1, g_seen.entry_calls == 0);
-            CHECK(2, g_seen.errors == "Error opening stored ROM! Please restart this program.");
+            CHECK(2, g_seen.error_text() == "Error opening stored ROM! Please restart this program.");
             CHECK(3, !xlate::is_rom_valid(kTestGameId));
             CHECK(4, xlate::get_game_status() == xlate::GameStatus::Quit);
             std::exit(0);
@@ -236,7 +246,7 @@ TEST_F(RuntimeStart, FailedModLoadShowsOneMessageAndTheNextStartSucceeds) {
                 }
             });
             CHECK(1, mods.registered_game == "testmods");
-            CHECK(2, g_seen.errors == "Error loading mods:\n\nFancy Mod: missing dependency (needs core)\n"
+            CHECK(2, g_seen.error_text() == "Error loading mods:\n\nFancy Mod: missing dependency (needs core)\n"
                                       "ghost: bad binary\n");
             CHECK(3, mods.load_calls == 2);
             CHECK(4, g_seen.entry_calls == 1);

@@ -46,6 +46,15 @@ std::string get_current_thread_name();
 bool set_current_thread_priority(ThreadPriority priority);
 std::uint32_t current_thread_id();
 
+// ---- Stack traces ----------------------------------------------------------
+
+// Fills `frames` with up to `max` return addresses of the calling thread's
+// stack, innermost first, leaving out this function itself. Returns how many.
+std::size_t capture_return_addresses(void** frames, std::size_t max);
+// Where the running executable is loaded; return addresses are reported as
+// offsets from it.
+const void* program_load_address();
+
 // ---- Folders -------------------------------------------------------------
 
 // The per-user folder for application data (XDG data home on Linux,
@@ -53,6 +62,16 @@ std::uint32_t current_thread_id();
 std::filesystem::path local_app_data_folder();
 // The folder that holds the running executable. Empty when it cannot be found.
 std::filesystem::path program_folder();
+
+// ---- Files ---------------------------------------------------------------
+
+// Creates or truncates `path`, writes all `size` bytes and flushes them to the
+// device, checking every step. False with the host's reason in `error` when a
+// step fails; the file may then hold part of the bytes.
+bool write_file_synced(const std::filesystem::path& path, const void* data, std::size_t size, std::string& error);
+// Flushes a folder's entries (a file renamed into it) to the device. True
+// where the host keeps them durable by itself.
+bool sync_folder(const std::filesystem::path& folder, std::string& error);
 
 // ---- Graphics -------------------------------------------------------------
 

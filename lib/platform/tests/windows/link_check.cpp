@@ -24,6 +24,13 @@ int main(int argc, char** argv) {
     std::printf("%s %u %s\n", get_current_thread_name().c_str(), static_cast<unsigned>(current_thread_id()),
                 local_app_data_folder().string().c_str());
 
+    std::string file_error;
+    const std::filesystem::path file = program_folder() / "link_check.tmp";
+    ok = write_file_synced(file, "x", 1, file_error) && sync_folder(program_folder(), file_error) && ok;
+
+    void* frames[4];
+    std::printf("%p %zu\n", program_load_address(), capture_return_addresses(frames, 4));
+
     DynamicLibrary library;
     DynamicLibrary moved;
     if (library.open("kernel32.dll") && library.symbol("GetTickCount") != nullptr) {
