@@ -13,6 +13,7 @@
 
 #include <xxhash.h>
 
+#include "platform/platform.h"
 #include "xlate/rom.h"
 #include "xlate/rom_image.h"
 #include "xlate/runtime.h"
@@ -125,17 +126,10 @@ bool store_rom(const std::filesystem::path& path, const std::vector<uint8_t>& im
     std::filesystem::path temp = path;
     temp += ".temp";
 
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        std::fprintf(stderr, "[brx] Could not create \"%s\" to store the ROM\n", temp.string().c_str());
-        return false;
-    }
-    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    out.flush();
-    out.close();
+    std::string error;
     std::error_code ec;
-    if (out.fail()) {
-        std::fprintf(stderr, "[brx] Could not write the ROM to \"%s\"\n", temp.string().c_str());
+    if (!platform::write_file_synced(temp, image.data(), image.size(), error)) {
+        std::fprintf(stderr, "[brx] Could not write the ROM to \"%s\": %s\n", temp.string().c_str(), error.c_str());
         std::filesystem::remove(temp, ec);
         return false;
     }
@@ -146,6 +140,8 @@ bool store_rom(const std::filesystem::path& path, const std::vector<uint8_t>& im
         std::filesystem::remove(temp, ec);
         return false;
     }
+    // The rename itself must survive a crash too.
+    platform::sync_folder(path.parent_path(), error);
     return true;
 }
 
