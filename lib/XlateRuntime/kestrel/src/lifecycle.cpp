@@ -2,25 +2,22 @@
 #include <cstdlib>
 
 #include "kestrel/kestrel.h"
+#include "kestrel/threads.h"
+#include "kestrel/timers.h"
 #include "platform/platform.h"
 
 namespace kestrel {
 
-namespace {
-uint8_t* g_rdram = nullptr;
-WindowHandle g_window = kNoWindow;
-} // namespace
-
-void preinit(uint8_t* rdram, WindowHandle window) {
-    // The OS layer's host threads (graphics, RSP tasks, VI, timers, the thread
-    // cleaner) attach here as they are built.
-    g_rdram = rdram;
-    g_window = window;
+void preinit(uint8_t* rdram, [[maybe_unused]] WindowHandle window) {
+    set_main_thread();
+    // Seam for the event layer, which this build does not have yet: its
+    // threads (graphics, RSP tasks, VI) start here with the window, before the
+    // timers, and the audio rate is set between the timers and the cleaner.
+    init_timers(rdram);
+    init_thread_cleanup();
 }
 
 void join_event_threads() {}
-
-void join_thread_cleaner_thread() {}
 
 void set_native_thread_name(std::string_view name) {
     platform::set_current_thread_name(name);

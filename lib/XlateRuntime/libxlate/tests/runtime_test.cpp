@@ -197,7 +197,7 @@ TEST_F(RuntimeStart, MissingStoredRomRefusesTheStartAndGoesBackToIdle) {
 // A mod system that fails its first load and succeeds afterwards.
 class FakeMods : public xlate::mods::ModSystem {
 public:
-    int load_calls = 0;
+    std::atomic<int> load_calls{0};
     uint32_t heap_start = 0;
     std::string registered_game;
     std::string latest_mode;

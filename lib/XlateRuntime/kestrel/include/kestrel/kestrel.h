@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -9,7 +10,8 @@
 
 namespace kestrel {
 
-// Prepares the OS layer on the Game Start Thread, before the game can start.
+// Prepares the OS layer on the Game Start Thread, before the game can start:
+// marks it as a game thread, starts the Timer Thread and the thread cleaner.
 void preinit(uint8_t* rdram, WindowHandle window);
 // Joins the OS layer's event threads that were started; returns at once for none.
 void join_event_threads();
@@ -29,5 +31,7 @@ void show_error_message(const std::string& text);
 namespace kestrel {
 // Thrown through translated code to end a game thread that the OS layer
 // destroyed; caught where the thread's function was entered.
-struct thread_terminated {};
+struct thread_terminated : std::exception {
+    const char* what() const noexcept override { return "game thread terminated"; }
+};
 } // namespace kestrel
