@@ -1,0 +1,206 @@
+#include "d3d12/d3d12_device.h"
+
+#include <cstdio>
+
+#include "d3d12/d3d12_choice.h"
+#include "d3d12/d3d12_interface.h"
+#include "d3d12/d3d12_queue.h"
+#include "d3d12/d3d12_translation.h"
+
+namespace strata {
+
+namespace {
+
+unsigned long code(HRESULT result) {
+    return static_cast<unsigned long>(static_cast<uint32_t>(result));
+}
+
+template <typename T> bool queryFeature(ID3D12Device* device, D3D12_FEATURE feature, T& data) {
+    return SUCCEEDED(device->CheckFeatureSupport(feature, &data, sizeof(data)));
+}
+
+} // namespace
+
+D3D12Device::D3D12Device(D3D12Interface* owner, std::string_view preferredDeviceName) : owner_(owner) {
+    construct(preferredDeviceName);
+    if (!device_) {
+        release();
+    }
+}
+
+D3D12Device::~D3D12Device() {
+    release();
+}
+
+void D3D12Device::release() {
+    if (device_) {
+        device_->Release();
+        device_ = nullptr;
+    }
+    if (adapter_) {
+        adapter_->Release();
+        adapter_ = nullptr;
+    }
+    if (gpuUploadPool_) {
+        allocator_->destroyPool(gpuUploadPool_);
+        gpuUploadPool_ = nullptr;
+    }
+    allocator_.reset();
+}
+
+void D3D12Device::construct(std::string_view preferredDeviceName) {
+    std::fprintf(stderr, "[d3d12dev] ctor start; enumerating adapters\n");
+    D3D12AdapterProbe held;
+    bool holding = false;
+    for (UINT index = 0;; index++) {
+        IDXGIAdapter1* adapter = nullptr;
+        if (owner_->factory()->EnumAdapters1(index, &adapter) == DXGI_ERROR_NOT_FOUND) {
+            break;
+        }
+        DXGI_ADAPTER_DESC1 desc = {};
+        adapter->GetDesc1(&desc);
+        std::fprintf(stderr, "[d3d12dev] adapter %u: '%ls' flags=0x%X\n", index, desc.Description,
+                     static_cast<unsigned>(desc.Flags));
+
+        D3D12AdapterProbe probe;
+        probe.name = adapterName(desc);
+        probe.flags = desc.Flags;
+        probe.vendorId = desc.VendorId;
+        probe.dedicatedVideoMemory = desc.DedicatedVideoMemory;
+        if (!isUsableD3D12Adapter(desc.Flags)) {
+            adapter->Release();
+            continue;
+        }
+
+        ID3D12Device8* device = nullptr;
+        HRESULT result =
+            D3D12CreateDevice(adapter, D3D_FEATURE_LEVEL_11_0, kIID_ID3D12Device8, reinterpret_cast<void**>(&device));
+        std::fprintf(stderr, "[d3d12dev]   D3D12CreateDevice(Device8) res=0x%lX dev=%p\n", code(result),
+                     static_cast<void*>(device));
+        probe.deviceCreated = SUCCEEDED(result) && device;
+        if (probe.deviceCreated) {
+            D3D12_FEATURE_DATA_SHADER_MODEL shaderModel = {D3D_SHADER_MODEL_6_0};
+            probe.shaderModelResult =
+                device->CheckFeatureSupport(D3D12_FEATURE_SHADER_MODEL, &shaderModel, sizeof(shaderModel));
+            probe.shaderModel = shaderModel.HighestShaderModel;
+
+            D3D12_FEATURE_DATA_D3D12_OPTIONS2 options2 = {};
+            probe.options2Succeeded = queryFeature(device, D3D12_FEATURE_D3D12_OPTIONS2, options2);
+            probe.programmableSamplePositionsTier = options2.ProgrammableSamplePositionsTier;
+
+            D3D12_FEATURE_DATA_D3D12_OPTIONS5 options5 = {};
+            probe.options5Succeeded = queryFeature(device, D3D12_FEATURE_D3D12_OPTIONS5, options5);
+            probe.raytracingTier = options5.RaytracingTier;
+
+            D3D12_FEATURE_DATA_ARCHITECTURE1 architecture = {};
+            probe.architectureSucceeded = queryFeature(device, D3D12_FEATURE_ARCHITECTURE1, architecture);
+            probe.uma = architecture.UMA;
+
+            LARGE_INTEGER version = {};
+            if (SUCCEEDED(adapter->CheckInterfaceSupport(IID_IDXGIDevice, &version))) {
+                probe.driverVersion = uint64_t(version.QuadPart);
+            }
+        }
+
+        const D3D12AdapterVerdict verdict = judgeD3D12Adapter(probe, holding ? &held : nullptr, preferredDeviceName);
+        if (verdict == D3D12AdapterVerdict::TAKEN || verdict == D3D12AdapterVerdict::TAKEN_BY_NAME) {
+            if (device_) {
+                device_->Release();
+            }
+            if (adapter_) {
+                adapter_->Release();
+            }
+            device_ = device;
+            adapter_ = adapter;
+            held = probe;
+            holding = true;
+            if (verdict == D3D12AdapterVerdict::TAKEN_BY_NAME) {
+                break;
+            }
+            continue;
+        }
+        if (device) {
+            device->Release();
+        }
+        adapter->Release();
+    }
+    if (!device_) {
+        std::fprintf(stderr, "Unable to create a D3D12 device with the required features.\n");
+        return;
+    }
+    shaderModel_ = held.shaderModel;
+    capabilities_ = d3d12CapabilitiesOf(held);
+    description_ = d3d12DescriptionOf(held);
+    gpuUploadHeap_ = capabilities_.gpuUploadHeap;
+
+    D3D12AllocatorDesc allocatorDesc;
+    allocatorDesc.device = device_;
+    allocatorDesc.adapter = adapter_;
+    allocatorDesc.flags = D3D12AllocatorFlags::DEFAULT_POOLS_NOT_ZEROED |
+                          D3D12AllocatorFlags::MSAA_TEXTURES_ALWAYS_COMMITTED |
+                          D3D12AllocatorFlags::DONT_PREFER_SMALL_BUFFERS_COMMITTED;
+    HRESULT result = D3D12MemoryAllocator::create(allocatorDesc, &allocator_);
+    if (FAILED(result)) {
+        std::fprintf(stderr, "D3D12MA::CreateAllocator failed with error code 0x%lX.\n", code(result));
+        device_->Release();
+        device_ = nullptr;
+        adapter_->Release();
+        adapter_ = nullptr;
+        return;
+    }
+
+    if (gpuUploadHeap_) {
+        // Buffers of the GPU-upload heap type live in CPU-writable video memory.
+        D3D12PoolDesc poolDesc;
+        poolDesc.heapProperties = device_->GetCustomHeapProperties(0, D3D12_HEAP_TYPE_UPLOAD);
+        result = allocator_->createPool(poolDesc, &gpuUploadPool_);
+        if (FAILED(result)) {
+            std::fprintf(stderr, "CreatePool failed with error code 0x%lX.\n", code(result));
+            gpuUploadPool_ = nullptr;
+        }
+    }
+
+    // The timestamp frequency, from a queue made only to ask it.
+    {
+        D3D12CommandQueue probeQueue(this, RenderCommandListType::DIRECT);
+        if (probeQueue.queue()) {
+            UINT64 frequency = 0;
+            result = probeQueue.queue()->GetTimestampFrequency(&frequency);
+            if (FAILED(result)) {
+                std::fprintf(stderr,
+                             "GetTimestampFrequency failed with error code 0x%lX. Timestamps will be inaccurate.\n",
+                             code(result));
+            } else {
+                timestampFrequency_ = frequency;
+            }
+        }
+    }
+}
+
+std::unique_ptr<RenderCommandQueue> D3D12Device::createCommandQueue(RenderCommandListType type) {
+    return std::make_unique<D3D12CommandQueue>(this, type);
+}
+
+std::unique_ptr<RenderCommandFence> D3D12Device::createCommandFence() {
+    return std::make_unique<D3D12CommandFence>(this);
+}
+
+std::unique_ptr<RenderCommandSemaphore> D3D12Device::createCommandSemaphore() {
+    return std::make_unique<D3D12CommandSemaphore>(this);
+}
+
+RenderSampleCounts D3D12Device::getSampleCountsSupported(RenderFormat format) const {
+    const DXGI_FORMAT dxgi = DXGI_FORMAT(dxgiFormatOf(format));
+    return d3d12SampleCountsFrom([&](uint32_t count) -> std::optional<uint32_t> {
+        D3D12_FEATURE_DATA_MULTISAMPLE_QUALITY_LEVELS levels = {};
+        levels.Format = dxgi;
+        levels.SampleCount = count;
+        levels.Flags = D3D12_MULTISAMPLE_QUALITY_LEVELS_FLAG_NONE;
+        if (!queryFeature(device_, D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, levels)) {
+            return std::nullopt;
+        }
+        return levels.NumQualityLevels;
+    });
+}
+
+} // namespace strata

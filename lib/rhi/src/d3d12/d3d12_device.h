@@ -1,0 +1,57 @@
+// The Direct3D 12 render device: the ID3D12Device8 on the chosen adapter, its
+// memory allocator and what the adapter can do.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "d3d12/d3d12_api.h"
+#include "d3d12/d3d12_memory.h"
+#include "strata/render_interface.h"
+
+namespace strata {
+
+class D3D12Interface;
+
+class D3D12Device : public RenderDevice {
+public:
+    D3D12Device(D3D12Interface* owner, std::string_view preferredDeviceName);
+    ~D3D12Device() override;
+
+    std::unique_ptr<RenderCommandQueue> createCommandQueue(RenderCommandListType type) override;
+    std::unique_ptr<RenderCommandFence> createCommandFence() override;
+    std::unique_ptr<RenderCommandSemaphore> createCommandSemaphore() override;
+    const RenderDeviceCapabilities& getCapabilities() const override { return capabilities_; }
+    const RenderDeviceDescription& getDescription() const override { return description_; }
+    RenderSampleCounts getSampleCountsSupported(RenderFormat format) const override;
+    uint32_t reservedQueryA() const override { return 0; }
+    uint32_t reservedQueryB() const override { return 0; }
+
+    ID3D12Device8* device() const { return device_; }
+    D3D12Interface* owner() const { return owner_; }
+    IDXGIAdapter1* adapter() const { return adapter_; }
+    D3D12MemoryAllocator* allocator() const { return allocator_.get(); }
+    // D3D_SHADER_MODEL value.
+    uint32_t shaderModel() const { return shaderModel_; }
+    // Null unless the device has CPU-writable video memory.
+    D3D12MemoryPool* gpuUploadPool() const { return gpuUploadPool_; }
+    uint64_t timestampFrequency() const { return timestampFrequency_; }
+    bool gpuUploadHeap() const { return gpuUploadHeap_; }
+
+private:
+    void construct(std::string_view preferredDeviceName);
+    void release();
+
+    ID3D12Device8* device_ = nullptr;
+    D3D12Interface* owner_;
+    IDXGIAdapter1* adapter_ = nullptr;
+    std::unique_ptr<D3D12MemoryAllocator> allocator_;
+    uint32_t shaderModel_ = 0;
+    D3D12MemoryPool* gpuUploadPool_ = nullptr;
+    RenderDeviceCapabilities capabilities_;
+    RenderDeviceDescription description_;
+    uint64_t timestampFrequency_ = 1;
+    bool gpuUploadHeap_ = false;
+};
+
+} // namespace strata

@@ -1,0 +1,345 @@
+#include "vulkan/vulkan_device.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "vulkan/vulkan_choice.h"
+#include "vulkan/vulkan_interface.h"
+#include "vulkan/vulkan_queue.h"
+#include "vulkan/vulkan_translation.h"
+
+namespace strata {
+
+namespace {
+
+// Appends `feature` to the chain that ends at `*tail`.
+template <typename T> void chain(void**& tail, T& feature) {
+    feature.pNext = nullptr;
+    *tail = &feature;
+    tail = &feature.pNext;
+}
+
+} // namespace
+
+VulkanDevice::VulkanDevice(VulkanInterface* owner, std::string_view preferredDeviceName) : owner_(owner) {
+    construct(preferredDeviceName);
+    if (device_ == VK_NULL_HANDLE) {
+        release();
+    }
+}
+
+VulkanDevice::~VulkanDevice() {
+    release();
+}
+
+void VulkanDevice::release() {
+    if (placeholderBuffer_ != VK_NULL_HANDLE || placeholderAllocation_) {
+        allocator_->destroyBuffer(placeholderBuffer_, placeholderAllocation_);
+        placeholderBuffer_ = VK_NULL_HANDLE;
+        placeholderAllocation_ = nullptr;
+    }
+    allocator_.reset();
+    if (device_ != VK_NULL_HANDLE) {
+        vkDestroyDevice(device_, nullptr);
+        device_ = VK_NULL_HANDLE;
+    }
+    queueFamilies_.clear();
+}
+
+void VulkanDevice::construct(std::string_view preferredDeviceName) {
+    VkInstance instance = owner_->instance();
+
+    // 1. The physical devices.
+    uint32_t count = 0;
+    vkEnumeratePhysicalDevices(instance, &count, nullptr);
+    std::vector<VkPhysicalDevice> physicalDevices(count);
+    vkEnumeratePhysicalDevices(instance, &count, physicalDevices.data());
+    physicalDevices.resize(count);
+    if (physicalDevices.empty()) {
+        std::fprintf(stderr, "Unable to find devices that support Vulkan.\n");
+        return;
+    }
+
+    // 2, 3. The GPU to open.
+    std::vector<VkPhysicalDeviceProperties> allProperties(physicalDevices.size());
+    std::vector<VulkanDeviceCandidate> candidates;
+    for (size_t i = 0; i < physicalDevices.size(); i++) {
+        vkGetPhysicalDeviceProperties(physicalDevices[i], &allProperties[i]);
+        candidates.push_back({allProperties[i].deviceName, allProperties[i].deviceType});
+    }
+    const std::optional<size_t> chosen = chooseVulkanPhysicalDevice(candidates, preferredDeviceName);
+    if (!chosen) {
+        std::fprintf(stderr, "Unable to find a device with the required features.\n");
+        return;
+    }
+    physicalDevice_ = physicalDevices[*chosen];
+    description_.name = allProperties[*chosen].deviceName;
+    description_.type = renderDeviceTypeOf(allProperties[*chosen].deviceType);
+    description_.vendorId = allProperties[*chosen].vendorID;
+    description_.driverVersion = allProperties[*chosen].driverVersion;
+
+    // 4. Its extensions; no other GPU is tried when some are missing.
+    vkEnumerateDeviceExtensionProperties(physicalDevice_, nullptr, &count, nullptr);
+    std::vector<VkExtensionProperties> available(count);
+    vkEnumerateDeviceExtensionProperties(physicalDevice_, nullptr, &count, available.data());
+    available.resize(count);
+    const VulkanExtensionSets& sets = vulkanDeviceExtensions(owner_->headless());
+    const VulkanExtensionCheck extensions = checkVulkanExtensions(available, sets);
+    if (!extensions.missing.empty()) {
+        for (const std::string& name : extensions.missing) {
+            std::fprintf(stderr, "Missing required extension: %s.\n", name.c_str());
+        }
+        std::fprintf(stderr, "Unable to create device. Required extensions are missing.\n");
+        return;
+    }
+
+    // 5. Properties.
+    properties_ = allProperties[*chosen];
+
+    // 6. Features, with the structure of each optional extension found.
+    const bool hasIndexing = extensions.found(VK_EXT_DESCRIPTOR_INDEXING_EXTENSION_NAME);
+    const bool hasScalar = extensions.found(VK_EXT_SCALAR_BLOCK_LAYOUT_EXTENSION_NAME);
+    const bool hasPresentIdWait =
+        extensions.found(VK_KHR_PRESENT_ID_EXTENSION_NAME) && extensions.found(VK_KHR_PRESENT_WAIT_EXTENSION_NAME);
+    const bool hasRobustness2 = extensions.found(VK_EXT_ROBUSTNESS_2_EXTENSION_NAME);
+    const bool hasAddress = extensions.found(VK_KHR_BUFFER_DEVICE_ADDRESS_EXTENSION_NAME);
+    const bool hasPortability = extensions.found("VK_KHR_portability_subset");
+    const bool hasRayTracing = extensions.found(VK_KHR_RAY_TRACING_PIPELINE_EXTENSION_NAME) &&
+                               extensions.found(VK_KHR_ACCELERATION_STRUCTURE_EXTENSION_NAME);
+    const bool hasSampleLocations = extensions.found(VK_EXT_SAMPLE_LOCATIONS_EXTENSION_NAME);
+
+    auto indexing = vulkanStruct<VkPhysicalDeviceDescriptorIndexingFeatures>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DESCRIPTOR_INDEXING_FEATURES);
+    auto scalar = vulkanStruct<VkPhysicalDeviceScalarBlockLayoutFeatures>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SCALAR_BLOCK_LAYOUT_FEATURES);
+    auto presentId =
+        vulkanStruct<VkPhysicalDevicePresentIdFeaturesKHR>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PRESENT_ID_FEATURES_KHR);
+    auto presentWait = vulkanStruct<VkPhysicalDevicePresentWaitFeaturesKHR>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PRESENT_WAIT_FEATURES_KHR);
+    auto robustness2 = vulkanStruct<VkPhysicalDeviceRobustness2FeaturesEXT>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_EXT);
+    auto address = vulkanStruct<VkPhysicalDeviceBufferDeviceAddressFeatures>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_BUFFER_DEVICE_ADDRESS_FEATURES);
+    auto portability = vulkanStruct<VkPhysicalDevicePortabilitySubsetFeaturesKHR>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PORTABILITY_SUBSET_FEATURES_KHR);
+    auto rtPipeline = vulkanStruct<VkPhysicalDeviceRayTracingPipelineFeaturesKHR>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_TRACING_PIPELINE_FEATURES_KHR);
+    auto accelerationStructure = vulkanStruct<VkPhysicalDeviceAccelerationStructureFeaturesKHR>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ACCELERATION_STRUCTURE_FEATURES_KHR);
+
+    auto features = vulkanStruct<VkPhysicalDeviceFeatures2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2);
+    void** tail = &features.pNext;
+    if (hasIndexing) {
+        chain(tail, indexing);
+    }
+    if (hasScalar) {
+        chain(tail, scalar);
+    }
+    if (hasPresentIdWait) {
+        chain(tail, presentId);
+        chain(tail, presentWait);
+    }
+    if (hasRobustness2) {
+        chain(tail, robustness2);
+    }
+    if (hasAddress) {
+        chain(tail, address);
+    }
+    if (hasPortability) {
+        chain(tail, portability);
+    }
+    if (hasRayTracing) {
+        chain(tail, rtPipeline);
+        chain(tail, accelerationStructure);
+    }
+    vkGetPhysicalDeviceFeatures2(physicalDevice_, &features);
+
+    // 7. Properties of ray tracing and sample locations.
+    if (hasRayTracing || hasSampleLocations) {
+        auto properties2 = vulkanStruct<VkPhysicalDeviceProperties2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2);
+        void** propertiesTail = &properties2.pNext;
+        rtProperties_ = vulkanStruct<VkPhysicalDeviceRayTracingPipelinePropertiesKHR>(
+            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_TRACING_PIPELINE_PROPERTIES_KHR);
+        sampleLocationProperties_ = vulkanStruct<VkPhysicalDeviceSampleLocationsPropertiesEXT>(
+            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SAMPLE_LOCATIONS_PROPERTIES_EXT);
+        if (hasRayTracing) {
+            chain(propertiesTail, rtProperties_);
+        }
+        if (hasSampleLocations) {
+            chain(propertiesTail, sampleLocationProperties_);
+        }
+        vkGetPhysicalDeviceProperties2(physicalDevice_, &properties2);
+        rtProperties_.pNext = nullptr;
+        sampleLocationProperties_.pNext = nullptr;
+    }
+
+    // 8. The creation chain: each structure as queried, so every feature it
+    // reports is enabled, when the features the back end relies on are there.
+    const bool rayTracingEnabled =
+        hasRayTracing && rtPipeline.rayTracingPipeline && accelerationStructure.accelerationStructure;
+    const bool indexingEnabled = hasIndexing && indexing.descriptorBindingPartiallyBound &&
+                                 indexing.descriptorBindingVariableDescriptorCount && indexing.runtimeDescriptorArray;
+    const bool scalarEnabled = hasScalar && scalar.scalarBlockLayout;
+    const bool presentWaitEnabled = hasPresentIdWait && presentId.presentId && presentWait.presentWait;
+    nullDescriptor_ = hasRobustness2 && robustness2.nullDescriptor;
+    const bool addressEnabled = hasAddress && address.bufferDeviceAddress;
+
+    auto enabledFeatures = vulkanStruct<VkPhysicalDeviceFeatures2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2);
+    enabledFeatures.features = features.features;
+    tail = &enabledFeatures.pNext;
+    if (rayTracingEnabled) {
+        chain(tail, rtPipeline);
+        chain(tail, accelerationStructure);
+    }
+    if (indexingEnabled) {
+        chain(tail, indexing);
+    }
+    if (scalarEnabled) {
+        chain(tail, scalar);
+    }
+    if (presentWaitEnabled) {
+        chain(tail, presentId);
+        chain(tail, presentWait);
+    }
+    if (nullDescriptor_) {
+        chain(tail, robustness2);
+    }
+    if (addressEnabled) {
+        chain(tail, address);
+    }
+    if (hasPortability) {
+        chain(tail, portability);
+    }
+
+    // 9, 10. Queue families and how many queues of each.
+    vkGetPhysicalDeviceQueueFamilyProperties(physicalDevice_, &count, nullptr);
+    std::vector<VkQueueFamilyProperties> families(count);
+    vkGetPhysicalDeviceQueueFamilyProperties(physicalDevice_, &count, families.data());
+    families.resize(count);
+    const VulkanQueueFamilyChoice familyChoice = chooseVulkanQueueFamilies(families);
+    graphicsFamily_ = familyChoice.graphics;
+    computeFamily_ = familyChoice.compute;
+    copyFamily_ = familyChoice.copy;
+
+    const std::set<uint32_t> usedFamilies = {graphicsFamily_, computeFamily_, copyFamily_};
+    const float priorities[kMaxVulkanQueuesPerFamily] = {1.0f, 1.0f, 1.0f, 1.0f};
+    std::vector<VkDeviceQueueCreateInfo> queueInfos;
+    queueFamilies_.resize(std::max<size_t>(families.size(), 1));
+    for (uint32_t family : usedFamilies) {
+        const uint32_t queueCount = family < families.size() ? vulkanQueuesToRequest(families[family].queueCount) : 1;
+        auto info = vulkanStruct<VkDeviceQueueCreateInfo>(VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO);
+        info.queueFamilyIndex = family;
+        info.queueCount = queueCount;
+        info.pQueuePriorities = priorities;
+        queueInfos.push_back(info);
+        queueFamilies_[family].queues.resize(queueCount);
+    }
+
+    // 11. The device, with every optional extension found and no layers.
+    std::vector<const char*> enabledExtensions(sets.required.begin(), sets.required.end());
+    for (const std::string& name : extensions.foundOptional) {
+        enabledExtensions.push_back(name.c_str());
+    }
+    auto createInfo = vulkanStruct<VkDeviceCreateInfo>(VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO);
+    createInfo.pNext = &enabledFeatures;
+    createInfo.queueCreateInfoCount = uint32_t(queueInfos.size());
+    createInfo.pQueueCreateInfos = queueInfos.data();
+    createInfo.enabledExtensionCount = uint32_t(enabledExtensions.size());
+    createInfo.ppEnabledExtensionNames = enabledExtensions.data();
+    VkResult result = vkCreateDevice(physicalDevice_, &createInfo, nullptr, &device_);
+    if (result != VK_SUCCESS) {
+        std::fprintf(stderr, "vkCreateDevice failed with error code 0x%X.\n", uint32_t(result));
+        device_ = VK_NULL_HANDLE;
+        return;
+    }
+
+    // 12. The hardware queues.
+    for (const VkDeviceQueueCreateInfo& info : queueInfos) {
+        for (uint32_t i = 0; i < info.queueCount; i++) {
+            vkGetDeviceQueue(device_, info.queueFamilyIndex, i, &queueFamilies_[info.queueFamilyIndex].queues[i].queue);
+        }
+    }
+
+    // 13. The memory allocator.
+    VulkanAllocatorDesc allocatorDesc;
+    allocatorDesc.physicalDevice = physicalDevice_;
+    allocatorDesc.device = device_;
+    allocatorDesc.instance = instance;
+    allocatorDesc.apiVersion = owner_->applicationInfo().apiVersion;
+    allocatorDesc.bufferDeviceAddress = addressEnabled;
+    result = VulkanMemoryAllocator::create(allocatorDesc, &allocator_);
+    if (result != VK_SUCCESS) {
+        std::fprintf(stderr, "VulkanMemoryAllocator::create failed with error code 0x%X.\n", uint32_t(result));
+        vkDestroyDevice(device_, nullptr);
+        device_ = VK_NULL_HANDLE;
+        return;
+    }
+
+    // 14, 15. Capabilities.
+    VulkanDeviceFacts facts;
+    facts.type = properties_.deviceType;
+    facts.geometryShader = features.features.geometryShader;
+    facts.rayTracingPipeline = rayTracingEnabled;
+    facts.accelerationStructure = rayTracingEnabled;
+    facts.sampleLocationSampleCounts = hasSampleLocations ? sampleLocationProperties_.sampleLocationSampleCounts : 0;
+    facts.descriptorBindingPartiallyBound = indexingEnabled;
+    facts.descriptorBindingVariableDescriptorCount = indexingEnabled;
+    facts.runtimeDescriptorArray = indexingEnabled;
+    facts.scalarBlockLayout = scalarEnabled;
+    facts.bufferDeviceAddress = addressEnabled;
+    facts.samplerMirrorClampToEdgeExtension = extensions.found(VK_KHR_SAMPLER_MIRROR_CLAMP_TO_EDGE_EXTENSION_NAME);
+    facts.presentId = presentWaitEnabled;
+    facts.presentWait = presentWaitEnabled;
+    facts.displayTimingExtension = extensions.found(VK_GOOGLE_DISPLAY_TIMING_EXTENSION_NAME);
+    facts.maxImageDimension2D = properties_.limits.maxImageDimension2D;
+    facts.memory = allocator_->getMemoryProperties();
+    capabilities_ = vulkanCapabilitiesOf(facts);
+    description_.dedicatedVideoMemory = largestDeviceLocalHeap(facts.memory);
+    loadStoreOpNone_ = extensions.found(VK_EXT_LOAD_STORE_OP_NONE_EXTENSION_NAME);
+
+    // 16. Without null descriptors an absent vertex buffer binds this one.
+    if (!nullDescriptor_) {
+        auto bufferInfo = vulkanStruct<VkBufferCreateInfo>(VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO);
+        bufferInfo.size = 16;
+        bufferInfo.usage =
+            VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+        bufferInfo.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+        VulkanAllocationDesc allocationDesc;
+        allocationDesc.preferredFlags = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
+        result =
+            allocator_->createBuffer(bufferInfo, allocationDesc, &placeholderBuffer_, &placeholderAllocation_, nullptr);
+        if (result != VK_SUCCESS) {
+            std::fprintf(stderr, "vmaCreateBuffer failed with error code 0x%X.\n", uint32_t(result));
+        }
+    }
+}
+
+uint32_t VulkanDevice::queueFamilyOf(RenderCommandListType type) const {
+    switch (type) {
+    case RenderCommandListType::COPY:
+        return copyFamily_;
+    case RenderCommandListType::COMPUTE:
+        return computeFamily_;
+    default:
+        return graphicsFamily_;
+    }
+}
+
+std::unique_ptr<RenderCommandQueue> VulkanDevice::createCommandQueue(RenderCommandListType type) {
+    return std::make_unique<VulkanCommandQueue>(this, type);
+}
+
+std::unique_ptr<RenderCommandFence> VulkanDevice::createCommandFence() {
+    return std::make_unique<VulkanCommandFence>(this);
+}
+
+std::unique_ptr<RenderCommandSemaphore> VulkanDevice::createCommandSemaphore() {
+    return std::make_unique<VulkanCommandSemaphore>(this);
+}
+
+RenderSampleCounts VulkanDevice::getSampleCountsSupported(RenderFormat format) const {
+    return vulkanSampleCountsOf(format, properties_.limits);
+}
+
+} // namespace strata

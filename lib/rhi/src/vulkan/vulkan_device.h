@@ -1,0 +1,87 @@
+// The Vulkan render device: the VkDevice on the chosen GPU, its hardware
+// queues, its memory allocator and what the GPU can do.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "strata/render_interface.h"
+#include "vulkan/vulkan_api.h"
+#include "vulkan/vulkan_memory.h"
+
+namespace strata {
+
+class VulkanCommandQueue;
+class VulkanInterface;
+
+// One VkQueue. Every submission and present on it holds `mutex`, which is made
+// when the first command queue is assigned to the entry.
+struct VulkanHardwareQueue {
+    VkQueue queue = VK_NULL_HANDLE;
+    std::unique_ptr<std::mutex> mutex;
+    std::unordered_set<VulkanCommandQueue*> commandQueues;
+};
+
+struct VulkanQueueFamily {
+    std::vector<VulkanHardwareQueue> queues;
+};
+
+class VulkanDevice : public RenderDevice {
+public:
+    VulkanDevice(VulkanInterface* owner, std::string_view preferredDeviceName);
+    ~VulkanDevice() override;
+
+    std::unique_ptr<RenderCommandQueue> createCommandQueue(RenderCommandListType type) override;
+    std::unique_ptr<RenderCommandFence> createCommandFence() override;
+    std::unique_ptr<RenderCommandSemaphore> createCommandSemaphore() override;
+    const RenderDeviceCapabilities& getCapabilities() const override { return capabilities_; }
+    const RenderDeviceDescription& getDescription() const override { return description_; }
+    RenderSampleCounts getSampleCountsSupported(RenderFormat format) const override;
+    uint32_t reservedQueryA() const override { return 0; }
+    uint32_t reservedQueryB() const override { return 0; }
+
+    VkDevice device() const { return device_; }
+    VulkanInterface* owner() const { return owner_; }
+    VkPhysicalDevice physicalDevice() const { return physicalDevice_; }
+    const VkPhysicalDeviceProperties& properties() const { return properties_; }
+    VulkanMemoryAllocator* allocator() const { return allocator_.get(); }
+    // The family that serves command lists of this type.
+    uint32_t queueFamilyOf(RenderCommandListType type) const;
+    std::vector<VulkanQueueFamily>& queueFamilies() { return queueFamilies_; }
+    const VkPhysicalDeviceRayTracingPipelinePropertiesKHR& rayTracingProperties() const { return rtProperties_; }
+    const VkPhysicalDeviceSampleLocationsPropertiesEXT& sampleLocationProperties() const {
+        return sampleLocationProperties_;
+    }
+    VkBuffer placeholderVertexBuffer() const { return placeholderBuffer_; }
+    bool loadStoreOpNone() const { return loadStoreOpNone_; }
+    bool nullDescriptor() const { return nullDescriptor_; }
+
+private:
+    void construct(std::string_view preferredDeviceName);
+    void release();
+
+    VkDevice device_ = VK_NULL_HANDLE;
+    VulkanInterface* owner_ = nullptr;
+    VkPhysicalDevice physicalDevice_ = VK_NULL_HANDLE;
+    VkPhysicalDeviceProperties properties_ = {};
+    std::unique_ptr<VulkanMemoryAllocator> allocator_;
+    uint32_t graphicsFamily_ = 0;
+    uint32_t computeFamily_ = 0;
+    uint32_t copyFamily_ = 0;
+    std::vector<VulkanQueueFamily> queueFamilies_;
+    RenderDeviceCapabilities capabilities_;
+    RenderDeviceDescription description_;
+    VkPhysicalDeviceRayTracingPipelinePropertiesKHR rtProperties_ = {};
+    VkPhysicalDeviceSampleLocationsPropertiesEXT sampleLocationProperties_ = {};
+    // Bound in place of an absent vertex buffer when the device has no null
+    // descriptors.
+    VkBuffer placeholderBuffer_ = VK_NULL_HANDLE;
+    VulkanMemoryAllocation* placeholderAllocation_ = nullptr;
+    bool loadStoreOpNone_ = false;
+    bool nullDescriptor_ = false;
+};
+
+} // namespace strata

@@ -1,0 +1,38 @@
+// Translation of strata records into Vulkan values: plain table lookups that
+// run without a device and from any thread.
+#pragma once
+
+#include "strata/render_interface.h"
+#include "vulkan/vulkan_api.h"
+
+namespace strata {
+
+// VK_FORMAT_UNDEFINED for NONE and for values outside the enumeration. Vulkan
+// has no typeless formats: each TYPELESS value becomes the first typed format
+// of its layout.
+VkFormat vulkanFormatOf(RenderFormat format);
+
+// Values above PRESENT become UNDEFINED.
+VkImageLayout vulkanImageLayoutOf(RenderTextureLayout layout);
+
+// Aspect of barriers, copies and resolves: depth (and stencil for
+// D32_FLOAT_S8_UINT) for depth targets, colour for everything else.
+VkImageAspectFlags vulkanResourceAspectOf(RenderFormat format, RenderTextureFlags flags);
+// Aspect of texture views: depth alone for every depth target.
+VkImageAspectFlags vulkanViewAspectOf(RenderTextureFlags flags);
+
+VkImageUsageFlags vulkanImageUsageOf(RenderTextureFlags flags);
+VkImageCreateFlags vulkanImageCreateFlagsOf(RenderTextureFlags flags);
+VkImageTiling vulkanImageTilingOf(RenderTextureArrangement arrangement);
+
+VkRect2D vulkanRectOf(const RenderRect& rect);
+
+// R16_UINT, R32_UINT and R8_UINT; VK_INDEX_TYPE_MAX_ENUM for any other format.
+VkIndexType vulkanIndexTypeOf(RenderFormat format);
+
+RenderDeviceType renderDeviceTypeOf(VkPhysicalDeviceType type);
+
+// Depth formats answer with the depth sample counts, the rest with colour.
+RenderSampleCounts vulkanSampleCountsOf(RenderFormat format, const VkPhysicalDeviceLimits& limits);
+
+} // namespace strata

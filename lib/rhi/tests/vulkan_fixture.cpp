@@ -1,0 +1,36 @@
+#include "vulkan_fixture.h"
+
+namespace strata::test {
+
+RenderInterfaceOptions VulkanTest::hookedOptions(bool headless) {
+    RenderInterfaceOptions options;
+    options.headless = headless;
+    options.debugMessageHook = [this](const char* message) {
+        std::lock_guard lock(mutex_);
+        messages_.emplace_back(message);
+    };
+    return options;
+}
+
+std::vector<std::string> VulkanTest::takeMessages() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(messages_, {});
+}
+
+void VulkanTest::SetUp() {
+    interface_ = createVulkanInterface(hookedOptions(true));
+    ASSERT_NE(interface_, nullptr) << "no Vulkan driver is usable here";
+    device_ = interface_->createDevice("");
+    ASSERT_NE(device_, nullptr);
+    vulkan_ = static_cast<VulkanDevice*>(device_.get());
+}
+
+void VulkanTest::TearDown() {
+    device_.reset();
+    interface_.reset();
+    for (const std::string& message : takeMessages()) {
+        ADD_FAILURE() << "Vulkan debug message: " << message;
+    }
+}
+
+} // namespace strata::test
