@@ -64,10 +64,10 @@ bool run_task(uint8_t* rdram, const kestrel::OSTask* task) {
         return false;
     }
     std::memcpy(g_dmem + kDmemTaskOffset, task, sizeof(*task));
+    // Byte i from physical (ucode_data & 0xFFFFF8) + i, both sides swizzled
+    // alike: with the source 8-aligned that is the same words in host order.
     const uint32_t data = task->ucode_data & 0x00FFFFF8;
-    for (uint32_t i = 0; i < kDmemUcodeDataSize; i++) {
-        dmem_set_u8(i, rd_u8(rdram, kRdramWindowStart + data + i));
-    }
+    std::memcpy(g_dmem, host_ptr(rdram, kRdramWindowStart + data), kDmemUcodeDataSize);
     const uint32_t exit_reason = ucode(rdram, task->ucode);
     if (exit_reason == kExitNormal) {
         return true;

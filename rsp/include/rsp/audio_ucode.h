@@ -1,0 +1,21 @@
+// The game's RSP audio microcode as one native function: it executes the
+// audio command list of a type-2 task over DMEM and RDRAM.
+#pragma once
+
+#include <cstdint>
+
+namespace brx::audio_ucode {
+
+// Exit codes of brx_audio_ucode.
+inline constexpr uint32_t kExitDone = 1;           // the whole list has run
+inline constexpr uint32_t kExitUnhandledJump = 3;  // a jump-table value named no handler
+
+// Source path and dispatch line the unhandled-jump message names.
+inline constexpr const char* kSourcePath = "rsp/brx_audio";
+inline constexpr int kDispatchLine = 112;
+
+} // namespace brx::audio_ucode
+
+// Runs the list that the task copy in DMEM names; the task runner has filled
+// DMEM first. ucode_addr is not used: the microcode reads only DMEM.
+extern "C" uint32_t brx_audio_ucode(uint8_t* rdram, uint32_t ucode_addr);

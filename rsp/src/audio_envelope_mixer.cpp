@@ -1,0 +1,339 @@
+// Envelope mixer: scales a voice by a left and a right volume that follow
+// exponential ramps towards their targets, one 32-bit volume per sample
+// position of a group of eight, and adds it into the dry buses and, with the
+// aux flag, through the wet gain into the wet buses.
+
+#include <climits>
+
+#include "audio_lines.h"
+
+namespace brx::audio_ucode {
+
+namespace {
+
+// Envelope-mixer state record, at the scratch while the command runs.
+constexpr uint32_t kLeftHi = kStateScratch + 0x00;
+constexpr uint32_t kLeftLo = kStateScratch + 0x10;
+constexpr uint32_t kRightHi = kStateScratch + 0x20;
+constexpr uint32_t kRightLo = kStateScratch + 0x30;
+constexpr uint32_t kParams = kStateScratch + 0x40;  // copy of DMEM 0x370-0x37F
+constexpr uint32_t kParamBytes = 16;
+constexpr uint32_t kStateBytes = 80;
+
+// One side's eight volumes. Lanes are kept in DMEM's host order like the
+// sample lines (lane j belongs to sample j ^ 1), so no reorder is needed.
+struct Ramp {
+    int32_t lanes[8];
+    int32_t target;
+    int32_t rate;  // 16 fraction bits
+    bool rising;
+};
+
+// Pins the integer half at the target once the ramp has passed it; the
+// fraction half goes on as computed.
+inline int32_t limit(const Ramp& r, int32_t x) {
+    const int32_t hi = x >> 16;
+    const bool past = r.rising ? hi > r.target : hi < r.target;
+    const auto pinned = static_cast<int32_t>((static_cast<uint32_t>(r.target) << 16) | (static_cast<uint32_t>(x) & 0xFFFF));
+    return past ? pinned : x;
+}
+
+inline void advance(Ramp& r) {
+    for (int32_t& lane : r.lanes) {
+        lane = limit(r, sat32((static_cast<int64_t>(lane) * r.rate) >> 16));
+    }
+}
+
+// The first group of an init: from v (times the start multipliers) towards
+// v x rate, spread over the group by the interpolation weights.
+void start(Ramp& r, int32_t volume, const int16_t multipliers[8], const int16_t weights[8]) {
+    const int64_t v = static_cast<int64_t>(volume) * 65536;
+    const int64_t delta = static_cast<int64_t>(sat32((v * r.rate) >> 16)) - v;
+    for (int i = 0; i < 8; i++) {
+        const int64_t w = static_cast<uint16_t>(weights[i]);
+        r.lanes[i] = limit(r, sat32(v * multipliers[i] + ((delta * w) >> 16)));
+    }
+}
+
+void set_ramp_params(Ramp& r, int32_t target, uint32_t rate) {
+    r.target = target;
+    r.rate = static_cast<int32_t>(rate);
+    r.rising = r.rate >= 0x10000;
+}
+
+inline uint32_t pair(const uint8_t* d, uint32_t a) { return (static_cast<uint32_t>(ldu16(d, a)) << 16) | ldu16(d, a + 2); }
+
+// Each lane's integer half times a gain, rounded: the gain for its sample.
+inline void gains(const Ramp& r, int16_t gain, int16_t out[8]) {
+    int16_t hi[8];
+    int16_t g[8];
+    for (int i = 0; i < 8; i++) {
+        hi[i] = static_cast<int16_t>(r.lanes[i] >> 16);
+        g[i] = gain;
+    }
+    mul_round8(hi, g, out);
+}
+
+// Adds each input sample times its gain into one output line.
+template <bool Wide>
+inline void mix_into(uint8_t* d, uint32_t addr, const int16_t s[8], const int16_t g[8], int16_t keep) {
+    int16_t o[8];
+    load_raw(d, addr, o);
+    if constexpr (Wide) {
+        mix8_wide(o, s, g, keep);
+    } else {
+        mix8(o, s, g, keep);
+    }
+    store_raw(d, addr, o);
+}
+
+struct Buses {
+    uint32_t in, dry_left, dry_right, wet_left, wet_right;
+    bool aux;
+};
+
+// One side while the groups run. Once every lane sits at a non-negative
+// target that the ramp cannot leave (a rising rate that cannot saturate, or
+// a falling one of at least 0), the integer halves stay at the target, the
+// gains stay fixed and only the fraction halves move.
+struct Side {
+    Ramp& ramp;
+    bool pinned = false;
+    int16_t lo[8] = {};
+    int16_t dry[8] = {};
+    int16_t wet[8] = {};
+    uint16_t target_x_rate_lo = 0;
+
+    bool can_pin() const {
+        const Ramp& r = ramp;
+        if (r.target < 0 || r.rate < 0 || (r.rising && int64_t{r.target + 1} * r.rate > INT32_MAX)) {
+            return false;
+        }
+        for (int32_t lane : r.lanes) {
+            if ((lane >> 16) != r.target) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Advances to the next group (not for the first) and sets its gains.
+    // Lanes pinned before the advance stay pinned after it.
+    void step(bool advance_first, int16_t dry_gain, int16_t wet_gain) {
+        if (!pinned && can_pin()) {
+            pin(dry_gain, wet_gain);
+        }
+        if (pinned) {
+            if (advance_first) {
+                advance_pinned8(lo, target_x_rate_lo, static_cast<uint16_t>(static_cast<uint32_t>(ramp.rate) >> 16),
+                                static_cast<uint16_t>(ramp.rate));
+            }
+            return;
+        }
+        if (advance_first) {
+            advance(ramp);
+        }
+        if (can_pin()) {
+            pin(dry_gain, wet_gain);
+            return;
+        }
+        gains(ramp, dry_gain, dry);
+        gains(ramp, wet_gain, wet);
+    }
+
+    void pin(int16_t dry_gain, int16_t wet_gain) {
+        pinned = true;
+        gains(ramp, dry_gain, dry);
+        gains(ramp, wet_gain, wet);
+        for (int i = 0; i < 8; i++) {
+            lo[i] = static_cast<int16_t>(ramp.lanes[i]);
+        }
+        target_x_rate_lo =
+            static_cast<uint16_t>(static_cast<uint32_t>(ramp.target) * (static_cast<uint32_t>(ramp.rate) & 0xFFFF));
+    }
+
+    void finish() {
+        if (pinned) {
+            for (int i = 0; i < 8; i++) {
+                ramp.lanes[i] = static_cast<int32_t>((static_cast<uint32_t>(ramp.target) << 16) | static_cast<uint16_t>(lo[i]));
+            }
+        }
+    }
+};
+
+#ifdef BRX_AUDIO_LINES_SSE2
+// Groups g (whose lanes are in place) to the end, when both sides are
+// pinned and every line sits on a 16-byte boundary: the gains stay in
+// registers, only the fraction halves move. Returns the group it stopped
+// before: g when it cannot run, else the group count.
+uint32_t pinned_groups(uint8_t* d, const Buses& b, uint32_t g, uint32_t groups, Side& left, Side& right,
+                       int16_t keep) {
+    if (!left.pinned || !right.pinned ||
+        ((b.in | b.dry_left | b.dry_right | (b.aux ? (b.wet_left | b.wet_right) : 0)) & 15) != 0) {
+        return g;
+    }
+    auto vec = [](const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i gains[4] = {vec(left.dry), vec(right.dry), vec(left.wet), vec(right.wet)};
+    __m128i lo[2] = {vec(left.lo), vec(right.lo)};
+    const Side* sides[2] = {&left, &right};
+    __m128i base[2];
+    __m128i rate_hi[2];
+    __m128i rate_lo[2];
+    for (int i = 0; i < 2; i++) {
+        base[i] = _mm_set1_epi16(static_cast<int16_t>(sides[i]->target_x_rate_lo));
+        rate_hi[i] = _mm_set1_epi16(static_cast<int16_t>(static_cast<uint32_t>(sides[i]->ramp.rate) >> 16));
+        rate_lo[i] = _mm_set1_epi16(static_cast<int16_t>(sides[i]->ramp.rate));
+    }
+    const __m128i k = _mm_set1_epi16(keep);
+    __m128i keep_gain[4][2];
+    for (int i = 0; i < 4; i++) {
+        keep_gain[i][0] = _mm_unpacklo_epi16(k, gains[i]);
+        keep_gain[i][1] = _mm_unpackhi_epi16(k, gains[i]);
+    }
+    const __m128i half = _mm_set1_epi32(0x4000);
+    for (const uint32_t first = g; g < groups; g++) {
+        if (g != first) {
+            for (int i = 0; i < 2; i++) {
+                lo[i] = advance_pinned_vec(lo[i], base[i], rate_hi[i], rate_lo[i]);
+            }
+        }
+        const uint32_t at = 16 * g;
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + ((b.in + at) & kDmemMask)));
+        const uint32_t lines[4] = {b.dry_left + at, b.dry_right + at, b.aux ? b.wet_left + at : kEnvelopeWetDiscard,
+                                   b.aux ? b.wet_right + at : kEnvelopeWetDiscard};
+        for (int i = 0; i < 4; i++) {
+            __m128i* line = reinterpret_cast<__m128i*>(d + (lines[i] & kDmemMask));
+            const __m128i o = _mm_loadu_si128(line);
+            const __m128i p0 = _mm_madd_epi16(_mm_unpacklo_epi16(o, s), keep_gain[i][0]);
+            const __m128i p1 = _mm_madd_epi16(_mm_unpackhi_epi16(o, s), keep_gain[i][1]);
+            _mm_storeu_si128(line, _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(p0, half), 15),
+                                                   _mm_srai_epi32(_mm_add_epi32(p1, half), 15)));
+        }
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(left.lo), lo[0]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(right.lo), lo[1]);
+    return g;
+}
+#endif
+
+// Mixes the groups. A continue command's first group is the stored lanes
+// advanced once; an init command's is the lanes its start made.
+template <bool Wide>
+void mix_groups(uint8_t* d, const Buses& b, uint32_t groups, bool continuing, Ramp& left_ramp, Ramp& right_ramp,
+                int16_t dry, int16_t wet, int16_t keep) {
+    Side left{left_ramp};
+    Side right{right_ramp};
+    for (uint32_t g = 0; g < groups; g++) {
+        left.step(g > 0 || continuing, dry, wet);
+        right.step(g > 0 || continuing, dry, wet);
+#ifdef BRX_AUDIO_LINES_SSE2
+        if constexpr (!Wide) {
+            // The group's lanes are in place; the pinned run advances from the next one.
+            const uint32_t stop = pinned_groups(d, b, g, groups, left, right, keep);
+            if (stop != g) {
+                g = stop - 1;
+                continue;
+            }
+        }
+#endif
+        const uint32_t at = 16 * g;
+        int16_t s[8];
+        load_raw(d, b.in + at, s);
+        mix_into<Wide>(d, b.dry_left + at, s, left.dry, keep);
+        mix_into<Wide>(d, b.dry_right + at, s, right.dry, keep);
+        // Without aux both wet results land, one after the other, on the
+        // same discard line.
+        mix_into<Wide>(d, b.aux ? b.wet_left + at : kEnvelopeWetDiscard, s, left.wet, keep);
+        mix_into<Wide>(d, b.aux ? b.wet_right + at : kEnvelopeWetDiscard, s, right.wet, keep);
+    }
+    left.finish();
+    right.finish();
+}
+
+void load_lanes(const uint8_t* d, uint32_t hi_addr, uint32_t lo_addr, Ramp& r) {
+    int16_t hi[8];
+    int16_t lo[8];
+    load_raw(d, hi_addr, hi);
+    load_raw(d, lo_addr, lo);
+    for (int i = 0; i < 8; i++) {
+        r.lanes[i] = static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(hi[i])) << 16) |
+                                          static_cast<uint16_t>(lo[i]));
+    }
+}
+
+void store_lanes(uint8_t* d, uint32_t hi_addr, uint32_t lo_addr, const Ramp& r) {
+    int16_t hi[8];
+    int16_t lo[8];
+    for (int i = 0; i < 8; i++) {
+        hi[i] = static_cast<int16_t>(r.lanes[i] >> 16);
+        lo[i] = static_cast<int16_t>(r.lanes[i]);
+    }
+    store_raw(d, hi_addr, hi);
+    store_raw(d, lo_addr, lo);
+}
+
+} // namespace
+
+void op_envelope_mixer(Ucode& u, uint32_t w0, uint32_t w1) {
+    uint8_t* d = u.dmem;
+    const uint32_t flags = flags_of(w0);
+    Buses b;
+    b.aux = (flags & 0x08) != 0;
+    b.in = ldu16(d, kParamInput);
+    b.dry_left = ldu16(d, kParamOutput);
+    b.dry_right = ldu16(d, kParamDryRight);
+    b.wet_left = ldu16(d, kParamWetLeft);
+    b.wet_right = ldu16(d, kParamWetRight);
+    const int32_t count = ld16(d, kParamCount);
+    const uint32_t state = segmented(d, w1);
+
+    // The targets, rates and gains come from the parameter block at init and
+    // from the stored copy otherwise.
+    uint32_t params_from = kParamTargetLeft;
+    if (!(flags & 0x01)) {
+        dma_to_dmem(u, kStateScratch, state, kStateBytes);
+        u.r[31] = kReturnEnvelopeLoad;
+        params_from = kParams;
+    }
+    // Both homes of the parameters are whole words.
+    uint32_t params[kParamBytes / 4];
+    for (uint32_t i = 0; i < kParamBytes / 4; i++) {
+        params[i] = ld32(d, params_from + 4 * i);
+    }
+    Ramp left;
+    Ramp right;
+    set_ramp_params(left, ld16(d, params_from + 0x0), pair(d, params_from + 0x2));
+    set_ramp_params(right, ld16(d, params_from + 0x6), pair(d, params_from + 0x8));
+    const int16_t dry = ld16(d, params_from + 0xC);
+    const int16_t wet = ld16(d, params_from + 0xE);
+
+    if (flags & 0x01) {
+        int16_t multipliers[8];
+        int16_t weights[8];
+        load_raw(d, kStartMultipliers, multipliers);
+        load_raw(d, kEnvelopeWeights, weights);
+        start(left, ld16(d, kParamVolumeLeft), multipliers, weights);
+        start(right, ld16(d, kParamVolumeRight), multipliers, weights);
+    } else {
+        load_lanes(d, kLeftHi, kLeftLo, left);
+        load_lanes(d, kRightHi, kRightLo, right);
+    }
+
+    const uint32_t groups = count <= 32 ? 2 : static_cast<uint32_t>((count + 15) / 16);
+    const int16_t keep = ld16(d, kMixKeep);
+    if (keep == -32768) {
+        mix_groups<true>(d, b, groups, !(flags & 0x01), left, right, dry, wet, keep);
+    } else {
+        mix_groups<false>(d, b, groups, !(flags & 0x01), left, right, dry, wet, keep);
+    }
+
+    store_lanes(d, kLeftHi, kLeftLo, left);
+    store_lanes(d, kRightHi, kRightLo, right);
+    for (uint32_t i = 0; i < kParamBytes / 4; i++) {
+        st32(d, kParams + 4 * i, params[i]);
+    }
+    dma_to_rdram(u, state, kStateScratch, kStateBytes);
+    u.r[31] = kReturnEnvelopeSave;
+}
+
+} // namespace brx::audio_ucode

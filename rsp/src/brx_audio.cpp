@@ -1,0 +1,107 @@
+// The audio microcode's frame: reads the task copy, fetches the command list
+// in chunks of 40 commands into DMEM and dispatches every command through the
+// jump table that the game's microcode data supplies.
+
+#include <cstdio>
+
+#include "audio_ucode_internal.h"
+#include "rsp/audio_ucode.h"
+#include "xlate/rsp.h"
+
+namespace brx::audio_ucode {
+
+namespace {
+
+void print_unhandled_jump(const Ucode& u, uint32_t target) {
+    std::printf("Unhandled jump target 0x%04X in microcode brx_audio_ucode, coming from [%s:%d]\n", target,
+                kSourcePath, kDispatchLine);
+    const uint32_t* r = u.r;
+    std::printf("Register dump: r0  = %08X r1  = %08X r2  = %08X r3  = %08X r4  = %08X r5  = %08X r6  = %08X r7  = %08X\n"
+                "               r8  = %08X r9  = %08X r10 = %08X r11 = %08X r12 = %08X r13 = %08X r14 = %08X r15 = %08X\n"
+                "               r16 = %08X r17 = %08X r18 = %08X r19 = %08X r20 = %08X r21 = %08X r22 = %08X r23 = %08X\n"
+                "               r24 = %08X r25 = %08X r26 = %08X r27 = %08X r28 = %08X r29 = %08X r30 = %08X r31 = %08X\n",
+                r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9], r[10], r[11], r[12], r[13], r[14], r[15],
+                r[16], r[17], r[18], r[19], r[20], r[21], r[22], r[23], r[24], r[25], r[26], r[27], r[28], r[29],
+                r[30], r[31]);
+    std::fflush(stdout);
+}
+
+// Runs the handler whose entry the low 12 bits of a jump-table value name;
+// false when they name none.
+bool dispatch(Ucode& u, uint32_t target, uint32_t w0, uint32_t w1) {
+    switch (target & 0xFFF) {
+    case 0x118: return true;  // no-op
+    case 0x470: op_adpcm_decode(u, w0, w1); return true;
+    case 0x1DC: op_clear(u, w0, w1); return true;
+    case 0xB38: op_envelope_mixer(u, w0, w1); return true;
+    case 0x214: op_load_buffer(u, w0, w1); return true;
+    case 0x87C: op_resample(u, w0, w1); return true;
+    case 0x254: op_save_buffer(u, w0, w1); return true;
+    case 0x2D0: op_set_segment(u, w0, w1); return true;
+    case 0x2EC: op_set_buffers(u, w0, w1); return true;
+    case 0x328: op_set_volume(u, w0, w1); return true;
+    case 0x40C: op_dmem_move(u, w0, w1); return true;
+    case 0x294: op_load_code_book(u, w0, w1); return true;
+    case 0xE24: op_mix(u, w0, w1); return true;
+    case 0x38C: op_interleave(u, w0, w1); return true;
+    case 0x70C: op_pole_filter(u, w0, w1); return true;
+    case 0x44C: op_set_loop_address(u, w0, w1); return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+} // namespace brx::audio_ucode
+
+using namespace brx::audio_ucode;
+
+// Executes the task's audio command list: 16-bit stereo frames land in the
+// game's output buffer through the list's own save commands.
+extern "C" uint32_t brx_audio_ucode(uint8_t* rdram, uint32_t) {
+    Ucode u;
+    u.dmem = xlate::rsp::dmem();
+    u.rdram = rdram;
+    uint8_t* d = u.dmem;
+    u.r[23] = kStateScratch;
+    u.r[24] = kParamInput;
+
+    uint32_t list = ld32(d, kTaskListAddress);
+    // A length of 0 or less is an empty list and a partial last command is
+    // dropped; otherwise the fetch would run stale command-buffer bytes.
+    const auto length = static_cast<int32_t>(ld32(d, kTaskListLength));
+    int32_t remaining = length > 0 ? (length & ~7) : 0;
+    bool first_chunk = true;
+    do {
+        int32_t chunk = remaining < static_cast<int32_t>(kChunkBytes) ? remaining : static_cast<int32_t>(kChunkBytes);
+        dma_to_dmem(u, kCommandBuffer, list, static_cast<uint32_t>(chunk));
+        u.r[31] = kReturnChunkLoad;
+        if (first_chunk) {
+            st32(d, kSegmentTable, 0);  // plain physical addresses resolve to themselves
+            first_chunk = false;
+        }
+        uint32_t command = kCommandBuffer;
+        while (chunk > 0) {
+            const uint32_t w0 = ld32(d, command);
+            const uint32_t w1 = ld32(d, command + 4);
+            list += 8;
+            remaining -= 8;
+            command += 8;
+            chunk -= 8;
+            u.r[25] = w1;
+            u.r[26] = w0;
+            u.r[27] = static_cast<uint32_t>(remaining);
+            u.r[28] = list;
+            u.r[29] = command;
+            u.r[30] = static_cast<uint32_t>(chunk);
+            // Only opcode bits 0-6 index the table.
+            const auto target = static_cast<uint32_t>(static_cast<int32_t>(ld16(d, kJumpTable + ((w0 >> 23) & 0xFE))));
+            u.r[1] = target;
+            if (!dispatch(u, target, w0, w1)) {
+                print_unhandled_jump(u, target);
+                return kExitUnhandledJump;
+            }
+        }
+    } while (remaining > 0);
+    return kExitDone;
+}
