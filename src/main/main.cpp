@@ -8,6 +8,7 @@
 
 #include "game_registration.h"
 #include "platform/platform.h"
+#include "rsp_microcode.h"
 #include "shell_callbacks.h"
 #include "startup.h"
 #include "xlate/runtime.h"
@@ -36,7 +37,10 @@ int main(int argc, char** argv) {
         xlate::register_config_path(folder);
     }
 
-    const xlate::rsp::callbacks rsp{};
+    xlate::rsp::callbacks rsp{};
+    rsp.get_rsp_microcode = brx::get_rsp_microcode;
+    // No renderer factory until the renderer exists: the OS layer then runs
+    // without its Gfx and VI Threads.
     const kestrel::renderer::callbacks renderer{};
     const kestrel::audio_callbacks audio{};
     kestrel::input_callbacks input{};

@@ -1,6 +1,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kestrel/audio.h"
+#include "kestrel/events.h"
 #include "kestrel/kestrel.h"
 #include "kestrel/threads.h"
 #include "kestrel/timers.h"
@@ -8,16 +10,14 @@
 
 namespace kestrel {
 
-void preinit(uint8_t* rdram, [[maybe_unused]] WindowHandle window) {
+void preinit(uint8_t* rdram, WindowHandle window) {
     set_main_thread();
-    // Seam for the event layer, which this build does not have yet: its
-    // threads (graphics, RSP tasks, VI) start here with the window, before the
-    // timers, and the audio rate is set between the timers and the cleaner.
+    // The VI Thread starts inside, once the renderer is ready.
+    init_events(rdram, window);
     init_timers(rdram);
+    init_audio();
     init_thread_cleanup();
 }
-
-void join_event_threads() {}
 
 void set_native_thread_name(std::string_view name) {
     platform::set_current_thread_name(name);

@@ -11,9 +11,14 @@
 namespace kestrel {
 
 // Prepares the OS layer on the Game Start Thread, before the game can start:
-// marks it as a game thread, starts the Timer Thread and the thread cleaner.
+// marks it as a game thread, starts the event threads (Gfx and SP Task
+// Threads, then the VI Thread once the renderer is ready), the Timer Thread,
+// sets the audio rate to 48,000 Hz and starts the thread cleaner. A renderer
+// that fails to start throws std::runtime_error from here.
 void preinit(uint8_t* rdram, WindowHandle window);
-// Joins the OS layer's event threads that were started; returns at once for none.
+// At shut-down, after the exit request and main_loop_finished: joins the Gfx
+// Thread, the VI Thread, then stops the SP Task Thread with a null task and
+// joins it. Threads that were not started are skipped.
 void join_event_threads();
 void join_thread_cleaner_thread();
 
