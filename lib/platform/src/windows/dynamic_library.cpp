@@ -11,20 +11,6 @@ HMODULE module_of(void* handle) {
 }
 } // namespace
 
-DynamicLibrary::~DynamicLibrary() { close(); }
-
-DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), error_(std::move(other.error_)) {}
-
-DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, nullptr);
-        error_ = std::move(other.error_);
-    }
-    return *this;
-}
-
 bool DynamicLibrary::open(const std::filesystem::path& path) {
     close();
     handle_ = LoadLibraryW(path.c_str());
