@@ -14,11 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/files.h"
+
 #include "adpcm_test_encoder.h"
 #include "audio_ucode_harness.h"
 
 namespace brx::audio_ucode::test {
 namespace {
+
+using xlate::test::read_text;
 
 using xlate::test::AudioUcodeDataValues;
 
@@ -49,13 +53,6 @@ public:
 private:
     std::filesystem::path path_;
 };
-
-std::string read_text(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // One value of sox's stat output, e.g. "Rough   frequency".
 double stat_value(const std::string& stat, const std::string& name) {

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/files.h"
+
 #include "xlate/config.h"
 #include "xlate/runtime.h"
 #include "xlate/safe_file.h"
@@ -26,28 +28,11 @@
 
 namespace {
 
+using xlate::test::read_text;
+using xlate::test::write_text;
+using xlate::test::fresh_dir;
+
 namespace fs = std::filesystem;
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_text(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-fs::path fresh_dir(const char* what) {
-    static int counter = 0;
-    const fs::path dir = fs::temp_directory_path() /
-                         (std::string("brx-") + what + "-" + std::to_string(::getpid()) + "-" +
-                          std::to_string(counter++));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 class SafeWrite : public ::testing::Test {
 protected:

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/files.h"
+
 #include "xlate/config.h"
 #include "xlate/file_name.h"
 #include "xlate/game.h"
@@ -21,22 +23,14 @@
 
 namespace {
 
+using xlate::test::read_text;
+using xlate::test::write_text;
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 using xlate::config::Config;
 using xlate::config::ConfigValue;
 using xlate::config::OptionChangeContext;
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_text(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // The file as an outside JSON reader sees it.
 bool json_tool_accepts(const fs::path& path) {

@@ -1,0 +1,31 @@
+#include "testsupport/files.h"
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace xlate::test {
+
+std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_text(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::filesystem::path fresh_dir(const std::string& what) {
+    static std::atomic<int> counter{0};
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("brx-" + what + "-" + std::to_string(::getpid()) + "-" +
+                                       std::to_string(counter++));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+} // namespace xlate::test
