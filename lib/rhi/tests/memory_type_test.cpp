@@ -107,5 +107,41 @@ TEST(VulkanMemoryTypeChoice, FallbackAfterAFailureMovesToTheNextBestType) {
     EXPECT_EQ(chooseVulkanMemoryType(memory, ~0u, defaultHeap(), 0x7), std::nullopt);
 }
 
+TEST(VulkanMemoryTypeChoice, HostAccessPrefersCoherentMemoryAndElseFlushes) {
+    // Write-combined memory offered both without and with coherence.
+    const auto mixed = table({DL, HV, HV | HC, HV | CACHED});
+    EXPECT_EQ(chooseVulkanMemoryType(mixed, ~0u, uploadHeap()), 2u);
+    // Readbacks want cached memory; here the only cached type is not coherent,
+    // and it wins over the coherent uncached one by index.
+    const auto cachedOnlyIncoherent = table({HV | CACHED, HV | HC});
+    const auto readback = chooseVulkanMemoryType(cachedOnlyIncoherent, ~0u, readbackHeap());
+    ASSERT_EQ(readback, 0u);
+    // Whatever is chosen, memory without coherence gets a flush and
+    // invalidate range, and coherent memory none.
+    const VkMemoryPropertyFlags chosen = cachedOnlyIncoherent.memoryTypes[*readback].propertyFlags;
+    EXPECT_EQ(vulkanNonCoherentRangeOf(chosen, 0, 16, 1024, 64).has_value(), !(chosen & HC));
+    EXPECT_EQ(chooseVulkanMemoryType(table({DL, HV}), ~0u, uploadHeap()), 1u) << "no coherent type at all";
+}
+
+TEST(VulkanMemoryTypeChoice, NonCoherentRangesCoverWholeAtoms) {
+    struct Case {
+        VkDeviceSize offset, size, memorySize, atom;
+        VkDeviceSize expectedOffset, expectedSize;
+    };
+    const Case cases[] = {
+        {100, 50, 4096, 64, 64, 128},              // both ends widened
+        {128, 64, 4096, 64, 128, 64},              // already aligned
+        {4000, 96, 4096, 64, 3968, VK_WHOLE_SIZE}, // reaches the end of the memory
+        {10, 10, 4096, 0, 10, 10},                 // no atom reported
+    };
+    for (const Case& c : cases) {
+        const auto range = vulkanNonCoherentRangeOf(HV, c.offset, c.size, c.memorySize, c.atom);
+        ASSERT_TRUE(range.has_value());
+        EXPECT_EQ(range->offset, c.expectedOffset) << c.offset << "+" << c.size;
+        EXPECT_EQ(range->size, c.expectedSize) << c.offset << "+" << c.size;
+    }
+    EXPECT_FALSE(vulkanNonCoherentRangeOf(HV | HC, 100, 50, 4096, 64).has_value());
+}
+
 } // namespace
 } // namespace strata

@@ -13,7 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "strata/render_descriptors.h"
 #include "strata/render_records.h"
+#include "strata/render_resources.h"
 
 namespace strata {
 
@@ -110,9 +112,17 @@ public:
 class RenderDevice {
 public:
     virtual ~RenderDevice() = default;
+    virtual std::unique_ptr<RenderDescriptorSet> createDescriptorSet(const RenderDescriptorSetDesc& desc) = 0;
+    virtual std::unique_ptr<RenderSampler> createSampler(const RenderSamplerDesc& desc) = 0;
     virtual std::unique_ptr<RenderCommandQueue> createCommandQueue(RenderCommandListType type) = 0;
+    virtual std::unique_ptr<RenderBuffer> createBuffer(const RenderBufferDesc& desc) = 0;
+    virtual std::unique_ptr<RenderTexture> createTexture(const RenderTextureDesc& desc) = 0;
+    virtual std::unique_ptr<RenderPool> createPool(const RenderPoolDesc& desc) = 0;
     virtual std::unique_ptr<RenderCommandFence> createCommandFence() = 0;
     virtual std::unique_ptr<RenderCommandSemaphore> createCommandSemaphore() = 0;
+    virtual std::unique_ptr<RenderFramebuffer> createFramebuffer(const RenderFramebufferDesc& desc) = 0;
+    // Timestamp queries.
+    virtual std::unique_ptr<RenderQueryPool> createQueryPool(uint32_t queryCount) = 0;
     virtual const RenderDeviceCapabilities& getCapabilities() const = 0;
     virtual const RenderDeviceDescription& getDescription() const = 0;
     virtual RenderSampleCounts getSampleCountsSupported(RenderFormat format) const = 0;

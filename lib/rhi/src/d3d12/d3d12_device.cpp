@@ -3,8 +3,12 @@
 #include <cstdio>
 
 #include "d3d12/d3d12_choice.h"
+#include "d3d12/d3d12_descriptor_set.h"
+#include "d3d12/d3d12_framebuffer.h"
 #include "d3d12/d3d12_interface.h"
+#include "d3d12/d3d12_pool.h"
 #include "d3d12/d3d12_queue.h"
+#include "d3d12/d3d12_resources.h"
 #include "d3d12/d3d12_translation.h"
 
 namespace strata {
@@ -14,6 +18,10 @@ namespace {
 unsigned long code(HRESULT result) {
     return static_cast<unsigned long>(static_cast<uint32_t>(result));
 }
+
+constexpr uint32_t kViewHeapCapacity = 65536;
+constexpr uint32_t kSamplerHeapCapacity = 1024;
+constexpr uint32_t kTargetHeapCapacity = 16384;
 
 template <typename T> bool queryFeature(ID3D12Device* device, D3D12_FEATURE feature, T& data) {
     return SUCCEEDED(device->CheckFeatureSupport(feature, &data, sizeof(data)));
@@ -33,6 +41,10 @@ D3D12Device::~D3D12Device() {
 }
 
 void D3D12Device::release() {
+    viewHeap_.reset();
+    samplerHeap_.reset();
+    renderTargetViewHeap_.reset();
+    depthStencilViewHeap_.reset();
     if (device_) {
         device_->Release();
         device_ = nullptr;
@@ -41,10 +53,7 @@ void D3D12Device::release() {
         adapter_->Release();
         adapter_ = nullptr;
     }
-    if (gpuUploadPool_) {
-        allocator_->destroyPool(gpuUploadPool_);
-        gpuUploadPool_ = nullptr;
-    }
+    gpuUploadPool_.reset();
     allocator_.reset();
 }
 
@@ -149,15 +158,20 @@ void D3D12Device::construct(std::string_view preferredDeviceName) {
         return;
     }
 
+    viewHeap_ = std::make_unique<D3D12DescriptorHeapAllocator>(device_, kViewHeapCapacity,
+                                                               D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+    samplerHeap_ =
+        std::make_unique<D3D12DescriptorHeapAllocator>(device_, kSamplerHeapCapacity, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
+    renderTargetViewHeap_ =
+        std::make_unique<D3D12DescriptorHeapAllocator>(device_, kTargetHeapCapacity, D3D12_DESCRIPTOR_HEAP_TYPE_RTV);
+    depthStencilViewHeap_ =
+        std::make_unique<D3D12DescriptorHeapAllocator>(device_, kTargetHeapCapacity, D3D12_DESCRIPTOR_HEAP_TYPE_DSV);
+
     if (gpuUploadHeap_) {
         // Buffers of the GPU-upload heap type live in CPU-writable video memory.
-        D3D12PoolDesc poolDesc;
-        poolDesc.heapProperties = device_->GetCustomHeapProperties(0, D3D12_HEAP_TYPE_UPLOAD);
-        result = allocator_->createPool(poolDesc, &gpuUploadPool_);
-        if (FAILED(result)) {
-            std::fprintf(stderr, "CreatePool failed with error code 0x%lX.\n", code(result));
-            gpuUploadPool_ = nullptr;
-        }
+        RenderPoolDesc poolDesc;
+        poolDesc.heapType = RenderHeapType::GPU_UPLOAD;
+        gpuUploadPool_ = std::make_unique<D3D12Pool>(this, poolDesc, true);
     }
 
     // The timestamp frequency, from a queue made only to ask it.
@@ -175,6 +189,39 @@ void D3D12Device::construct(std::string_view preferredDeviceName) {
             }
         }
     }
+}
+
+std::unique_ptr<RenderDescriptorSet> D3D12Device::createDescriptorSet(const RenderDescriptorSetDesc& desc) {
+    return std::make_unique<D3D12DescriptorSet>(this, desc);
+}
+
+std::unique_ptr<RenderSampler> D3D12Device::createSampler(const RenderSamplerDesc& desc) {
+    return std::make_unique<D3D12Sampler>(this, desc);
+}
+
+std::unique_ptr<RenderBuffer> D3D12Device::createBuffer(const RenderBufferDesc& desc) {
+    // CPU-writable video memory lives in its own pool.
+    if (desc.heapType == RenderHeapType::GPU_UPLOAD && gpuUploadHeap_ && gpuUploadPool_ &&
+        gpuUploadPool_->memoryPool()) {
+        return std::make_unique<D3D12Buffer>(this, gpuUploadPool_.get(), desc);
+    }
+    return std::make_unique<D3D12Buffer>(this, nullptr, desc);
+}
+
+std::unique_ptr<RenderTexture> D3D12Device::createTexture(const RenderTextureDesc& desc) {
+    return std::make_unique<D3D12Texture>(this, nullptr, desc);
+}
+
+std::unique_ptr<RenderPool> D3D12Device::createPool(const RenderPoolDesc& desc) {
+    return std::make_unique<D3D12Pool>(this, desc, gpuUploadHeap_);
+}
+
+std::unique_ptr<RenderFramebuffer> D3D12Device::createFramebuffer(const RenderFramebufferDesc& desc) {
+    return std::make_unique<D3D12Framebuffer>(this, desc);
+}
+
+std::unique_ptr<RenderQueryPool> D3D12Device::createQueryPool(uint32_t queryCount) {
+    return std::make_unique<D3D12QueryPool>(this, queryCount);
 }
 
 std::unique_ptr<RenderCommandQueue> D3D12Device::createCommandQueue(RenderCommandListType type) {

@@ -6,21 +6,30 @@
 #include <string_view>
 
 #include "d3d12/d3d12_api.h"
+#include "d3d12/d3d12_descriptor_heap.h"
 #include "d3d12/d3d12_memory.h"
 #include "strata/render_interface.h"
 
 namespace strata {
 
 class D3D12Interface;
+class D3D12Pool;
 
 class D3D12Device : public RenderDevice {
 public:
     D3D12Device(D3D12Interface* owner, std::string_view preferredDeviceName);
     ~D3D12Device() override;
 
+    std::unique_ptr<RenderDescriptorSet> createDescriptorSet(const RenderDescriptorSetDesc& desc) override;
+    std::unique_ptr<RenderSampler> createSampler(const RenderSamplerDesc& desc) override;
     std::unique_ptr<RenderCommandQueue> createCommandQueue(RenderCommandListType type) override;
+    std::unique_ptr<RenderBuffer> createBuffer(const RenderBufferDesc& desc) override;
+    std::unique_ptr<RenderTexture> createTexture(const RenderTextureDesc& desc) override;
+    std::unique_ptr<RenderPool> createPool(const RenderPoolDesc& desc) override;
     std::unique_ptr<RenderCommandFence> createCommandFence() override;
     std::unique_ptr<RenderCommandSemaphore> createCommandSemaphore() override;
+    std::unique_ptr<RenderFramebuffer> createFramebuffer(const RenderFramebufferDesc& desc) override;
+    std::unique_ptr<RenderQueryPool> createQueryPool(uint32_t queryCount) override;
     const RenderDeviceCapabilities& getCapabilities() const override { return capabilities_; }
     const RenderDeviceDescription& getDescription() const override { return description_; }
     RenderSampleCounts getSampleCountsSupported(RenderFormat format) const override;
@@ -34,8 +43,12 @@ public:
     // D3D_SHADER_MODEL value.
     uint32_t shaderModel() const { return shaderModel_; }
     // Null unless the device has CPU-writable video memory.
-    D3D12MemoryPool* gpuUploadPool() const { return gpuUploadPool_; }
+    D3D12Pool* gpuUploadPool() const { return gpuUploadPool_.get(); }
     uint64_t timestampFrequency() const { return timestampFrequency_; }
+    D3D12DescriptorHeapAllocator* viewHeap() const { return viewHeap_.get(); }
+    D3D12DescriptorHeapAllocator* samplerHeap() const { return samplerHeap_.get(); }
+    D3D12DescriptorHeapAllocator* renderTargetViewHeap() const { return renderTargetViewHeap_.get(); }
+    D3D12DescriptorHeapAllocator* depthStencilViewHeap() const { return depthStencilViewHeap_.get(); }
     bool gpuUploadHeap() const { return gpuUploadHeap_; }
 
 private:
@@ -47,7 +60,11 @@ private:
     IDXGIAdapter1* adapter_ = nullptr;
     std::unique_ptr<D3D12MemoryAllocator> allocator_;
     uint32_t shaderModel_ = 0;
-    D3D12MemoryPool* gpuUploadPool_ = nullptr;
+    std::unique_ptr<D3D12DescriptorHeapAllocator> viewHeap_;
+    std::unique_ptr<D3D12DescriptorHeapAllocator> samplerHeap_;
+    std::unique_ptr<D3D12DescriptorHeapAllocator> renderTargetViewHeap_;
+    std::unique_ptr<D3D12DescriptorHeapAllocator> depthStencilViewHeap_;
+    std::unique_ptr<D3D12Pool> gpuUploadPool_;
     RenderDeviceCapabilities capabilities_;
     RenderDeviceDescription description_;
     uint64_t timestampFrequency_ = 1;

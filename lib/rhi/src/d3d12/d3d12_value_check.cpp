@@ -1,7 +1,10 @@
 // The Windows build compares every value the portable translation tables
 // produce with the enumerator of the real headers; a wrong number stops the
 // build here instead of creating the wrong object at run time.
+#include <cstddef>
+
 #include "d3d12/d3d12_api.h"
+#include "d3d12/d3d12_resource_values.h"
 #include "d3d12/dxgi_values.h"
 
 namespace strata {
@@ -108,6 +111,29 @@ STRATA_SAME(kDxgiAdapterFlagRemote, DXGI_ADAPTER_FLAG_REMOTE);
 STRATA_SAME(kDxgiAdapterFlagSoftware, DXGI_ADAPTER_FLAG_SOFTWARE);
 STRATA_SAME(kRaytracingTier10, D3D12_RAYTRACING_TIER_1_0);
 STRATA_SAME(kShaderModel60, D3D_SHADER_MODEL_6_0);
+STRATA_SAME(D3D12ResourceStateValue::STATE_COMMON, D3D12_RESOURCE_STATE_COMMON);
+STRATA_SAME(D3D12ResourceStateValue::STATE_COPY_DEST, D3D12_RESOURCE_STATE_COPY_DEST);
+STRATA_SAME(D3D12ResourceStateValue::STATE_GENERIC_READ, D3D12_RESOURCE_STATE_GENERIC_READ);
+STRATA_SAME(kD3D12DefaultComponentMapping, D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING);
+STRATA_SAME(kD3D12FilterMipLinear, D3D12_FILTER_MIN_MAG_POINT_MIP_LINEAR);
+STRATA_SAME(kD3D12FilterMagLinear, D3D12_FILTER_MIN_POINT_MAG_LINEAR_MIP_POINT);
+STRATA_SAME(kD3D12FilterMinLinear, D3D12_FILTER_MIN_LINEAR_MAG_MIP_POINT);
+STRATA_SAME(kD3D12FilterAnisotropic, D3D12_FILTER_ANISOTROPIC);
+STRATA_SAME(kD3D12FilterAnisotropic | kD3D12FilterComparison, D3D12_FILTER_COMPARISON_ANISOTROPIC);
+STRATA_SAME(kD3D12FilterComparison, D3D12_FILTER_COMPARISON_MIN_MAG_MIP_POINT);
+STRATA_SAME(kD3D12AddressWrap, D3D12_TEXTURE_ADDRESS_MODE_WRAP);
+STRATA_SAME(2, D3D12_TEXTURE_ADDRESS_MODE_MIRROR);
+STRATA_SAME(3, D3D12_TEXTURE_ADDRESS_MODE_CLAMP);
+STRATA_SAME(4, D3D12_TEXTURE_ADDRESS_MODE_BORDER);
+STRATA_SAME(5, D3D12_TEXTURE_ADDRESS_MODE_MIRROR_ONCE);
+STRATA_SAME(kD3D12ComparisonNever, D3D12_COMPARISON_FUNC_NEVER);
+STRATA_SAME(RenderComparisonFunction::ALWAYS, D3D12_COMPARISON_FUNC_ALWAYS);
+STRATA_SAME(RenderComparisonFunction::LESS_EQUAL, D3D12_COMPARISON_FUNC_LESS_EQUAL);
+static_assert(sizeof(D3D12SamplerValues) == sizeof(D3D12_SAMPLER_DESC), "sampler values differ in size");
+static_assert(offsetof(D3D12SamplerValues, borderColor) == offsetof(D3D12_SAMPLER_DESC, BorderColor),
+              "sampler values differ in layout");
+static_assert(offsetof(D3D12SamplerValues, maxLOD) == offsetof(D3D12_SAMPLER_DESC, MaxLOD),
+              "sampler values differ in layout");
 
 #undef STRATA_SAME
 

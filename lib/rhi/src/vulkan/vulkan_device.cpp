@@ -5,8 +5,12 @@
 #include <set>
 
 #include "vulkan/vulkan_choice.h"
+#include "vulkan/vulkan_descriptor_set.h"
+#include "vulkan/vulkan_framebuffer.h"
 #include "vulkan/vulkan_interface.h"
+#include "vulkan/vulkan_pool.h"
 #include "vulkan/vulkan_queue.h"
+#include "vulkan/vulkan_resources.h"
 #include "vulkan/vulkan_translation.h"
 
 namespace strata {
@@ -324,6 +328,34 @@ uint32_t VulkanDevice::queueFamilyOf(RenderCommandListType type) const {
     default:
         return graphicsFamily_;
     }
+}
+
+std::unique_ptr<RenderDescriptorSet> VulkanDevice::createDescriptorSet(const RenderDescriptorSetDesc& desc) {
+    return std::make_unique<VulkanDescriptorSet>(this, desc);
+}
+
+std::unique_ptr<RenderSampler> VulkanDevice::createSampler(const RenderSamplerDesc& desc) {
+    return std::make_unique<VulkanSampler>(this, desc);
+}
+
+std::unique_ptr<RenderBuffer> VulkanDevice::createBuffer(const RenderBufferDesc& desc) {
+    return std::make_unique<VulkanBuffer>(this, nullptr, desc);
+}
+
+std::unique_ptr<RenderTexture> VulkanDevice::createTexture(const RenderTextureDesc& desc) {
+    return std::make_unique<VulkanTexture>(this, nullptr, desc);
+}
+
+std::unique_ptr<RenderPool> VulkanDevice::createPool(const RenderPoolDesc& desc) {
+    return std::make_unique<VulkanPool>(this, desc);
+}
+
+std::unique_ptr<RenderFramebuffer> VulkanDevice::createFramebuffer(const RenderFramebufferDesc& desc) {
+    return std::make_unique<VulkanFramebuffer>(this, desc);
+}
+
+std::unique_ptr<RenderQueryPool> VulkanDevice::createQueryPool(uint32_t queryCount) {
+    return std::make_unique<VulkanQueryPool>(this, queryCount);
 }
 
 std::unique_ptr<RenderCommandQueue> VulkanDevice::createCommandQueue(RenderCommandListType type) {

@@ -34,9 +34,16 @@ public:
     VulkanDevice(VulkanInterface* owner, std::string_view preferredDeviceName);
     ~VulkanDevice() override;
 
+    std::unique_ptr<RenderDescriptorSet> createDescriptorSet(const RenderDescriptorSetDesc& desc) override;
+    std::unique_ptr<RenderSampler> createSampler(const RenderSamplerDesc& desc) override;
     std::unique_ptr<RenderCommandQueue> createCommandQueue(RenderCommandListType type) override;
+    std::unique_ptr<RenderBuffer> createBuffer(const RenderBufferDesc& desc) override;
+    std::unique_ptr<RenderTexture> createTexture(const RenderTextureDesc& desc) override;
+    std::unique_ptr<RenderPool> createPool(const RenderPoolDesc& desc) override;
     std::unique_ptr<RenderCommandFence> createCommandFence() override;
     std::unique_ptr<RenderCommandSemaphore> createCommandSemaphore() override;
+    std::unique_ptr<RenderFramebuffer> createFramebuffer(const RenderFramebufferDesc& desc) override;
+    std::unique_ptr<RenderQueryPool> createQueryPool(uint32_t queryCount) override;
     const RenderDeviceCapabilities& getCapabilities() const override { return capabilities_; }
     const RenderDeviceDescription& getDescription() const override { return description_; }
     RenderSampleCounts getSampleCountsSupported(RenderFormat format) const override;

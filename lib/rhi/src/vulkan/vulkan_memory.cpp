@@ -575,26 +575,27 @@ void VulkanMemoryAllocator::destroyImage(VkImage image, VulkanMemoryAllocation* 
     releaseAllocation(allocation);
 }
 
-VkMappedMemoryRange VulkanMemoryAllocator::mappedRangeOf(const VulkanMemoryAllocation& allocation) const {
-    auto range = vulkanStruct<VkMappedMemoryRange>(VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE);
-    range.memory = allocation.deviceMemory();
-    range.offset = allocation.offset & ~(nonCoherentAtomSize_ - 1);
-    const VkDeviceSize end = alignUp(allocation.offset + allocation.size, nonCoherentAtomSize_);
-    range.size = end >= allocation.memorySize() ? VK_WHOLE_SIZE : end - range.offset;
-    return range;
-}
-
 void VulkanMemoryAllocator::invalidateIfNeeded(const VulkanMemoryAllocation& allocation) {
-    if (!isCoherent(allocation.memoryType)) {
-        const VkMappedMemoryRange range = mappedRangeOf(allocation);
-        vkInvalidateMappedMemoryRanges(desc_.device, 1, &range);
+    auto range = vulkanNonCoherentRangeOf(getMemoryTypeProperties(allocation.memoryType), allocation.offset,
+                                          allocation.size, allocation.memorySize(), nonCoherentAtomSize_);
+    if (range) {
+        auto memoryRange = vulkanStruct<VkMappedMemoryRange>(VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE);
+        memoryRange.memory = allocation.deviceMemory();
+        memoryRange.offset = range->offset;
+        memoryRange.size = range->size;
+        vkInvalidateMappedMemoryRanges(desc_.device, 1, &memoryRange);
     }
 }
 
 void VulkanMemoryAllocator::flushIfNeeded(const VulkanMemoryAllocation& allocation) {
-    if (!isCoherent(allocation.memoryType)) {
-        const VkMappedMemoryRange range = mappedRangeOf(allocation);
-        vkFlushMappedMemoryRanges(desc_.device, 1, &range);
+    auto range = vulkanNonCoherentRangeOf(getMemoryTypeProperties(allocation.memoryType), allocation.offset,
+                                          allocation.size, allocation.memorySize(), nonCoherentAtomSize_);
+    if (range) {
+        auto memoryRange = vulkanStruct<VkMappedMemoryRange>(VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE);
+        memoryRange.memory = allocation.deviceMemory();
+        memoryRange.offset = range->offset;
+        memoryRange.size = range->size;
+        vkFlushMappedMemoryRanges(desc_.device, 1, &memoryRange);
     }
 }
 

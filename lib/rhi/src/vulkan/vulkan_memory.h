@@ -133,7 +133,6 @@ private:
     // Called with the memory's lock held.
     void invalidateIfNeeded(const VulkanMemoryAllocation& allocation);
     void flushIfNeeded(const VulkanMemoryAllocation& allocation);
-    VkMappedMemoryRange mappedRangeOf(const VulkanMemoryAllocation& allocation) const;
 
     friend class VulkanBlockList;
 

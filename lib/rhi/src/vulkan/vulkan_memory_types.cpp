@@ -1,5 +1,6 @@
 #include "vulkan/vulkan_memory_types.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace strata {
@@ -56,6 +57,20 @@ std::optional<uint32_t> chooseVulkanMemoryType(const VkPhysicalDeviceMemoryPrope
         }
     }
     return best;
+}
+
+std::optional<VulkanMappedRange> vulkanNonCoherentRangeOf(VkMemoryPropertyFlags memoryFlags, VkDeviceSize offset,
+                                                          VkDeviceSize size, VkDeviceSize memorySize,
+                                                          VkDeviceSize atomSize) {
+    if (memoryFlags & VK_MEMORY_PROPERTY_HOST_COHERENT_BIT) {
+        return std::nullopt;
+    }
+    const VkDeviceSize atom = std::max<VkDeviceSize>(atomSize, 1);
+    VulkanMappedRange range;
+    range.offset = offset / atom * atom;
+    const VkDeviceSize end = (offset + size + atom - 1) / atom * atom;
+    range.size = end >= memorySize ? VK_WHOLE_SIZE : end - range.offset;
+    return range;
 }
 
 } // namespace strata

@@ -44,4 +44,16 @@ struct VulkanAllocationDesc {
 std::optional<uint32_t> chooseVulkanMemoryType(const VkPhysicalDeviceMemoryProperties& memory, uint32_t memoryTypeBits,
                                                const VulkanAllocationDesc& desc, uint32_t excludedTypes = 0);
 
+// The range to flush after CPU writes and to invalidate before CPU reads of
+// an allocation at [offset, offset + size) in memory of `memorySize` bytes:
+// unset for host-coherent memory, which needs neither; otherwise widened to
+// whole non-coherent atoms, reaching to the end as VK_WHOLE_SIZE.
+struct VulkanMappedRange {
+    VkDeviceSize offset = 0;
+    VkDeviceSize size = 0;
+};
+std::optional<VulkanMappedRange> vulkanNonCoherentRangeOf(VkMemoryPropertyFlags memoryFlags, VkDeviceSize offset,
+                                                          VkDeviceSize size, VkDeviceSize memorySize,
+                                                          VkDeviceSize atomSize);
+
 } // namespace strata
