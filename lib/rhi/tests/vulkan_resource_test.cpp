@@ -16,7 +16,7 @@
 #include "vulkan/vulkan_translation.h"
 #include "vulkan_fixture.h"
 
-std::span<const uint8_t> viewSamplingShader();
+std::span<const uint8_t> viewSamplingSpirv();
 
 namespace strata::test {
 namespace {
@@ -153,7 +153,7 @@ TEST_F(VulkanResourceTest, ComputeShaderSeesTheViewsSwizzleAndMipClamp) {
 
     // The pipeline objects belong to later work of the interface; made here.
     VkDevice device = vulkan_->device();
-    const std::span<const uint8_t> code = viewSamplingShader();
+    const std::span<const uint8_t> code = viewSamplingSpirv();
     std::vector<uint32_t> words(code.size() / 4);
     std::memcpy(words.data(), code.data(), words.size() * 4);
     auto moduleInfo = vulkanStruct<VkShaderModuleCreateInfo>(VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "strata/render_descriptors.h"
+#include "strata/render_pipelines.h"
 #include "strata/render_records.h"
 #include "strata/render_resources.h"
 
@@ -123,6 +124,12 @@ public:
     virtual std::unique_ptr<RenderFramebuffer> createFramebuffer(const RenderFramebufferDesc& desc) = 0;
     // Timestamp queries.
     virtual std::unique_ptr<RenderQueryPool> createQueryPool(uint32_t queryCount) = 0;
+    virtual std::unique_ptr<RenderPipelineLayout> createPipelineLayout(const RenderPipelineLayoutDesc& desc) = 0;
+    // The bytes in the interface's shader format. A null entry point is "main".
+    virtual std::unique_ptr<RenderShader> createShader(const void* data, uint64_t size, const char* entryPointName,
+                                                       RenderShaderFormat format) = 0;
+    virtual std::unique_ptr<RenderPipeline> createComputePipeline(const RenderComputePipelineDesc& desc) = 0;
+    virtual std::unique_ptr<RenderPipeline> createGraphicsPipeline(const RenderGraphicsPipelineDesc& desc) = 0;
     virtual const RenderDeviceCapabilities& getCapabilities() const = 0;
     virtual const RenderDeviceDescription& getDescription() const = 0;
     virtual RenderSampleCounts getSampleCountsSupported(RenderFormat format) const = 0;

@@ -15,6 +15,8 @@ namespace strata {
 inline constexpr D3D12_HEAP_TYPE kD3D12HeapTypeGpuUpload = D3D12_HEAP_TYPE(5);
 // Heap memory the runtime need not clear before handing it out.
 inline constexpr D3D12_HEAP_FLAGS kD3D12HeapFlagCreateNotZeroed = D3D12_HEAP_FLAGS(0x1000);
+// A root signature of raytracing shader records.
+inline constexpr D3D12_ROOT_SIGNATURE_FLAGS kD3D12RootSignatureFlagLocal = D3D12_ROOT_SIGNATURE_FLAGS(0x80);
 
 // ---- Interfaces ----------------------------------------------------------------
 

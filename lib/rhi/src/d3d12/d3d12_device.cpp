@@ -1,4 +1,5 @@
 #include "d3d12/d3d12_device.h"
+#include "d3d12/d3d12_pipelines.h"
 
 #include <cstdio>
 
@@ -222,6 +223,23 @@ std::unique_ptr<RenderFramebuffer> D3D12Device::createFramebuffer(const RenderFr
 
 std::unique_ptr<RenderQueryPool> D3D12Device::createQueryPool(uint32_t queryCount) {
     return std::make_unique<D3D12QueryPool>(this, queryCount);
+}
+
+std::unique_ptr<RenderPipelineLayout> D3D12Device::createPipelineLayout(const RenderPipelineLayoutDesc& desc) {
+    return std::make_unique<D3D12PipelineLayout>(this, desc);
+}
+
+std::unique_ptr<RenderShader> D3D12Device::createShader(const void* data, uint64_t size, const char* entryPointName,
+                                                        RenderShaderFormat format) {
+    return std::make_unique<D3D12Shader>(this, data, size, entryPointName, format);
+}
+
+std::unique_ptr<RenderPipeline> D3D12Device::createComputePipeline(const RenderComputePipelineDesc& desc) {
+    return std::make_unique<D3D12ComputePipeline>(this, desc);
+}
+
+std::unique_ptr<RenderPipeline> D3D12Device::createGraphicsPipeline(const RenderGraphicsPipelineDesc& desc) {
+    return std::make_unique<D3D12GraphicsPipeline>(this, desc);
 }
 
 std::unique_ptr<RenderCommandQueue> D3D12Device::createCommandQueue(RenderCommandListType type) {

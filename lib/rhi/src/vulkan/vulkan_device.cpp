@@ -8,6 +8,7 @@
 #include "vulkan/vulkan_descriptor_set.h"
 #include "vulkan/vulkan_framebuffer.h"
 #include "vulkan/vulkan_interface.h"
+#include "vulkan/vulkan_pipelines.h"
 #include "vulkan/vulkan_pool.h"
 #include "vulkan/vulkan_queue.h"
 #include "vulkan/vulkan_resources.h"
@@ -356,6 +357,23 @@ std::unique_ptr<RenderFramebuffer> VulkanDevice::createFramebuffer(const RenderF
 
 std::unique_ptr<RenderQueryPool> VulkanDevice::createQueryPool(uint32_t queryCount) {
     return std::make_unique<VulkanQueryPool>(this, queryCount);
+}
+
+std::unique_ptr<RenderPipelineLayout> VulkanDevice::createPipelineLayout(const RenderPipelineLayoutDesc& desc) {
+    return std::make_unique<VulkanPipelineLayout>(this, desc);
+}
+
+std::unique_ptr<RenderShader> VulkanDevice::createShader(const void* data, uint64_t size, const char* entryPointName,
+                                                         RenderShaderFormat format) {
+    return std::make_unique<VulkanShader>(this, data, size, entryPointName, format);
+}
+
+std::unique_ptr<RenderPipeline> VulkanDevice::createComputePipeline(const RenderComputePipelineDesc& desc) {
+    return std::make_unique<VulkanComputePipeline>(this, desc);
+}
+
+std::unique_ptr<RenderPipeline> VulkanDevice::createGraphicsPipeline(const RenderGraphicsPipelineDesc& desc) {
+    return std::make_unique<VulkanGraphicsPipeline>(this, desc);
 }
 
 std::unique_ptr<RenderCommandQueue> VulkanDevice::createCommandQueue(RenderCommandListType type) {
