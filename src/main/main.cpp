@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include "game/code_sections.h"
 #include "game_registration.h"
 #include "platform/platform.h"
 #include "rsp_microcode.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     brx::load_controller_database();
 
     brx::register_game();
+    brx::code::register_code_tables();
     xlateinput::set_program_default_bindings();
     {
         const std::filesystem::path folder = xlateui::get_app_folder_path();

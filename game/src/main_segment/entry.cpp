@@ -1,5 +1,7 @@
 #include "game/boot_layout.h"
+#include "game/code_sections.h"
 #include "game/functions.h"
+#include "xlate/code_registry.h"
 #include "xlate/overlays.h"
 #include "xlate/rdram.h"
 
@@ -21,3 +23,5 @@ extern "C" void func_80000400(uint8_t* rdram, xlate_context* ctx) {
     ctx->r29 = xlate::n64_reg(kBootStackTop);
     xlate::get_function(kBootProcedure)(rdram, ctx);
 }
+
+XLATE_REGISTER_FUNCTION(brx::code::kEntrySection, kEntryAddress, 56, func_80000400);

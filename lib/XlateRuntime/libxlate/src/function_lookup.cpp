@@ -1,22 +1,19 @@
+#include "xlate/function_lookup_map.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <unordered_map>
 
 #include "xlate/overlays.h"
 
 namespace xlate {
 
-namespace {
-// Written before game threads run and afterwards only by the one running game
-// thread (overlay mapping), so no lock.
-std::unordered_map<uint32_t, xlate_func_t*>& loaded_functions() {
-    static std::unordered_map<uint32_t, xlate_func_t*> map;
+LoadedFunctionMap& loaded_functions() {
+    static LoadedFunctionMap map;
     return map;
 }
-} // namespace
 
 xlate_func_t* get_function(uint32_t address) {
-    auto& map = loaded_functions();
+    const LoadedFunctionMap& map = loaded_functions();
     if (auto it = map.find(address); it != map.end()) {
         return it->second;
     }
@@ -27,10 +24,6 @@ xlate_func_t* get_function(uint32_t address) {
 
 void overlays::add_loaded_function(uint32_t address, xlate_func_t* func) {
     loaded_functions()[address] = func;
-}
-
-void overlays::clear_loaded_functions() {
-    loaded_functions().clear();
 }
 
 } // namespace xlate

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "xlate/mod_system.h"
 #include "xlate/overlays.h"
+#include "xlate/pi_dma.h"
 #include "xlate/rdram.h"
 #include "xlate/rom.h"
 #include "xlate/rom_image.h"
@@ -78,16 +79,6 @@ void scan_mods(mods::ModSystem* mod_system) {
     }
     std::lock_guard lock(mods::mod_context_mutex());
     mod_system->load_mods_config();
-}
-
-// Copies the entry segment from the cartridge image into RDRAM.
-void load_entry_segment(uint8_t* rdram, uint32_t entry_address) {
-    const std::span<const uint8_t> rom = get_rom();
-    if (rom.size() <= kEntrySegmentRom) {
-        return;
-    }
-    const std::size_t size = std::min<std::size_t>(kEntrySegmentSize, rom.size() - kEntrySegmentRom);
-    copy_to_rdram(rdram, entry_address, rom.data() + kEntrySegmentRom, size);
 }
 
 void write_boot_values(uint8_t* rdram) {
@@ -252,8 +243,10 @@ bool wait_for_game_started(uint8_t* rdram, xlate_context* ctx) {
     }
 
     const uint32_t entry_address = static_cast<uint32_t>(game->entry_address);
-    overlays::clear_loaded_functions();
-    load_entry_segment(rdram, entry_address);
+    overlays::init_overlays();
+    overlays::load_overlays(kEntrySegmentRom, entry_address, kEntrySegmentSize);
+    rom_read(rdram, entry_address, kRomBusBase + kEntrySegmentRom, kEntrySegmentSize);
+    overlays::load_patch_image(rdram, kPatchImageAddress);
 
     reset_context(ctx);
     write_boot_values(rdram);

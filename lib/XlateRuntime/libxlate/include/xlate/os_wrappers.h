@@ -1,0 +1,78 @@
+// The OS-call wrappers: host bodies of the OS library functions that are not
+// translated, in the translated-function form. Arguments come from a0..a3 and
+// the caller's stack words at sp + 0x10..; results go to v0 (v1 for the low
+// word of 64-bit ones, f0 for floats).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "xlate/xlate_context.h"
+
+namespace xlate {
+
+// The section whose table holds the wrappers' addresses: the main segment.
+inline constexpr uint32_t kOsWrapperSection = 1;
+
+struct OsWrapper {
+    const char* name;      // the OS call's name
+    uint32_t address;      // in the main segment; 0 when it has none
+    uint32_t patch_symbol; // manual patch symbol address; 0 when it is none
+    xlate_func_t* func;
+};
+
+// Every wrapper and host call with a section address or a patch symbol.
+std::span<const OsWrapper> os_wrappers();
+
+namespace os {
+
+// Threads, messages and events.
+void osCreateThread(uint8_t* rdram, xlate_context* ctx);
+void osStartThread(uint8_t* rdram, xlate_context* ctx);
+void osSetThreadPri(uint8_t* rdram, xlate_context* ctx);
+void osGetThreadPri(uint8_t* rdram, xlate_context* ctx);
+void osCreateMesgQueue(uint8_t* rdram, xlate_context* ctx);
+void osSendMesg(uint8_t* rdram, xlate_context* ctx);
+void osRecvMesg(uint8_t* rdram, xlate_context* ctx);
+void osSetEventMesg(uint8_t* rdram, xlate_context* ctx);
+void osViSetEvent(uint8_t* rdram, xlate_context* ctx);
+
+// Video, time, signal processor.
+void osViSetMode(uint8_t* rdram, xlate_context* ctx);
+void osViBlack(uint8_t* rdram, xlate_context* ctx);
+void osViSetSpecialFeatures(uint8_t* rdram, xlate_context* ctx);
+void osViGetCurrentFramebuffer(uint8_t* rdram, xlate_context* ctx);
+void osViGetNextFramebuffer(uint8_t* rdram, xlate_context* ctx);
+void osViSwapBuffer(uint8_t* rdram, xlate_context* ctx);
+void osGetCount(uint8_t* rdram, xlate_context* ctx);
+void osGetTime(uint8_t* rdram, xlate_context* ctx);
+void osVirtualToPhysical(uint8_t* rdram, xlate_context* ctx);
+void osSpTaskStartGo(uint8_t* rdram, xlate_context* ctx);
+void osSpTaskYielded(uint8_t* rdram, xlate_context* ctx);
+// Every call that has no effect in this system (caches, interrupts, managers,
+// task load and yield): registers, v0 included, stay as they were.
+void no_effect(uint8_t* rdram, xlate_context* ctx);
+
+// Cartridge.
+void osCartRomInit(uint8_t* rdram, xlate_context* ctx);
+void osEPiStartDma(uint8_t* rdram, xlate_context* ctx);
+void osPiStartDma(uint8_t* rdram, xlate_context* ctx);
+
+// The compiler's 64-bit routines (__ull_div, __ll_div, __ull_rem, __ull_to_d,
+// __ull_to_f, __ll_to_f). A zero divisor gives quotient 0 and the dividend as
+// remainder; the most negative value divided by -1 gives itself.
+void ull_div(uint8_t* rdram, xlate_context* ctx);
+void ll_div(uint8_t* rdram, xlate_context* ctx);
+void ull_rem(uint8_t* rdram, xlate_context* ctx);
+void ull_to_d(uint8_t* rdram, xlate_context* ctx);
+void ull_to_f(uint8_t* rdram, xlate_context* ctx);
+void ll_to_f(uint8_t* rdram, xlate_context* ctx);
+
+// Host calls of patch code: the a1 bytes of text at a0 to standard output;
+// the exit request.
+void print_text(uint8_t* rdram, xlate_context* ctx);
+void request_exit(uint8_t* rdram, xlate_context* ctx);
+
+} // namespace os
+
+} // namespace xlate

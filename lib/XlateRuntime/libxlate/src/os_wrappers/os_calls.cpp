@@ -1,0 +1,117 @@
+// Wrappers of the OS layer's threads, messages, events, video, time and
+// signal-processor calls.
+#include <cstdio>
+
+#include "kestrel/clock.h"
+#include "kestrel/events.h"
+#include "kestrel/messages.h"
+#include "kestrel/threads.h"
+#include "kestrel/timers.h"
+#include "wrapper_registers.h"
+#include "xlate/os_wrappers.h"
+
+namespace xlate::os {
+
+namespace {
+// Game threads run one at a time, so plain counters.
+int g_gfx_tasks = 0;
+int g_audio_tasks = 0;
+int g_task_calls = 0;
+constexpr uint32_t kTaskTypeGfx = 1;
+constexpr uint32_t kTaskTypeAudio = 2;
+} // namespace
+
+void osCreateThread(uint8_t* rdram, xlate_context* ctx) {
+    kestrel::osCreateThread(rdram, arg(ctx, 1), static_cast<int32_t>(arg(ctx, 2)), arg(ctx, 3), arg(ctx, 4),
+                            stack_arg(rdram, ctx, 5), static_cast<int32_t>(stack_arg(rdram, ctx, 6)));
+}
+
+void osStartThread(uint8_t* rdram, xlate_context* ctx) {
+    kestrel::osStartThread(rdram, arg(ctx, 1));
+}
+
+void osSetThreadPri(uint8_t* rdram, xlate_context* ctx) {
+    kestrel::osSetThreadPri(rdram, arg(ctx, 1), static_cast<int32_t>(arg(ctx, 2)));
+}
+
+void osGetThreadPri(uint8_t* rdram, xlate_context* ctx) {
+    ret_s32(ctx, static_cast<uint32_t>(kestrel::osGetThreadPri(rdram, arg(ctx, 1))));
+}
+
+void osCreateMesgQueue(uint8_t* rdram, xlate_context* ctx) {
+    kestrel::osCreateMesgQueue(rdram, arg(ctx, 1), arg(ctx, 2), arg(ctx, 3));
+}
+
+void osSendMesg(uint8_t* rdram, xlate_context* ctx) {
+    ret_s32(ctx, static_cast<uint32_t>(kestrel::osSendMesg(rdram, arg(ctx, 1), arg(ctx, 2), arg(ctx, 3))));
+}
+
+void osRecvMesg(uint8_t* rdram, xlate_context* ctx) {
+    ret_s32(ctx, static_cast<uint32_t>(kestrel::osRecvMesg(rdram, arg(ctx, 1), arg(ctx, 2), arg(ctx, 3))));
+}
+
+void osSetEventMesg(uint8_t*, xlate_context* ctx) {
+    kestrel::osSetEventMesg(static_cast<int32_t>(arg(ctx, 1)), arg(ctx, 2), arg(ctx, 3));
+}
+
+void osViSetEvent(uint8_t*, xlate_context* ctx) {
+    kestrel::osViSetEvent(arg(ctx, 1), arg(ctx, 2), arg(ctx, 3));
+}
+
+void osViSetMode(uint8_t* rdram, xlate_context* ctx) {
+    kestrel::osViSetMode(rdram, arg(ctx, 1));
+}
+
+void osViBlack(uint8_t*, xlate_context* ctx) {
+    kestrel::osViBlack(arg(ctx, 1) & 0xFF);
+}
+
+void osViSetSpecialFeatures(uint8_t*, xlate_context* ctx) {
+    kestrel::osViSetSpecialFeatures(arg(ctx, 1));
+}
+
+void osViGetCurrentFramebuffer(uint8_t*, xlate_context* ctx) {
+    ret_s32(ctx, kestrel::osViGetCurrentFramebuffer());
+}
+
+void osViGetNextFramebuffer(uint8_t*, xlate_context* ctx) {
+    ret_s32(ctx, kestrel::osViGetNextFramebuffer());
+}
+
+void osViSwapBuffer(uint8_t*, xlate_context* ctx) {
+    kestrel::osViSwapBuffer(arg(ctx, 1));
+}
+
+void osGetCount(uint8_t*, xlate_context* ctx) {
+    ret_u32(ctx, kestrel::osGetCount());
+}
+
+void osGetTime(uint8_t*, xlate_context* ctx) {
+    ret_64(ctx, kestrel::osGetTime());
+}
+
+void osVirtualToPhysical(uint8_t*, xlate_context* ctx) {
+    ret_u32(ctx, kestrel::osVirtualToPhysical(arg(ctx, 1)));
+}
+
+void osSpTaskStartGo(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t task = arg(ctx, 1);
+    const uint32_t type = rd_u32(rdram, task);
+    if (type == kTaskTypeGfx) {
+        g_gfx_tasks++;
+    } else if (type == kTaskTypeAudio) {
+        g_audio_tasks++;
+    }
+    if (g_task_calls++ % 64 == 0) {
+        std::fprintf(stderr, "[brx][sp] task totals: gfx=%d aud=%d\n", g_gfx_tasks, g_audio_tasks);
+    }
+    kestrel::submit_rsp_task(rdram, task);
+}
+
+void osSpTaskYielded(uint8_t*, xlate_context* ctx) {
+    ret_s32(ctx, 0);
+}
+
+void no_effect(uint8_t*, xlate_context*) {}
+
+} // namespace xlate::os
