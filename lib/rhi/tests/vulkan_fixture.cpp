@@ -1,5 +1,7 @@
 #include "vulkan_fixture.h"
 
+#include "vulkan/vulkan_command_list.h"
+
 namespace strata::test {
 
 RenderInterfaceOptions VulkanTest::hookedOptions(bool headless) {
@@ -31,6 +33,18 @@ void VulkanTest::TearDown() {
     for (const std::string& message : takeMessages()) {
         ADD_FAILURE() << "Vulkan debug message: " << message;
     }
+}
+
+void VulkanTest::submit(const std::function<void(VkCommandBuffer)>& record) {
+    auto queue = device_->createCommandQueue(RenderCommandListType::DIRECT);
+    auto list = queue->createCommandList();
+    auto fence = device_->createCommandFence();
+    list->begin();
+    record(static_cast<VulkanCommandList&>(*list).commandBuffer());
+    list->end();
+    RenderCommandList* lists[] = {list.get()};
+    queue->executeCommandLists(lists, 1, nullptr, 0, nullptr, 0, fence.get());
+    ASSERT_TRUE(queue->waitForCommandFence(fence.get()));
 }
 
 } // namespace strata::test

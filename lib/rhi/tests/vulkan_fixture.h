@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +26,8 @@ protected:
     RenderInterfaceOptions hookedOptions(bool headless);
     // Messages so far, cleared.
     std::vector<std::string> takeMessages();
+    // Records with `record` on a direct queue, submits and waits.
+    void submit(const std::function<void(VkCommandBuffer)>& record);
 
     std::unique_ptr<RenderInterface> interface_;
     std::unique_ptr<RenderDevice> device_;

@@ -24,18 +24,6 @@ namespace {
 
 class VulkanPipelineTest : public VulkanTest {
   protected:
-    void submit(const std::function<void(VkCommandBuffer)>& record) {
-        auto queue = device_->createCommandQueue(RenderCommandListType::DIRECT);
-        auto list = queue->createCommandList();
-        auto fence = device_->createCommandFence();
-        list->begin();
-        record(static_cast<VulkanCommandList&>(*list).commandBuffer());
-        list->end();
-        RenderCommandList* lists[] = {list.get()};
-        queue->executeCommandLists(lists, 1, nullptr, 0, nullptr, 0, fence.get());
-        ASSERT_TRUE(queue->waitForCommandFence(fence.get()));
-    }
-
     std::unique_ptr<RenderShader> shader(std::span<const uint8_t> code, const char* entryPoint = nullptr) {
         return device_->createShader(code.data(), code.size(), entryPoint, RenderShaderFormat::SPIRV);
     }

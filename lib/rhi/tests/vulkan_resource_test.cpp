@@ -23,19 +23,6 @@ namespace {
 
 class VulkanResourceTest : public VulkanTest {
   protected:
-    // Records with `record`, submits on a direct queue and waits.
-    void submit(const std::function<void(VkCommandBuffer)>& record) {
-        auto queue = device_->createCommandQueue(RenderCommandListType::DIRECT);
-        auto list = queue->createCommandList();
-        auto fence = device_->createCommandFence();
-        list->begin();
-        record(static_cast<VulkanCommandList&>(*list).commandBuffer());
-        list->end();
-        RenderCommandList* lists[] = {list.get()};
-        queue->executeCommandLists(lists, 1, nullptr, 0, nullptr, 0, fence.get());
-        ASSERT_TRUE(queue->waitForCommandFence(fence.get()));
-    }
-
     static VkBuffer handleOf(const RenderBuffer& buffer) { return static_cast<const VulkanBuffer&>(buffer).buffer(); }
     static VkImage handleOf(const RenderTexture& texture) { return static_cast<const VulkanTexture&>(texture).image(); }
 
