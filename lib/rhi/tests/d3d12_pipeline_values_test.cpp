@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "d3d12/d3d12_pipeline_values.h"
+#include "pipeline_test_inputs.h"
 
 namespace strata::test {
 namespace {
@@ -202,16 +203,6 @@ TEST(D3D12PipelineValuesTest, ImmutableSamplersBecomeStaticSamplersOutsideTheTab
     EXPECT_TRUE(values.parameters[1].samplerTable);
 }
 
-RenderGraphicsPipelineDesc baseDesc() {
-    RenderGraphicsPipelineDesc desc;
-    desc.primitiveTopology = RenderPrimitiveTopology::TRIANGLE_LIST;
-    desc.cullMode = RenderCullMode::NONE;
-    desc.frontFace = RenderFrontFace::CLOCKWISE;
-    desc.renderTargetFormat[0] = RenderFormat::B8G8R8A8_UNORM;
-    desc.renderTargetCount = 1;
-    return desc;
-}
-
 TEST(D3D12PipelineValuesTest, TopologiesGiveTypeBoundTopologyAndStripCut) {
     using T = D3D12TopologyValue;
     using TT = D3D12TopologyTypeValue;
@@ -242,24 +233,8 @@ TEST(D3D12PipelineValuesTest, TopologiesGiveTypeBoundTopologyAndStripCut) {
 }
 
 TEST(D3D12PipelineValuesTest, EachTargetBlendsIndependentlyWhenThereAreSeveral) {
-    RenderGraphicsPipelineDesc desc = baseDesc();
-    desc.renderTargetBlend[0] = {true,
-                                 RenderBlend::SRC_ALPHA,
-                                 RenderBlend::INV_SRC_ALPHA,
-                                 RenderBlendOperation::ADD,
-                                 RenderBlend::ONE,
-                                 RenderBlend::INV_SRC_ALPHA,
-                                 RenderBlendOperation::ADD,
-                                 RenderColorWriteEnable::ALL};
-    desc.renderTargetBlend[1] = {false,
-                                 RenderBlend::BLEND_FACTOR,
-                                 RenderBlend::INV_SRC1_ALPHA,
-                                 RenderBlendOperation::REV_SUBTRACT,
-                                 RenderBlend(0),
-                                 RenderBlend::ZERO,
-                                 RenderBlendOperation::MAX,
-                                 RenderColorWriteEnable::RED | RenderColorWriteEnable::ALPHA};
-    desc.renderTargetFormat[1] = RenderFormat::R16G16B16A16_FLOAT;
+    RenderGraphicsPipelineDesc desc = twoBlendedTargetsDesc();
+    desc.renderTargetCount = 1;
     desc.logicOpEnabled = true;
     desc.logicOp = RenderLogicOperation::NOOP;
     D3D12GraphicsStateValues values;

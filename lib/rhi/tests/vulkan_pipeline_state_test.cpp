@@ -4,22 +4,13 @@
 
 #include <cmath>
 
+#include "pipeline_test_inputs.h"
 #include "vulkan/vulkan_pipeline_state.h"
 
 namespace strata::test {
 namespace {
 
 constexpr float kRange[2] = {0.0f, 0.9375f};
-
-RenderGraphicsPipelineDesc baseDesc() {
-    RenderGraphicsPipelineDesc desc;
-    desc.primitiveTopology = RenderPrimitiveTopology::TRIANGLE_LIST;
-    desc.cullMode = RenderCullMode::NONE;
-    desc.frontFace = RenderFrontFace::CLOCKWISE;
-    desc.renderTargetFormat[0] = RenderFormat::B8G8R8A8_UNORM;
-    desc.renderTargetCount = 1;
-    return desc;
-}
 
 TEST(VulkanPipelineStateTest, OneViewportAndScissorWhateverTheTargets) {
     struct Case {
@@ -100,25 +91,7 @@ TEST(VulkanPipelineStateTest, DepthBiasIsEnabledByAnyFactorOrWhenDynamic) {
 }
 
 TEST(VulkanPipelineStateTest, EachTargetBlendsWithItsOwnDescription) {
-    RenderGraphicsPipelineDesc desc = baseDesc();
-    desc.renderTargetCount = 2;
-    desc.renderTargetFormat[1] = RenderFormat::R16G16B16A16_FLOAT;
-    desc.renderTargetBlend[0] = {true,
-                                 RenderBlend::SRC_ALPHA,
-                                 RenderBlend::INV_SRC_ALPHA,
-                                 RenderBlendOperation::ADD,
-                                 RenderBlend::ONE,
-                                 RenderBlend::INV_SRC_ALPHA,
-                                 RenderBlendOperation::ADD,
-                                 RenderColorWriteEnable::ALL};
-    desc.renderTargetBlend[1] = {false,
-                                 RenderBlend::BLEND_FACTOR,
-                                 RenderBlend::INV_SRC1_ALPHA,
-                                 RenderBlendOperation::REV_SUBTRACT,
-                                 RenderBlend(0),
-                                 RenderBlend::ZERO,
-                                 RenderBlendOperation::MAX,
-                                 RenderColorWriteEnable::RED | RenderColorWriteEnable::ALPHA};
+    const RenderGraphicsPipelineDesc desc = twoBlendedTargetsDesc();
     VulkanGraphicsState state;
     state.build(desc, kRange);
     ASSERT_EQ(state.blendAttachments.size(), 2u);
