@@ -68,8 +68,8 @@ SDL_Window* get_window() {
     return g_window.load();
 }
 
-kestrel::ConnectedDeviceInfo get_connected_device_info(int port) {
-    return {1, port == 0 ? 1 : 0};
+uint64_t get_connected_device_info(int port) {
+    return kestrel::device_word(kestrel::kDeviceStandardController, port == 0);
 }
 
 std::string get_game_thread_name(uint32_t) {

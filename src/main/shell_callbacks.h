@@ -20,7 +20,8 @@ void update_gfx(kestrel::gfx_callbacks::gfx_data_t gfx);
 // The process's window, once create_window made it.
 SDL_Window* get_window();
 
-kestrel::ConnectedDeviceInfo get_connected_device_info(int port);
+// A standard controller on every port, a pak only on the first.
+uint64_t get_connected_device_info(int port);
 std::string get_game_thread_name(uint32_t thread_addr);
 
 } // namespace brx

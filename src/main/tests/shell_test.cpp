@@ -66,9 +66,9 @@ TEST(GameRecord, DescribesTheOneGameThisProgramRuns) {
 
 TEST(ShellCallbacks, OnlyTheFirstPortHasAPakAndEveryThreadIsGame) {
     for (int port = 0; port < 4; port++) {
-        const kestrel::ConnectedDeviceInfo info = brx::get_connected_device_info(port);
-        EXPECT_EQ(info.device, 1) << port;
-        EXPECT_EQ(info.accessory, port == 0 ? 1 : 0) << port;
+        const uint64_t info = brx::get_connected_device_info(port);
+        EXPECT_EQ(static_cast<uint32_t>(info), kestrel::kDeviceStandardController) << port;
+        EXPECT_EQ((info >> 32) != 0, port == 0) << port;
     }
     EXPECT_EQ(brx::get_game_thread_name(0x80058820), "game");
 }

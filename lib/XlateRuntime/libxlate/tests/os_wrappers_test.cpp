@@ -1,7 +1,10 @@
 // The OS-call wrappers: argument registers and stack words in, results with
 // their extension out, and registers left alone by the calls without effect.
-#include <chrono>
 #include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -10,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include "kestrel/audio.h"
+#include "kestrel/callbacks.h"
 #include "kestrel/clock.h"
 #include "kestrel/events.h"
 #include "kestrel/external_messages.h"
+#include "kestrel/input_glue.h"
 #include "kestrel/messages.h"
 #include "kestrel/os_records.h"
 #include "testsupport/call.h"
@@ -32,6 +38,16 @@ constexpr uint32_t kRing = 0x80200040;
 constexpr uint32_t kThread = 0x80210000;
 constexpr uint32_t kMsgOut = 0x80220000;
 constexpr uint64_t kPoison = 0x1122334455667788ull;
+constexpr uint32_t kAudioBuffer = 0x80230000;
+constexpr uint32_t kPatternOut = 0x80240001;
+constexpr uint32_t kStatusArray = 0x80240010;
+
+int16_t* g_queued_samples = nullptr;
+std::size_t g_queued_count = 0;
+void record_samples(int16_t* samples, std::size_t count) {
+    g_queued_samples = samples;
+    g_queued_count = count;
+}
 
 using Setup = std::function<void(xlate::test::Rdram&)>;
 using Check = std::function<void(xlate::test::Rdram&, const xlate_context&)>;
@@ -127,6 +143,32 @@ TEST_F(OsWrappers, EveryWrapperTakesItsArgumentsAndReturnsItsResult) {
         {"osViGetNextFramebuffer", os::osViGetNextFramebuffer, {}, sx(0x80300000)},
         {"osGetCount", os::osGetCount, {}, uint64_t{count}},
         {"osGetTime", os::osGetTime, {}, sx(static_cast<uint32_t>(time >> 32)), sx(static_cast<uint32_t>(time))},
+        // The requested rate comes back zero-extended, and becomes the current one.
+        {"osAiSetFrequency", os::osAiSetFrequency, regs(sx(0x8000AC44)), 0x8000AC44, {}, {},
+         [](auto&, auto&) { EXPECT_EQ(kestrel::current_audio_frequency(), 0x8000AC44u); }},
+        {"osAiSetFrequency 32000", os::osAiSetFrequency, regs(32000), 32000},
+        {"osAiSetNextBuffer", os::osAiSetNextBuffer, regs(sx(kAudioBuffer), 0x200), 0,
+         {}, [](auto&) { kestrel::set_audio_callbacks({.queue_samples = record_samples}); },
+         [](auto& r, auto&) {
+             EXPECT_EQ(g_queued_samples, reinterpret_cast<int16_t*>(xlate::host_ptr(r.base(), kAudioBuffer)));
+             EXPECT_EQ(g_queued_count, 0x100u);
+         }},
+        // 0x20001000 frames are 0x80004000 bytes; 32000 Hz holds back 533 * 12 = 0x18FC.
+        {"osAiGetLength", os::osAiGetLength, {}, 0x80002704, {},
+         [](auto&) { kestrel::set_audio_callbacks({.get_frames_remaining = [] { return std::size_t{0x20001000}; }}); }},
+        // The pattern is one byte at a1, whatever its alignment.
+        {"osContInit", os::osContInit, regs(sx(kQueue), sx(kPatternOut), sx(kStatusArray)), 0, {},
+         [](auto& r) {
+             r.set_u32(kPatternOut & ~3u, 0xAAAAAAAA);
+             kestrel::set_input_callbacks({.get_connected_device_info = [](int port) {
+                 return kestrel::device_word(port == 2 ? kestrel::kDeviceNone : kestrel::kDeviceStandardController,
+                                             false);
+             }});
+         },
+         [](auto& r, auto&) {
+             EXPECT_EQ(r.u32(kPatternOut & ~3u), 0xAA0BAAAAu);
+             EXPECT_EQ(r.u16(kStatusArray + kestrel::kControllerStatusType), kestrel::kControllerTypeStandard);
+         }},
         {"osVirtualToPhysical", os::osVirtualToPhysical, regs(sx(0x80001234)), 0x1234},
         {"osVirtualToPhysical unmapped", os::osVirtualToPhysical, regs(sx(0xC0000000)), 0xC0000000},
         {"osSpTaskYielded", os::osSpTaskYielded, regs(sx(0x80400000)), 0},
@@ -151,6 +193,8 @@ TEST_F(OsWrappers, EveryWrapperTakesItsArgumentsAndReturnsItsResult) {
     for (const Row& row : rows) {
         run(row);
     }
+    kestrel::set_audio_callbacks({});
+    kestrel::set_input_callbacks({});
 }
 
 TEST_F(OsWrappers, TaskTotalsAreTracedOnTheFirstCallAndEvery64th) {
@@ -168,6 +212,37 @@ TEST_F(OsWrappers, TaskTotalsAreTracedOnTheFirstCallAndEvery64th) {
         lines++;
     }
     EXPECT_EQ(lines, 2u);
+}
+
+TEST(AudioWrapperTraces, NextBufferTracesEvery64thCallAndGetLengthEvery256th) {
+    // The trace counters live for the whole process: count in a fresh one.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            xlate::test::Rdram rdram;
+            // 2500 frames are 10000 bytes; 48000 Hz holds back 9600.
+            kestrel::set_audio_callbacks({.get_frames_remaining = [] { return std::size_t{2500}; }});
+            kestrel::osAiSetFrequency(48000);
+            testing::internal::CaptureStderr();
+            for (uint32_t i = 0; i < 129; i++) {
+                xlate::test::call(os::osAiSetNextBuffer, rdram, regs(sx(kAudioBuffer), 0x100 + i));
+            }
+            for (int i = 0; i < 257; i++) {
+                xlate::test::call(os::osAiGetLength, rdram, {});
+            }
+            const std::string err = testing::internal::GetCapturedStderr();
+            const std::string expected = "[brx][ai] osAiSetNextBuffer #0 len=0x100\n"
+                                         "[brx][ai] osAiSetNextBuffer #64 len=0x140\n"
+                                         "[brx][ai] osAiSetNextBuffer #128 len=0x180\n"
+                                         "[brx][ai] osAiGetLength #0 -> 0x190\n"
+                                         "[brx][ai] osAiGetLength #256 -> 0x190\n";
+            if (err != expected) {
+                std::fprintf(stderr, "%s", err.c_str());
+                std::exit(1);
+            }
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(OsWrapperTable, AddressesAndPatchSymbolsAreUnique) {

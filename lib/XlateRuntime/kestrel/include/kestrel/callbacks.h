@@ -45,16 +45,20 @@ struct audio_callbacks {
     void (*set_frequency)(uint32_t hz) = nullptr;
 };
 
-struct ConnectedDeviceInfo {
-    int device;    // 0 none, 1 controller
-    int accessory; // 0 none, 1 pak inserted
-};
+// What get_connected_device_info reports for a port: the device kind in the
+// low 32 bits (any kind but these two counts as a connected device of type
+// 0), non-zero upper 32 bits when an accessory is plugged in.
+inline constexpr uint32_t kDeviceNone = 0;
+inline constexpr uint32_t kDeviceStandardController = 1;
+constexpr uint64_t device_word(uint32_t kind, bool accessory) {
+    return (uint64_t{accessory} << 32) | kind;
+}
 
 struct input_callbacks {
     void (*poll_input)() = nullptr;
     bool (*get_input)(int port, uint16_t* buttons, float* x, float* y) = nullptr;
     void (*set_rumble)(int port, bool on) = nullptr;
-    ConnectedDeviceInfo (*get_connected_device_info)(int port) = nullptr;
+    uint64_t (*get_connected_device_info)(int port) = nullptr;
 };
 
 // Used by the runtime itself; the OS layer does not keep them.

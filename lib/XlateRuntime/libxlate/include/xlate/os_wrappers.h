@@ -49,6 +49,13 @@ void osGetTime(uint8_t* rdram, xlate_context* ctx);
 void osVirtualToPhysical(uint8_t* rdram, xlate_context* ctx);
 void osSpTaskStartGo(uint8_t* rdram, xlate_context* ctx);
 void osSpTaskYielded(uint8_t* rdram, xlate_context* ctx);
+// Audio interface and controllers. osAiSetNextBuffer and osAiGetLength trace
+// their 1st call and every 64th (every 256th) to standard error.
+void osAiSetFrequency(uint8_t* rdram, xlate_context* ctx);
+void osAiSetNextBuffer(uint8_t* rdram, xlate_context* ctx);
+void osAiGetLength(uint8_t* rdram, xlate_context* ctx);
+void osContInit(uint8_t* rdram, xlate_context* ctx);
+
 // Every call that has no effect in this system (caches, interrupts, managers,
 // task load and yield): registers, v0 included, stay as they were.
 void no_effect(uint8_t* rdram, xlate_context* ctx);

@@ -1,0 +1,50 @@
+// Wrappers of the audio interface calls and the controller initialisation.
+#include <cstdio>
+
+#include "kestrel/audio.h"
+#include "kestrel/input_glue.h"
+#include "wrapper_registers.h"
+#include "xlate/os_wrappers.h"
+
+namespace xlate::os {
+
+namespace {
+// Game threads run one at a time, so plain counters.
+int g_next_buffer_calls = 0;
+int g_get_length_calls = 0;
+} // namespace
+
+void osAiSetFrequency(uint8_t*, xlate_context* ctx) {
+    const uint32_t frequency = arg(ctx, 1);
+    ret_u32(ctx, frequency);
+    kestrel::osAiSetFrequency(frequency);
+}
+
+void osAiSetNextBuffer(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t buffer = arg(ctx, 1);
+    const uint32_t size = arg(ctx, 2);
+    const int earlier = g_next_buffer_calls++;
+    if (earlier % 64 == 0) {
+        std::fprintf(stderr, "[brx][ai] osAiSetNextBuffer #%d len=0x%X\n", earlier, size);
+    }
+    kestrel::queue_audio_buffer(rdram, buffer, size);
+    ret_s32(ctx, 0);
+}
+
+void osAiGetLength(uint8_t*, xlate_context* ctx) {
+    const uint32_t remaining = kestrel::get_remaining_audio_bytes();
+    const int earlier = g_get_length_calls++;
+    if (earlier % 256 == 0) {
+        std::fprintf(stderr, "[brx][ai] osAiGetLength #%d -> 0x%X\n", earlier, remaining);
+    }
+    ret_u32(ctx, remaining);
+}
+
+void osContInit(uint8_t* rdram, xlate_context* ctx) {
+    uint8_t pattern = 0;
+    const int32_t result = kestrel::osContInit(rdram, arg(ctx, 1), &pattern, arg(ctx, 3));
+    wr_u8(rdram, arg(ctx, 2), pattern);
+    ret_s32(ctx, static_cast<uint32_t>(result));
+}
+
+} // namespace xlate::os
