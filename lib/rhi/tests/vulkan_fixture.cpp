@@ -36,11 +36,15 @@ void VulkanTest::TearDown() {
 }
 
 void VulkanTest::submit(const std::function<void(VkCommandBuffer)>& record) {
+    submitCommands([&](RenderCommandList& list) { record(static_cast<VulkanCommandList&>(list).commandBuffer()); });
+}
+
+void VulkanTest::submitCommands(const std::function<void(RenderCommandList&)>& record) {
     auto queue = device_->createCommandQueue(RenderCommandListType::DIRECT);
     auto list = queue->createCommandList();
     auto fence = device_->createCommandFence();
     list->begin();
-    record(static_cast<VulkanCommandList&>(*list).commandBuffer());
+    record(*list);
     list->end();
     RenderCommandList* lists[] = {list.get()};
     queue->executeCommandLists(lists, 1, nullptr, 0, nullptr, 0, fence.get());

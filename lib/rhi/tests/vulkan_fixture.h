@@ -28,6 +28,8 @@ protected:
     std::vector<std::string> takeMessages();
     // Records with `record` on a direct queue, submits and waits.
     void submit(const std::function<void(VkCommandBuffer)>& record);
+    // The same through the interface's command list.
+    void submitCommands(const std::function<void(RenderCommandList&)>& record);
 
     std::unique_ptr<RenderInterface> interface_;
     std::unique_ptr<RenderDevice> device_;

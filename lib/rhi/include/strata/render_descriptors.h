@@ -10,6 +10,8 @@
 
 namespace strata {
 
+class RenderAccelerationStructure;
+
 enum class RenderDescriptorRangeType : uint32_t {
     NONE = 0,
     CONSTANT_BUFFER = 1,
@@ -65,6 +67,8 @@ class RenderDescriptorSet {
     virtual void setTexture(uint32_t descriptorIndex, const RenderTexture* texture, RenderTextureLayout textureLayout,
                             const RenderTextureView* textureView = nullptr) = 0;
     virtual void setSampler(uint32_t descriptorIndex, const RenderSampler* sampler) = 0;
+    virtual void setAccelerationStructure(uint32_t descriptorIndex,
+                                          const RenderAccelerationStructure* accelerationStructure) = 0;
 };
 
 // Builds a description that points into the builder, which must outlive

@@ -13,10 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "strata/render_commands.h"
 #include "strata/render_descriptors.h"
 #include "strata/render_pipelines.h"
+#include "strata/render_raytracing.h"
 #include "strata/render_records.h"
 #include "strata/render_resources.h"
+#include "strata/render_swap_chain.h"
 
 namespace strata {
 
@@ -82,20 +85,13 @@ public:
     virtual ~RenderCommandSemaphore() = default;
 };
 
-// Records GPU work for one queue. A list is begun only after the GPU has
-// finished its previous submission.
-class RenderCommandList {
-public:
-    virtual ~RenderCommandList() = default;
-    virtual void begin() = 0;
-    virtual void end() = 0;
-};
-
 class RenderCommandQueue {
 public:
     virtual ~RenderCommandQueue() = default;
     // A list of the queue's own type.
     virtual std::unique_ptr<RenderCommandList> createCommandList() = 0;
+    // A swap chain presenting on this queue; it is destroyed before the queue.
+    virtual std::unique_ptr<RenderSwapChain> createSwapChain(const RenderSwapChainDesc& desc) = 0;
     // Every list has been ended and was created by a queue of the same type.
     // The fence may be null.
     virtual void executeCommandLists(RenderCommandList* const* commandLists, uint32_t commandListCount,
@@ -130,6 +126,23 @@ public:
                                                        RenderShaderFormat format) = 0;
     virtual std::unique_ptr<RenderPipeline> createComputePipeline(const RenderComputePipelineDesc& desc) = 0;
     virtual std::unique_ptr<RenderPipeline> createGraphicsPipeline(const RenderGraphicsPipelineDesc& desc) = 0;
+    // Vulkan ignores previous; on Direct3D 12 a description with
+    // stateUpdateEnabled extends it.
+    virtual std::unique_ptr<RenderPipeline> createRaytracingPipeline(const RenderRaytracingPipelineDesc& desc,
+                                                                     const RenderPipeline* previous = nullptr) = 0;
+    virtual std::unique_ptr<RenderAccelerationStructure> createAccelerationStructure(
+        const RenderAccelerationStructureDesc& desc) = 0;
+    // Fill the build info (records and sizes) for a later build.
+    virtual void setBottomLevelASBuildInfo(RenderBottomLevelASBuildInfo& info, const RenderBottomLevelASMesh* meshes,
+                                           uint32_t meshCount, bool preferFastBuild, bool preferFastTrace) = 0;
+    virtual void setTopLevelASBuildInfo(RenderTopLevelASBuildInfo& info, const RenderTopLevelASInstance* instances,
+                                        uint32_t instanceCount, bool preferFastBuild, bool preferFastTrace) = 0;
+    // Lays out a table of the pipeline's programs. `descriptorSets` has one
+    // entry (or null) per set of the pipeline's layout and becomes the local
+    // root arguments on Direct3D 12; Vulkan ignores it.
+    virtual void setShaderBindingTableInfo(RenderShaderBindingTableInfo& info, const RenderShaderBindingGroups& groups,
+                                           const RenderPipeline* pipeline,
+                                           const RenderDescriptorSet* const* descriptorSets) = 0;
     virtual const RenderDeviceCapabilities& getCapabilities() const = 0;
     virtual const RenderDeviceDescription& getDescription() const = 0;
     virtual RenderSampleCounts getSampleCountsSupported(RenderFormat format) const = 0;

@@ -6,6 +6,7 @@
 #include "d3d12/d3d12_descriptor_heap.h"
 #include "d3d12/d3d12_device.h"
 #include "d3d12/d3d12_pool.h"
+#include "d3d12/d3d12_raytracing.h"
 #include "d3d12/d3d12_resource_values.h"
 #include "d3d12/d3d12_resources.h"
 #include "d3d12/d3d12_translation.h"
@@ -287,6 +288,23 @@ void D3D12DescriptorSet::setSampler(uint32_t descriptorIndex, const RenderSample
         return;
     }
     device_->device()->CreateSampler(&static_cast<const D3D12Sampler*>(sampler)->samplerDesc(), handle);
+}
+
+void D3D12DescriptorSet::setAccelerationStructure(uint32_t descriptorIndex,
+                                                  const RenderAccelerationStructure* accelerationStructure) {
+    D3D12DescriptorSlot slot;
+    D3D12_CPU_DESCRIPTOR_HANDLE handle;
+    if (!accelerationStructure || !handleOf(descriptorIndex, D3D12DescriptorHeapKind::VIEW, &slot, &handle)) {
+        return;
+    }
+    D3D12_SHADER_RESOURCE_VIEW_DESC desc = {};
+    desc.Format = DXGI_FORMAT_UNKNOWN;
+    desc.ViewDimension = D3D12_SRV_DIMENSION(kD3D12SrvDimensionAccelerationStructure);
+    desc.Shader4ComponentMapping = kD3D12DefaultComponentMapping;
+    // The structure's location shares the first 8 bytes of the view union,
+    // where the buffer view keeps its first element.
+    desc.Buffer.FirstElement = static_cast<const D3D12AccelerationStructure*>(accelerationStructure)->address();
+    device_->device()->CreateShaderResourceView(nullptr, &desc, handle);
 }
 
 } // namespace strata

@@ -24,6 +24,8 @@ class D3D12DescriptorSet : public RenderDescriptorSet {
     void setTexture(uint32_t descriptorIndex, const RenderTexture* texture, RenderTextureLayout textureLayout,
                     const RenderTextureView* textureView) override;
     void setSampler(uint32_t descriptorIndex, const RenderSampler* sampler) override;
+    void setAccelerationStructure(uint32_t descriptorIndex,
+                                  const RenderAccelerationStructure* accelerationStructure) override;
 
     // kNoBlock when the set needs no such block or its allocation failed.
     uint32_t viewBlockOffset() const { return viewOffset_; }

@@ -72,6 +72,7 @@ D3D12PipelineLayout::D3D12PipelineLayout(D3D12Device* device, const RenderPipeli
     setSamplerRootIndices_ = values.setSamplerRootIndices;
     rootDescriptorSlots_ = values.rootDescriptorSlots;
     rootCount_ = uint32_t(values.parameters.size());
+    rootParameters_ = values.parameters;
 
     // Filled completely before the parameters point into them.
     viewRanges.clear();

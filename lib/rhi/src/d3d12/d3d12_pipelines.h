@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "d3d12/d3d12_api.h"
+#include "d3d12/d3d12_pipeline_values.h"
 #include "strata/render_interface.h"
 
 namespace strata {
@@ -28,6 +29,8 @@ class D3D12PipelineLayout : public RenderPipelineLayout {
     }
     uint32_t setCount() const { return setCount_; }
     uint32_t rootCount() const { return rootCount_; }
+    // Type and size of each root parameter, for local root arguments.
+    const std::vector<D3D12RootParameterValues>& rootParameters() const { return rootParameters_; }
 
   private:
     ID3D12RootSignature* rootSignature_ = nullptr;
@@ -38,6 +41,7 @@ class D3D12PipelineLayout : public RenderPipelineLayout {
     std::vector<std::pair<uint32_t, RenderRootDescriptorType>> rootDescriptorSlots_;
     uint32_t setCount_ = 0;
     uint32_t rootCount_ = 0;
+    std::vector<D3D12RootParameterValues> rootParameters_;
 };
 
 class D3D12Shader : public RenderShader {

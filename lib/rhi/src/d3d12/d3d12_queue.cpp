@@ -5,6 +5,7 @@
 
 #include "d3d12/d3d12_command_list.h"
 #include "d3d12/d3d12_device.h"
+#include "d3d12/d3d12_swap_chain.h"
 #include "d3d12/d3d12_translation.h"
 
 namespace strata {
@@ -48,6 +49,10 @@ D3D12CommandQueue::~D3D12CommandQueue() {
 
 std::unique_ptr<RenderCommandList> D3D12CommandQueue::createCommandList() {
     return std::make_unique<D3D12CommandList>(this);
+}
+
+std::unique_ptr<RenderSwapChain> D3D12CommandQueue::createSwapChain(const RenderSwapChainDesc& desc) {
+    return std::make_unique<D3D12SwapChain>(this, desc);
 }
 
 void D3D12CommandQueue::executeCommandLists(RenderCommandList* const* commandLists, uint32_t commandListCount,

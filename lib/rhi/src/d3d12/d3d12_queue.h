@@ -16,6 +16,7 @@ public:
     ~D3D12CommandQueue() override;
 
     std::unique_ptr<RenderCommandList> createCommandList() override;
+    std::unique_ptr<RenderSwapChain> createSwapChain(const RenderSwapChainDesc& desc) override;
     void executeCommandLists(RenderCommandList* const* commandLists, uint32_t commandListCount,
                              RenderCommandSemaphore* const* waitSemaphores, uint32_t waitSemaphoreCount,
                              RenderCommandSemaphore* const* signalSemaphores, uint32_t signalSemaphoreCount,

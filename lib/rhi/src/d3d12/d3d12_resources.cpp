@@ -168,6 +168,12 @@ D3D12Texture::D3D12Texture(D3D12Device* device, D3D12Pool* pool, const RenderTex
     }
 }
 
+D3D12Texture::D3D12Texture(D3D12Device* device, const RenderTextureDesc& desc, ID3D12Resource* backBuffer)
+    : resourceState(D3D12_RESOURCE_STATE_PRESENT), layout(RenderTextureLayout::PRESENT), resource_(backBuffer),
+      device_(device), pool_(nullptr), desc_(desc) {
+    desc_.optimizedClearValue = nullptr;
+}
+
 D3D12Texture::~D3D12Texture() {
     if (allocation_) {
         resource_->Release();

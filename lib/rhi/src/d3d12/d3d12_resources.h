@@ -53,6 +53,9 @@ class D3D12BufferFormattedView : public RenderBufferFormattedView {
 class D3D12Texture : public RenderTexture {
   public:
     D3D12Texture(D3D12Device* device, D3D12Pool* pool, const RenderTextureDesc& desc);
+    // Wraps a resource it does not own (a swap chain's back buffer), in the
+    // PRESENT state and layout.
+    D3D12Texture(D3D12Device* device, const RenderTextureDesc& desc, ID3D12Resource* backBuffer);
     ~D3D12Texture() override;
 
     std::unique_ptr<RenderTextureView> createTextureView(const RenderTextureViewDesc& desc) override;

@@ -6,6 +6,7 @@
 #include "common/resource_rules.h"
 #include "vulkan/vulkan_device.h"
 #include "vulkan/vulkan_pool.h"
+#include "vulkan/vulkan_raytracing.h"
 #include "vulkan/vulkan_resource_translation.h"
 #include "vulkan/vulkan_resources.h"
 #include "vulkan/vulkan_translation.h"
@@ -225,6 +226,22 @@ void VulkanDescriptorSet::setSampler(uint32_t descriptorIndex, const RenderSampl
     VkDescriptorImageInfo imageInfo = {};
     imageInfo.sampler = static_cast<const VulkanSampler*>(sampler)->sampler();
     write.pImageInfo = &imageInfo;
+    vkUpdateDescriptorSets(device_->device(), 1, &write, 0, nullptr);
+}
+
+void VulkanDescriptorSet::setAccelerationStructure(uint32_t descriptorIndex,
+                                                   const RenderAccelerationStructure* accelerationStructure) {
+    VkWriteDescriptorSet write;
+    if (!accelerationStructure || !writeFor(descriptorIndex, &write)) {
+        return;
+    }
+    const VkAccelerationStructureKHR handle =
+        static_cast<const VulkanAccelerationStructure*>(accelerationStructure)->handle();
+    auto structures = vulkanStruct<VkWriteDescriptorSetAccelerationStructureKHR>(
+        VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET_ACCELERATION_STRUCTURE_KHR);
+    structures.accelerationStructureCount = 1;
+    structures.pAccelerationStructures = &handle;
+    write.pNext = &structures;
     vkUpdateDescriptorSets(device_->device(), 1, &write, 0, nullptr);
 }
 

@@ -53,6 +53,8 @@ class VulkanDescriptorSet : public RenderDescriptorSet {
     void setTexture(uint32_t descriptorIndex, const RenderTexture* texture, RenderTextureLayout textureLayout,
                     const RenderTextureView* textureView) override;
     void setSampler(uint32_t descriptorIndex, const RenderSampler* sampler) override;
+    void setAccelerationStructure(uint32_t descriptorIndex,
+                                  const RenderAccelerationStructure* accelerationStructure) override;
 
     VkDescriptorSet set() const { return set_; }
     const VulkanDescriptorSetLayout& layout() const { return *layout_; }

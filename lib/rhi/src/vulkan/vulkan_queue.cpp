@@ -6,6 +6,7 @@
 #include "vulkan/vulkan_choice.h"
 #include "vulkan/vulkan_command_list.h"
 #include "vulkan/vulkan_device.h"
+#include "vulkan/vulkan_swap_chain.h"
 
 namespace strata {
 
@@ -55,6 +56,10 @@ VulkanCommandQueue::~VulkanCommandQueue() {
 
 std::unique_ptr<RenderCommandList> VulkanCommandQueue::createCommandList() {
     return std::make_unique<VulkanCommandList>(this);
+}
+
+std::unique_ptr<RenderSwapChain> VulkanCommandQueue::createSwapChain(const RenderSwapChainDesc& desc) {
+    return std::make_unique<VulkanSwapChain>(this, desc);
 }
 
 void VulkanCommandQueue::executeCommandLists(RenderCommandList* const* commandLists, uint32_t commandListCount,

@@ -24,6 +24,7 @@ public:
     ~VulkanCommandQueue() override;
 
     std::unique_ptr<RenderCommandList> createCommandList() override;
+    std::unique_ptr<RenderSwapChain> createSwapChain(const RenderSwapChainDesc& desc) override;
     void executeCommandLists(RenderCommandList* const* commandLists, uint32_t commandListCount,
                              RenderCommandSemaphore* const* waitSemaphores, uint32_t waitSemaphoreCount,
                              RenderCommandSemaphore* const* signalSemaphores, uint32_t signalSemaphoreCount,

@@ -158,11 +158,27 @@ VulkanTexture::VulkanTexture(VulkanDevice* device, VulkanPool* pool, const Rende
     }
 }
 
+VulkanTexture::VulkanTexture(VulkanDevice* device, VkImage image, VkFormat format, const RenderTextureDesc& desc)
+    : image_(image), format_(format), device_(device), pool_(nullptr), ownsImage_(false), desc_(desc) {
+    desc_.optimizedClearValue = nullptr;
+    defaultRange_ = {aspect_, 0, 1, 0, 1};
+    auto viewInfo = vulkanStruct<VkImageViewCreateInfo>(VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO);
+    viewInfo.image = image_;
+    viewInfo.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    viewInfo.format = format_;
+    viewInfo.subresourceRange = defaultRange_;
+    VkResult result = vkCreateImageView(device_->device(), &viewInfo, nullptr, &defaultView_);
+    if (result != VK_SUCCESS) {
+        std::fprintf(stderr, "vkCreateImageView failed with error code 0x%X.\n", uint32_t(result));
+        defaultView_ = VK_NULL_HANDLE;
+    }
+}
+
 VulkanTexture::~VulkanTexture() {
     if (defaultView_ != VK_NULL_HANDLE) {
         vkDestroyImageView(device_->device(), defaultView_, nullptr);
     }
-    if (image_ != VK_NULL_HANDLE) {
+    if (image_ != VK_NULL_HANDLE && ownsImage_) {
         device_->allocator()->destroyImage(image_, allocation_);
     }
 }

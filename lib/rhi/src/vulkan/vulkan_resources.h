@@ -55,6 +55,9 @@ class VulkanBufferFormattedView : public RenderBufferFormattedView {
 class VulkanTexture : public RenderTexture {
   public:
     VulkanTexture(VulkanDevice* device, VulkanPool* pool, const RenderTextureDesc& desc);
+    // Wraps an image it does not own (a swap chain's), with a 2D colour default
+    // view of its one level and layer.
+    VulkanTexture(VulkanDevice* device, VkImage image, VkFormat format, const RenderTextureDesc& desc);
     ~VulkanTexture() override;
 
     std::unique_ptr<RenderTextureView> createTextureView(const RenderTextureViewDesc& desc) override;
@@ -70,6 +73,11 @@ class VulkanTexture : public RenderTexture {
     // Changed only by barriers.
     RenderTextureLayout layout = RenderTextureLayout::NONE;
     RenderBarrierStages barrierStages = RenderBarrierStages::NONE;
+    // Stages at which a semaphore wait makes the texture available, which
+    // every barrier on it waits for: a swap chain sets its images' acquire
+    // wait stages (kVulkanSemaphoreWaitStages), so that the first layout
+    // change of an acquired image happens after the acquire.
+    VkPipelineStageFlags availabilityWaitStages = 0;
 
   private:
     VkImage image_ = VK_NULL_HANDLE;
@@ -81,6 +89,7 @@ class VulkanTexture : public RenderTexture {
     VulkanPool* pool_;
     VulkanMemoryAllocation* allocation_ = nullptr;
     VulkanAllocationInfo allocationInfo_;
+    bool ownsImage_ = true;
     RenderTextureDesc desc_;
 };
 

@@ -1,0 +1,293 @@
+// Recording through the Vulkan command list: barrier masks and layouts, lazy
+// render passes, binding, dispatches and draws, run on the machine's driver
+// under the validation layers with synchronisation validation.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "vulkan/vulkan_command_list.h"
+#include "vulkan/vulkan_queue.h"
+#include "vulkan/vulkan_resources.h"
+#include "vulkan_commands_support.h"
+#include "vulkan_fixture.h"
+
+std::span<const uint8_t> fillSequenceSpirv();
+std::span<const uint8_t> flatColorVertexSpirv();
+std::span<const uint8_t> flatColorPixelSpirv();
+
+namespace strata::test {
+namespace {
+
+constexpr VkPipelineStageFlags kGraphicsStages =
+    VK_PIPELINE_STAGE_DRAW_INDIRECT_BIT | VK_PIPELINE_STAGE_VERTEX_INPUT_BIT | VK_PIPELINE_STAGE_VERTEX_SHADER_BIT |
+    VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT |
+    VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+constexpr VkPipelineStageFlags kRaytracingComputeStages = VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT |
+                                                          VK_PIPELINE_STAGE_RAY_TRACING_SHADER_BIT_KHR |
+                                                          VK_PIPELINE_STAGE_ACCELERATION_STRUCTURE_BUILD_BIT_KHR;
+constexpr VkPipelineStageFlags kCopyStages = VK_PIPELINE_STAGE_TRANSFER_BIT | VK_PIPELINE_STAGE_HOST_BIT;
+
+TEST(VulkanBarrierMaskTest, StagesExpandByDeviceFeaturesAndQueueType) {
+    using S = RenderBarrierStages;
+    using L = RenderCommandListType;
+    struct Case {
+        S stages;
+        VulkanStageSupport support;
+        VkPipelineStageFlags expected;
+    };
+    const Case cases[] = {
+        {S::NONE, {true, true, L::DIRECT}, 0},
+        {S::GRAPHICS, {false, false, L::DIRECT}, kGraphicsStages},
+        {S::GRAPHICS, {true, false, L::DIRECT}, kGraphicsStages | VK_PIPELINE_STAGE_GEOMETRY_SHADER_BIT},
+        {S::COMPUTE, {false, false, L::DIRECT}, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT},
+        {S::COMPUTE, {false, true, L::DIRECT}, kRaytracingComputeStages},
+        {S::COPY, {true, true, L::DIRECT}, kCopyStages},
+        {S::GRAPHICS | S::COPY, {false, false, L::DIRECT}, kGraphicsStages | kCopyStages},
+        // Queues without graphics (or compute) never name those stages.
+        {S::GRAPHICS | S::COMPUTE | S::COPY, {true, true, L::COPY}, kCopyStages},
+        {S::GRAPHICS | S::COMPUTE, {false, false, L::COMPUTE}, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(vulkanStageMaskOf(c.stages, c.support), c.expected) << "stages " << uint32_t(c.stages);
+    }
+}
+
+TEST(VulkanBarrierMaskTest, PushConstantStagesFollowTheBindPoint) {
+    EXPECT_EQ(vulkanBindPointStagesOf(VK_PIPELINE_BIND_POINT_COMPUTE), VkShaderStageFlags(VK_SHADER_STAGE_COMPUTE_BIT));
+    EXPECT_EQ(vulkanBindPointStagesOf(VK_PIPELINE_BIND_POINT_GRAPHICS) & VK_SHADER_STAGE_COMPUTE_BIT, 0u);
+    EXPECT_NE(vulkanBindPointStagesOf(VK_PIPELINE_BIND_POINT_GRAPHICS) & VK_SHADER_STAGE_GEOMETRY_BIT, 0u);
+    const VkShaderStageFlags raytracing = vulkanBindPointStagesOf(VK_PIPELINE_BIND_POINT_RAY_TRACING_KHR);
+    EXPECT_NE(raytracing & VK_SHADER_STAGE_RAYGEN_BIT_KHR, 0u);
+    EXPECT_NE(raytracing & VK_SHADER_STAGE_INTERSECTION_BIT_KHR, 0u);
+    EXPECT_EQ(raytracing & (VK_SHADER_STAGE_FRAGMENT_BIT | VK_SHADER_STAGE_COMPUTE_BIT), 0u);
+}
+
+class VulkanCommandListTest : public VulkanTest {
+  protected:
+    VulkanStageSupport support() const { return {false, false, RenderCommandListType::DIRECT}; }
+};
+
+TEST_F(VulkanCommandListTest, BarriersTrackLayoutsStagesAndAspects) {
+    auto color = makeTexture(*device_, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlags::RENDER_TARGET, 4, 4, 3);
+    auto depth = makeTexture(*device_, RenderFormat::D32_FLOAT_S8_UINT, RenderTextureFlags::DEPTH_TARGET, 4, 4);
+    auto buffer = device_->createBuffer({256, RenderHeapType::DEFAULT, RenderBufferFlags::STORAGE});
+    auto& vulkanColor = static_cast<VulkanTexture&>(*color);
+    VulkanBarrierBatch batch;
+
+    // A new texture starts from nothing: undefined contents, no earlier stage.
+    RenderTextureBarrier textures[] = {{color.get(), RenderTextureLayout::SHADER_READ},
+                                       {depth.get(), RenderTextureLayout::DEPTH_WRITE}};
+    buildVulkanBarriers(RenderBarrierStages::COMPUTE, nullptr, 0, textures, 2, support(), batch);
+    ASSERT_EQ(batch.imageBarriers.size(), 2u);
+    EXPECT_EQ(batch.srcStages, VkPipelineStageFlags(VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT));
+    EXPECT_EQ(batch.dstStages, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT | VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
+    EXPECT_EQ(batch.imageBarriers[0].oldLayout, VK_IMAGE_LAYOUT_UNDEFINED);
+    EXPECT_EQ(batch.imageBarriers[0].newLayout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    EXPECT_EQ(batch.imageBarriers[0].subresourceRange.levelCount, 3u) << "every level";
+    EXPECT_EQ(batch.imageBarriers[0].subresourceRange.aspectMask, VkImageAspectFlags(VK_IMAGE_ASPECT_COLOR_BIT));
+    EXPECT_EQ(batch.imageBarriers[1].subresourceRange.aspectMask,
+              VkImageAspectFlags(VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT));
+    EXPECT_EQ(vulkanColor.layout, RenderTextureLayout::SHADER_READ);
+    EXPECT_EQ(vulkanColor.barrierStages, RenderBarrierStages::COMPUTE);
+
+    // Used by compute, now for graphics: the source waits for the compute stages.
+    textures[0].layout = RenderTextureLayout::RESOLVE_SOURCE;
+    buildVulkanBarriers(RenderBarrierStages::GRAPHICS, nullptr, 0, textures, 1, support(), batch);
+    ASSERT_EQ(batch.imageBarriers.size(), 1u) << "the batch is emptied first";
+    EXPECT_EQ(batch.imageBarriers[0].oldLayout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    EXPECT_EQ(batch.imageBarriers[0].newLayout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+    EXPECT_EQ(batch.srcStages, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT | VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT);
+    EXPECT_EQ(batch.dstStages, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT | kGraphicsStages);
+
+    // Buffers: the whole buffer, with the stages of their own last barrier.
+    const RenderBufferBarrier buffers[] = {{buffer.get(), RenderBufferAccess::WRITE}};
+    buildVulkanBarriers(RenderBarrierStages::COPY, buffers, 1, nullptr, 0, support(), batch);
+    ASSERT_EQ(batch.bufferBarriers.size(), 1u);
+    EXPECT_EQ(batch.bufferBarriers[0].size, 256u);
+    EXPECT_EQ(batch.srcStages, VkPipelineStageFlags(VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT));
+    buildVulkanBarriers(RenderBarrierStages::COMPUTE, buffers, 1, nullptr, 0, support(), batch);
+    EXPECT_EQ(batch.srcStages, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT | kCopyStages);
+}
+
+TEST_F(VulkanCommandListTest, BarriersOfAnAcquiredTextureStartAfterTheWaitStages) {
+    auto texture = makeTexture(*device_, RenderFormat::B8G8R8A8_UNORM, RenderTextureFlags::RENDER_TARGET, 4, 4);
+    auto& vulkanTexture = static_cast<VulkanTexture&>(*texture);
+    vulkanTexture.availabilityWaitStages = kVulkanSemaphoreWaitStages;
+    const RenderTextureBarrier barrier = {texture.get(), RenderTextureLayout::COLOR_WRITE};
+    VulkanBarrierBatch batch;
+    for (int frame = 0; frame < 2; frame++) {
+        buildVulkanBarriers(RenderBarrierStages::GRAPHICS, nullptr, 0, &barrier, 1, support(), batch);
+        EXPECT_EQ(batch.srcStages & kVulkanSemaphoreWaitStages, kVulkanSemaphoreWaitStages) << "frame " << frame;
+    }
+}
+
+TEST_F(VulkanCommandListTest, RenderPassOpensAtTheFirstClearAndEndsAtABarrier) {
+    constexpr uint32_t kSize = 4;
+    auto target = makeTexture(*device_, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlags::RENDER_TARGET, kSize, kSize);
+    const RenderTexture* colors[] = {target.get()};
+    RenderFramebufferDesc framebufferDesc;
+    framebufferDesc.colorAttachments = colors;
+    framebufferDesc.colorAttachmentsCount = 1;
+    auto framebuffer = device_->createFramebuffer(framebufferDesc);
+    auto readback = device_->createBuffer({kSize * kSize * 4, RenderHeapType::READBACK});
+    submitCommands([&](RenderCommandList& list) {
+        auto& vulkanList = static_cast<VulkanCommandList&>(list);
+        const RenderTextureBarrier barrier = {target.get(), RenderTextureLayout::COLOR_WRITE};
+        list.barriers(RenderBarrierStages::GRAPHICS, nullptr, 0, &barrier, 1);
+        list.setFramebuffer(framebuffer.get());
+        EXPECT_EQ(vulkanList.openRenderPass(), VK_NULL_HANDLE) << "nothing drawn yet";
+        const float white[4] = {1, 1, 1, 1};
+        list.clearColor(0, white);
+        EXPECT_NE(vulkanList.openRenderPass(), VK_NULL_HANDLE);
+        list.barriers(RenderBarrierStages::COPY, nullptr, 0, nullptr, 0);
+        EXPECT_NE(vulkanList.openRenderPass(), VK_NULL_HANDLE) << "an empty barriers call records nothing";
+        recordReadback(list, target.get(), readback.get(), RenderFormat::R8G8B8A8_UNORM, kSize, kSize);
+        EXPECT_EQ(vulkanList.openRenderPass(), VK_NULL_HANDLE);
+    });
+    for (uint32_t pixel : readBack<uint32_t>(*readback, kSize * kSize)) {
+        EXPECT_EQ(pixel, 0xFFFFFFFFu);
+    }
+}
+
+TEST_F(VulkanCommandListTest, DispatchSeesTheWholePushConstantRangeAndTheBoundSet) {
+    constexpr uint32_t kCount = 128;
+    auto values = device_->createBuffer({kCount * 4, RenderHeapType::DEFAULT, RenderBufferFlags::STORAGE});
+    auto readback = device_->createBuffer({kCount * 4, RenderHeapType::READBACK});
+    DescriptorSetBuilder setBuilder;
+    setBuilder.begin();
+    setBuilder.addRange(RenderDescriptorRangeType::READ_WRITE_STRUCTURED_BUFFER, 0, 1);
+    const RenderDescriptorSetDesc& setDesc = setBuilder.end();
+    auto set = device_->createDescriptorSet(setDesc);
+    set->setBuffer(0, values.get());
+    PipelineLayoutBuilder layoutBuilder;
+    layoutBuilder.begin();
+    layoutBuilder.addPushConstant(0, 0, 4, RenderShaderStageFlags::COMPUTE);
+    layoutBuilder.addDescriptorSet(setDesc);
+    layoutBuilder.end();
+    auto layout = device_->createPipelineLayout(layoutBuilder.getDesc());
+    const std::span<const uint8_t> code = fillSequenceSpirv();
+    auto shader = device_->createShader(code.data(), code.size(), nullptr, RenderShaderFormat::SPIRV);
+    RenderComputePipelineDesc desc;
+    desc.pipelineLayout = layout.get();
+    desc.computeShader = shader.get();
+    auto pipeline = device_->createComputePipeline(desc);
+
+    submitCommands([&](RenderCommandList& list) {
+        const RenderBufferBarrier write = {values.get(), RenderBufferAccess::WRITE};
+        list.barriers(RenderBarrierStages::COMPUTE, &write, 1, nullptr, 0);
+        list.setPipeline(pipeline.get());
+        list.setComputePipelineLayout(layout.get());
+        list.setComputeDescriptorSet(set.get(), 0);
+        const uint32_t step = 7;
+        // Size 0: the range's whole 4 bytes.
+        list.setComputePushConstants(0, &step);
+        list.dispatch(kCount / 64, 1, 1);
+        const RenderBufferBarrier copies[] = {{values.get(), RenderBufferAccess::READ},
+                                              {readback.get(), RenderBufferAccess::WRITE}};
+        list.barriers(RenderBarrierStages::COPY, copies, 2, nullptr, 0);
+        list.copyBuffer(readback.get(), values.get());
+        const RenderBufferBarrier host = {readback.get(), RenderBufferAccess::READ};
+        list.barriers(RenderBarrierStages::COPY, &host, 1, nullptr, 0);
+    });
+    const std::vector<uint32_t> results = readBack<uint32_t>(*readback, kCount);
+    for (uint32_t i = 0; i < kCount; i++) {
+        ASSERT_EQ(results[i], i * 7) << "value " << i;
+    }
+}
+
+struct Vertex {
+    float position[3];
+    float color[4];
+};
+
+TEST_F(VulkanCommandListTest, IndexedDrawThroughTheListFillsItsPixels) {
+    constexpr uint32_t kSize = 8;
+    auto target = makeTexture(*device_, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlags::RENDER_TARGET, kSize, kSize);
+    const RenderTexture* colors[] = {target.get()};
+    RenderFramebufferDesc framebufferDesc;
+    framebufferDesc.colorAttachments = colors;
+    framebufferDesc.colorAttachmentsCount = 1;
+    auto framebuffer = device_->createFramebuffer(framebufferDesc);
+    auto readback = device_->createBuffer({kSize * kSize * 4, RenderHeapType::READBACK});
+
+    // A quad over the left half, from four vertices and six indices.
+    const float green[4] = {0, 1, 0, 1};
+    const std::vector<Vertex> vertices = {{{-1, -1, 0}, {green[0], green[1], green[2], green[3]}},
+                                          {{0, -1, 0}, {green[0], green[1], green[2], green[3]}},
+                                          {{0, 1, 0}, {green[0], green[1], green[2], green[3]}},
+                                          {{-1, 1, 0}, {green[0], green[1], green[2], green[3]}}};
+    const std::vector<uint16_t> indices = {0, 1, 2, 0, 2, 3};
+    auto vertexBuffer = device_->createBuffer({256, RenderHeapType::UPLOAD, RenderBufferFlags::VERTEX});
+    auto indexBuffer = device_->createBuffer({64, RenderHeapType::UPLOAD, RenderBufferFlags::INDEX});
+    upload(*vertexBuffer, vertices, 16);
+    upload(*indexBuffer, indices);
+
+    PipelineLayoutBuilder layoutBuilder;
+    layoutBuilder.begin();
+    layoutBuilder.end();
+    auto layout = device_->createPipelineLayout(layoutBuilder.getDesc());
+    const std::span<const uint8_t> vertexCode = flatColorVertexSpirv();
+    const std::span<const uint8_t> pixelCode = flatColorPixelSpirv();
+    auto vertexShader = device_->createShader(vertexCode.data(), vertexCode.size(), nullptr, RenderShaderFormat::SPIRV);
+    auto pixelShader = device_->createShader(pixelCode.data(), pixelCode.size(), nullptr, RenderShaderFormat::SPIRV);
+    const RenderInputSlot slot = {0, sizeof(Vertex), RenderInputSlotClassification::PER_VERTEX_DATA};
+    const RenderInputElement elements[] = {
+        {"POSITION", 0, 0, RenderFormat::R32G32B32_FLOAT, 0, 0},
+        {"COLOR", 0, 1, RenderFormat::R32G32B32A32_FLOAT, 0, offsetof(Vertex, color)},
+    };
+    RenderGraphicsPipelineDesc desc;
+    desc.pipelineLayout = layout.get();
+    desc.vertexShader = vertexShader.get();
+    desc.pixelShader = pixelShader.get();
+    desc.primitiveTopology = RenderPrimitiveTopology::TRIANGLE_LIST;
+    desc.cullMode = RenderCullMode::NONE;
+    desc.frontFace = RenderFrontFace::CLOCKWISE;
+    desc.renderTargetCount = 1;
+    desc.renderTargetFormat[0] = RenderFormat::R8G8B8A8_UNORM;
+    desc.renderTargetBlend[0] = {false,
+                                 RenderBlend::ONE,
+                                 RenderBlend::ZERO,
+                                 RenderBlendOperation::ADD,
+                                 RenderBlend::ONE,
+                                 RenderBlend::ZERO,
+                                 RenderBlendOperation::ADD,
+                                 RenderColorWriteEnable::ALL};
+    desc.inputSlots = &slot;
+    desc.inputSlotsCount = 1;
+    desc.inputElements = elements;
+    desc.inputElementsCount = 2;
+    auto pipeline = device_->createGraphicsPipeline(desc);
+
+    submitCommands([&](RenderCommandList& list) {
+        const RenderTextureBarrier barrier = {target.get(), RenderTextureLayout::COLOR_WRITE};
+        list.barriers(RenderBarrierStages::GRAPHICS, nullptr, 0, &barrier, 1);
+        list.setFramebuffer(framebuffer.get());
+        const float black[4] = {0, 0, 0, 1};
+        list.clearColor(0, black);
+        list.setPipeline(pipeline.get());
+        list.setGraphicsPipelineLayout(layout.get());
+        const RenderViewport viewport = {0, 0, float(kSize), float(kSize), 0, 1};
+        list.setViewports(&viewport, 1);
+        const RenderRect scissor = {0, 0, int32_t(kSize), int32_t(kSize)};
+        list.setScissors(&scissor, 1);
+        const RenderVertexBufferView vertexView = {{vertexBuffer.get(), 16}, 240};
+        list.setVertexBuffers(0, &vertexView, 1, &slot);
+        const RenderIndexBufferView indexView = {{indexBuffer.get(), 0}, 12, RenderFormat::R16_UINT};
+        list.setIndexBuffer(&indexView);
+        // Null keeps the binding on Vulkan: the draw below still has its indices.
+        list.setIndexBuffer(nullptr);
+        list.drawIndexedInstanced(6, 1, 0, 0, 0);
+        recordReadback(list, target.get(), readback.get(), RenderFormat::R8G8B8A8_UNORM, kSize, kSize);
+    });
+    const std::vector<uint32_t> pixels = readBack<uint32_t>(*readback, kSize * kSize);
+    for (uint32_t y = 0; y < kSize; y++) {
+        for (uint32_t x = 0; x < kSize; x++) {
+            EXPECT_EQ(pixels[y * kSize + x], x < kSize / 2 ? 0xFF00FF00u : 0xFF000000u) << "pixel " << x << ", " << y;
+        }
+    }
+}
+
+} // namespace
+} // namespace strata::test
