@@ -2,8 +2,8 @@
 // wrappers, and the game start's load maps the entry and the wrappers.
 #include <gtest/gtest.h>
 
-#include "game/boot_layout.h"
 #include "game/code_sections.h"
+#include "game/engine/addresses.h"
 #include "game/functions.h"
 #include "xlate/os_wrappers.h"
 #include "xlate/overlays.h"
@@ -16,8 +16,8 @@ TEST(GameCodeSections, EntryAndWrappersResolveAfterTheEntrySegmentLoad) {
         {
             brx::code::register_code_tables();
             xlate::overlays::init_overlays();
-            xlate::overlays::load_overlays(0x1000, brx::boot::kEntryAddress, 0x100000);
-            if (xlate::get_function(brx::boot::kEntryAddress) != func_80000400) {
+            xlate::overlays::load_overlays(0x1000, brx::engine::kEntryAddress, 0x100000);
+            if (xlate::get_function(brx::engine::kEntryAddress) != func_80000400) {
                 std::exit(2);
             }
             for (const xlate::OsWrapper& w : xlate::os_wrappers()) {

@@ -3,9 +3,11 @@
 #include <charconv>
 #include <span>
 
-#include "game/boot_layout.h"
+#include "aspect_ratio_hook.h"
+#include "game/engine/addresses.h"
 #include "game/functions.h"
 #include "rom_identity.h"
+#include "xlate/overlays.h"
 #include "xlate/rdram.h"
 
 std::span<const uint8_t> brx_thumbnail_png();
@@ -43,9 +45,17 @@ xlate::GameEntry make_game_entry() {
     game.enabled = true;
     game.decompress_code = nullptr;
     game.code_is_compressed = false;
-    game.entry_address = xlate::n64_reg(boot::kEntryAddress);
+    game.entry_address = xlate::n64_reg(engine::kEntryAddress);
     game.entry_function = func_80000400;
     return game;
+}
+
+void register_program_patch_symbols() {
+    static const xlate::ManualPatchSymbol kSymbols[] = {
+        {engine::kAspectRatioHookSymbol, aspect_ratio_hook},
+        {0, nullptr},
+    };
+    xlate::overlays::register_manual_patch_symbols(kSymbols);
 }
 
 std::vector<xlate::GameEntry>& supported_games() {

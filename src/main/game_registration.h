@@ -19,6 +19,11 @@ std::optional<uint64_t> configured_rom_hash();
 std::optional<uint64_t> parse_rom_hash(std::string_view text);
 
 xlate::GameEntry make_game_entry();
+// The manual patch symbols that are the program's own (the aspect hook); the
+// runtime's come with the code tables. Once per process: a second row for
+// an address is fatal.
+void register_program_patch_symbols();
+
 // The supported games (one); the launcher reads the same element.
 std::vector<xlate::GameEntry>& supported_games();
 

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include "audio_output.h"
 #include "game/code_sections.h"
 #include "game_registration.h"
 #include "platform/platform.h"
@@ -26,11 +27,14 @@ int main(int argc, char** argv) {
     brx::prime_graphics_device();
     platform::raise_timer_resolution();
 
+    brx::select_audio_driver();
     SDL_SetMainReady();
+    brx::start_audio_output();
     brx::load_controller_database();
 
     brx::register_game();
     brx::code::register_code_tables();
+    brx::register_program_patch_symbols();
     xlateinput::set_program_default_bindings();
     {
         const std::filesystem::path folder = xlateui::get_app_folder_path();
@@ -44,7 +48,10 @@ int main(int argc, char** argv) {
     // No renderer factory until the renderer exists: the OS layer then runs
     // without its Gfx and VI Threads.
     const kestrel::renderer::callbacks renderer{};
-    const kestrel::audio_callbacks audio{};
+    kestrel::audio_callbacks audio{};
+    audio.queue_samples = brx::queue_samples;
+    audio.get_frames_remaining = brx::get_frames_remaining;
+    audio.set_frequency = brx::set_frequency;
     kestrel::input_callbacks input{};
     input.get_connected_device_info = brx::get_connected_device_info;
     kestrel::gfx_callbacks gfx{};

@@ -1,4 +1,4 @@
-#include "recording_renderer.h"
+#include "testsupport/recording_renderer.h"
 
 #include <algorithm>
 #include <thread>

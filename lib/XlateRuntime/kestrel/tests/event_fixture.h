@@ -14,7 +14,7 @@
 #include "kestrel/events.h"
 #include "kestrel/external_messages.h"
 #include "kestrel/messages.h"
-#include "recording_renderer.h"
+#include "testsupport/recording_renderer.h"
 #include "testsupport/rdram_fixture.h"
 
 namespace kestrel_test {

@@ -27,7 +27,7 @@
 #include "kestrel/messages.h"
 #include "kestrel/vi_state.h"
 #include "platform/platform.h"
-#include "recording_renderer.h"
+#include "testsupport/recording_renderer.h"
 #include "testsupport/rdram_fixture.h"
 #include "xlate/rsp.h"
 #include "xlate/runtime.h"

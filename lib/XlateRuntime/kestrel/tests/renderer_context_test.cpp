@@ -6,7 +6,7 @@
 
 #include "kestrel/kestrel.h"
 #include "kestrel/renderer_context.h"
-#include "recording_renderer.h"
+#include "testsupport/recording_renderer.h"
 #include "testsupport/rdram_fixture.h"
 
 namespace {

@@ -160,12 +160,16 @@ void start_game(const std::string& game_id, const std::string& game_mode_id) {
 }
 
 void quit() {
-    g_exited.store(true);
+    {
+        std::lock_guard lock(g_current_game_mutex);
+        g_current_game_id.reset();
+    }
     int32_t idle = static_cast<int32_t>(GameStatus::Idle);
     g_status.compare_exchange_strong(idle, static_cast<int32_t>(GameStatus::Quit));
     g_status.notify_all();
-    std::lock_guard lock(g_current_game_mutex);
-    g_current_game_id.reset();
+    // Last: once the main loop sees it, the process may start tearing down,
+    // so a game thread that called quit touches nothing after this.
+    g_exited.store(true);
 }
 
 bool is_game_started() {

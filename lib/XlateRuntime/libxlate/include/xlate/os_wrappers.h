@@ -55,6 +55,10 @@ void osAiSetFrequency(uint8_t* rdram, xlate_context* ctx);
 void osAiSetNextBuffer(uint8_t* rdram, xlate_context* ctx);
 void osAiGetLength(uint8_t* rdram, xlate_context* ctx);
 void osContInit(uint8_t* rdram, xlate_context* ctx);
+// __osSiRawStartDma (direction a0, 64-byte block a1; v0 = 0): the raw SI
+// transfer of the controller port. It has no section address: the game's
+// serial routines call it by name.
+void osSiRawStartDma(uint8_t* rdram, xlate_context* ctx);
 
 // Every call that has no effect in this system (caches, interrupts, managers,
 // task load and yield): registers, v0 included, stay as they were.

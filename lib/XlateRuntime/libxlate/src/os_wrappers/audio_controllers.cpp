@@ -1,7 +1,9 @@
-// Wrappers of the audio interface calls and the controller initialisation.
+// Wrappers of the audio interface calls, the controller initialisation and
+// the raw SI transfer.
 #include <cstdio>
 
 #include "kestrel/audio.h"
+#include "kestrel/controller_port.h"
 #include "kestrel/input_glue.h"
 #include "wrapper_registers.h"
 #include "xlate/os_wrappers.h"
@@ -44,6 +46,11 @@ void osContInit(uint8_t* rdram, xlate_context* ctx) {
     uint8_t pattern = 0;
     const int32_t result = kestrel::osContInit(rdram, arg(ctx, 1), &pattern, arg(ctx, 3));
     wr_u8(rdram, arg(ctx, 2), pattern);
+    ret_s32(ctx, static_cast<uint32_t>(result));
+}
+
+void osSiRawStartDma(uint8_t* rdram, xlate_context* ctx) {
+    const int32_t result = kestrel::osSiRawStartDma(rdram, static_cast<int32_t>(arg(ctx, 1)), arg(ctx, 2));
     ret_s32(ctx, static_cast<uint32_t>(result));
 }
 

@@ -1,11 +1,11 @@
-#include "game/boot_layout.h"
 #include "game/code_sections.h"
+#include "game/engine/addresses.h"
 #include "game/functions.h"
 #include "xlate/code_registry.h"
 #include "xlate/overlays.h"
 #include "xlate/rdram.h"
 
-using namespace brx::boot;
+using namespace brx::engine;
 
 // Entry: clears the BSS two words at a time, sets the boot stack and
 // continues at the boot procedure.

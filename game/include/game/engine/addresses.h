@@ -1,0 +1,437 @@
+// RDRAM addresses that several files of the game's engine share.
+#pragma once
+
+#include <cstdint>
+
+namespace brx::engine {
+
+// ---- Boot, system threads, ROM reads and the heap ---------------------------
+
+// The entry (section 0) and the boot procedure it continues at.
+inline constexpr uint32_t kEntryAddress = 0x80000400;
+inline constexpr uint32_t kBootProcedure = 0x80000450;
+// The game's zero-initialised data, cleared by the entry through 0x8006208F.
+inline constexpr uint32_t kBssStart = 0x800387F0;
+inline constexpr uint32_t kBssClearCount = 0x29898;
+inline constexpr uint32_t kBootStackTop = 0x8003A9A0;
+
+// The idle thread: its OSThread is the first record of the BSS; its stack top
+// doubles as the PI manager's message buffer.
+inline constexpr uint32_t kIdleThread = 0x800387F0;
+inline constexpr uint32_t kIdleThreadStackTop = 0x8003C9A0;
+
+// The one reply queue and I/O message that every ROM read shares, and the
+// word that holds the cartridge handle's address.
+inline constexpr uint32_t kDmaReplyMessage = 0x8003CA38;
+inline constexpr uint32_t kDmaReplyQueue = 0x8003CA40;
+inline constexpr uint32_t kCartHandleWord = 0x8003CA58;
+inline constexpr uint32_t kDmaIoMessage = 0x8003CA60;
+
+// The scheduler record, its thread's stack top, and the word that keeps the
+// address of its command queue for task submission.
+inline constexpr uint32_t kScheduler = 0x8003CA78;
+inline constexpr uint32_t kSchedulerStackTop = 0x8003ED08;
+inline constexpr uint32_t kSchedulerCommandQueueWord = 0x8003CD00;
+
+// The game heap: 2 MB of 16-byte units, the pointer its searches start from
+// (0 before first use), and a count of blocks handed out that nothing reads.
+inline constexpr uint32_t kHeapArea = 0x80200000;
+inline constexpr uint32_t kHeapAreaSize = 0x200000;
+inline constexpr uint32_t kHeapFreeList = 0x8002D274;
+inline constexpr uint32_t kHeapBlocksInUse = 0x8003ED08;
+// Heap block header; sizes count 16-byte units, header included, and the
+// payload follows the header.
+inline constexpr uint32_t kHeapUnit = 16;
+inline constexpr uint32_t kHeapBlockNext = 0x0;  // next free block, while free
+inline constexpr uint32_t kHeapBlockUnits = 0x4;
+inline constexpr uint32_t kHeapBlockSpare = 0x8; // 0 on allocation and on free
+inline constexpr uint32_t kHeapBlockTag = 0xC;   // kHeapBlockInUseTag while in use, else 0
+inline constexpr uint32_t kHeapBlockHeaderSize = 16;
+inline constexpr uint32_t kHeapBlockInUseTag = 0xCAFE4ABE;
+
+// ---- Scheduler records -------------------------------------------------------
+
+// `Scheduler`, the record at kScheduler.
+inline constexpr uint32_t kSchedulerRetraceMessage = 0x000;  // SchedulerMessage of type 1
+inline constexpr uint32_t kSchedulerPreResetMessage = 0x020; // SchedulerMessage of type 4
+inline constexpr uint32_t kSchedulerInterruptQueue = 0x040;  // OSMesgQueue of the OS events
+inline constexpr uint32_t kSchedulerInterruptSlots = 0x058;
+inline constexpr uint32_t kSchedulerCommandQueue = 0x078; // OSMesgQueue of submitted tasks
+inline constexpr uint32_t kSchedulerCommandSlots = 0x090;
+inline constexpr uint32_t kSchedulerQueueCapacity = 8; // both queues
+inline constexpr uint32_t kSchedulerThread = 0x0B0;    // the scheduler thread's OSThread
+inline constexpr uint32_t kSchedulerClients = 0x260;   // first SchedulerClient, 0 for none
+inline constexpr uint32_t kSchedulerAudioHead = 0x264;
+inline constexpr uint32_t kSchedulerGfxHead = 0x268;
+inline constexpr uint32_t kSchedulerAudioTail = 0x26C;
+inline constexpr uint32_t kSchedulerGfxTail = 0x270;
+inline constexpr uint32_t kSchedulerRspTask = 0x274; // 0 while the RSP is free
+inline constexpr uint32_t kSchedulerRdpTask = 0x278; // 0 while the RDP is free
+inline constexpr uint32_t kSchedulerRetraceCount = 0x27C;
+inline constexpr uint32_t kSchedulerAudioPending = 0x280;
+
+// The game's 80-byte video modes, by mode number, and the word that is
+// non-zero in the game's initial data until the first framebuffer swap.
+inline constexpr uint32_t kViModeTable = 0x80032C70;
+inline constexpr uint32_t kViModeSize = 80;
+inline constexpr uint32_t kFirstSwapWord = 0x8002D28C;
+
+// The scheduler thread.
+inline constexpr int32_t kSchedulerThreadId = 4;
+inline constexpr int32_t kSchedulerThreadPriority = 108;
+inline constexpr uint32_t kSchedulerThreadEntry = 0x80000CBC;
+
+// `SchedulerMessage`, 32 bytes: clients and task owners read only its type.
+inline constexpr uint32_t kSchedulerMessageType = 0x00; // s16
+inline constexpr uint32_t kSchedulerMessageSize = 32;
+inline constexpr int16_t kSchedulerMessageRetrace = 1;
+inline constexpr int16_t kSchedulerMessageTaskDone = 2;
+inline constexpr int16_t kSchedulerMessagePreReset = 4;
+
+// `SchedulerClient`, 8 bytes, owned by the client.
+inline constexpr uint32_t kSchedulerClientNext = 0x0;
+inline constexpr uint32_t kSchedulerClientQueue = 0x4;
+
+// `SchedulerTask`, 88 bytes, owned by its producer; linked by the scheduler
+// only while it is queued or running.
+inline constexpr uint32_t kSchedulerTaskNext = 0x00;
+inline constexpr uint32_t kSchedulerTaskState = 0x04;
+inline constexpr uint32_t kSchedulerTaskFlags = 0x08;
+inline constexpr uint32_t kSchedulerTaskFramebuffer = 0x0C;
+inline constexpr uint32_t kSchedulerTaskOsTask = 0x10; // the 64-byte OSTask
+inline constexpr uint32_t kSchedulerTaskReplyQueue = 0x50;
+inline constexpr uint32_t kSchedulerTaskReplyMessage = 0x54;
+inline constexpr uint32_t kSchedulerTaskSize = 88;
+// State bits.
+inline constexpr uint32_t kTaskStateNeedsRdp = 0x01;
+inline constexpr uint32_t kTaskStateNeedsRsp = 0x02;
+inline constexpr uint32_t kTaskStateYieldRequested = 0x10;
+inline constexpr uint32_t kTaskStateYielded = 0x20;
+// Flag bits: the low three are the task type (bit 0 uses the RDP, bit 1 the
+// RSP, bit 2 display list in RDRAM).
+inline constexpr uint32_t kTaskFlagsType = 0x07;
+inline constexpr uint32_t kTaskTypeRspThenRdp = 3;
+inline constexpr uint32_t kTaskFlagBeforeAudio = 0x10; // may take the RSP while audio is pending
+inline constexpr uint32_t kTaskFlagLastOfFrame = 0x20;
+inline constexpr uint32_t kTaskFlagSwap = 0x40;
+// OSTask words the scheduler reads, from the OSTask's start.
+inline constexpr uint32_t kOSTaskType = 0x00;
+inline constexpr uint32_t kOSTaskOutputBuff = 0x28;
+inline constexpr uint32_t kOSTaskOutputBuffSize = 0x2C; // address of the 64-bit end of the buffer
+inline constexpr uint32_t kOSTaskTypeGraphics = 1;
+inline constexpr uint32_t kOSTaskTypeAudio = 2;
+
+// ---- Scene nodes, draw records and the draw list -----------------------------
+
+// `SceneNode`, 220 bytes, owned by the code that creates it. Matrices are
+// float 4x4 in the matrix kit's layout.
+inline constexpr uint32_t kSceneNodeParent = 0x00;      // 0 = root
+inline constexpr uint32_t kSceneNodeFirstChild = 0x04;
+inline constexpr uint32_t kSceneNodeNextSibling = 0x08;
+inline constexpr uint32_t kSceneNodeVertices = 0x0C;    // 16-byte RSP vertices, 0 = none
+inline constexpr uint32_t kSceneNodeDisplayList = 0x10; // 0 = none
+inline constexpr uint32_t kSceneNodeFirstRecord = 0x14; // DrawRecord chain, 0 = none
+inline constexpr uint32_t kSceneNodeLayer = 0x18;       // byte
+inline constexpr uint32_t kSceneNodeFixed = 0x19;       // byte: view pass leaves the node alone
+inline constexpr uint32_t kSceneNodeLit = 0x1A;         // byte: lighting pass writes intensities
+inline constexpr uint32_t kSceneNodeVertexCount = 0x1B; // signed byte
+inline constexpr uint32_t kSceneNodeLocalMatrix = 0x1C;
+inline constexpr uint32_t kSceneNodeGlobalMatrix = 0x5C;
+inline constexpr uint32_t kSceneNodeDrawMatrix = 0x9C;  // global x view-projection
+inline constexpr uint32_t kSceneNodeSize = 220;
+// Layer byte: bit 6 does not count when layers are compared; a node with
+// bit 7 set is never collected.
+inline constexpr uint8_t kSceneLayerIgnoredBit = 0x40;
+inline constexpr uint8_t kSceneLayerHidden = 0x80;
+
+// `DrawRecord`, 184 bytes, taken from the pool and never returned singly.
+inline constexpr uint32_t kDrawRecordKind = 0x00;
+inline constexpr uint32_t kDrawRecordNode = 0x04;
+inline constexpr uint32_t kDrawRecordNext = 0x08;
+inline constexpr uint32_t kDrawRecordCentroid = 0x0C;     // f32 x, y, z in model space
+inline constexpr uint32_t kDrawRecordViewPosition = 0x18; // f32 x, y, z after the draw matrix
+inline constexpr uint32_t kDrawRecordDepthBias = 0x24;    // f32
+inline constexpr uint32_t kDrawRecordDepthKey = 0x28;     // f32, larger keys sort first
+inline constexpr uint32_t kDrawRecordRangeCount = 0x2C;   // s16
+inline constexpr uint32_t kDrawRecordRangeSlot = 0x2E;    // s16: first RSP vertex slot
+inline constexpr uint32_t kDrawRecordRangeVertices = 0x30; // 0 = no range
+inline constexpr uint32_t kDrawRecordDisplayList = 0x34;  // 0 = none
+inline constexpr uint32_t kDrawRecordFixedMatrix0 = 0x38; // fixed-point matrix for slot 0
+inline constexpr uint32_t kDrawRecordFixedMatrix1 = 0x78; // fixed-point matrix for slot 1
+inline constexpr uint32_t kDrawRecordSize = 184;
+inline constexpr uint32_t kDrawRecordKindNode = 0;        // the node drawn whole
+inline constexpr uint32_t kDrawRecordKindRange = 1;       // a vertex range, culled by the view test
+
+// The record pool (its address, allocated once at the first scene set-up)
+// and the draw list; both counts are reset at every scene set-up.
+inline constexpr uint32_t kDrawRecordPoolWord = 0x80041058;
+inline constexpr uint32_t kDrawRecordPoolCount = 0x80041860; // s16
+inline constexpr uint32_t kDrawList = 0x80041060;            // u32 record addresses
+inline constexpr uint32_t kDrawListCount = 0x80041862;       // s16
+inline constexpr uint32_t kDrawRecordCapacity = 512;         // pool and list alike
+
+// Light of the lighting pass, and the camera's view-projection matrix.
+inline constexpr uint32_t kLightPosition = 0x80042C70; // f32 x, y, z, global coordinates
+inline constexpr uint32_t kLightScale = 0x80042C7C;    // byte
+inline constexpr uint32_t kLightAmbient = 0x80042C7D;  // byte
+inline constexpr uint32_t kViewProjectionMatrix = 0x80042C80;
+
+// RSP vertex, 16 bytes: s16 x, y, z; signed normal bytes of lit vertices and
+// the intensity byte the lighting pass writes.
+inline constexpr uint32_t kRspVertexSize = 16;
+inline constexpr uint32_t kRspVertexX = 0x0;
+inline constexpr uint32_t kRspVertexY = 0x2;
+inline constexpr uint32_t kRspVertexZ = 0x4;
+inline constexpr uint32_t kRspVertexNormalX = 0xC;
+inline constexpr uint32_t kRspVertexNormalY = 0xD;
+inline constexpr uint32_t kRspVertexNormalZ = 0xE;
+inline constexpr uint32_t kRspVertexIntensity = 0xF;
+
+// ---- Audio manager -------------------------------------------------------------
+
+// The audio library's heap record and its area; every audio block comes from
+// it and none is ever freed.
+inline constexpr uint32_t kAudioHeap = 0x80044E70;
+inline constexpr uint32_t kAudioHeapArea = 0x80100000;
+inline constexpr uint32_t kAudioHeapAreaSize = 0x50000;
+// The library's globals record and the synthesizer config.
+inline constexpr uint32_t kAudioGlobals = 0x80044E80;
+inline constexpr uint32_t kSynthConfig = 0x80044ED0;
+// Words that keep the two bank files and the song table (in the audio heap).
+inline constexpr uint32_t kMusicBankFileWord = 0x80044F24;
+inline constexpr uint32_t kSoundBankFileWord = 0x80044F28;
+inline constexpr uint32_t kSongTableWord = 0x80044F2C;
+// 1 = stereo, 0 = mono; 1 after the audio set-up.
+inline constexpr uint32_t kStereoFlag = 0x80044F30;
+
+// The audio manager thread and the sound request thread. The request
+// thread's stack top is also where its request queue begins.
+inline constexpr uint32_t kAudioManagerThread = 0x80042CC0;
+inline constexpr int32_t kAudioManagerThreadId = 2;
+inline constexpr int32_t kAudioManagerThreadPriority = 100;
+inline constexpr uint32_t kAudioManagerThreadEntry = 0x8000455C;
+inline constexpr uint32_t kAudioManagerStackTop = 0x80044E70;
+inline constexpr uint32_t kSoundRequestThread = 0x800455E8;
+inline constexpr int32_t kSoundRequestThreadId = 11;
+inline constexpr int32_t kSoundRequestThreadPriority = 6;
+inline constexpr uint32_t kSoundRequestThreadEntry = 0x80004078;
+inline constexpr uint32_t kSoundRequestStackTop = 0x80047798;
+
+// Frame sizes in 4-byte stereo samples, set once from the output rate: the
+// usual size, the least a frame is given, and the most (each output buffer's
+// size).
+inline constexpr uint32_t kAudioLeastSamples = 0x800455D8;   // s32
+inline constexpr uint32_t kAudioSamplesPerFrame = 0x800455DC; // s32
+inline constexpr uint32_t kAudioMostSamples = 0x800455E0;    // s32
+
+// The three AudioFrame records (their addresses), the two command-list
+// buffers and the index of the one the next frame uses.
+inline constexpr uint32_t kAudioFrames = 0x800478E0;
+inline constexpr uint32_t kAudioFrameCount = 3;
+inline constexpr uint32_t kAudioCommandLists = 0x800478F0;
+inline constexpr uint32_t kAudioCommandListSize = 16384;
+inline constexpr uint32_t kAudioCommandListIndex = 0x8002D2CC;
+// +1 per frame built; the sample cache dates its lines with it.
+inline constexpr uint32_t kAudioFrameCounter = 0x8002D2C4;
+inline constexpr uint32_t kSampleReadsThisFrame = 0x8002D2C8;
+// The AudioFrame whose samples go out at the next retrace, 0 for none.
+inline constexpr uint32_t kPendingAudioFrame = 0x8002D2DC;
+
+// The audio manager's queues: task replies, scheduler messages, and the
+// completions of sample reads (which nothing receives).
+inline constexpr uint32_t kAudioTaskReplyQueue = 0x800478A8;
+inline constexpr uint32_t kAudioTaskReplySlots = 0x800478C0;
+inline constexpr uint32_t kAudioTaskReplyCapacity = 8;
+inline constexpr uint32_t kAudioClientQueue = 0x800455A0;
+inline constexpr uint32_t kAudioClientSlots = 0x800455B8;
+inline constexpr uint32_t kAudioClientCapacity = 8;
+inline constexpr uint32_t kSampleReadQueue = 0x80045138;
+inline constexpr uint32_t kSampleReadSlots = 0x800452D0;
+inline constexpr uint32_t kSampleReadCapacity = 16;
+// The audio manager's own cartridge handle, and one I/O message per sample
+// read of a frame.
+inline constexpr uint32_t kAudioCartHandleWord = 0x80045134;
+inline constexpr uint32_t kSampleReadMessages = 0x80045150;
+inline constexpr uint32_t kSampleReadMessageSize = 24;
+inline constexpr uint32_t kSampleReadMessageCount = 16;
+
+// `SynthConfig`, the record at kSynthConfig.
+inline constexpr uint32_t kSynthConfigVirtualVoices = 0x00;
+inline constexpr uint32_t kSynthConfigPhysicalVoices = 0x04;
+inline constexpr uint32_t kSynthConfigUpdates = 0x08;
+inline constexpr uint32_t kSynthConfigReadFactory = 0x10; // the sample cache's callback factory
+inline constexpr uint32_t kSynthConfigHeap = 0x14;
+inline constexpr uint32_t kSynthConfigOutputRate = 0x18;
+inline constexpr uint32_t kSynthConfigEffectType = 0x1C; // byte
+
+// `AudioFrame`, 128 bytes from the audio heap: the output buffer, the frame's
+// sample count, its task and the task-done message that names the frame.
+inline constexpr uint32_t kAudioFrameOutput = 0x00;
+inline constexpr uint32_t kAudioFrameSamples = 0x04; // s16
+inline constexpr uint32_t kAudioFrameTask = 0x08;    // SchedulerTask
+inline constexpr uint32_t kAudioFrameDoneMessage = 0x60; // SchedulerMessage
+inline constexpr uint32_t kAudioFrameDoneFrame = 0x64;   // the frame's own address
+inline constexpr uint32_t kAudioFrameSize = 128;
+
+// The sample cache: `SampleCacheState` (the set-up byte, the used list in
+// ascending ROM order, the free list) and its 32 `SampleCacheLine`s.
+inline constexpr uint32_t kSampleCacheState = 0x80045310;
+inline constexpr uint32_t kSampleCacheReady = 0x0; // byte
+inline constexpr uint32_t kSampleCacheUsed = 0x4;
+inline constexpr uint32_t kSampleCacheFree = 0x8;
+inline constexpr uint32_t kSampleCacheLines = 0x80045320;
+inline constexpr uint32_t kSampleCacheLineCount = 32;
+inline constexpr uint32_t kSampleCacheLineSize = 20;
+inline constexpr uint32_t kSampleCacheLineBytes = 3584;
+inline constexpr uint32_t kCacheLineNext = 0x00;
+inline constexpr uint32_t kCacheLinePrevious = 0x04;
+inline constexpr uint32_t kCacheLineRom = 0x08; // always even
+inline constexpr uint32_t kCacheLineLastUse = 0x0C; // frame counter
+inline constexpr uint32_t kCacheLineBuffer = 0x10;
+// Where the synthesizer's sample reads go (func_80004934).
+inline constexpr uint32_t kSampleReadCallback = 0x80004934;
+
+// The audio library's routines, called by address (arguments as the
+// library documents them; blocks come from a heap record).
+inline constexpr uint32_t kAudioHeapInit = 0x80013D60;        // (heap, base, length)
+inline constexpr uint32_t kAudioHeapAlloc = 0x80013FC0;       // (-, -, heap, count, size on the stack) v0 = block or 0
+inline constexpr uint32_t kAudioListUnlink = 0x80013F00;      // (node)
+inline constexpr uint32_t kAudioListLink = 0x80013F30;        // (node, after)
+inline constexpr uint32_t kAudioLibraryInit = 0x80013F8C;     // (globals, synth config)
+inline constexpr uint32_t kAudioBankFileSetUp = 0x80014124;   // (bank file, ROM address of its samples)
+inline constexpr uint32_t kAudioSongTableSetUp = 0x80014228;  // (song table, ROM base)
+inline constexpr uint32_t kMusicPlayerCreate = 0x80015330;    // (player, config)
+inline constexpr uint32_t kMusicPlayerSetBank = 0x800154A0;   // (player, bank)
+inline constexpr uint32_t kCompactSequenceSetUp = 0x80015A3C; // (sequence, song data)
+inline constexpr uint32_t kMusicPlayerSetSequence = 0x80015FA0; // (player, sequence)
+inline constexpr uint32_t kMusicPlayerPlay = 0x80015FE0;      // (player)
+inline constexpr uint32_t kMusicPlayerState = 0x80016010;     // (player) v0 = state, 1 = playing
+inline constexpr uint32_t kMusicPlayerStop = 0x80016020;      // (player)
+inline constexpr uint32_t kMusicPlayerSetVolume = 0x80016050; // (player, volume s16)
+inline constexpr uint32_t kSoundPlayerCreate = 0x80016664;    // (player, config)
+inline constexpr uint32_t kSoundPlayerSelect = 0x800167A0;    // (player, handle)
+inline constexpr uint32_t kSoundPlayerState = 0x800167C0;     // (player) v0 = selected sound's state, 0 = stopped
+inline constexpr uint32_t kSoundPlayerStop = 0x800167E0;      // (player)
+inline constexpr uint32_t kSoundPlayerDeallocate = 0x80016830; // (player, handle)
+inline constexpr uint32_t kSoundPlayerAllocate = 0x80016880;  // (player, sound) v0 = handle s16 or -1
+inline constexpr uint32_t kSoundPlayerSetPriority = 0x80016920; // (player, handle, priority)
+inline constexpr uint32_t kSoundPlayerSetEffectMix = 0x80016950; // (player, mix)
+inline constexpr uint32_t kSoundPlayerSetPitch = 0x800169B0;  // (player, pitch f32)
+inline constexpr uint32_t kSoundPlayerSetPan = 0x80016A10;    // (player, pan)
+inline constexpr uint32_t kSoundPlayerSetVolume = 0x80016A70; // (player, volume s16)
+inline constexpr uint32_t kSoundPlayerPlay = 0x80016AD0;      // (player)
+// (command list, &command count, physical output buffer, samples) v0 = end of the list
+inline constexpr uint32_t kAudioLibraryFrame = 0x80016D48;
+
+// ---- Music and sound-effect requests -------------------------------------------
+
+// Voice record, 12 bytes, kept by the game's sound-effect code.
+inline constexpr uint32_t kVoiceHandle = 0x0;    // s16 sound player handle, kNoSoundHandle for none
+inline constexpr uint32_t kVoiceVolume = 0x2;    // s16, scaled by the sound-effect level
+inline constexpr uint32_t kVoicePitch = 0x4;     // f32 pitch ratio
+inline constexpr uint32_t kVoicePan = 0x8;       // byte, 0 .. 127, 64 = centre
+inline constexpr uint32_t kVoiceEffectMix = 0x9; // byte
+inline constexpr uint32_t kVoicePriority = 0xA;  // byte
+inline constexpr uint32_t kVoiceSize = 12;
+inline constexpr int16_t kNoSoundHandle = -1;
+
+
+// ---- Frame display lists and graphics tasks ------------------------------------
+
+// `FrameRecord`, 12 bytes, owned by the code that builds frames.
+inline constexpr uint32_t kFrameFramebuffer = 0x0;     // the frame draws into it (graphics thread)
+inline constexpr uint32_t kFrameNextFramebuffer = 0x4; // the following frame's (graphics thread)
+inline constexpr uint32_t kFramePerspNorm = 0x8;       // u16, from the frame's camera
+inline constexpr uint32_t kFrameClearFlag = 0xA;       // u16: the last list clears the following framebuffer
+inline constexpr uint32_t kFrameRecordSize = 12;
+
+// The three 480 x 240 RGBA 16-bit framebuffers (game data) and the index of
+// the one the next frame draws into.
+inline constexpr uint32_t kFramebuffers = 0x8002D290;
+inline constexpr uint32_t kFramebufferCount = 3;
+inline constexpr uint32_t kNextFramebufferIndex = 0x8002D2B0; // s16
+
+// `DisplayListBuffer`, four heap blocks: the list, its SchedulerTask and the
+// task-done message (type 2) the scheduler answers with.
+inline constexpr uint32_t kListBufferList = 0x0000;
+inline constexpr uint32_t kListBufferListBytes = 16384;
+inline constexpr uint32_t kListBufferTask = 0x4000;
+inline constexpr uint32_t kListBufferDoneMessage = 0x4058;
+inline constexpr uint32_t kListBufferSize = 16504;
+inline constexpr uint32_t kListBufferCount = 4;
+inline constexpr uint32_t kListBuffers = 0x8003ED90;         // 4 x u32
+inline constexpr uint32_t kNextListBufferIndex = 0x8002D2A0; // s16
+
+// Graphics globals of the game's data and BSS.
+inline constexpr uint32_t kGfxSetUpPending = 0x8002D2A4; // s16, non-zero until the first set-up
+// s16 of the game's data: the next frame's first list clears its framebuffer
+// while it is non-zero, and resets it.
+inline constexpr uint32_t kFirstListClearRequest = 0x8002D2AC;
+inline constexpr uint32_t kMatrixSlot = 0x8002D2B4;  // s16, 0 or 1, flips after every frame
+inline constexpr uint32_t kPreResetSeen = 0x8002D29C; // 1 once the pre-reset message has come
+
+// Memory of every graphics task: RSP stack, yield buffer, RDP output buffer.
+inline constexpr uint32_t kRspStackWord = 0x8003EDA0;
+inline constexpr uint32_t kRspStackSize = 1024;
+inline constexpr uint32_t kRspYieldBufferWord = 0x8003EDA4;
+inline constexpr uint32_t kRspYieldBufferSize = 3072;
+inline constexpr uint32_t kRdpOutputBufferWord = 0x8003EDA8;
+inline constexpr uint32_t kRdpOutputBufferSize = 16392;
+
+// The graphics thread, its scheduler client and queues.
+inline constexpr uint32_t kGfxThread = 0x8003EDB0;
+inline constexpr int32_t kGfxThreadId = 3;
+inline constexpr int32_t kGfxThreadPriority = 99;
+inline constexpr uint32_t kGfxThreadEntry = 0x80003450;
+inline constexpr uint32_t kGfxThreadStackTop = 0x80040F60;
+inline constexpr uint32_t kGfxClient = 0x80040F60;        // SchedulerClient
+inline constexpr uint32_t kGfxClientQueue = 0x80040F68;   // retrace, task-done and pre-reset messages
+inline constexpr uint32_t kGfxClientSlots = 0x80040F80;
+inline constexpr uint32_t kGfxClientCapacity = 16;
+inline constexpr uint32_t kGfxRequestQueue = 0x80040FC0;  // one message: a frame is requested
+inline constexpr uint32_t kGfxRequestSlot = 0x80040FD8;
+inline constexpr uint32_t kGfxReplyQueue = 0x80040FE0;    // one message: the main thread may go on
+inline constexpr uint32_t kGfxReplySlot = 0x80040FF8;
+inline constexpr uint32_t kGfxRequestedFrame = 0x80040FFC; // FrameRecord, 0 = drain request
+
+// The 160-byte set-up block from ROM: segment 1 of every list, which calls
+// the list at its offset 16.
+inline constexpr uint32_t kGfxSetUpBlockWord = 0x80041000;
+inline constexpr uint32_t kGfxSetUpBlock = 0x801F8C00;
+inline constexpr uint32_t kGfxSetUpBlockRom = 0x393F0;
+inline constexpr uint32_t kGfxSetUpBlockSize = 160;
+inline constexpr uint32_t kGfxSetUpListOffset = 16;
+
+// The game's video mode (80 bytes), copied from one of two in the data.
+inline constexpr uint32_t kGfxVideoMode = 0x80041008;
+
+// The collection: per draw-list entry its layer for this frame and a
+// collected flag (bytes), the count collected, and one table of collected
+// records per matrix slot.
+inline constexpr uint32_t kCollectedLayers = 0x80041868;
+inline constexpr uint32_t kCollectedFlags = 0x80041A68;
+inline constexpr uint32_t kCollectedCount = 0x80041C6A; // s16
+inline constexpr uint32_t kCollectedTables = 0x80041C70;
+inline constexpr uint32_t kCollectedTableBytes = 2048;  // per slot: 512 x u32
+
+// ---- Camera projection ---------------------------------------------------------
+
+// The camera's perspective and view matrices; their product is
+// kViewProjectionMatrix.
+inline constexpr uint32_t kPerspectiveMatrix = 0x80047B50;
+inline constexpr uint32_t kViewMatrix = 0x80047B90;
+
+// The camera patch image (game/patches/camera_patch.s): where the runtime
+// copies it, its size, the bytes of its one function, and the game's aspect
+// ratio (4/3 as a single) that ends it.
+inline constexpr uint32_t kCameraPatchAddress = 0x80801000;
+inline constexpr uint32_t kCameraPatchSize = 0x114;
+inline constexpr uint32_t kCameraPatchCodeSize = 0x110;
+inline constexpr uint32_t kDefaultAspectRatio = 0x80801110; // f32
+inline constexpr uint32_t kDefaultAspectRatioBits = 0x3FAAAAAB;
+// The game's own func_80006860, which the patch replaces: its bytes of code.
+inline constexpr uint32_t kReplacedCameraRomSize = 212;
+// The host's aspect hook, called by the patch as a manual patch symbol.
+inline constexpr uint32_t kAspectRatioHookSymbol = 0x8F000084;
+
+} // namespace brx::engine

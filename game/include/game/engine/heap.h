@@ -1,0 +1,16 @@
+// The game's one general heap: a next-fit allocator over an address-ordered
+// circular free list in 16-byte units, placed over the upper 2 MB of the
+// game's 4 MB (layout in game/engine/addresses.h).
+#pragma once
+
+#include <cstdint>
+
+#include "xlate/xlate_context.h"
+
+extern "C" {
+// a0 = size in bytes; v0 = a 16-byte aligned payload of at least that size,
+// or 0 when no free block is large enough. The payload is not cleared.
+void func_800007F4(uint8_t* rdram, xlate_context* ctx);
+// a0 = payload from func_800007F4 that is not yet freed; 0 is ignored.
+void func_800008FC(uint8_t* rdram, xlate_context* ctx);
+}

@@ -1,0 +1,156 @@
+// RDRAM addresses that several files of the game's system library share.
+#pragma once
+
+#include <cstdint>
+
+namespace brx::syslib {
+
+// ---- Trigonometry: constants of the game's data segment ---------------------
+
+// Sine: the odd polynomial's coefficients P1..P4 (four doubles from here), the
+// reciprocal of pi, pi as a high and a low part (doubles), and the float it
+// returns for arguments of 2^28 and more.
+inline constexpr uint32_t kSineCoefficients = 0x800343B8;
+inline constexpr uint32_t kSineInversePi = 0x800343D8;
+inline constexpr uint32_t kSinePiHigh = 0x800343E0;
+inline constexpr uint32_t kSinePiLow = 0x800343E8;
+inline constexpr uint32_t kSineHugeResult = 0x800343F0;
+// Cosine: the same set of its own.
+inline constexpr uint32_t kCosineCoefficients = 0x80034408;
+inline constexpr uint32_t kCosineInversePi = 0x80034428;
+inline constexpr uint32_t kCosinePiHigh = 0x80034430;
+inline constexpr uint32_t kCosinePiLow = 0x80034438;
+inline constexpr uint32_t kCosineHugeResult = 0x80034440;
+// The quiet NaN (float) that sine and cosine return for a NaN.
+inline constexpr uint32_t kTrigQuietNan = 0x800347D0;
+// Arctangent: the doubles the reflected result is subtracted from, for
+// arguments above 1 and below -1.
+inline constexpr uint32_t kAtanReflectAbove = 0x80033F20;
+inline constexpr uint32_t kAtanReflectBelow = 0x80033F28;
+// Two-argument arctangent: the float for y = 0 with x < 0, and the
+// quarter-turn doubles for y >= 0 and y < 0.
+inline constexpr uint32_t kAtan2NegativeXAxis = 0x80033F30;
+inline constexpr uint32_t kAtan2QuarterTurnUpper = 0x80033F38;
+inline constexpr uint32_t kAtan2QuarterTurnLower = 0x80033F40;
+
+// ---- Matrix kit -------------------------------------------------------------
+
+// Degrees-to-radians factors of the game's data: a double for the perspective
+// builder, floats for the rotation and position builders.
+inline constexpr uint32_t kPerspectiveDegreeFactor = 0x80034380;
+inline constexpr uint32_t kRotationDegreeFactor = 0x80034390;
+inline constexpr uint32_t kPositionDegreeFactor = 0x800343A0;
+// Statics where the rotation and position builders leave their factor.
+inline constexpr uint32_t kRotationFactorCopy = 0x8005F220;
+inline constexpr uint32_t kPositionFactorCopy = 0x8005F230;
+
+// ---- Memory, random, kernel: scheduler, PI, disk drive, timers, VI ---------
+
+// The pseudo-random generator's seed (its first value comes with the data).
+inline constexpr uint32_t kRandomSeed = 0x80032C40;
+
+// The library's global interrupt mask word.
+inline constexpr uint32_t kGlobalInterruptMask = 0x80032C00;
+// The PI event's interrupt bits in that mask.
+inline constexpr uint32_t kPiInterruptBits = 0x00100401;
+
+// The word the boot leaves with the cartridge's bus base (a KSEG1 address).
+inline constexpr uint32_t kCartridgeBase = 0x80000308;
+
+// PI handle (the record osCartRomInit fills): list link, device type and
+// timing bytes, bus base, then the disk drive's 96-byte transfer record.
+inline constexpr uint32_t kPiHandleNext = 0x00;
+inline constexpr uint32_t kPiHandleType = 0x04;       // byte
+inline constexpr uint32_t kPiHandleLatency = 0x05;    // byte
+inline constexpr uint32_t kPiHandlePageSize = 0x06;   // byte
+inline constexpr uint32_t kPiHandleRelease = 0x07;    // byte
+inline constexpr uint32_t kPiHandlePulse = 0x08;      // byte
+inline constexpr uint32_t kPiHandleDomain = 0x09;     // byte
+inline constexpr uint32_t kPiHandleBase = 0x0C;
+inline constexpr uint32_t kPiHandleTransfer = 0x14;
+inline constexpr uint32_t kPiHandleTransferSize = 96;
+inline constexpr uint8_t kPiDeviceDiskDrive = 2;
+// Transfer record of a disk-drive handle (offsets from the record): command
+// type, mode, current block and sector, the shadows of the drive's control
+// registers, then two block records.
+inline constexpr uint32_t kTransferCommand = 0x00;
+inline constexpr uint32_t kTransferMode = 0x04;       // u16
+inline constexpr uint32_t kTransferBlockIndex = 0x06; // u16
+inline constexpr uint32_t kTransferSector = 0x08;     // s32
+inline constexpr uint32_t kTransferBmControl = 0x10;
+inline constexpr uint32_t kTransferBlocks = 0x18;
+inline constexpr uint32_t kTransferBlockSize = 0x24;
+// Block record: error status, RDRAM address, sector size.
+inline constexpr uint32_t kBlockError = 0x00;
+inline constexpr uint32_t kBlockRdram = 0x04;
+inline constexpr uint32_t kBlockSectorSize = 0x0C;
+// Command types that move sectors (read, write) and the error states.
+inline constexpr uint32_t kDiskCommandRead = 0;
+inline constexpr uint32_t kDiskCommandWrite = 1;
+inline constexpr uint32_t kDiskErrorNone = 0;
+inline constexpr uint32_t kDiskErrorAborted = 4;
+inline constexpr uint32_t kDiskErrorAbortRequest = 29;
+// The disk drive's handle and the word that names it.
+inline constexpr uint32_t kDiskHandle = 0x8005F240;
+inline constexpr uint32_t kDiskHandlePointer = 0x8005F2B4;
+// The drive's registers, from its handle's base.
+inline constexpr uint32_t kDriveStatus = 0x508;
+inline constexpr uint32_t kDriveBmControl = 0x510;
+inline constexpr uint32_t kDriveSectorBuffer = 0x400;
+inline constexpr uint32_t kDriveBmStart = 0x80000000;
+inline constexpr uint32_t kDriveBmReset = 0x10000000;
+inline constexpr uint32_t kDriveClearMechanismInterrupt = 0x01000000;
+// Drive status bits: a sector waits in the buffer, a buffer-manager error, a
+// drive command finished.
+inline constexpr uint32_t kDriveDataRequest = 0x40000000;
+inline constexpr uint32_t kDriveBmError = 0x08000000;
+inline constexpr uint32_t kDriveMechanismInterrupt = 0x02000000;
+
+// The PI status register (KSEG1): busy bits, and the value that
+// acknowledges its interrupt.
+inline constexpr uint32_t kPiStatus = 0xA4600010;
+inline constexpr uint32_t kPiStatusBusy = 0x3; // DMA or I/O busy
+inline constexpr uint32_t kPiStatusClearInterrupt = 0x2;
+
+// I/O message (OSIoMesg): type, reply queue, RDRAM and device addresses,
+// size, PI handle.
+inline constexpr uint32_t kIoMesgType = 0x00; // u16
+inline constexpr uint32_t kIoMesgReplyQueue = 0x04;
+inline constexpr uint32_t kIoMesgRdram = 0x08;
+inline constexpr uint32_t kIoMesgDevice = 0x0C;
+inline constexpr uint32_t kIoMesgSize = 0x10;
+inline constexpr uint32_t kIoMesgHandle = 0x14;
+
+// Timers: the pointer to the list's head record, the count words (64-bit
+// time, the count at the last retrace, the retrace count) and the count when
+// the next expiry was programmed.
+inline constexpr uint32_t kTimerList = 0x80033AB0;
+inline constexpr uint32_t kCurrentTime = 0x8005F300; // u64
+inline constexpr uint32_t kBaseCounter = 0x8005F308;
+inline constexpr uint32_t kRetraceCount = 0x8005F30C;
+inline constexpr uint32_t kTimerCounter = 0x8005F310;
+
+// VI contexts: two 48-byte records, the current and the next.
+inline constexpr uint32_t kViContexts = 0x80033AC0;
+inline constexpr uint32_t kViContextSize = 0x30;
+inline constexpr uint32_t kViCurrentContext = 0x80033B20;
+inline constexpr uint32_t kViNextContext = 0x80033B24;
+inline constexpr uint32_t kViContextFlags = 0x00;   // u16
+inline constexpr uint32_t kViContextRetraces = 0x02; // u16
+inline constexpr uint32_t kViContextFramebuffer = 0x04;
+inline constexpr uint32_t kViContextMode = 0x08;
+inline constexpr uint32_t kViContextControl = 0x0C;
+inline constexpr uint32_t kViContextQueue = 0x10;
+inline constexpr uint32_t kViContextMessage = 0x14;
+inline constexpr uint32_t kViContextXFactor = 0x18;   // float
+inline constexpr uint32_t kViContextXRegister = 0x20;
+inline constexpr uint32_t kViContextYFactor = 0x24;   // float
+inline constexpr uint32_t kViContextYOffset = 0x28;   // u16
+inline constexpr uint32_t kViContextYRegister = 0x2C;
+inline constexpr uint16_t kViFlagXScale = 0x02;
+inline constexpr uint16_t kViFlagYScale = 0x04;
+inline constexpr uint16_t kViFlagBlank = 0x20;
+inline constexpr uint16_t kViFlagRepeatLine = 0x40;
+inline constexpr uint16_t kViFlagYOffset = 0x80;
+
+} // namespace brx::syslib

@@ -1,0 +1,511 @@
+#include "game/engine/audio_manager.h"
+
+#include <cstddef>
+
+#include "game/code_sections.h"
+#include "game/engine/addresses.h"
+#include "game/engine/boot.h"
+#include "game/engine/scheduler.h"
+#include "game/engine/sound_requests.h"
+#include "kestrel/messages.h"
+#include "kestrel/os_task.h"
+#include "xlate/code_registry.h"
+#include "xlate/os_wrappers.h"
+#include "xlate/overlays.h"
+#include "xlate/rdram.h"
+
+using namespace brx::engine;
+using xlate::rd_u32;
+using xlate::wr_u32;
+
+namespace {
+
+// The audio interface's rate the game asks for, and the synthesizer's sizes.
+constexpr uint32_t kOutputRate = 22050;
+constexpr uint32_t kVirtualVoices = 44;
+constexpr uint32_t kPhysicalVoices = 36;
+constexpr uint32_t kUpdates = 128;
+constexpr uint8_t kEffectType = 1;
+constexpr uint32_t kReadFactory = 0x80004AB8;
+
+// Frame sizes: a multiple of 16 samples, with room above it for a queue
+// that has run low.
+constexpr uint32_t kFrameStep = 16;
+constexpr int32_t kFrameSlack = 176;
+constexpr uint32_t kBytesPerSample = 4;
+
+// Bank files and the flag of the music's stereo pans.
+constexpr uint32_t kMusicBankRom = 0x8E8C60;
+constexpr uint32_t kMusicBankSize = 24320;
+constexpr uint32_t kMusicSamplesRom = 0x8EEB60;
+constexpr uint32_t kSoundBankRom = 0x7C7070;
+constexpr uint32_t kSoundBankSize = 36016;
+constexpr uint32_t kSoundSamplesRom = 0x7CFD20;
+constexpr uint32_t kStereo = 1;
+
+// The audio task's microcode, from the game's data image.
+constexpr uint32_t kAudioBootCode = 0x80029B80;
+constexpr uint32_t kAudioBootCodeSize = 0xD0;
+constexpr uint32_t kAudioCode = 0x80029C50;
+constexpr uint32_t kAudioCodeSize = 0x1000;
+constexpr uint32_t kAudioCodeData = 0x80037530;
+constexpr uint32_t kAudioCodeDataSize = 0x800;
+constexpr uint32_t kTaskRspOnly = 2; // SchedulerTask type: the RSP alone
+
+// The music's fade after a pre-reset, per retrace.
+constexpr int32_t kFadeStep = 1024;
+
+// OSIoMesg fields of a sample read.
+constexpr uint32_t kIoMesgPriority = 0x2; // byte
+constexpr uint32_t kIoMesgQueue = 0x4;
+constexpr uint32_t kIoMesgDram = 0x8;
+constexpr uint32_t kIoMesgDevice = 0xC;
+constexpr uint32_t kIoMesgSize = 0x10;
+constexpr uint32_t kPiRead = 0;
+
+// Stack frames and the locals whose addresses the routines pass.
+constexpr uint32_t kSetUpFrame = 0x28;
+constexpr uint32_t kThreadFrame = 0x38;
+constexpr uint32_t kThreadClient = 0x28; // the SchedulerClient, 8 bytes
+constexpr uint32_t kThreadDoneSlot = 0x30;
+constexpr uint32_t kThreadMessageSlot = 0x34;
+constexpr uint32_t kFrameFrame = 0x28;
+constexpr uint32_t kFrameCommandsSlot = 0x24;
+
+// OSTask fields of the frame's task, from the task's start.
+constexpr uint32_t os_task_field(std::size_t offset) {
+    return kAudioFrameTask + kSchedulerTaskOsTask + static_cast<uint32_t>(offset);
+}
+
+uint32_t sp_of(const xlate_context* ctx) {
+    return static_cast<uint32_t>(ctx->r29);
+}
+
+uint32_t arg(const xlate_context* ctx, unsigned n) {
+    return static_cast<uint32_t>((&ctx->r4)[n]);
+}
+
+// A direct call: the arguments go to a0, a1, ... in order; returns v0.
+template <typename... Args>
+uint32_t call(xlate_func_t* fn, uint8_t* rdram, xlate_context* ctx, Args... args) {
+    static_assert(sizeof...(Args) <= 4);
+    unsigned r = 4;
+    ((xlate::reg(ctx, r++) = xlate::n64_reg(static_cast<uint32_t>(args))), ...);
+    fn(rdram, ctx);
+    return static_cast<uint32_t>(ctx->r2);
+}
+
+// A call into the audio library, which registers itself by address.
+template <typename... Args>
+uint32_t library(uint32_t address, uint8_t* rdram, xlate_context* ctx, Args... args) {
+    return call(xlate::get_function(address), rdram, ctx, args...);
+}
+
+// `size` bytes from the audio heap; the caller's frame holds the fifth
+// argument word.
+uint32_t audio_alloc(uint8_t* rdram, xlate_context* ctx, uint32_t count, uint32_t size) {
+    wr_u32(rdram, sp_of(ctx) + 0x10, size);
+    return library(kAudioHeapAlloc, rdram, ctx, 0, 0, kAudioHeap, count);
+}
+
+uint32_t physical(uint8_t* rdram, xlate_context* ctx, uint32_t address) {
+    return call(xlate::os::osVirtualToPhysical, rdram, ctx, address);
+}
+
+// ---- Sample cache lines ----
+
+uint32_t cache_line(uint32_t index) {
+    return kSampleCacheLines + index * kSampleCacheLineSize;
+}
+
+uint32_t cache_state(const uint8_t* rdram, uint32_t field) {
+    return rd_u32(rdram, kSampleCacheState + field);
+}
+
+void set_cache_state(uint8_t* rdram, uint32_t field, uint32_t value) {
+    wr_u32(rdram, kSampleCacheState + field, value);
+}
+
+uint32_t line_field(const uint8_t* rdram, uint32_t line, uint32_t field) {
+    return rd_u32(rdram, line + field);
+}
+
+void set_line_field(uint8_t* rdram, uint32_t line, uint32_t field, uint32_t value) {
+    wr_u32(rdram, line + field, value);
+}
+
+uint32_t frame_counter(const uint8_t* rdram) {
+    return rd_u32(rdram, kAudioFrameCounter);
+}
+
+// The line leaves the used list and joins the free list behind its first
+// line.
+void free_line(uint8_t* rdram, xlate_context* ctx, uint32_t line) {
+    if (line == cache_state(rdram, kSampleCacheUsed)) {
+        set_cache_state(rdram, kSampleCacheUsed, line_field(rdram, line, kCacheLineNext));
+    }
+    library(kAudioListUnlink, rdram, ctx, line);
+    const uint32_t first_free = cache_state(rdram, kSampleCacheFree);
+    if (first_free != 0) {
+        library(kAudioListLink, rdram, ctx, line, first_free);
+    } else {
+        set_cache_state(rdram, kSampleCacheFree, line);
+        set_line_field(rdram, line, kCacheLineNext, 0);
+        set_line_field(rdram, line, kCacheLinePrevious, 0);
+    }
+}
+
+// With every line in use, the line whose last use lies furthest back goes
+// back to the free list, so a request always finds a line to take.
+void free_oldest_line(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t now = frame_counter(rdram);
+    uint32_t oldest = 0;
+    uint32_t oldest_age = 0;
+    for (uint32_t line = cache_state(rdram, kSampleCacheUsed); line != 0;
+         line = line_field(rdram, line, kCacheLineNext)) {
+        const uint32_t age = now - line_field(rdram, line, kCacheLineLastUse);
+        if (oldest == 0 || age > oldest_age) {
+            oldest = line;
+            oldest_age = age;
+        }
+    }
+    free_line(rdram, ctx, oldest);
+}
+
+// The last used line starting at or below the address (0 for none): a new
+// line for that address goes right behind it.
+uint32_t line_before(const uint8_t* rdram, uint32_t rom) {
+    uint32_t before = 0;
+    for (uint32_t line = cache_state(rdram, kSampleCacheUsed); line != 0;
+         line = line_field(rdram, line, kCacheLineNext)) {
+        if (line_field(rdram, line, kCacheLineRom) > rom) {
+            break;
+        }
+        before = line;
+    }
+    return before;
+}
+
+} // namespace
+
+// ---- Set-up ----------------------------------------------------------------------
+
+// Audio set-up, from the main thread's initialisation: everything the
+// audio manager needs comes from the audio heap, once.
+extern "C" void func_80003700(uint8_t* rdram, xlate_context* ctx) {
+    ctx->r29 -= kSetUpFrame;
+
+    library(kAudioHeapInit, rdram, ctx, kAudioHeap, kAudioHeapArea, kAudioHeapAreaSize);
+
+    wr_u32(rdram, kSynthConfig + kSynthConfigVirtualVoices, kVirtualVoices);
+    wr_u32(rdram, kSynthConfig + kSynthConfigPhysicalVoices, kPhysicalVoices);
+    wr_u32(rdram, kSynthConfig + kSynthConfigUpdates, kUpdates);
+    wr_u32(rdram, kSynthConfig + kSynthConfigReadFactory, kReadFactory);
+    wr_u32(rdram, kSynthConfig + kSynthConfigHeap, kAudioHeap);
+    const uint32_t rate = call(xlate::os::osAiSetFrequency, rdram, ctx, kOutputRate);
+    wr_u32(rdram, kSynthConfig + kSynthConfigOutputRate, rate);
+    xlate::wr_u8(rdram, kSynthConfig + kSynthConfigEffectType, kEffectType);
+
+    // A frame's worth of samples at 60 frames a second, rounded up to whole
+    // samples and then to a multiple of 16.
+    const float per_frame = static_cast<float>(static_cast<int32_t>(rate)) / 60.0f;
+    int32_t samples = static_cast<int32_t>(per_frame);
+    if (static_cast<float>(samples) < per_frame) {
+        samples += 1;
+    }
+    if ((samples & (kFrameStep - 1)) != 0) {
+        samples = (samples & ~static_cast<int32_t>(kFrameStep - 1)) + static_cast<int32_t>(kFrameStep);
+    }
+    wr_u32(rdram, kAudioSamplesPerFrame, static_cast<uint32_t>(samples));
+    wr_u32(rdram, kAudioLeastSamples, static_cast<uint32_t>(samples - static_cast<int32_t>(kFrameStep)));
+    wr_u32(rdram, kAudioMostSamples, static_cast<uint32_t>(samples + kFrameSlack));
+
+    // The synthesizer asks the read-callback factory for its sample reads.
+    library(kAudioLibraryInit, rdram, ctx, kAudioGlobals, kSynthConfig);
+
+    xlate::wr_u8(rdram, kSampleCacheState + kSampleCacheReady, 0);
+    set_line_field(rdram, cache_line(0), kCacheLineNext, 0);
+    set_line_field(rdram, cache_line(0), kCacheLinePrevious, 0);
+    for (uint32_t i = 1; i < kSampleCacheLineCount; i++) {
+        library(kAudioListLink, rdram, ctx, cache_line(i), cache_line(i - 1));
+    }
+    for (uint32_t i = 0; i < kSampleCacheLineCount; i++) {
+        set_line_field(rdram, cache_line(i), kCacheLineBuffer, audio_alloc(rdram, ctx, 1, kSampleCacheLineBytes));
+    }
+
+    const uint32_t music_bank = audio_alloc(rdram, ctx, 1, kMusicBankSize);
+    wr_u32(rdram, kMusicBankFileWord, music_bank);
+    call(func_80000650, rdram, ctx, kMusicBankRom, music_bank, kMusicBankSize);
+    library(kAudioBankFileSetUp, rdram, ctx, music_bank, kMusicSamplesRom);
+    wr_u32(rdram, kStereoFlag, kStereo);
+    func_80004448(rdram, ctx);
+
+    const uint32_t sound_bank = audio_alloc(rdram, ctx, 1, kSoundBankSize);
+    wr_u32(rdram, kSoundBankFileWord, sound_bank);
+    call(func_80000650, rdram, ctx, kSoundBankRom, sound_bank, kSoundBankSize);
+    library(kAudioBankFileSetUp, rdram, ctx, sound_bank, kSoundSamplesRom);
+
+    func_80003BC8(rdram, ctx);
+    func_80003ECC(rdram, ctx);
+
+    const uint32_t most = rd_u32(rdram, kAudioMostSamples);
+    for (uint32_t i = 0; i < kAudioFrameCount; i++) {
+        const uint32_t frame = audio_alloc(rdram, ctx, 1, kAudioFrameSize);
+        wr_u32(rdram, kAudioFrames + 4 * i, frame);
+        xlate::wr_u16(rdram, frame + kAudioFrameDoneMessage + kSchedulerMessageType, kSchedulerMessageTaskDone);
+        wr_u32(rdram, frame + kAudioFrameDoneFrame, frame);
+        wr_u32(rdram, frame + kAudioFrameOutput, audio_alloc(rdram, ctx, most, kBytesPerSample));
+    }
+    for (uint32_t i = 0; i < 2; i++) {
+        wr_u32(rdram, kAudioCommandLists + 4 * i, audio_alloc(rdram, ctx, 1, kAudioCommandListSize));
+    }
+
+    call(xlate::os::osCreateMesgQueue, rdram, ctx, kAudioTaskReplyQueue, kAudioTaskReplySlots,
+         kAudioTaskReplyCapacity);
+    call(xlate::os::osCreateMesgQueue, rdram, ctx, kSampleReadQueue, kSampleReadSlots, kSampleReadCapacity);
+    wr_u32(rdram, kAudioCartHandleWord, call(xlate::os::osCartRomInit, rdram, ctx));
+
+    wr_u32(rdram, sp_of(ctx) + 0x10, kAudioManagerStackTop);
+    wr_u32(rdram, sp_of(ctx) + 0x14, kAudioManagerThreadPriority);
+    call(xlate::os::osCreateThread, rdram, ctx, kAudioManagerThread, kAudioManagerThreadId,
+         kAudioManagerThreadEntry, 0);
+    call(xlate::os::osStartThread, rdram, ctx, kAudioManagerThread);
+    wr_u32(rdram, sp_of(ctx) + 0x10, kSoundRequestStackTop);
+    wr_u32(rdram, sp_of(ctx) + 0x14, kSoundRequestThreadPriority);
+    call(xlate::os::osCreateThread, rdram, ctx, kSoundRequestThread, kSoundRequestThreadId,
+         kSoundRequestThreadEntry, 0);
+    call(xlate::os::osStartThread, rdram, ctx, kSoundRequestThread);
+
+    ctx->r29 += kSetUpFrame;
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003700, 0x46C, func_80003700);
+
+// ---- The audio manager thread ----------------------------------------------------
+
+// One audio frame per retrace, each going out one retrace after it was
+// built; after a pre-reset the music fades out and then the output stops.
+extern "C" void func_8000455C(uint8_t* rdram, xlate_context* ctx) {
+    ctx->r29 -= kThreadFrame;
+    const uint32_t client = sp_of(ctx) + kThreadClient;
+    const uint32_t message_slot = sp_of(ctx) + kThreadMessageSlot;
+    const uint32_t done_slot = sp_of(ctx) + kThreadDoneSlot;
+    bool pre_reset = false;
+    bool silenced = false;
+
+    call(xlate::os::osCreateMesgQueue, rdram, ctx, kAudioClientQueue, kAudioClientSlots, kAudioClientCapacity);
+    call(func_800005C0, rdram, ctx, client, kAudioClientQueue);
+
+    for (;;) {
+        call(xlate::os::osRecvMesg, rdram, ctx, kAudioClientQueue, message_slot, kestrel::kMesgBlock);
+        const int16_t type = xlate::rd_s16(rdram, rd_u32(rdram, message_slot) + kSchedulerMessageType);
+        if (type == kSchedulerMessagePreReset) {
+            pre_reset = true;
+            continue;
+        }
+        if (type != kSchedulerMessageRetrace) {
+            continue;
+        }
+
+        if (pre_reset) {
+            const auto volume = static_cast<int32_t>(call(func_80003BBC, rdram, ctx));
+            if (volume != 0) {
+                call(func_80003B6C, rdram, ctx, volume - kFadeStep);
+            } else {
+                silenced = true;
+            }
+        }
+        if (silenced) {
+            continue;
+        }
+
+        const uint32_t pending = rd_u32(rdram, kPendingAudioFrame);
+        if (pending != 0) {
+            const uint32_t output = rd_u32(rdram, pending + kAudioFrameOutput);
+            const auto bytes = static_cast<uint32_t>(xlate::rd_s16(rdram, pending + kAudioFrameSamples)) *
+                               kBytesPerSample;
+            while (call(xlate::os::osAiSetNextBuffer, rdram, ctx, output, bytes) != 0) {
+            }
+            wr_u32(rdram, kPendingAudioFrame, 0);
+        }
+
+        const uint32_t index = frame_counter(rdram) % kAudioFrameCount;
+        const uint32_t frame = rd_u32(rdram, kAudioFrames + 4 * index);
+        if (call(func_80004750, rdram, ctx, frame) == 1) {
+            call(xlate::os::osRecvMesg, rdram, ctx, kAudioTaskReplyQueue, done_slot, kestrel::kMesgBlock);
+            // The done message names its frame in the word after its type.
+            const uint32_t message = rd_u32(rdram, done_slot);
+            const uint32_t done = rd_u32(rdram, message + kAudioFrameDoneFrame - kAudioFrameDoneMessage);
+            call(func_800048E4, rdram, ctx, done);
+            wr_u32(rdram, kPendingAudioFrame, done);
+        }
+    }
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, kAudioManagerThreadEntry, 0x1F4, func_8000455C);
+
+// Audio frame: as many samples as keep the output queue filled, synthesised
+// by an RSP task from the library's command list.
+extern "C" void func_80004750(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t frame = arg(ctx, 0);
+    ctx->r29 -= kFrameFrame;
+    const uint32_t commands_slot = sp_of(ctx) + kFrameCommandsSlot;
+
+    func_80004AF0(rdram, ctx);
+    const uint32_t output = physical(rdram, ctx, rd_u32(rdram, frame + kAudioFrameOutput));
+    const uint32_t queued = call(xlate::os::osAiGetLength, rdram, ctx);
+
+    const int32_t least = xlate::rd_s32(rdram, kAudioLeastSamples);
+    const int32_t wanted = static_cast<int32_t>(rd_u32(rdram, kAudioSamplesPerFrame) - (queued >> 2) + kFrameSlack);
+    int32_t samples = wanted & 0xFFF0;
+    if (wanted < 0 || samples < least) {
+        samples = least;
+    }
+    xlate::wr_u16(rdram, frame + kAudioFrameSamples, static_cast<uint16_t>(samples));
+
+    const uint32_t list = rd_u32(rdram, kAudioCommandLists + 4 * rd_u32(rdram, kAudioCommandListIndex));
+    const uint32_t end = library(kAudioLibraryFrame, rdram, ctx, list, commands_slot, output,
+                                 static_cast<uint32_t>(samples));
+    if (xlate::rd_s32(rdram, commands_slot) == 0) {
+        ctx->r29 += kFrameFrame;
+        ctx->r2 = 0;
+        return;
+    }
+
+    const uint32_t task = frame + kAudioFrameTask;
+    wr_u32(rdram, task + kSchedulerTaskNext, 0);
+    wr_u32(rdram, task + kSchedulerTaskFlags, kTaskRspOnly);
+    wr_u32(rdram, task + kSchedulerTaskReplyQueue, kAudioTaskReplyQueue);
+    wr_u32(rdram, task + kSchedulerTaskReplyMessage, frame + kAudioFrameDoneMessage);
+    using kestrel::OSTask;
+    const auto set = [&](std::size_t offset, uint32_t value) { wr_u32(rdram, frame + os_task_field(offset), value); };
+    set(offsetof(OSTask, type), kestrel::kTaskTypeAudio);
+    set(offsetof(OSTask, flags), 0);
+    set(offsetof(OSTask, ucode_boot), kAudioBootCode);
+    set(offsetof(OSTask, ucode_boot_size), kAudioBootCodeSize);
+    set(offsetof(OSTask, ucode), kAudioCode);
+    set(offsetof(OSTask, ucode_size), kAudioCodeSize);
+    set(offsetof(OSTask, ucode_data), kAudioCodeData);
+    set(offsetof(OSTask, ucode_data_size), kAudioCodeDataSize);
+    set(offsetof(OSTask, dram_stack), 0);
+    set(offsetof(OSTask, dram_stack_size), 0);
+    set(offsetof(OSTask, output_buff), 0);
+    set(offsetof(OSTask, output_buff_size), 0);
+    set(offsetof(OSTask, data_ptr), list);
+    set(offsetof(OSTask, data_size), (end - list) & ~7u);
+    set(offsetof(OSTask, yield_data_ptr), 0);
+    set(offsetof(OSTask, yield_data_size), 0);
+
+    call(func_80000618, rdram, ctx, task);
+    wr_u32(rdram, kAudioCommandListIndex, rd_u32(rdram, kAudioCommandListIndex) ^ 1);
+    ctx->r29 += kFrameFrame;
+    ctx->r2 = 1;
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004750, 0x194, func_80004750);
+
+// After a frame's task: reads the queued output length. The game also kept
+// a statistic of it that nothing reads; only the read is left.
+extern "C" void func_800048E4(uint8_t* rdram, xlate_context* ctx) {
+    ctx->r29 -= 0x18;
+    xlate::os::osAiGetLength(rdram, ctx);
+    ctx->r29 += 0x18;
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800048E4, 0x50, func_800048E4);
+
+// ---- The sample cache ------------------------------------------------------------
+
+// The synthesizer's sample reads: served from a cache line that holds the
+// whole range, or from a line loaded now (the data has arrived by the time
+// the task runs).
+extern "C" void func_80004934(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t rom = arg(ctx, 0);
+    const uint32_t length = arg(ctx, 1);
+    ctx->r29 -= 0x28;
+
+    for (uint32_t line = cache_state(rdram, kSampleCacheUsed); line != 0;
+         line = line_field(rdram, line, kCacheLineNext)) {
+        const uint32_t start = line_field(rdram, line, kCacheLineRom);
+        if (start > rom) {
+            break;
+        }
+        if (start + kSampleCacheLineBytes >= rom + length) {
+            set_line_field(rdram, line, kCacheLineLastUse, frame_counter(rdram));
+            const uint32_t at = line_field(rdram, line, kCacheLineBuffer) + rom - start;
+            ctx->r2 = xlate::n64_reg(physical(rdram, ctx, at));
+            ctx->r29 += 0x28;
+            return;
+        }
+    }
+
+    if (cache_state(rdram, kSampleCacheFree) == 0) {
+        free_oldest_line(rdram, ctx);
+    }
+    const uint32_t line = cache_state(rdram, kSampleCacheFree);
+    set_cache_state(rdram, kSampleCacheFree, line_field(rdram, line, kCacheLineNext));
+    library(kAudioListUnlink, rdram, ctx, line);
+    const uint32_t before = line_before(rdram, rom);
+    if (before != 0) {
+        library(kAudioListLink, rdram, ctx, line, before);
+    } else {
+        const uint32_t first = cache_state(rdram, kSampleCacheUsed);
+        set_cache_state(rdram, kSampleCacheUsed, line);
+        set_line_field(rdram, line, kCacheLineNext, first);
+        set_line_field(rdram, line, kCacheLinePrevious, 0);
+        if (first != 0) {
+            set_line_field(rdram, first, kCacheLinePrevious, line);
+        }
+    }
+
+    // Lines start on even ROM addresses.
+    const uint32_t odd = rom & 1;
+    const uint32_t buffer = line_field(rdram, line, kCacheLineBuffer);
+    set_line_field(rdram, line, kCacheLineRom, rom - odd);
+    set_line_field(rdram, line, kCacheLineLastUse, frame_counter(rdram));
+
+    // One I/O message per read of the frame; a frame with more reads than
+    // messages reuses them in turn, which is safe because a transfer is done
+    // by the time its start returns.
+    const uint32_t reads = rd_u32(rdram, kSampleReadsThisFrame);
+    const uint32_t message = kSampleReadMessages + kSampleReadMessageSize * (reads % kSampleReadMessageCount);
+    wr_u32(rdram, message + kIoMesgQueue, kSampleReadQueue);
+    xlate::wr_u8(rdram, message + kIoMesgPriority, 0);
+    wr_u32(rdram, message + kIoMesgDram, buffer);
+    wr_u32(rdram, message + kIoMesgDevice, rom - odd);
+    wr_u32(rdram, message + kIoMesgSize, kSampleCacheLineBytes);
+    wr_u32(rdram, kSampleReadsThisFrame, reads + 1);
+    call(xlate::os::osEPiStartDma, rdram, ctx, rd_u32(rdram, kAudioCartHandleWord), message, kPiRead);
+
+    ctx->r2 = xlate::n64_reg(physical(rdram, ctx, buffer) + odd);
+    ctx->r29 += 0x28;
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, kSampleReadCallback, 0x184, func_80004934);
+
+// The read-callback factory the synthesizer calls for each of its sample
+// loaders; they all share the one cache.
+extern "C" void func_80004AB8(uint8_t* rdram, xlate_context* ctx) {
+    if (xlate::rd_u8(rdram, kSampleCacheState + kSampleCacheReady) == 0) {
+        xlate::wr_u8(rdram, kSampleCacheState + kSampleCacheReady, 1);
+        set_cache_state(rdram, kSampleCacheUsed, 0);
+        set_cache_state(rdram, kSampleCacheFree, cache_line(0));
+    }
+    wr_u32(rdram, arg(ctx, 0), kSampleCacheState);
+    ctx->r2 = xlate::n64_reg(kSampleReadCallback);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, kReadFactory, 0x38, func_80004AB8);
+
+// Cache ageing at the start of each frame: a line that two whole frames have
+// not used is freed.
+extern "C" void func_80004AF0(uint8_t* rdram, xlate_context* ctx) {
+    ctx->r29 -= 0x20;
+    const uint32_t now = frame_counter(rdram);
+    uint32_t line = cache_state(rdram, kSampleCacheUsed);
+    while (line != 0) {
+        const uint32_t next = line_field(rdram, line, kCacheLineNext);
+        if (line_field(rdram, line, kCacheLineLastUse) + 1 < now) {
+            free_line(rdram, ctx, line);
+        }
+        line = next;
+    }
+    wr_u32(rdram, kSampleReadsThisFrame, 0);
+    wr_u32(rdram, kAudioFrameCounter, now + 1);
+    ctx->r29 += 0x20;
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004AF0, 0x120, func_80004AF0);

@@ -1,0 +1,133 @@
+#include "game/engine/heap.h"
+
+#include "game/code_sections.h"
+#include "game/engine/addresses.h"
+#include "game/system_library/memory.h"
+#include "xlate/code_registry.h"
+#include "xlate/rdram.h"
+
+using namespace brx::engine;
+
+namespace {
+
+uint32_t next_of(const uint8_t* rdram, uint32_t block) {
+    return xlate::rd_u32(rdram, block + kHeapBlockNext);
+}
+
+uint32_t units_of(const uint8_t* rdram, uint32_t block) {
+    return xlate::rd_u32(rdram, block + kHeapBlockUnits);
+}
+
+uint32_t end_of(const uint8_t* rdram, uint32_t block) {
+    return block + units_of(rdram, block) * kHeapUnit;
+}
+
+void add_blocks_in_use(uint8_t* rdram, int32_t step) {
+    xlate::wr_u32(rdram, kHeapBlocksInUse, static_cast<uint32_t>(xlate::rd_s32(rdram, kHeapBlocksInUse) + step));
+}
+
+// The heap comes into being at its first allocation: one free block over the
+// whole area, linked to itself.
+void create_heap(uint8_t* rdram, xlate_context* ctx) {
+    ctx->r4 = xlate::n64_reg(kHeapArea);
+    ctx->r5 = kHeapAreaSize;
+    func_800120C0(rdram, ctx);
+    xlate::wr_u32(rdram, kHeapArea + kHeapBlockNext, kHeapArea);
+    xlate::wr_u32(rdram, kHeapArea + kHeapBlockUnits, kHeapAreaSize / kHeapUnit);
+    xlate::wr_u32(rdram, kHeapFreeList, kHeapArea);
+    xlate::wr_u32(rdram, kHeapBlocksInUse, 0);
+}
+
+} // namespace
+
+// Allocation for everything the game loads or builds at run time: searches on
+// from where the last allocation or free left off and takes a block's tail,
+// so the free block keeps its place in the list.
+extern "C" void func_800007F4(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t size = static_cast<uint32_t>(ctx->r4);
+    if (xlate::rd_u32(rdram, kHeapFreeList) == 0) {
+        create_heap(rdram, ctx);
+    }
+    const uint32_t units = ((size + 15) >> 4) + 1;
+    const uint32_t start = xlate::rd_u32(rdram, kHeapFreeList);
+    uint32_t prev = start;
+    uint32_t p = next_of(rdram, prev);
+    for (;;) {
+        const uint32_t available = units_of(rdram, p);
+        // The list has no empty state: the last free block is never handed
+        // out whole, or it would stay listed while in use.
+        const bool last_block_whole = available == units && p == prev;
+        if (available >= units && !last_block_whole) {
+            if (available == units) {
+                xlate::wr_u32(rdram, prev + kHeapBlockNext, next_of(rdram, p));
+            } else {
+                const uint32_t left = available - units;
+                xlate::wr_u32(rdram, p + kHeapBlockUnits, left);
+                p += left * kHeapUnit;
+                xlate::wr_u32(rdram, p + kHeapBlockUnits, units);
+            }
+            xlate::wr_u32(rdram, p + kHeapBlockSpare, 0);
+            xlate::wr_u32(rdram, p + kHeapBlockTag, kHeapBlockInUseTag);
+            xlate::wr_u32(rdram, kHeapFreeList, prev);
+            add_blocks_in_use(rdram, 1);
+            ctx->r2 = xlate::n64_reg(p + kHeapBlockHeaderSize);
+            return;
+        }
+        if (p == start) {
+            ctx->r2 = 0;
+            return;
+        }
+        prev = p;
+        p = next_of(rdram, p);
+    }
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800007F4, 0x108, func_800007F4);
+
+// Returns a block to the heap, in address order, merged with the free blocks
+// right after and right before it.
+extern "C" void func_800008FC(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t payload = static_cast<uint32_t>(ctx->r4);
+    if (payload == 0) {
+        return;
+    }
+    const uint32_t b = payload - kHeapBlockHeaderSize;
+    xlate::wr_u32(rdram, b + kHeapBlockTag, 0);
+    xlate::wr_u32(rdram, b + kHeapBlockSpare, 0);
+
+    uint32_t p = xlate::rd_u32(rdram, kHeapFreeList);
+    for (;;) {
+        const uint32_t after = next_of(rdram, p);
+        if (b > p && b < after) {
+            break;
+        }
+        if (p >= after && (b > p || b < after)) {
+            break;
+        }
+        p = after;
+    }
+
+    const uint32_t after = next_of(rdram, p);
+    if (end_of(rdram, b) == after) {
+        xlate::wr_u32(rdram, b + kHeapBlockUnits, units_of(rdram, b) + units_of(rdram, after));
+        if (after == p) {
+            // The only free block sat right after b and is now part of it:
+            // b stands alone in the list.
+            xlate::wr_u32(rdram, b + kHeapBlockNext, b);
+            xlate::wr_u32(rdram, kHeapFreeList, b);
+            add_blocks_in_use(rdram, -1);
+            return;
+        }
+        xlate::wr_u32(rdram, b + kHeapBlockNext, next_of(rdram, after));
+    } else {
+        xlate::wr_u32(rdram, b + kHeapBlockNext, after);
+    }
+    if (end_of(rdram, p) == b) {
+        xlate::wr_u32(rdram, p + kHeapBlockUnits, units_of(rdram, p) + units_of(rdram, b));
+        xlate::wr_u32(rdram, p + kHeapBlockNext, next_of(rdram, b));
+    } else {
+        xlate::wr_u32(rdram, p + kHeapBlockNext, b);
+    }
+    xlate::wr_u32(rdram, kHeapFreeList, p);
+    add_blocks_in_use(rdram, -1);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800008FC, 0x100, func_800008FC);

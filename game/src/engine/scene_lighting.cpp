@@ -1,0 +1,127 @@
+// The lighting pass: one point light and an ambient term written into the
+// intensity byte of every vertex of the flagged nodes' record ranges.
+#include <cstdint>
+
+#include "game/code_sections.h"
+#include "game/engine/addresses.h"
+#include "game/engine/scene.h"
+#include "scene_calls.h"
+#include "xlate/code_registry.h"
+#include "xlate/rdram.h"
+
+using namespace brx::engine;
+using namespace brx::engine::scene_calls;
+
+namespace {
+
+// Frame of the pass: stack arguments of the point transform, then three
+// vectors the matrix kit writes through their addresses.
+constexpr uint32_t kPoint = 0x20;  // transformed point, then the light direction
+constexpr uint32_t kOrigin = 0x30; // the node's origin in global space
+constexpr uint32_t kNormal = 0x40; // a vertex normal in global space
+constexpr uint32_t kLightingFrame = 0x58;
+
+// The intensity byte for a lit vertex stays within a byte, and a value the
+// conversion cannot hold saturates with it.
+constexpr int32_t kInvalidConversion = 0x7FFFFFFF;
+constexpr int32_t kBrightest = 255;
+
+int32_t trunc_w(float v) {
+    if (!(v > -2147483904.0f && v < 2147483648.0f)) {
+        return kInvalidConversion;
+    }
+    return static_cast<int32_t>(v);
+}
+
+struct Vector {
+    float x, y, z;
+};
+
+Vector read_vector(const uint8_t* rdram, uint32_t at) {
+    return {xlate::rd_f32(rdram, at), xlate::rd_f32(rdram, at + 4), xlate::rd_f32(rdram, at + 8)};
+}
+
+void write_vector(uint8_t* rdram, uint32_t at, const Vector& v) {
+    xlate::wr_f32(rdram, at, v.x);
+    xlate::wr_f32(rdram, at + 4, v.y);
+    xlate::wr_f32(rdram, at + 8, v.z);
+}
+
+uint8_t intensity(float dot, uint8_t scale, uint8_t ambient) {
+    if (dot <= 0.0f) {
+        return ambient;
+    }
+    const int32_t lit = trunc_w(dot * static_cast<float>(scale) + static_cast<float>(ambient));
+    return static_cast<uint8_t>(lit > kBrightest ? kBrightest : lit);
+}
+
+// Lights the ranges of every record of a flagged node's chain from the light
+// direction seen from the first record's centroid.
+void light_node(uint8_t* rdram, xlate_context* ctx, uint32_t sp, uint32_t node, uint32_t first) {
+    const uint32_t point = sp + kPoint;
+    const uint32_t origin = sp + kOrigin;
+    const uint32_t normal = sp + kNormal;
+    const Vector centroid = read_vector(rdram, first + kDrawRecordCentroid);
+    transform_point(rdram, ctx, node + kSceneNodeGlobalMatrix, centroid.x, centroid.y, centroid.z, point);
+    const Vector light = read_vector(rdram, kLightPosition);
+    const Vector at = read_vector(rdram, point);
+    write_vector(rdram, point, {light.x - at.x, light.y - at.y, light.z - at.z});
+    normalise(rdram, ctx, point);
+    const Vector l = read_vector(rdram, point);
+    const uint8_t scale = xlate::rd_u8(rdram, kLightScale);
+    const uint8_t ambient = xlate::rd_u8(rdram, kLightAmbient);
+
+    for (uint32_t w = first; w != 0; w = xlate::rd_u32(rdram, w + kDrawRecordNext)) {
+        const uint32_t global = xlate::rd_u32(rdram, w + kDrawRecordNode) + kSceneNodeGlobalMatrix;
+        transform_point(rdram, ctx, global, 0.0f, 0.0f, 0.0f, origin);
+        const Vector o = read_vector(rdram, origin);
+        const int16_t count = xlate::rd_s16(rdram, w + kDrawRecordRangeCount);
+        const uint32_t vertices = xlate::rd_u32(rdram, w + kDrawRecordRangeVertices);
+        // A record without a range (address 0) has no vertices to light.
+        for (int32_t i = 0; vertices != 0 && i < count; i++) {
+            const uint32_t v = vertices + static_cast<uint32_t>(i) * kRspVertexSize;
+            transform_point(rdram, ctx, global, static_cast<float>(xlate::rd_s8(rdram, v + kRspVertexNormalX)),
+                            static_cast<float>(xlate::rd_s8(rdram, v + kRspVertexNormalY)),
+                            static_cast<float>(xlate::rd_s8(rdram, v + kRspVertexNormalZ)), normal);
+            const Vector t = read_vector(rdram, normal);
+            write_vector(rdram, normal, {t.x - o.x, t.y - o.y, t.z - o.z});
+            normalise(rdram, ctx, normal);
+            const Vector n = read_vector(rdram, normal);
+            const float dot = (n.y * l.y + n.x * l.x) + n.z * l.z;
+            xlate::wr_u8(rdram, v + kRspVertexIntensity, intensity(dot, scale, ambient));
+        }
+    }
+}
+
+} // namespace
+
+// Sets the light for the frame and lights the tree below `root`.
+extern "C" void func_80001CD4(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t root = arg_word(ctx->r4);
+    const uint32_t light = arg_word(ctx->r5);
+    for (uint32_t w = 0; w < 12; w += 4) {
+        xlate::wr_u32(rdram, kLightPosition + w, xlate::rd_u32(rdram, light + w));
+    }
+    xlate::wr_u8(rdram, kLightScale, static_cast<uint8_t>(ctx->r6));
+    xlate::wr_u8(rdram, kLightAmbient, static_cast<uint8_t>(ctx->r7));
+    StackFrame frame(ctx, kCallFrame);
+    call_with_address(rdram, ctx, func_80001D2C, root);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80001CD4, 0x58, func_80001CD4);
+
+// Lighting pass over a sibling chain and everything below it.
+extern "C" void func_80001D2C(uint8_t* rdram, xlate_context* ctx) {
+    StackFrame frame(ctx, kLightingFrame);
+    for (uint32_t node = arg_word(ctx->r4); node != 0;
+         node = xlate::rd_u32(rdram, node + kSceneNodeNextSibling)) {
+        const uint32_t first = xlate::rd_u32(rdram, node + kSceneNodeFirstRecord);
+        if (first != 0 && xlate::rd_u8(rdram, node + kSceneNodeLit) != 0) {
+            light_node(rdram, ctx, frame.sp(), node, first);
+        }
+        const uint32_t child = xlate::rd_u32(rdram, node + kSceneNodeFirstChild);
+        if (child != 0) {
+            call_with_address(rdram, ctx, func_80001D2C, child);
+        }
+    }
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80001D2C, 0x2D8, func_80001D2C);

@@ -1,0 +1,256 @@
+// Scene nodes and their draw records: node set-up, the record pool, record
+// chains, centroids, registration in the frame's draw list, and the global
+// matrices down the node tree.
+#include <cstdint>
+
+#include "game/code_sections.h"
+#include "game/engine/addresses.h"
+#include "game/engine/scene.h"
+#include "game/system_library/matrix_kit.h"
+#include "game/system_library/memory.h"
+#include "scene_calls.h"
+#include "xlate/code_registry.h"
+#include "xlate/rdram.h"
+
+using namespace brx::engine;
+using namespace brx::engine::scene_calls;
+
+namespace {
+
+uint32_t first_record(const uint8_t* rdram, uint32_t node) {
+    return xlate::rd_u32(rdram, node + kSceneNodeFirstRecord);
+}
+
+uint32_t next_record(const uint8_t* rdram, uint32_t record) {
+    return xlate::rd_u32(rdram, record + kDrawRecordNext);
+}
+
+// The pool's next record, or 0 once its 512 records are taken (or before the
+// scene set-up has allocated it): the game never gets there, and a record
+// past the pool would lie in someone else's memory.
+uint32_t take_record(uint8_t* rdram, xlate_context* ctx) {
+    func_800018E8(rdram, ctx);
+    return static_cast<uint32_t>(ctx->r2);
+}
+
+} // namespace
+
+// Prepares a node the overlays created: no links, no vertices, no display
+// list, no records; placed at (x, y, z) relative to its parent.
+extern "C" void func_80001730(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t node = arg_word(ctx->r4);
+    const uint8_t layer = static_cast<uint8_t>(ctx->r5);
+    const gpr x = ctx->r6;
+    const gpr y = ctx->r7;
+    const uint32_t z = xlate::rd_u32(rdram, ctx->r29 + 0x10);
+    StackFrame frame(ctx, kCallFrame);
+    xlate::wr_u32(rdram, node + kSceneNodeParent, 0);
+    xlate::wr_u32(rdram, node + kSceneNodeFirstChild, 0);
+    xlate::wr_u32(rdram, node + kSceneNodeNextSibling, 0);
+    xlate::wr_u32(rdram, node + kSceneNodeVertices, 0);
+    xlate::wr_u32(rdram, node + kSceneNodeDisplayList, 0);
+    xlate::wr_u32(rdram, node + kSceneNodeFirstRecord, 0);
+    xlate::wr_u8(rdram, node + kSceneNodeFixed, 0);
+    xlate::wr_u8(rdram, node + kSceneNodeLit, 0);
+    xlate::wr_u8(rdram, node + kSceneNodeLayer, layer);
+    ctx->r4 = xlate::n64_reg(node + kSceneNodeLocalMatrix);
+    ctx->r5 = x;
+    ctx->r6 = y;
+    ctx->r7 = xlate::n64_reg(z);
+    func_80013170(rdram, ctx);
+    call_with_address(rdram, ctx, func_80013310, node + kSceneNodeGlobalMatrix);
+    call_with_address(rdram, ctx, func_80013310, node + kSceneNodeDrawMatrix);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80001730, 0x7C, func_80001730);
+
+// Adds the node's first record to the frame's draw list, once.
+extern "C" void func_800017AC(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t record = first_record(rdram, arg_word(ctx->r4));
+    const int16_t count = xlate::rd_s16(rdram, kDrawListCount);
+    // A node without records has nothing to draw, and a null entry would
+    // stop the view pass; a full list has no room.
+    if (record == 0 || count < 0 || count >= static_cast<int16_t>(kDrawRecordCapacity)) {
+        return;
+    }
+    for (int16_t i = 0; i < count; i++) {
+        if (xlate::rd_u32(rdram, kDrawList + 4 * static_cast<uint32_t>(i)) == record) {
+            return;
+        }
+    }
+    xlate::wr_u32(rdram, kDrawList + 4 * static_cast<uint32_t>(count), record);
+    xlate::wr_u16(rdram, kDrawListCount, static_cast<uint16_t>(count + 1));
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800017AC, 0x5C, func_800017AC);
+
+// Gives a node its draw record (the pool's next one on first use) for a vertex
+// block of `count` vertices, drawing the node's display list. Any records
+// chained behind it are dropped from the chain.
+extern "C" void func_80001808(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t node = arg_word(ctx->r4);
+    const uint8_t count = static_cast<uint8_t>(ctx->r5);
+    StackFrame frame(ctx, kCallFrame);
+    uint32_t record = first_record(rdram, node);
+    if (record == 0) {
+        record = take_record(rdram, ctx);
+        if (record == 0) {
+            return;
+        }
+        xlate::wr_u32(rdram, node + kSceneNodeFirstRecord, record);
+    }
+    xlate::wr_u8(rdram, node + kSceneNodeVertexCount, count);
+    xlate::wr_u32(rdram, record + kDrawRecordNext, 0);
+    xlate::wr_u32(rdram, record + kDrawRecordNode, node);
+    xlate::wr_u32(rdram, record + kDrawRecordDisplayList, xlate::rd_u32(rdram, node + kSceneNodeDisplayList));
+    call_with_address(rdram, ctx, func_80001C94, node);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80001808, 0x58, func_80001808);
+
+// Adds a record behind the last of the node's chain; v0 = the record, or 0
+// when the node has no first record yet or the pool is used up.
+extern "C" void func_80001860(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t node = arg_word(ctx->r4);
+    StackFrame frame(ctx, kCallFrame);
+    uint32_t last = first_record(rdram, node);
+    // The chain must exist: appending to nothing is a caller's fault, and
+    // taking a record for it would lose that record.
+    if (last == 0) {
+        ctx->r2 = 0;
+        return;
+    }
+    const uint32_t record = take_record(rdram, ctx);
+    if (record == 0) {
+        return;
+    }
+    xlate::wr_u32(rdram, record + kDrawRecordNode, node);
+    while (next_record(rdram, last) != 0) {
+        last = next_record(rdram, last);
+    }
+    xlate::wr_u32(rdram, last + kDrawRecordNext, record);
+    ctx->r2 = xlate::n64_reg(record);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80001860, 0x54, func_80001860);
+
+// Puts a new record in front of the node's chain; v0 = the record (0 when the
+// pool is used up). Unused by the game.
+extern "C" void func_800018B4(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t node = arg_word(ctx->r4);
+    StackFrame frame(ctx, kCallFrame);
+    const uint32_t record = take_record(rdram, ctx);
+    if (record == 0) {
+        return;
+    }
+    xlate::wr_u32(rdram, record + kDrawRecordNode, node);
+    xlate::wr_u32(rdram, record + kDrawRecordNext, first_record(rdram, node));
+    xlate::wr_u32(rdram, node + kSceneNodeFirstRecord, record);
+    ctx->r2 = xlate::n64_reg(record);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800018B4, 0x34, func_800018B4);
+
+// Takes the pool's next draw record, cleared of everything the collection
+// and the display-list builder read before they are set.
+extern "C" void func_800018E8(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t pool = xlate::rd_u32(rdram, kDrawRecordPoolWord);
+    const int16_t taken = xlate::rd_s16(rdram, kDrawRecordPoolCount);
+    if (pool == 0 || taken < 0 || taken >= static_cast<int16_t>(kDrawRecordCapacity)) {
+        ctx->r2 = 0;
+        return;
+    }
+    const uint32_t record = pool + static_cast<uint32_t>(taken) * kDrawRecordSize;
+    xlate::wr_u16(rdram, kDrawRecordPoolCount, static_cast<uint16_t>(taken + 1));
+    xlate::wr_u32(rdram, record + kDrawRecordKind, kDrawRecordKindNode);
+    xlate::wr_u32(rdram, record + kDrawRecordNode, 0);
+    xlate::wr_u32(rdram, record + kDrawRecordNext, 0);
+    xlate::wr_u16(rdram, record + kDrawRecordRangeCount, 0);
+    xlate::wr_u16(rdram, record + kDrawRecordRangeSlot, 0);
+    xlate::wr_u32(rdram, record + kDrawRecordRangeVertices, 0);
+    xlate::wr_u32(rdram, record + kDrawRecordDisplayList, 0);
+    xlate::wr_f32(rdram, record + kDrawRecordDepthBias, 0.0f);
+    ctx->r2 = xlate::n64_reg(record);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800018E8, 0x60, func_800018E8);
+
+// Centroid of the node's vertex block in model space, the point whose view
+// position sorts the record. A node without a vertex block keeps the old one.
+extern "C" void func_80001948(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t record = arg_word(ctx->r4);
+    const uint32_t node = xlate::rd_u32(rdram, record + kDrawRecordNode);
+    const uint32_t vertices = xlate::rd_u32(rdram, node + kSceneNodeVertices);
+    if (vertices == 0) {
+        return;
+    }
+    const int8_t count = xlate::rd_s8(rdram, node + kSceneNodeVertexCount);
+    int64_t sum[3] = {0, 0, 0};
+    for (int32_t i = 0; i < count; i++) {
+        const uint32_t v = vertices + static_cast<uint32_t>(i) * kRspVertexSize;
+        sum[0] += xlate::rd_s16(rdram, v + kRspVertexX);
+        sum[1] += xlate::rd_s16(rdram, v + kRspVertexY);
+        sum[2] += xlate::rd_s16(rdram, v + kRspVertexZ);
+    }
+    StackFrame frame(ctx, kCallFrame);
+    for (uint32_t axis = 0; axis < 3; axis++) {
+        if (count != 0) {
+            const auto divisor = static_cast<uint64_t>(static_cast<int64_t>(count));
+            const auto dividend = static_cast<uint64_t>(sum[axis]);
+            ctx->r4 = xlate::n64_reg(static_cast<uint32_t>(dividend >> 32));
+            ctx->r5 = xlate::n64_reg(static_cast<uint32_t>(dividend));
+            ctx->r6 = xlate::n64_reg(static_cast<uint32_t>(divisor >> 32));
+            ctx->r7 = xlate::n64_reg(static_cast<uint32_t>(divisor));
+            func_8001358C(rdram, ctx);
+            sum[axis] = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(ctx->r2)) << 32) |
+                                             static_cast<uint32_t>(ctx->r3));
+        }
+        xlate::wr_f32(rdram, record + kDrawRecordCentroid + 4 * axis, static_cast<float>(sum[axis]));
+    }
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80001948, 0x34C, func_80001948);
+
+// Centroids of every record of the node's chain.
+extern "C" void func_80001C94(uint8_t* rdram, xlate_context* ctx) {
+    StackFrame frame(ctx, kCallFrame);
+    for (uint32_t r = first_record(rdram, arg_word(ctx->r4)); r != 0; r = next_record(rdram, r)) {
+        call_with_address(rdram, ctx, func_80001948, r);
+    }
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80001C94, 0x40, func_80001C94);
+
+// The scene code's own float product, out = a x b, summed from a zero so that
+// a row of negative zeros gives +0.
+extern "C" void func_80002004(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t a = arg_word(ctx->r4);
+    const uint32_t b = arg_word(ctx->r5);
+    const uint32_t out = arg_word(ctx->r6);
+    using brx::syslib::matrix_element;
+    for (uint32_t i = 0; i < 4; i++) {
+        for (uint32_t j = 0; j < 4; j++) {
+            float sum = 0.0f;
+            for (uint32_t k = 0; k < 4; k++) {
+                sum += xlate::rd_f32(rdram, a + matrix_element(i, k)) * xlate::rd_f32(rdram, b + matrix_element(k, j));
+            }
+            xlate::wr_f32(rdram, out + matrix_element(i, j), sum);
+        }
+    }
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80002004, 0xE8, func_80002004);
+
+// Global matrices of a sibling chain and everything below it, parents first.
+extern "C" void func_80002274(uint8_t* rdram, xlate_context* ctx) {
+    StackFrame frame(ctx, kCallFrame);
+    for (uint32_t node = arg_word(ctx->r4); node != 0;
+         node = xlate::rd_u32(rdram, node + kSceneNodeNextSibling)) {
+        const uint32_t parent = xlate::rd_u32(rdram, node + kSceneNodeParent);
+        if (parent != 0) {
+            multiply(rdram, ctx, node + kSceneNodeLocalMatrix, parent + kSceneNodeGlobalMatrix,
+                     node + kSceneNodeGlobalMatrix);
+        } else {
+            for (uint32_t w = 0; w < brx::syslib::kMatrixBytes; w += 4) {
+                xlate::wr_u32(rdram, node + kSceneNodeGlobalMatrix + w,
+                              xlate::rd_u32(rdram, node + kSceneNodeLocalMatrix + w));
+            }
+        }
+        const uint32_t child = xlate::rd_u32(rdram, node + kSceneNodeFirstChild);
+        if (child != 0) {
+            call_with_address(rdram, ctx, func_80002274, child);
+        }
+    }
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80002274, 0x78, func_80002274);

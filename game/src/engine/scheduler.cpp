@@ -1,0 +1,495 @@
+#include "game/engine/scheduler.h"
+
+#include "game/code_sections.h"
+#include "game/engine/addresses.h"
+#include "xlate/code_registry.h"
+#include "xlate/os_wrappers.h"
+#include "xlate/rdram.h"
+
+using namespace brx::engine;
+using xlate::rd_u32;
+using xlate::wr_u32;
+
+namespace {
+
+// What the OS posts into the interrupt queue.
+constexpr uint32_t kEventRetrace = 666;
+constexpr uint32_t kEventRspDone = 667;
+constexpr uint32_t kEventRdpDone = 668;
+constexpr uint32_t kEventPreReset = 669;
+// osSetEventMesg event numbers.
+constexpr uint32_t kOsEventSp = 4;
+constexpr uint32_t kOsEventDp = 9;
+constexpr uint32_t kOsEventPreNmi = 14;
+
+constexpr uint32_t kBlock = 1;
+constexpr uint32_t kNoBlock = 0;
+constexpr int32_t kQueueEmpty = -1;
+constexpr uint32_t kViManagerPriority = 254;
+
+// Units free, as choose and start take them.
+constexpr uint32_t kRspFree = 2;
+constexpr uint32_t kRdpFree = 1;
+
+// Stack frames of the routines that pass the address of a local.
+constexpr uint32_t kThreadFrame = 0x30;
+constexpr uint32_t kThreadEventSlot = 0x2C;
+constexpr uint32_t kThreadTaskSlot = 0x28;
+constexpr uint32_t kStepFrame = 0x28;
+constexpr uint32_t kStepRspSlot = 0x24;
+constexpr uint32_t kStepRdpSlot = 0x20;
+constexpr uint32_t kCreateFrame = 0x28;
+
+// OS calls whose wrapper does nothing in this system, under their own names.
+xlate_func_t* const osSetIntMask = xlate::os::no_effect;
+xlate_func_t* const osCreateViManager = xlate::os::no_effect;
+xlate_func_t* const osSpTaskYield = xlate::os::no_effect;
+xlate_func_t* const osSpTaskLoad = xlate::os::no_effect;
+xlate_func_t* const osWritebackDCacheAll = xlate::os::no_effect;
+xlate_func_t* const osDpSetNextBuffer = xlate::os::no_effect;
+
+// A direct call: the arguments go to a0, a1, ... in order; returns v0.
+template <typename... Args>
+gpr call(xlate_func_t* fn, uint8_t* rdram, xlate_context* ctx, Args... args) {
+    static_assert(sizeof...(Args) <= 4);
+    unsigned r = 4;
+    ((xlate::reg(ctx, r++) = xlate::n64_reg(static_cast<uint32_t>(args))), ...);
+    fn(rdram, ctx);
+    return ctx->r2;
+}
+
+uint32_t arg(const xlate_context* ctx, unsigned n) {
+    return static_cast<uint32_t>((&ctx->r4)[n]);
+}
+
+uint32_t field(const uint8_t* rdram, uint32_t record, uint32_t offset) {
+    return rd_u32(rdram, record + offset);
+}
+
+void set_field(uint8_t* rdram, uint32_t record, uint32_t offset, uint32_t value) {
+    wr_u32(rdram, record + offset, value);
+}
+
+uint32_t task_type(const uint8_t* rdram, uint32_t task) {
+    return field(rdram, task, kSchedulerTaskOsTask + kOSTaskType);
+}
+
+// Sends the message to every client's queue without blocking, first client
+// first; a full queue loses it.
+void tell_clients(uint8_t* rdram, xlate_context* ctx, uint32_t sc, uint32_t message) {
+    for (uint32_t c = field(rdram, sc, kSchedulerClients); c != 0; c = field(rdram, c, kSchedulerClientNext)) {
+        call(xlate::os::osSendMesg, rdram, ctx, field(rdram, c, kSchedulerClientQueue), message, kNoBlock);
+    }
+}
+
+// The first task of the graphics list leaves it.
+void pop_gfx_head(uint8_t* rdram, uint32_t sc, uint32_t g) {
+    const uint32_t next = field(rdram, g, kSchedulerTaskNext);
+    set_field(rdram, sc, kSchedulerGfxHead, next);
+    if (next == 0) {
+        set_field(rdram, sc, kSchedulerGfxTail, 0);
+    }
+}
+
+// The tail of every event step: choose with the units free and start what
+// was chosen when the choice took any.
+void choose_and_start(uint8_t* rdram, xlate_context* ctx, uint32_t sc, uint32_t avail) {
+    const gpr sp = ctx->r29;
+    ctx->r29 = sp - kStepFrame;
+    const uint32_t rsp_slot = static_cast<uint32_t>(ctx->r29) + kStepRspSlot;
+    const uint32_t rdp_slot = static_cast<uint32_t>(ctx->r29) + kStepRdpSlot;
+    wr_u32(rdram, rsp_slot, 0);
+    wr_u32(rdram, rdp_slot, 0);
+    const uint32_t left = static_cast<uint32_t>(call(func_800012CC, rdram, ctx, sc, rsp_slot, rdp_slot, avail));
+    if (left != avail) {
+        call(func_800011CC, rdram, ctx, sc, rd_u32(rdram, rsp_slot), rd_u32(rdram, rdp_slot));
+    }
+    ctx->r29 = sp;
+}
+
+uint32_t is_free(uint32_t task) {
+    return task == 0 ? 1 : 0;
+}
+
+} // namespace
+
+// ---- Services on the game's scheduler ----------------------------------------
+
+// Client registration for the graphics thread and the audio manager.
+extern "C" void func_800005C0(uint8_t* rdram, xlate_context* ctx) {
+    call(func_80000BDC, rdram, ctx, kScheduler, arg(ctx, 0), arg(ctx, 1));
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800005C0, 0x30, func_800005C0);
+
+// Client removal; nothing in the game calls it.
+extern "C" void func_800005F0(uint8_t* rdram, xlate_context* ctx) {
+    call(func_80000C2C, rdram, ctx, kScheduler, arg(ctx, 0));
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800005F0, 0x28, func_800005F0);
+
+// Task submission: the task waits in the command queue until the scheduler's
+// next event.
+extern "C" void func_80000618(uint8_t* rdram, xlate_context* ctx) {
+    call(xlate::os::osSendMesg, rdram, ctx, rd_u32(rdram, kSchedulerCommandQueueWord), arg(ctx, 0), kBlock);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000618, 0x2C, func_80000618);
+
+// The retrace counter, read by the match overlay.
+extern "C" void func_80000644(uint8_t* rdram, xlate_context* ctx) {
+    ctx->r2 = xlate::n64_reg(field(rdram, kScheduler, kSchedulerRetraceCount));
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000644, 0xC, func_80000644);
+
+// ---- Creation and clients ----------------------------------------------------
+
+// Creation by the idle thread: empty lists and queues, the video mode with the
+// screen black until the first swap, the OS events into the interrupt queue,
+// then the scheduler thread.
+extern "C" void func_80000AB0(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t sc = arg(ctx, 0);
+    const uint32_t stack = arg(ctx, 1);
+    const uint32_t priority = arg(ctx, 2);
+    const uint32_t mode = arg(ctx, 3) & 0xFF;
+    const uint32_t fields = rd_u32(rdram, static_cast<uint32_t>(ctx->r29) + 0x10) & 0xFF;
+
+    set_field(rdram, sc, kSchedulerRspTask, 0);
+    set_field(rdram, sc, kSchedulerRdpTask, 0);
+    set_field(rdram, sc, kSchedulerClients, 0);
+    set_field(rdram, sc, kSchedulerRetraceCount, 0);
+    set_field(rdram, sc, kSchedulerAudioHead, 0);
+    set_field(rdram, sc, kSchedulerGfxHead, 0);
+    set_field(rdram, sc, kSchedulerAudioTail, 0);
+    set_field(rdram, sc, kSchedulerGfxTail, 0);
+    xlate::wr_u16(rdram, sc + kSchedulerRetraceMessage + kSchedulerMessageType, kSchedulerMessageRetrace);
+    xlate::wr_u16(rdram, sc + kSchedulerPreResetMessage + kSchedulerMessageType, kSchedulerMessagePreReset);
+
+    const uint32_t interrupts = sc + kSchedulerInterruptQueue;
+    call(xlate::os::osCreateMesgQueue, rdram, ctx, interrupts, sc + kSchedulerInterruptSlots,
+         kSchedulerQueueCapacity);
+    call(xlate::os::osCreateMesgQueue, rdram, ctx, sc + kSchedulerCommandQueue, sc + kSchedulerCommandSlots,
+         kSchedulerQueueCapacity);
+    call(osCreateViManager, rdram, ctx, kViManagerPriority);
+    call(xlate::os::osViSetMode, rdram, ctx, kViModeTable + mode * kViModeSize);
+    call(xlate::os::osViBlack, rdram, ctx, 1);
+    call(xlate::os::osSetEventMesg, rdram, ctx, kOsEventSp, interrupts, kEventRspDone);
+    call(xlate::os::osSetEventMesg, rdram, ctx, kOsEventDp, interrupts, kEventRdpDone);
+    call(xlate::os::osSetEventMesg, rdram, ctx, kOsEventPreNmi, interrupts, kEventPreReset);
+    call(xlate::os::osViSetEvent, rdram, ctx, interrupts, kEventRetrace, fields);
+
+    const gpr sp = ctx->r29;
+    ctx->r29 = sp - kCreateFrame;
+    wr_u32(rdram, static_cast<uint32_t>(ctx->r29) + 0x10, stack);
+    wr_u32(rdram, static_cast<uint32_t>(ctx->r29) + 0x14, priority);
+    call(xlate::os::osCreateThread, rdram, ctx, sc + kSchedulerThread, kSchedulerThreadId, kSchedulerThreadEntry,
+         sc);
+    call(xlate::os::osStartThread, rdram, ctx, sc + kSchedulerThread);
+    ctx->r29 = sp;
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000AB0, 0x12C, func_80000AB0);
+
+// A new client goes to the front of the list, so the latest hears first.
+extern "C" void func_80000BDC(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t sc = arg(ctx, 0);
+    const uint32_t client = arg(ctx, 1);
+    const uint32_t queue = arg(ctx, 2);
+    const uint32_t mask = static_cast<uint32_t>(call(osSetIntMask, rdram, ctx, 1));
+    set_field(rdram, client, kSchedulerClientQueue, queue);
+    set_field(rdram, client, kSchedulerClientNext, field(rdram, sc, kSchedulerClients));
+    set_field(rdram, sc, kSchedulerClients, client);
+    call(osSetIntMask, rdram, ctx, mask);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000BDC, 0x50, func_80000BDC);
+
+// A client leaves the list wherever it stands.
+extern "C" void func_80000C2C(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t sc = arg(ctx, 0);
+    const uint32_t client = arg(ctx, 1);
+    const uint32_t mask = static_cast<uint32_t>(call(osSetIntMask, rdram, ctx, 1));
+    uint32_t prev = 0;
+    for (uint32_t c = field(rdram, sc, kSchedulerClients); c != 0; c = field(rdram, c, kSchedulerClientNext)) {
+        if (c == client) {
+            const uint32_t next = field(rdram, c, kSchedulerClientNext);
+            if (prev == 0) {
+                set_field(rdram, sc, kSchedulerClients, next);
+            } else {
+                set_field(rdram, prev, kSchedulerClientNext, next);
+            }
+            break;
+        }
+        prev = c;
+    }
+    call(osSetIntMask, rdram, ctx, mask);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000C2C, 0x88, func_80000C2C);
+
+// The command queue, which the idle thread keeps for task submission.
+extern "C" void func_80000CB4(uint8_t*, xlate_context* ctx) {
+    ctx->r2 = xlate::n64_reg(arg(ctx, 0) + kSchedulerCommandQueue);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000CB4, 0x8, func_80000CB4);
+
+// ---- The scheduler thread ----------------------------------------------------
+
+// Waits for an OS event; tasks submitted meanwhile join their lists first.
+extern "C" void func_80000CBC(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t sc = arg(ctx, 0);
+    ctx->r29 -= kThreadFrame;
+    const uint32_t event_slot = static_cast<uint32_t>(ctx->r29) + kThreadEventSlot;
+    const uint32_t task_slot = static_cast<uint32_t>(ctx->r29) + kThreadTaskSlot;
+    for (;;) {
+        call(xlate::os::osRecvMesg, rdram, ctx, sc + kSchedulerInterruptQueue, event_slot, kBlock);
+        while (static_cast<int32_t>(call(xlate::os::osRecvMesg, rdram, ctx, sc + kSchedulerCommandQueue, task_slot,
+                                         kNoBlock)) != kQueueEmpty) {
+            call(func_8000116C, rdram, ctx, sc, rd_u32(rdram, task_slot));
+        }
+        switch (rd_u32(rdram, event_slot)) {
+        case kEventRetrace:
+            call(func_80000E20, rdram, ctx, sc);
+            break;
+        case kEventRspDone:
+            call(func_80000EFC, rdram, ctx, sc);
+            break;
+        case kEventRdpDone:
+            call(func_80000FF0, rdram, ctx, sc);
+            break;
+        case kEventPreReset:
+            tell_clients(rdram, ctx, sc, sc + kSchedulerPreResetMessage);
+            break;
+        default:
+            break;
+        }
+    }
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, kSchedulerThreadEntry, 0x164, func_80000CBC);
+
+// Audio tasks (OSTask type 2) and graphics tasks go to the tails of their
+// lists, needing the units their type names.
+extern "C" void func_8000116C(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t sc = arg(ctx, 0);
+    const uint32_t task = arg(ctx, 1);
+    const bool audio = task_type(rdram, task) == kOSTaskTypeAudio;
+    const uint32_t head = audio ? kSchedulerAudioHead : kSchedulerGfxHead;
+    const uint32_t tail = audio ? kSchedulerAudioTail : kSchedulerGfxTail;
+    const uint32_t last = field(rdram, sc, tail);
+    if (last != 0) {
+        set_field(rdram, last, kSchedulerTaskNext, task);
+    } else {
+        set_field(rdram, sc, head, task);
+    }
+    set_field(rdram, sc, tail, task);
+    set_field(rdram, task, kSchedulerTaskNext, 0);
+    set_field(rdram, task, kSchedulerTaskState,
+              field(rdram, task, kSchedulerTaskFlags) & (kTaskStateNeedsRdp | kTaskStateNeedsRsp));
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8000116C, 0x60, func_8000116C);
+
+// Retrace: counts it, marks queued audio as pending, and either asks the
+// graphics task on the RSP to make way for it or starts what may start; then
+// tells every client.
+extern "C" void func_80000E20(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t sc = arg(ctx, 0);
+    set_field(rdram, sc, kSchedulerRetraceCount, field(rdram, sc, kSchedulerRetraceCount) + 1);
+    if (field(rdram, sc, kSchedulerAudioHead) != 0) {
+        set_field(rdram, sc, kSchedulerAudioPending, 1);
+    }
+    const uint32_t rsp = field(rdram, sc, kSchedulerRspTask);
+    if (field(rdram, sc, kSchedulerAudioPending) != 0 && rsp != 0) {
+        call(func_80001290, rdram, ctx, sc);
+    } else {
+        const uint32_t avail = (is_free(rsp) << 1) | is_free(field(rdram, sc, kSchedulerRdpTask));
+        choose_and_start(rdram, ctx, sc, avail);
+    }
+    tell_clients(rdram, ctx, sc, sc + kSchedulerRetraceMessage);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000E20, 0xDC, func_80000E20);
+
+// RSP done: a yielded graphics task of type 3 goes back to the front of its
+// list; any other task has finished its RSP part.
+extern "C" void func_80000EFC(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t sc = arg(ctx, 0);
+    const uint32_t t = field(rdram, sc, kSchedulerRspTask);
+    set_field(rdram, sc, kSchedulerRspTask, 0);
+    const uint32_t state = field(rdram, t, kSchedulerTaskState);
+    if ((state & kTaskStateYieldRequested) != 0 &&
+        call(xlate::os::osSpTaskYielded, rdram, ctx, t + kSchedulerTaskOsTask) != 0) {
+        set_field(rdram, t, kSchedulerTaskState, state | kTaskStateYielded);
+        if ((field(rdram, t, kSchedulerTaskFlags) & kTaskFlagsType) == kTaskTypeRspThenRdp) {
+            const uint32_t head = field(rdram, sc, kSchedulerGfxHead);
+            set_field(rdram, t, kSchedulerTaskNext, head);
+            set_field(rdram, sc, kSchedulerGfxHead, t);
+            if (head == 0) {
+                set_field(rdram, sc, kSchedulerGfxTail, t);
+            }
+        }
+    } else {
+        set_field(rdram, t, kSchedulerTaskState, state & ~kTaskStateNeedsRsp);
+        call(func_800010C8, rdram, ctx, sc, t);
+    }
+    choose_and_start(rdram, ctx, sc, kRspFree | is_free(field(rdram, sc, kSchedulerRdpTask)));
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000EFC, 0xF4, func_80000EFC);
+
+// RDP done: the task on the RDP has finished its RDP part.
+extern "C" void func_80000FF0(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t sc = arg(ctx, 0);
+    const uint32_t t = field(rdram, sc, kSchedulerRdpTask);
+    set_field(rdram, sc, kSchedulerRdpTask, 0);
+    set_field(rdram, t, kSchedulerTaskState, field(rdram, t, kSchedulerTaskState) & ~kTaskStateNeedsRdp);
+    call(func_800010C8, rdram, ctx, sc, t);
+    choose_and_start(rdram, ctx, sc, (is_free(field(rdram, sc, kSchedulerRspTask)) << 1) | kRdpFree);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000FF0, 0x88, func_80000FF0);
+
+// Only a graphics task is asked to yield; in this system it never does.
+extern "C" void func_80001290(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t t = field(rdram, arg(ctx, 0), kSchedulerRspTask);
+    if (task_type(rdram, t) == kOSTaskTypeGraphics) {
+        set_field(rdram, t, kSchedulerTaskState, field(rdram, t, kSchedulerTaskState) | kTaskStateYieldRequested);
+        call(osSpTaskYield, rdram, ctx);
+    }
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80001290, 0x3C, func_80001290);
+
+// The choice: pending audio takes a free RSP, unless the graphics task at the
+// head may go before it; otherwise the graphics head starts once no swap is
+// pending and the units its type needs are free.
+extern "C" void func_800012CC(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t sc = arg(ctx, 0);
+    const uint32_t rsp_slot = arg(ctx, 1);
+    const uint32_t rdp_slot = arg(ctx, 2);
+    uint32_t avail = arg(ctx, 3);
+
+    if (field(rdram, sc, kSchedulerAudioPending) != 0 && (avail & kRspFree) != 0) {
+        const uint32_t g = field(rdram, sc, kSchedulerGfxHead);
+        if (g != 0 && (field(rdram, g, kSchedulerTaskFlags) & kTaskFlagBeforeAudio) != 0) {
+            wr_u32(rdram, rsp_slot, g);
+            avail &= ~kRspFree;
+        } else {
+            const uint32_t a = field(rdram, sc, kSchedulerAudioHead);
+            wr_u32(rdram, rsp_slot, a);
+            avail &= ~kRspFree;
+            set_field(rdram, sc, kSchedulerAudioPending, 0);
+            const uint32_t next = field(rdram, a, kSchedulerTaskNext);
+            set_field(rdram, sc, kSchedulerAudioHead, next);
+            if (next == 0) {
+                set_field(rdram, sc, kSchedulerAudioTail, 0);
+            }
+        }
+        ctx->r2 = avail;
+        return;
+    }
+
+    const uint32_t g = static_cast<uint32_t>(call(func_80001078, rdram, ctx, field(rdram, sc, kSchedulerGfxHead)));
+    if (g != 0) {
+        const uint32_t state = field(rdram, g, kSchedulerTaskState);
+        switch (field(rdram, g, kSchedulerTaskFlags) & kTaskFlagsType) {
+        case 3:
+            if ((state & kTaskStateYielded) != 0) {
+                if ((avail & kRspFree) != 0) {
+                    wr_u32(rdram, rsp_slot, g);
+                    avail &= ~kRspFree;
+                    if ((state & kTaskStateNeedsRdp) != 0) {
+                        wr_u32(rdram, rdp_slot, g);
+                        avail &= ~kRdpFree;
+                    }
+                    pop_gfx_head(rdram, sc, g);
+                }
+            } else if (avail == (kRspFree | kRdpFree)) {
+                wr_u32(rdram, rsp_slot, g);
+                wr_u32(rdram, rdp_slot, g);
+                avail = 0;
+                pop_gfx_head(rdram, sc, g);
+            }
+            break;
+        case 2:
+        case 6:
+        case 7:
+            if ((state & kTaskStateNeedsRsp) != 0) {
+                if ((avail & kRspFree) != 0) {
+                    wr_u32(rdram, rsp_slot, g);
+                    avail &= ~kRspFree;
+                }
+            } else if ((state & kTaskStateNeedsRdp) != 0) {
+                if ((avail & kRdpFree) != 0) {
+                    wr_u32(rdram, rdp_slot, g);
+                    avail &= ~kRdpFree;
+                    pop_gfx_head(rdram, sc, g);
+                }
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    ctx->r2 = avail;
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800012CC, 0x1E4, func_800012CC);
+
+// A graphics task may start only while the displayed framebuffer is the one
+// last asked for: a swap still pending would show a frame being drawn over.
+extern "C" void func_80001078(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t g = arg(ctx, 0);
+    if (g == 0) {
+        ctx->r2 = 0;
+        return;
+    }
+    const uint32_t next = static_cast<uint32_t>(call(xlate::os::osViGetNextFramebuffer, rdram, ctx));
+    const uint32_t current = static_cast<uint32_t>(call(xlate::os::osViGetCurrentFramebuffer, rdram, ctx));
+    ctx->r2 = xlate::n64_reg(next == current ? g : 0u);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80001078, 0x50, func_80001078);
+
+// Start: the RSP task is loaded and run (audio after a cache write-back); an
+// RDP-only task gets its output buffer.
+extern "C" void func_800011CC(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t sc = arg(ctx, 0);
+    const uint32_t rsp = arg(ctx, 1);
+    const uint32_t rdp = arg(ctx, 2);
+    if (rsp != 0) {
+        if (task_type(rdram, rsp) == kOSTaskTypeAudio) {
+            call(osWritebackDCacheAll, rdram, ctx);
+        }
+        set_field(rdram, rsp, kSchedulerTaskState,
+                  field(rdram, rsp, kSchedulerTaskState) & ~(kTaskStateYieldRequested | kTaskStateYielded));
+        call(osSpTaskLoad, rdram, ctx, rsp + kSchedulerTaskOsTask);
+        call(xlate::os::osSpTaskStartGo, rdram, ctx, rsp + kSchedulerTaskOsTask);
+        set_field(rdram, sc, kSchedulerRspTask, rsp);
+        if (rsp == rdp) {
+            set_field(rdram, sc, kSchedulerRdpTask, rdp);
+        }
+    }
+    if (rdp != 0 && rdp != rsp) {
+        const uint32_t os_task = rdp + kSchedulerTaskOsTask;
+        const uint64_t end = xlate::rd_u64(rdram, field(rdram, os_task, kOSTaskOutputBuffSize));
+        // The 64-bit argument takes the aligned pair a2/a3, high word first.
+        ctx->r4 = xlate::n64_reg(field(rdram, os_task, kOSTaskOutputBuff));
+        ctx->r6 = xlate::n64_reg(static_cast<uint32_t>(end >> 32));
+        ctx->r7 = xlate::n64_reg(static_cast<uint32_t>(end));
+        osDpSetNextBuffer(rdram, ctx);
+        set_field(rdram, sc, kSchedulerRdpTask, rdp);
+    }
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800011CC, 0xC4, func_800011CC);
+
+// Completion: a task that needs neither unit any more is answered; the last
+// graphics task of a frame shows its framebuffer, unblanking the screen the
+// first time.
+extern "C" void func_800010C8(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t t = arg(ctx, 1);
+    if ((field(rdram, t, kSchedulerTaskState) & (kTaskStateNeedsRdp | kTaskStateNeedsRsp)) != 0) {
+        ctx->r2 = 0;
+        return;
+    }
+    call(xlate::os::osSendMesg, rdram, ctx, field(rdram, t, kSchedulerTaskReplyQueue),
+         field(rdram, t, kSchedulerTaskReplyMessage), kBlock);
+    const uint32_t frame_end = kTaskFlagLastOfFrame | kTaskFlagSwap;
+    if (task_type(rdram, t) == kOSTaskTypeGraphics && (field(rdram, t, kSchedulerTaskFlags) & frame_end) == frame_end) {
+        if (rd_u32(rdram, kFirstSwapWord) != 0) {
+            call(xlate::os::osViBlack, rdram, ctx, 0);
+            wr_u32(rdram, kFirstSwapWord, 0);
+        }
+        call(xlate::os::osViSwapBuffer, rdram, ctx, field(rdram, t, kSchedulerTaskFramebuffer));
+    }
+    ctx->r2 = 1;
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800010C8, 0xA4, func_800010C8);

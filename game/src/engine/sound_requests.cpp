@@ -1,0 +1,566 @@
+#include "game/engine/sound_requests.h"
+
+#include <cstdio>
+
+#include "game/code_sections.h"
+#include "game/engine/addresses.h"
+#include "game/engine/boot.h"
+#include "kestrel/messages.h"
+#include "xlate/code_registry.h"
+#include "xlate/os_wrappers.h"
+#include "xlate/overlays.h"
+#include "xlate/rdram.h"
+
+using namespace brx::engine;
+
+namespace {
+
+// The music player and its config.
+constexpr uint32_t kMusicPlayer = 0x80044F58;
+constexpr uint32_t kMusicConfig = 0x80044EF8;
+constexpr uint32_t kMusicConfigVoices = kMusicConfig + 0x00;
+constexpr uint32_t kMusicConfigEvents = kMusicConfig + 0x04;
+constexpr uint32_t kMusicConfigChannels = kMusicConfig + 0x08; // byte
+constexpr uint32_t kMusicConfigHeap = kMusicConfig + 0x0C;
+constexpr uint32_t kMusicConfigOscillators = kMusicConfig + 0x10; // three callbacks
+constexpr uint32_t kMusicVoices = 24;
+constexpr uint32_t kMusicEvents = 128;
+constexpr uint8_t kMusicChannels = 16;
+
+// The playing song: its sequence record, the one buffer every song is loaded
+// into, and the number of the song started last.
+constexpr uint32_t kSequence = 0x80044FD8;
+constexpr uint32_t kSongBufferWord = 0x800450D0;
+constexpr uint32_t kSongBufferSize = 40000;
+constexpr uint32_t kLastSongNumber = 0x8002D2C0;
+
+// The song table as it sits in ROM and in the audio heap: s16 revision, s16
+// song count, then per song a ROM address (an offset in ROM until the
+// library's set-up) and a length.
+constexpr uint32_t kSongTableRom = 0xA092D0;
+constexpr uint32_t kSongTableHeaderSize = 4;
+constexpr uint32_t kSongTableCount = 0x2;  // s16
+constexpr uint32_t kSongTableEntries = 0x4;
+constexpr uint32_t kSongEntrySize = 8;
+constexpr uint32_t kSongEntryRom = 0x0;
+constexpr uint32_t kSongEntryLength = 0x4;
+
+// Music volume and the two levels.
+constexpr uint32_t kMusicVolume = 0x8002D2D0;  // s16
+constexpr uint32_t kMusicLevel = 0x8002D2D4;   // signed byte
+constexpr uint32_t kEffectLevel = 0x8002D2D8;  // signed byte
+constexpr int16_t kMusicVolumeMost = 25600;
+constexpr int16_t kMusicVolumeLeast = 4096; // anything below is silence
+constexpr int32_t kLevelDivisor = 160;
+
+// Bank files as the library leaves them: the file's word +4 is bank 0, whose
+// word +8 is its percussion instrument and word +0xC its instrument 0; an
+// instrument keeps its sound count and sound list; a sound its sample pan.
+constexpr uint32_t kBankFileBank0 = 0x4;
+constexpr uint32_t kBankPercussion = 0x8;
+constexpr uint32_t kBankInstrument0 = 0xC;
+constexpr uint32_t kInstrumentSoundCount = 0xE; // s16
+constexpr uint32_t kInstrumentSounds = 0x10;
+constexpr uint32_t kSoundSamplePan = 0xC; // byte
+
+// The saved percussion pans: 32 bytes up to the music player record.
+constexpr uint32_t kSavedPans = 0x80044F38;
+constexpr int32_t kSavedPanCount = static_cast<int32_t>(kMusicPlayer - kSavedPans);
+constexpr uint8_t kCentrePan = 64;
+
+// The sound-effect player, its config and the effect instrument.
+constexpr uint32_t kSoundPlayer = 0x800450D8;
+constexpr uint32_t kSoundConfig = 0x80044F18;
+constexpr uint32_t kSoundConfigSounds = kSoundConfig + 0x00;
+constexpr uint32_t kSoundConfigEvents = kSoundConfig + 0x04;
+constexpr uint32_t kSoundConfigHeap = kSoundConfig + 0x08;
+constexpr uint32_t kSoundPlayerSounds = 20;
+constexpr uint32_t kSoundPlayerEvents = 128;
+constexpr uint32_t kEffectInstrument = 0x8004512C;
+constexpr uint32_t kEffectSoundCount = 0x80045130; // s32
+
+// The sound request thread's queue and its pool of request records.
+constexpr uint32_t kRequestQueue = 0x80047798;
+constexpr uint32_t kRequestMessages = 0x800477B0;
+constexpr uint32_t kRequestMessageCount = 20;
+constexpr uint32_t kFreeRequests = 0x80047800;
+constexpr uint32_t kPendingRequests = 0x80047804;
+constexpr uint32_t kRequestRecords = 0x80047808;
+constexpr uint32_t kRequestRecordCount = 20;
+constexpr uint32_t kRequestRecordSize = 8;
+constexpr uint32_t kRequestNext = 0x0;
+constexpr uint32_t kRequestHandle = 0x4; // s16, kNoSoundHandle while free
+
+void set_args(xlate_context* ctx, uint32_t a0, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0) {
+    ctx->r4 = xlate::n64_reg(a0);
+    ctx->r5 = xlate::n64_reg(a1);
+    ctx->r6 = xlate::n64_reg(a2);
+    ctx->r7 = xlate::n64_reg(a3);
+}
+
+uint32_t sp_of(const xlate_context* ctx) {
+    return static_cast<uint32_t>(ctx->r29);
+}
+
+uint32_t result(const xlate_context* ctx) {
+    return static_cast<uint32_t>(ctx->r2);
+}
+
+// An s16 or signed byte as the game passes it in a register.
+uint32_t widened(int32_t v) {
+    return static_cast<uint32_t>(v);
+}
+
+// One call into the audio library, which registers itself by address.
+uint32_t library(uint8_t* rdram, xlate_context* ctx, uint32_t address, uint32_t a0, uint32_t a1 = 0,
+                 uint32_t a2 = 0) {
+    set_args(ctx, a0, a1, a2);
+    xlate::get_function(address)(rdram, ctx);
+    return result(ctx);
+}
+
+// `size` bytes from the audio heap, or 0; the caller's frame holds the
+// fifth argument word.
+uint32_t audio_alloc(uint8_t* rdram, xlate_context* ctx, uint32_t size) {
+    set_args(ctx, 0, 0, kAudioHeap, 1);
+    xlate::wr_u32(rdram, sp_of(ctx) + 0x10, size);
+    xlate::get_function(kAudioHeapAlloc)(rdram, ctx);
+    return result(ctx);
+}
+
+void rom_read(uint8_t* rdram, xlate_context* ctx, uint32_t rom, uint32_t ram, uint32_t length) {
+    set_args(ctx, rom, ram, length);
+    func_80000650(rdram, ctx);
+}
+
+uint32_t bank0_of(const uint8_t* rdram, uint32_t bank_file_word) {
+    return xlate::rd_u32(rdram, xlate::rd_u32(rdram, bank_file_word) + kBankFileBank0);
+}
+
+int32_t level_scaled(int16_t volume, int8_t level) {
+    return static_cast<int16_t>(((volume & 0x7FFF) * level) / kLevelDivisor);
+}
+
+// Both pan routines stop at the saved bytes' end: a bank with more
+// percussion sounds than that would run into the music player.
+int32_t percussion_count(const uint8_t* rdram, uint32_t percussion) {
+    const int32_t count = xlate::rd_s16(rdram, percussion + kInstrumentSoundCount);
+    return count < kSavedPanCount ? count : kSavedPanCount;
+}
+
+uint32_t percussion_sound(const uint8_t* rdram, uint32_t percussion, int32_t k) {
+    return xlate::rd_u32(rdram, percussion + kInstrumentSounds + 4 * static_cast<uint32_t>(k));
+}
+
+int16_t voice_handle(const uint8_t* rdram, uint32_t voice) {
+    return xlate::rd_s16(rdram, voice + kVoiceHandle);
+}
+
+// The request records are plain links: next word and handle.
+uint32_t request_next(const uint8_t* rdram, uint32_t record) {
+    return xlate::rd_u32(rdram, record + kRequestNext);
+}
+
+} // namespace
+
+// ---- Music ------------------------------------------------------------------
+
+// Music volume: the option menu's setting and the fade after a pre-reset.
+extern "C" void func_80003B6C(uint8_t* rdram, xlate_context* ctx) {
+    int16_t volume = static_cast<int16_t>(ctx->r4);
+    ctx->r29 -= 0x18;
+    if (volume > kMusicVolumeMost) {
+        volume = kMusicVolumeMost;
+    } else if (volume < kMusicVolumeLeast) {
+        volume = 0;
+    }
+    xlate::wr_u16(rdram, kMusicVolume, static_cast<uint16_t>(volume));
+    func_80003E6C(rdram, ctx);
+    ctx->r29 += 0x18;
+    ctx->r2 = xlate::n64_reg(widened(volume));
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003B6C, 0x50, func_80003B6C);
+
+extern "C" void func_80003BBC(uint8_t* rdram, xlate_context* ctx) {
+    ctx->r2 = xlate::n64_reg(widened(xlate::rd_s16(rdram, kMusicVolume)));
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003BBC, 0xC, func_80003BBC);
+
+// Music set-up, from the audio set-up: the player on the music bank and the
+// song table with each song's ROM address.
+extern "C" void func_80003BC8(uint8_t* rdram, xlate_context* ctx) {
+    ctx->r29 -= 0x20;
+    xlate::wr_u32(rdram, kMusicConfigVoices, kMusicVoices);
+    xlate::wr_u32(rdram, kMusicConfigEvents, kMusicEvents);
+    xlate::wr_u8(rdram, kMusicConfigChannels, kMusicChannels);
+    xlate::wr_u32(rdram, kMusicConfigHeap, kAudioHeap);
+    for (uint32_t i = 0; i < 3; i++) {
+        xlate::wr_u32(rdram, kMusicConfigOscillators + 4 * i, 0);
+    }
+    library(rdram, ctx, kMusicPlayerCreate, kMusicPlayer, kMusicConfig);
+    library(rdram, ctx, kMusicPlayerSetBank, kMusicPlayer, bank0_of(rdram, kMusicBankFileWord));
+
+    // The header first, for the song count; then the whole table.
+    const uint32_t header = audio_alloc(rdram, ctx, kSongTableHeaderSize);
+    xlate::wr_u32(rdram, kSongTableWord, header);
+    rom_read(rdram, ctx, kSongTableRom, header, kSongTableHeaderSize);
+    const int32_t count = xlate::rd_s16(rdram, header + kSongTableCount);
+    const uint32_t size = kSongEntrySize * static_cast<uint32_t>(count) + kSongTableHeaderSize;
+    const uint32_t table = count >= 0 ? audio_alloc(rdram, ctx, size) : 0;
+    if (table != 0) {
+        xlate::wr_u32(rdram, kSongTableWord, table);
+        rom_read(rdram, ctx, kSongTableRom, table, size);
+        library(rdram, ctx, kAudioSongTableSetUp, table, kSongTableRom);
+    } else {
+        // A table that does not fit leaves no songs to start.
+        std::fprintf(stderr, "[brx] The song table of %d songs does not fit the audio heap; no music plays\n",
+                     count);
+        xlate::wr_u16(rdram, header + kSongTableCount, 0);
+    }
+
+    xlate::wr_u32(rdram, kSongBufferWord, audio_alloc(rdram, ctx, kSongBufferSize));
+    ctx->r29 += 0x20;
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003BC8, 0x138, func_80003BC8);
+
+// Song start: every song is loaded into the one song buffer and replaces the
+// one playing.
+extern "C" void func_80003D00(uint8_t* rdram, xlate_context* ctx) {
+    const int32_t n = static_cast<int32_t>(ctx->r4);
+    const uint32_t table = xlate::rd_u32(rdram, kSongTableWord);
+    if (n >= xlate::rd_s16(rdram, table + kSongTableCount)) {
+        ctx->r2 = xlate::n64_reg(-1);
+        return;
+    }
+    const uint32_t entry = table + kSongTableEntries + kSongEntrySize * static_cast<uint32_t>(n);
+    uint32_t length = xlate::rd_u32(rdram, entry + kSongEntryLength);
+    if (length > kSongBufferSize) {
+        std::fprintf(stderr, "[brx] Song %d is %u bytes long, more than the %u-byte song buffer; not started\n", n,
+                     length, kSongBufferSize);
+        ctx->r2 = xlate::n64_reg(-1);
+        return;
+    }
+    ctx->r29 -= 0x20;
+    xlate::wr_u32(rdram, kLastSongNumber, static_cast<uint32_t>(n));
+    length += length & 1; // the cartridge moves whole halfwords
+    const uint32_t buffer = xlate::rd_u32(rdram, kSongBufferWord);
+    rom_read(rdram, ctx, xlate::rd_u32(rdram, entry + kSongEntryRom), buffer, length);
+
+    library(rdram, ctx, kCompactSequenceSetUp, kSequence, buffer);
+    library(rdram, ctx, kMusicPlayerSetSequence, kMusicPlayer, kSequence);
+    func_80003E6C(rdram, ctx);
+    library(rdram, ctx, kMusicPlayerPlay, kMusicPlayer);
+    ctx->r29 += 0x20;
+    ctx->r2 = xlate::n64_reg(n);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003D00, 0xD0, func_80003D00);
+
+extern "C" void func_80003DD0(uint8_t* rdram, xlate_context* ctx) {
+    ctx->r29 -= 0x18;
+    if (library(rdram, ctx, kMusicPlayerState, kMusicPlayer) == 1) {
+        library(rdram, ctx, kMusicPlayerStop, kMusicPlayer);
+    }
+    ctx->r29 += 0x18;
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003DD0, 0x38, func_80003DD0);
+
+extern "C" void func_80003E08(uint8_t* rdram, xlate_context* ctx) {
+    ctx->r29 -= 0x18;
+    library(rdram, ctx, kMusicPlayerState, kMusicPlayer);
+    ctx->r29 += 0x18;
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003E08, 0x24, func_80003E08);
+
+// Music level: the option menu's music slider.
+extern "C" void func_80003E2C(uint8_t* rdram, xlate_context* ctx) {
+    const int8_t level = static_cast<int8_t>(ctx->r4);
+    if (level < 0) {
+        return;
+    }
+    ctx->r29 -= 0x18;
+    xlate::wr_u8(rdram, kMusicLevel, static_cast<uint8_t>(level));
+    func_80003E6C(rdram, ctx);
+    ctx->r29 += 0x18;
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003E2C, 0x34, func_80003E2C);
+
+extern "C" void func_80003E60(uint8_t* rdram, xlate_context* ctx) {
+    ctx->r2 = xlate::n64_reg(widened(xlate::rd_s8(rdram, kMusicLevel)));
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003E60, 0xC, func_80003E60);
+
+extern "C" void func_80003E6C(uint8_t* rdram, xlate_context* ctx) {
+    const int32_t volume = level_scaled(xlate::rd_s16(rdram, kMusicVolume), xlate::rd_s8(rdram, kMusicLevel));
+    ctx->r29 -= 0x18;
+    library(rdram, ctx, kMusicPlayerSetVolume, kMusicPlayer, widened(volume));
+    ctx->r29 += 0x18;
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003E6C, 0x60, func_80003E6C);
+
+// ---- Sound effects ----------------------------------------------------------
+
+// Sound-effect set-up, from the audio set-up: the player, the instrument the
+// game's sounds come from, and an empty request pool.
+extern "C" void func_80003ECC(uint8_t* rdram, xlate_context* ctx) {
+    ctx->r29 -= 0x18;
+    xlate::wr_u32(rdram, kSoundConfigSounds, kSoundPlayerSounds);
+    xlate::wr_u32(rdram, kSoundConfigEvents, kSoundPlayerEvents);
+    xlate::wr_u32(rdram, kSoundConfigHeap, kAudioHeap);
+    library(rdram, ctx, kSoundPlayerCreate, kSoundPlayer, kSoundConfig);
+
+    const uint32_t instrument = xlate::rd_u32(rdram, bank0_of(rdram, kSoundBankFileWord) + kBankInstrument0);
+    xlate::wr_u32(rdram, kEffectInstrument, instrument);
+    xlate::wr_u32(rdram, kEffectSoundCount, widened(xlate::rd_s16(rdram, instrument + kInstrumentSoundCount)));
+
+    xlate::wr_u32(rdram, kPendingRequests, 0);
+    xlate::wr_u32(rdram, kFreeRequests, kRequestRecords);
+    for (uint32_t i = 0; i < kRequestRecordCount; i++) {
+        const uint32_t record = kRequestRecords + i * kRequestRecordSize;
+        const uint32_t next = i + 1 < kRequestRecordCount ? record + kRequestRecordSize : 0;
+        xlate::wr_u32(rdram, record + kRequestNext, next);
+    }
+    ctx->r29 += 0x18;
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003ECC, 0xE4, func_80003ECC);
+
+// Takes a request record. The pool holds one record per player slot, so the
+// game never finds it empty; an empty pool gives 0 and the caller drops the
+// request.
+extern "C" void func_80003FB0(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t record = xlate::rd_u32(rdram, kFreeRequests);
+    if (record != 0) {
+        xlate::wr_u32(rdram, kFreeRequests, request_next(rdram, record));
+        xlate::wr_u32(rdram, record + kRequestNext, 0);
+        xlate::wr_u16(rdram, record + kRequestHandle, static_cast<uint16_t>(kNoSoundHandle));
+    }
+    ctx->r2 = xlate::n64_reg(record);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003FB0, 0x24, func_80003FB0);
+
+// Queues a release: the newest request goes first.
+extern "C" void func_80003FD4(uint8_t* rdram, xlate_context* ctx) {
+    const int16_t handle = static_cast<int16_t>(ctx->r4);
+    ctx->r29 -= 0x18;
+    func_80003FB0(rdram, ctx);
+    ctx->r29 += 0x18;
+    const uint32_t record = result(ctx);
+    if (record == 0) {
+        return;
+    }
+    xlate::wr_u16(rdram, record + kRequestHandle, static_cast<uint16_t>(handle));
+    xlate::wr_u32(rdram, record + kRequestNext, xlate::rd_u32(rdram, kPendingRequests));
+    xlate::wr_u32(rdram, kPendingRequests, record);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003FD4, 0x3C, func_80003FD4);
+
+// Retires a request whose sound has been freed.
+extern "C" void func_80004010(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t record = static_cast<uint32_t>(ctx->r4);
+    const uint32_t following = request_next(rdram, record);
+    if (xlate::rd_u32(rdram, kPendingRequests) == record) {
+        xlate::wr_u32(rdram, kPendingRequests, following);
+    } else {
+        uint32_t p = xlate::rd_u32(rdram, kPendingRequests);
+        while (p != 0 && request_next(rdram, p) != record) {
+            p = request_next(rdram, p);
+        }
+        if (p != 0) {
+            xlate::wr_u32(rdram, p + kRequestNext, following);
+        }
+    }
+    xlate::wr_u16(rdram, record + kRequestHandle, static_cast<uint16_t>(kNoSoundHandle));
+    xlate::wr_u32(rdram, record + kRequestNext, xlate::rd_u32(rdram, kFreeRequests));
+    xlate::wr_u32(rdram, kFreeRequests, record);
+    ctx->r2 = xlate::n64_reg(following);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004010, 0x68, func_80004010);
+
+// The sound request thread: each message is a released handle (negative:
+// none) and wakes a walk over every pending release. A sound still playing
+// is stopped and kept for a later walk; a stopped one gives its slot back.
+extern "C" void func_80004078(uint8_t* rdram, xlate_context* ctx) {
+    ctx->r29 -= 0x20;
+    const uint32_t received = sp_of(ctx) + 0x1C;
+    set_args(ctx, kRequestQueue, kRequestMessages, kRequestMessageCount);
+    xlate::os::osCreateMesgQueue(rdram, ctx);
+    for (;;) {
+        set_args(ctx, kRequestQueue, received, kestrel::kMesgBlock);
+        xlate::os::osRecvMesg(rdram, ctx);
+        const int32_t handle = xlate::rd_s32(rdram, received);
+        if (handle >= 0) {
+            set_args(ctx, static_cast<uint32_t>(handle));
+            func_80003FD4(rdram, ctx);
+        }
+        uint32_t record = xlate::rd_u32(rdram, kPendingRequests);
+        while (record != 0) {
+            const uint32_t record_handle = widened(xlate::rd_s16(rdram, record + kRequestHandle));
+            library(rdram, ctx, kSoundPlayerSelect, kSoundPlayer, record_handle);
+            if (library(rdram, ctx, kSoundPlayerState, kSoundPlayer) != 0) {
+                library(rdram, ctx, kSoundPlayerStop, kSoundPlayer);
+                record = request_next(rdram, record);
+                continue;
+            }
+            library(rdram, ctx, kSoundPlayerDeallocate, kSoundPlayer, record_handle);
+            set_args(ctx, record);
+            func_80004010(rdram, ctx);
+            record = result(ctx);
+        }
+    }
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004078, 0x108, func_80004078);
+
+extern "C" void func_80004180(uint8_t* rdram, xlate_context* ctx) {
+    const int16_t handle = static_cast<int16_t>(ctx->r4);
+    ctx->r29 -= 0x18;
+    set_args(ctx, kRequestQueue, widened(handle), kestrel::kMesgBlock);
+    xlate::os::osSendMesg(rdram, ctx);
+    ctx->r29 += 0x18;
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004180, 0x34, func_80004180);
+
+// A fresh voice: no sound yet, half pitch, centred, at the music's volume.
+extern "C" void func_800041B4(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t voice = static_cast<uint32_t>(ctx->r4);
+    xlate::wr_u16(rdram, voice + kVoiceHandle, static_cast<uint16_t>(kNoSoundHandle));
+    xlate::wr_f32(rdram, voice + kVoicePitch, 0.5f);
+    xlate::wr_u8(rdram, voice + kVoicePan, kCentrePan);
+    xlate::wr_u8(rdram, voice + kVoiceEffectMix, 0);
+    xlate::wr_u16(rdram, voice + kVoiceVolume, xlate::rd_u16(rdram, kMusicVolume));
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800041B4, 0x30, func_800041B4);
+
+// Gives a voice a player slot for one sound of the effect instrument.
+extern "C" void func_800041E4(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t voice = static_cast<uint32_t>(ctx->r4);
+    const int32_t n = static_cast<int32_t>(ctx->r5);
+    if (n < 0 || n >= xlate::rd_s32(rdram, kEffectSoundCount) || voice_handle(rdram, voice) != kNoSoundHandle) {
+        return;
+    }
+    ctx->r29 -= 0x18;
+    const uint32_t instrument = xlate::rd_u32(rdram, kEffectInstrument);
+    const uint32_t sound = xlate::rd_u32(rdram, instrument + kInstrumentSounds + 4 * static_cast<uint32_t>(n));
+    const uint32_t handle = library(rdram, ctx, kSoundPlayerAllocate, kSoundPlayer, sound);
+    xlate::wr_u16(rdram, voice + kVoiceHandle, static_cast<uint16_t>(handle));
+    ctx->r29 += 0x18;
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800041E4, 0x64, func_800041E4);
+
+extern "C" void func_80004248(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t voice = static_cast<uint32_t>(ctx->r4);
+    const int16_t handle = voice_handle(rdram, voice);
+    if (handle == kNoSoundHandle) {
+        return;
+    }
+    ctx->r29 -= 0x18;
+    set_args(ctx, widened(handle));
+    func_80004180(rdram, ctx);
+    xlate::wr_u16(rdram, voice + kVoiceHandle, static_cast<uint16_t>(kNoSoundHandle));
+    ctx->r29 += 0x18;
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004248, 0x48, func_80004248);
+
+// Hands a voice's settings to its sound; its volume scaled by the effect level.
+extern "C" void func_80004290(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t voice = static_cast<uint32_t>(ctx->r4);
+    const int16_t handle = voice_handle(rdram, voice);
+    if (handle == kNoSoundHandle) {
+        return;
+    }
+    ctx->r29 -= 0x18;
+    library(rdram, ctx, kSoundPlayerSelect, kSoundPlayer, widened(handle));
+    library(rdram, ctx, kSoundPlayerSetPriority, kSoundPlayer, widened(handle),
+            xlate::rd_u8(rdram, voice + kVoicePriority));
+    library(rdram, ctx, kSoundPlayerSetEffectMix, kSoundPlayer, xlate::rd_u8(rdram, voice + kVoiceEffectMix));
+    // A float after an integer argument travels in an integer register: a1
+    // holds its bits.
+    library(rdram, ctx, kSoundPlayerSetPitch, kSoundPlayer, xlate::rd_u32(rdram, voice + kVoicePitch));
+    library(rdram, ctx, kSoundPlayerSetPan, kSoundPlayer, xlate::rd_u8(rdram, voice + kVoicePan));
+    const int32_t volume = level_scaled(xlate::rd_s16(rdram, voice + kVoiceVolume), xlate::rd_s8(rdram, kEffectLevel));
+    library(rdram, ctx, kSoundPlayerSetVolume, kSoundPlayer, widened(volume));
+    ctx->r29 += 0x18;
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004290, 0xB8, func_80004290);
+
+extern "C" void func_80004348(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t voice = static_cast<uint32_t>(ctx->r4);
+    ctx->r29 -= 0x18;
+    func_80004290(rdram, ctx);
+    if (voice_handle(rdram, voice) != kNoSoundHandle) {
+        library(rdram, ctx, kSoundPlayerPlay, kSoundPlayer);
+    }
+    ctx->r29 += 0x18;
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004348, 0x40, func_80004348);
+
+extern "C" void func_80004388(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t voice = static_cast<uint32_t>(ctx->r4);
+    const int16_t handle = voice_handle(rdram, voice);
+    if (handle == kNoSoundHandle) {
+        return;
+    }
+    ctx->r29 -= 0x18;
+    library(rdram, ctx, kSoundPlayerSelect, kSoundPlayer, widened(handle));
+    library(rdram, ctx, kSoundPlayerStop, kSoundPlayer);
+    xlate::wr_u16(rdram, voice + kVoiceVolume, 0);
+    ctx->r29 += 0x18;
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004388, 0x4C, func_80004388);
+
+// Nothing in the game asks this; without a handle v0 is left as it was.
+extern "C" void func_800043D4(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t voice = static_cast<uint32_t>(ctx->r4);
+    const int16_t handle = voice_handle(rdram, voice);
+    if (handle == kNoSoundHandle) {
+        return;
+    }
+    ctx->r29 -= 0x18;
+    library(rdram, ctx, kSoundPlayerSelect, kSoundPlayer, widened(handle));
+    library(rdram, ctx, kSoundPlayerState, kSoundPlayer);
+    ctx->r29 += 0x18;
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800043D4, 0x48, func_800043D4);
+
+// Sound-effect level: the option menu's effects slider; it reaches each sound
+// at its next func_80004290.
+extern "C" void func_8000441C(uint8_t* rdram, xlate_context* ctx) {
+    const int8_t level = static_cast<int8_t>(ctx->r4);
+    if (level >= 0) {
+        xlate::wr_u8(rdram, kEffectLevel, static_cast<uint8_t>(level));
+    }
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8000441C, 0x20, func_8000441C);
+
+extern "C" void func_8000443C(uint8_t* rdram, xlate_context* ctx) {
+    ctx->r2 = xlate::n64_reg(widened(xlate::rd_s8(rdram, kEffectLevel)));
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8000443C, 0xC, func_8000443C);
+
+// ---- Stereo switch ----------------------------------------------------------
+
+// Keeps the music bank's own percussion pans, from the audio set-up, so the
+// stereo switch can bring them back.
+extern "C" void func_80004448(uint8_t* rdram, xlate_context*) {
+    const uint32_t percussion = xlate::rd_u32(rdram, bank0_of(rdram, kMusicBankFileWord) + kBankPercussion);
+    const int32_t count = percussion_count(rdram, percussion);
+    for (int32_t k = 0; k < count; k++) {
+        const uint8_t pan = xlate::rd_u8(rdram, percussion_sound(rdram, percussion, k) + kSoundSamplePan);
+        xlate::wr_u8(rdram, kSavedPans + static_cast<uint32_t>(k), pan);
+    }
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004448, 0x5C, func_80004448);
+
+// The option menu's stereo / mono setting: mono centres the percussion.
+extern "C" void func_800044A4(uint8_t* rdram, xlate_context* ctx) {
+    const int32_t flag = static_cast<int16_t>(ctx->r4);
+    if (flag == xlate::rd_s32(rdram, kStereoFlag)) {
+        return;
+    }
+    xlate::wr_u32(rdram, kStereoFlag, widened(flag));
+    const uint32_t percussion = xlate::rd_u32(rdram, bank0_of(rdram, kMusicBankFileWord) + kBankPercussion);
+    const int32_t count = percussion_count(rdram, percussion);
+    for (int32_t k = 0; k < count; k++) {
+        const uint8_t pan = flag != 0 ? xlate::rd_u8(rdram, kSavedPans + static_cast<uint32_t>(k)) : kCentrePan;
+        xlate::wr_u8(rdram, percussion_sound(rdram, percussion, k) + kSoundSamplePan, pan);
+    }
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800044A4, 0xB8, func_800044A4);

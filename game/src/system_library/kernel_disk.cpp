@@ -1,0 +1,121 @@
+// The disk drive's interrupt side: the interrupt service that moves sectors
+// between the drive's buffer and RDRAM, its abort path, and the post of the
+// PI event message. No disk drive exists in this system; nothing calls these.
+#include "game/code_sections.h"
+#include "game/system_library/addresses.h"
+#include "game/system_library/kernel.h"
+#include "kestrel/events.h"
+#include "kestrel/messages.h"
+#include "xlate/code_registry.h"
+#include "xlate/rdram.h"
+
+using namespace brx::syslib;
+
+namespace {
+
+constexpr uint32_t kUncached = 0xA0000000;
+// The event table: {queue, message} per event.
+constexpr uint32_t kEventTable = 0x8005EE50;
+constexpr uint32_t kEventEntrySize = 8;
+// Sectors of user data in one block.
+constexpr int32_t kSectorsPerBlock = 85;
+constexpr uint16_t kTransferModeTrack = 2;
+constexpr uint32_t kDirectionRead = 0; // the drive to RDRAM
+constexpr uint32_t kDirectionWrite = 1;
+
+uint32_t drive_register(const uint8_t* rdram, uint32_t handle, uint32_t reg) {
+    return xlate::rd_u32(rdram, handle + kPiHandleBase) | reg | kUncached;
+}
+
+// Moves one sector between the drive's buffer and the block's RDRAM address
+// through the handle transfer.
+void move_sector(uint8_t* rdram, xlate_context* ctx, uint32_t handle, uint32_t direction, uint32_t dram,
+                 uint32_t size) {
+    const StackFrame frame(ctx, 0x18);
+    xlate::wr_u32(rdram, frame.at(0x10), size);
+    call_with(func_8001DA40, rdram, ctx, handle, direction, kDriveSectorBuffer, dram);
+}
+
+} // namespace
+
+// Disk-drive interrupt service: a finished drive command or a moved sector
+// posts the PI event once the request's block is done; a buffer-manager
+// error takes the abort path. v0 = 1 when the interrupt was the drive's.
+extern "C" void func_80025210(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t handle = xlate::rd_u32(rdram, kDiskHandlePointer);
+    ctx->r2 = 0;
+    if (handle == 0) {
+        return;
+    }
+    const uint32_t transfer = handle + kPiHandleTransfer;
+    const uint32_t bm_control = xlate::rd_u32(rdram, transfer + kTransferBmControl);
+    const uint32_t status = device_read(rdram, drive_register(rdram, handle, kDriveStatus));
+    const uint32_t block_index = xlate::rd_u16(rdram, transfer + kTransferBlockIndex);
+    const uint32_t block = transfer + kTransferBlocks + kTransferBlockSize * block_index;
+    if ((status & kDriveMechanismInterrupt) != 0) {
+        device_write(rdram, drive_register(rdram, handle, kDriveBmControl), bm_control | kDriveClearMechanismInterrupt);
+        xlate::wr_u32(rdram, block + kBlockError, kDiskErrorNone);
+        func_8002599C(rdram, ctx);
+        ctx->r2 = 1;
+        return;
+    }
+    const uint32_t command = xlate::rd_u32(rdram, transfer + kTransferCommand);
+    if (command != kDiskCommandRead && command != kDiskCommandWrite) {
+        return;
+    }
+    if ((status & kDriveBmError) != 0) {
+        func_800258B4(rdram, ctx);
+        ctx->r2 = 1;
+        return;
+    }
+    if ((status & kDriveDataRequest) == 0) {
+        return;
+    }
+    const int32_t sector = xlate::rd_s32(rdram, transfer + kTransferSector) + 1;
+    xlate::wr_u32(rdram, transfer + kTransferSector, static_cast<uint32_t>(sector));
+    const uint32_t dram = xlate::rd_u32(rdram, block + kBlockRdram);
+    const uint32_t size = xlate::rd_u32(rdram, block + kBlockSectorSize);
+    move_sector(rdram, ctx, handle, command == kDiskCommandRead ? kDirectionRead : kDirectionWrite, dram, size);
+    xlate::wr_u32(rdram, block + kBlockRdram, dram + size);
+    if (sector + 1 == kSectorsPerBlock) {
+        // The block is done: a track transfer goes on with its second block.
+        xlate::wr_u32(rdram, block + kBlockError, kDiskErrorNone);
+        if (xlate::rd_u16(rdram, transfer + kTransferMode) == kTransferModeTrack && block_index == 0) {
+            xlate::wr_u16(rdram, transfer + kTransferBlockIndex, 1);
+            xlate::wr_u32(rdram, transfer + kTransferSector, 0xFFFFFFFF);
+        }
+        func_8002599C(rdram, ctx);
+    }
+    ctx->r2 = 1;
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025210, 1700, func_80025210);
+
+// Disk-drive abort path: pulses the buffer manager's reset, posts the PI
+// event, acknowledges the PI interrupt and unmasks the PI event; v0 = 1.
+extern "C" void func_800258B4(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t handle = xlate::rd_u32(rdram, kDiskHandlePointer);
+    while ((device_read(rdram, kPiStatus) & kPiStatusBusy) != 0) {
+    }
+    if (handle != 0) {
+        const uint32_t bm_control = xlate::rd_u32(rdram, handle + kPiHandleTransfer + kTransferBmControl);
+        device_write(rdram, drive_register(rdram, handle, kDriveBmControl), bm_control | kDriveBmReset);
+        device_write(rdram, drive_register(rdram, handle, kDriveBmControl), bm_control);
+    }
+    func_8002599C(rdram, ctx);
+    device_write(rdram, kPiStatus, kPiStatusClearInterrupt);
+    xlate::wr_u32(rdram, kGlobalInterruptMask, xlate::rd_u32(rdram, kGlobalInterruptMask) | kPiInterruptBits);
+    ctx->r2 = 1;
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800258B4, 232, func_800258B4);
+
+// PI event post: the message registered for the PI event goes to its queue
+// when there is room, readying the first waiting receiver (the OS layer's
+// send does both). An event with no queue posts nothing.
+extern "C" void func_8002599C(uint8_t* rdram, xlate_context*) {
+    const uint32_t entry = kEventTable + kEventEntrySize * kestrel::kEventPi;
+    const uint32_t queue = xlate::rd_u32(rdram, entry);
+    if (queue != 0) {
+        kestrel::mesg_send(rdram, queue, xlate::rd_u32(rdram, entry + 4), false, false);
+    }
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8002599C, 236, func_8002599C);

@@ -1,0 +1,353 @@
+// The peripheral interface (PI) side of the kernel: register and transfer
+// routines, the disk drive's handle, the PI access lock and the PI device
+// manager's thread body. The game's cartridge transfers go through the
+// OS-call wrappers instead; nothing here runs while the game plays.
+#include "game/code_sections.h"
+#include "game/system_library/addresses.h"
+#include "game/system_library/kernel.h"
+#include "game/system_library/memory.h"
+#include "kestrel/messages.h"
+#include "xlate/code_registry.h"
+#include "xlate/os_wrappers.h"
+#include "xlate/overlays.h"
+#include "xlate/rdram.h"
+
+using namespace brx::syslib;
+
+namespace {
+
+constexpr uint32_t kUncached = 0xA0000000;
+constexpr uint32_t kPhysicalMask = 0x1FFFFFFF;
+constexpr uint32_t kNoBlock = 0;
+constexpr uint32_t kBlock = kestrel::kMesgBlock;
+
+// PI registers (KSEG1): the transfer's addresses and the length registers of
+// the two directions; the timing registers of domain 1 (latency, pulse, page
+// size, release) and of domain 2.
+constexpr uint32_t kPiDramAddress = 0xA4600000;
+constexpr uint32_t kPiCartAddress = 0xA4600004;
+constexpr uint32_t kPiReadLength = 0xA4600008;  // RDRAM to the device
+constexpr uint32_t kPiWriteLength = 0xA460000C; // the device to RDRAM
+constexpr uint32_t kPiDomain1Timing = 0xA4600014;
+constexpr uint32_t kPiDomain2Timing = 0xA4600024;
+
+// Head of the PI handle list, and the handle each domain's timing registers
+// were last programmed for (domain 1, domain 2).
+constexpr uint32_t kPiHandleList = 0x80032C2C;
+constexpr uint32_t kPiDomainHandles = 0x80032C30;
+// Offsets of the four timing registers of a domain.
+constexpr uint32_t kTimingLatency = 0x0;
+constexpr uint32_t kTimingPulse = 0x4;
+constexpr uint32_t kTimingPageSize = 0x8;
+constexpr uint32_t kTimingRelease = 0xC;
+
+// The PI access lock: created flag, one-message queue and its buffer.
+constexpr uint32_t kPiLockReady = 0x80033AA0;
+constexpr uint32_t kPiLockQueue = 0x8005F2C8;
+constexpr uint32_t kPiLockBuffer = 0x8005F2C0;
+
+// The PI device manager's record: active flag, its thread, the command,
+// event and access queues, and the two transfer routines it calls.
+constexpr uint32_t kPiManager = 0x80032C10;
+constexpr uint32_t kManagerActive = 0x00;
+constexpr uint32_t kManagerCommandQueue = 0x08;
+constexpr uint32_t kManagerEventQueue = 0x0C;
+constexpr uint32_t kManagerAccessQueue = 0x10;
+constexpr uint32_t kManagerTransfer = 0x14;
+constexpr uint32_t kManagerHandleTransfer = 0x18;
+
+// I/O message types the manager serves.
+constexpr uint16_t kMesgLoopback = 10;
+constexpr uint16_t kMesgDmaRead = 11;
+constexpr uint16_t kMesgDmaWrite = 12;
+constexpr uint16_t kMesgHandleDmaRead = 15;
+constexpr uint16_t kMesgHandleDmaWrite = 16;
+constexpr uint32_t kDirectionRead = 0; // device to RDRAM
+constexpr uint32_t kDirectionWrite = 1;
+
+// Disk transfer modes.
+constexpr uint16_t kTransferModeTrack = 2;
+constexpr uint16_t kTransferModeSector = 3;
+
+// The disk drive's handle values.
+constexpr uint32_t kDiskBase = 0xA5000000;
+constexpr uint8_t kDiskLatency = 3;
+constexpr uint8_t kDiskPulse = 6;
+constexpr uint8_t kDiskPageSize = 6;
+constexpr uint8_t kDiskRelease = 2;
+constexpr uint8_t kDiskDomain = 1;
+
+void wait_for_pi(const uint8_t* rdram) {
+    while ((device_read(rdram, kPiStatus) & kPiStatusBusy) != 0) {
+    }
+}
+
+uint32_t physical(uint8_t* rdram, xlate_context* ctx, uint32_t address) {
+    return call_with(xlate::os::osVirtualToPhysical, rdram, ctx, address);
+}
+
+// Programs the length register of a direction; false for an unknown one.
+bool start_pi_transfer(uint8_t* rdram, uint32_t direction, uint32_t length) {
+    if (direction == kDirectionRead) {
+        device_write(rdram, kPiWriteLength, length - 1);
+    } else if (direction == kDirectionWrite) {
+        device_write(rdram, kPiReadLength, length - 1);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+uint32_t block_record(const uint8_t* rdram, uint32_t transfer) {
+    return transfer + kTransferBlocks + kTransferBlockSize * xlate::rd_u16(rdram, transfer + kTransferBlockIndex);
+}
+
+// The manager's path for a disk-drive request: starts the drive's buffer
+// manager and waits for the interrupt service to finish the block (a track
+// read waits for its second block too), handling an abort on the way.
+void serve_disk_request(uint8_t* rdram, xlate_context* ctx, uint32_t manager, uint32_t request, uint32_t handle,
+                        uint32_t slot) {
+    const uint32_t transfer = handle + kPiHandleTransfer;
+    const uint32_t mode = xlate::rd_u16(rdram, transfer + kTransferMode);
+    uint32_t block = block_record(rdram, transfer);
+    xlate::wr_u32(rdram, transfer + kTransferSector, 0xFFFFFFFF);
+    if (mode != kTransferModeSector) {
+        xlate::wr_u32(rdram, block + kBlockRdram,
+                      xlate::rd_u32(rdram, block + kBlockRdram) - xlate::rd_u32(rdram, block + kBlockSectorSize));
+    }
+    bool second_block = mode == kTransferModeTrack && xlate::rd_u32(rdram, transfer + kTransferCommand) ==
+                                                          kDiskCommandRead;
+    const uint32_t access = xlate::rd_u32(rdram, manager + kManagerAccessQueue);
+    call_with(xlate::os::osRecvMesg, rdram, ctx, access, 0, kBlock);
+    call_with(func_80025B90, rdram, ctx, kPiInterruptBits);
+    const uint32_t bm_control = xlate::rd_u32(rdram, transfer + kTransferBmControl);
+    call_with(func_80025BF0, rdram, ctx, handle, kDriveBmControl, bm_control | kDriveBmStart);
+    for (;;) {
+        call_with(xlate::os::osRecvMesg, rdram, ctx, xlate::rd_u32(rdram, manager + kManagerEventQueue), slot, kBlock);
+        block = block_record(rdram, transfer);
+        if (xlate::rd_u32(rdram, block + kBlockError) == kDiskErrorAbortRequest) {
+            call_with(func_80025BF0, rdram, ctx, handle, kDriveBmControl, bm_control | kDriveBmReset);
+            call_with(func_80025BF0, rdram, ctx, handle, kDriveBmControl, bm_control);
+            call_with(func_80025C40, rdram, ctx, handle, kDriveStatus, slot);
+            if ((xlate::rd_u32(rdram, slot) & kDriveMechanismInterrupt) != 0) {
+                call_with(func_80025BF0, rdram, ctx, handle, kDriveBmControl,
+                          bm_control | kDriveClearMechanismInterrupt);
+            }
+            xlate::wr_u32(rdram, block + kBlockError, kDiskErrorAborted);
+            device_write(rdram, kPiStatus, kPiStatusClearInterrupt);
+            call_with(func_80025C90, rdram, ctx, kPiInterruptBits);
+        }
+        call_with(xlate::os::osSendMesg, rdram, ctx, xlate::rd_u32(rdram, request + kIoMesgReplyQueue), request,
+                  kNoBlock);
+        const uint32_t first_block_error = xlate::rd_u32(rdram, transfer + kTransferBlocks + kBlockError);
+        if (!second_block || first_block_error != kDiskErrorNone) {
+            break;
+        }
+        second_block = false;
+    }
+    call_with(xlate::os::osSendMesg, rdram, ctx, access, 0, kNoBlock);
+    if (xlate::rd_u16(rdram, transfer + kTransferBlockIndex) == 1) {
+        func_80025CE0(rdram, ctx);
+    }
+}
+
+} // namespace
+
+// PI register read: the cartridge word at (cartridge base | a0) into the word
+// at a1; v0 = 0.
+extern "C" void func_8001D6E0(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t offset = static_cast<uint32_t>(ctx->r4);
+    const uint32_t destination = static_cast<uint32_t>(ctx->r5);
+    wait_for_pi(rdram);
+    const uint32_t address = xlate::rd_u32(rdram, kCartridgeBase) | offset | kUncached;
+    xlate::wr_u32(rdram, destination, device_read(rdram, address));
+    ctx->r2 = 0;
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D6E0, 84, func_8001D6E0);
+
+// Disk-drive handle set-up: fills the handle, programs domain 2's timing,
+// clears the transfer record, links the handle into the handle list and
+// names it the disk handle; v0 = the handle.
+extern "C" void func_8001D780(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t handle = kDiskHandle;
+    xlate::wr_u8(rdram, handle + kPiHandleType, kPiDeviceDiskDrive);
+    xlate::wr_u32(rdram, handle + kPiHandleBase, kDiskBase);
+    xlate::wr_u8(rdram, handle + kPiHandleLatency, kDiskLatency);
+    xlate::wr_u8(rdram, handle + kPiHandlePulse, kDiskPulse);
+    xlate::wr_u8(rdram, handle + kPiHandlePageSize, kDiskPageSize);
+    xlate::wr_u8(rdram, handle + kPiHandleRelease, kDiskRelease);
+    xlate::wr_u8(rdram, handle + kPiHandleDomain, kDiskDomain);
+    device_write(rdram, kPiDomain2Timing + kTimingLatency, kDiskLatency);
+    device_write(rdram, kPiDomain2Timing + kTimingPulse, kDiskPulse);
+    device_write(rdram, kPiDomain2Timing + kTimingPageSize, kDiskPageSize);
+    device_write(rdram, kPiDomain2Timing + kTimingRelease, kDiskRelease);
+    call_with(func_800120C0, rdram, ctx, handle + kPiHandleTransfer, kPiHandleTransferSize);
+    disable_interrupts(rdram, ctx);
+    xlate::wr_u32(rdram, handle + kPiHandleNext, xlate::rd_u32(rdram, kPiHandleList));
+    xlate::wr_u32(rdram, kPiHandleList, handle);
+    restore_interrupts(rdram, ctx);
+    xlate::wr_u32(rdram, kDiskHandlePointer, handle);
+    ctx->r2 = xlate::n64_reg(handle);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D780, 248, func_8001D780);
+
+// PI access lock creation: a one-message queue holding the token.
+extern "C" void func_8001D880(uint8_t* rdram, xlate_context* ctx) {
+    xlate::wr_u32(rdram, kPiLockReady, 1);
+    call_with(xlate::os::osCreateMesgQueue, rdram, ctx, kPiLockQueue, kPiLockBuffer, 1);
+    call_with(xlate::os::osSendMesg, rdram, ctx, kPiLockQueue, 0, kNoBlock);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D880, 80, func_8001D880);
+
+// Takes the PI access lock (waiting for its token), creating it on first use.
+extern "C" void func_8001D8D0(uint8_t* rdram, xlate_context* ctx) {
+    const StackFrame frame(ctx, 0x20);
+    if (xlate::rd_u32(rdram, kPiLockReady) == 0) {
+        func_8001D880(rdram, ctx);
+    }
+    call_with(xlate::os::osRecvMesg, rdram, ctx, kPiLockQueue, frame.at(0x1C), kBlock);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D8D0, 68, func_8001D8D0);
+
+// Gives the PI access lock back.
+extern "C" void func_8001D914(uint8_t* rdram, xlate_context* ctx) {
+    call_with(xlate::os::osSendMesg, rdram, ctx, kPiLockQueue, 0, kNoBlock);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D914, 44, func_8001D914);
+
+// Raw PI transfer (direction a0, cartridge address a1, RDRAM a2, length a3):
+// programs the addresses and the direction's length register once the PI is
+// idle; v0 = 0, or -1 for an unknown direction.
+extern "C" void func_8001D960(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t direction = static_cast<uint32_t>(ctx->r4);
+    const uint32_t cart = static_cast<uint32_t>(ctx->r5);
+    const uint32_t dram = static_cast<uint32_t>(ctx->r6);
+    const uint32_t length = static_cast<uint32_t>(ctx->r7);
+    wait_for_pi(rdram);
+    device_write(rdram, kPiDramAddress, physical(rdram, ctx, dram));
+    device_write(rdram, kPiCartAddress, (xlate::rd_u32(rdram, kCartridgeBase) | cart) & kPhysicalMask);
+    ctx->r2 = xlate::n64_reg(start_pi_transfer(rdram, direction, length) ? 0 : -1);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D960, 224, func_8001D960);
+
+// Handle transfer (handle a0, direction a1, device address a2, RDRAM a3,
+// length at sp + 0x10): reprograms the domain's timing registers when another
+// handle used them last, then as the raw transfer with the handle's base.
+extern "C" void func_8001DA40(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t handle = static_cast<uint32_t>(ctx->r4);
+    const uint32_t direction = static_cast<uint32_t>(ctx->r5);
+    const uint32_t device = static_cast<uint32_t>(ctx->r6);
+    const uint32_t dram = static_cast<uint32_t>(ctx->r7);
+    const uint32_t length = xlate::rd_u32(rdram, static_cast<uint32_t>(ctx->r29) + 0x10);
+    const bool domain2 = xlate::rd_u8(rdram, handle + kPiHandleDomain) != 0;
+    const uint32_t current = kPiDomainHandles + (domain2 ? 4 : 0);
+    wait_for_pi(rdram);
+    if (xlate::rd_u32(rdram, current) != handle) {
+        const uint32_t timing = domain2 ? kPiDomain2Timing : kPiDomain1Timing;
+        device_write(rdram, timing + kTimingLatency, xlate::rd_u8(rdram, handle + kPiHandleLatency));
+        device_write(rdram, timing + kTimingPulse, xlate::rd_u8(rdram, handle + kPiHandlePulse));
+        device_write(rdram, timing + kTimingPageSize, xlate::rd_u8(rdram, handle + kPiHandlePageSize));
+        device_write(rdram, timing + kTimingRelease, xlate::rd_u8(rdram, handle + kPiHandleRelease));
+        xlate::wr_u32(rdram, current, handle);
+    }
+    device_write(rdram, kPiDramAddress, physical(rdram, ctx, dram));
+    device_write(rdram, kPiCartAddress, (xlate::rd_u32(rdram, handle + kPiHandleBase) | device) & kPhysicalMask);
+    ctx->r2 = xlate::n64_reg(start_pi_transfer(rdram, direction, length) ? 0 : -1);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001DA40, 548, func_8001DA40);
+
+// PI device manager thread body (a0: the manager record): serves I/O requests
+// from the command queue forever. Disk-drive reads and writes take the disk
+// path; the others go by type: a loopback returns at once, transfers run
+// through the manager's routines (by the function lookup) while it holds the
+// access token, and after a started transfer it waits for the PI event,
+// replies and gives the token back.
+extern "C" void func_8001DC70(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t manager = static_cast<uint32_t>(ctx->r4);
+    const StackFrame frame(ctx, 0x48);
+    const uint32_t request_slot = frame.at(0x44);
+    const uint32_t event_slot = frame.at(0x40);
+    for (;;) {
+        call_with(xlate::os::osRecvMesg, rdram, ctx, xlate::rd_u32(rdram, manager + kManagerCommandQueue),
+                  request_slot, kBlock);
+        const uint32_t request = xlate::rd_u32(rdram, request_slot);
+        const uint32_t handle = xlate::rd_u32(rdram, request + kIoMesgHandle);
+        if (handle != 0 && xlate::rd_u8(rdram, handle + kPiHandleType) == kPiDeviceDiskDrive) {
+            const uint32_t command = xlate::rd_u32(rdram, handle + kPiHandleTransfer + kTransferCommand);
+            if (command == kDiskCommandRead || command == kDiskCommandWrite) {
+                serve_disk_request(rdram, ctx, manager, request, handle, event_slot);
+                continue;
+            }
+        }
+        const uint32_t reply = xlate::rd_u32(rdram, request + kIoMesgReplyQueue);
+        const uint32_t access = xlate::rd_u32(rdram, manager + kManagerAccessQueue);
+        const uint32_t dram = xlate::rd_u32(rdram, request + kIoMesgRdram);
+        const uint32_t device = xlate::rd_u32(rdram, request + kIoMesgDevice);
+        const uint32_t size = xlate::rd_u32(rdram, request + kIoMesgSize);
+        int32_t result = -1;
+        switch (xlate::rd_u16(rdram, request + kIoMesgType)) {
+        case kMesgLoopback:
+            call_with(xlate::os::osSendMesg, rdram, ctx, reply, request, kNoBlock);
+            break;
+        case kMesgDmaRead:
+        case kMesgDmaWrite: {
+            const uint32_t direction =
+                xlate::rd_u16(rdram, request + kIoMesgType) == kMesgDmaRead ? kDirectionRead : kDirectionWrite;
+            call_with(xlate::os::osRecvMesg, rdram, ctx, access, 0, kBlock);
+            xlate_func_t* transfer = xlate::get_function(xlate::rd_u32(rdram, manager + kManagerTransfer));
+            result = static_cast<int32_t>(call_with(transfer, rdram, ctx, direction, device, dram, size));
+            break;
+        }
+        case kMesgHandleDmaRead:
+        case kMesgHandleDmaWrite: {
+            const uint32_t direction =
+                xlate::rd_u16(rdram, request + kIoMesgType) == kMesgHandleDmaRead ? kDirectionRead : kDirectionWrite;
+            call_with(xlate::os::osRecvMesg, rdram, ctx, access, 0, kBlock);
+            xlate::wr_u32(rdram, frame.at(0x10), size);
+            xlate_func_t* transfer = xlate::get_function(xlate::rd_u32(rdram, manager + kManagerHandleTransfer));
+            result = static_cast<int32_t>(call_with(transfer, rdram, ctx, handle, direction, device, dram));
+            break;
+        }
+        default:
+            break;
+        }
+        if (result == 0) {
+            call_with(xlate::os::osRecvMesg, rdram, ctx, xlate::rd_u32(rdram, manager + kManagerEventQueue),
+                      event_slot, kBlock);
+            call_with(xlate::os::osSendMesg, rdram, ctx, reply, request, kNoBlock);
+            call_with(xlate::os::osSendMesg, rdram, ctx, access, 0, kNoBlock);
+        }
+    }
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001DC70, 1168, func_8001DC70);
+
+// The PI manager's command queue while the manager is active, else 0.
+extern "C" void func_8001E250(uint8_t* rdram, xlate_context* ctx) {
+    const bool active = xlate::rd_u32(rdram, kPiManager + kManagerActive) != 0;
+    ctx->r2 = active ? xlate::n64_reg(xlate::rd_u32(rdram, kPiManager + kManagerCommandQueue)) : 0;
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E250, 40, func_8001E250);
+
+// Handle register write (handle a0, register a1, value a2) once the PI is
+// idle; v0 = 0.
+extern "C" void func_80025BF0(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t handle = static_cast<uint32_t>(ctx->r4);
+    const uint32_t reg = static_cast<uint32_t>(ctx->r5);
+    const uint32_t value = static_cast<uint32_t>(ctx->r6);
+    wait_for_pi(rdram);
+    device_write(rdram, xlate::rd_u32(rdram, handle + kPiHandleBase) | reg | kUncached, value);
+    ctx->r2 = 0;
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025BF0, 76, func_80025BF0);
+
+// Handle register read (handle a0, register a1) into the word at a2; v0 = 0.
+extern "C" void func_80025C40(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t handle = static_cast<uint32_t>(ctx->r4);
+    const uint32_t reg = static_cast<uint32_t>(ctx->r5);
+    const uint32_t destination = static_cast<uint32_t>(ctx->r6);
+    wait_for_pi(rdram);
+    xlate::wr_u32(rdram, destination,
+                  device_read(rdram, xlate::rd_u32(rdram, handle + kPiHandleBase) | reg | kUncached));
+    ctx->r2 = 0;
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025C40, 80, func_80025C40);

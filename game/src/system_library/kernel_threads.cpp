@@ -1,0 +1,164 @@
+// The console scheduler's thread-queue routines and the message jam. The
+// game's own scheduler words (run queue, active-thread list, running thread)
+// stay in RDRAM, unused: this system's scheduler is the OS layer's. A queue
+// is the address of its head word; threads link through their first word,
+// and the game's queues end in a sentinel thread of priority -1 (a link of 0
+// ends a queue too, so that no routine follows a null link).
+#include "game/code_sections.h"
+#include "game/system_library/addresses.h"
+#include "game/system_library/kernel.h"
+#include "kestrel/external_messages.h"
+#include "kestrel/messages.h"
+#include "kestrel/os_records.h"
+#include "kestrel/threads.h"
+#include "xlate/code_registry.h"
+#include "xlate/rdram.h"
+
+using namespace brx::syslib;
+using kestrel::kOSThreadNext;
+using kestrel::kOSThreadPriority;
+using kestrel::kOSThreadQueue;
+using kestrel::kOSThreadState;
+
+namespace {
+
+// The game's scheduler words: the run queue's head, the active-thread list
+// and the running thread, one after the other.
+constexpr uint32_t kRunQueue = 0x80033A88;
+constexpr uint32_t kActiveThreads = 0x80033A8C;
+constexpr uint32_t kRunningThread = 0x80033A90;
+// The active-thread list's link in a thread record.
+constexpr uint32_t kThreadActiveNext = 0x0C;
+constexpr uint16_t kStateStopped = 1;
+constexpr uint16_t kStateRunnable = 2;
+constexpr int32_t kSentinelPriority = -1;
+
+uint32_t link(const uint8_t* rdram, uint32_t thread, uint32_t field) {
+    return xlate::rd_u32(rdram, thread + field);
+}
+
+int32_t priority(const uint8_t* rdram, uint32_t thread) {
+    return xlate::rd_s32(rdram, thread + kOSThreadPriority);
+}
+
+} // namespace
+
+// Queues the running thread and switches to the next one: the host's
+// scheduler does this, the body is empty.
+extern "C" void func_8001D39C(uint8_t*, xlate_context*) {}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D39C, 256, func_8001D39C);
+
+// Thread-queue insert (queue a0, thread a1): behind every thread of equal or
+// higher priority; the thread records the queue.
+extern "C" void func_8001D49C(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t queue = static_cast<uint32_t>(ctx->r4);
+    const uint32_t thread = static_cast<uint32_t>(ctx->r5);
+    const int32_t own = priority(rdram, thread);
+    uint32_t pred = queue;
+    uint32_t succ = link(rdram, pred, kOSThreadNext);
+    while (succ != 0 && priority(rdram, succ) >= own) {
+        pred = succ;
+        succ = link(rdram, pred, kOSThreadNext);
+    }
+    xlate::wr_u32(rdram, thread + kOSThreadNext, succ);
+    xlate::wr_u32(rdram, pred + kOSThreadNext, thread);
+    xlate::wr_u32(rdram, thread + kOSThreadQueue, queue);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D49C, 72, func_8001D49C);
+
+// Thread-queue pop (queue a0): v0 = the first thread, which leaves the queue.
+// An empty head word gives 0 and leaves the queue as it is.
+extern "C" void func_8001D4E4(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t queue = static_cast<uint32_t>(ctx->r4);
+    const uint32_t first = xlate::rd_u32(rdram, queue);
+    if (first != 0) {
+        xlate::wr_u32(rdram, queue, link(rdram, first, kOSThreadNext));
+    }
+    ctx->r2 = xlate::n64_reg(first);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D4E4, 16, func_8001D4E4);
+
+// Runs the next thread of the run queue: the host's scheduler does this, the
+// body is empty.
+extern "C" void func_8001D4F4(uint8_t*, xlate_context*) {}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D4F4, 388, func_8001D4F4);
+
+// Thread-queue unlink (queue a0, thread a1); a thread not in the queue leaves
+// it as it is.
+extern "C" void func_8001D740(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t queue = static_cast<uint32_t>(ctx->r4);
+    const uint32_t thread = static_cast<uint32_t>(ctx->r5);
+    uint32_t pred = queue;
+    for (uint32_t succ = link(rdram, pred, kOSThreadNext); succ != 0; succ = link(rdram, pred, kOSThreadNext)) {
+        if (succ == thread) {
+            xlate::wr_u32(rdram, pred + kOSThreadNext, link(rdram, thread, kOSThreadNext));
+            return;
+        }
+        pred = succ;
+    }
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D740, 64, func_8001D740);
+
+// Message jam (queue a0, message a1, flag a2): the message goes in front of
+// the oldest; a full queue makes a blocking caller wait, else v0 = -1. The
+// queues are the OS layer's, so the jam goes through its send, which waits
+// and readies a waiting receiver the way every message call does here.
+extern "C" void func_8001E100(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t queue = static_cast<uint32_t>(ctx->r4);
+    const uint32_t message = static_cast<uint32_t>(ctx->r5);
+    const bool block = static_cast<uint32_t>(ctx->r6) == kestrel::kMesgBlock;
+    if (kestrel::is_game_thread()) {
+        kestrel::deliver_external_messages(rdram);
+    }
+    const bool sent = kestrel::mesg_send(rdram, queue, message, true, block);
+    kestrel::check_running_queue(rdram);
+    ctx->r2 = xlate::n64_reg(sent ? 0 : -1);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E100, 336, func_8001E100);
+
+// Thread destruction (a0; 0 for the running thread): out of its queue unless
+// it is stopped, out of the active-thread list, and the next thread runs when
+// it was the running one.
+extern "C" void func_80025A90(uint8_t* rdram, xlate_context* ctx) {
+    uint32_t thread = static_cast<uint32_t>(ctx->r4);
+    disable_interrupts(rdram, ctx);
+    const uint32_t running = xlate::rd_u32(rdram, kRunningThread);
+    if (thread == 0) {
+        thread = running;
+    } else if (xlate::rd_u16(rdram, thread + kOSThreadState) != kStateStopped) {
+        call_with(func_8001D740, rdram, ctx, link(rdram, thread, kOSThreadQueue), thread);
+    }
+    if (thread != 0) {
+        const uint32_t active = xlate::rd_u32(rdram, kActiveThreads);
+        if (active == thread) {
+            xlate::wr_u32(rdram, kActiveThreads, link(rdram, thread, kThreadActiveNext));
+        } else {
+            for (uint32_t pred = active; pred != 0 && priority(rdram, pred) != kSentinelPriority;) {
+                const uint32_t succ = link(rdram, pred, kThreadActiveNext);
+                if (succ == thread) {
+                    xlate::wr_u32(rdram, pred + kThreadActiveNext, link(rdram, thread, kThreadActiveNext));
+                    break;
+                }
+                pred = succ;
+            }
+        }
+        if (thread == running) {
+            func_8001D4F4(rdram, ctx);
+        }
+    }
+    restore_interrupts(rdram, ctx);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025A90, 248, func_80025A90);
+
+// Yield: the running thread becomes runnable and switches through the run
+// queue.
+extern "C" void func_80025CE0(uint8_t* rdram, xlate_context* ctx) {
+    disable_interrupts(rdram, ctx);
+    const uint32_t running = xlate::rd_u32(rdram, kRunningThread);
+    if (running != 0) {
+        xlate::wr_u16(rdram, running + kOSThreadState, kStateRunnable);
+        call_with(func_8001D39C, rdram, ctx, kRunQueue);
+    }
+    restore_interrupts(rdram, ctx);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025CE0, 76, func_80025CE0);

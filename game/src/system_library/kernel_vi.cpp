@@ -1,0 +1,209 @@
+// The library's video side: the two VI contexts (what is shown and what the
+// next retrace shows), their set-up, the swap that programs the VI
+// registers, and the VI manager's thread body. The OS layer drives the video
+// in this system; nothing starts the manager.
+#include "game/code_sections.h"
+#include "game/system_library/addresses.h"
+#include "game/system_library/kernel.h"
+#include "game/system_library/memory.h"
+#include "kestrel/messages.h"
+#include "kestrel/vi_state.h"
+#include "xlate/code_registry.h"
+#include "xlate/os_wrappers.h"
+#include "xlate/rdram.h"
+
+using namespace brx::syslib;
+
+namespace {
+
+// VI registers (KSEG1).
+constexpr uint32_t kViControl = 0xA4400000;
+constexpr uint32_t kViOrigin = 0xA4400004;
+constexpr uint32_t kViWidth = 0xA4400008;
+constexpr uint32_t kViInterrupt = 0xA440000C;
+constexpr uint32_t kViCurrentLine = 0xA4400010;
+constexpr uint32_t kViBurst = 0xA4400014;
+constexpr uint32_t kViVSync = 0xA4400018;
+constexpr uint32_t kViHSync = 0xA440001C;
+constexpr uint32_t kViLeap = 0xA4400020;
+constexpr uint32_t kViHStart = 0xA4400024;
+constexpr uint32_t kViVStart = 0xA4400028;
+constexpr uint32_t kViVBurst = 0xA440002C;
+constexpr uint32_t kViXScale = 0xA4400030;
+constexpr uint32_t kViYScale = 0xA4400034;
+// The set-up waits for the beam above this line.
+constexpr uint32_t kViSetupLastLine = 10;
+
+// A scale register: the 12-bit scale, the 12-bit subpixel offset at bit 16.
+constexpr uint32_t kScaleMask = 0xFFF;
+constexpr unsigned kScaleOffsetShift = 16;
+constexpr uint32_t kViFieldSize = kestrel::kOSViModeField1 - kestrel::kOSViModeField0;
+
+// The TV-type word and the mode record chosen for each type.
+constexpr uint32_t kTvType = 0x80000300;
+constexpr uint32_t kTvTypePal = 0;
+constexpr uint32_t kTvTypeMpal = 2;
+constexpr uint32_t kViModePal = 0x80033E10;
+constexpr uint32_t kViModeMpal = 0x80033E60;
+constexpr uint32_t kViModeNtsc = 0x80033EB0;
+constexpr uint32_t kFirstFramebuffer = 0x80000000;
+
+// The VI manager: its event queue in the manager record, the retrace
+// countdown, and the message types it serves.
+constexpr uint32_t kManagerEventQueue = 0x0C;
+constexpr uint32_t kRetraceCountdown = 0x8005EE40;
+constexpr uint16_t kMesgRetrace = 13;
+constexpr uint16_t kMesgCounter = 14;
+constexpr uint32_t kNoBlock = 0;
+
+// A float scale factor times a 12-bit scale, truncated to the register's
+// word; a factor that gives no value in range gives 0.
+uint32_t scaled(float factor, uint32_t scale) {
+    const float value = factor * static_cast<float>(static_cast<int32_t>(scale));
+    if (!(value >= 0.0f) || value >= 4294967296.0f) {
+        return 0;
+    }
+    return static_cast<uint32_t>(value);
+}
+
+uint16_t retraces_of(const uint8_t* rdram, uint32_t context) {
+    const uint16_t retraces = xlate::rd_u16(rdram, context + kViContextRetraces);
+    return retraces != 0 ? retraces : 1;
+}
+
+} // namespace
+
+// VI set-up: clears both contexts, makes them current and next, gives the
+// next one the mode of the console's TV type with a blank output, waits for
+// the beam near the top, stops the VI and swaps.
+extern "C" void func_8001E680(uint8_t* rdram, xlate_context* ctx) {
+    call_with(func_800120C0, rdram, ctx, kViContexts, 2 * kViContextSize);
+    const uint32_t current = kViContexts;
+    const uint32_t next = kViContexts + kViContextSize;
+    xlate::wr_u32(rdram, kViCurrentContext, current);
+    xlate::wr_u32(rdram, kViNextContext, next);
+    xlate::wr_u16(rdram, next + kViContextRetraces, 1);
+    xlate::wr_u16(rdram, current + kViContextRetraces, 1);
+    xlate::wr_u32(rdram, next + kViContextFramebuffer, kFirstFramebuffer);
+    xlate::wr_u32(rdram, current + kViContextFramebuffer, kFirstFramebuffer);
+    const uint32_t tv_type = xlate::rd_u32(rdram, kTvType);
+    const uint32_t mode = tv_type == kTvTypePal ? kViModePal : tv_type == kTvTypeMpal ? kViModeMpal : kViModeNtsc;
+    xlate::wr_u32(rdram, next + kViContextMode, mode);
+    xlate::wr_u16(rdram, next + kViContextFlags, kViFlagBlank);
+    xlate::wr_u32(rdram, next + kViContextControl, xlate::rd_u32(rdram, mode + kestrel::kOSViModeControl));
+    while (device_read(rdram, kViCurrentLine) > kViSetupLastLine) {
+    }
+    device_write(rdram, kViControl, 0);
+    func_8001E7D0(rdram, ctx);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E680, 316, func_8001E680);
+
+// The current VI context.
+extern "C" void func_8001E7C0(uint8_t* rdram, xlate_context* ctx) {
+    ctx->r2 = xlate::n64_reg(xlate::rd_u32(rdram, kViCurrentContext));
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E7C0, 12, func_8001E7C0);
+
+// VI context swap: programs the VI registers from the next context (its mode
+// record's field for the line the beam is on, its framebuffer, its scales and
+// flags), then the next context becomes current and the old current one, as
+// a copy of it, the next.
+extern "C" void func_8001E7D0(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t vc = xlate::rd_u32(rdram, kViNextContext);
+    const uint32_t mode = xlate::rd_u32(rdram, vc + kViContextMode);
+    const uint16_t flags = xlate::rd_u16(rdram, vc + kViContextFlags);
+    const uint32_t field = kestrel::kOSViModeField0 + kViFieldSize * (device_read(rdram, kViCurrentLine) & 1);
+    const uint32_t framebuffer =
+        call_with(xlate::os::osVirtualToPhysical, rdram, ctx, xlate::rd_u32(rdram, vc + kViContextFramebuffer));
+    uint32_t origin = xlate::rd_u32(rdram, mode + field + kestrel::kOSViFieldOrigin) + framebuffer;
+
+    const uint32_t mode_x = xlate::rd_u32(rdram, mode + kestrel::kOSViModeXScale);
+    uint32_t x_scale = mode_x;
+    if ((flags & kViFlagXScale) != 0) {
+        x_scale = xlate::rd_u32(rdram, vc + kViContextXRegister) | (mode_x & ~kScaleMask);
+    }
+    const uint32_t mode_y = xlate::rd_u32(rdram, mode + field + kestrel::kOSViFieldYScale);
+    uint32_t y_scale = mode_y;
+    if ((flags & kViFlagYScale) != 0) {
+        y_scale = scaled(xlate::rd_f32(rdram, vc + kViContextYFactor), mode_y & kScaleMask) | (mode_y & ~kScaleMask);
+    }
+    if ((flags & kViFlagYOffset) != 0) {
+        const uint32_t offset = xlate::rd_u16(rdram, vc + kViContextYOffset) & kScaleMask;
+        y_scale = (y_scale & ~(kScaleMask << kScaleOffsetShift)) | (offset << kScaleOffsetShift);
+    }
+    if ((flags & kViFlagBlank) != 0) {
+        origin = 0;
+    }
+    if ((flags & kViFlagRepeatLine) != 0) {
+        y_scale = 0;
+        origin = framebuffer;
+    }
+    xlate::wr_u32(rdram, vc + kViContextXRegister, x_scale);
+    xlate::wr_u32(rdram, vc + kViContextYRegister, y_scale);
+
+    auto mode_word = [&](uint32_t offset) { return xlate::rd_u32(rdram, mode + offset); };
+    device_write(rdram, kViOrigin, origin);
+    device_write(rdram, kViWidth, mode_word(kestrel::kOSViModeWidth));
+    device_write(rdram, kViBurst, mode_word(kestrel::kOSViModeBurst));
+    device_write(rdram, kViVSync, mode_word(kestrel::kOSViModeVSync));
+    device_write(rdram, kViHSync, mode_word(kestrel::kOSViModeHSync));
+    device_write(rdram, kViLeap, mode_word(kestrel::kOSViModeLeap));
+    device_write(rdram, kViHStart, mode_word(kestrel::kOSViModeHStart));
+    device_write(rdram, kViVStart, mode_word(field + kestrel::kOSViFieldVStart));
+    device_write(rdram, kViVBurst, mode_word(field + kestrel::kOSViFieldVBurst));
+    device_write(rdram, kViInterrupt, mode_word(field + kestrel::kOSViFieldVIntr));
+    device_write(rdram, kViXScale, x_scale);
+    device_write(rdram, kViYScale, y_scale);
+    device_write(rdram, kViControl, xlate::rd_u32(rdram, vc + kViContextControl));
+
+    const uint32_t old_current = xlate::rd_u32(rdram, kViCurrentContext);
+    xlate::wr_u32(rdram, kViNextContext, old_current);
+    xlate::wr_u32(rdram, kViCurrentContext, vc);
+    for (uint32_t i = 0; i < kViContextSize; i += 4) {
+        xlate::wr_u32(rdram, old_current + i, xlate::rd_u32(rdram, vc + i));
+    }
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E7D0, 860, func_8001E7D0);
+
+// VI manager thread body (a0: the manager record): on every retrace message
+// it swaps the contexts, sends the current context's message once every
+// `retraces` retraces, counts the retrace and advances the 64-bit time by the
+// count register; a counter message runs the timer expiry.
+extern "C" void func_80012328(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t events = xlate::rd_u32(rdram, static_cast<uint32_t>(ctx->r4) + kManagerEventQueue);
+    const StackFrame frame(ctx, 0x30);
+    const uint32_t slot = frame.at(0x2C);
+    xlate::wr_u16(rdram, kRetraceCountdown, retraces_of(rdram, call_with(func_8001E7C0, rdram, ctx)));
+    bool first = true;
+    for (;;) {
+        call_with(xlate::os::osRecvMesg, rdram, ctx, events, slot, kestrel::kMesgBlock);
+        const uint16_t type = xlate::rd_u16(rdram, xlate::rd_u32(rdram, slot) + kIoMesgType);
+        if (type == kMesgRetrace) {
+            func_8001E7D0(rdram, ctx);
+            uint16_t countdown = static_cast<uint16_t>(xlate::rd_u16(rdram, kRetraceCountdown) - 1);
+            if (countdown == 0) {
+                const uint32_t vc = call_with(func_8001E7C0, rdram, ctx);
+                const uint32_t queue = xlate::rd_u32(rdram, vc + kViContextQueue);
+                if (queue != 0) {
+                    call_with(xlate::os::osSendMesg, rdram, ctx, queue, xlate::rd_u32(rdram, vc + kViContextMessage),
+                              kNoBlock);
+                }
+                countdown = retraces_of(rdram, vc);
+            }
+            xlate::wr_u16(rdram, kRetraceCountdown, countdown);
+            xlate::wr_u32(rdram, kRetraceCount, xlate::rd_u32(rdram, kRetraceCount) + 1);
+            const uint32_t count = call_with(xlate::os::osGetCount, rdram, ctx);
+            if (first) {
+                xlate::wr_u64(rdram, kCurrentTime, count);
+                xlate::wr_u32(rdram, kBaseCounter, count);
+                first = false;
+            }
+            const uint32_t advance = count - xlate::rd_u32(rdram, kBaseCounter);
+            xlate::wr_u32(rdram, kBaseCounter, count);
+            xlate::wr_u64(rdram, kCurrentTime, xlate::rd_u64(rdram, kCurrentTime) + advance);
+        } else if (type == kMesgCounter) {
+            func_8001E30C(rdram, ctx);
+        }
+    }
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80012328, 0x1D8, func_80012328);

@@ -1,0 +1,459 @@
+// The game's boot: the entry's BSS clear, the ROM read in chunks, overlay
+// loading and running, the save-memory handle, and the whole boot under the
+// runtime with a synthetic ROM and a stand-in main thread.
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "game/code_sections.h"
+#include "game/engine/boot.h"
+#include "game/functions.h"
+#include "kestrel/external_messages.h"
+#include "kestrel/messages.h"
+#include "kestrel/os_records.h"
+#include "kestrel/threads.h"
+#include "stand_in_main_thread.h"
+#include "testsupport/call.h"
+#include "testsupport/rdram_fixture.h"
+#include "testsupport/rom_builder.h"
+#include "xlate/os_wrappers.h"
+#include "xlate/overlays.h"
+#include "xlate/pi_dma.h"
+#include "xlate/rdram.h"
+#include "xlate/rom.h"
+#include "xlate/rom_image.h"
+#include "xlate/runtime.h"
+
+namespace {
+
+using xlate::test::call;
+using xlate::test::CallArgs;
+using xlate::test::sx;
+
+CallArgs regs(uint64_t a0, uint64_t a1 = 0, uint64_t a2 = 0, uint64_t a3 = 0) {
+    CallArgs args;
+    args.a0 = a0;
+    args.a1 = a1;
+    args.a2 = a2;
+    args.a3 = a3;
+    return args;
+}
+
+constexpr uint32_t kBssStart = 0x800387F0;
+constexpr uint32_t kBssEnd = 0x80062090;
+constexpr uint32_t kDmaReplyQueue = 0x8003CA40;
+constexpr uint32_t kDmaReplyMessage = 0x8003CA38;
+constexpr uint32_t kCartHandleWord = 0x8003CA58;
+constexpr uint32_t kIoMessage = 0x8003CA60;
+constexpr uint32_t kIdleThread = 0x800387F0;
+constexpr uint32_t kSchedulerThread = 0x8003CB28;
+constexpr uint32_t kRandomSeed = 0x80032C40;
+
+// ---- Entry ------------------------------------------------------------------
+
+struct EntryProbe {
+    bool called = false;
+    uint64_t sp = 0, a0 = 0;
+};
+EntryProbe g_entry_probe;
+
+void boot_procedure_probe(uint8_t*, xlate_context* ctx) {
+    g_entry_probe = {true, ctx->r29, ctx->r4};
+}
+
+TEST(GameEntry, ClearsTheBssThroughItsLastByteAndContinuesOnTheBootStack) {
+    xlate::test::Rdram ram;
+    ram.fill(kBssStart - 0x10, kBssEnd - kBssStart + 0x20, 0xA5);
+    xlate::overlays::add_loaded_function(0x80000450, boot_procedure_probe);
+    xlate_context ctx = xlate::test::make_context();
+    call(func_80000400, ram, ctx, regs(sx(0x80123456)));
+
+    ASSERT_TRUE(g_entry_probe.called);
+    EXPECT_EQ(g_entry_probe.sp, sx(0x8003A9A0));
+    EXPECT_EQ(g_entry_probe.a0, sx(0x80123456));
+    uint32_t first_left = 0;
+    for (uint32_t a = kBssStart; a < kBssEnd && first_left == 0; a += 4) {
+        first_left = ram.u32(a) != 0 ? a : 0;
+    }
+    EXPECT_EQ(first_left, 0u) << std::hex << "BSS word left at 0x" << first_left;
+    EXPECT_EQ(ram.u32(kBssStart - 4), 0xA5A5A5A5u);
+    EXPECT_EQ(ram.u32(kBssEnd), 0xA5A5A5A5u);
+}
+
+// ---- ROM reads and overlays -------------------------------------------------
+
+constexpr std::size_t kRomSize = 0x8000;
+constexpr uint32_t kRam = 0x80100000;
+
+uint8_t rom_byte(std::size_t offset) {
+    return static_cast<uint8_t>(offset * 13 + 5 + (offset >> 8));
+}
+
+class RomRead : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::vector<uint8_t> rom(kRomSize);
+        for (std::size_t i = 0; i < rom.size(); i++) {
+            rom[i] = rom_byte(i);
+        }
+        xlate::set_rom_contents(std::move(rom));
+        kestrel::osCreateMesgQueue(ram, kDmaReplyQueue, kDmaReplyMessage, 1);
+        kestrel::deliver_external_messages(ram); // nothing left from an earlier test
+        kestrel::osCreateMesgQueue(ram, kDmaReplyQueue, kDmaReplyMessage, 1);
+        ram.set_u32(kCartHandleWord, call(xlate::os::osCartRomInit, ram, {}).v0_u32());
+    }
+
+    std::vector<uint8_t> rom_bytes(std::size_t offset, std::size_t count) const {
+        std::vector<uint8_t> out(count);
+        for (std::size_t i = 0; i < count; i++) {
+            out[i] = rom_byte(offset + i);
+        }
+        return out;
+    }
+
+    xlate::test::Rdram ram;
+};
+
+TEST_F(RomRead, ReadsInChunksOfAtMost8192BytesAndNothingForNoLength) {
+    struct Case {
+        int32_t length;
+        uint32_t reads;
+        uint32_t last_chunk;
+    };
+    const Case cases[] = {{8193, 2, 1},   {8192, 1, 8192}, {16385, 3, 1}, {1, 1, 1},
+                          {0, 0, 0},      {-1, 0, 0},      {INT32_MIN, 0, 0}};
+    constexpr uint32_t kRom = 0x0123;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        const uint32_t count = c.length > 0 ? static_cast<uint32_t>(c.length) : 0;
+        ram.fill(kRam, 0x4100, 0xEE);
+        ram.fill(kIoMessage, 0x18, 0xFF);
+        const uint32_t before = xlate::rom_read_count();
+        xlate_context ctx = xlate::test::make_context();
+        call(func_80000650, ram, ctx, regs(kRom, sx(kRam), sx(static_cast<uint32_t>(c.length))));
+
+        EXPECT_EQ(xlate::rom_read_count() - before, c.reads);
+        EXPECT_EQ(ram.bytes(kRam, count), rom_bytes(kRom, count));
+        EXPECT_EQ(ram.u8(kRam + count), 0xEE);
+        EXPECT_EQ(ram.s32(kDmaReplyQueue + kestrel::kOSMesgQueueValidCount), 0);
+        EXPECT_EQ(ctx.r29, sx(xlate::test::kDefaultTestSp));
+        if (c.reads == 0) {
+            EXPECT_EQ(ram.u32(kIoMessage + 0x10), 0xFFFFFFFFu) << "a transfer was set up";
+            continue;
+        }
+        const uint32_t last_offset = (c.reads - 1) * 8192;
+        EXPECT_EQ(ram.u32(kIoMessage + 4), kDmaReplyQueue);
+        EXPECT_EQ(ram.u8(kIoMessage + 2), 0);
+        EXPECT_EQ(ram.u32(kIoMessage + 8), kRam + last_offset);
+        EXPECT_EQ(ram.u32(kIoMessage + 0xC), kRom + last_offset);
+        EXPECT_EQ(ram.u32(kIoMessage + 0x10), c.last_chunk);
+    }
+}
+
+TEST_F(RomRead, OverlayLoadReadsItsRomRangeAndClearsOnlyItsBss) {
+    ram.fill(kRam, 0x2400, 0xEE);
+    CallArgs args = regs(0x200, 0x200 + 0x2100, sx(kRam), sx(kRam));
+    // text end, data start, data end, BSS start, BSS end
+    args.stack = {kRam + 0x1000, kRam + 0x1000, kRam + 0x2100, kRam + 0x2200, kRam + 0x2300};
+    const uint32_t before = xlate::rom_read_count();
+    xlate_context ctx = xlate::test::make_context();
+    call(func_8000075C, ram, ctx, args);
+
+    EXPECT_EQ(xlate::rom_read_count() - before, 2u);
+    EXPECT_EQ(ram.bytes(kRam, 0x2100), rom_bytes(0x200, 0x2100));
+    EXPECT_EQ(ram.bytes(kRam + 0x2100, 0x100), std::vector<uint8_t>(0x100, 0xEE));
+    EXPECT_EQ(ram.bytes(kRam + 0x2200, 0x100), std::vector<uint8_t>(0x100, 0));
+    EXPECT_EQ(ram.bytes(kRam + 0x2300, 0x100), std::vector<uint8_t>(0x100, 0xEE));
+    EXPECT_EQ(ctx.r29, sx(xlate::test::kDefaultTestSp));
+}
+
+struct OverlayProbe {
+    uint64_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+};
+OverlayProbe g_overlay_probe;
+
+void overlay_entry_probe(uint8_t*, xlate_context* ctx) {
+    g_overlay_probe = {ctx->r4, ctx->r5, ctx->r6, ctx->r7};
+    ctx->r2 = sx(0x89ABCDEF);
+}
+
+TEST(OverlayRun, PassesItsArgumentsToTheMappedEntryAndReturnsItsResult) {
+    xlate::test::Rdram ram;
+    xlate::overlays::add_loaded_function(0x80090000, overlay_entry_probe);
+    xlate_context ctx = xlate::test::make_context();
+    const auto r = call(func_800007C8, ram, ctx, regs(1, sx(0x80400000), 3, sx(0xFFFFFFFF)));
+    EXPECT_EQ(r.v0, sx(0x89ABCDEF));
+    EXPECT_EQ(g_overlay_probe.a0, 1u);
+    EXPECT_EQ(g_overlay_probe.a1, sx(0x80400000));
+    EXPECT_EQ(g_overlay_probe.a2, 3u);
+    EXPECT_EQ(g_overlay_probe.a3, sx(0xFFFFFFFF));
+    EXPECT_EQ(ctx.r29, sx(xlate::test::kDefaultTestSp));
+}
+
+// ---- Save-memory handle -----------------------------------------------------
+
+TEST(SaveMemoryHandle, IsSetUpAndLinkedOnceInFrontOfTheHandleList) {
+    constexpr uint32_t kHandle = 0x8003ED10;
+    constexpr uint32_t kList = 0x80032C2C;
+    constexpr uint32_t kOtherHandle = 0x80123450;
+    xlate::test::Rdram ram;
+    ram.set_u32(kList, kOtherHandle);
+    ram.fill(kHandle, 0x74, 0xCC);
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(call(func_800009FC, ram, {}).v0, sx(kHandle));
+        EXPECT_EQ(ram.u32(kList), kHandle);
+        EXPECT_EQ(ram.u32(kHandle), kOtherHandle) << "linked twice";
+        EXPECT_EQ(ram.bytes(kHandle + 4, 6), (std::vector<uint8_t>{3, 5, 13, 2, 12, 1}));
+        EXPECT_EQ(ram.u32(kHandle + 0xC), 0xA8000000u);
+        EXPECT_EQ(ram.bytes(kHandle + 0x14, 96), std::vector<uint8_t>(96, 0));
+    }
+}
+
+// ---- The boot under the runtime ---------------------------------------------
+
+constexpr const char* kGameId = "test.boot";
+constexpr uint32_t kBootArg = 0x13572468;
+// A queue of the stand-in main thread's own, with its ring, and where its
+// ROM read lands: above the heap, below the framebuffers.
+constexpr uint32_t kWakeQueue = 0x80600000;
+constexpr uint32_t kWakeRing = 0x80600020;
+constexpr uint32_t kLanding = 0x80600100;
+constexpr uint32_t kLandingRom = 0x2000;
+constexpr int32_t kLandingLength = 8193;
+
+constexpr uint32_t rom_offset_of(uint32_t address) {
+    return address - 0x80000400 + 0x1000;
+}
+
+struct ThreadSeen {
+    int32_t id = -1;
+    int32_t priority = -1;
+    uint32_t sp = 0;
+    uint16_t state = 0;
+    uint32_t queue = 0;
+};
+
+ThreadSeen thread_at(const uint8_t* rdram, uint32_t record) {
+    return {xlate::rd_s32(rdram, record + kestrel::kOSThreadId),
+            xlate::rd_s32(rdram, record + kestrel::kOSThreadPriority),
+            xlate::rd_u32(rdram, record + kestrel::kOSThreadSp), xlate::rd_u16(rdram, record + kestrel::kOSThreadState),
+            xlate::rd_u32(rdram, record + kestrel::kOSThreadQueue)};
+}
+
+bool all_zero(const uint8_t* rdram, uint32_t from, uint32_t to) {
+    for (uint32_t a = from; a < to; a += 4) {
+        if (xlate::rd_u32(rdram, a) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What the stand-in main thread sees; written before it reports the boot
+// done, read after xlate::start has returned.
+struct BootSeen {
+    uint32_t boot_arg = 0;
+    ThreadSeen idle, scheduler, main;
+    uint32_t command_queue_word = 0;
+    uint32_t cart_handle_word = 0;
+    uint32_t reply_capacity = 0, reply_ring = 0;
+    uint32_t bss_last_word = 1, word_after_bss = 0;
+    bool untouched_bss_clear = false;
+    uint32_t seed_at_start = 0, seed_when_parked = 0;
+    int32_t idle_priority_when_parked = -1;
+    uint32_t run_queue_head_when_parked = 0;
+    uint32_t rom_reads = 0;
+    bool landing_matches = false;
+};
+BootSeen g_boot;
+std::atomic<bool> g_main_wants_waking{false};
+std::atomic<bool> g_boot_done{false};
+
+uint32_t next_seed(uint32_t s) {
+    uint32_t x = 4 * s + 2;
+    x = x * (x + 1);
+    return x >> 2;
+}
+
+void main_thread_scenario(uint8_t* rdram, xlate_context* ctx) {
+    BootSeen& seen = g_boot;
+    seen.boot_arg = static_cast<uint32_t>(ctx->r4);
+    seen.idle = thread_at(rdram, kIdleThread);
+    seen.scheduler = thread_at(rdram, kSchedulerThread);
+    seen.main = thread_at(rdram, brx::test::kMainThread);
+    seen.command_queue_word = xlate::rd_u32(rdram, 0x8003CD00);
+    seen.cart_handle_word = xlate::rd_u32(rdram, kCartHandleWord);
+    seen.reply_capacity = xlate::rd_u32(rdram, kDmaReplyQueue + kestrel::kOSMesgQueueMsgCount);
+    seen.reply_ring = xlate::rd_u32(rdram, kDmaReplyQueue + kestrel::kOSMesgQueueMsg);
+    seen.bss_last_word = xlate::rd_u32(rdram, kBssEnd - 4);
+    seen.word_after_bss = xlate::rd_u32(rdram, kBssEnd);
+    // Between the scheduler's stack and the main thread's record, and above
+    // the main thread's stack, nothing of the boot writes.
+    seen.untouched_bss_clear =
+        all_zero(rdram, 0x8003ED08, brx::test::kMainThread) && all_zero(rdram, brx::test::kMainThreadStackTop, kBssEnd);
+
+    // Blocking lets the idle thread, now at priority 0, reach its idle loop;
+    // a message from the host then wakes this thread through it.
+    seen.seed_at_start = xlate::rd_u32(rdram, kRandomSeed);
+    kestrel::osCreateMesgQueue(rdram, kWakeQueue, kWakeRing, 8);
+    g_main_wants_waking = true;
+    do {
+        kestrel::osRecvMesg(rdram, kWakeQueue, 0, kestrel::kMesgBlock);
+    } while (xlate::rd_u32(rdram, kRandomSeed) == seen.seed_at_start);
+    g_main_wants_waking = false;
+    seen.seed_when_parked = xlate::rd_u32(rdram, kRandomSeed);
+    seen.idle_priority_when_parked = xlate::rd_s32(rdram, kIdleThread + kestrel::kOSThreadPriority);
+    seen.run_queue_head_when_parked = kestrel::thread_queue_peek(rdram, kestrel::kRunQueue);
+
+    // A ROM read over the idle thread's cartridge set-up.
+    const uint32_t before = xlate::rom_read_count();
+    ctx->r4 = kLandingRom;
+    ctx->r5 = sx(kLanding);
+    ctx->r6 = kLandingLength;
+    func_80000650(rdram, ctx);
+    seen.rom_reads = xlate::rom_read_count() - before;
+    const std::span<const uint8_t> rom = xlate::get_rom();
+    seen.landing_matches = true;
+    for (int32_t i = 0; i < kLandingLength; i++) {
+        seen.landing_matches = seen.landing_matches && xlate::rd_u8(rdram, kLanding + i) == rom[kLandingRom + i];
+    }
+
+    // The host asks to quit; this thread keeps the CPU so that no game
+    // thread touches RDRAM while the runtime ends.
+    g_boot_done = true;
+    for (;;) {
+        kestrel::wait_for_resumed(rdram, kestrel::this_thread_context());
+    }
+}
+
+void set_boot_argument(uint8_t*, xlate_context* ctx) {
+    ctx->r4 = kBootArg;
+}
+
+void update_while_booting(kestrel::gfx_callbacks::gfx_data_t) {
+    static bool started = false;
+    static auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    if (!started) {
+        started = true;
+        xlate::start_game(kGameId, "");
+        return;
+    }
+    if (g_boot_done) {
+        xlate::quit();
+        return;
+    }
+    if (g_main_wants_waking) {
+        kestrel::enqueue_external_message(kWakeQueue, 1, false, false);
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+        std::fprintf(stderr, "the boot did not reach the main thread's end\n");
+        std::fflush(stderr);
+        std::_Exit(99);
+    }
+}
+
+// Ends the child with 0 when every check holds, else 1 after naming the
+// failed ones.
+int check_boot(const xlate::test::RomBuilder& rom) {
+    const std::vector<uint8_t> image = rom.big_endian();
+    const uint32_t after_bss = rom_offset_of(kBssEnd);
+    const uint32_t rom_word_after_bss = (uint32_t{image[after_bss]} << 24) | (uint32_t{image[after_bss + 1]} << 16) |
+                                        (uint32_t{image[after_bss + 2]} << 8) | image[after_bss + 3];
+    const BootSeen& s = g_boot;
+    struct Check {
+        const char* what;
+        bool holds;
+    };
+    const Check checks[] = {
+        {"boot argument reaches the main thread", s.boot_arg == kBootArg},
+        {"BSS cleared through its last word", s.bss_last_word == 0},
+        {"BSS words the boot leaves alone are zero", s.untouched_bss_clear},
+        {"data after the BSS kept", rom_word_after_bss != 0 && s.word_after_bss == rom_word_after_bss},
+        {"idle thread id 1", s.idle.id == 1},
+        {"idle thread at priority 0", s.idle.priority == 0},
+        {"idle thread stack 0x8003C9A0", s.idle.sp == 0x8003C9A0 - 16},
+        {"scheduler thread id 4", s.scheduler.id == 4},
+        {"scheduler thread at priority 108", s.scheduler.priority == 108},
+        {"scheduler thread stack 0x8003ED08", s.scheduler.sp == 0x8003ED08 - 16},
+        {"scheduler thread waits on its interrupt queue", s.scheduler.queue == 0x8003CA78 + 0x40},
+        {"main thread id 6", s.main.id == 6},
+        {"main thread at priority 8", s.main.priority == 8},
+        {"main thread stack 0x8005C9D0", s.main.sp == 0x8005C9D0 - 16},
+        {"command queue word names scheduler + 0x78", s.command_queue_word == 0x8003CA78 + 0x78},
+        {"cartridge handle kept", s.cart_handle_word == xlate::kCartHandleAddress},
+        {"DMA reply queue holds one message", s.reply_capacity == 1 && s.reply_ring == kDmaReplyMessage},
+        {"idle thread stepped the random seed once", s.seed_when_parked == next_seed(s.seed_at_start)},
+        {"idle thread parked at priority 0", s.idle_priority_when_parked == 0},
+        {"idle thread is the one left to run", s.run_queue_head_when_parked == kIdleThread},
+        {"ROM read of 8,193 bytes made two transfers", s.rom_reads == 2},
+        {"ROM read landed", s.landing_matches},
+    };
+    int failed = 0;
+    for (const Check& c : checks) {
+        if (!c.holds) {
+            std::fprintf(stderr, "boot check failed: %s\n", c.what);
+            failed++;
+        }
+    }
+    return failed == 0 ? 0 : 1;
+}
+
+void run_boot() {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("brx-boot-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    xlate::register_config_path(dir);
+
+    xlate::test::RomBuilder rom(0x101000);
+    rom.internal_name("BOOT TEST").pattern(11).word(rom_offset_of(brx::test::kMainThreadGate), 0);
+    xlate::GameEntry game;
+    game.rom_hash = rom.hash();
+    game.internal_name = "BOOT TEST";
+    game.display_name = "Boot Test";
+    game.game_id = kGameId;
+    game.save_type = 3;
+    game.enabled = true;
+    game.entry_address = sx(0x80000400);
+    game.entry_function = func_80000400;
+    game.start_hook = set_boot_argument;
+    xlate::register_game(game);
+    const std::filesystem::path file = dir / "user.rom";
+    xlate::test::write_file(file, rom.big_endian());
+    if (xlate::select_rom(file, kGameId) != xlate::RomResult::Accepted) {
+        std::fprintf(stderr, "test ROM was refused\n");
+        std::exit(90);
+    }
+    brx::code::register_code_tables();
+    brx::test::set_main_thread_body(main_thread_scenario);
+
+    kestrel::gfx_callbacks gfx{};
+    gfx.update_gfx = update_while_booting;
+    xlate::start(xlate::Version(0, 1, 2), {reinterpret_cast<void*>(1), 7}, {}, {}, {}, {}, gfx, {}, {}, {});
+    std::filesystem::remove_all(dir);
+    std::exit(check_boot(rom));
+}
+
+TEST(GameBoot, UnderTheRuntimeBringsUpTheSystemThreadsAndParksTheIdleThread) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The threads announce themselves in creation order; the ROM read's two
+    // transfers follow the entry segment's load (read 0).
+    EXPECT_EXIT(run_boot(), ::testing::ExitedWithCode(0),
+                "id=1 entry=0x800004AC pri=8\n"
+                ".*id=4 entry=0x80000CBC pri=108\n"
+                ".*id=6 entry=0x80011134 pri=8\n"
+                ".*rom_read#1\\][^\n]* nbytes=0x2000 rom\\.size"
+                ".*rom_read#2\\][^\n]* nbytes=0x1 rom\\.size");
+}
+
+} // namespace

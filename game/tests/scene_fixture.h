@@ -1,0 +1,115 @@
+// Small RDRAM scenes for the scene-node, lighting and draw-list tests: nodes
+// and records written straight into memory, matrices as 16 floats, and the
+// record pool placed where the scene set-up would put it.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include <gtest/gtest.h>
+
+#include "game/engine/addresses.h"
+#include "game/engine/scene.h"
+#include "testsupport/call.h"
+#include "testsupport/rdram_fixture.h"
+
+namespace brx_test {
+
+using namespace brx::engine;
+using xlate::test::call;
+using xlate::test::CallArgs;
+using xlate::test::sx;
+
+using Matrix = std::array<float, 16>;
+
+constexpr Matrix identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+constexpr Matrix translation(float x, float y, float z) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}; }
+constexpr Matrix scaling(float s) { return {s, 0, 0, 0, 0, s, 0, 0, 0, 0, s, 0, 0, 0, 0, 1}; }
+
+inline uint32_t float_word(float f) { return std::bit_cast<uint32_t>(f); }
+
+// Where the scenes keep their parts.
+inline constexpr uint32_t kPool = 0x80300000;     // record pool, as the scene set-up allocates it
+inline constexpr uint32_t kNodes = 0x80100000;    // nodes, kNodeStride apart
+inline constexpr uint32_t kNodeStride = 0x100;
+inline constexpr uint32_t kVertices = 0x80180000; // vertex blocks
+inline constexpr uint32_t kPoint = 0x80190000;    // points passed by address
+
+inline constexpr uint32_t node_at(uint32_t i) { return kNodes + i * kNodeStride; }
+inline constexpr uint32_t pool_record(uint32_t i) { return kPool + i * kDrawRecordSize; }
+
+class SceneTest : public ::testing::Test {
+protected:
+    SceneTest() { ram.set_u32(kDrawRecordPoolWord, kPool); }
+
+    void set_matrix(uint32_t at, const Matrix& m) {
+        for (uint32_t i = 0; i < 16; i++) {
+            ram.set_f32(at + 4 * i, m[i]);
+        }
+    }
+    Matrix matrix(uint32_t at) const {
+        Matrix m{};
+        for (uint32_t i = 0; i < 16; i++) {
+            m[i] = ram.f32(at + 4 * i);
+        }
+        return m;
+    }
+    void set_vector(uint32_t at, float x, float y, float z) {
+        ram.set_f32(at, x);
+        ram.set_f32(at + 4, y);
+        ram.set_f32(at + 8, z);
+    }
+    std::array<float, 3> vector(uint32_t at) const { return {ram.f32(at), ram.f32(at + 4), ram.f32(at + 8)}; }
+
+    // A bare node: no links, identity matrices.
+    uint32_t make_node(uint32_t index) {
+        const uint32_t node = node_at(index);
+        ram.fill(node, kSceneNodeSize, 0);
+        set_matrix(node + kSceneNodeLocalMatrix, identity());
+        set_matrix(node + kSceneNodeGlobalMatrix, identity());
+        set_matrix(node + kSceneNodeDrawMatrix, identity());
+        return node;
+    }
+    void link_child(uint32_t parent, uint32_t child) {
+        ram.set_u32(child + kSceneNodeParent, parent);
+        const uint32_t first = ram.u32(parent + kSceneNodeFirstChild);
+        if (first == 0) {
+            ram.set_u32(parent + kSceneNodeFirstChild, child);
+            return;
+        }
+        uint32_t last = first;
+        while (ram.u32(last + kSceneNodeNextSibling) != 0) {
+            last = ram.u32(last + kSceneNodeNextSibling);
+        }
+        ram.set_u32(last + kSceneNodeNextSibling, child);
+    }
+
+    uint32_t take_record() { return call(func_800018E8, ram, {}).v0_u32(); }
+    // The node's first record through the game's routine.
+    uint32_t attach(uint32_t node, uint32_t vertex_count = 0) {
+        CallArgs args;
+        args.a0 = sx(node);
+        args.a1 = vertex_count;
+        call(func_80001808, ram, args);
+        return ram.u32(node + kSceneNodeFirstRecord);
+    }
+    uint32_t append(uint32_t node) {
+        CallArgs args;
+        args.a0 = sx(node);
+        return call(func_80001860, ram, args).v0_u32();
+    }
+    void register_node(uint32_t node) {
+        CallArgs args;
+        args.a0 = sx(node);
+        call(func_800017AC, ram, args);
+    }
+
+    int16_t pool_count() const { return ram.s16(kDrawRecordPoolCount); }
+    int16_t list_count() const { return ram.s16(kDrawListCount); }
+    uint32_t list_entry(uint32_t i) const { return ram.u32(kDrawList + 4 * i); }
+
+    xlate::test::Rdram ram;
+};
+
+} // namespace brx_test
