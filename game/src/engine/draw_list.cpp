@@ -11,6 +11,7 @@
 #include "xlate/code_registry.h"
 #include "xlate/rdram.h"
 
+using namespace brx;
 using namespace brx::engine;
 using namespace brx::engine::scene_calls;
 

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "game/calling.h"
 #include "game/engine/scene.h"
 #include "game/system_library/matrix_kit.h"
 #include "game/system_library/trigonometry.h"
@@ -12,29 +13,6 @@
 #include "xlate/xlate_context.h"
 
 namespace brx::engine::scene_calls {
-
-inline uint32_t arg_word(gpr reg) { return static_cast<uint32_t>(reg); }
-inline gpr float_reg(float f) { return xlate::n64_reg(std::bit_cast<uint32_t>(f)); }
-
-// A routine's own stack frame: sp lowered on entry and given back on every
-// return. Outgoing stack arguments start at sp() + 0x10.
-class StackFrame {
-public:
-    StackFrame(xlate_context* ctx, uint32_t size) : ctx_(ctx), size_(size) { ctx_->r29 -= size_; }
-    ~StackFrame() { ctx_->r29 += size_; }
-    StackFrame(const StackFrame&) = delete;
-    StackFrame& operator=(const StackFrame&) = delete;
-    uint32_t sp() const { return static_cast<uint32_t>(ctx_->r29); }
-
-private:
-    xlate_context* ctx_;
-    uint32_t size_;
-};
-
-// Home area and return address of a routine that calls without stack arguments.
-inline constexpr uint32_t kCallFrame = 0x18;
-// Outgoing stack arguments, the first at sp + 0x10.
-inline constexpr uint32_t kStackArguments = 0x10;
 
 // The point (x, y, z) through m into out, out + 4, out + 8; the caller's frame
 // has room for three stack arguments.

@@ -7,8 +7,10 @@
 #include "game/engine/scene.h"
 #include "scene_calls.h"
 #include "xlate/code_registry.h"
+#include "xlate/fpu.h"
 #include "xlate/rdram.h"
 
+using namespace brx;
 using namespace brx::engine;
 using namespace brx::engine::scene_calls;
 
@@ -23,15 +25,7 @@ constexpr uint32_t kLightingFrame = 0x58;
 
 // The intensity byte for a lit vertex stays within a byte, and a value the
 // conversion cannot hold saturates with it.
-constexpr int32_t kInvalidConversion = 0x7FFFFFFF;
 constexpr int32_t kBrightest = 255;
-
-int32_t trunc_w(float v) {
-    if (!(v > -2147483904.0f && v < 2147483648.0f)) {
-        return kInvalidConversion;
-    }
-    return static_cast<int32_t>(v);
-}
 
 struct Vector {
     float x, y, z;
@@ -51,7 +45,7 @@ uint8_t intensity(float dot, uint8_t scale, uint8_t ambient) {
     if (dot <= 0.0f) {
         return ambient;
     }
-    const int32_t lit = trunc_w(dot * static_cast<float>(scale) + static_cast<float>(ambient));
+    const int32_t lit = xlate::trunc_w(dot * static_cast<float>(scale) + static_cast<float>(ambient));
     return static_cast<uint8_t>(lit > kBrightest ? kBrightest : lit);
 }
 

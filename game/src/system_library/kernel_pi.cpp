@@ -12,6 +12,7 @@
 #include "xlate/overlays.h"
 #include "xlate/rdram.h"
 
+using namespace brx;
 using namespace brx::syslib;
 
 namespace {

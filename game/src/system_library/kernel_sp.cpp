@@ -8,6 +8,7 @@
 #include "xlate/os_wrappers.h"
 #include "xlate/rdram.h"
 
+using namespace brx;
 using namespace brx::syslib;
 
 namespace {

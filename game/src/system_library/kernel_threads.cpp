@@ -14,6 +14,7 @@
 #include "xlate/code_registry.h"
 #include "xlate/rdram.h"
 
+using namespace brx;
 using namespace brx::syslib;
 using kestrel::kOSThreadNext;
 using kestrel::kOSThreadPriority;

@@ -6,42 +6,19 @@
 #include <bit>
 #include <cstdint>
 
+#include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/system_library/addresses.h"
 #include "game/system_library/trigonometry.h"
 #include "xlate/code_registry.h"
+#include "xlate/fpu.h"
 #include "xlate/rdram.h"
 
+using namespace brx;
 using namespace brx::syslib;
 
 namespace {
 
-// What the FPU's truncation leaves for a NaN or a value outside the 32-bit
-// range while its invalid-operation trap is off.
-constexpr int32_t kInvalidConversion = 0x7FFFFFFF;
-
-int32_t trunc_w(float v) {
-    if (!(v > -2147483904.0f && v < 2147483648.0f)) {
-        return kInvalidConversion;
-    }
-    return static_cast<int32_t>(v);
-}
-
-int32_t trunc_w(double v) {
-    if (!(v > -2147483649.0 && v < 2147483648.0)) {
-        return kInvalidConversion;
-    }
-    return static_cast<int32_t>(v);
-}
-
-uint32_t arg_address(gpr reg) { return static_cast<uint32_t>(reg); }
-float arg_float(gpr reg) { return std::bit_cast<float>(static_cast<uint32_t>(reg)); }
-uint32_t stack_word(const uint8_t* rdram, const xlate_context* ctx, uint32_t index) {
-    return xlate::rd_u32(rdram, ctx->r29 + 0x10 + 4 * index);
-}
-float stack_float(const uint8_t* rdram, const xlate_context* ctx, uint32_t index) {
-    return std::bit_cast<float>(stack_word(rdram, ctx, index));
-}
 
 float element(const uint8_t* rdram, uint32_t m, uint32_t row, uint32_t column) {
     return xlate::rd_f32(rdram, m + matrix_element(row, column));
@@ -50,24 +27,6 @@ void set_element(uint8_t* rdram, uint32_t m, uint32_t row, uint32_t column, floa
     xlate::wr_f32(rdram, m + matrix_element(row, column), v);
 }
 
-// A routine's own stack frame for the calls it makes: sp lowered on entry and
-// given back on every return.
-class StackFrame {
-public:
-    StackFrame(xlate_context* ctx, uint32_t size) : ctx_(ctx), size_(size) { ctx_->r29 -= size_; }
-    ~StackFrame() { ctx_->r29 += size_; }
-    StackFrame(const StackFrame&) = delete;
-    StackFrame& operator=(const StackFrame&) = delete;
-    uint32_t sp() const { return static_cast<uint32_t>(ctx_->r29); }
-
-private:
-    xlate_context* ctx_;
-    uint32_t size_;
-};
-
-// Frame of a builder that only calls without stack arguments: home area and
-// the saved return address.
-constexpr uint32_t kCallFrame = 0x18;
 
 void call_identity(uint8_t* rdram, xlate_context* ctx, uint32_t m) {
     ctx->r4 = xlate::n64_reg(m);
@@ -143,7 +102,7 @@ void normalise_by(float& x, float& y, float& z, float factor) {
 // frame from the same arguments (the stack words copied to the twin's own
 // outgoing area), and the local is converted into the caller's matrix.
 void fixed_twin(uint8_t* rdram, xlate_context* ctx, xlate_func_t* builder, uint32_t stack_words) {
-    const uint32_t fixed_m = arg_address(ctx->r4);
+    const uint32_t fixed_m = arg_word(ctx->r4);
     const uint32_t outgoing = (0x10 + 4 * stack_words + 7) & ~7u;
     uint32_t words[6] = {};
     for (uint32_t k = 0; k < stack_words; k++) {
@@ -163,7 +122,7 @@ void fixed_twin(uint8_t* rdram, xlate_context* ctx, xlate_func_t* builder, uint3
 
 // Identity: the start of every builder.
 extern "C" void func_80013310(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t m = arg_address(ctx->r4);
+    const uint32_t m = arg_word(ctx->r4);
     for (uint32_t i = 0; i < 4; i++) {
         for (uint32_t j = 0; j < 4; j++) {
             set_element(rdram, m, i, j, i == j ? 1.0f : 0.0f);
@@ -174,7 +133,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80013310, 0x88, func_80013310
 
 // Translation: the scene nodes' local matrices start from it.
 extern "C" void func_80013170(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t m = arg_address(ctx->r4);
+    const uint32_t m = arg_word(ctx->r4);
     const float x = arg_float(ctx->r5);
     const float y = arg_float(ctx->r6);
     const float z = arg_float(ctx->r7);
@@ -189,7 +148,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80013170, 0x48, func_80013170
 
 // Scale along the three axes.
 extern "C" void func_8001C710(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t m = arg_address(ctx->r4);
+    const uint32_t m = arg_word(ctx->r4);
     const float x = arg_float(ctx->r5);
     const float y = arg_float(ctx->r6);
     const float z = arg_float(ctx->r7);
@@ -203,7 +162,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001C710, 0x54, func_8001C710
 
 // Rotation by roll, pitch and heading in degrees.
 extern "C" void func_8001C350(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t m = arg_address(ctx->r4);
+    const uint32_t m = arg_word(ctx->r4);
     const float factor = xlate::rd_f32(rdram, kRotationDegreeFactor);
     xlate::wr_f32(rdram, kRotationFactorCopy, factor);
     const float roll = arg_float(ctx->r5) * factor;
@@ -222,7 +181,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001C350, 0x14C, func_8001C35
 
 // Position: rotation in degrees times a uniform scale, then a translation.
 extern "C" void func_8001C4F0(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t m = arg_address(ctx->r4);
+    const uint32_t m = arg_word(ctx->r4);
     const float s = stack_float(rdram, ctx, 0);
     const float x = stack_float(rdram, ctx, 1);
     const float y = stack_float(rdram, ctx, 2);
@@ -249,7 +208,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001C4F0, 0x1B0, func_8001C4F
 
 // View from an eye towards a target with an up direction: the camera's matrix.
 extern "C" void func_8001C020(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t m = arg_address(ctx->r4);
+    const uint32_t m = arg_word(ctx->r4);
     const float ex = arg_float(ctx->r5);
     const float ey = arg_float(ctx->r6);
     const float ez = arg_float(ctx->r7);
@@ -303,8 +262,8 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001C020, 0x2B8, func_8001C02
 // Perspective projection; also reports the RSP's perspective normalisation
 // value for the near and far planes.
 extern "C" void func_8001BD90(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t m = arg_address(ctx->r4);
-    const uint32_t norm = arg_address(ctx->r5);
+    const uint32_t m = arg_word(ctx->r4);
+    const uint32_t norm = arg_word(ctx->r5);
     float fovy = arg_float(ctx->r6);
     const float aspect = arg_float(ctx->r7);
     const float znear = stack_float(rdram, ctx, 0);
@@ -330,7 +289,7 @@ extern "C" void func_8001BD90(uint8_t* rdram, xlate_context* ctx) {
         const double sum = static_cast<double>(znear + zfar);
         uint16_t value = 0xFFFF;
         if (!(sum <= 2.0)) {
-            value = static_cast<uint16_t>(trunc_w(131072.0 / sum));
+            value = static_cast<uint16_t>(xlate::trunc_w(131072.0 / sum));
             if (value == 0) {
                 value = 1;
             }
@@ -342,7 +301,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001BD90, 0x230, func_8001BD9
 
 // Orthographic projection: the screen overlays' matrix.
 extern "C" void func_8001C7B0(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t m = arg_address(ctx->r4);
+    const uint32_t m = arg_word(ctx->r4);
     const float left = arg_float(ctx->r5);
     const float right = arg_float(ctx->r6);
     const float bottom = arg_float(ctx->r7);
@@ -366,9 +325,9 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001C7B0, 0x154, func_8001C7B
 
 // Matrix product into a local first, so the result may be either operand.
 extern "C" void func_800139F0(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t a = arg_address(ctx->r4);
-    const uint32_t b = arg_address(ctx->r5);
-    const uint32_t r = arg_address(ctx->r6);
+    const uint32_t a = arg_word(ctx->r4);
+    const uint32_t b = arg_word(ctx->r5);
+    const uint32_t r = arg_word(ctx->r6);
     float product[4][4];
     for (uint32_t i = 0; i < 4; i++) {
         for (uint32_t j = 0; j < 4; j++) {
@@ -389,7 +348,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800139F0, 0x170, func_800139F
 
 // A point through a matrix, without the projective column.
 extern "C" void func_80013950(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t m = arg_address(ctx->r4);
+    const uint32_t m = arg_word(ctx->r4);
     const float x = arg_float(ctx->r5);
     const float y = arg_float(ctx->r6);
     const float z = arg_float(ctx->r7);
@@ -403,9 +362,9 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80013950, 0xA0, func_80013950
 
 // Scales the vector at three addresses to length 1.
 extern "C" void func_80013B60(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t px = arg_address(ctx->r4);
-    const uint32_t py = arg_address(ctx->r5);
-    const uint32_t pz = arg_address(ctx->r6);
+    const uint32_t px = arg_word(ctx->r4);
+    const uint32_t py = arg_word(ctx->r5);
+    const uint32_t pz = arg_word(ctx->r6);
     const float x = xlate::rd_f32(rdram, px);
     const float y = xlate::rd_f32(rdram, py);
     const float z = xlate::rd_f32(rdram, pz);
@@ -421,13 +380,13 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80013B60, 0x90, func_80013B60
 // halves of each row's column pairs go to the first half of the matrix, the
 // low halves to the second.
 extern "C" void func_80013210(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t mf = arg_address(ctx->r4);
-    const uint32_t m = arg_address(ctx->r5);
+    const uint32_t mf = arg_word(ctx->r4);
+    const uint32_t m = arg_word(ctx->r5);
     uint32_t word = m;
     for (uint32_t i = 0; i < 4; i++) {
         for (uint32_t j = 0; j < 4; j += 2) {
-            const uint32_t e1 = static_cast<uint32_t>(trunc_w(element(rdram, mf, i, j) * 65536.0f));
-            const uint32_t e2 = static_cast<uint32_t>(trunc_w(element(rdram, mf, i, j + 1) * 65536.0f));
+            const uint32_t e1 = static_cast<uint32_t>(xlate::trunc_w(element(rdram, mf, i, j) * 65536.0f));
+            const uint32_t e2 = static_cast<uint32_t>(xlate::trunc_w(element(rdram, mf, i, j + 1) * 65536.0f));
             xlate::wr_u32(rdram, word, (e1 & 0xFFFF0000u) | (e2 >> 16));
             xlate::wr_u32(rdram, word + kFixedMatrixLowHalves, (e1 << 16) | (e2 & 0xFFFFu));
             word += 4;
@@ -438,8 +397,8 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80013210, 0x100, func_8001321
 
 // Fixed to float, the reverse of the conversion above.
 extern "C" void func_800133C8(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t m = arg_address(ctx->r4);
-    const uint32_t mf = arg_address(ctx->r5);
+    const uint32_t m = arg_word(ctx->r4);
+    const uint32_t mf = arg_word(ctx->r5);
     uint32_t word = m;
     for (uint32_t i = 0; i < 4; i++) {
         for (uint32_t j = 0; j < 4; j += 2) {
@@ -461,7 +420,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80013398, 0x30, func_80013398
 // The fixed translation sets up its local itself instead of calling the
 // float translation.
 extern "C" void func_800131B8(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t fixed_m = arg_address(ctx->r4);
+    const uint32_t fixed_m = arg_word(ctx->r4);
     const float x = arg_float(ctx->r5);
     const float y = arg_float(ctx->r6);
     const float z = arg_float(ctx->r7);

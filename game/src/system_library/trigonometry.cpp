@@ -14,8 +14,10 @@
 #include "game/code_sections.h"
 #include "game/system_library/addresses.h"
 #include "xlate/code_registry.h"
+#include "xlate/fpu.h"
 #include "xlate/rdram.h"
 
+using namespace brx;
 using namespace brx::syslib;
 
 namespace {
@@ -28,19 +30,8 @@ constexpr uint32_t kBelowOneAndAHalf = 0xFF;
 constexpr uint32_t kBelowTwoToMinus12 = 0xE6;
 constexpr uint32_t kBelowTwoTo28 = 0x136;
 
-// What the FPU's truncation leaves for a value outside the 32-bit range. The
-// game's constants keep the reduction far inside it.
-constexpr int32_t kInvalidConversion = 0x7FFFFFFF;
-
-int32_t trunc_w(double v) {
-    if (!(v > -2147483649.0 && v < 2147483648.0)) {
-        return kInvalidConversion;
-    }
-    return static_cast<int32_t>(v);
-}
-
 // The multiple of pi nearest to t, halves rounded away from zero.
-int32_t nearest_multiple(double t) { return t >= 0.0 ? trunc_w(t + 0.5) : trunc_w(t - 0.5); }
+int32_t nearest_multiple(double t) { return t >= 0.0 ? xlate::trunc_w(t + 0.5) : xlate::trunc_w(t - 0.5); }
 
 // d + (q d) p with q = d d and p the cubic in q of the four coefficients
 // stored from `coefficients`.

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "game/calling.h"
 #include "xlate/os_wrappers.h"
 #include "xlate/rdram.h"
 #include "xlate/xlate_context.h"
@@ -39,34 +40,6 @@ uint32_t device_read(const uint8_t* rdram, uint32_t address);
 void device_write(uint8_t* rdram, uint32_t address, uint32_t value);
 
 // ---- Calling convention helpers ----------------------------------------------
-
-// A direct call with arguments in a0..a3; returns v0's low 32 bits.
-inline uint32_t call_with(xlate_func_t* fn, uint8_t* rdram, xlate_context* ctx, uint32_t a0 = 0, uint32_t a1 = 0,
-                          uint32_t a2 = 0, uint32_t a3 = 0) {
-    ctx->r4 = xlate::n64_reg(a0);
-    ctx->r5 = xlate::n64_reg(a1);
-    ctx->r6 = xlate::n64_reg(a2);
-    ctx->r7 = xlate::n64_reg(a3);
-    fn(rdram, ctx);
-    return static_cast<uint32_t>(ctx->r2);
-}
-
-// A routine's own stack frame, for its locals and the stack arguments of its
-// calls: sp goes down by `size` while the frame lives.
-class StackFrame {
-public:
-    StackFrame(xlate_context* ctx, uint32_t size) : ctx_(ctx), size_(size) { ctx_->r29 -= size_; }
-    ~StackFrame() { ctx_->r29 += size_; }
-    StackFrame(const StackFrame&) = delete;
-    StackFrame& operator=(const StackFrame&) = delete;
-
-    // The N64 address of a frame slot.
-    uint32_t at(uint32_t offset) const { return static_cast<uint32_t>(ctx_->r29) + offset; }
-
-private:
-    xlate_context* ctx_;
-    uint32_t size_;
-};
 
 // Interrupt masking around the routines' critical sections: the OS-call
 // wrappers of __osDisableInt and __osRestoreInt, which have no effect here.
