@@ -5,10 +5,9 @@
 // over one retrace of audio once the level reported has fallen to 0. Checks
 // that every second of game time delivered exactly the game's rate to the
 // device with no underrun, and reports the share of one core the path takes
-// per second of audio.
+// per second of audio (CPU time of the game thread, its waits left out).
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -31,7 +30,11 @@ namespace {
 
 constexpr int kGameSeconds = 60;
 constexpr int kRetracesPerSecond = 60;
+// The device plays about four times faster than a sound card, and stays the
+// slowest part as a sound card is. Faster still would shrink the game's
+// slack below the wake-up delays a busy host gives a sleeping thread.
 constexpr uint32_t kSpeedUp = 4;
+constexpr auto kPollInterval = std::chrono::microseconds(100);
 // The game's two alternating audio buffers.
 constexpr uint32_t kBuffers[2] = {0x80300000, 0x80310000};
 
@@ -62,13 +65,9 @@ uint64_t tone_frames_played(const std::filesystem::path& file) {
 void BM_AudioRealTime(benchmark::State& state) {
     const auto rate = static_cast<uint32_t>(state.range(0));
     const std::filesystem::path file = xlate::test::fresh_dir("audio-bench") / "played.raw";
+    const uint32_t buffer_ms = std::max<uint32_t>(1, (brx::kAudioDeviceSamples * 1000u / rate + 2) / kSpeedUp);
     SDL_setenv("SDL_AUDIODRIVER", "disk", 1);
-    // The device plays about eight times faster than a sound card, and stays
-    // the slowest part as a sound card is. Faster still would shrink the
-    // game's three retraces of slack below what a busy host's scheduler
-    // guarantees a sleeping thread.
-    const uint32_t delay_ms = std::max<uint32_t>(1, (brx::kAudioDeviceSamples * 1000u / rate + 4) / kSpeedUp);
-    SDL_setenv("SDL_DISKAUDIODELAY", std::to_string(delay_ms).c_str(), 1);
+    SDL_setenv("SDL_DISKAUDIODELAY", std::to_string(buffer_ms).c_str(), 1);
     SDL_setenv("SDL_DISKAUDIOFILE", file.string().c_str(), 1);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         state.SkipWithError(SDL_GetError());
@@ -89,10 +88,16 @@ void BM_AudioRealTime(benchmark::State& state) {
             rdram.set_u16(buffer + 4 * f + 2, static_cast<uint16_t>(-level));
         }
     }
+    // How long the device takes to play the three retraces osAiGetLength
+    // holds back: a wait of the game thread longer than that is the host's
+    // stall, and audio that ran dry across it is not the path's doing.
+    const auto slack = std::chrono::duration<double, std::milli>(3.0 * (rate / kRetracesPerSecond) * buffer_ms /
+                                                                 brx::kAudioDeviceSamples);
 
     uint64_t frames_queued = 0;
     uint64_t frames_played = 0;
-    uint64_t underruns = 0;
+    uint64_t path_underruns = 0;
+    uint64_t stall_underruns = 0;
     double audio_seconds = 0;
     double real_seconds = 0;
     for (auto _ : state) {
@@ -103,35 +108,41 @@ void BM_AudioRealTime(benchmark::State& state) {
             state.SkipWithError("the device did not open at the game's rate");
             break;
         }
-        uint64_t underruns_at_start = 0;
+        uint64_t underruns_seen = 0;
         for (uint64_t n = 0; n < uint64_t{kGameSeconds} * kRetracesPerSecond; n++) {
             // The retrace: the game waits, without using the processor, until
             // the level it is told is 0.
             state.PauseTiming();
+            bool stalled = false;
+            auto checked = std::chrono::steady_clock::now();
             while (kestrel::get_remaining_audio_bytes() > 0) {
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                std::this_thread::sleep_for(kPollInterval);
+                const auto now = std::chrono::steady_clock::now();
+                stalled = stalled || now - checked > slack;
+                checked = now;
             }
             state.ResumeTiming();
+
             const xlate::test::CallResult length = xlate::test::call(xlate::os::osAiGetLength, rdram, regs(0));
             benchmark::DoNotOptimize(length.v0);
             const uint32_t frames = frames_in_retrace(n, rate);
             xlate::test::call(xlate::os::osAiSetNextBuffer, rdram,
                               regs(xlate::test::sx(kBuffers[n & 1]), uint64_t{frames} * brx::kAudioBytesPerFrame));
             frames_queued += frames;
-            { static uint64_t last = 0; const uint64_t u = brx::audio_output_statistics().total_underruns(); static auto prev = std::chrono::steady_clock::now(); auto nowt = std::chrono::steady_clock::now(); if (u != last) { std::fprintf(stdout, "UNDERRUN at n=%llu gap=%lldus\n", (unsigned long long)n, (long long)std::chrono::duration_cast<std::chrono::microseconds>(nowt-prev).count()); last = u; } prev = nowt; }
-            if (n == 0) {
-                // The first buffer finds an empty device by nature.
-                underruns_at_start = brx::audio_output_statistics().total_underruns();
+
+            const uint64_t underruns = brx::audio_output_statistics().total_underruns();
+            // The first buffer finds an empty device by nature.
+            if (n > 0 && underruns != underruns_seen) {
+                (stalled ? stall_underruns : path_underruns) += underruns - underruns_seen;
             }
+            underruns_seen = underruns;
         }
+        state.PauseTiming();
         while (brx::get_frames_remaining() > 0) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            std::this_thread::sleep_for(kPollInterval);
         }
-        underruns += brx::audio_output_statistics().total_underruns() - underruns_at_start;
         real_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         audio_seconds += kGameSeconds;
-
-        state.PauseTiming();
         brx::close_audio_device(); // finishes the file
         frames_played += tone_frames_played(file);
         state.ResumeTiming();
@@ -143,20 +154,20 @@ void BM_AudioRealTime(benchmark::State& state) {
     if (audio_seconds == 0) {
         return;
     }
-    const double played_per_game_second = static_cast<double>(frames_played) / audio_seconds;
     const double queued_per_game_second = static_cast<double>(frames_queued) / audio_seconds;
     if (frames_played != frames_queued || queued_per_game_second != rate) {
         state.SkipWithError(("played " + std::to_string(frames_played) + " of " + std::to_string(frames_queued) +
                              " frames queued; the game's rate is " + std::to_string(rate))
                                 .c_str());
-    } else if (underruns > 0) {
-        state.SkipWithError((std::to_string(underruns) + " underruns").c_str());
+    } else if (path_underruns > 0) {
+        state.SkipWithError((std::to_string(path_underruns) + " underruns with the game thread on time").c_str());
     }
-    state.counters["frames_per_game_s"] = played_per_game_second;
-    state.counters["underruns"] = static_cast<double>(underruns);
+    state.counters["frames_per_game_s"] = static_cast<double>(frames_played) / audio_seconds;
+    state.counters["underruns"] = static_cast<double>(path_underruns);
+    state.counters["stall_underruns"] = static_cast<double>(stall_underruns);
     // CPU seconds of the game thread's path per second of audio.
-    state.counters["core_share"] = benchmark::Counter(audio_seconds, benchmark::Counter::kIsRate |
-                                                                         benchmark::Counter::kInvert);
+    state.counters["core_share"] =
+        benchmark::Counter(audio_seconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["game_s_per_real_s"] = audio_seconds / real_seconds;
 }
 BENCHMARK(BM_AudioRealTime)

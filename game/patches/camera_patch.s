@@ -8,10 +8,11 @@
 # coordinates are floats passed as words in a1..a3 and the caller's stack
 # words at sp + 0x10, + 0x14, + 0x18.
 #
-# The runtime copies the image to 0x80801000 and finds the calls through the
-# patch section's relocation table (game/src/code_sections.cpp): each call
-# sits at the offset that table names (.org, zero words are nops), and the
-# build checks the assembled image against it.
+# The runtime copies the image to 0x80801000. Its calls are listed, with
+# their offsets, in game/engine/camera_patch.h, from which the patch section's
+# relocations are made: each call sits at its listed offset (.org; the zero
+# words it leaves are nops), and the build checks the assembled image against
+# the list.
 
         .set    noreorder
         .set    noat

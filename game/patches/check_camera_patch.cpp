@@ -19,8 +19,8 @@ using namespace brx::engine;
 constexpr uint32_t kJalOpcode = 3;
 
 uint32_t be_word(const std::vector<uint8_t>& image, uint32_t offset) {
-    return (uint32_t{image[offset]} << 24) | (uint32_t{image[offset + 1]} << 16) |
-           (uint32_t{image[offset + 2]} << 8) | image[offset + 3];
+    return (uint32_t{image[offset]} << 24) | (uint32_t{image[offset + 1]} << 16) | (uint32_t{image[offset + 2]} << 8) |
+           image[offset + 3];
 }
 
 // Where a jal at this offset of the image goes: its 256 MB region is that of

@@ -28,7 +28,9 @@ using xlate::test::sx;
 
 using Matrix = std::array<float, 16>;
 
-uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+uint32_t bits(float f) {
+    return std::bit_cast<uint32_t>(f);
+}
 
 // ---- The host's side of the patch: a stand-in aspect hook ------------------------
 
@@ -74,8 +76,8 @@ constexpr double kPiHigh = 3.1415926218032837;
 constexpr double kSineFit[4] = {-0.166666567310164, 0.008333010319134715, -0.0001980620158796251,
                                 2.599277384604441e-06};
 
-void place_trig(xlate::test::Rdram& rdram, uint32_t coefficients, uint32_t inv_pi, uint32_t pi_high,
-                uint32_t pi_low, uint32_t huge, float huge_result) {
+void place_trig(xlate::test::Rdram& rdram, uint32_t coefficients, uint32_t inv_pi, uint32_t pi_high, uint32_t pi_low,
+                uint32_t huge, float huge_result) {
     for (uint32_t i = 0; i < 4; i++) {
         rdram.set_f64(coefficients + 8 * i, kSineFit[i]);
     }
@@ -100,8 +102,7 @@ protected:
     void SetUp() override {
         using namespace brx::syslib;
         place_trig(rdram, kSineCoefficients, kSineInversePi, kSinePiHigh, kSinePiLow, kSineHugeResult, 0.0f);
-        place_trig(rdram, kCosineCoefficients, kCosineInversePi, kCosinePiHigh, kCosinePiLow, kCosineHugeResult,
-                   0.5f);
+        place_trig(rdram, kCosineCoefficients, kCosineInversePi, kCosinePiHigh, kCosinePiLow, kCosineHugeResult, 0.5f);
         rdram.set_u32(kTrigQuietNan, 0x7FBFFFFF);
         rdram.set_f64(kPerspectiveDegreeFactor, kPi / 180.0);
         rdram.set_bytes(kCameraPatchAddress, brx_camera_patch_image());
@@ -174,8 +175,8 @@ Matrix product(const Matrix& a, const Matrix& b) {
 
 void expect_same_bits(const Matrix& got, const Matrix& want, const char* what) {
     for (uint32_t k = 0; k < 16; k++) {
-        EXPECT_EQ(bits(got[k]), bits(want[k])) << what << " [" << k / 4 << "][" << k % 4 << "]: " << got[k]
-                                               << " vs " << want[k];
+        EXPECT_EQ(bits(got[k]), bits(want[k]))
+            << what << " [" << k / 4 << "][" << k % 4 << "]: " << got[k] << " vs " << want[k];
     }
 }
 
@@ -291,7 +292,9 @@ void start_game(uint8_t* rdram) {
     std::fprintf(stderr, "%s\n", what);
     std::exit(1);
 }
-[[noreturn]] void pass() { std::exit(0); }
+[[noreturn]] void pass() {
+    std::exit(0);
+}
 
 // Each scenario runs in a child (registration is once per process) and
 // names on stderr the first thing it found wrong.

@@ -149,6 +149,14 @@ inline void append(std::vector<uint32_t>& to, const std::vector<uint32_t>& words
     to.insert(to.end(), words.begin(), words.end());
 }
 
+inline std::vector<uint32_t> concat(std::initializer_list<std::vector<uint32_t>> parts) {
+    std::vector<uint32_t> out;
+    for (const auto& p : parts) {
+        append(out, p);
+    }
+    return out;
+}
+
 // Fill mode, render mode 0, fill colour, 15 bands of 16 lines across x 0 to
 // 479, a pipe sync.
 inline std::vector<uint32_t> clear_words() {

@@ -50,6 +50,7 @@ constexpr uint32_t kAudioCode = 0x80029C50;
 constexpr uint32_t kAudioCodeSize = 0x1000;
 constexpr uint32_t kAudioCodeData = 0x80037530;
 constexpr uint32_t kAudioCodeDataSize = 0x800;
+constexpr uint32_t kCommandListCount = 2; // frames alternate between them
 constexpr uint32_t kTaskRspOnly = 2; // SchedulerTask type: the RSP alone
 
 // The music's fade after a pre-reset, per retrace.
@@ -256,7 +257,7 @@ extern "C" void func_80003700(uint8_t* rdram, xlate_context* ctx) {
         wr_u32(rdram, frame + kAudioFrameDoneFrame, frame);
         wr_u32(rdram, frame + kAudioFrameOutput, audio_alloc(rdram, ctx, most, kBytesPerSample));
     }
-    for (uint32_t i = 0; i < 2; i++) {
+    for (uint32_t i = 0; i < kCommandListCount; i++) {
         wr_u32(rdram, kAudioCommandLists + 4 * i, audio_alloc(rdram, ctx, 1, kAudioCommandListSize));
     }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
 #include "game/engine/scene.h"
@@ -15,44 +16,21 @@
 #include "xlate/overlays.h"
 #include "xlate/rdram.h"
 
+using namespace brx;
 using namespace brx::engine;
 
 namespace {
 
-uint32_t arg_word(gpr reg) { return static_cast<uint32_t>(reg); }
-
-// A routine's own stack frame: sp lowered on entry and given back on return.
-class StackFrame {
-public:
-    StackFrame(xlate_context* ctx, uint32_t size) : ctx_(ctx), size_(size) { ctx_->r29 -= size_; }
-    ~StackFrame() { ctx_->r29 += size_; }
-    StackFrame(const StackFrame&) = delete;
-    StackFrame& operator=(const StackFrame&) = delete;
-    uint32_t sp() const { return static_cast<uint32_t>(ctx_->r29); }
-
-private:
-    xlate_context* ctx_;
-    uint32_t size_;
-};
-
-// The patch routine's frame and its normalisation halfword; stack arguments
-// of its calls start at sp + 0x10.
+// The patch routine's frame and its normalisation halfword.
 constexpr uint32_t kCameraFrame = 0x38;
 constexpr uint32_t kCameraNormalisation = 0x28;
-constexpr uint32_t kStackArguments = 0x10;
-// The product routine's frame: home area and return address.
-constexpr uint32_t kProductFrame = 0x18;
 
 // Immediates of the patch code (lui), as float words: field of view in
 // degrees, near and far planes, scale, and the up direction's y.
-constexpr uint32_t kFovyDegrees = 0x42040000;  // 33.0
-constexpr uint32_t kNearPlane = 0x42C80000;    // 100.0
-constexpr uint32_t kFarPlane = 0x457A0000;     // 4000.0
-constexpr uint32_t kOne = 0x3F800000;          // 1.0
-
-void set_stack_argument(uint8_t* rdram, const StackFrame& frame, uint32_t index, uint32_t word) {
-    xlate::wr_u32(rdram, frame.sp() + kStackArguments + 4 * index, word);
-}
+constexpr uint32_t kFovyDegrees = 0x42040000; // 33.0
+constexpr uint32_t kNearPlane = 0x42C80000;   // 100.0
+constexpr uint32_t kFarPlane = 0x457A0000;    // 4000.0
+constexpr uint32_t kOne = 0x3F800000;         // 1.0
 
 // The call the patch's relocation binds to the manual patch symbol. Without
 // a host function there, the program was put together wrongly.
@@ -76,9 +54,9 @@ extern "C" void func_80006860(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t eye_x = arg_word(ctx->r5);
     const uint32_t eye_y = arg_word(ctx->r6);
     const uint32_t eye_z = arg_word(ctx->r7);
-    const uint32_t target_x = xlate::rd_u32(rdram, ctx->r29 + kStackArguments + 0);
-    const uint32_t target_y = xlate::rd_u32(rdram, ctx->r29 + kStackArguments + 4);
-    const uint32_t target_z = xlate::rd_u32(rdram, ctx->r29 + kStackArguments + 8);
+    const uint32_t target_x = stack_word(rdram, ctx, 0);
+    const uint32_t target_y = stack_word(rdram, ctx, 1);
+    const uint32_t target_z = stack_word(rdram, ctx, 2);
     StackFrame frame(ctx, kCameraFrame);
 
     // 1. The host's aspect ratio, offered the game's 4/3.
@@ -87,38 +65,25 @@ extern "C" void func_80006860(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t aspect = ctx->f0.u32l;
 
     // 2. Perspective, with the normalisation into the frame's halfword.
-    set_stack_argument(rdram, frame, 0, kNearPlane);
-    set_stack_argument(rdram, frame, 1, kFarPlane);
-    set_stack_argument(rdram, frame, 2, kOne);
-    ctx->r4 = xlate::n64_reg(kPerspectiveMatrix);
-    ctx->r5 = xlate::n64_reg(frame.sp() + kCameraNormalisation);
-    ctx->r6 = xlate::n64_reg(kFovyDegrees);
-    ctx->r7 = xlate::n64_reg(aspect);
-    func_8001BD90(rdram, ctx);
+    frame.set_argument(rdram, 0, kNearPlane);
+    frame.set_argument(rdram, 1, kFarPlane);
+    frame.set_argument(rdram, 2, kOne);
+    call_with(func_8001BD90, rdram, ctx, kPerspectiveMatrix, frame.at(kCameraNormalisation), kFovyDegrees, aspect);
 
     // 3. View from the eye to the target, up (0, 1, 0).
-    set_stack_argument(rdram, frame, 0, target_x);
-    set_stack_argument(rdram, frame, 1, target_y);
-    set_stack_argument(rdram, frame, 2, target_z);
-    set_stack_argument(rdram, frame, 3, 0);
-    set_stack_argument(rdram, frame, 4, kOne);
-    set_stack_argument(rdram, frame, 5, 0);
-    ctx->r4 = xlate::n64_reg(kViewMatrix);
-    ctx->r5 = xlate::n64_reg(eye_x);
-    ctx->r6 = xlate::n64_reg(eye_y);
-    ctx->r7 = xlate::n64_reg(eye_z);
-    func_8001C020(rdram, ctx);
+    frame.set_argument(rdram, 0, target_x);
+    frame.set_argument(rdram, 1, target_y);
+    frame.set_argument(rdram, 2, target_z);
+    frame.set_argument(rdram, 3, 0);
+    frame.set_argument(rdram, 4, kOne);
+    frame.set_argument(rdram, 5, 0);
+    call_with(func_8001C020, rdram, ctx, kViewMatrix, eye_x, eye_y, eye_z);
 
     // 4. Their product for the view pass.
-    ctx->r4 = xlate::n64_reg(frame_record);
-    ctx->r5 = xlate::n64_reg(kPerspectiveMatrix);
-    ctx->r6 = xlate::n64_reg(kViewMatrix);
-    func_800016F8(rdram, ctx);
+    call_with(func_800016F8, rdram, ctx, frame_record, kPerspectiveMatrix, kViewMatrix);
 
     // 5. The normalisation into the frame record.
-    ctx->r4 = xlate::n64_reg(frame_record);
-    ctx->r5 = xlate::rd_u16(rdram, frame.sp() + kCameraNormalisation);
-    func_80001724(rdram, ctx);
+    call_with(func_80001724, rdram, ctx, frame_record, xlate::rd_u16(rdram, frame.at(kCameraNormalisation)));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80006860, kReplacedCameraRomSize, func_80006860);
 
@@ -126,11 +91,8 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80006860, kReplacedCameraRomS
 extern "C" void func_800016F8(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t perspective = arg_word(ctx->r5);
     const uint32_t view = arg_word(ctx->r6);
-    StackFrame frame(ctx, kProductFrame);
-    ctx->r4 = xlate::n64_reg(view);
-    ctx->r5 = xlate::n64_reg(perspective);
-    ctx->r6 = xlate::n64_reg(kViewProjectionMatrix);
-    func_80002004(rdram, ctx);
+    StackFrame frame(ctx, kCallFrame);
+    call_with(func_80002004, rdram, ctx, view, perspective, kViewProjectionMatrix);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800016F8, 0x2C, func_800016F8);
 

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -59,6 +60,12 @@ protected:
         brx::close_audio_device();
         kestrel::set_audio_callbacks({});
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    void TearDown() override {
+        brx::close_audio_device();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
     }
 
     // The next open writes into a fresh file of this test's folder.

@@ -434,4 +434,44 @@ inline constexpr uint32_t kReplacedCameraRomSize = 212;
 // The host's aspect hook, called by the patch as a manual patch symbol.
 inline constexpr uint32_t kAspectRatioHookSymbol = 0x8F000084;
 
+// ---- Controller reading and pad records ----------------------------------------
+
+// The SI queue every completion of the game's serial traffic arrives on, and
+// its one message slot.
+inline constexpr uint32_t kSiQueue = 0x80047910;
+inline constexpr uint32_t kSiQueueSlot = 0x80047928;
+// Per port: a ControllerStatus (4 bytes), the current and the previous
+// ControllerPad (6 bytes), and the PakHandle (104 bytes) the Rumble Pak
+// routines use.
+inline constexpr uint32_t kControllerStatuses = 0x80047930;
+inline constexpr uint32_t kCurrentPads = 0x80047940;
+inline constexpr uint32_t kPreviousPads = 0x80047958;
+inline constexpr uint32_t kRumblePakHandles = 0x80047970;
+// Port masks (bit p = port p): connected, forced (every read makes it the
+// connected mask; the game sets 15), Rumble Pak present.
+inline constexpr uint32_t kConnectedPorts = 0x80047B10;
+inline constexpr uint32_t kForcedPorts = 0x80047B11;
+inline constexpr uint32_t kRumblePakPresent = 0x80047B13;
+// 1 while the Controller Pak routines own the serial bus, else 0.
+inline constexpr uint32_t kPollingSuspended = 0x80047B12;
+// Signed bytes per port p at + p: rumble request (0 or 1), re-initialise
+// flag (probe before each stop), rumble counter (< 0 stopping, > 0 running).
+inline constexpr uint32_t kRumbleRequests = 0x80047B14;
+inline constexpr uint32_t kRumbleReinit = 0x80047B18;
+inline constexpr uint32_t kRumbleCounters = 0x80047B1C;
+// Which port the next probe of the cycle takes; 4 refreshes the status
+// (signed byte of the game's data).
+inline constexpr uint32_t kRumbleProbeCycle = 0x8002D380;
+
+// `PadRecord`, 12 bytes per port from kPadRecords: what the game reads.
+inline constexpr uint32_t kPadRecords = 0x80047B20;
+inline constexpr uint32_t kPadRecordSize = 12;
+inline constexpr uint32_t kPadRecordStatus = 0x0;   // the port's ControllerStatus, set at initialisation
+inline constexpr uint32_t kPadRecordHeld = 0x4;     // u16
+inline constexpr uint32_t kPadRecordPressed = 0x6;  // u16: held now, not at the previous read
+inline constexpr uint32_t kPadRecordReleased = 0x8; // u16: held at the previous read, not now
+inline constexpr uint32_t kPadRecordStickX = 0xA;   // s8
+inline constexpr uint32_t kPadRecordStickY = 0xB;   // s8
+inline constexpr int kPadPorts = 4;
+
 } // namespace brx::engine

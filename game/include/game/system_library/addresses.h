@@ -153,4 +153,101 @@ inline constexpr uint16_t kViFlagBlank = 0x20;
 inline constexpr uint16_t kViFlagRepeatLine = 0x40;
 inline constexpr uint16_t kViFlagYOffset = 0x80;
 
+// ---- Serial bus: SI access lock, controller and accessory buffers ------------
+
+// The SI access lock: a one-slot queue holding the token (message 0) while the
+// lock is free; the ready word is 1 once the queue exists.
+inline constexpr uint32_t kSiAccessReady = 0x80033E00;
+inline constexpr uint32_t kSiAccessQueue = 0x8005F328;
+inline constexpr uint32_t kSiAccessQueueBuffer = 0x8005F320;
+
+// The two 64-byte command blocks handed to the raw SI transfer: status
+// queries and button reads, and accessory traffic. 60 bytes of frames, then
+// the status word (1: the block carries commands).
+inline constexpr uint32_t kControllerPifBuffer = 0x8005EF10;
+inline constexpr uint32_t kAccessoryPifBuffer = 0x8005F1E0;
+inline constexpr uint32_t kPifBufferSize = 64;
+inline constexpr uint32_t kPifBufferWords = 16;
+inline constexpr uint32_t kPifStatusWord = 0x3C; // from a buffer
+inline constexpr uint8_t kPifEndMarker = 0xFE;
+// The command the port was last given, and the channels the requests cover.
+inline constexpr uint32_t kLastControllerCommand = 0x8005EF50; // u8
+inline constexpr uint32_t kPolledChannelCount = 0x8005EF51;    // u8
+inline constexpr uint8_t kMaxPolledChannels = 4;
+inline constexpr uint8_t kCommandStatus = 0;
+inline constexpr uint8_t kCommandReadButtons = 1;
+inline constexpr uint8_t kCommandAccessoryRead = 2;
+inline constexpr uint8_t kCommandAccessoryWrite = 3;
+inline constexpr uint8_t kCommandNone = 0xFE; // the next request is rebuilt
+
+// ControllerFrame: the 8 bytes of one channel in a status or button block
+// (channel n at byte 8n): filler, bytes sent, bytes expected (bits 7 and 6
+// the port's error flags), command, then four answer bytes.
+inline constexpr uint32_t kControllerFrameSize = 8;
+inline constexpr uint32_t kFrameRx = 2;
+inline constexpr uint32_t kFrameCommand = 3;
+inline constexpr uint32_t kFrameAnswer = 4;
+inline constexpr uint8_t kFrameErrorBits = 0xC0; // in the rx byte; >> 4 gives the error value
+
+// ControllerStatus: type (frame byte 5 high, byte 4 low), accessory status
+// bits, error value.
+inline constexpr uint32_t kControllerStatusType = 0x00;   // u16
+inline constexpr uint32_t kControllerStatusStatus = 0x02; // u8
+inline constexpr uint32_t kControllerStatusError = 0x03;  // u8
+inline constexpr uint32_t kControllerStatusSize = 4;
+inline constexpr uint8_t kAccessoryPresent = 0x01;
+inline constexpr uint8_t kAccessoryChanged = 0x02;
+inline constexpr uint8_t kAccessoryAddressCrcError = 0x04;
+// ControllerPad: buttons, stick x and y, error value; byte 5 is padding.
+inline constexpr uint32_t kControllerPadButtons = 0x00; // u16
+inline constexpr uint32_t kControllerPadStickX = 0x02;  // s8
+inline constexpr uint32_t kControllerPadStickY = 0x03;  // s8
+inline constexpr uint32_t kControllerPadError = 0x04;   // u8
+inline constexpr uint32_t kControllerPadSize = 6;
+// Error values of both records: the channel answered, the answer did not
+// fit, nobody answered.
+inline constexpr uint8_t kChannelAnswered = 0;
+inline constexpr uint8_t kChannelOverrun = 4;
+inline constexpr uint8_t kChannelNoResponse = 8;
+
+// AccessoryFrame: the 40 bytes of one accessory block write or read, at byte
+// c of the accessory buffer for channel c (c skip bytes of 0 before it).
+inline constexpr uint32_t kAccessoryFrameSize = 40;
+inline constexpr uint32_t kAccessoryFrameTx = 1;
+inline constexpr uint32_t kAccessoryFrameRx = 2; // bits 7 and 6: error flags in the reply
+inline constexpr uint32_t kAccessoryFrameCommand = 3;
+inline constexpr uint32_t kAccessoryFrameAddress = 4; // u16 big-endian: (block << 5) | address CRC
+inline constexpr uint32_t kAccessoryFrameData = 6;
+inline constexpr uint32_t kAccessoryFrameDataCrc = 38;
+inline constexpr uint32_t kAccessoryBlockSize = 32;
+// Results of the block routines and the accessory status query.
+inline constexpr uint32_t kAccessoryDone = 0;
+inline constexpr uint32_t kAccessoryMissing = 1;
+inline constexpr uint32_t kAccessoryNewPak = 2;
+inline constexpr uint32_t kAccessoryFailure = 4;
+
+// ---- Rumble Pak ----------------------------------------------------------------
+
+// Per channel n at + 64n: the prepared command blocks that write the motor-off
+// and the motor-on data at the motor block; and the two data blocks. All are
+// filled by the probe.
+inline constexpr uint32_t kMotorStopBlocks = 0x8005EFA0;
+inline constexpr uint32_t kMotorStartBlocks = 0x8005F0A0;
+inline constexpr uint32_t kMotorStopData = 0x8005F1A0;
+inline constexpr uint32_t kMotorStartData = 0x8005F1C0;
+// The accessory blocks a Rumble Pak answers at: identity (the probe's test
+// pattern) and motor.
+inline constexpr uint16_t kRumbleProbeBlock = 0x400;
+inline constexpr uint16_t kRumbleMotorBlock = 0x600;
+// The result of the probe for an accessory that is not a Rumble Pak.
+inline constexpr uint32_t kNotRumblePak = 11;
+
+// `PakHandle`, 104 bytes in the caller's RDRAM, shared by the Controller Pak
+// and the Rumble Pak routines.
+inline constexpr uint32_t kPakHandleStatus = 0;      // u32
+inline constexpr uint32_t kPakHandleQueue = 4;       // the SI queue
+inline constexpr uint32_t kPakHandleChannel = 8;     // s32, 0 to 3
+inline constexpr uint32_t kPakHandleActiveBank = 101; // u8; 0x80 and 0xFF match no bank
+inline constexpr uint32_t kPakHandleSize = 104;
+
 } // namespace brx::syslib
