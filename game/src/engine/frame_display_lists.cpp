@@ -178,12 +178,14 @@ uint32_t current_buffer(const uint8_t* rdram) {
     return rd_u32(rdram, kListBuffers + 4 * static_cast<uint32_t>(rd_s16(rdram, kNextListBufferIndex)));
 }
 
-// Appends commands from a position and never past `end`: a command that does
-// not fit is dropped with a report. The builders keep the room they need, so
-// a drop means a caller handed in a position outside its list.
+// Appends commands from a position inside [begin, end) and never outside it:
+// a command that does not fit is dropped with a report. The builders keep the
+// room they need, so a drop means a caller handed in a position outside its
+// list.
 class ListWriter {
 public:
-    ListWriter(uint8_t* rdram, uint32_t position, uint32_t end) : rdram_(rdram), position_(position), end_(end) {}
+    ListWriter(uint8_t* rdram, uint32_t begin, uint32_t position, uint32_t end)
+        : rdram_(rdram), begin_(begin), position_(position), end_(end) {}
 
     void put(uint32_t w0, uint32_t w1) {
         if (room() < kCommandBytes) {
@@ -199,10 +201,11 @@ public:
     }
 
     uint32_t position() const { return position_; }
-    uint32_t room() const { return position_ <= end_ ? end_ - position_ : 0; }
+    uint32_t room() const { return position_ >= begin_ && position_ <= end_ ? end_ - position_ : 0; }
 
 private:
     uint8_t* rdram_;
+    uint32_t begin_;
     uint32_t position_;
     uint32_t end_;
     bool dropped_ = false;
@@ -393,7 +396,7 @@ extern "C" void func_80002B98(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t first = arg(ctx, 1);
     ctx->r29 -= kCallFrame;
     const uint32_t buffer = current_buffer(rdram);
-    ListWriter list(rdram, buffer, buffer + kListBufferListBytes);
+    ListWriter list(rdram, buffer, buffer, buffer + kListBufferListBytes);
     list.put(kMoveWordSegment0, 0);
     list.put(kMoveWordSegment1, physical(rdram, ctx, rd_u32(rdram, kGfxSetUpBlockWord)));
     list.put(kMoveWordPerspNorm, xlate::rd_u16(rdram, frame + kFramePerspNorm));
@@ -426,7 +429,7 @@ extern "C" void func_80002904(uint8_t* rdram, xlate_context* ctx) {
     const int32_t index = static_cast<int32_t>(arg(ctx, 2));
     ctx->r29 -= kCallFrame;
     const uint32_t buffer = current_buffer(rdram);
-    ListWriter list(rdram, rd_u32(rdram, position), buffer + kListBufferListBytes - kClosingBytes);
+    ListWriter list(rdram, buffer, rd_u32(rdram, position), buffer + kListBufferListBytes - kClosingBytes);
     const uint32_t kind = kind_of(rdram, collected(rdram, slot, index));
     int32_t i = index;
     for (; i < collected_count(rdram) && kind_of(rdram, collected(rdram, slot, i)) == kind; i++) {
@@ -475,7 +478,7 @@ extern "C" void func_80002EAC(uint8_t* rdram, xlate_context* ctx) {
                      position, moved);
         position = moved;
     }
-    ListWriter list(rdram, position, end);
+    ListWriter list(rdram, buffer, position, end);
     if (last != 0) {
         list.put(kPipeSync, 0);
         if (clear) {
@@ -515,7 +518,8 @@ extern "C" void func_80002EAC(uint8_t* rdram, xlate_context* ctx) {
     wr_u32(rdram, task + kSchedulerTaskFramebuffer, rd_u32(rdram, frame + kFrameFramebuffer));
     call(func_80000618, rdram, ctx, task);
 
-    xlate::wr_u16(rdram, kNextListBufferIndex, static_cast<uint16_t>((index + 1) % static_cast<int32_t>(kListBufferCount)));
+    const int32_t next_index = (index + 1) % static_cast<int32_t>(kListBufferCount);
+    xlate::wr_u16(rdram, kNextListBufferIndex, static_cast<uint16_t>(next_index));
     ctx->r29 += kCallFrame;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80002EAC, 0x3F0, func_80002EAC);

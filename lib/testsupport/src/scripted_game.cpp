@@ -19,9 +19,9 @@ namespace xlate::test {
 
 namespace {
 
-// Scenario records, stacks and queues: above anything the tests place
-// themselves, below the framebuffers.
-constexpr uint32_t kScenarioMemory = 0x80200000;
+// Scenario records, stacks and queues: above the game's heap arena
+// (0x80200000..0x803FFFFF, cleared on its first use), below the framebuffers.
+constexpr uint32_t kScenarioMemory = 0x80400000;
 constexpr uint32_t kScenarioMemoryEnd = 0x80700000;
 constexpr uint32_t kStackSize = 0x800;
 // Entry addresses of registered functions: outside the console's 8 MB, so
