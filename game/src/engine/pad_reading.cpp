@@ -186,14 +186,11 @@ extern "C" void func_800052B0(uint8_t* rdram, xlate_context* ctx) {
         wr_u32(rdram, record_of(port) + kPadRecordStatus, status_of(port));
     }
 
-    uint32_t result = 0;
-    {
-        const brx::StackFrame frame(ctx, kInitFrame);
-        const uint32_t queue = frame.at(kInitQueue);
-        call_with(xlate::os::osCreateMesgQueue, rdram, ctx, queue, frame.at(kInitQueueSlot), 1);
-        call_with(xlate::os::osSetEventMesg, rdram, ctx, widened(kestrel::kEventSi), queue, kInitQueueMessage);
-        result = call_with(xlate::os::osContInit, rdram, ctx, queue, kConnectedPorts, kControllerStatuses);
-    }
+    const brx::StackFrame frame(ctx, kInitFrame);
+    const uint32_t queue = frame.at(kInitQueue);
+    call_with(xlate::os::osCreateMesgQueue, rdram, ctx, queue, frame.at(kInitQueueSlot), 1);
+    call_with(xlate::os::osSetEventMesg, rdram, ctx, widened(kestrel::kEventSi), queue, kInitQueueMessage);
+    const uint32_t result = call_with(xlate::os::osContInit, rdram, ctx, queue, kConnectedPorts, kControllerStatuses);
 
     call_with(func_800176A0, rdram, ctx, kPadPorts);
 
@@ -219,6 +216,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800052B0, 0x19C, func_800052B
 
 // The per-frame read of the four ports.
 extern "C" void func_8000544C(uint8_t* rdram, xlate_context* ctx) {
+    const brx::StackFrame frame(ctx, brx::kCallFrame);
     const int16_t mode = arg_s16(ctx);
     if (rd_u8(rdram, kPollingSuspended) == kSuspended) {
         return;
@@ -270,6 +268,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80005874, 0x10, func_80005874
 
 // Suspends polling for Controller Pak work; v0 = the SI queue.
 extern "C" void func_80005884(uint8_t* rdram, xlate_context* ctx) {
+    const brx::StackFrame frame(ctx, brx::kCallFrame);
     wait_for_si(rdram, ctx);
     wr_u8(rdram, kPollingSuspended, kSuspended);
     ctx->r2 = xlate::n64_reg(kSiQueue);
@@ -278,6 +277,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80005884, 0x3C, func_80005884
 
 // Resumes polling: the next per-frame read collects this read.
 extern "C" void func_800058C0(uint8_t* rdram, xlate_context* ctx) {
+    const brx::StackFrame frame(ctx, brx::kCallFrame);
     call_with(func_80017D30, rdram, ctx, kSiQueue);
     wr_u8(rdram, kPollingSuspended, 0);
 }
@@ -285,6 +285,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800058C0, 0x28, func_800058C0
 
 // Probes the Rumble Pak of one port.
 extern "C" void func_800058E8(uint8_t* rdram, xlate_context* ctx) {
+    const brx::StackFrame frame(ctx, brx::kCallFrame);
     const int16_t port = arg_s16(ctx);
     const uint32_t bit = port_bit(port);
     const uint8_t before = rd_u8(rdram, kRumblePakPresent);

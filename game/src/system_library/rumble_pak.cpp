@@ -78,6 +78,7 @@ uint32_t write_identity(uint8_t* rdram, xlate_context* ctx, const StackFrame& fr
 // the accessory buffer, the channel's error bits, then the pak's CRC.
 uint32_t send_motor_block(uint8_t* rdram, xlate_context* ctx, uint32_t blocks, uint8_t expected_crc) {
     const uint32_t handle = arg_word(ctx->r4);
+    const StackFrame stack(ctx, kCallFrame);
     call_with(func_80023A70, rdram, ctx);
     wr_u8(rdram, kLastControllerCommand, kCommandAccessoryWrite);
 
@@ -120,6 +121,7 @@ extern "C" void func_800179E4(uint8_t* rdram, xlate_context* ctx) {
     const auto block_address = static_cast<uint16_t>(arg_word(ctx->r5));
     const uint32_t data = arg_word(ctx->r6);
     const uint32_t block = arg_word(ctx->r7);
+    const StackFrame stack(ctx, kCallFrame);
 
     for (uint32_t word = 0; word < kPifBufferWords - 1; word++) {
         wr_u32(rdram, block + 4 * word, 0);
