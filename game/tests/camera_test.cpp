@@ -355,6 +355,7 @@ void start_game(uint8_t* rdram) {
 [[noreturn]] void camera_runs_through_the_lookup() {
     xlate::test::Rdram rdram;
     start_game(rdram);
+    g_hook = HookRecord{}; // the child inherits what the parent's tests counted
     CallArgs args;
     args.a0 = sx(kFrame);
     args.a1 = sx(bits(kTitleEye.x));

@@ -143,7 +143,10 @@ protected:
             audio_runs().data.clear();
             audio_runs().finish = &finish_audio_;
         }
-        unregister_events();
+        // No event threads run between scenes: this only brings the event
+        // registrations and VI states back to their start, whatever the test
+        // before left (a frame it swapped in would pass for one still shown).
+        kestrel::join_event_threads();
         drain_graphics_actions();
         kestrel_test::renderer_log().clear();
         kestrel::init_events(rdram, kestrel::kNoWindow);

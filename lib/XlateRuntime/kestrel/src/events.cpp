@@ -243,6 +243,18 @@ void join_event_threads() {
         event_state().tasks.enqueue(nullptr);
         threads.task.join();
     }
+
+    // The registrations and VI states start over: the mode points into the
+    // RDRAM of the run that ended, and the next start must not inherit its
+    // queues or the frame it last showed.
+    EventState& ev = event_state();
+    std::lock_guard lock(ev.mutex);
+    ev.sp = ev.si = ev.ai = ev.dp = EventRegistration{};
+    ev.vi = {};
+    ev.cur_state = 0;
+    ev.dp_count = 0;
+    watch_delivery_queue(WatchedQueue::Ai, 0);
+    watch_delivery_queue(WatchedQueue::Vi, 0);
 }
 
 } // namespace kestrel

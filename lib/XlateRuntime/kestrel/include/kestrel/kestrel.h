@@ -18,7 +18,8 @@ namespace kestrel {
 void preinit(uint8_t* rdram, WindowHandle window);
 // At shut-down, after the exit request and main_loop_finished: joins the Gfx
 // Thread, the VI Thread, then stops the SP Task Thread with a null task and
-// joins it. Threads that were not started are skipped.
+// joins it. Threads that were not started are skipped. Leaves the event
+// registrations and both VI states as they are at start.
 void join_event_threads();
 void join_thread_cleaner_thread();
 
