@@ -1,12 +1,14 @@
 // The game's boot: the entry's BSS clear, the ROM read in chunks, overlay
 // loading and running, the save-memory handle, and the whole boot under the
-// runtime with a synthetic ROM and a stand-in main thread.
+// runtime with a synthetic ROM and a stand-in main thread that makes the
+// game's set-ups over the audio library's recording fakes.
 #include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <span>
 #include <string>
 #include <unistd.h>
@@ -14,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include "audio_library_fakes.h"
 #include "game/code_sections.h"
+#include "game/engine/addresses.h"
 #include "game/engine/boot.h"
 #include "game/functions.h"
 #include "kestrel/external_messages.h"
@@ -235,6 +239,62 @@ constexpr uint32_t rom_offset_of(uint32_t address) {
     return address - 0x80000400 + 0x1000;
 }
 
+// The ROM reaches past the song table, the last thing the set-ups read.
+constexpr std::size_t kBootRomSize = 0xA10000;
+
+// The bank files and the song table in ROM.
+constexpr uint32_t kMusicBankRom = 0x8E8C60;
+constexpr uint32_t kSoundBankRom = 0x7C7070;
+constexpr uint32_t kSongTableRom = 0xA092D0;
+// A bank file's pointers, offsets in the file until the library's set-up
+// turns them into addresses: the file's bank 0, and that bank's percussion
+// instrument and instrument 0.
+constexpr uint32_t kBankFileBank0 = 0x04;
+constexpr uint32_t kBankPercussion = 0x08;
+constexpr uint32_t kBankInstrument0 = 0x0C;
+
+// One bank whose two instruments have no sounds.
+void place_bank_file(xlate::test::RomBuilder& rom, uint32_t at) {
+    constexpr uint32_t kBank = 0x10, kPercussion = 0x20, kInstrument0 = 0x40;
+    rom.data(at, std::vector<uint8_t>(0x60, 0));
+    rom.word(at, 1); // revision 0, one bank
+    rom.word(at + kBankFileBank0, kBank);
+    rom.word(at + kBank, 0x00010000); // one instrument
+    rom.word(at + kBank + kBankPercussion, kPercussion);
+    rom.word(at + kBank + kBankInstrument0, kInstrument0);
+}
+
+// What the boot's set-ups read from the game's initial data and the ROM.
+void place_set_up_data(xlate::test::RomBuilder& rom) {
+    rom.word(rom_offset_of(0x8002D274), 0); // the heap comes into being at the first allocation
+    rom.word(rom_offset_of(0x80033E00), 0); // the SI access lock is created at its first use
+    const uint8_t graphics_set_up_pending[2] = {0x00, 0x01};
+    rom.data(rom_offset_of(0x8002D2A4), graphics_set_up_pending);
+    place_bank_file(rom, kMusicBankRom);
+    place_bank_file(rom, kSoundBankRom);
+    // Two songs; their entries are the library's business.
+    rom.data(kSongTableRom, std::vector<uint8_t>(4 + 2 * 8, 0)).word(kSongTableRom, 2);
+}
+
+// The library's bank set-up as far as the game reads the bank afterwards.
+void relocate_bank_file(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t file = static_cast<uint32_t>(ctx->r4);
+    const auto relocate = [rdram, file](uint32_t word) {
+        xlate::wr_u32(rdram, word, xlate::rd_u32(rdram, word) + file);
+    };
+    relocate(file + kBankFileBank0);
+    const uint32_t bank = xlate::rd_u32(rdram, file + kBankFileBank0);
+    relocate(bank + kBankPercussion);
+    relocate(bank + kBankInstrument0);
+}
+
+// The fakes stay for the rest of the process: the audio threads go on
+// calling the library after the boot.
+void install_audio_library_fakes() {
+    static auto* fakes = new brx::test::AudioLibraryFakes;
+    fakes->on_call(brx::engine::kAudioBankFileSetUp, relocate_bank_file);
+}
+
 struct ThreadSeen {
     int32_t id = -1;
     int32_t priority = -1;
@@ -250,6 +310,23 @@ ThreadSeen thread_at(const uint8_t* rdram, uint32_t record) {
             xlate::rd_u32(rdram, record + kestrel::kOSThreadQueue)};
 }
 
+// The threads the main thread's set-ups create, and the queue each waits on
+// once it has run.
+struct SetUpThread {
+    const char* name;
+    uint32_t record;
+    int32_t id;
+    int32_t priority;
+    uint32_t stack_top;
+    uint32_t waits_on;
+};
+constexpr SetUpThread kSetUpThreads[] = {
+    {"graphics", 0x8003EDB0, 3, 99, 0x80040F60, 0x80040FC0},
+    {"audio manager", 0x80042CC0, 2, 100, 0x80044E70, 0x800455A0},
+    {"sound request", 0x800455E8, 11, 6, 0x80047798, 0x80047798},
+};
+constexpr std::size_t kSetUpThreadCount = std::size(kSetUpThreads);
+
 bool all_zero(const uint8_t* rdram, uint32_t from, uint32_t to) {
     for (uint32_t a = from; a < to; a += 4) {
         if (xlate::rd_u32(rdram, a) != 0) {
@@ -264,6 +341,8 @@ bool all_zero(const uint8_t* rdram, uint32_t from, uint32_t to) {
 struct BootSeen {
     uint32_t boot_arg = 0;
     ThreadSeen idle, scheduler, main;
+    ThreadSeen set_up_threads[kSetUpThreadCount];
+    uint32_t first_waiter[kSetUpThreadCount] = {}; // of each one's queue
     uint32_t command_queue_word = 0;
     uint32_t cart_handle_word = 0;
     uint32_t reply_capacity = 0, reply_ring = 0;
@@ -301,10 +380,17 @@ void main_thread_scenario(uint8_t* rdram, xlate_context* ctx) {
     // the main thread's stack, nothing of the boot writes.
     seen.untouched_bss_clear =
         all_zero(rdram, 0x8003ED08, brx::test::kMainThread) && all_zero(rdram, brx::test::kMainThreadStackTop, kBssEnd);
-
-    // Blocking lets the idle thread, now at priority 0, reach its idle loop;
-    // a message from the host then wakes this thread through it.
     seen.seed_at_start = xlate::rd_u32(rdram, kRandomSeed);
+
+    // The graphics and audio manager threads outrank this one and run to
+    // their first wait as soon as they start; the sound request thread waits
+    // until this one blocks.
+    install_audio_library_fakes();
+    brx::test::run_main_thread_set_ups(rdram, ctx);
+
+    // Blocking lets the sound request thread run, then the idle thread, now
+    // at priority 0, reach its idle loop; a message from the host then wakes
+    // this thread through it.
     kestrel::osCreateMesgQueue(rdram, kWakeQueue, kWakeRing, 8);
     g_main_wants_waking = true;
     do {
@@ -314,6 +400,10 @@ void main_thread_scenario(uint8_t* rdram, xlate_context* ctx) {
     seen.seed_when_parked = xlate::rd_u32(rdram, kRandomSeed);
     seen.idle_priority_when_parked = xlate::rd_s32(rdram, kIdleThread + kestrel::kOSThreadPriority);
     seen.run_queue_head_when_parked = kestrel::thread_queue_peek(rdram, kestrel::kRunQueue);
+    for (std::size_t i = 0; i < kSetUpThreadCount; i++) {
+        seen.set_up_threads[i] = thread_at(rdram, kSetUpThreads[i].record);
+        seen.first_waiter[i] = xlate::rd_u32(rdram, kSetUpThreads[i].waits_on + kestrel::kOSMesgQueueMtQueue);
+    }
 
     // A ROM read over the idle thread's cartridge set-up.
     const uint32_t before = xlate::rom_read_count();
@@ -371,10 +461,10 @@ int check_boot(const xlate::test::RomBuilder& rom) {
                                         (uint32_t{image[after_bss + 2]} << 8) | image[after_bss + 3];
     const BootSeen& s = g_boot;
     struct Check {
-        const char* what;
+        std::string what;
         bool holds;
     };
-    const Check checks[] = {
+    std::vector<Check> checks = {
         {"boot argument reaches the main thread", s.boot_arg == kBootArg},
         {"BSS cleared through its last word", s.bss_last_word == 0},
         {"BSS words the boot leaves alone are zero", s.untouched_bss_clear},
@@ -398,10 +488,22 @@ int check_boot(const xlate::test::RomBuilder& rom) {
         {"ROM read of 8,193 bytes made two transfers", s.rom_reads == 2},
         {"ROM read landed", s.landing_matches},
     };
+    for (std::size_t i = 0; i < kSetUpThreadCount; i++) {
+        const SetUpThread& t = kSetUpThreads[i];
+        const ThreadSeen& seen = s.set_up_threads[i];
+        const std::string name = std::string(t.name) + " thread";
+        checks.push_back({name + " id " + std::to_string(t.id), seen.id == t.id});
+        checks.push_back({name + " at priority " + std::to_string(t.priority), seen.priority == t.priority});
+        char stack[32];
+        std::snprintf(stack, sizeof stack, " stack 0x%08X", t.stack_top);
+        checks.push_back({name + stack, seen.sp == t.stack_top - 16});
+        checks.push_back({name + " started", seen.state == kestrel::kThreadQueued});
+        checks.push_back({name + " waits on its queue", seen.queue == t.waits_on && s.first_waiter[i] == t.record});
+    }
     int failed = 0;
     for (const Check& c : checks) {
         if (!c.holds) {
-            std::fprintf(stderr, "boot check failed: %s\n", c.what);
+            std::fprintf(stderr, "boot check failed: %s\n", c.what.c_str());
             failed++;
         }
     }
@@ -415,8 +517,9 @@ void run_boot() {
     std::filesystem::create_directories(dir);
     xlate::register_config_path(dir);
 
-    xlate::test::RomBuilder rom(0x101000);
+    xlate::test::RomBuilder rom(kBootRomSize);
     rom.internal_name("BOOT TEST").pattern(11).word(rom_offset_of(brx::test::kMainThreadGate), 0);
+    place_set_up_data(rom);
     xlate::GameEntry game;
     game.rom_hash = rom.hash();
     game.internal_name = "BOOT TEST";
@@ -446,14 +549,17 @@ void run_boot() {
 
 TEST(GameBoot, UnderTheRuntimeBringsUpTheSystemThreadsAndParksTheIdleThread) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The threads announce themselves in creation order; the ROM read's two
-    // transfers follow the entry segment's load (read 0).
+    // The threads announce themselves in creation order, with their entries;
+    // the main thread's own ROM read makes two transfers after them.
     EXPECT_EXIT(run_boot(), ::testing::ExitedWithCode(0),
                 "id=1 entry=0x800004AC pri=8\n"
                 ".*id=4 entry=0x80000CBC pri=108\n"
                 ".*id=6 entry=0x80011134 pri=8\n"
-                ".*rom_read#1\\][^\n]* nbytes=0x2000 rom\\.size"
-                ".*rom_read#2\\][^\n]* nbytes=0x1 rom\\.size");
+                ".*id=3 entry=0x80003450 pri=99\n"
+                ".*id=2 entry=0x8000455C pri=100\n"
+                ".*id=11 entry=0x80004078 pri=6\n"
+                ".*rom_read#[0-9]+\\] [^\n]* ram=0xFFFFFFFF80600100 [^\n]* nbytes=0x2000 rom\\.size"
+                ".*rom_read#[0-9]+\\] [^\n]* ram=0xFFFFFFFF80602100 [^\n]* nbytes=0x1 rom\\.size");
 }
 
 } // namespace

@@ -2,7 +2,11 @@
 
 #include <utility>
 
+#include "game/calling.h"
 #include "game/code_sections.h"
+#include "game/engine/audio_manager.h"
+#include "game/engine/frame.h"
+#include "game/engine/pads.h"
 #include "xlate/code_registry.h"
 #include "xlate/os_wrappers.h"
 #include "xlate/rdram.h"
@@ -13,6 +17,7 @@ namespace {
 
 constexpr uint32_t kCreateAddress = 0x800110D0;
 constexpr uint32_t kBodyAddress = 0x80011134;
+constexpr uint32_t kFrameWidth = 480;
 
 MainThreadBody g_body;
 
@@ -42,6 +47,13 @@ void stand_in_main_thread(uint8_t* rdram, xlate_context* ctx) {
 
 void set_main_thread_body(MainThreadBody body) {
     g_body = std::move(body);
+}
+
+void run_main_thread_set_ups(uint8_t* rdram, xlate_context* ctx) {
+    const brx::StackFrame frame(ctx, brx::kCallFrame);
+    brx::call_with(func_800014B0, rdram, ctx, kFrameWidth);
+    brx::call_with(func_80003700, rdram, ctx);
+    brx::call_with(func_800052B0, rdram, ctx);
 }
 
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, kCreateAddress, 0, stand_in_create_main_thread);

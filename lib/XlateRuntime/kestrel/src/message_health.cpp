@@ -111,7 +111,13 @@ void health_log_tick() {
 }
 
 void watch_delivery_queue(WatchedQueue which, uint32_t mq) {
-    g_watched[static_cast<std::size_t>(which)].mq.store(mq, kRelaxed);
+    Watched& w = g_watched[static_cast<std::size_t>(which)];
+    // Counts made for the queue watched before belong to that queue.
+    if (w.mq.exchange(mq, kRelaxed) != mq) {
+        w.delivered.store(0, kRelaxed);
+        w.refused.store(0, kRelaxed);
+        w.max_latency_ms.store(0, kRelaxed);
+    }
 }
 
 DeliveryStats take_delivery_stats(WatchedQueue which) {
