@@ -1,8 +1,32 @@
 #include "vulkan_fixture.h"
 
+#include <dlfcn.h>
+
 #include "vulkan/vulkan_command_list.h"
 
 namespace strata::test {
+
+namespace {
+// The loader unloads the driver and the validation layer with the last
+// instance, and the leak checker then sees what they keep in static storage
+// as lost blocks of an unknown module. Pinned, they stay mapped until exit
+// and their own allocations can be told apart from ours.
+const bool kDriverPinned = [] {
+    for (const char* name : {"libvulkan_lvp.so", "libVkLayer_khronos_validation.so"}) {
+        dlopen(name, RTLD_NOW | RTLD_NODELETE);
+    }
+    return true;
+}();
+} // namespace
+
+// Read by the leak checker of sanitizer builds: the validation layer keeps
+// internal state it never frees; the libraries under SDL's windows keep
+// theirs until exit (as in cmake/lsan.supp for the other test binaries), and
+// the driver's window-system code drops the error reply of a query on a
+// window that is gone.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libVkLayer_khronos_validation.so\nleak:libdbus-1.so\nleak:libX11.so\nleak:libxcb.so\n";
+}
 
 RenderInterfaceOptions VulkanTest::hookedOptions(bool headless) {
     RenderInterfaceOptions options;
