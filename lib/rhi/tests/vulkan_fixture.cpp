@@ -28,6 +28,12 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libVkLayer_khronos_validation.so\nleak:libdbus-1.so\nleak:libX11.so\nleak:libxcb.so\n";
 }
 
+// Read by the race checker of sanitizer builds: as in cmake/tsan.supp, the
+// validation layer's reference counts are invisible to it.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libVkLayer_khronos_validation.so\n";
+}
+
 RenderInterfaceOptions VulkanTest::hookedOptions(bool headless) {
     RenderInterfaceOptions options;
     options.headless = headless;
