@@ -165,8 +165,8 @@ TEST_F(PadReading, EachReadShowsThePreviousSampleWithItsPressedAndReleasedEdges)
     const Step steps[] = {
         {kButtonA, 0.0f, {}},
         {kButtonA | kButtonB, 1.0f, {kButtonA, kButtonA, 0, 0, 0}},
-        {kButtonB, 0.5f, {kButtonA | kButtonB, kButtonB, 0, 82, 0}},
-        {0, 0.0f, {kButtonB, 0, kButtonA, 41, 0}},
+        {kButtonB, 0.5f, {kButtonA | kButtonB, kButtonB, 0, 81, 0}},
+        {0, 0.0f, {kButtonB, 0, kButtonA, 40, 0}},
         {0, 0.0f, {0, 0, kButtonB, 0, 0}},
         {0, 0.0f, {}},
     };
@@ -211,9 +211,9 @@ TEST_F(PadReading, ForcedMaskZeroClearsEveryRecordUntilTheGameSetsIt) {
     read(kFrontEnd);
     EXPECT_EQ(rdram.u8(engine::kConnectedPorts), 0x05);
     // The edge compares with the raw pads, which held A all along.
-    EXPECT_EQ(record(0), (Pad{kButtonA, 0, 0, 82, 0}));
+    EXPECT_EQ(record(0), (Pad{kButtonA, 0, 0, 81, 0}));
     EXPECT_EQ(record(1), Pad{});
-    EXPECT_EQ(record(2), (Pad{kButtonA, 0, 0, 82, 0}));
+    EXPECT_EQ(record(2), (Pad{kButtonA, 0, 0, 81, 0}));
 }
 
 TEST_F(PadReading, PortThatStopsAnsweringReadsZeroAndComesBackWithoutAnEdge) {

@@ -13,29 +13,31 @@ namespace {
 // Written by osContInit, read by the controller port; both on game threads.
 std::atomic<int> g_ports_in_use{0};
 
-constexpr float kPi = 3.1415927f;
 // The gate: radius kGateSide / sin(pi - t - kGateCorner) at t radians from
-// the nearest axis. Single precision throughout: along an axis the radius
-// rounds to exactly 82.0f, on a diagonal it is about 98.4 (69 on each axis).
-constexpr float kGateSide = 80.7239f;
-constexpr float kGateCorner = 1.3941457f;
+// the nearest axis, so 81 along an axis, 40 at half deflection and 69 on
+// each axis of a diagonal. The radius on an axis is 81.9999996: it needs
+// double precision, in float it rounds to exactly 82 and every axis value
+// comes out one too high.
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kGateSide = 80.7239;
+constexpr double kGateCorner = 1.3941457;
 
 // Truncated toward zero; a position that is not a number counts as centred.
-int8_t to_stick_byte(float v) {
+int8_t to_stick_byte(double v) {
     if (std::isnan(v)) {
         return 0;
     }
-    return static_cast<int8_t>(std::clamp(std::trunc(v), -128.0f, 127.0f));
+    return static_cast<int8_t>(std::clamp(std::trunc(v), -128.0, 127.0));
 }
 
 // A host stick position (unit circle) mapped into the N64 stick's octagonal
 // gate.
 void map_stick(float x, float y, PadState& pad) {
-    const float a = std::atan2(y, x);
-    const float d = std::fmod(a + 2.0f * kPi, kPi / 2.0f);
-    const float t = d > kPi / 4.0f ? kPi / 2.0f - d : d;
-    const float limit = kGateSide / std::sin(kPi - t - kGateCorner);
-    const float s = limit * std::min(1.0f, std::sqrt(x * x + y * y));
+    const double a = std::atan2(double{y}, double{x});
+    const double d = std::fmod(a + 2.0 * kPi, kPi / 2.0);
+    const double t = d > kPi / 4.0 ? kPi / 2.0 - d : d;
+    const double limit = kGateSide / std::sin(kPi - t - kGateCorner);
+    const double s = limit * std::min(1.0, std::sqrt(double{x} * x + double{y} * y));
     pad.stick_x = to_stick_byte(std::cos(a) * s);
     pad.stick_y = to_stick_byte(std::sin(a) * s);
 }

@@ -237,14 +237,14 @@ TEST_F(Glue, ContInitWithoutDeviceInfoReportsNoResponseEverywhere) {
 
 TEST_F(Glue, StickPositionsMapIntoTheOctagonalGate) {
     cont_init();
-    // Single precision: along an axis the gate's radius is exactly 82.
+    // 81 along an axis, 69 on a diagonal: the N64 stick's octagon.
     const struct {
         float x, y;
         int8_t stick_x, stick_y;
     } cases[] = {
-        {0.5f, 0.0f, 41, 0},    {1.0f, 0.0f, 82, 0},     {1.0f, 1.0f, 69, 69},   {-1.0f, 0.0f, -82, 0},
-        {0.0f, -1.0f, 0, -82},  {0.0f, 1.0f, 0, 82},     {-1.0f, -1.0f, -69, -69}, {-0.5f, 0.5f, -49, 49},
-        {0.0f, 0.0f, 0, 0},     {2.0f, 0.0f, 82, 0},     {0.3f, -0.7f, 24, -58},
+        {0.5f, 0.0f, 40, 0},    {1.0f, 0.0f, 81, 0},     {1.0f, 1.0f, 69, 69},   {-1.0f, 0.0f, -81, 0},
+        {0.0f, -1.0f, 0, -81},  {0.0f, 1.0f, 0, 81},     {-1.0f, -1.0f, -69, -69}, {-0.5f, 0.5f, -49, 49},
+        {0.0f, 0.0f, 0, 0},     {2.0f, 0.0f, 81, 0},     {0.3f, -0.7f, 24, -58},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ")");
@@ -266,7 +266,7 @@ TEST_F(Glue, PortsThatCannotBeReadReportNoResponseAndKeepTheirState) {
     g.inputs[2].answers = false;
     kestrel::get_controller_inputs(pads);
     EXPECT_EQ(pads[0].buttons, 0x0200);
-    EXPECT_EQ(pads[0].stick_x, 82);
+    EXPECT_EQ(pads[0].stick_x, 81);
     EXPECT_EQ(pads[2].error, kestrel::kControllerNoResponse);
     EXPECT_EQ(pads[2].buttons, stale.buttons);
     EXPECT_EQ(pads[2].stick_x, stale.stick_x);

@@ -618,9 +618,9 @@ TEST_F(ProcessPort, WriteRunsTheBlockAndReadHandsTheAnswersBackEachWithOneSiEven
         EXPECT_EQ(transfer(direction, kReplyAddress), 0u);
         EXPECT_EQ(take(kestrel_test::kSiQueue), std::vector<uint32_t>{kSiMessage});
         // Stick (0.5, 0) as the input glue maps it; port 1 does not answer.
-        EXPECT_EQ(reply(), make_block({{0x01, 0x04, 0x01, 0x12, 0x00, 41, 0},
+        EXPECT_EQ(reply(), make_block({{0x01, 0x04, 0x01, 0x12, 0x00, 40, 0},
                                        {0x01, 0x84, 0x01, 0xFF, 0xFF, 0xFF, 0xFF},
-                                       {0x01, 0x04, 0x01, 0x12, 0x02, 41, 0},
+                                       {0x01, 0x04, 0x01, 0x12, 0x02, 40, 0},
                                        {0xFE}}));
     }
     EXPECT_EQ(g_input.polls, 1);
