@@ -41,16 +41,8 @@ namespace {
 
 using xlate::test::call;
 using xlate::test::CallArgs;
+using xlate::test::regs;
 using xlate::test::sx;
-
-CallArgs regs(uint64_t a0, uint64_t a1 = 0, uint64_t a2 = 0, uint64_t a3 = 0) {
-    CallArgs args;
-    args.a0 = a0;
-    args.a1 = a1;
-    args.a2 = a2;
-    args.a3 = a3;
-    return args;
-}
 
 constexpr uint32_t kBssStart = 0x800387F0;
 constexpr uint32_t kBssEnd = 0x80062090;

@@ -18,11 +18,13 @@
 #include "game/system_library/matrix_kit.h"
 #include "testsupport/call.h"
 #include "testsupport/rdram_fixture.h"
+#include "trig_fixture.h"
 #include "xlate/overlays.h"
 
 namespace {
 
 using namespace brx::engine;
+using namespace brx::test;
 using xlate::test::CallArgs;
 using xlate::test::sx;
 
@@ -69,24 +71,6 @@ void register_stand_in_hook() {
 
 // ---- RDRAM scene ------------------------------------------------------------------
 
-// The data constants the matrix kit reads (the game's own come with its
-// data): a least-squares fit of the sine, good to 5e-9.
-constexpr double kPi = 3.141592653589793;
-constexpr double kPiHigh = 3.1415926218032837;
-constexpr double kSineFit[4] = {-0.166666567310164, 0.008333010319134715, -0.0001980620158796251,
-                                2.599277384604441e-06};
-
-void place_trig(xlate::test::Rdram& rdram, uint32_t coefficients, uint32_t inv_pi, uint32_t pi_high, uint32_t pi_low,
-                uint32_t huge, float huge_result) {
-    for (uint32_t i = 0; i < 4; i++) {
-        rdram.set_f64(coefficients + 8 * i, kSineFit[i]);
-    }
-    rdram.set_f64(inv_pi, 1.0 / kPi);
-    rdram.set_f64(pi_high, kPiHigh);
-    rdram.set_f64(pi_low, kPi - kPiHigh);
-    rdram.set_f32(huge, huge_result);
-}
-
 constexpr uint32_t kFrame = 0x800E6380;
 constexpr uint32_t kCallerSp = 0x807FFE00;
 constexpr uint32_t kScratchA = 0x80100000;
@@ -101,9 +85,7 @@ class Camera : public testing::Test {
 protected:
     void SetUp() override {
         using namespace brx::syslib;
-        place_trig(rdram, kSineCoefficients, kSineInversePi, kSinePiHigh, kSinePiLow, kSineHugeResult, 0.0f);
-        place_trig(rdram, kCosineCoefficients, kCosineInversePi, kCosinePiHigh, kCosinePiLow, kCosineHugeResult, 0.5f);
-        rdram.set_u32(kTrigQuietNan, 0x7FBFFFFF);
+        place_sine_and_cosine(rdram);
         rdram.set_f64(kPerspectiveDegreeFactor, kPi / 180.0);
         rdram.set_bytes(kCameraPatchAddress, brx_camera_patch_image());
         register_stand_in_hook();

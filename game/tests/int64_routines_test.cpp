@@ -15,6 +15,7 @@ namespace {
 
 using xlate::test::call;
 using xlate::test::CallArgs;
+using xlate::test::regs;
 using xlate::test::Rdram;
 using xlate::test::sx;
 
@@ -22,15 +23,6 @@ constexpr uint64_t kMin = 0x8000000000000000ull;
 constexpr uint64_t kMinusOne = 0xFFFFFFFFFFFFFFFFull;
 
 // Arguments in a0..a3.
-CallArgs regs(uint64_t a0 = 0, uint64_t a1 = 0, uint64_t a2 = 0, uint64_t a3 = 0) {
-    CallArgs args;
-    args.a0 = a0;
-    args.a1 = a1;
-    args.a2 = a2;
-    args.a3 = a3;
-    return args;
-}
-
 CallArgs operands(uint64_t a, uint64_t b) {
     return regs(sx(static_cast<uint32_t>(a >> 32)), sx(static_cast<uint32_t>(a)), sx(static_cast<uint32_t>(b >> 32)),
                 sx(static_cast<uint32_t>(b)));

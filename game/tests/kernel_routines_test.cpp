@@ -31,19 +31,11 @@ namespace {
 using namespace brx::syslib;
 using xlate::test::call;
 using xlate::test::CallArgs;
+using xlate::test::regs;
 using xlate::test::Rdram;
 using xlate::test::sx;
 
 // Arguments in a0..a3.
-CallArgs regs(uint64_t a0 = 0, uint64_t a1 = 0, uint64_t a2 = 0, uint64_t a3 = 0) {
-    CallArgs args;
-    args.a0 = a0;
-    args.a1 = a1;
-    args.a2 = a2;
-    args.a3 = a3;
-    return args;
-}
-
 constexpr uint32_t kMainSegmentRom = 0x1050;
 constexpr uint32_t kMainSegmentVram = 0x80000450;
 

@@ -16,10 +16,12 @@
 #include "testsupport/call.h"
 #include "testsupport/mips_reference.h"
 #include "testsupport/rdram_fixture.h"
+#include "trig_fixture.h"
 
 namespace {
 
 using namespace brx::syslib;
+using namespace brx::test;
 using xlate::test::CallArgs;
 using xlate::test::float_word;
 using xlate::test::sx;
@@ -35,37 +37,10 @@ constexpr uint32_t kFixedB = 0x80100140;
 constexpr uint32_t kVector = 0x80100200; // x, y, z words
 constexpr uint32_t kNorm = 0x80100300;
 
-// The data constants the routines read, as a fixture (the game's own come with
-// its data): a least-squares fit of the sine on [-pi/2, pi/2], within 5e-9.
-struct TrigConstants {
-    double p[4];
-    double inv_pi, pi_high, pi_low;
-    float huge;
-};
-constexpr double kPi = 3.141592653589793;
-constexpr double kPiHigh = 3.1415926218032837; // pi cut to 25 significant bits
-constexpr double kSineFit[4] = {-0.166666567310164, 0.008333010319134715, -0.0001980620158796251,
-                                2.599277384604441e-06};
-constexpr TrigConstants kSine{{kSineFit[0], kSineFit[1], kSineFit[2], kSineFit[3]}, 1.0 / kPi, kPiHigh,
-                              kPi - kPiHigh, 0.0f};
-constexpr TrigConstants kCosine{{kSineFit[0], kSineFit[1], kSineFit[2], kSineFit[3]}, 1.0 / kPi, kPiHigh,
-                                kPi - kPiHigh, 0.5f};
-constexpr uint32_t kQuietNan = 0x7FBFFFFF;
 constexpr double kPerspectiveFactor = kPi / 180.0;
 constexpr float kRotationFactor = static_cast<float>(kPi / 180.0);
 // One step off, so reading the other builder's factor shows.
 const float kPositionFactor = word_float(float_word(kRotationFactor) + 1);
-
-void place_trig(xlate::test::Rdram& rdram, const TrigConstants& t, uint32_t coefficients, uint32_t inv_pi,
-                uint32_t pi_high, uint32_t pi_low, uint32_t huge) {
-    for (uint32_t i = 0; i < 4; i++) {
-        rdram.set_f64(coefficients + 8 * i, t.p[i]);
-    }
-    rdram.set_f64(inv_pi, t.inv_pi);
-    rdram.set_f64(pi_high, t.pi_high);
-    rdram.set_f64(pi_low, t.pi_low);
-    rdram.set_f32(huge, t.huge);
-}
 
 void append_trig(std::vector<uint32_t>& words, const TrigConstants& t) {
     for (double p : t.p) {
@@ -112,10 +87,7 @@ std::vector<uint32_t> address_and_floats(uint32_t address, const std::vector<flo
 class MatrixKit : public testing::Test {
 protected:
     void SetUp() override {
-        place_trig(rdram, kSine, kSineCoefficients, kSineInversePi, kSinePiHigh, kSinePiLow, kSineHugeResult);
-        place_trig(rdram, kCosine, kCosineCoefficients, kCosineInversePi, kCosinePiHigh, kCosinePiLow,
-                   kCosineHugeResult);
-        rdram.set_u32(kTrigQuietNan, kQuietNan);
+        place_sine_and_cosine(rdram);
         rdram.set_f64(kPerspectiveDegreeFactor, kPerspectiveFactor);
         rdram.set_f32(kRotationDegreeFactor, kRotationFactor);
         rdram.set_f32(kPositionDegreeFactor, kPositionFactor);
@@ -521,7 +493,7 @@ protected:
         std::vector<uint32_t> input;
         append_trig(input, kSine);
         append_trig(input, kCosine);
-        input.push_back(kQuietNan);
+        input.push_back(kConsoleQuietNan);
         xlate::test::append_double(input, kPerspectiveFactor);
         xlate::test::append_float(input, kRotationFactor);
         xlate::test::append_float(input, kPositionFactor);

@@ -82,7 +82,7 @@ protected:
     }
 
     float call(xlate_func_t* fn, float f12, float f14 = 0.0f) {
-        return xlate::test::call(fn, rdram_, {.f12 = f12, .f14 = f14}).f0;
+        return xlate::test::call(fn, rdram_, {.f12 = f12, .f14 = f14, .stack = {}}).f0;
     }
 
     // The reference's constants block for a routine, read back from RDRAM.

@@ -52,15 +52,40 @@ private:
     uint32_t size_;
 };
 
-// A direct call with arguments in a0..a3; returns v0's low 32 bits.
-inline uint32_t call_with(xlate_func_t* fn, uint8_t* rdram, xlate_context* ctx, uint32_t a0 = 0, uint32_t a1 = 0,
-                          uint32_t a2 = 0, uint32_t a3 = 0) {
+// Argument n (0..3) of the running routine: a0..a3's low 32 bits.
+inline uint32_t arg(const xlate_context* ctx, unsigned n) { return static_cast<uint32_t>((&ctx->r4)[n]); }
+inline uint32_t sp_of(const xlate_context* ctx) { return static_cast<uint32_t>(ctx->r29); }
+// v0's low 32 bits.
+inline uint32_t result(const xlate_context* ctx) { return static_cast<uint32_t>(ctx->r2); }
+// A signed halfword or byte as the game passes it in a register.
+inline uint32_t widened(int32_t v) { return static_cast<uint32_t>(v); }
+
+// a0..a3 for a call; the ones not given become 0.
+inline void set_args(xlate_context* ctx, uint32_t a0, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0) {
     ctx->r4 = xlate::n64_reg(a0);
     ctx->r5 = xlate::n64_reg(a1);
     ctx->r6 = xlate::n64_reg(a2);
     ctx->r7 = xlate::n64_reg(a3);
+}
+
+// A direct call with arguments in a0..a3, the ones not given 0; returns v0's
+// low 32 bits.
+inline uint32_t call_with(xlate_func_t* fn, uint8_t* rdram, xlate_context* ctx, uint32_t a0 = 0, uint32_t a1 = 0,
+                          uint32_t a2 = 0, uint32_t a3 = 0) {
+    set_args(ctx, a0, a1, a2, a3);
     fn(rdram, ctx);
-    return static_cast<uint32_t>(ctx->r2);
+    return result(ctx);
+}
+
+// A direct call: the arguments go to a0, a1, ... in order (the others keep
+// what they hold); returns v0's low 32 bits.
+template <typename... Args>
+uint32_t call(xlate_func_t* fn, uint8_t* rdram, xlate_context* ctx, Args... args) {
+    static_assert(sizeof...(Args) <= 4, "further arguments go on the stack");
+    unsigned r = 4;
+    ((xlate::reg(ctx, r++) = xlate::n64_reg(static_cast<uint32_t>(args))), ...);
+    fn(rdram, ctx);
+    return result(ctx);
 }
 
 } // namespace brx

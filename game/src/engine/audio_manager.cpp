@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
 #include "game/engine/boot.h"
@@ -14,6 +15,7 @@
 #include "xlate/overlays.h"
 #include "xlate/rdram.h"
 
+using namespace brx;
 using namespace brx::engine;
 using xlate::rd_u32;
 using xlate::wr_u32;
@@ -78,23 +80,8 @@ constexpr uint32_t os_task_field(std::size_t offset) {
     return kAudioFrameTask + kSchedulerTaskOsTask + static_cast<uint32_t>(offset);
 }
 
-uint32_t sp_of(const xlate_context* ctx) {
-    return static_cast<uint32_t>(ctx->r29);
-}
 
-uint32_t arg(const xlate_context* ctx, unsigned n) {
-    return static_cast<uint32_t>((&ctx->r4)[n]);
-}
 
-// A direct call: the arguments go to a0, a1, ... in order; returns v0.
-template <typename... Args>
-uint32_t call(xlate_func_t* fn, uint8_t* rdram, xlate_context* ctx, Args... args) {
-    static_assert(sizeof...(Args) <= 4);
-    unsigned r = 4;
-    ((xlate::reg(ctx, r++) = xlate::n64_reg(static_cast<uint32_t>(args))), ...);
-    fn(rdram, ctx);
-    return static_cast<uint32_t>(ctx->r2);
-}
 
 // A call into the audio library, which registers itself by address.
 template <typename... Args>

@@ -1,5 +1,6 @@
 #include "game/engine/boot.h"
 
+#include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
 #include "game/engine/scheduler.h"
@@ -11,6 +12,7 @@
 #include "xlate/overlays.h"
 #include "xlate/rdram.h"
 
+using namespace brx;
 using namespace brx::engine;
 
 namespace {
@@ -71,20 +73,8 @@ constexpr uint32_t kHandleTransferSize = 96;
 constexpr uint32_t kSaveMemoryBase = 0xA8000000;
 constexpr uint32_t kPiHandleList = 0x80032C2C;
 
-void set_args(xlate_context* ctx, uint32_t a0, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0) {
-    ctx->r4 = xlate::n64_reg(a0);
-    ctx->r5 = xlate::n64_reg(a1);
-    ctx->r6 = xlate::n64_reg(a2);
-    ctx->r7 = xlate::n64_reg(a3);
-}
 
-uint32_t sp_of(const xlate_context* ctx) {
-    return static_cast<uint32_t>(ctx->r29);
-}
 
-uint32_t result(const xlate_context* ctx) {
-    return static_cast<uint32_t>(ctx->r2);
-}
 
 } // namespace
 

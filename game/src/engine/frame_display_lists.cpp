@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
 #include "game/engine/scene.h"
@@ -18,6 +19,7 @@
 #include "xlate/os_wrappers.h"
 #include "xlate/rdram.h"
 
+using namespace brx;
 using namespace brx::engine;
 using xlate::rd_s16;
 using xlate::rd_u32;
@@ -108,23 +110,12 @@ constexpr uint8_t kLayerCompareMask = static_cast<uint8_t>(~kSceneLayerIgnoredBi
 // Cache write-back does nothing in this system; the game still makes the call.
 xlate_func_t* const osWritebackDCache = xlate::os::no_effect;
 
-constexpr uint32_t kCallFrame = 0x20;
+// Frame of a routine here that passes no stack arguments.
+constexpr uint32_t kOwnFrame = 0x20;
 constexpr uint32_t kListFrame = 0x28;
 constexpr uint32_t kListPositionSlot = 0x24;
 
-uint32_t arg(const xlate_context* ctx, unsigned n) {
-    return static_cast<uint32_t>((&ctx->r4)[n]);
-}
 
-// A direct call: the arguments go to a0, a1, ... in order; returns v0.
-template <typename... Args>
-uint32_t call(xlate_func_t* fn, uint8_t* rdram, xlate_context* ctx, Args... args) {
-    static_assert(sizeof...(Args) <= 4);
-    unsigned r = 4;
-    ((xlate::reg(ctx, r++) = xlate::n64_reg(static_cast<uint32_t>(args))), ...);
-    fn(rdram, ctx);
-    return static_cast<uint32_t>(ctx->r2);
-}
 
 uint32_t physical(uint8_t* rdram, xlate_context* ctx, uint32_t address) {
     return call(xlate::os::osVirtualToPhysical, rdram, ctx, address);
@@ -311,7 +302,7 @@ void put_chain(uint8_t* rdram, xlate_context* ctx, ListWriter& list, uint32_t r,
 // then the layers are taken in drawing order.
 extern "C" void func_800027A4(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t slot = arg(ctx, 0);
-    ctx->r29 -= kCallFrame;
+    ctx->r29 -= kOwnFrame;
     xlate::wr_u16(rdram, kCollectedCount, 0);
     for (int32_t i = 0; i < draw_list_count(rdram); i++) {
         const uint32_t r = rd_u32(rdram, kDrawList + 4 * static_cast<uint32_t>(i));
@@ -326,7 +317,7 @@ extern "C" void func_800027A4(uint8_t* rdram, xlate_context* ctx) {
     for (const LayerKind& lk : kCollectionOrder) {
         call(func_800025C0, rdram, ctx, slot, lk.layer, lk.kind);
     }
-    ctx->r29 += kCallFrame;
+    ctx->r29 += kOwnFrame;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800027A4, 0x160, func_800027A4);
 
@@ -336,7 +327,7 @@ extern "C" void func_800025C0(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t slot = arg(ctx, 0);
     const uint32_t layer = arg(ctx, 1);
     const uint32_t kind = arg(ctx, 2);
-    ctx->r29 -= kCallFrame;
+    ctx->r29 -= kOwnFrame;
     // The count is read again after each entry taken, as the game's loop does.
     for (int32_t i = 0; i < draw_list_count(rdram); i++) {
         const uint32_t flag = kCollectedFlags + static_cast<uint32_t>(i);
@@ -365,7 +356,7 @@ extern "C" void func_800025C0(uint8_t* rdram, xlate_context* ctx) {
             xlate::wr_u16(rdram, kCollectedCount, static_cast<uint16_t>(collected_count(rdram) + 1));
         }
     }
-    ctx->r29 += kCallFrame;
+    ctx->r29 += kOwnFrame;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800025C0, 0x1E4, func_800025C0);
 
@@ -394,7 +385,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8000329C, 0xEC, func_8000329C
 extern "C" void func_80002B98(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t frame = arg(ctx, 0);
     const uint32_t first = arg(ctx, 1);
-    ctx->r29 -= kCallFrame;
+    ctx->r29 -= kOwnFrame;
     const uint32_t buffer = current_buffer(rdram);
     ListWriter list(rdram, buffer, buffer, buffer + kListBufferListBytes);
     list.put(kMoveWordSegment0, 0);
@@ -414,7 +405,7 @@ extern "C" void func_80002B98(uint8_t* rdram, xlate_context* ctx) {
     list.put(kCycleType, kCycleOne);
     list.put(kEnvColour, kOpaqueBlack);
     list.put(kTextureLut, kTextureLutRgba16);
-    ctx->r29 += kCallFrame;
+    ctx->r29 += kOwnFrame;
     ctx->r2 = xlate::n64_reg(list.position());
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80002B98, 0x314, func_80002B98);
@@ -427,7 +418,7 @@ extern "C" void func_80002904(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t position = arg(ctx, 0);
     const uint32_t slot = arg(ctx, 1);
     const int32_t index = static_cast<int32_t>(arg(ctx, 2));
-    ctx->r29 -= kCallFrame;
+    ctx->r29 -= kOwnFrame;
     const uint32_t buffer = current_buffer(rdram);
     ListWriter list(rdram, buffer, rd_u32(rdram, position), buffer + kListBufferListBytes - kClosingBytes);
     const uint32_t kind = kind_of(rdram, collected(rdram, slot, index));
@@ -451,7 +442,7 @@ extern "C" void func_80002904(uint8_t* rdram, xlate_context* ctx) {
         put_chain(rdram, ctx, list, r, slot, fit.records);
     }
     wr_u32(rdram, position, list.position());
-    ctx->r29 += kCallFrame;
+    ctx->r29 += kOwnFrame;
     ctx->r2 = xlate::n64_reg(static_cast<uint32_t>(i));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80002904, 0x294, func_80002904);
@@ -464,7 +455,7 @@ extern "C" void func_80002EAC(uint8_t* rdram, xlate_context* ctx) {
     uint32_t position = arg(ctx, 1);
     const uint32_t last = arg(ctx, 2);
     const uint32_t kind = arg(ctx, 3);
-    ctx->r29 -= kCallFrame;
+    ctx->r29 -= kOwnFrame;
     const int32_t index = rd_s16(rdram, kNextListBufferIndex);
     const uint32_t buffer = current_buffer(rdram);
     const uint32_t end = buffer + kListBufferListBytes;
@@ -520,6 +511,6 @@ extern "C" void func_80002EAC(uint8_t* rdram, xlate_context* ctx) {
 
     const int32_t next_index = (index + 1) % static_cast<int32_t>(kListBufferCount);
     xlate::wr_u16(rdram, kNextListBufferIndex, static_cast<uint16_t>(next_index));
-    ctx->r29 += kCallFrame;
+    ctx->r29 += kOwnFrame;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80002EAC, 0x3F0, func_80002EAC);

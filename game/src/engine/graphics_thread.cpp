@@ -5,6 +5,7 @@
 // retraces at most.
 #include "game/engine/frame.h"
 
+#include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
 #include "game/engine/boot.h"
@@ -15,6 +16,7 @@
 #include "xlate/os_wrappers.h"
 #include "xlate/rdram.h"
 
+using namespace brx;
 using namespace brx::engine;
 using xlate::rd_s16;
 using xlate::rd_u32;
@@ -56,24 +58,13 @@ constexpr int32_t kLeastRetraces = 2;
 constexpr int32_t kPreResetOutstanding = 32;
 constexpr float kPreResetVerticalScale = 1.0f;
 
-constexpr uint32_t kCallFrame = 0x20;
+// Frame of a routine here that passes no stack arguments.
+constexpr uint32_t kOwnFrame = 0x20;
 constexpr uint32_t kCreateFrame = 0x28;
 constexpr uint32_t kThreadFrame = 0x30;
 constexpr uint32_t kThreadMessageSlot = 0x2C;
 
-uint32_t arg(const xlate_context* ctx, unsigned n) {
-    return static_cast<uint32_t>((&ctx->r4)[n]);
-}
 
-// A direct call: the arguments go to a0, a1, ... in order; returns v0.
-template <typename... Args>
-uint32_t call(xlate_func_t* fn, uint8_t* rdram, xlate_context* ctx, Args... args) {
-    static_assert(sizeof...(Args) <= 4);
-    unsigned r = 4;
-    ((xlate::reg(ctx, r++) = xlate::n64_reg(static_cast<uint32_t>(args))), ...);
-    fn(rdram, ctx);
-    return static_cast<uint32_t>(ctx->r2);
-}
 
 uint32_t allocate(uint8_t* rdram, xlate_context* ctx, uint32_t bytes) {
     return call(func_800007F4, rdram, ctx, bytes);
@@ -82,11 +73,11 @@ uint32_t allocate(uint8_t* rdram, xlate_context* ctx, uint32_t bytes) {
 // The requested frame (or the drain request) to the graphics thread, then
 // the wait for its reply.
 void hand_over(uint8_t* rdram, xlate_context* ctx, uint32_t frame) {
-    ctx->r29 -= kCallFrame;
+    ctx->r29 -= kOwnFrame;
     wr_u32(rdram, kGfxRequestedFrame, frame);
     call(xlate::os::osSendMesg, rdram, ctx, kGfxRequestQueue, 0, kBlock);
     call(xlate::os::osRecvMesg, rdram, ctx, kGfxReplyQueue, 0, kBlock);
-    ctx->r29 += kCallFrame;
+    ctx->r29 += kOwnFrame;
 }
 
 // What the graphics thread keeps across its messages.
@@ -200,9 +191,9 @@ extern "C" void func_800033E8(uint8_t* rdram, xlate_context* ctx) {
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800033E8, 0x48, func_800033E8);
 
 extern "C" void func_80003430(uint8_t* rdram, xlate_context* ctx) {
-    ctx->r29 -= kCallFrame;
+    ctx->r29 -= kOwnFrame;
     func_800033E8(rdram, ctx);
-    ctx->r29 += kCallFrame;
+    ctx->r29 += kOwnFrame;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003430, 0x20, func_80003430);
 

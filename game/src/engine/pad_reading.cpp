@@ -19,6 +19,7 @@
 #include "xlate/os_wrappers.h"
 #include "xlate/rdram.h"
 
+using namespace brx;
 using namespace brx::engine;
 using brx::call_with;
 using xlate::rd_s8;
@@ -47,10 +48,6 @@ constexpr uint32_t kInitQueueSlot = 0x30;
 constexpr uint32_t kInitQueueMessage = 1;
 constexpr uint32_t kSiQueueMessage = 0;
 
-// An s16 or s8 as the game passes it in a register.
-uint32_t widened(int32_t v) {
-    return static_cast<uint32_t>(v);
-}
 
 int16_t arg_s16(const xlate_context* ctx) {
     return static_cast<int16_t>(ctx->r4);

@@ -1,11 +1,13 @@
 #include "game/engine/scheduler.h"
 
+#include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
 #include "xlate/code_registry.h"
 #include "xlate/os_wrappers.h"
 #include "xlate/rdram.h"
 
+using namespace brx;
 using namespace brx::engine;
 using xlate::rd_u32;
 using xlate::wr_u32;
@@ -48,19 +50,7 @@ xlate_func_t* const osSpTaskLoad = xlate::os::no_effect;
 xlate_func_t* const osWritebackDCacheAll = xlate::os::no_effect;
 xlate_func_t* const osDpSetNextBuffer = xlate::os::no_effect;
 
-// A direct call: the arguments go to a0, a1, ... in order; returns v0.
-template <typename... Args>
-gpr call(xlate_func_t* fn, uint8_t* rdram, xlate_context* ctx, Args... args) {
-    static_assert(sizeof...(Args) <= 4);
-    unsigned r = 4;
-    ((xlate::reg(ctx, r++) = xlate::n64_reg(static_cast<uint32_t>(args))), ...);
-    fn(rdram, ctx);
-    return ctx->r2;
-}
 
-uint32_t arg(const xlate_context* ctx, unsigned n) {
-    return static_cast<uint32_t>((&ctx->r4)[n]);
-}
 
 uint32_t field(const uint8_t* rdram, uint32_t record, uint32_t offset) {
     return rd_u32(rdram, record + offset);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
 #include "game/engine/boot.h"
@@ -11,6 +12,7 @@
 #include "xlate/overlays.h"
 #include "xlate/rdram.h"
 
+using namespace brx;
 using namespace brx::engine;
 
 namespace {
@@ -91,25 +93,9 @@ constexpr uint32_t kRequestRecordSize = 8;
 constexpr uint32_t kRequestNext = 0x0;
 constexpr uint32_t kRequestHandle = 0x4; // s16, kNoSoundHandle while free
 
-void set_args(xlate_context* ctx, uint32_t a0, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0) {
-    ctx->r4 = xlate::n64_reg(a0);
-    ctx->r5 = xlate::n64_reg(a1);
-    ctx->r6 = xlate::n64_reg(a2);
-    ctx->r7 = xlate::n64_reg(a3);
-}
 
-uint32_t sp_of(const xlate_context* ctx) {
-    return static_cast<uint32_t>(ctx->r29);
-}
 
-uint32_t result(const xlate_context* ctx) {
-    return static_cast<uint32_t>(ctx->r2);
-}
 
-// An s16 or signed byte as the game passes it in a register.
-uint32_t widened(int32_t v) {
-    return static_cast<uint32_t>(v);
-}
 
 // One call into the audio library, which registers itself by address.
 uint32_t library(uint8_t* rdram, xlate_context* ctx, uint32_t address, uint32_t a0, uint32_t a1 = 0,

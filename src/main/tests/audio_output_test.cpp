@@ -26,6 +26,7 @@
 namespace {
 
 using xlate::test::CallArgs;
+using xlate::test::regs;
 using xlate::test::sx;
 
 // The log switch is read once per process, at the first batch: switch it on
@@ -33,13 +34,6 @@ using xlate::test::sx;
 const bool kAudioLogOn = SDL_setenv("BRX_AUDIO_LOG", "1", 1) == 0;
 
 constexpr uint32_t kBuffer = 0x80200000;
-
-CallArgs regs(uint64_t a0, uint64_t a1 = 0) {
-    CallArgs args;
-    args.a0 = a0;
-    args.a1 = a1;
-    return args;
-}
 
 class AudioOutput : public ::testing::Test {
 protected:

@@ -19,6 +19,7 @@
 namespace {
 
 using xlate::test::CallArgs;
+using xlate::test::regs;
 using xlate::test::sx;
 namespace os = xlate::os;
 
@@ -26,14 +27,6 @@ constexpr uint32_t kBuffer = 0x80100000;
 constexpr uint32_t kQueue = 0x80110000;
 constexpr uint32_t kPattern = 0x80110020;
 constexpr uint32_t kStatus = 0x80110040;
-
-CallArgs regs(uint64_t a0 = 0, uint64_t a1 = 0, uint64_t a2 = 0) {
-    CallArgs args;
-    args.a0 = a0;
-    args.a1 = a1;
-    args.a2 = a2;
-    return args;
-}
 
 // What the callbacks were handed and what they answer; callbacks are plain
 // function pointers, so this lives at namespace scope.

@@ -30,6 +30,7 @@
 namespace {
 
 using xlate::test::CallArgs;
+using xlate::test::regs;
 using xlate::test::sx;
 namespace os = xlate::os;
 
@@ -65,15 +66,6 @@ struct Row {
     Setup setup;
     Check check;
 };
-
-CallArgs regs(uint64_t a0 = 0, uint64_t a1 = 0, uint64_t a2 = 0, uint64_t a3 = 0) {
-    CallArgs args;
-    args.a0 = a0;
-    args.a1 = a1;
-    args.a2 = a2;
-    args.a3 = a3;
-    return args;
-}
 
 // Two 64-bit arguments as register pairs: high word first (a0:a1, a2:a3).
 CallArgs pair_args(uint64_t a, uint64_t b) {

@@ -24,6 +24,16 @@ struct CallArgs {
     uint32_t sp = kDefaultTestSp;
 };
 
+// Arguments in a0..a3 only, as registers hold them.
+inline CallArgs regs(uint64_t a0 = 0, uint64_t a1 = 0, uint64_t a2 = 0, uint64_t a3 = 0) {
+    CallArgs args;
+    args.a0 = a0;
+    args.a1 = a1;
+    args.a2 = a2;
+    args.a3 = a3;
+    return args;
+}
+
 struct CallResult {
     uint64_t v0 = 0;
     uint64_t v1 = 0;
