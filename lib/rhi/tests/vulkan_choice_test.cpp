@@ -78,6 +78,28 @@ TEST(VulkanQueueFamilyChoice, DedicatedFamiliesServeComputeAndCopy) {
     }
 }
 
+TEST(VulkanQueueFamilyChoice, ResourcesAreSharedByEveryFamilyTheQueuesUse) {
+    constexpr VkQueueFlags G = VK_QUEUE_GRAPHICS_BIT, C = VK_QUEUE_COMPUTE_BIT, T = VK_QUEUE_TRANSFER_BIT;
+    const struct {
+        const char* what;
+        std::vector<VkQueueFamilyProperties> families;
+        VkSharingMode mode;
+        std::vector<uint32_t> shared;
+    } cases[] = {
+        {"one family: exclusive", {family(G | C | T, 1)}, VK_SHARING_MODE_EXCLUSIVE, {}},
+        {"copies on their own family", {family(G | C | T, 16), family(T, 2)}, VK_SHARING_MODE_CONCURRENT, {0, 1}},
+        {"three families, listed out of order",
+         {family(G | C | T, 16), family(T, 2), family(C | T, 8)},
+         VK_SHARING_MODE_CONCURRENT,
+         {0, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        const VulkanSharing sharing = vulkanSharingOf(chooseVulkanQueueFamilies(c.families));
+        EXPECT_EQ(sharing.mode, c.mode) << c.what;
+        EXPECT_EQ(sharing.families, c.shared) << c.what;
+    }
+}
+
 TEST(VulkanQueueFamilyChoice, AtMostFourQueuesAreRequestedPerFamily) {
     EXPECT_EQ(vulkanQueuesToRequest(1), 1u);
     EXPECT_EQ(vulkanQueuesToRequest(4), 4u);

@@ -202,91 +202,163 @@ struct Vertex {
     float color[4];
 };
 
-TEST_F(VulkanCommandListTest, IndexedDrawThroughTheListFillsItsPixels) {
-    constexpr uint32_t kSize = 8;
-    auto target = makeTexture(*device_, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlags::RENDER_TARGET, kSize, kSize);
-    const RenderTexture* colors[] = {target.get()};
-    RenderFramebufferDesc framebufferDesc;
-    framebufferDesc.colorAttachments = colors;
-    framebufferDesc.colorAttachmentsCount = 1;
-    auto framebuffer = device_->createFramebuffer(framebufferDesc);
-    auto readback = device_->createBuffer({kSize * kSize * 4, RenderHeapType::READBACK});
+// Draws a green quad over the left half of an 8 x 8 target, from four
+// vertices and six indices, and reads the target back.
+class VulkanQuadTest : public VulkanCommandListTest {
+  protected:
+    static constexpr uint32_t kSize = 8;
 
-    // A quad over the left half, from four vertices and six indices.
-    const float green[4] = {0, 1, 0, 1};
-    const std::vector<Vertex> vertices = {{{-1, -1, 0}, {green[0], green[1], green[2], green[3]}},
-                                          {{0, -1, 0}, {green[0], green[1], green[2], green[3]}},
-                                          {{0, 1, 0}, {green[0], green[1], green[2], green[3]}},
-                                          {{-1, 1, 0}, {green[0], green[1], green[2], green[3]}}};
-    const std::vector<uint16_t> indices = {0, 1, 2, 0, 2, 3};
-    auto vertexBuffer = device_->createBuffer({256, RenderHeapType::UPLOAD, RenderBufferFlags::VERTEX});
-    auto indexBuffer = device_->createBuffer({64, RenderHeapType::UPLOAD, RenderBufferFlags::INDEX});
-    upload(*vertexBuffer, vertices, 16);
-    upload(*indexBuffer, indices);
+    void SetUp() override {
+        VulkanCommandListTest::SetUp();
+        target_ = makeTexture(*device_, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlags::RENDER_TARGET, kSize, kSize);
+        const RenderTexture* colors[] = {target_.get()};
+        RenderFramebufferDesc framebufferDesc;
+        framebufferDesc.colorAttachments = colors;
+        framebufferDesc.colorAttachmentsCount = 1;
+        framebuffer_ = device_->createFramebuffer(framebufferDesc);
+        readback_ = device_->createBuffer({kSize * kSize * 4, RenderHeapType::READBACK});
 
-    PipelineLayoutBuilder layoutBuilder;
-    layoutBuilder.begin();
-    layoutBuilder.end();
-    auto layout = device_->createPipelineLayout(layoutBuilder.getDesc());
-    const std::span<const uint8_t> vertexCode = flatColorVertexSpirv();
-    const std::span<const uint8_t> pixelCode = flatColorPixelSpirv();
-    auto vertexShader = device_->createShader(vertexCode.data(), vertexCode.size(), nullptr, RenderShaderFormat::SPIRV);
-    auto pixelShader = device_->createShader(pixelCode.data(), pixelCode.size(), nullptr, RenderShaderFormat::SPIRV);
-    const RenderInputSlot slot = {0, sizeof(Vertex), RenderInputSlotClassification::PER_VERTEX_DATA};
-    const RenderInputElement elements[] = {
-        {"POSITION", 0, 0, RenderFormat::R32G32B32_FLOAT, 0, 0},
-        {"COLOR", 0, 1, RenderFormat::R32G32B32A32_FLOAT, 0, offsetof(Vertex, color)},
-    };
-    RenderGraphicsPipelineDesc desc;
-    desc.pipelineLayout = layout.get();
-    desc.vertexShader = vertexShader.get();
-    desc.pixelShader = pixelShader.get();
-    desc.primitiveTopology = RenderPrimitiveTopology::TRIANGLE_LIST;
-    desc.cullMode = RenderCullMode::NONE;
-    desc.frontFace = RenderFrontFace::CLOCKWISE;
-    desc.renderTargetCount = 1;
-    desc.renderTargetFormat[0] = RenderFormat::R8G8B8A8_UNORM;
-    desc.renderTargetBlend[0] = {false,
-                                 RenderBlend::ONE,
-                                 RenderBlend::ZERO,
-                                 RenderBlendOperation::ADD,
-                                 RenderBlend::ONE,
-                                 RenderBlend::ZERO,
-                                 RenderBlendOperation::ADD,
-                                 RenderColorWriteEnable::ALL};
-    desc.inputSlots = &slot;
-    desc.inputSlotsCount = 1;
-    desc.inputElements = elements;
-    desc.inputElementsCount = 2;
-    auto pipeline = device_->createGraphicsPipeline(desc);
+        PipelineLayoutBuilder layoutBuilder;
+        layoutBuilder.begin();
+        layoutBuilder.end();
+        layout_ = device_->createPipelineLayout(layoutBuilder.getDesc());
+        const std::span<const uint8_t> vertexCode = flatColorVertexSpirv();
+        const std::span<const uint8_t> pixelCode = flatColorPixelSpirv();
+        auto vertexShader =
+            device_->createShader(vertexCode.data(), vertexCode.size(), nullptr, RenderShaderFormat::SPIRV);
+        auto pixelShader =
+            device_->createShader(pixelCode.data(), pixelCode.size(), nullptr, RenderShaderFormat::SPIRV);
+        const RenderInputElement elements[] = {
+            {"POSITION", 0, 0, RenderFormat::R32G32B32_FLOAT, 0, 0},
+            {"COLOR", 0, 1, RenderFormat::R32G32B32A32_FLOAT, 0, offsetof(Vertex, color)},
+        };
+        RenderGraphicsPipelineDesc desc;
+        desc.pipelineLayout = layout_.get();
+        desc.vertexShader = vertexShader.get();
+        desc.pixelShader = pixelShader.get();
+        desc.primitiveTopology = RenderPrimitiveTopology::TRIANGLE_LIST;
+        desc.cullMode = RenderCullMode::NONE;
+        desc.frontFace = RenderFrontFace::CLOCKWISE;
+        desc.renderTargetCount = 1;
+        desc.renderTargetFormat[0] = RenderFormat::R8G8B8A8_UNORM;
+        desc.renderTargetBlend[0] = {false,
+                                     RenderBlend::ONE,
+                                     RenderBlend::ZERO,
+                                     RenderBlendOperation::ADD,
+                                     RenderBlend::ONE,
+                                     RenderBlend::ZERO,
+                                     RenderBlendOperation::ADD,
+                                     RenderColorWriteEnable::ALL};
+        desc.inputSlots = &slot_;
+        desc.inputSlotsCount = 1;
+        desc.inputElements = elements;
+        desc.inputElementsCount = 2;
+        pipeline_ = device_->createGraphicsPipeline(desc);
+    }
 
-    submitCommands([&](RenderCommandList& list) {
-        const RenderTextureBarrier barrier = {target.get(), RenderTextureLayout::COLOR_WRITE};
+    // Everything goes before the device.
+    void TearDown() override {
+        pipeline_.reset();
+        layout_.reset();
+        readback_.reset();
+        framebuffer_.reset();
+        target_.reset();
+        VulkanCommandListTest::TearDown();
+    }
+
+    static std::vector<Vertex> quad() {
+        return {{{-1, -1, 0}, {0, 1, 0, 1}}, {{0, -1, 0}, {0, 1, 0, 1}}, {{0, 1, 0}, {0, 1, 0, 1}},
+                {{-1, 1, 0}, {0, 1, 0, 1}}};
+    }
+
+    // Clears the target to black and draws the quad's six indices from
+    // `vertices` at offset 16, then records the readback.
+    void recordQuad(RenderCommandList& list, RenderBuffer* vertices, const RenderIndexBufferView& indices) {
+        const RenderTextureBarrier barrier = {target_.get(), RenderTextureLayout::COLOR_WRITE};
         list.barriers(RenderBarrierStages::GRAPHICS, nullptr, 0, &barrier, 1);
-        list.setFramebuffer(framebuffer.get());
+        list.setFramebuffer(framebuffer_.get());
         const float black[4] = {0, 0, 0, 1};
         list.clearColor(0, black);
-        list.setPipeline(pipeline.get());
-        list.setGraphicsPipelineLayout(layout.get());
+        list.setPipeline(pipeline_.get());
+        list.setGraphicsPipelineLayout(layout_.get());
         const RenderViewport viewport = {0, 0, float(kSize), float(kSize), 0, 1};
         list.setViewports(&viewport, 1);
         const RenderRect scissor = {0, 0, int32_t(kSize), int32_t(kSize)};
         list.setScissors(&scissor, 1);
-        const RenderVertexBufferView vertexView = {{vertexBuffer.get(), 16}, 240};
-        list.setVertexBuffers(0, &vertexView, 1, &slot);
-        const RenderIndexBufferView indexView = {{indexBuffer.get(), 0}, 12, RenderFormat::R16_UINT};
-        list.setIndexBuffer(&indexView);
+        const RenderVertexBufferView vertexView = {{vertices, 16}, 4 * sizeof(Vertex)};
+        list.setVertexBuffers(0, &vertexView, 1, &slot_);
+        list.setIndexBuffer(&indices);
         // Null keeps the binding on Vulkan: the draw below still has its indices.
         list.setIndexBuffer(nullptr);
         list.drawIndexedInstanced(6, 1, 0, 0, 0);
-        recordReadback(list, target.get(), readback.get(), RenderFormat::R8G8B8A8_UNORM, kSize, kSize);
-    });
-    const std::vector<uint32_t> pixels = readBack<uint32_t>(*readback, kSize * kSize);
-    for (uint32_t y = 0; y < kSize; y++) {
-        for (uint32_t x = 0; x < kSize; x++) {
-            EXPECT_EQ(pixels[y * kSize + x], x < kSize / 2 ? 0xFF00FF00u : 0xFF000000u) << "pixel " << x << ", " << y;
+        recordReadback(list, target_.get(), readback_.get(), RenderFormat::R8G8B8A8_UNORM, kSize, kSize);
+    }
+
+    void expectQuad() {
+        const std::vector<uint32_t> pixels = readBack<uint32_t>(*readback_, kSize * kSize);
+        for (uint32_t y = 0; y < kSize; y++) {
+            for (uint32_t x = 0; x < kSize; x++) {
+                EXPECT_EQ(pixels[y * kSize + x], x < kSize / 2 ? 0xFF00FF00u : 0xFF000000u)
+                    << "pixel " << x << ", " << y;
+            }
         }
     }
+
+    const RenderInputSlot slot_ = {0, sizeof(Vertex), RenderInputSlotClassification::PER_VERTEX_DATA};
+    std::unique_ptr<RenderTexture> target_;
+    std::unique_ptr<RenderFramebuffer> framebuffer_;
+    std::unique_ptr<RenderBuffer> readback_;
+    std::unique_ptr<RenderPipelineLayout> layout_;
+    std::unique_ptr<RenderPipeline> pipeline_;
+};
+
+TEST_F(VulkanQuadTest, IndexedDrawThroughTheListFillsItsPixels) {
+    auto vertexBuffer = device_->createBuffer({256, RenderHeapType::UPLOAD, RenderBufferFlags::VERTEX});
+    upload(*vertexBuffer, quad(), 16);
+    auto indexBuffer = device_->createBuffer({64, RenderHeapType::UPLOAD, RenderBufferFlags::INDEX});
+    upload(*indexBuffer, std::vector<uint16_t>{0, 1, 2, 0, 2, 3});
+    submitCommands([&](RenderCommandList& list) {
+        recordQuad(list, vertexBuffer.get(), {{indexBuffer.get(), 0}, 12, RenderFormat::R16_UINT});
+    });
+    expectQuad();
+}
+
+// Vertices written by a copy queue and drawn by a direct queue: with queue
+// families of their own the buffer must be shared by both, and the semaphore
+// alone orders the draw after the upload.
+TEST_F(VulkanQuadTest, VerticesUploadedOnTheCopyQueueAreDrawnOnTheDirectQueue) {
+    auto staging = device_->createBuffer({256, RenderHeapType::UPLOAD});
+    upload(*staging, quad(), 16);
+    auto vertexBuffer = device_->createBuffer({256, RenderHeapType::DEFAULT, RenderBufferFlags::VERTEX});
+    auto indexBuffer = device_->createBuffer({64, RenderHeapType::UPLOAD, RenderBufferFlags::INDEX});
+    upload(*indexBuffer, std::vector<uint16_t>{0, 1, 2, 0, 2, 3});
+
+    auto copyQueue = device_->createCommandQueue(RenderCommandListType::COPY);
+    auto directQueue = device_->createCommandQueue(RenderCommandListType::DIRECT);
+    auto copyList = copyQueue->createCommandList();
+    auto drawList = directQueue->createCommandList();
+    auto uploaded = device_->createCommandSemaphore();
+    auto fence = device_->createCommandFence();
+
+    copyList->begin();
+    const RenderBufferBarrier write = {vertexBuffer.get(), RenderBufferAccess::WRITE};
+    copyList->barriers(RenderBarrierStages::COPY, &write, 1, nullptr, 0);
+    copyList->copyBufferRegion({vertexBuffer.get(), 0}, {staging.get(), 0}, 256);
+    copyList->end();
+
+    drawList->begin();
+    const RenderBufferBarrier read = {vertexBuffer.get(), RenderBufferAccess::READ};
+    drawList->barriers(RenderBarrierStages::GRAPHICS, &read, 1, nullptr, 0);
+    recordQuad(*drawList, vertexBuffer.get(), {{indexBuffer.get(), 0}, 12, RenderFormat::R16_UINT});
+    drawList->end();
+
+    RenderCommandList* copies[] = {copyList.get()};
+    RenderCommandList* draws[] = {drawList.get()};
+    RenderCommandSemaphore* semaphores[] = {uploaded.get()};
+    copyQueue->executeCommandLists(copies, 1, nullptr, 0, semaphores, 1, nullptr);
+    directQueue->executeCommandLists(draws, 1, semaphores, 1, nullptr, 0, fence.get());
+    ASSERT_TRUE(directQueue->waitForCommandFence(fence.get()));
+    expectQuad();
 }
 
 } // namespace

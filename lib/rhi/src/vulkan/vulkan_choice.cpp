@@ -176,6 +176,16 @@ size_t chooseVulkanHardwareQueue(std::span<const size_t> assignedCounts) {
     return size_t(std::min_element(assignedCounts.begin(), assignedCounts.end()) - assignedCounts.begin());
 }
 
+VulkanSharing vulkanSharingOf(const VulkanQueueFamilyChoice& choice) {
+    std::vector<uint32_t> families = {choice.graphics, choice.compute, choice.copy};
+    std::sort(families.begin(), families.end());
+    families.erase(std::unique(families.begin(), families.end()), families.end());
+    if (families.size() < 2) {
+        return {};
+    }
+    return {VK_SHARING_MODE_CONCURRENT, std::move(families)};
+}
+
 uint64_t largestDeviceLocalHeap(const VkPhysicalDeviceMemoryProperties& memory) {
     uint64_t largest = 0;
     for (uint32_t i = 0; i < memory.memoryHeapCount && i < VK_MAX_MEMORY_HEAPS; i++) {

@@ -76,6 +76,17 @@ uint32_t vulkanQueuesToRequest(uint32_t familyQueueCount);
 // a tie. `assignedCounts` is not empty.
 size_t chooseVulkanHardwareQueue(std::span<const size_t> assignedCounts);
 
+// How buffers and images are shared between the chosen families. Copy and
+// compute queues record on their own families with no ownership transfers,
+// so a resource that more than one family touches is concurrent over all of
+// them; with a single family it stays exclusive.
+struct VulkanSharing {
+    VkSharingMode mode = VK_SHARING_MODE_EXCLUSIVE;
+    // The distinct families in ascending order; empty when exclusive.
+    std::vector<uint32_t> families;
+};
+VulkanSharing vulkanSharingOf(const VulkanQueueFamilyChoice& choice);
+
 // ---- Capabilities ----------------------------------------------------------
 
 // What device construction read from the driver, reduced to what the

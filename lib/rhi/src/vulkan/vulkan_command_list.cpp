@@ -60,6 +60,8 @@ void buildVulkanBarriers(RenderBarrierStages stages, const RenderBufferBarrier* 
                          uint32_t bufferBarriersCount, const RenderTextureBarrier* textureBarriers,
                          uint32_t textureBarriersCount, const VulkanStageSupport& support, VulkanBarrierBatch& batch) {
     constexpr VkAccessFlags kAccess = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+    // No ownership transfers: resources are shared concurrently by every
+    // family in use (vulkanSharingOf).
     batch.bufferBarriers.clear();
     batch.imageBarriers.clear();
     batch.srcStages = VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT;

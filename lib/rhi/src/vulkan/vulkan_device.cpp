@@ -226,6 +226,7 @@ void VulkanDevice::construct(std::string_view preferredDeviceName) {
     graphicsFamily_ = familyChoice.graphics;
     computeFamily_ = familyChoice.compute;
     copyFamily_ = familyChoice.copy;
+    sharing_ = vulkanSharingOf(familyChoice);
 
     const std::set<uint32_t> usedFamilies = {graphicsFamily_, computeFamily_, copyFamily_};
     const float priorities[kMaxVulkanQueuesPerFamily] = {1.0f, 1.0f, 1.0f, 1.0f};

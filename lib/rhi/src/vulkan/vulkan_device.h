@@ -10,6 +10,7 @@
 
 #include "strata/render_interface.h"
 #include "vulkan/vulkan_api.h"
+#include "vulkan/vulkan_choice.h"
 #include "vulkan/vulkan_memory.h"
 
 namespace strata {
@@ -75,6 +76,8 @@ public:
     // The family that serves command lists of this type.
     uint32_t queueFamilyOf(RenderCommandListType type) const;
     std::vector<VulkanQueueFamily>& queueFamilies() { return queueFamilies_; }
+    // The sharing every buffer and texture is created with.
+    const VulkanSharing& sharing() const { return sharing_; }
     const VkPhysicalDeviceRayTracingPipelinePropertiesKHR& rayTracingProperties() const { return rtProperties_; }
     const VkPhysicalDeviceSampleLocationsPropertiesEXT& sampleLocationProperties() const {
         return sampleLocationProperties_;
@@ -96,6 +99,7 @@ private:
     uint32_t computeFamily_ = 0;
     uint32_t copyFamily_ = 0;
     std::vector<VulkanQueueFamily> queueFamilies_;
+    VulkanSharing sharing_;
     RenderDeviceCapabilities capabilities_;
     RenderDeviceDescription description_;
     VkPhysicalDeviceRayTracingPipelinePropertiesKHR rtProperties_ = {};

@@ -10,6 +10,16 @@
 
 namespace strata {
 
+namespace {
+
+template <typename CreateInfo> void shareAcrossFamilies(const VulkanSharing& sharing, CreateInfo& info) {
+    info.sharingMode = sharing.mode;
+    info.queueFamilyIndexCount = uint32_t(sharing.families.size());
+    info.pQueueFamilyIndices = sharing.families.empty() ? nullptr : sharing.families.data();
+}
+
+} // namespace
+
 // ---- Buffers -----------------------------------------------------------------
 
 VulkanBuffer::VulkanBuffer(VulkanDevice* device, VulkanPool* pool, const RenderBufferDesc& desc)
@@ -17,7 +27,7 @@ VulkanBuffer::VulkanBuffer(VulkanDevice* device, VulkanPool* pool, const RenderB
     auto info = vulkanStruct<VkBufferCreateInfo>(VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO);
     info.size = desc.size;
     info.usage = vulkanBufferUsageOf(desc, device_->getCapabilities().bufferDeviceAddress);
-    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    shareAcrossFamilies(device_->sharing(), info);
     deviceAddressable_ = info.usage & VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT;
     VulkanAllocationDesc allocation = vulkanBufferAllocationOf(desc);
     allocation.pool = pool_ ? pool_->memoryPool() : nullptr;
@@ -122,7 +132,7 @@ VulkanTexture::VulkanTexture(VulkanDevice* device, VulkanPool* pool, const Rende
     info.arrayLayers = desc.arraySize;
     info.samples = VkSampleCountFlagBits(desc.multisampling.sampleCount);
     info.tiling = vulkanImageTilingOf(desc.arrangement);
-    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    shareAcrossFamilies(device_->sharing(), info);
     info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
     info.usage = vulkanImageUsageOf(desc.flags);
     info.flags = vulkanImageCreateFlagsOf(desc.flags);
