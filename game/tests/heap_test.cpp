@@ -3,8 +3,10 @@
 // run checked against a model of the blocks in use.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -232,6 +234,61 @@ TEST_F(GameHeap, BlockBelowTheOnlyFreeBlockMergesIntoOne) {
     release(whole_first);
     EXPECT_EQ(checked_free_blocks(), (std::vector<Block>{{kHeapStart, kHeapUnits}}));
     EXPECT_EQ(blocks_in_use(), 0);
+}
+
+// A block that is already free, or that the heap never handed out, has no
+// place in the free list: the free is refused with one line naming it, and
+// the heap (blocks, list, pointer, count) stays as it was.
+TEST_F(GameHeap, FreeingABlockNotInUseIsRefusedAndChangesNothing) {
+    struct Case {
+        const char* what;
+        uint32_t payload;
+    };
+    // From the top down: one block that merges into the freed one below it,
+    // one freed between two blocks in use, one kept, and one that merges into
+    // the first free block.
+    const uint32_t top = alloc(0x100);
+    const uint32_t apart = alloc(0x40);
+    alloc(0x10);
+    const uint32_t low = alloc(0x20);
+    release(apart);
+    release(low);
+    release(top);
+    const Case cases[] = {
+        {"freed twice, a free block of its own", apart},
+        {"freed twice, merged into the free block below it", top},
+        {"freed twice, merged into the first free block", low},
+        {"inside the first free block", kHeapStart + 0x1000},
+        {"the first free block itself", kHeapStart + 16},
+        {"below the heap", 0x80100010},
+        {"above the heap", kHeapEnd + 16},
+    };
+    const std::vector<Block> blocks = checked_free_blocks();
+    ASSERT_EQ(blocks.size(), 2u);
+    const std::vector<uint8_t> heap = ram.bytes(kHeapStart, kHeapEnd - kHeapStart);
+    const uint32_t pointer = free_list();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStderr();
+        release(c.payload);
+        const std::string said = testing::internal::GetCapturedStderr();
+        char address[16];
+        std::snprintf(address, sizeof address, "0x%08X", c.payload);
+        EXPECT_NE(said.find(address), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(free_list(), pointer);
+        EXPECT_EQ(blocks_in_use(), 1);
+        EXPECT_TRUE(ram.bytes(kHeapStart, kHeapEnd - kHeapStart) == heap) << "the heap area changed";
+    }
+    EXPECT_EQ(checked_free_blocks(), blocks);
+}
+
+TEST_F(GameHeap, FreeingBeforeTheFirstAllocationIsRefused) {
+    testing::internal::CaptureStderr();
+    release(0x803FFFF0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("0x803FFFF0"), std::string::npos);
+    EXPECT_EQ(free_list(), 0u);
+    EXPECT_EQ(ram.u32(kBlocksInUse), 0u);
 }
 
 TEST_F(GameHeap, FreeingZeroChangesNothing) {

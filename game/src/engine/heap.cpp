@@ -1,4 +1,8 @@
+// The game's general heap: first-fit allocation from the block after the
+// last one touched, and the free that puts a block back in address order.
 #include "game/engine/heap.h"
+
+#include <cstdio>
 
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
@@ -36,6 +40,47 @@ void create_heap(uint8_t* rdram, xlate_context* ctx) {
     xlate::wr_u32(rdram, kHeapArea + kHeapBlockUnits, kHeapAreaSize / kHeapUnit);
     xlate::wr_u32(rdram, kHeapFreeList, kHeapArea);
     xlate::wr_u32(rdram, kHeapBlocksInUse, 0);
+}
+
+bool in_heap(uint32_t address) {
+    return address >= kHeapArea && address - kHeapArea < kHeapAreaSize;
+}
+
+// The free block that block b follows in the address-ordered list, or 0 when
+// b has no place there: the heap does not exist yet, b lies outside it, or b
+// is (part of) a free block already. The game's search has no way out for a
+// block that is itself on the list and links any other one in again; it
+// never frees such a block, and refusing it here keeps the list whole.
+uint32_t place_in_free_list(const uint8_t* rdram, uint32_t b) {
+    const uint32_t start = xlate::rd_u32(rdram, kHeapFreeList);
+    const uint32_t units = units_of(rdram, b);
+    if (start == 0 || !in_heap(b) || units == 0 || units > (kHeapArea + kHeapAreaSize - b) / kHeapUnit) {
+        return 0;
+    }
+    // A search that starts above b passes the list's end (its highest block)
+    // once; a second time means no gap holds b.
+    bool passed_end = false;
+    uint32_t p = start;
+    for (;;) {
+        const uint32_t after = next_of(rdram, p);
+        if (!in_heap(after)) {
+            return 0;
+        }
+        const bool list_end = p >= after;
+        if ((b > p && b < after) || (list_end && (b > p || b < after))) {
+            break;
+        }
+        if (list_end) {
+            if (passed_end) {
+                return 0;
+            }
+            passed_end = true;
+        }
+        p = after;
+    }
+    const bool inside_p = b > p && b < end_of(rdram, p);
+    const bool into_after = b < next_of(rdram, p) && end_of(rdram, b) > next_of(rdram, p);
+    return inside_p || into_after ? 0 : p;
 }
 
 } // namespace
@@ -91,20 +136,13 @@ extern "C" void func_800008FC(uint8_t* rdram, xlate_context* ctx) {
         return;
     }
     const uint32_t b = payload - kHeapBlockHeaderSize;
+    const uint32_t p = place_in_free_list(rdram, b);
+    if (p == 0) {
+        std::fprintf(stderr, "[brx] heap: 0x%08X is not a block in use; the free is refused\n", payload);
+        return;
+    }
     xlate::wr_u32(rdram, b + kHeapBlockTag, 0);
     xlate::wr_u32(rdram, b + kHeapBlockSpare, 0);
-
-    uint32_t p = xlate::rd_u32(rdram, kHeapFreeList);
-    for (;;) {
-        const uint32_t after = next_of(rdram, p);
-        if (b > p && b < after) {
-            break;
-        }
-        if (p >= after && (b > p || b < after)) {
-            break;
-        }
-        p = after;
-    }
 
     const uint32_t after = next_of(rdram, p);
     if (end_of(rdram, b) == after) {

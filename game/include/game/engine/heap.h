@@ -11,6 +11,7 @@ extern "C" {
 // a0 = size in bytes; v0 = a 16-byte aligned payload of at least that size,
 // or 0 when no free block is large enough. The payload is not cleared.
 void func_800007F4(uint8_t* rdram, xlate_context* ctx);
-// a0 = payload from func_800007F4 that is not yet freed; 0 is ignored.
+// a0 = payload from func_800007F4 that is not yet freed: returns its block
+// to the heap. 0 is ignored; a block not in use is refused with a message.
 void func_800008FC(uint8_t* rdram, xlate_context* ctx);
 }
