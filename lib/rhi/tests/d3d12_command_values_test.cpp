@@ -80,40 +80,69 @@ TEST(D3D12BarrierStateTest, TextureStatesFollowTheLayout) {
 
 TEST(D3D12BarrierStateTest, RepeatedStatesRecordOnlyUnorderedAccessBarriers) {
     // Two SHADER_READ barriers on a texture: a transition, then nothing.
-    St tracked = St::COMMON;
+    D3D12TrackedState texture;
     const St read = d3d12TextureBarrierStateOf(RenderTextureFlags::NONE, RenderTextureLayout::SHADER_READ, S::GRAPHICS);
-    D3D12BarrierRecord record = d3d12BarrierRecordOf(tracked, read, false, false);
+    D3D12BarrierRecord record = d3d12TrackBarrier(texture, read, false, false);
     EXPECT_EQ(record.kind, D3D12BarrierKind::TRANSITION);
     EXPECT_EQ(record.stateBefore, St::COMMON);
     EXPECT_EQ(record.stateAfter, St::PIXEL_SHADER_RESOURCE);
-    tracked = read;
-    EXPECT_EQ(d3d12BarrierRecordOf(tracked, read, false, false).kind, D3D12BarrierKind::NONE);
+    EXPECT_EQ(texture.current, St::PIXEL_SHADER_RESOURCE);
+    EXPECT_EQ(d3d12TrackBarrier(texture, read, false, false).kind, D3D12BarrierKind::NONE);
 
     // Two GENERAL barriers on an unordered-access texture: a transition, then
     // an unordered-access barrier.
     const St general =
         d3d12TextureBarrierStateOf(RenderTextureFlags::UNORDERED_ACCESS, RenderTextureLayout::GENERAL, S::COMPUTE);
-    EXPECT_EQ(d3d12BarrierRecordOf(tracked, general, true, false).kind, D3D12BarrierKind::TRANSITION);
-    tracked = general;
-    EXPECT_EQ(d3d12BarrierRecordOf(tracked, general, true, false).kind, D3D12BarrierKind::UAV);
+    EXPECT_EQ(d3d12TrackBarrier(texture, general, true, false).kind, D3D12BarrierKind::TRANSITION);
+    EXPECT_EQ(d3d12TrackBarrier(texture, general, true, false).kind, D3D12BarrierKind::UAV);
 
     // An upload buffer starts readable everywhere; a copy read moves it.
-    const RenderBufferDesc upload = {64, RenderHeapType::UPLOAD, F::NONE};
-    const St start = St(d3d12BufferInitialStateOf(upload));
-    const D3D12BarrierRecord copy = d3d12BarrierRecordOf(start, d3d12BufferBarrierStateOf(F::NONE, A::READ, S::COPY),
-                                                         d3d12BufferTakesUnorderedBarriers(F::NONE), false);
+    D3D12TrackedState upload = d3d12BufferTrackedStateOf({64, RenderHeapType::UPLOAD, F::NONE});
+    const D3D12BarrierRecord copy = d3d12TrackBarrier(upload, d3d12BufferBarrierStateOf(F::NONE, A::READ, S::COPY),
+                                                      d3d12BufferTakesUnorderedBarriers(F::NONE), false);
     EXPECT_EQ(copy.kind, D3D12BarrierKind::TRANSITION);
     EXPECT_EQ(uint32_t(copy.stateBefore), 0xAC3u) << "GENERIC_READ";
     EXPECT_EQ(copy.stateAfter, St::COPY_SOURCE);
 
-    // On a copy queue nothing is recorded, whatever changes.
-    EXPECT_EQ(d3d12BarrierRecordOf(St::COMMON, St::COPY_DEST, false, true).kind, D3D12BarrierKind::NONE);
-    EXPECT_EQ(d3d12BarrierRecordOf(St::UNORDERED_ACCESS, St::UNORDERED_ACCESS, true, true).kind,
-              D3D12BarrierKind::NONE);
-
     EXPECT_TRUE(d3d12BufferTakesUnorderedBarriers(F::ACCELERATION_STRUCTURE));
     EXPECT_TRUE(d3d12BufferTakesUnorderedBarriers(F::UNORDERED_ACCESS | F::VERTEX));
     EXPECT_FALSE(d3d12BufferTakesUnorderedBarriers(F::ACCELERATION_STRUCTURE_SCRATCH));
+}
+
+// A copy-queue list records no barriers, and what it leaves behind is the
+// state the resource is in when the list has run, which the next list on a
+// direct queue transitions from.
+TEST(D3D12BarrierStateTest, CopyQueueBarriersKeepTheStateTheResourceReturnsTo) {
+    constexpr uint32_t kGenericRead = 0xAC3;
+    const struct {
+        const char* what;
+        D3D12TrackedState start;
+        St copyState;
+        St kept;
+    } cases[] = {
+        {"a default buffer written by a copy", d3d12BufferTrackedStateOf({64, RenderHeapType::DEFAULT, F::VERTEX}),
+         St::COPY_DEST, St::COMMON},
+        {"an upload buffer read by a copy", d3d12BufferTrackedStateOf({64, RenderHeapType::UPLOAD, F::NONE}),
+         St::COPY_SOURCE, St(kGenericRead)},
+        {"a readback buffer written by a copy", d3d12BufferTrackedStateOf({64, RenderHeapType::READBACK, F::NONE}),
+         St::COPY_DEST, St::COPY_DEST},
+        {"a texture", D3D12TrackedState{}, St::COPY_DEST, St::COMMON},
+    };
+    for (const auto& c : cases) {
+        D3D12TrackedState tracked = c.start;
+        const D3D12BarrierRecord onCopy = d3d12TrackBarrier(tracked, c.copyState, false, true);
+        EXPECT_EQ(onCopy.kind, D3D12BarrierKind::NONE) << c.what;
+        EXPECT_EQ(tracked.current, c.kept) << c.what;
+
+        const D3D12BarrierRecord onDirect = d3d12TrackBarrier(tracked, St::PIXEL_SHADER_RESOURCE, false, false);
+        EXPECT_EQ(onDirect.kind, D3D12BarrierKind::TRANSITION) << c.what;
+        EXPECT_EQ(onDirect.stateBefore, c.kept) << c.what;
+        EXPECT_EQ(tracked.current, St::PIXEL_SHADER_RESOURCE) << c.what;
+    }
+    // Unordered access changes nothing there either.
+    D3D12TrackedState writable = {St::UNORDERED_ACCESS, St::COMMON};
+    EXPECT_EQ(d3d12TrackBarrier(writable, St::UNORDERED_ACCESS, true, true).kind, D3D12BarrierKind::NONE);
+    EXPECT_EQ(writable.current, St::COMMON);
 }
 
 TEST(D3D12BarrierStateTest, OnlyLocatedMultisampledDepthBarriersRunAlone) {

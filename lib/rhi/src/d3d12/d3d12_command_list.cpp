@@ -238,21 +238,19 @@ void D3D12CommandList::barriers(RenderBarrierStages stages, const RenderBufferBa
         auto* buffer = static_cast<D3D12Buffer*>(bufferBarriers[i].buffer);
         const RenderBufferFlags flags = buffer->desc().flags;
         const D3D12State next = d3d12BufferBarrierStateOf(flags, bufferBarriers[i].accessBits, stages);
-        const D3D12BarrierRecord record = d3d12BarrierRecordOf(D3D12State(buffer->resourceState), next,
-                                                               d3d12BufferTakesUnorderedBarriers(flags), copyQueue);
+        const D3D12BarrierRecord record =
+            d3d12TrackBarrier(buffer->resourceState, next, d3d12BufferTakesUnorderedBarriers(flags), copyQueue);
         if (record.kind != D3D12BarrierKind::NONE) {
             batch.push_back(barrierOf(record, buffer->resource()));
         }
-        buffer->resourceState = D3D12_RESOURCE_STATES(next);
     }
     bool locatedDepthBarriers = false;
     for (uint32_t i = 0; i < textureBarriersCount; i++) {
         auto* texture = static_cast<D3D12Texture*>(textureBarriers[i].texture);
         const RenderTextureDesc& desc = texture->desc();
         const D3D12State next = d3d12TextureBarrierStateOf(desc.flags, textureBarriers[i].layout, stages);
-        const D3D12BarrierRecord record =
-            d3d12BarrierRecordOf(D3D12State(texture->resourceState), next,
-                                 hasAny(desc.flags, RenderTextureFlags::UNORDERED_ACCESS), copyQueue);
+        const D3D12BarrierRecord record = d3d12TrackBarrier(
+            texture->resourceState, next, hasAny(desc.flags, RenderTextureFlags::UNORDERED_ACCESS), copyQueue);
         if (record.kind != D3D12BarrierKind::NONE) {
             const D3D12_RESOURCE_BARRIER barrier = barrierOf(record, texture->resource());
             if (d3d12BarrierRunsAlone(desc)) {
@@ -263,7 +261,6 @@ void D3D12CommandList::barriers(RenderBarrierStages stages, const RenderBufferBa
                 batch.push_back(barrier);
             }
         }
-        texture->resourceState = D3D12_RESOURCE_STATES(next);
         texture->layout = textureBarriers[i].layout;
     }
     if (locatedDepthBarriers) {

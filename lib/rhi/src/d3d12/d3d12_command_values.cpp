@@ -1,5 +1,6 @@
 #include "d3d12/d3d12_command_values.h"
 
+#include "d3d12/d3d12_resource_values.h"
 #include "d3d12/d3d12_translation.h"
 
 namespace strata {
@@ -70,14 +71,23 @@ D3D12State d3d12TextureBarrierStateOf(RenderTextureFlags flags, RenderTextureLay
     }
 }
 
-D3D12BarrierRecord d3d12BarrierRecordOf(D3D12State tracked, D3D12State next, bool unorderedAccess, bool copyQueue) {
+D3D12TrackedState d3d12BufferTrackedStateOf(const RenderBufferDesc& desc) {
+    const D3D12State initial = D3D12State(d3d12BufferInitialStateOf(desc));
+    return {initial, initial};
+}
+
+D3D12BarrierRecord d3d12TrackBarrier(D3D12TrackedState& tracked, D3D12State next, bool unorderedAccess,
+                                     bool copyQueue) {
+    const D3D12State before = tracked.current;
     if (copyQueue) {
-        return {D3D12BarrierKind::NONE, tracked, next};
+        tracked.current = tracked.afterCopyQueue;
+        return {D3D12BarrierKind::NONE, before, tracked.current};
     }
-    if (tracked != next) {
-        return {D3D12BarrierKind::TRANSITION, tracked, next};
+    tracked.current = next;
+    if (before != next) {
+        return {D3D12BarrierKind::TRANSITION, before, next};
     }
-    return {unorderedAccess ? D3D12BarrierKind::UAV : D3D12BarrierKind::NONE, tracked, next};
+    return {unorderedAccess ? D3D12BarrierKind::UAV : D3D12BarrierKind::NONE, before, next};
 }
 
 bool d3d12BarrierRunsAlone(const RenderTextureDesc& desc) {

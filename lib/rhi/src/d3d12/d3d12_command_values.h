@@ -48,16 +48,28 @@ enum class D3D12BarrierKind : uint32_t {
     NONE = 0xFFFFFFFF,
 };
 
+// The state a resource is tracked in, and the state it is back in once a
+// copy-queue list that used it has run. A copy queue has no transitions of
+// its own: a resource in COMMON is promoted to the copy state it is used in
+// and decays to COMMON when the list ends, while upload and readback buffers
+// and acceleration structures never leave the one state they are made in.
+struct D3D12TrackedState {
+    D3D12State current = D3D12State::COMMON;
+    D3D12State afterCopyQueue = D3D12State::COMMON;
+};
+D3D12TrackedState d3d12BufferTrackedStateOf(const RenderBufferDesc& desc);
+
 // What one barrier records from the tracked state: a transition of every
 // subresource when the state changes; otherwise an unordered-access barrier
-// for resources shaders may write unordered, and nothing for the rest. A copy
-// queue has no states of its own: there only the tracking moves.
+// for resources shaders may write unordered, and nothing for the rest. On a
+// copy queue nothing is recorded.
 struct D3D12BarrierRecord {
     D3D12BarrierKind kind = D3D12BarrierKind::NONE;
     D3D12State stateBefore = D3D12State::COMMON;
     D3D12State stateAfter = D3D12State::COMMON;
 };
-D3D12BarrierRecord d3d12BarrierRecordOf(D3D12State tracked, D3D12State next, bool unorderedAccess, bool copyQueue);
+// Also moves `tracked` on to the state the resource is really in afterwards.
+D3D12BarrierRecord d3d12TrackBarrier(D3D12TrackedState& tracked, D3D12State next, bool unorderedAccess, bool copyQueue);
 
 // Multisampled depth targets with sample locations keep their samples where
 // the positions put them: their barriers run alone, under those positions.

@@ -48,7 +48,7 @@ D3D12Buffer::D3D12Buffer(D3D12Device* device, D3D12Pool* pool, const RenderBuffe
     resourceDesc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
     resourceDesc.Flags = d3d12BufferAllowsUnorderedAccess(desc.flags) ? D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS
                                                                       : D3D12_RESOURCE_FLAG_NONE;
-    resourceState = D3D12_RESOURCE_STATES(d3d12BufferInitialStateOf(desc));
+    resourceState = d3d12BufferTrackedStateOf(desc);
 
     D3D12AllocationDesc allocationDesc;
     allocationDesc.flags = desc.committed ? D3D12AllocationFlags::COMMITTED : D3D12AllocationFlags::NONE;
@@ -57,9 +57,9 @@ D3D12Buffer::D3D12Buffer(D3D12Device* device, D3D12Pool* pool, const RenderBuffe
     // A pool that could not be made places nothing elsewhere instead.
     HRESULT result = E_INVALIDARG;
     if (!pool_ || pool_->memoryPool()) {
-        result =
-            device_->allocator()->createResource(allocationDesc, resourceDesc, resourceState, nullptr, &allocation_,
-                                                 __uuidof(ID3D12Resource), reinterpret_cast<void**>(&resource_));
+        result = device_->allocator()->createResource(
+            allocationDesc, resourceDesc, D3D12_RESOURCE_STATES(resourceState.current), nullptr, &allocation_,
+            __uuidof(ID3D12Resource), reinterpret_cast<void**>(&resource_));
     }
     if (FAILED(result)) {
         std::fprintf(stderr, "CreateResource failed with error code 0x%lX.\n", code(result));
@@ -169,8 +169,8 @@ D3D12Texture::D3D12Texture(D3D12Device* device, D3D12Pool* pool, const RenderTex
 }
 
 D3D12Texture::D3D12Texture(D3D12Device* device, const RenderTextureDesc& desc, ID3D12Resource* backBuffer)
-    : resourceState(D3D12_RESOURCE_STATE_PRESENT), layout(RenderTextureLayout::PRESENT), resource_(backBuffer),
-      device_(device), pool_(nullptr), desc_(desc) {
+    : resourceState{D3D12State(D3D12_RESOURCE_STATE_PRESENT), D3D12State::COMMON}, layout(RenderTextureLayout::PRESENT),
+      resource_(backBuffer), device_(device), pool_(nullptr), desc_(desc) {
     desc_.optimizedClearValue = nullptr;
 }
 

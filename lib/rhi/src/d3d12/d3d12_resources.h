@@ -3,6 +3,7 @@
 #pragma once
 
 #include "d3d12/d3d12_api.h"
+#include "d3d12/d3d12_command_values.h"
 #include "d3d12/d3d12_memory.h"
 #include "strata/render_interface.h"
 
@@ -28,9 +29,9 @@ class D3D12Buffer : public RenderBuffer {
     ID3D12Resource* resource() const { return resource_; }
     const RenderBufferDesc& desc() const { return desc_; }
     // Changed only by barriers.
-    D3D12_RESOURCE_STATES resourceState = D3D12_RESOURCE_STATE_COMMON;
+    D3D12TrackedState resourceState;
 
-  private:
+private:
     ID3D12Resource* resource_ = nullptr;
     D3D12Device* device_;
     D3D12MemoryAllocation* allocation_ = nullptr;
@@ -64,7 +65,7 @@ class D3D12Texture : public RenderTexture {
     ID3D12Resource* resource() const { return resource_; }
     const RenderTextureDesc& desc() const { return desc_; }
     // Changed only by barriers.
-    D3D12_RESOURCE_STATES resourceState = D3D12_RESOURCE_STATE_COMMON;
+    D3D12TrackedState resourceState;
     RenderTextureLayout layout = RenderTextureLayout::NONE;
 
   private:
