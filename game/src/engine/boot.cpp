@@ -6,7 +6,6 @@
 #include "game/engine/scheduler.h"
 #include "game/system_library/memory.h"
 #include "kestrel/messages.h"
-#include "kestrel/threads.h"
 #include "xlate/code_registry.h"
 #include "xlate/os_wrappers.h"
 #include "xlate/overlays.h"
@@ -124,7 +123,7 @@ extern "C" void func_800004AC(uint8_t* rdram, xlate_context* ctx) {
 
     // The game's idle loop: the thread waits here for events and hands the
     // CPU to whichever thread they wake.
-    kestrel::pause_self(rdram);
+    xlate::os::idle_loop(rdram, ctx);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800004AC, 0x114, func_800004AC);
 

@@ -8,7 +8,6 @@
 #include "game/code_sections.h"
 #include "game/system_library/addresses.h"
 #include "game/system_library/kernel.h"
-#include "kestrel/timers.h"
 #include "xlate/code_registry.h"
 #include "xlate/rdram.h"
 
@@ -52,23 +51,26 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001CCC0, 16, func_8001CCC0);
 
 // Device-register read: the word at physical address a0 into the word at a1.
 extern "C" void func_8001CCD0(uint8_t* rdram, xlate_context* ctx) {
-    if (kestrel::__osPiDeviceBusy() != 0) {
+    const uint32_t address = arg(ctx, 0);
+    const uint32_t destination = arg(ctx, 1);
+    if (call(xlate::os::osPiDeviceBusy, rdram, ctx) != 0) {
         ctx->r2 = xlate::n64_reg(-1);
         return;
     }
-    const uint32_t value = device_read(rdram, static_cast<uint32_t>(ctx->r4) | kUncached);
-    xlate::wr_u32(rdram, static_cast<uint32_t>(ctx->r5), value);
+    xlate::wr_u32(rdram, destination, device_read(rdram, address | kUncached));
     ctx->r2 = 0;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001CCD0, 80, func_8001CCD0);
 
 // Device-register write of a1 at physical address a0.
 extern "C" void func_8001CD20(uint8_t* rdram, xlate_context* ctx) {
-    if (kestrel::__osPiDeviceBusy() != 0) {
+    const uint32_t address = arg(ctx, 0);
+    const uint32_t value = arg(ctx, 1);
+    if (call(xlate::os::osPiDeviceBusy, rdram, ctx) != 0) {
         ctx->r2 = xlate::n64_reg(-1);
         return;
     }
-    device_write(rdram, static_cast<uint32_t>(ctx->r4) | kUncached, static_cast<uint32_t>(ctx->r5));
+    device_write(rdram, address | kUncached, value);
     ctx->r2 = 0;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001CD20, 76, func_8001CD20);

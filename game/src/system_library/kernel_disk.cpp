@@ -5,7 +5,6 @@
 #include "game/system_library/addresses.h"
 #include "game/system_library/kernel.h"
 #include "kestrel/events.h"
-#include "kestrel/messages.h"
 #include "xlate/code_registry.h"
 #include "xlate/rdram.h"
 
@@ -112,11 +111,11 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800258B4, 232, func_800258B4)
 // PI event post: the message registered for the PI event goes to its queue
 // when there is room, readying the first waiting receiver (the OS layer's
 // send does both). An event with no queue posts nothing.
-extern "C" void func_8002599C(uint8_t* rdram, xlate_context*) {
+extern "C" void func_8002599C(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t entry = kEventTable + kEventEntrySize * kestrel::kEventPi;
     const uint32_t queue = xlate::rd_u32(rdram, entry);
     if (queue != 0) {
-        kestrel::mesg_send(rdram, queue, xlate::rd_u32(rdram, entry + 4), false, false);
+        call(xlate::os::post_event_message, rdram, ctx, queue, xlate::rd_u32(rdram, entry + 4));
     }
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8002599C, 236, func_8002599C);

@@ -7,10 +7,7 @@
 #include "game/code_sections.h"
 #include "game/system_library/addresses.h"
 #include "game/system_library/kernel.h"
-#include "kestrel/external_messages.h"
-#include "kestrel/messages.h"
 #include "kestrel/os_records.h"
-#include "kestrel/threads.h"
 #include "xlate/code_registry.h"
 #include "xlate/rdram.h"
 
@@ -102,18 +99,10 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D740, 64, func_8001D740);
 
 // Message jam (queue a0, message a1, flag a2): the message goes in front of
 // the oldest; a full queue makes a blocking caller wait, else v0 = -1. The
-// queues are the OS layer's, so the jam goes through its send, which waits
-// and readies a waiting receiver the way every message call does here.
+// queues are the OS layer's, so the jam is the OS layer's too: its wrapper
+// waits and readies a waiting receiver the way every message call does here.
 extern "C" void func_8001E100(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t queue = static_cast<uint32_t>(ctx->r4);
-    const uint32_t message = static_cast<uint32_t>(ctx->r5);
-    const bool block = static_cast<uint32_t>(ctx->r6) == kestrel::kMesgBlock;
-    if (kestrel::is_game_thread()) {
-        kestrel::deliver_external_messages(rdram);
-    }
-    const bool sent = kestrel::mesg_send(rdram, queue, message, true, block);
-    kestrel::check_running_queue(rdram);
-    ctx->r2 = xlate::n64_reg(sent ? 0 : -1);
+    xlate::os::osJamMesg(rdram, ctx);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E100, 336, func_8001E100);
 

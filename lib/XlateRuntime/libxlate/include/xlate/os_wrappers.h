@@ -26,7 +26,9 @@ std::span<const OsWrapper> os_wrappers();
 
 namespace os {
 
-// Threads, messages and events.
+// Threads, messages and events. osJamMesg, post_event_message, idle_loop and
+// osPiDeviceBusy, like osSiRawStartDma below, have no section address: the
+// game's translated routines call them by name.
 void osCreateThread(uint8_t* rdram, xlate_context* ctx);
 void osStartThread(uint8_t* rdram, xlate_context* ctx);
 void osSetThreadPri(uint8_t* rdram, xlate_context* ctx);
@@ -34,6 +36,16 @@ void osGetThreadPri(uint8_t* rdram, xlate_context* ctx);
 void osCreateMesgQueue(uint8_t* rdram, xlate_context* ctx);
 void osSendMesg(uint8_t* rdram, xlate_context* ctx);
 void osRecvMesg(uint8_t* rdram, xlate_context* ctx);
+// osJamMesg (queue a0, message a1, flag a2): the message goes in front of the
+// oldest; v0 = 0, or -1 when the queue is full and the call does not block.
+void osJamMesg(uint8_t* rdram, xlate_context* ctx);
+// The console's interrupt-side post of an event message (queue a0, message
+// a1): it neither waits nor delivers the host's messages first nor switches
+// threads; v0 = 0, or -1 when the queue is full.
+void post_event_message(uint8_t* rdram, xlate_context* ctx);
+// The idle thread's endless loop: waits for events and hands the CPU to
+// whichever thread they wake. Never returns.
+[[noreturn]] void idle_loop(uint8_t* rdram, xlate_context* ctx);
 void osSetEventMesg(uint8_t* rdram, xlate_context* ctx);
 void osViSetEvent(uint8_t* rdram, xlate_context* ctx);
 
@@ -49,6 +61,9 @@ void osGetTime(uint8_t* rdram, xlate_context* ctx);
 void osVirtualToPhysical(uint8_t* rdram, xlate_context* ctx);
 void osSpTaskStartGo(uint8_t* rdram, xlate_context* ctx);
 void osSpTaskYielded(uint8_t* rdram, xlate_context* ctx);
+// __osPiDeviceBusy: v0 = 1 while the PI is busy, else 0 (cartridge DMA
+// completes at once here, so always 0).
+void osPiDeviceBusy(uint8_t* rdram, xlate_context* ctx);
 // Audio interface and controllers. osAiSetNextBuffer and osAiGetLength trace
 // their 1st call and every 64th (every 256th) to standard error.
 void osAiSetFrequency(uint8_t* rdram, xlate_context* ctx);

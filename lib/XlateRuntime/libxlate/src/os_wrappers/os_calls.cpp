@@ -4,6 +4,7 @@
 
 #include "kestrel/clock.h"
 #include "kestrel/events.h"
+#include "kestrel/external_messages.h"
 #include "kestrel/messages.h"
 #include "kestrel/threads.h"
 #include "kestrel/timers.h"
@@ -48,6 +49,24 @@ void osSendMesg(uint8_t* rdram, xlate_context* ctx) {
 
 void osRecvMesg(uint8_t* rdram, xlate_context* ctx) {
     ret_s32(ctx, static_cast<uint32_t>(kestrel::osRecvMesg(rdram, arg(ctx, 1), arg(ctx, 2), arg(ctx, 3))));
+}
+
+void osJamMesg(uint8_t* rdram, xlate_context* ctx) {
+    if (kestrel::is_game_thread()) {
+        kestrel::deliver_external_messages(rdram);
+    }
+    const bool sent = kestrel::mesg_send(rdram, arg(ctx, 1), arg(ctx, 2), true, arg(ctx, 3) == kestrel::kMesgBlock);
+    kestrel::check_running_queue(rdram);
+    ret_s32(ctx, sent ? 0 : static_cast<uint32_t>(-1));
+}
+
+void post_event_message(uint8_t* rdram, xlate_context* ctx) {
+    const bool sent = kestrel::mesg_send(rdram, arg(ctx, 1), arg(ctx, 2), false, false);
+    ret_s32(ctx, sent ? 0 : static_cast<uint32_t>(-1));
+}
+
+void idle_loop(uint8_t* rdram, xlate_context*) {
+    kestrel::pause_self(rdram);
 }
 
 void osSetEventMesg(uint8_t*, xlate_context* ctx) {
@@ -110,6 +129,10 @@ void osSpTaskStartGo(uint8_t* rdram, xlate_context* ctx) {
 
 void osSpTaskYielded(uint8_t*, xlate_context* ctx) {
     ret_s32(ctx, 0);
+}
+
+void osPiDeviceBusy(uint8_t*, xlate_context* ctx) {
+    ret_s32(ctx, static_cast<uint32_t>(kestrel::__osPiDeviceBusy()));
 }
 
 void no_effect(uint8_t*, xlate_context*) {}
