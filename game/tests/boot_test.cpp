@@ -29,6 +29,7 @@
 #include "testsupport/call.h"
 #include "testsupport/rdram_fixture.h"
 #include "testsupport/rom_builder.h"
+#include "unreached_routines.h"
 #include "xlate/os_wrappers.h"
 #include "xlate/overlays.h"
 #include "xlate/pi_dma.h"
@@ -418,7 +419,9 @@ void main_thread_scenario(uint8_t* rdram, xlate_context* ctx) {
     }
 }
 
+// Runs once the game start has mapped the code, right before the entry.
 void set_boot_argument(uint8_t*, xlate_context* ctx) {
+    brx::test::count_unreached_lookups();
     ctx->r4 = kBootArg;
 }
 
@@ -492,6 +495,11 @@ int check_boot(const xlate::test::RomBuilder& rom) {
         checks.push_back({name + " started", seen.state == kestrel::kThreadQueued});
         checks.push_back({name + " waits on its queue", seen.queue == t.waits_on && s.first_waiter[i] == t.record});
     }
+    const std::vector<std::string> reached = brx::test::reached_unreached_routines();
+    checks.push_back({"no routine outside the running game ran", reached.empty()});
+    for (const std::string& r : reached) {
+        std::fprintf(stderr, "reached: %s\n", r.c_str());
+    }
     int failed = 0;
     for (const Check& c : checks) {
         if (!c.holds) {
@@ -531,6 +539,7 @@ void run_boot() {
     }
     brx::code::register_code_tables();
     brx::test::set_main_thread_body(main_thread_scenario);
+    brx::test::reset_unreached_calls(); // the child inherits what earlier tests counted
 
     kestrel::gfx_callbacks gfx{};
     gfx.update_gfx = update_while_booting;

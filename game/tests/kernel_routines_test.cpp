@@ -23,6 +23,7 @@
 #include "testsupport/call.h"
 #include "testsupport/manual_clock.h"
 #include "testsupport/rdram_fixture.h"
+#include "unreached_routines.h"
 #include "xlate/overlays.h"
 #include "xlate/rom_image.h"
 
@@ -35,7 +36,7 @@ using xlate::test::regs;
 using xlate::test::Rdram;
 using xlate::test::sx;
 
-// Arguments in a0..a3.
+// Where the main segment lies in ROM and in memory.
 constexpr uint32_t kMainSegmentRom = 0x1050;
 constexpr uint32_t kMainSegmentVram = 0x80000450;
 
@@ -47,29 +48,10 @@ struct Entry {
     uint32_t rom_size;
 };
 
-const Entry kKernelEntries[] = {
-    {0x8001CCA0, func_8001CCA0, 16},   {0x8001CCB0, func_8001CCB0, 12},   {0x8001CCC0, func_8001CCC0, 16},
-    {0x8001CCD0, func_8001CCD0, 80},   {0x8001CD20, func_8001CD20, 76},   {0x8001CD70, func_8001CD70, 1348},
-    {0x8001D2B4, func_8001D2B4, 232},  {0x8001D39C, func_8001D39C, 256},  {0x8001D49C, func_8001D49C, 72},
-    {0x8001D4E4, func_8001D4E4, 16},   {0x8001D4F4, func_8001D4F4, 388},  {0x8001D680, func_8001D680, 88},
-    {0x8001D6E0, func_8001D6E0, 84},   {0x8001D740, func_8001D740, 64},   {0x8001D780, func_8001D780, 248},
-    {0x8001D880, func_8001D880, 80},   {0x8001D8D0, func_8001D8D0, 68},   {0x8001D914, func_8001D914, 44},
-    {0x8001D960, func_8001D960, 224},  {0x8001DA40, func_8001DA40, 548},  {0x8001DC70, func_8001DC70, 1168},
-    {0x8001E100, func_8001E100, 336},  {0x8001E250, func_8001E250, 40},   {0x8001E280, func_8001E280, 140},
-    {0x8001E30C, func_8001E30C, 376},  {0x8001E484, func_8001E484, 116},  {0x8001E4F8, func_8001E4F8, 392},
-    {0x8001E680, func_8001E680, 316},  {0x8001E7C0, func_8001E7C0, 12},   {0x8001E7D0, func_8001E7D0, 860},
-    {0x8001EB40, func_8001EB40, 12},   {0x8001EB50, func_8001EB50, 12},   {0x8001EB60, func_8001EB60, 52},
-    {0x8001EBA0, func_8001EBA0, 140},  {0x8001EC30, func_8001EC30, 44},   {0x8001EC60, func_8001EC60, 44},
-    {0x8001EC90, func_8001EC90, 184},  {0x80023890, func_80023890, 212},  {0x80025210, func_80025210, 1700},
-    {0x800258B4, func_800258B4, 232},  {0x8002599C, func_8002599C, 236},  {0x80025A90, func_80025A90, 248},
-    {0x80025B90, func_80025B90, 88},   {0x80025BF0, func_80025BF0, 76},   {0x80025C40, func_80025C40, 80},
-    {0x80025C90, func_80025C90, 76},   {0x80025CE0, func_80025CE0, 76},   {0x80025D30, func_80025D30, 12},
-};
-
-// The memory, random and 64-bit routines, and the two video and RSP ones
-// beside them.
+// The kernel routines are those of unreached_routines(); these are the
+// memory, random and 64-bit routines, and the video and RSP ones beside them.
 const Entry kLibraryEntries[] = {
-    {0x80011BF0, func_80011BF0, 0x30},  {0x800120C0, func_800120C0, 0xA0}, {0x80012328, func_80012328, 0x1D8},
+    {0x80011BF0, func_80011BF0, 0x30},  {0x800120C0, func_800120C0, 0xA0},
     {0x800128E0, func_800128E0, 0x11C}, {0x80012CA0, func_80012CA0, 0x310}, {0x80013480, func_80013480, 0x2C},
     {0x800134AC, func_800134AC, 0x3C},  {0x800134E8, func_800134E8, 0x3C}, {0x80013524, func_80013524, 0x2C},
     {0x80013550, func_80013550, 0x3C},  {0x8001358C, func_8001358C, 0x5C}, {0x800135E8, func_800135E8, 0x30},
@@ -96,8 +78,12 @@ const Entry kLibraryEntries[] = {
 }
 
 TEST(KernelTables, EveryKernelRoutineResolvesWithItsRomSize) {
+    std::vector<Entry> entries;
+    for (const brx::test::UnreachedRoutine& r : brx::test::unreached_routines()) {
+        entries.push_back({r.address, r.routine, r.rom_size});
+    }
     // Registration is once per process: the scenario runs in a child.
-    EXPECT_EXIT(check_entries_after_load(kKernelEntries), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(check_entries_after_load(entries), testing::ExitedWithCode(0), "");
 }
 
 TEST(KernelTables, EveryLibraryRoutineResolvesWithItsRomSize) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <concurrentqueue/blockingconcurrentqueue.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "game/engine/addresses.h"
@@ -37,6 +38,7 @@
 #include "testsupport/call.h"
 #include "testsupport/rdram_fixture.h"
 #include "testsupport/scripted_game.h"
+#include "unreached_routines.h"
 #include "xlate/overlays.h"
 
 namespace brx_test {
@@ -151,6 +153,8 @@ protected:
         kestrel_test::renderer_log().clear();
         kestrel::init_events(rdram, kestrel::kNoWindow);
         xlate::overlays::add_loaded_function(kSchedulerThreadEntry, func_80000CBC);
+        brx::test::reset_unreached_calls();
+        brx::test::count_unreached_lookups();
 
         // The game's data: its NTSC video mode and the first-swap word.
         rdram.set_words(kViModeTable + kNtscMode * kViModeSize,
@@ -169,6 +173,8 @@ protected:
         finish_audio_.signal(64);
         kestrel::join_event_threads();
         drain_graphics_actions();
+        EXPECT_THAT(brx::test::reached_unreached_routines(), ::testing::IsEmpty())
+            << "the scene ran routines outside the running game";
     }
 
     // A graphics SchedulerTask (OSTask type 1) drawing into the framebuffer.
