@@ -2,6 +2,13 @@
 // back end hands them to the device, built and checked as data on any host.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "d3d12/d3d12_command_values.h"
 #include "d3d12/d3d12_pipeline_values.h"
 #include "pipeline_test_inputs.h"
 
@@ -372,6 +379,101 @@ TEST(D3D12PipelineValuesTest, InputElementsTakeTheirSlotsClassification) {
     EXPECT_EQ(texcoord.semanticIndex, 2u);
     EXPECT_EQ(texcoord.inputSlot, 7u);
     EXPECT_EQ(texcoord.inputSlotClass, kD3D12PerVertexData) << "a slot nobody declares reads per vertex";
+}
+
+TEST(D3D12DepthBiasTest, ConstantFactorsRoundToTheIntegerBias) {
+    const struct {
+        float constant;
+        int32_t bias;
+    } cases[] = {
+        {2.4f, 2}, {2.6f, 3}, {-3.6f, -4}, {0.0f, 0}, {1e20f, INT32_MAX}, {-1e20f, INT32_MIN}, {NAN, 0},
+    };
+    for (const auto& c : cases) {
+        const D3D12DepthBiasValues bias = d3d12DepthBiasOf(c.constant, 0.25f, -1.5f);
+        EXPECT_EQ(bias.depthBias, c.bias) << c.constant;
+        EXPECT_EQ(bias.depthBiasClamp, 0.25f);
+        EXPECT_EQ(bias.slopeScaledDepthBias, -1.5f);
+    }
+    EXPECT_TRUE(sameDepthBias(d3d12DepthBiasOf(1, NAN, 2), d3d12DepthBiasOf(1, NAN, 2)));
+    EXPECT_FALSE(sameDepthBias(d3d12DepthBiasOf(1, 0.0f, 2), d3d12DepthBiasOf(1, -0.0f, 2)));
+}
+
+// Pipeline states built as the variants of one pipeline: the builder here
+// keeps the descriptions it was handed.
+TEST(D3D12DepthBiasTest, EachBiasGetsOneStateBuiltFromThePipelinesOwnValues) {
+    RenderGraphicsPipelineDesc desc = baseDesc();
+    desc.dynamicDepthBiasEnabled = true;
+    desc.depthEnabled = true;
+    desc.depthTargetFormat = RenderFormat::D32_FLOAT;
+    desc.depthBias = 7;
+    const RenderInputSlot slot = {0, 12, RenderInputSlotClassification::PER_VERTEX_DATA};
+    auto name = std::make_unique<std::string>("POSITION");
+    const RenderInputElement element = {name->c_str(), 0, 0, RenderFormat::R32G32B32_FLOAT, 0, 0};
+    desc.inputSlots = &slot;
+    desc.inputSlotsCount = 1;
+    desc.inputElements = &element;
+    desc.inputElementsCount = 1;
+    D3D12GraphicsStateValues values;
+    d3d12GraphicsStateOf(desc, values);
+
+    std::vector<D3D12GraphicsStateValues> built;
+    std::vector<std::string> builtNames;
+    std::vector<void*> released;
+    int states[3] = {};
+    const int failAt = 2;
+    {
+        D3D12DepthBiasVariants variants(
+            values,
+            [&](const D3D12GraphicsStateValues& variant) -> void* {
+                built.push_back(variant);
+                builtNames.emplace_back(variant.inputElements.at(0).semanticName);
+                const size_t index = built.size() - 1;
+                return int(index) == failAt ? nullptr : &states[index];
+            },
+            [&](void* state) { released.push_back(state); });
+        // The description's names may go once the pipeline is made.
+        name->assign("overwritten");
+        name.reset();
+
+        const D3D12DepthBiasValues first = d3d12DepthBiasOf(2.0f, 0.5f, 1.25f);
+        const D3D12DepthBiasValues second = d3d12DepthBiasOf(-1.0f, 0.0f, 0.0f);
+        EXPECT_EQ(variants.stateFor(first), &states[0]);
+        EXPECT_EQ(variants.stateFor(second), &states[1]);
+        EXPECT_EQ(variants.stateFor(d3d12DepthBiasOf(2.2f, 0.5f, 1.25f)), &states[0]) << "rounds to the first";
+        // A failed build is not tried again on every draw.
+        const D3D12DepthBiasValues third = d3d12DepthBiasOf(5.0f, 0.0f, 0.0f);
+        EXPECT_EQ(variants.stateFor(third), nullptr);
+        EXPECT_EQ(variants.stateFor(third), nullptr);
+        EXPECT_EQ(variants.size(), 3u);
+        ASSERT_EQ(built.size(), 3u);
+
+        EXPECT_EQ(built[0].depthBias, 2);
+        EXPECT_EQ(built[0].depthBiasClamp, 0.5f);
+        EXPECT_EQ(built[0].slopeScaledDepthBias, 1.25f);
+        EXPECT_EQ(built[1].depthBias, -1);
+        // Everything else is the pipeline's own.
+        for (const D3D12GraphicsStateValues& variant : built) {
+            EXPECT_EQ(variant.depthEnable, values.depthEnable);
+            EXPECT_EQ(variant.dsvFormat, DxgiFormat::D32_FLOAT);
+            EXPECT_EQ(variant.rtvFormats[0], values.rtvFormats[0]);
+            EXPECT_EQ(variant.topologyType, values.topologyType);
+            EXPECT_EQ(variant.inputElements.size(), 1u);
+        }
+        EXPECT_EQ(builtNames, (std::vector<std::string>{"POSITION", "POSITION", "POSITION"}));
+        EXPECT_TRUE(released.empty());
+    }
+    EXPECT_EQ(released, (std::vector<void*>{&states[0], &states[1]})) << "the failed one has nothing to release";
+}
+
+TEST(D3D12DepthBiasTest, TheRecordedBiasLastsUntilTheListEnds) {
+    D3D12RecordingState state;
+    EXPECT_FALSE(state.depthBias());
+    state.setDepthBias(d3d12DepthBiasOf(3, 0, 0));
+    state.framebufferChanged();
+    ASSERT_TRUE(state.depthBias());
+    EXPECT_EQ(state.depthBias()->depthBias, 3);
+    state.ended();
+    EXPECT_FALSE(state.depthBias());
 }
 
 } // namespace

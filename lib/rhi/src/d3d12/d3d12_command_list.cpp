@@ -181,6 +181,7 @@ void D3D12CommandList::end() {
     computeLayout_ = nullptr;
     graphicsLayout_ = nullptr;
     graphicsPipeline_ = nullptr;
+    graphicsStateBound_ = false;
 }
 
 // ---- Sample positions and descriptor heaps -----------------------------------------
@@ -311,12 +312,15 @@ void D3D12CommandList::setPipeline(const RenderPipeline* pipeline) {
     switch (d3d12Pipeline->type()) {
     case RenderPipelineType::COMPUTE:
         list_->SetPipelineState(static_cast<const D3D12ComputePipeline*>(pipeline)->pipelineState());
+        graphicsStateBound_ = false;
         break;
     case RenderPipelineType::GRAPHICS:
         graphicsPipeline_ = static_cast<const D3D12GraphicsPipeline*>(pipeline);
-        list_->SetPipelineState(graphicsPipeline_->pipelineState());
+        list_->SetPipelineState(graphicsPipeline_->pipelineStateFor(state_.depthBias()));
+        graphicsStateBound_ = true;
         break;
     case RenderPipelineType::RAYTRACING:
+        graphicsStateBound_ = false;
         if (list4_ != nullptr) {
             list4_->SetPipelineState1(static_cast<const D3D12RaytracingPipeline*>(pipeline)->stateObject());
         }
@@ -501,8 +505,13 @@ void D3D12CommandList::setFramebuffer(const RenderFramebuffer* framebuffer) {
                               framebuffer_->depthTexture() != nullptr ? &depth : nullptr);
 }
 
-void D3D12CommandList::setDepthBias(float, float, float) {
-    // The bias is part of the Direct3D 12 pipeline.
+void D3D12CommandList::setDepthBias(float constantFactor, float clamp, float slopeFactor) {
+    // The bias is part of the pipeline state here: the bound pipeline moves
+    // to its variant for this bias, and later ones start in it.
+    state_.setDepthBias(d3d12DepthBiasOf(constantFactor, clamp, slopeFactor));
+    if (graphicsStateBound_ && graphicsPipeline_->dynamicDepthBias()) {
+        list_->SetPipelineState(graphicsPipeline_->pipelineStateFor(state_.depthBias()));
+    }
 }
 
 // ---- Clears, copies, resolves, builds and queries ------------------------------------------

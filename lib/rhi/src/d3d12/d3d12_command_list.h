@@ -109,6 +109,9 @@ class D3D12CommandList : public RenderCommandList {
     const D3D12PipelineLayout* computeLayout_ = nullptr;
     const D3D12PipelineLayout* graphicsLayout_ = nullptr;
     const D3D12GraphicsPipeline* graphicsPipeline_ = nullptr;
+    // The list's pipeline state is graphicsPipeline_'s (compute and ray
+    // tracing pipelines replace it).
+    bool graphicsStateBound_ = false;
     D3D12RecordingState state_;
 };
 

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "d3d12/d3d12_pipeline_values.h"
 #include "d3d12/dxgi_values.h"
 #include "strata/render_interface.h"
 
@@ -108,6 +110,10 @@ class D3D12RecordingState {
     // when positions are active.
     D3D12SamplePositionsAction resetPositions();
     void framebufferChanged() { positionsApplied_ = false; }
+    // The bias of the last setDepthBias in this recording: pipelines with
+    // dynamic depth bias are bound in its variant. None before the first.
+    void setDepthBias(const D3D12DepthBiasValues& bias) { depthBias_ = bias; }
+    const std::optional<D3D12DepthBiasValues>& depthBias() const { return depthBias_; }
     // At end: the reset of still active positions, before Close.
     D3D12SamplePositionsAction ended();
 
@@ -122,6 +128,7 @@ class D3D12RecordingState {
     bool heapsBound_ = false;
     bool positionsApplied_ = false;
     bool positionsActive_ = false;
+    std::optional<D3D12DepthBiasValues> depthBias_;
 };
 
 // ---- Binding ---------------------------------------------------------------------

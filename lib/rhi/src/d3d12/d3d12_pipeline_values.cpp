@@ -1,5 +1,9 @@
 #include "d3d12/d3d12_pipeline_values.h"
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 #include "d3d12/d3d12_translation.h"
 
 namespace strata {
@@ -291,6 +295,69 @@ void d3d12GraphicsStateOf(const RenderGraphicsPipelineDesc& desc, D3D12GraphicsS
     }
     values.sampleCount = desc.multisampling.sampleCount;
     values.sampleQuality = 0;
+}
+
+// ---- Depth bias set while recording --------------------------------------------------
+
+D3D12DepthBiasValues d3d12DepthBiasOf(float constantFactor, float clamp, float slopeFactor) {
+    D3D12DepthBiasValues bias;
+    const double rounded = std::nearbyint(double(constantFactor));
+    if (std::isnan(rounded)) {
+        bias.depthBias = 0;
+    } else if (rounded >= double(std::numeric_limits<int32_t>::max())) {
+        bias.depthBias = std::numeric_limits<int32_t>::max();
+    } else if (rounded <= double(std::numeric_limits<int32_t>::min())) {
+        bias.depthBias = std::numeric_limits<int32_t>::min();
+    } else {
+        bias.depthBias = int32_t(rounded);
+    }
+    bias.depthBiasClamp = clamp;
+    bias.slopeScaledDepthBias = slopeFactor;
+    return bias;
+}
+
+bool sameDepthBias(const D3D12DepthBiasValues& a, const D3D12DepthBiasValues& b) {
+    return a.depthBias == b.depthBias && std::memcmp(&a.depthBiasClamp, &b.depthBiasClamp, sizeof(float)) == 0 &&
+           std::memcmp(&a.slopeScaledDepthBias, &b.slopeScaledDepthBias, sizeof(float)) == 0;
+}
+
+D3D12DepthBiasVariants::D3D12DepthBiasVariants(const D3D12GraphicsStateValues& values, Build build, Release release)
+    : values_(values), build_(std::move(build)), release_(std::move(release)) {
+    // The description's names need not outlive the pipeline's creation.
+    for (D3D12InputElementValues& element : values_.inputElements) {
+        if (element.semanticName != nullptr) {
+            element.semanticName = semanticNames_.emplace_back(element.semanticName).c_str();
+        }
+    }
+}
+
+D3D12DepthBiasVariants::~D3D12DepthBiasVariants() {
+    for (const Variant& variant : variants_) {
+        if (variant.state != nullptr) {
+            release_(variant.state);
+        }
+    }
+}
+
+void* D3D12DepthBiasVariants::stateFor(const D3D12DepthBiasValues& bias) {
+    std::lock_guard lock(mutex_);
+    for (const Variant& variant : variants_) {
+        if (sameDepthBias(variant.bias, bias)) {
+            return variant.state;
+        }
+    }
+    D3D12GraphicsStateValues values = values_;
+    values.depthBias = bias.depthBias;
+    values.depthBiasClamp = bias.depthBiasClamp;
+    values.slopeScaledDepthBias = bias.slopeScaledDepthBias;
+    void* state = build_(values);
+    variants_.push_back({bias, state});
+    return state;
+}
+
+size_t D3D12DepthBiasVariants::size() const {
+    std::lock_guard lock(mutex_);
+    return variants_.size();
 }
 
 } // namespace strata

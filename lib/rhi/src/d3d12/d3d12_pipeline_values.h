@@ -5,6 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -261,5 +265,55 @@ struct D3D12GraphicsStateValues {
 
 // Fills values from the description (the input elements emptied first).
 void d3d12GraphicsStateOf(const RenderGraphicsPipelineDesc& desc, D3D12GraphicsStateValues& values);
+
+// ---- Depth bias set while recording --------------------------------------------------
+
+// The three bias members of D3D12_RASTERIZER_DESC. Direct3D 12 has no dynamic
+// depth bias, so a pipeline that takes its bias from the command list gets
+// one pipeline state per bias it is drawn with.
+struct D3D12DepthBiasValues {
+    int32_t depthBias = 0;
+    float depthBiasClamp = 0.0f;
+    float slopeScaledDepthBias = 0.0f;
+};
+// The constant factor is rounded to the nearest integer, saturating; NaN is 0.
+D3D12DepthBiasValues d3d12DepthBiasOf(float constantFactor, float clamp, float slopeFactor);
+// Same bits: a NaN clamp or slope matches itself.
+bool sameDepthBias(const D3D12DepthBiasValues& a, const D3D12DepthBiasValues& b);
+
+// The pipeline states of one pipeline with dynamic depth bias, one per bias
+// value, each built on first use from the pipeline's own values with the bias
+// replaced and kept until the pipeline goes. Several lists may ask at once.
+class D3D12DepthBiasVariants {
+public:
+    // Builds the state of these values; null when it could not (the builder
+    // says why).
+    using Build = std::function<void*(const D3D12GraphicsStateValues&)>;
+    using Release = std::function<void(void*)>;
+
+    // Keeps a copy of the values, with their own copies of the semantic names.
+    D3D12DepthBiasVariants(const D3D12GraphicsStateValues& values, Build build, Release release);
+    ~D3D12DepthBiasVariants();
+    D3D12DepthBiasVariants(const D3D12DepthBiasVariants&) = delete;
+    D3D12DepthBiasVariants& operator=(const D3D12DepthBiasVariants&) = delete;
+
+    // The state of this bias; a build that failed is not tried again.
+    void* stateFor(const D3D12DepthBiasValues& bias);
+    size_t size() const;
+
+private:
+    struct Variant {
+        D3D12DepthBiasValues bias;
+        void* state = nullptr;
+    };
+
+    D3D12GraphicsStateValues values_;
+    std::deque<std::string> semanticNames_;
+    Build build_;
+    Release release_;
+    mutable std::mutex mutex_;
+    // Guarded by mutex_; a handful per pipeline, so searched in order.
+    std::vector<Variant> variants_;
+};
 
 } // namespace strata

@@ -56,6 +56,76 @@ D3D12_SHADER_BYTECODE bytecodeOf(const RenderShader* shader) {
     return shader != nullptr ? static_cast<const D3D12Shader*>(shader)->bytecode() : D3D12_SHADER_BYTECODE{};
 }
 
+// A pipeline state of these values; the shaders are vertex, geometry and pixel.
+HRESULT createGraphicsState(ID3D12Device8* device, ID3D12RootSignature* rootSignature,
+                            const D3D12_SHADER_BYTECODE (&shaders)[3], const D3D12GraphicsStateValues& values,
+                            ID3D12PipelineState** state) {
+    thread_local std::vector<D3D12_INPUT_ELEMENT_DESC> elements;
+    D3D12_GRAPHICS_PIPELINE_STATE_DESC info = {};
+    info.pRootSignature = rootSignature;
+    info.VS = shaders[0];
+    info.GS = shaders[1];
+    info.PS = shaders[2];
+
+    info.BlendState.AlphaToCoverageEnable = values.alphaToCoverageEnable;
+    info.BlendState.IndependentBlendEnable = values.independentBlendEnable;
+    for (uint32_t i = 0; i < values.numRenderTargets; i++) {
+        const D3D12BlendTargetValues& blend = values.renderTargets[i];
+        D3D12_RENDER_TARGET_BLEND_DESC& out = info.BlendState.RenderTarget[i];
+        out.BlendEnable = blend.blendEnable;
+        out.LogicOpEnable = blend.logicOpEnable;
+        out.SrcBlend = D3D12_BLEND(blend.srcBlend);
+        out.DestBlend = D3D12_BLEND(blend.destBlend);
+        out.BlendOp = D3D12_BLEND_OP(blend.blendOp);
+        out.SrcBlendAlpha = D3D12_BLEND(blend.srcBlendAlpha);
+        out.DestBlendAlpha = D3D12_BLEND(blend.destBlendAlpha);
+        out.BlendOpAlpha = D3D12_BLEND_OP(blend.blendOpAlpha);
+        out.LogicOp = D3D12_LOGIC_OP(blend.logicOp);
+        out.RenderTargetWriteMask = blend.renderTargetWriteMask;
+        info.RTVFormats[i] = DXGI_FORMAT(values.rtvFormats[i]);
+    }
+    info.NumRenderTargets = values.numRenderTargets;
+    info.SampleMask = values.sampleMask;
+
+    info.RasterizerState.FillMode = D3D12_FILL_MODE(values.fillMode);
+    info.RasterizerState.CullMode = D3D12_CULL_MODE(values.cullMode);
+    info.RasterizerState.FrontCounterClockwise = values.frontCounterClockwise;
+    info.RasterizerState.DepthBias = values.depthBias;
+    info.RasterizerState.DepthBiasClamp = values.depthBiasClamp;
+    info.RasterizerState.SlopeScaledDepthBias = values.slopeScaledDepthBias;
+    info.RasterizerState.DepthClipEnable = values.depthClipEnable;
+    info.RasterizerState.ConservativeRaster = D3D12_CONSERVATIVE_RASTERIZATION_MODE_OFF;
+
+    info.DepthStencilState.DepthEnable = values.depthEnable;
+    info.DepthStencilState.DepthWriteMask = D3D12_DEPTH_WRITE_MASK(values.depthWriteMask);
+    info.DepthStencilState.DepthFunc = D3D12_COMPARISON_FUNC(values.depthFunc);
+    info.DepthStencilState.StencilEnable = values.stencilEnable;
+    info.DepthStencilState.StencilReadMask = values.stencilReadMask;
+    info.DepthStencilState.StencilWriteMask = values.stencilWriteMask;
+    info.DepthStencilState.FrontFace = faceOf(values.frontFace);
+    info.DepthStencilState.BackFace = faceOf(values.backFace);
+
+    elements.clear();
+    for (const D3D12InputElementValues& element : values.inputElements) {
+        D3D12_INPUT_ELEMENT_DESC out = {};
+        out.SemanticName = element.semanticName;
+        out.SemanticIndex = element.semanticIndex;
+        out.Format = DXGI_FORMAT(element.format);
+        out.InputSlot = element.inputSlot;
+        out.AlignedByteOffset = element.alignedByteOffset;
+        out.InputSlotClass = D3D12_INPUT_CLASSIFICATION(element.inputSlotClass);
+        out.InstanceDataStepRate = element.instanceDataStepRate;
+        elements.push_back(out);
+    }
+    info.InputLayout.pInputElementDescs = elements.empty() ? nullptr : elements.data();
+    info.InputLayout.NumElements = UINT(elements.size());
+    info.IBStripCutValue = D3D12_INDEX_BUFFER_STRIP_CUT_VALUE(values.stripCutValue);
+    info.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE(values.topologyType);
+    info.DSVFormat = DXGI_FORMAT(values.dsvFormat);
+    info.SampleDesc = {values.sampleCount, values.sampleQuality};
+    return device->CreateGraphicsPipelineState(&info, __uuidof(ID3D12PipelineState), reinterpret_cast<void**>(state));
+}
+
 } // namespace
 
 D3D12PipelineLayout::D3D12PipelineLayout(D3D12Device* device, const RenderPipelineLayoutDesc& desc)
@@ -197,80 +267,51 @@ void D3D12ComputePipeline::setName(const std::string& name) {
 D3D12GraphicsPipeline::D3D12GraphicsPipeline(D3D12Device* device, const RenderGraphicsPipelineDesc& desc)
     : D3D12Pipeline(device, RenderPipelineType::GRAPHICS) {
     thread_local D3D12GraphicsStateValues values;
-    thread_local std::vector<D3D12_INPUT_ELEMENT_DESC> elements;
     d3d12GraphicsStateOf(desc, values);
     topology_ = D3D_PRIMITIVE_TOPOLOGY(values.topology);
     if (!values.cullModeKnown) {
         return;
     }
     inputSlots_.assign(desc.inputSlots, desc.inputSlots + desc.inputSlotsCount);
-
-    D3D12_GRAPHICS_PIPELINE_STATE_DESC info = {};
-    info.pRootSignature = rootSignatureOf(desc.pipelineLayout);
-    info.VS = bytecodeOf(desc.vertexShader);
-    info.GS = bytecodeOf(desc.geometryShader);
-    info.PS = bytecodeOf(desc.pixelShader);
-
-    info.BlendState.AlphaToCoverageEnable = values.alphaToCoverageEnable;
-    info.BlendState.IndependentBlendEnable = values.independentBlendEnable;
-    for (uint32_t i = 0; i < values.numRenderTargets; i++) {
-        const D3D12BlendTargetValues& blend = values.renderTargets[i];
-        D3D12_RENDER_TARGET_BLEND_DESC& out = info.BlendState.RenderTarget[i];
-        out.BlendEnable = blend.blendEnable;
-        out.LogicOpEnable = blend.logicOpEnable;
-        out.SrcBlend = D3D12_BLEND(blend.srcBlend);
-        out.DestBlend = D3D12_BLEND(blend.destBlend);
-        out.BlendOp = D3D12_BLEND_OP(blend.blendOp);
-        out.SrcBlendAlpha = D3D12_BLEND(blend.srcBlendAlpha);
-        out.DestBlendAlpha = D3D12_BLEND(blend.destBlendAlpha);
-        out.BlendOpAlpha = D3D12_BLEND_OP(blend.blendOpAlpha);
-        out.LogicOp = D3D12_LOGIC_OP(blend.logicOp);
-        out.RenderTargetWriteMask = blend.renderTargetWriteMask;
-        info.RTVFormats[i] = DXGI_FORMAT(values.rtvFormats[i]);
-    }
-    info.NumRenderTargets = values.numRenderTargets;
-    info.SampleMask = values.sampleMask;
-
-    info.RasterizerState.FillMode = D3D12_FILL_MODE(values.fillMode);
-    info.RasterizerState.CullMode = D3D12_CULL_MODE(values.cullMode);
-    info.RasterizerState.FrontCounterClockwise = values.frontCounterClockwise;
-    info.RasterizerState.DepthBias = values.depthBias;
-    info.RasterizerState.DepthBiasClamp = values.depthBiasClamp;
-    info.RasterizerState.SlopeScaledDepthBias = values.slopeScaledDepthBias;
-    info.RasterizerState.DepthClipEnable = values.depthClipEnable;
-    info.RasterizerState.ConservativeRaster = D3D12_CONSERVATIVE_RASTERIZATION_MODE_OFF;
-
-    info.DepthStencilState.DepthEnable = values.depthEnable;
-    info.DepthStencilState.DepthWriteMask = D3D12_DEPTH_WRITE_MASK(values.depthWriteMask);
-    info.DepthStencilState.DepthFunc = D3D12_COMPARISON_FUNC(values.depthFunc);
-    info.DepthStencilState.StencilEnable = values.stencilEnable;
-    info.DepthStencilState.StencilReadMask = values.stencilReadMask;
-    info.DepthStencilState.StencilWriteMask = values.stencilWriteMask;
-    info.DepthStencilState.FrontFace = faceOf(values.frontFace);
-    info.DepthStencilState.BackFace = faceOf(values.backFace);
-
-    elements.clear();
-    for (const D3D12InputElementValues& element : values.inputElements) {
-        D3D12_INPUT_ELEMENT_DESC out = {};
-        out.SemanticName = element.semanticName;
-        out.SemanticIndex = element.semanticIndex;
-        out.Format = DXGI_FORMAT(element.format);
-        out.InputSlot = element.inputSlot;
-        out.AlignedByteOffset = element.alignedByteOffset;
-        out.InputSlotClass = D3D12_INPUT_CLASSIFICATION(element.inputSlotClass);
-        out.InstanceDataStepRate = element.instanceDataStepRate;
-        elements.push_back(out);
-    }
-    info.InputLayout.pInputElementDescs = elements.empty() ? nullptr : elements.data();
-    info.InputLayout.NumElements = UINT(elements.size());
-    info.IBStripCutValue = D3D12_INDEX_BUFFER_STRIP_CUT_VALUE(values.stripCutValue);
-    info.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE(values.topologyType);
-    info.DSVFormat = DXGI_FORMAT(values.dsvFormat);
-    info.SampleDesc = {values.sampleCount, values.sampleQuality};
-    if (FAILED(device_->device()->CreateGraphicsPipelineState(&info, __uuidof(ID3D12PipelineState),
-                                                              reinterpret_cast<void**>(&d3d_)))) {
+    ID3D12RootSignature* rootSignature = rootSignatureOf(desc.pipelineLayout);
+    const D3D12_SHADER_BYTECODE shaders[3] = {bytecodeOf(desc.vertexShader), bytecodeOf(desc.geometryShader),
+                                              bytecodeOf(desc.pixelShader)};
+    ID3D12Device8* api = device_->device();
+    if (FAILED(createGraphicsState(api, rootSignature, shaders, values, &d3d_))) {
         d3d_ = nullptr;
     }
+    if (!desc.dynamicDepthBiasEnabled) {
+        return;
+    }
+    D3D12_SHADER_BYTECODE kept[3] = {};
+    for (int i = 0; i < 3; i++) {
+        const auto* bytes = static_cast<const uint8_t*>(shaders[i].pShaderBytecode);
+        shaderBytes_[i].assign(bytes, bytes + (bytes != nullptr ? shaders[i].BytecodeLength : 0));
+        kept[i] = {shaderBytes_[i].empty() ? nullptr : shaderBytes_[i].data(), shaderBytes_[i].size()};
+    }
+    variants_ = std::make_unique<D3D12DepthBiasVariants>(
+        values,
+        [api, rootSignature, kept](const D3D12GraphicsStateValues& variant) -> void* {
+            ID3D12PipelineState* state = nullptr;
+            const HRESULT result = createGraphicsState(api, rootSignature, kept, variant, &state);
+            if (FAILED(result)) {
+                std::fprintf(stderr, "CreateGraphicsPipelineState failed with error code 0x%lX.\n",
+                             static_cast<unsigned long>(static_cast<uint32_t>(result)));
+                return nullptr;
+            }
+            return state;
+        },
+        [](void* state) { static_cast<ID3D12PipelineState*>(state)->Release(); });
+}
+
+ID3D12PipelineState* D3D12GraphicsPipeline::pipelineStateFor(const std::optional<D3D12DepthBiasValues>& bias) const {
+    if (variants_ == nullptr || !bias) {
+        return d3d_;
+    }
+    auto* variant = static_cast<ID3D12PipelineState*>(variants_->stateFor(*bias));
+    // A variant that could not be built has said so; the pipeline's own bias
+    // is the nearest there is.
+    return variant != nullptr ? variant : d3d_;
 }
 
 D3D12GraphicsPipeline::~D3D12GraphicsPipeline() {

@@ -2,6 +2,8 @@
 // pipeline states built on them.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,6 +92,10 @@ class D3D12GraphicsPipeline : public D3D12Pipeline {
     void setName(const std::string& name) override;
 
     ID3D12PipelineState* pipelineState() const { return d3d_; }
+    // The state to bind after the list's last setDepthBias (none: the
+    // pipeline's own); only pipelines with dynamic depth bias have variants.
+    ID3D12PipelineState* pipelineStateFor(const std::optional<D3D12DepthBiasValues>& bias) const;
+    bool dynamicDepthBias() const { return variants_ != nullptr; }
     const std::vector<RenderInputSlot>& inputSlots() const { return inputSlots_; }
     // Applied with IASetPrimitiveTopology before draws.
     D3D_PRIMITIVE_TOPOLOGY topology() const { return topology_; }
@@ -98,6 +104,10 @@ class D3D12GraphicsPipeline : public D3D12Pipeline {
     ID3D12PipelineState* d3d_ = nullptr;
     std::vector<RenderInputSlot> inputSlots_;
     D3D_PRIMITIVE_TOPOLOGY topology_ = D3D_PRIMITIVE_TOPOLOGY_UNDEFINED;
+    // Vertex, geometry and pixel shader bytes, kept for the variants: the
+    // shader objects may go before the pipeline.
+    std::vector<uint8_t> shaderBytes_[3];
+    std::unique_ptr<D3D12DepthBiasVariants> variants_;
 };
 
 } // namespace strata
