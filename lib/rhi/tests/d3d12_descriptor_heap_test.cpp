@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "d3d12/d3d12_descriptor_blocks.h"
@@ -220,6 +221,45 @@ void expectSlots(const D3D12DescriptorSetLayout& layout, std::initializer_list<E
 
 constexpr auto VIEW = D3D12DescriptorHeapKind::VIEW;
 constexpr auto SAMPLER = D3D12DescriptorHeapKind::SAMPLER;
+
+// Render-target heaps with room for two views and one depth-stencil view; a
+// framebuffer either gets a descriptor for every attachment or none.
+TEST(D3D12FramebufferDescriptors, AFullHeapRefusesTheWholeFramebuffer) {
+    const struct {
+        const char* what;
+        uint32_t colors;
+        bool depth;
+        uint32_t depthCapacity;
+        std::vector<uint32_t> taken;
+        const char* message;
+    } cases[] = {
+        {"two targets and a depth target fit", 2, true, 1, {0, 1}, nullptr},
+        {"a third target does not fit", 3, false, 1, {}, "the render-target view heap is full"},
+        {"nor does a depth target without room", 1, true, 0, {}, "the depth-stencil view heap is full"},
+    };
+    for (const auto& c : cases) {
+        D3D12DescriptorBlocks renderTargets(2);
+        D3D12DescriptorBlocks depthStencils(c.depthCapacity);
+        D3D12FramebufferDescriptors descriptors;
+        testing::internal::CaptureStderr();
+        const bool taken =
+            d3d12TakeFramebufferDescriptors(renderTargets, depthStencils, c.colors, c.depth, descriptors);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(taken, c.message == nullptr) << c.what;
+        EXPECT_EQ(descriptors.colors, c.taken) << c.what;
+        if (c.message != nullptr) {
+            EXPECT_NE(errors.find(c.message), std::string::npos) << c.what << ": " << errors;
+            EXPECT_EQ(descriptors.depth, kFailed) << c.what;
+            // Nothing stays taken from either heap.
+            EXPECT_EQ(renderTargets.freeCount(), 2u) << c.what;
+            EXPECT_EQ(depthStencils.freeCount(), c.depthCapacity) << c.what;
+        } else {
+            EXPECT_EQ(errors, "") << c.what;
+            EXPECT_EQ(descriptors.depth, 0u) << c.what;
+            EXPECT_EQ(renderTargets.freeCount(), 0u) << c.what;
+        }
+    }
+}
 
 TEST(D3D12DescriptorSetLayout, FixedRangesTakeConsecutivePositionsInTheirHeaps) {
     DescriptorSetBuilder builder;

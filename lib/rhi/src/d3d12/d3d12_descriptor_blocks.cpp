@@ -83,4 +83,34 @@ std::vector<std::pair<uint32_t, uint32_t>> D3D12DescriptorBlocks::freeBlocks() c
     return blocks;
 }
 
+bool d3d12TakeFramebufferDescriptors(D3D12DescriptorBlocks& renderTargets, D3D12DescriptorBlocks& depthStencils,
+                                     uint32_t colorCount, bool depth, D3D12FramebufferDescriptors& out) {
+    out = {};
+    const char* fullHeap = nullptr;
+    for (uint32_t i = 0; i < colorCount && fullHeap == nullptr; i++) {
+        const uint32_t index = renderTargets.allocate(1);
+        if (index == D3D12DescriptorBlocks::kFailed) {
+            fullHeap = "render-target";
+        } else {
+            out.colors.push_back(index);
+        }
+    }
+    if (depth && fullHeap == nullptr) {
+        out.depth = depthStencils.allocate(1);
+        if (out.depth == D3D12DescriptorBlocks::kFailed) {
+            fullHeap = "depth-stencil";
+        }
+    }
+    if (fullHeap == nullptr) {
+        return true;
+    }
+    for (uint32_t index : out.colors) {
+        renderTargets.free(index, 1);
+    }
+    out = {};
+    std::fprintf(stderr, "createFramebuffer: the %s view heap is full; the framebuffer has no attachments.\n",
+                 fullHeap);
+    return false;
+}
+
 } // namespace strata

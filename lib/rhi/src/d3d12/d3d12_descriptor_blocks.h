@@ -51,4 +51,16 @@ class D3D12DescriptorBlocks {
     SizeMap bySize_;
 };
 
+// The render-target and depth-stencil descriptors of one framebuffer, taken
+// one per attachment, all or none: a framebuffer that lacked one colour
+// target would bind every later one a slot too low.
+struct D3D12FramebufferDescriptors {
+    std::vector<uint32_t> colors;
+    uint32_t depth = D3D12DescriptorBlocks::kFailed;
+};
+// False when a heap is full: everything taken is given back, the framebuffer
+// gets no attachments and a message says which heap it was.
+bool d3d12TakeFramebufferDescriptors(D3D12DescriptorBlocks& renderTargets, D3D12DescriptorBlocks& depthStencils,
+                                     uint32_t colorCount, bool depth, D3D12FramebufferDescriptors& out);
+
 } // namespace strata

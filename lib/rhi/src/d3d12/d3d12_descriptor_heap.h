@@ -23,6 +23,7 @@ class D3D12DescriptorHeapAllocator {
     // not be created).
     uint32_t allocate(uint32_t count) { return blocks_.allocate(count); }
     void free(uint32_t offset, uint32_t count) { blocks_.free(offset, count); }
+    D3D12DescriptorBlocks& blocks() { return blocks_; }
 
     D3D12_CPU_DESCRIPTOR_HANDLE getCPUHandleAt(uint32_t index) const;
     D3D12_GPU_DESCRIPTOR_HANDLE getGPUHandleAt(uint32_t index) const;

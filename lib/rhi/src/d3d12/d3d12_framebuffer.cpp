@@ -1,6 +1,5 @@
 #include "d3d12/d3d12_framebuffer.h"
 
-#include <cstdio>
 
 #include "d3d12/d3d12_descriptor_heap.h"
 #include "d3d12/d3d12_device.h"
@@ -10,8 +9,6 @@
 namespace strata {
 
 namespace {
-
-constexpr const char* kHeapFullMessage = "Allocator was unable to find free space for the set.";
 
 // What a target view covers, from a view or from the whole texture.
 struct TargetShape {
@@ -121,7 +118,16 @@ D3D12_DEPTH_STENCIL_VIEW_DESC depthStencilViewOf(const D3D12Texture* texture, co
 } // namespace
 
 D3D12Framebuffer::D3D12Framebuffer(D3D12Device* device, const RenderFramebufferDesc& desc) : device_(device) {
+    const auto* depthView = static_cast<const D3D12TextureView*>(desc.depthAttachmentView);
+    const auto* depth = depthView ? depthView->texture() : static_cast<const D3D12Texture*>(desc.depthAttachment);
     D3D12DescriptorHeapAllocator* rtvHeap = device_->renderTargetViewHeap();
+    D3D12DescriptorHeapAllocator* dsvHeap = device_->depthStencilViewHeap();
+    D3D12FramebufferDescriptors descriptors;
+    if (!d3d12TakeFramebufferDescriptors(rtvHeap->blocks(), dsvHeap->blocks(), desc.colorAttachmentsCount,
+                                         depth != nullptr, descriptors)) {
+        return;
+    }
+
     for (uint32_t i = 0; i < desc.colorAttachmentsCount; i++) {
         const auto* texture = static_cast<const D3D12Texture*>(desc.colorAttachments[i]);
         const auto* view =
@@ -130,11 +136,7 @@ D3D12Framebuffer::D3D12Framebuffer(D3D12Device* device, const RenderFramebufferD
             width_ = texture->desc().width;
             height_ = texture->desc().height;
         }
-        const uint32_t index = rtvHeap->allocate(1);
-        if (index == D3D12DescriptorHeapAllocator::kFailed) {
-            std::fprintf(stderr, "%s", kHeapFullMessage);
-            continue;
-        }
+        const uint32_t index = descriptors.colors[i];
         const DXGI_FORMAT format = DXGI_FORMAT(dxgiFormatOf(view ? view->desc().format : texture->desc().format));
         const D3D12_RENDER_TARGET_VIEW_DESC viewDesc = renderTargetViewOf(texture, shapeOf(texture, view), format);
         const D3D12_CPU_DESCRIPTOR_HANDLE handle = rtvHeap->getCPUHandleAt(index);
@@ -144,27 +146,19 @@ D3D12Framebuffer::D3D12Framebuffer(D3D12Device* device, const RenderFramebufferD
         colorIndices_.push_back(index);
     }
 
-    const auto* depthView = static_cast<const D3D12TextureView*>(desc.depthAttachmentView);
-    const auto* depth = depthView ? depthView->texture() : static_cast<const D3D12Texture*>(desc.depthAttachment);
     if (depth) {
         if (desc.colorAttachmentsCount == 0) {
             width_ = depth->desc().width;
             height_ = depth->desc().height;
         }
-        D3D12DescriptorHeapAllocator* dsvHeap = device_->depthStencilViewHeap();
-        const uint32_t index = dsvHeap->allocate(1);
-        if (index == D3D12DescriptorHeapAllocator::kFailed) {
-            std::fprintf(stderr, "%s", kHeapFullMessage);
-            return;
-        }
         const DXGI_FORMAT format =
             DXGI_FORMAT(dxgiFormatOf(depthView ? depthView->desc().format : depth->desc().format));
         const D3D12_DEPTH_STENCIL_VIEW_DESC viewDesc =
             depthStencilViewOf(depth, shapeOf(depth, depthView), format, desc.depthAttachmentReadOnly);
-        depthHandle_ = dsvHeap->getCPUHandleAt(index);
+        depthHandle_ = dsvHeap->getCPUHandleAt(descriptors.depth);
         device_->device()->CreateDepthStencilView(depth->resource(), &viewDesc, depthHandle_);
         depthTexture_ = depth;
-        depthIndex_ = index;
+        depthIndex_ = descriptors.depth;
     }
 }
 

@@ -22,7 +22,8 @@ class D3D12Framebuffer : public RenderFramebuffer {
     uint32_t getWidth() const override { return width_; }
     uint32_t getHeight() const override { return height_; }
 
-    // Attachments whose heap was full are missing from these.
+    // All empty when a descriptor heap was full: such a framebuffer is
+    // refused whole rather than bound with targets in the wrong slots.
     const std::vector<const D3D12Texture*>& colorTextures() const { return colorTextures_; }
     const std::vector<D3D12_CPU_DESCRIPTOR_HANDLE>& colorHandles() const { return colorHandles_; }
     const D3D12Texture* depthTexture() const { return depthTexture_; }
