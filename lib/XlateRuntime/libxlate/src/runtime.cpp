@@ -28,8 +28,11 @@ constexpr uint32_t kEntrySegmentSize = 0x100000;
 
 std::atomic<int32_t> g_status{static_cast<int32_t>(GameStatus::Idle)};
 std::atomic<bool> g_exited{false};
+// Raised by the first quit; never lowered.
+std::atomic<bool> g_quit_requested{false};
 
-// Lock order: current-game mutex, then the mod-context mutex.
+// Lock order: current-game mutex, then the mod-context mutex. quit and
+// start_game change the status under the current-game mutex.
 std::mutex g_current_game_mutex;
 std::optional<std::string> g_current_game_id;
 std::string g_current_game_mode_id;
@@ -46,8 +49,14 @@ struct StartThreadArgs {
     kestrel::WindowHandle window;
 };
 
-void set_status(GameStatus status) {
-    g_status.store(static_cast<int32_t>(status));
+// A failed start waits for the next request, unless a quit came in while it
+// ran: that quit found the status running and left it, so the quit is made
+// here. Under the current-game mutex, like quit, so one always sees the other.
+void return_to_idle() {
+    {
+        std::lock_guard lock(g_current_game_mutex);
+        g_status.store(static_cast<int32_t>(g_quit_requested.load() ? GameStatus::Quit : GameStatus::Idle));
+    }
     g_status.notify_all();
 }
 
@@ -149,6 +158,11 @@ std::filesystem::path get_mods_directory() {
 
 void start_game(const std::string& game_id, const std::string& game_mode_id) {
     std::lock_guard lock(g_current_game_mutex);
+    // The program is on its way out: a late request (the autoboot thread, a
+    // click after the window closed) starts nothing.
+    if (g_quit_requested.load()) {
+        return;
+    }
     g_current_game_mode_id = game_mode_id;
     g_current_game_id = game_id;
     g_status.exchange(static_cast<int32_t>(GameStatus::Running));
@@ -162,10 +176,13 @@ void start_game(const std::string& game_id, const std::string& game_mode_id) {
 void quit() {
     {
         std::lock_guard lock(g_current_game_mutex);
+        g_quit_requested.store(true);
         g_current_game_id.reset();
+        // A running game keeps its status; a start that fails after this
+        // turns into the quit itself (return_to_idle).
+        int32_t idle = static_cast<int32_t>(GameStatus::Idle);
+        g_status.compare_exchange_strong(idle, static_cast<int32_t>(GameStatus::Quit));
     }
-    int32_t idle = static_cast<int32_t>(GameStatus::Idle);
-    g_status.compare_exchange_strong(idle, static_cast<int32_t>(GameStatus::Quit));
     g_status.notify_all();
     // Last: once the main loop sees it, the process may start tearing down,
     // so a game thread that called quit touches nothing after this.
@@ -242,7 +259,7 @@ bool wait_for_game_started(uint8_t* rdram, xlate_context* ctx) {
     // and go back to waiting, like a failed mod load.
     if (game == nullptr || !load_stored_rom(game_id)) {
         kestrel::show_error_message("Error opening stored ROM! Please restart this program.");
-        set_status(GameStatus::Idle);
+        return_to_idle();
         return false;
     }
 
@@ -260,7 +277,7 @@ bool wait_for_game_started(uint8_t* rdram, xlate_context* ctx) {
 
     uint32_t heap_start = kModCodeAddress;
     if (!load_mods(rdram, *game, get_current_game_mode_id(), heap_start)) {
-        set_status(GameStatus::Idle);
+        return_to_idle();
         return false;
     }
     if (mods::ModSystem* mod_system = mods::get_mod_system()) {

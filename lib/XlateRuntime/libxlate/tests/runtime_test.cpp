@@ -98,8 +98,10 @@ void set_up_game(const std::string& mod_game_id = {}, bool store_rom = true) {
 }
 
 using UpdateFn = void (*)(kestrel::gfx_callbacks::gfx_data_t);
+using ErrorFn = void (*)(const std::string&);
 
-void run_start(UpdateFn update, kestrel::WindowHandle window = {reinterpret_cast<void*>(1), 7}) {
+void run_start(UpdateFn update, kestrel::WindowHandle window = {reinterpret_cast<void*>(1), 7},
+               ErrorFn on_error = record_error) {
     kestrel::gfx_callbacks gfx{};
     gfx.update_gfx = update;
     gfx.create_window = [](kestrel::gfx_callbacks::gfx_data_t) {
@@ -107,7 +109,7 @@ void run_start(UpdateFn update, kestrel::WindowHandle window = {reinterpret_cast
         return kestrel::WindowHandle{reinterpret_cast<void*>(2), 3};
     };
     kestrel::error_handling_callbacks errors{};
-    errors.show_error_message = record_error;
+    errors.show_error_message = on_error;
     xlate::start(xlate::Version(0, 1, 2), window, {}, {}, {}, {}, gfx, {}, errors, {});
 }
 
@@ -235,6 +237,7 @@ TEST_F(RuntimeStart, FailedModLoadShowsOneMessageAndTheNextStartSucceeds) {
             static FakeMods mods;
             xlate::mods::set_mod_system(&mods);
             set_up_game("testmods");
+            testing::internal::CaptureStdout();
             run_start([](auto) {
                 const int n = g_seen.update_calls++;
                 if (n == 0) {
@@ -252,6 +255,66 @@ TEST_F(RuntimeStart, FailedModLoadShowsOneMessageAndTheNextStartSucceeds) {
             CHECK(4, g_seen.entry_calls == 1);
             CHECK(5, mods.heap_start == 0x81002345);
             CHECK(6, mods.latest_mode == "mode-b");
+            // The folder scan's failures go to standard output, one line each.
+            const std::string out = testing::internal::GetCapturedStdout();
+            const std::string line =
+                "Error opening mod " + (xlate::get_mods_directory() / "broken.xlm").string() + ": bad archive (no manifest)\n";
+            CHECK(7, out.find(line) != std::string::npos);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The user closes the program while a failed start shows its message: the
+// quit comes in before the start has gone back to waiting for a request.
+TEST_F(RuntimeStart, QuitWhileAFailedStartShowsItsMessageEndsTheProgram) {
+    struct Case {
+        const char* what;
+        const char* mod_game_id;
+        bool store_rom;
+    };
+    const Case cases[] = {
+        {"stored ROM missing", "", false},
+        {"mod load failed", "testmods", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(
+            {
+                static FakeMods mods;
+                xlate::mods::set_mod_system(&mods);
+                set_up_game(c.mod_game_id, c.store_rom);
+                run_start(
+                    [](auto) {
+                        if (g_seen.update_calls++ == 0) {
+                            xlate::start_game(kTestGameId, "");
+                        }
+                    },
+                    {reinterpret_cast<void*>(1), 7},
+                    [](const std::string& text) {
+                        record_error(text);
+                        xlate::quit();
+                    });
+                CHECK(1, !g_seen.error_text().empty());
+                CHECK(2, g_seen.entry_calls == 0);
+                CHECK(3, xlate::get_game_status() == xlate::GameStatus::Quit);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
+TEST_F(RuntimeStart, StartRequestAfterAQuitStartsNothing) {
+    EXPECT_EXIT(
+        {
+            set_up_game();
+            run_start([](auto) {
+                xlate::quit();
+                xlate::start_game(kTestGameId, "");
+            });
+            CHECK(1, xlate::get_game_status() == xlate::GameStatus::Quit);
+            CHECK(2, g_seen.entry_calls == 0);
+            CHECK(3, xlate::get_current_game_id().empty());
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
