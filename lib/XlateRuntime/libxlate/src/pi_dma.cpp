@@ -116,8 +116,8 @@ void do_dma(uint8_t* rdram, uint32_t queue, uint32_t address, uint32_t bus_addre
         }
         sram_write(rdram, address, bus_address - kSramBusBase, count);
     } else if (bus_address >= kRomBusBase) {
-        rom_read(rdram, address, bus_address, count);
-        if (address == kOverlayArea) {
+        // A refused read left the overlay area unfilled: its code must not run.
+        if (rom_read(rdram, address, bus_address, count) && address == kOverlayArea) {
             overlays::map_overlay_for_dma(bus_address);
         }
     } else if (bus_address < kSramBusBase) {

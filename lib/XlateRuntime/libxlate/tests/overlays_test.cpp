@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "kestrel/external_messages.h"
+#include "kestrel/messages.h"
+#include "kestrel/os_records.h"
 #include "testsupport/rdram_fixture.h"
 #include "xlate/overlays.h"
 #include "xlate/pi_dma.h"
@@ -60,7 +63,8 @@ protected:
             ov::register_manual_patch_symbols(kSymbols);
             symbols_registered = true;
         }
-        xlate::set_rom_contents(std::vector<uint8_t>(0x100));
+        // Holds both overlays, so their DMAs are real reads.
+        xlate::set_rom_contents(std::vector<uint8_t>(0xA69570 + 0x10));
         ov::init_overlays();
         ov::load_overlays(0x1000, 0x80000400, 0x100000);
     }
@@ -115,6 +119,28 @@ TEST_F(Overlays, DmaElsewhereOrFromAnotherRomMapsNothing) {
     dma(0x10A00000);
     EXPECT_NE(last_stderr_.find("[brx][ovl] DMA to 0x80090000 from unrecognized rom 0xA00000\n"), std::string::npos);
     EXPECT_EXIT(xlate::get_function(0x80090000), testing::ExitedWithCode(1), "Failed to find function");
+}
+
+TEST_F(Overlays, RefusedOverlayReadMapsNothingAndStillCompletes) {
+    constexpr uint32_t kQueue = 0x80200000;
+    kestrel::osCreateMesgQueue(rdram_, kQueue, kQueue + 0x20, 8);
+    kestrel::deliver_external_messages(rdram_); // nothing left from an earlier test
+    kestrel::osCreateMesgQueue(rdram_, kQueue, kQueue + 0x20, 8);
+    testing::internal::CaptureStderr();
+    xlate::do_dma(rdram_, kQueue, xlate::kOverlayArea, 0x10A21750, 0x10, 0);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(xlate::get_function(0x80090000), f_front);
+
+    // The match overlay lies past the end of this image.
+    xlate::set_rom_contents(std::vector<uint8_t>(0xA69570));
+    testing::internal::CaptureStderr();
+    xlate::do_dma(rdram_, kQueue, xlate::kOverlayArea, 0x10A69570, 0x10, 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[brx][rom_read] refusing out-of-range read\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("[brx][ovl]"), std::string::npos) << err;
+    EXPECT_EQ(xlate::get_function(0x80090000), f_front) << "the front-end overlay stays mapped";
+    kestrel::deliver_external_messages(rdram_);
+    EXPECT_EQ(rdram_.s32(kQueue + kestrel::kOSMesgQueueValidCount), 2) << "both reads completed";
 }
 
 TEST_F(Overlays, UnloadingLeavesWhatLiesOutsideTheRange) {

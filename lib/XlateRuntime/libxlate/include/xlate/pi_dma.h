@@ -29,6 +29,8 @@ bool sram_write(const uint8_t* rdram, uint32_t address, uint32_t offset, std::si
 // direction 0 reads from the device into RDRAM, any other value writes. A
 // finished transfer (refused reads included) posts message 0 to queue;
 // unknown regions post nothing. A write to ROM throws std::runtime_error.
+// A ROM read into the overlay area maps its overlay only when the read was
+// done.
 void do_dma(uint8_t* rdram, uint32_t queue, uint32_t address, uint32_t bus_address, std::size_t count,
             uint32_t direction);
 
