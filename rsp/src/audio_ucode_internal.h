@@ -1,5 +1,5 @@
 // What the audio microcode's handlers share: the processor's registers, the
-// DMEM accessors in RDRAM's word layout (byte at A ^ 3, halfword at A ^ 2),
+// DMEM accessors in RDRAM's word layout (byte at A ^ 3, even halfword at A ^ 2),
 // the transfers between RDRAM and DMEM and the saturating helpers.
 #pragma once
 
@@ -43,13 +43,25 @@ inline constexpr uint32_t kReturnEnvelopeSave = 0x1E10;
 
 inline uint8_t ld8(const uint8_t* d, uint32_t a) { return d[(a ^ 3) & kDmemMask]; }
 inline void st8(uint8_t* d, uint32_t a, uint8_t v) { d[(a ^ 3) & kDmemMask] = v; }
+// A halfword is bytes a and a + 1, high first, at any address. At an odd
+// one the two bytes are not a host halfword (they may sit in two words).
 inline uint16_t ldu16(const uint8_t* d, uint32_t a) {
+    if (a & 1) {
+        return static_cast<uint16_t>((ld8(d, a) << 8) | ld8(d, a + 1));
+    }
     uint16_t v;
     std::memcpy(&v, d + ((a ^ 2) & (kDmemMask - 1)), 2);
     return v;
 }
 inline int16_t ld16(const uint8_t* d, uint32_t a) { return static_cast<int16_t>(ldu16(d, a)); }
-inline void st16(uint8_t* d, uint32_t a, uint16_t v) { std::memcpy(d + ((a ^ 2) & (kDmemMask - 1)), &v, 2); }
+inline void st16(uint8_t* d, uint32_t a, uint16_t v) {
+    if (a & 1) {
+        st8(d, a, static_cast<uint8_t>(v >> 8));
+        st8(d, a + 1, static_cast<uint8_t>(v));
+        return;
+    }
+    std::memcpy(d + ((a ^ 2) & (kDmemMask - 1)), &v, 2);
+}
 inline uint32_t ld32(const uint8_t* d, uint32_t a) {
     uint32_t v;
     std::memcpy(&v, d + (a & (kDmemMask - 3)), 4);

@@ -86,6 +86,59 @@ TEST_F(AudioMix, InterleavePutsLeftFirstInBlocksOfEight) {
     EXPECT_EQ(out[16], 0x5A5A);
 }
 
+TEST_F(AudioMix, InterleaveTakesHalfwordsAtOddAddressesWhole) {
+    // The RSP reads and writes a halfword at any byte address: bytes A and
+    // A + 1, high first, also where the pair straddles a word.
+    const auto left = wave(8, 4660);
+    const auto right = wave(8, -3000);
+    std::vector<uint8_t> left_bytes;
+    for (int16_t v : left) {
+        left_bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+        left_bytes.push_back(static_cast<uint8_t>(v));
+    }
+    set_dmem_bytes(kSampleBase + kA + 1, left_bytes);
+    put(kB, right);
+    fill_dmem(kSampleBase + kC, 34, 0xA5);
+    ASSERT_EQ(run({cmd_set_buffers(0, kC + 1, 8), cmd_interleave(kA + 1, kB)}), kExitDone);
+
+    std::vector<uint8_t> expected{0xA5};
+    for (int i = 0; i < 8; i++) {
+        for (int16_t v : {left[i], right[i]}) {
+            expected.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+            expected.push_back(static_cast<uint8_t>(v));
+        }
+    }
+    expected.push_back(0xA5);
+    EXPECT_EQ(dmem_bytes(kSampleBase + kC, 34), expected);
+}
+
+TEST_F(AudioMix, MixReadingAcrossTheEndOfDmemMatchesTheSameMixInside) {
+    // An input at the top of DMEM runs on at 0x000. The same 32 bytes placed
+    // in the middle, at the same line alignment, must mix to the same output.
+    for (uint32_t top : {0xFECu, 0xFF0u}) {
+        SCOPED_TRACE(top);
+        reset_dmem();
+        set_dmem_bytes(0xFE0, std::vector<uint8_t>{0x12, 0x9A, 0x7F, 0x01, 0xC3, 0x44, 0x80, 0x00, 0x05, 0xE1,
+                                                   0x3C, 0x66, 0xF0, 0x0F, 0x2B, 0xD4});
+        put(kB, wave(16, 777));
+        ASSERT_EQ(run({cmd_set_buffers(0, 0, 32),
+                       cmd_mix(0x5A82, static_cast<uint16_t>(top - kSampleBase), kB)}),
+                  kExitDone);
+        const std::vector<uint8_t> input = dmem_bytes(top, 32); // the bytes the run read, wrapped
+        const auto wrapped = at(kB, 16);
+
+        reset_dmem();
+        const uint32_t inside = 0x800 + (top & 15);
+        set_dmem_bytes(inside, input);
+        put(kB, wave(16, 777));
+        ASSERT_EQ(run({cmd_set_buffers(0, 0, 32),
+                       cmd_mix(0x5A82, static_cast<uint16_t>(inside - kSampleBase), kB)}),
+                  kExitDone);
+        EXPECT_EQ(wrapped, at(kB, 16));
+        EXPECT_NE(wrapped, wave(16, 777)) << "the mix added something";
+    }
+}
+
 TEST_F(AudioMix, PoleFilterGainHasFourteenFractionBits) {
     struct Case {
         uint16_t gain;
