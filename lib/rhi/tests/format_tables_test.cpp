@@ -2,6 +2,8 @@
 // tables, checked against the published equivalents written out here.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "d3d12/d3d12_translation.h"
 #include "vulkan/vulkan_translation.h"
 
@@ -227,6 +229,23 @@ TEST(FormatTables, OnlyThreeFormatsIndexVertices) {
     EXPECT_EQ(vulkanIndexTypeOf(RenderFormat::R32_UINT), VK_INDEX_TYPE_UINT32);
     EXPECT_EQ(vulkanIndexTypeOf(RenderFormat::R8_UINT), VK_INDEX_TYPE_UINT8_EXT);
     EXPECT_EQ(vulkanIndexTypeOf(RenderFormat::R16_SINT), VK_INDEX_TYPE_MAX_ENUM);
+}
+
+TEST(FormatTables, EightBitIndicesAreBoundOnlyWhereTheDeviceHasThem) {
+    using F = RenderFormat;
+    const struct {
+        F format;
+        bool uint8Indices;
+        std::optional<VkIndexType> bound;
+    } cases[] = {
+        {F::R8_UINT, true, VK_INDEX_TYPE_UINT8_EXT}, {F::R8_UINT, false, std::nullopt},
+        {F::R16_UINT, false, VK_INDEX_TYPE_UINT16},  {F::R32_UINT, false, VK_INDEX_TYPE_UINT32},
+        {F::R16_SINT, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(vulkanBoundIndexTypeOf(c.format, c.uint8Indices), c.bound)
+            << "format " << uint32_t(c.format) << (c.uint8Indices ? " with" : " without") << " 8-bit indices";
+    }
 }
 
 TEST(FormatTables, QueueTypesAndHeapTypesOfDirect3D12) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "vulkan/vulkan_command_list.h"
@@ -312,15 +313,39 @@ class VulkanQuadTest : public VulkanCommandListTest {
     std::unique_ptr<RenderPipeline> pipeline_;
 };
 
+// Each index size draws the same quad; 8-bit indices need a device that has
+// them and are refused with a message elsewhere.
 TEST_F(VulkanQuadTest, IndexedDrawThroughTheListFillsItsPixels) {
     auto vertexBuffer = device_->createBuffer({256, RenderHeapType::UPLOAD, RenderBufferFlags::VERTEX});
     upload(*vertexBuffer, quad(), 16);
-    auto indexBuffer = device_->createBuffer({64, RenderHeapType::UPLOAD, RenderBufferFlags::INDEX});
-    upload(*indexBuffer, std::vector<uint16_t>{0, 1, 2, 0, 2, 3});
-    submitCommands([&](RenderCommandList& list) {
-        recordQuad(list, vertexBuffer.get(), {{indexBuffer.get(), 0}, 12, RenderFormat::R16_UINT});
-    });
-    expectQuad();
+    const std::vector<uint32_t> quadIndices = {0, 1, 2, 0, 2, 3};
+    for (RenderFormat format : {RenderFormat::R16_UINT, RenderFormat::R8_UINT, RenderFormat::R32_UINT}) {
+        SCOPED_TRACE("index format " + std::to_string(uint32_t(format)));
+        auto indexBuffer = device_->createBuffer({64, RenderHeapType::UPLOAD, RenderBufferFlags::INDEX});
+        const uint32_t size = RenderFormatSize(format);
+        std::vector<uint8_t> bytes(quadIndices.size() * size);
+        for (size_t i = 0; i < quadIndices.size(); i++) {
+            std::memcpy(bytes.data() + i * size, &quadIndices[i], size);
+        }
+        upload(*indexBuffer, bytes);
+        const bool refused = format == RenderFormat::R8_UINT && !vulkan_->indexTypeUint8();
+        testing::internal::CaptureStderr();
+        submitCommands([&](RenderCommandList& list) {
+            if (refused) {
+                const RenderIndexBufferView view = {{indexBuffer.get(), 0}, uint32_t(bytes.size()), format};
+                list.setIndexBuffer(&view);
+                return;
+            }
+            recordQuad(list, vertexBuffer.get(), {{indexBuffer.get(), 0}, uint32_t(bytes.size()), format});
+        });
+        const std::string errors = testing::internal::GetCapturedStderr();
+        if (refused) {
+            EXPECT_NE(errors.find("8-bit indices need VK_EXT_index_type_uint8"), std::string::npos) << errors;
+        } else {
+            EXPECT_EQ(errors, "");
+            expectQuad();
+        }
+    }
 }
 
 // Vertices written by a copy queue and drawn by a direct queue: with queue

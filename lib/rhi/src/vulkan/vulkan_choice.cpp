@@ -41,6 +41,7 @@ VulkanExtensionSets makeDeviceExtensions(bool headless) {
         VK_KHR_DEFERRED_HOST_OPERATIONS_EXTENSION_NAME,
         VK_EXT_SAMPLE_LOCATIONS_EXTENSION_NAME,
         VK_EXT_LOAD_STORE_OP_NONE_EXTENSION_NAME,
+        VK_EXT_INDEX_TYPE_UINT8_EXTENSION_NAME,
         "VK_KHR_portability_subset",
     };
     if (!headless) {

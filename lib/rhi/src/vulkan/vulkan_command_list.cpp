@@ -439,8 +439,21 @@ void VulkanCommandList::setIndexBuffer(const RenderIndexBufferView* view) {
     if (view == nullptr) {
         return;
     }
-    vkCmdBindIndexBuffer(commandBuffer_, bufferOf(view->buffer.ref), view->buffer.offset,
-                         vulkanIndexTypeOf(view->format));
+    const VulkanDevice* device = queue_->device();
+    const std::optional<VkIndexType> type = vulkanBoundIndexTypeOf(view->format, device->indexTypeUint8());
+    if (!type) {
+        if (view->format == RenderFormat::R8_UINT) {
+            std::fprintf(stderr,
+                         "setIndexBuffer: 8-bit indices need VK_EXT_index_type_uint8, which %s lacks; "
+                         "nothing is bound.\n",
+                         device->getDescription().name.c_str());
+        } else {
+            std::fprintf(stderr, "setIndexBuffer: format %u is not an index format; nothing is bound.\n",
+                         uint32_t(view->format));
+        }
+        return;
+    }
+    vkCmdBindIndexBuffer(commandBuffer_, bufferOf(view->buffer.ref), view->buffer.offset, *type);
 }
 
 void VulkanCommandList::setVertexBuffers(uint32_t startSlot, const RenderVertexBufferView* views, uint32_t viewCount,

@@ -113,6 +113,7 @@ void VulkanDevice::construct(std::string_view preferredDeviceName) {
     const bool hasRayTracing = extensions.found(VK_KHR_RAY_TRACING_PIPELINE_EXTENSION_NAME) &&
                                extensions.found(VK_KHR_ACCELERATION_STRUCTURE_EXTENSION_NAME);
     const bool hasSampleLocations = extensions.found(VK_EXT_SAMPLE_LOCATIONS_EXTENSION_NAME);
+    const bool hasIndexUint8 = extensions.found(VK_EXT_INDEX_TYPE_UINT8_EXTENSION_NAME);
 
     auto indexing = vulkanStruct<VkPhysicalDeviceDescriptorIndexingFeatures>(
         VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DESCRIPTOR_INDEXING_FEATURES);
@@ -132,6 +133,9 @@ void VulkanDevice::construct(std::string_view preferredDeviceName) {
         VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_TRACING_PIPELINE_FEATURES_KHR);
     auto accelerationStructure = vulkanStruct<VkPhysicalDeviceAccelerationStructureFeaturesKHR>(
         VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ACCELERATION_STRUCTURE_FEATURES_KHR);
+
+    auto indexUint8 = vulkanStruct<VkPhysicalDeviceIndexTypeUint8FeaturesEXT>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_INDEX_TYPE_UINT8_FEATURES_EXT);
 
     auto features = vulkanStruct<VkPhysicalDeviceFeatures2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2);
     void** tail = &features.pNext;
@@ -157,6 +161,9 @@ void VulkanDevice::construct(std::string_view preferredDeviceName) {
     if (hasRayTracing) {
         chain(tail, rtPipeline);
         chain(tail, accelerationStructure);
+    }
+    if (hasIndexUint8) {
+        chain(tail, indexUint8);
     }
     vkGetPhysicalDeviceFeatures2(physicalDevice_, &features);
 
@@ -189,6 +196,7 @@ void VulkanDevice::construct(std::string_view preferredDeviceName) {
     const bool presentWaitEnabled = hasPresentIdWait && presentId.presentId && presentWait.presentWait;
     nullDescriptor_ = hasRobustness2 && robustness2.nullDescriptor;
     const bool addressEnabled = hasAddress && address.bufferDeviceAddress;
+    indexTypeUint8_ = hasIndexUint8 && indexUint8.indexTypeUint8;
 
     auto enabledFeatures = vulkanStruct<VkPhysicalDeviceFeatures2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2);
     enabledFeatures.features = features.features;
@@ -215,6 +223,9 @@ void VulkanDevice::construct(std::string_view preferredDeviceName) {
     }
     if (hasPortability) {
         chain(tail, portability);
+    }
+    if (indexTypeUint8_) {
+        chain(tail, indexUint8);
     }
 
     // 9, 10. Queue families and how many queues of each.

@@ -85,6 +85,8 @@ public:
     VkBuffer placeholderVertexBuffer() const { return placeholderBuffer_; }
     bool loadStoreOpNone() const { return loadStoreOpNone_; }
     bool nullDescriptor() const { return nullDescriptor_; }
+    // 8-bit index buffers can be bound.
+    bool indexTypeUint8() const { return indexTypeUint8_; }
 
 private:
     void construct(std::string_view preferredDeviceName);
@@ -110,6 +112,7 @@ private:
     VulkanMemoryAllocation* placeholderAllocation_ = nullptr;
     bool loadStoreOpNone_ = false;
     bool nullDescriptor_ = false;
+    bool indexTypeUint8_ = false;
 };
 
 } // namespace strata

@@ -167,6 +167,14 @@ VkIndexType vulkanIndexTypeOf(RenderFormat format) {
     }
 }
 
+std::optional<VkIndexType> vulkanBoundIndexTypeOf(RenderFormat format, bool uint8Indices) {
+    const VkIndexType type = vulkanIndexTypeOf(format);
+    if (type == VK_INDEX_TYPE_MAX_ENUM || (type == VK_INDEX_TYPE_UINT8_EXT && !uint8Indices)) {
+        return std::nullopt;
+    }
+    return type;
+}
+
 RenderDeviceType renderDeviceTypeOf(VkPhysicalDeviceType type) {
     switch (type) {
     case VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU:

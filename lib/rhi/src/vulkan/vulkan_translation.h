@@ -2,6 +2,8 @@
 // run without a device and from any thread.
 #pragma once
 
+#include <optional>
+
 #include "strata/render_interface.h"
 #include "vulkan/vulkan_api.h"
 
@@ -29,6 +31,9 @@ VkRect2D vulkanRectOf(const RenderRect& rect);
 
 // R16_UINT, R32_UINT and R8_UINT; VK_INDEX_TYPE_MAX_ENUM for any other format.
 VkIndexType vulkanIndexTypeOf(RenderFormat format);
+// What an index buffer of this format is bound as: 8-bit indices only where
+// the device has them enabled, and nothing for formats that are not indices.
+std::optional<VkIndexType> vulkanBoundIndexTypeOf(RenderFormat format, bool uint8Indices);
 
 RenderDeviceType renderDeviceTypeOf(VkPhysicalDeviceType type);
 
