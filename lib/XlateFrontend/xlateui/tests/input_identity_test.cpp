@@ -163,9 +163,16 @@ TEST(ControllersList, ConnectedPadFindsTheProfileSavedForItsIdentity) {
 }
 
 TEST(ControllersList, EmptyIdentityNeverNamesAProfile) {
-    xlateinput::ControllerList list;
-    list.set_controller_profile(ControllerIdentity{}, 3);
-    EXPECT_EQ(list.get_controller_profile_index(nullptr), -1);
+    // Hash 0 means "no controller", whatever the other fields hold.
+    const ControllerIdentity empties[] = {ControllerIdentity{}, {0, "kept", 1, 2, 3, 4}};
+    for (const ControllerIdentity& empty : empties) {
+        SCOPED_TRACE(empty.serial);
+        xlateinput::ControllerList list;
+        EXPECT_EQ(list.set_controller_profile(empty, 3), -1);
+        EXPECT_EQ(list.find_controller_entry(empty), -1);
+        EXPECT_EQ(list.entry_count(), 0);
+        EXPECT_EQ(list.get_controller_profile_index(nullptr), -1);
+    }
 }
 
 } // namespace

@@ -59,7 +59,8 @@ public:
     static constexpr int32_t kMaxEntries = 65536;
 
     // Replaces the profile of a known identity or appends an entry; the
-    // entry's index, -1 when the list is full.
+    // entry's index, -1 when the list is full. The empty identity (hash 0)
+    // is never entered, and never found.
     int32_t set_controller_profile(const ControllerIdentity& identity, int32_t profile);
     int32_t find_controller_entry(const ControllerIdentity& identity) const;
     // -1 for a null controller, an empty identity or an unknown one.

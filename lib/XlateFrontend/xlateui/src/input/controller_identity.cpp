@@ -141,6 +141,11 @@ IdentityJsonError controller_identity_from_json(const nlohmann::json& json, Cont
 }
 
 int32_t ControllerList::set_controller_profile(const ControllerIdentity& identity, int32_t profile) {
+    // No controller has no entry: written out, its zero numbers would read
+    // back as a real identity with a hash of its own.
+    if (identity.hash == 0) {
+        return -1;
+    }
     if (const auto found = by_hash_.find(identity.hash); found != by_hash_.end()) {
         entries_[found->second].profile = profile;
         return found->second;
@@ -155,6 +160,9 @@ int32_t ControllerList::set_controller_profile(const ControllerIdentity& identit
 }
 
 int32_t ControllerList::find_controller_entry(const ControllerIdentity& identity) const {
+    if (identity.hash == 0) {
+        return -1;
+    }
     const auto found = by_hash_.find(identity.hash);
     return found == by_hash_.end() ? -1 : found->second;
 }
@@ -163,11 +171,7 @@ int32_t ControllerList::get_controller_profile_index(SDL_GameController* control
     if (controller == nullptr) {
         return -1;
     }
-    const ControllerIdentity identity = make_controller_identity(controller);
-    if (identity.hash == 0) {
-        return -1;
-    }
-    const int32_t entry = find_controller_entry(identity);
+    const int32_t entry = find_controller_entry(make_controller_identity(controller));
     return entry < 0 ? -1 : entries_[entry].profile;
 }
 
