@@ -3,6 +3,7 @@
 #include <charconv>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 namespace brx::audio_runner {
 
@@ -48,6 +49,24 @@ bool read_file(const std::filesystem::path& path, uintmax_t limit, std::vector<u
     return true;
 }
 
+enum class LineRead { Line, End, TooLong };
+
+// One line without its newline, read a character at a time so that a line
+// with no end holds at most kMaxLineLength of them in memory.
+LineRead read_line(std::istream& in, std::string& line) {
+    line.clear();
+    for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
+        if (c == '\n') {
+            return LineRead::Line;
+        }
+        if (line.size() == kMaxLineLength) {
+            return LineRead::TooLong;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    return line.empty() ? LineRead::End : LineRead::Line;
+}
+
 // True when [addr, addr + size) lies in the RDRAM the list may use.
 bool in_user_rdram(uint32_t addr, uint64_t size) {
     return addr >= kRdramStart && addr < kRunnerArea && size <= uint64_t{kRunnerArea} - addr;
@@ -69,8 +88,11 @@ bool read_script(const std::filesystem::path& path, Script& script, std::string&
         error = path.string() + ":" + std::to_string(number) + ": " + why;
         return false;
     };
-    while (std::getline(in, line)) {
+    for (LineRead read; (read = read_line(in, line)) != LineRead::End;) {
         number++;
+        if (read == LineRead::TooLong) {
+            return fail("line longer than " + std::to_string(kMaxLineLength) + " characters");
+        }
         if (const auto hash = line.find('#'); hash != std::string::npos) {
             line.erase(hash);
         }

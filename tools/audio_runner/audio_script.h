@@ -15,6 +15,7 @@
 // the console's 8 MiB below kRunnerArea.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -27,6 +28,9 @@ inline constexpr uint32_t kRunnerArea = 0x80700000;   // the runner's own: data 
 inline constexpr uint32_t kMaxTasks = 100000;
 inline constexpr uint32_t kMaxCommands = 0x10000;     // 512 KiB of list
 inline constexpr uint32_t kMaxOutputBytes = 0x10000;
+// Characters of one line, its newline not counted; a longer line is refused
+// before more of it is read.
+inline constexpr std::size_t kMaxLineLength = 4096;
 
 enum class Phase : uint8_t { Every, First, Later };
 
