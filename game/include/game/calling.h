@@ -1,5 +1,7 @@
 // The game's register convention as translated routines use it: argument
-// words, the caller's stack words and a routine's own stack frame.
+// words, the caller's stack words, results, a routine's own stack frame and
+// the calls of other routines. Game code spells the convention only through
+// these (game/README.md).
 #pragma once
 
 #include <bit>
@@ -16,18 +18,51 @@ inline constexpr uint32_t kStackArguments = 0x10;
 // saved return address.
 inline constexpr uint32_t kCallFrame = 0x18;
 
-inline uint32_t arg_word(gpr reg) { return static_cast<uint32_t>(reg); }
-// A float passed in an integer register (it follows an integer argument).
-inline float arg_float(gpr reg) { return std::bit_cast<float>(static_cast<uint32_t>(reg)); }
-inline gpr float_reg(float f) { return xlate::n64_reg(std::bit_cast<uint32_t>(f)); }
+// ---- Arguments of the running routine ------------------------------------------
 
-// Argument 5 + index of the running routine: the caller's stack word.
+// Argument n (0..3): a0..a3's low 32 bits.
+inline uint32_t arg(const xlate_context* ctx, unsigned n) { return static_cast<uint32_t>((&ctx->r4)[n]); }
+// A float argument in a0..a3 (one that follows an integer argument).
+inline float arg_float(const xlate_context* ctx, unsigned n) { return std::bit_cast<float>(arg(ctx, n)); }
+// A 64-bit argument in a register pair: the high word in argument `first`.
+inline uint64_t arg64(const xlate_context* ctx, unsigned first) {
+    return (uint64_t{arg(ctx, first)} << 32) | arg(ctx, first + 1);
+}
+
+// Argument 5 + index: the caller's stack word. Read these before the
+// routine's own StackFrame lowers sp.
 inline uint32_t stack_word(const uint8_t* rdram, const xlate_context* ctx, uint32_t index) {
-    return xlate::rd_u32(rdram, ctx->r29 + kStackArguments + 4 * index);
+    return xlate::rd_u32(rdram, static_cast<uint32_t>(ctx->r29) + kStackArguments + 4 * index);
 }
 inline float stack_float(const uint8_t* rdram, const xlate_context* ctx, uint32_t index) {
     return std::bit_cast<float>(stack_word(rdram, ctx, index));
 }
+// A 64-bit stack argument: words index (high) and index + 1 (low).
+inline uint64_t stack_doubleword(const uint8_t* rdram, const xlate_context* ctx, uint32_t index) {
+    return (uint64_t{stack_word(rdram, ctx, index)} << 32) | stack_word(rdram, ctx, index + 1);
+}
+
+// ---- Values as registers carry them -------------------------------------------
+
+// A signed halfword or byte as the game passes it in a register.
+inline uint32_t widened(int32_t v) { return static_cast<uint32_t>(v); }
+// A float passed in an integer register: its bits.
+inline uint32_t float_word(float f) { return std::bit_cast<uint32_t>(f); }
+
+// ---- Results --------------------------------------------------------------------
+
+// v0's low 32 bits.
+inline uint32_t result(const xlate_context* ctx) { return static_cast<uint32_t>(ctx->r2); }
+// A 64-bit result: v0 the high word, v1 the low word.
+inline uint64_t result64(const xlate_context* ctx) {
+    return (uint64_t{static_cast<uint32_t>(ctx->r2)} << 32) | static_cast<uint32_t>(ctx->r3);
+}
+inline void set_result64(xlate_context* ctx, uint64_t value) {
+    ctx->r2 = xlate::n64_reg(static_cast<uint32_t>(value >> 32));
+    ctx->r3 = xlate::n64_reg(static_cast<uint32_t>(value));
+}
+
+// ---- The routine's stack frame ----------------------------------------------------
 
 // A routine's own stack frame, for its locals and the stack arguments of its
 // calls: sp goes down by `size` while the frame lives and is given back on
@@ -52,33 +87,12 @@ private:
     uint32_t size_;
 };
 
-// Argument n (0..3) of the running routine: a0..a3's low 32 bits.
-inline uint32_t arg(const xlate_context* ctx, unsigned n) { return static_cast<uint32_t>((&ctx->r4)[n]); }
-inline uint32_t sp_of(const xlate_context* ctx) { return static_cast<uint32_t>(ctx->r29); }
-// v0's low 32 bits.
-inline uint32_t result(const xlate_context* ctx) { return static_cast<uint32_t>(ctx->r2); }
-// A signed halfword or byte as the game passes it in a register.
-inline uint32_t widened(int32_t v) { return static_cast<uint32_t>(v); }
+// ---- Calls --------------------------------------------------------------------------
 
-// a0..a3 for a call; the ones not given become 0.
-inline void set_args(xlate_context* ctx, uint32_t a0, uint32_t a1 = 0, uint32_t a2 = 0, uint32_t a3 = 0) {
-    ctx->r4 = xlate::n64_reg(a0);
-    ctx->r5 = xlate::n64_reg(a1);
-    ctx->r6 = xlate::n64_reg(a2);
-    ctx->r7 = xlate::n64_reg(a3);
-}
-
-// A direct call with arguments in a0..a3, the ones not given 0; returns v0's
-// low 32 bits.
-inline uint32_t call_with(xlate_func_t* fn, uint8_t* rdram, xlate_context* ctx, uint32_t a0 = 0, uint32_t a1 = 0,
-                          uint32_t a2 = 0, uint32_t a3 = 0) {
-    set_args(ctx, a0, a1, a2, a3);
-    fn(rdram, ctx);
-    return result(ctx);
-}
-
-// A direct call: the arguments go to a0, a1, ... in order (the others keep
-// what they hold); returns v0's low 32 bits.
+// A call of another routine, the one form translated code uses: the arguments
+// go to a0, a1, ... in order, the other a-registers keep what they hold (as
+// on the console, where a call sets only what it passes); returns v0's low 32
+// bits. Float arguments in f12 / f14 are set before the call.
 template <typename... Args>
 uint32_t call(xlate_func_t* fn, uint8_t* rdram, xlate_context* ctx, Args... args) {
     static_assert(sizeof...(Args) <= 4, "further arguments go on the stack");
@@ -86,6 +100,14 @@ uint32_t call(xlate_func_t* fn, uint8_t* rdram, xlate_context* ctx, Args... args
     ((xlate::reg(ctx, r++) = xlate::n64_reg(static_cast<uint32_t>(args))), ...);
     fn(rdram, ctx);
     return result(ctx);
+}
+
+// A call from host code that stands in for a game routine (the tests'
+// stand-ins): a0..a3 not given are set to 0, so nothing of the host's earlier
+// calls reaches the routine. Translated code uses call().
+inline uint32_t call_with(xlate_func_t* fn, uint8_t* rdram, xlate_context* ctx, uint32_t a0 = 0, uint32_t a1 = 0,
+                          uint32_t a2 = 0, uint32_t a3 = 0) {
+    return call(fn, rdram, ctx, a0, a1, a2, a3);
 }
 
 } // namespace brx

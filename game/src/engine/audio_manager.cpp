@@ -89,10 +89,10 @@ uint32_t library(uint32_t address, uint8_t* rdram, xlate_context* ctx, Args... a
     return call(xlate::get_function(address), rdram, ctx, args...);
 }
 
-// `size` bytes from the audio heap; the caller's frame holds the fifth
-// argument word.
-uint32_t audio_alloc(uint8_t* rdram, xlate_context* ctx, uint32_t count, uint32_t size) {
-    wr_u32(rdram, sp_of(ctx) + 0x10, size);
+// `count` items of `size` bytes from the audio heap; the fifth argument goes
+// in the caller's frame.
+uint32_t audio_alloc(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t count, uint32_t size) {
+    stack.set_argument(rdram, 0, size);
     return library(kAudioHeapAlloc, rdram, ctx, 0, 0, kAudioHeap, count);
 }
 
@@ -181,7 +181,7 @@ uint32_t line_before(const uint8_t* rdram, uint32_t rom) {
 // Audio set-up, from the main thread's initialisation: everything the
 // audio manager needs comes from the audio heap, once.
 extern "C" void func_80003700(uint8_t* rdram, xlate_context* ctx) {
-    ctx->r29 -= kSetUpFrame;
+    const StackFrame stack(ctx, kSetUpFrame);
 
     library(kAudioHeapInit, rdram, ctx, kAudioHeap, kAudioHeapArea, kAudioHeapAreaSize);
 
@@ -218,17 +218,17 @@ extern "C" void func_80003700(uint8_t* rdram, xlate_context* ctx) {
         library(kAudioListLink, rdram, ctx, cache_line(i), cache_line(i - 1));
     }
     for (uint32_t i = 0; i < kSampleCacheLineCount; i++) {
-        set_line_field(rdram, cache_line(i), kCacheLineBuffer, audio_alloc(rdram, ctx, 1, kSampleCacheLineBytes));
+        set_line_field(rdram, cache_line(i), kCacheLineBuffer, audio_alloc(rdram, ctx, stack, 1, kSampleCacheLineBytes));
     }
 
-    const uint32_t music_bank = audio_alloc(rdram, ctx, 1, kMusicBankSize);
+    const uint32_t music_bank = audio_alloc(rdram, ctx, stack, 1, kMusicBankSize);
     wr_u32(rdram, kMusicBankFileWord, music_bank);
     call(func_80000650, rdram, ctx, kMusicBankRom, music_bank, kMusicBankSize);
     library(kAudioBankFileSetUp, rdram, ctx, music_bank, kMusicSamplesRom);
     wr_u32(rdram, kStereoFlag, kStereo);
     func_80004448(rdram, ctx);
 
-    const uint32_t sound_bank = audio_alloc(rdram, ctx, 1, kSoundBankSize);
+    const uint32_t sound_bank = audio_alloc(rdram, ctx, stack, 1, kSoundBankSize);
     wr_u32(rdram, kSoundBankFileWord, sound_bank);
     call(func_80000650, rdram, ctx, kSoundBankRom, sound_bank, kSoundBankSize);
     library(kAudioBankFileSetUp, rdram, ctx, sound_bank, kSoundSamplesRom);
@@ -238,14 +238,14 @@ extern "C" void func_80003700(uint8_t* rdram, xlate_context* ctx) {
 
     const uint32_t most = rd_u32(rdram, kAudioMostSamples);
     for (uint32_t i = 0; i < kAudioFrameCount; i++) {
-        const uint32_t frame = audio_alloc(rdram, ctx, 1, kAudioFrameSize);
+        const uint32_t frame = audio_alloc(rdram, ctx, stack, 1, kAudioFrameSize);
         wr_u32(rdram, kAudioFrames + 4 * i, frame);
         xlate::wr_u16(rdram, frame + kAudioFrameDoneMessage + kSchedulerMessageType, kSchedulerMessageTaskDone);
         wr_u32(rdram, frame + kAudioFrameDoneFrame, frame);
-        wr_u32(rdram, frame + kAudioFrameOutput, audio_alloc(rdram, ctx, most, kBytesPerSample));
+        wr_u32(rdram, frame + kAudioFrameOutput, audio_alloc(rdram, ctx, stack, most, kBytesPerSample));
     }
     for (uint32_t i = 0; i < kCommandListCount; i++) {
-        wr_u32(rdram, kAudioCommandLists + 4 * i, audio_alloc(rdram, ctx, 1, kAudioCommandListSize));
+        wr_u32(rdram, kAudioCommandLists + 4 * i, audio_alloc(rdram, ctx, stack, 1, kAudioCommandListSize));
     }
 
     call(xlate::os::osCreateMesgQueue, rdram, ctx, kAudioTaskReplyQueue, kAudioTaskReplySlots,
@@ -253,18 +253,16 @@ extern "C" void func_80003700(uint8_t* rdram, xlate_context* ctx) {
     call(xlate::os::osCreateMesgQueue, rdram, ctx, kSampleReadQueue, kSampleReadSlots, kSampleReadCapacity);
     wr_u32(rdram, kAudioCartHandleWord, call(xlate::os::osCartRomInit, rdram, ctx));
 
-    wr_u32(rdram, sp_of(ctx) + 0x10, kAudioManagerStackTop);
-    wr_u32(rdram, sp_of(ctx) + 0x14, kAudioManagerThreadPriority);
+    stack.set_argument(rdram, 0, kAudioManagerStackTop);
+    stack.set_argument(rdram, 1, kAudioManagerThreadPriority);
     call(xlate::os::osCreateThread, rdram, ctx, kAudioManagerThread, kAudioManagerThreadId,
          kAudioManagerThreadEntry, 0);
     call(xlate::os::osStartThread, rdram, ctx, kAudioManagerThread);
-    wr_u32(rdram, sp_of(ctx) + 0x10, kSoundRequestStackTop);
-    wr_u32(rdram, sp_of(ctx) + 0x14, kSoundRequestThreadPriority);
+    stack.set_argument(rdram, 0, kSoundRequestStackTop);
+    stack.set_argument(rdram, 1, kSoundRequestThreadPriority);
     call(xlate::os::osCreateThread, rdram, ctx, kSoundRequestThread, kSoundRequestThreadId,
          kSoundRequestThreadEntry, 0);
     call(xlate::os::osStartThread, rdram, ctx, kSoundRequestThread);
-
-    ctx->r29 += kSetUpFrame;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003700, 0x46C, func_80003700);
 
@@ -273,10 +271,10 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003700, 0x46C, func_8000370
 // One audio frame per retrace, each going out one retrace after it was
 // built; after a pre-reset the music fades out and then the output stops.
 extern "C" void func_8000455C(uint8_t* rdram, xlate_context* ctx) {
-    ctx->r29 -= kThreadFrame;
-    const uint32_t client = sp_of(ctx) + kThreadClient;
-    const uint32_t message_slot = sp_of(ctx) + kThreadMessageSlot;
-    const uint32_t done_slot = sp_of(ctx) + kThreadDoneSlot;
+    const StackFrame stack(ctx, kThreadFrame);
+    const uint32_t client = stack.at(kThreadClient);
+    const uint32_t message_slot = stack.at(kThreadMessageSlot);
+    const uint32_t done_slot = stack.at(kThreadDoneSlot);
     bool pre_reset = false;
     bool silenced = false;
 
@@ -334,8 +332,8 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, kAudioManagerThreadEntry, 0x1F4
 // by an RSP task from the library's command list.
 extern "C" void func_80004750(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t frame = arg(ctx, 0);
-    ctx->r29 -= kFrameFrame;
-    const uint32_t commands_slot = sp_of(ctx) + kFrameCommandsSlot;
+    const StackFrame stack(ctx, kFrameFrame);
+    const uint32_t commands_slot = stack.at(kFrameCommandsSlot);
 
     func_80004AF0(rdram, ctx);
     const uint32_t output = physical(rdram, ctx, rd_u32(rdram, frame + kAudioFrameOutput));
@@ -353,7 +351,6 @@ extern "C" void func_80004750(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t end = library(kAudioLibraryFrame, rdram, ctx, list, commands_slot, output,
                                  static_cast<uint32_t>(samples));
     if (xlate::rd_s32(rdram, commands_slot) == 0) {
-        ctx->r29 += kFrameFrame;
         ctx->r2 = 0;
         return;
     }
@@ -384,7 +381,6 @@ extern "C" void func_80004750(uint8_t* rdram, xlate_context* ctx) {
 
     call(func_80000618, rdram, ctx, task);
     wr_u32(rdram, kAudioCommandListIndex, rd_u32(rdram, kAudioCommandListIndex) ^ 1);
-    ctx->r29 += kFrameFrame;
     ctx->r2 = 1;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004750, 0x194, func_80004750);
@@ -392,9 +388,8 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004750, 0x194, func_8000475
 // After a frame's task: reads the queued output length. The game also kept
 // a statistic of it that nothing reads; only the read is left.
 extern "C" void func_800048E4(uint8_t* rdram, xlate_context* ctx) {
-    ctx->r29 -= 0x18;
+    const StackFrame stack(ctx, kCallFrame);
     xlate::os::osAiGetLength(rdram, ctx);
-    ctx->r29 += 0x18;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800048E4, 0x50, func_800048E4);
 
@@ -406,7 +401,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800048E4, 0x50, func_800048E4
 extern "C" void func_80004934(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t rom = arg(ctx, 0);
     const uint32_t length = arg(ctx, 1);
-    ctx->r29 -= 0x28;
+    const StackFrame stack(ctx, 0x28);
 
     for (uint32_t line = cache_state(rdram, kSampleCacheUsed); line != 0;
          line = line_field(rdram, line, kCacheLineNext)) {
@@ -418,7 +413,6 @@ extern "C" void func_80004934(uint8_t* rdram, xlate_context* ctx) {
             set_line_field(rdram, line, kCacheLineLastUse, frame_counter(rdram));
             const uint32_t at = line_field(rdram, line, kCacheLineBuffer) + rom - start;
             ctx->r2 = xlate::n64_reg(physical(rdram, ctx, at));
-            ctx->r29 += 0x28;
             return;
         }
     }
@@ -462,7 +456,6 @@ extern "C" void func_80004934(uint8_t* rdram, xlate_context* ctx) {
     call(xlate::os::osEPiStartDma, rdram, ctx, rd_u32(rdram, kAudioCartHandleWord), message, kPiRead);
 
     ctx->r2 = xlate::n64_reg(physical(rdram, ctx, buffer) + odd);
-    ctx->r29 += 0x28;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, kSampleReadCallback, 0x184, func_80004934);
 
@@ -482,7 +475,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, kReadFactory, 0x38, func_80004A
 // Cache ageing at the start of each frame: a line that two whole frames have
 // not used is freed.
 extern "C" void func_80004AF0(uint8_t* rdram, xlate_context* ctx) {
-    ctx->r29 -= 0x20;
+    const StackFrame stack(ctx, 0x20);
     const uint32_t now = frame_counter(rdram);
     uint32_t line = cache_state(rdram, kSampleCacheUsed);
     while (line != 0) {
@@ -494,6 +487,5 @@ extern "C" void func_80004AF0(uint8_t* rdram, xlate_context* ctx) {
     }
     wr_u32(rdram, kSampleReadsThisFrame, 0);
     wr_u32(rdram, kAudioFrameCounter, now + 1);
-    ctx->r29 += 0x20;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004AF0, 0x120, func_80004AF0);

@@ -79,46 +79,36 @@ constexpr uint32_t kPiHandleList = 0x80032C2C;
 
 // Boot procedure: the game's first thread, then back to the runtime.
 extern "C" void func_80000450(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t boot_arg = static_cast<uint32_t>(ctx->r4);
-    ctx->r29 -= 0x20;
+    const uint32_t boot_arg = arg(ctx, 0);
+    const StackFrame stack(ctx, 0x20);
     osInitialize(rdram, ctx);
-    set_args(ctx, kIdleThread, kIdleThreadId, kIdleThreadEntry, boot_arg);
-    xlate::wr_u32(rdram, sp_of(ctx) + 0x10, kIdleThreadStackTop);
-    xlate::wr_u32(rdram, sp_of(ctx) + 0x14, kIdleThreadPriority);
-    xlate::os::osCreateThread(rdram, ctx);
-    set_args(ctx, kIdleThread);
-    xlate::os::osStartThread(rdram, ctx);
-    ctx->r29 += 0x20;
+    stack.set_argument(rdram, 0, kIdleThreadStackTop);
+    stack.set_argument(rdram, 1, kIdleThreadPriority);
+    call(xlate::os::osCreateThread, rdram, ctx, kIdleThread, kIdleThreadId, kIdleThreadEntry, boot_arg);
+    call(xlate::os::osStartThread, rdram, ctx, kIdleThread);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000450, 0x5C, func_80000450);
 
 // Idle thread: brings up the cartridge, the scheduler and the main thread,
 // then gives every other thread precedence for good.
 extern "C" void func_800004AC(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t boot_arg = static_cast<uint32_t>(ctx->r4);
-    ctx->r29 -= 0x20;
+    const uint32_t boot_arg = arg(ctx, 0);
+    const StackFrame stack(ctx, 0x20);
 
-    set_args(ctx, kPiManagerPriority, kPiCommandQueue, kPiCommandMessages, kPiCommandMessageCount);
-    osCreatePiManager(rdram, ctx);
-    xlate::os::osCartRomInit(rdram, ctx);
-    xlate::wr_u32(rdram, kCartHandleWord, result(ctx));
+    call(osCreatePiManager, rdram, ctx, kPiManagerPriority, kPiCommandQueue, kPiCommandMessages,
+         kPiCommandMessageCount);
+    xlate::wr_u32(rdram, kCartHandleWord, call(xlate::os::osCartRomInit, rdram, ctx));
 
     const uint32_t mode = xlate::rd_u32(rdram, kTvTypeWord) == 1 ? kVideoModeNtsc : kVideoModeOther;
-    set_args(ctx, kScheduler, kSchedulerStackTop, kSchedulerThreadPriority, mode);
-    xlate::wr_u32(rdram, sp_of(ctx) + 0x10, kRetraceFields);
-    func_80000AB0(rdram, ctx);
+    stack.set_argument(rdram, 0, kRetraceFields);
+    call(func_80000AB0, rdram, ctx, kScheduler, kSchedulerStackTop, kSchedulerThreadPriority, mode);
 
-    set_args(ctx, kDmaReplyQueue, kDmaReplyMessage, 1);
-    xlate::os::osCreateMesgQueue(rdram, ctx);
-    set_args(ctx, kScheduler);
-    func_80000CB4(rdram, ctx);
-    xlate::wr_u32(rdram, kSchedulerCommandQueueWord, result(ctx));
+    call(xlate::os::osCreateMesgQueue, rdram, ctx, kDmaReplyQueue, kDmaReplyMessage, 1);
+    xlate::wr_u32(rdram, kSchedulerCommandQueueWord, call(func_80000CB4, rdram, ctx, kScheduler));
 
-    set_args(ctx, boot_arg);
-    xlate::get_function(kMainThreadCreate)(rdram, ctx);
+    call(xlate::get_function(kMainThreadCreate), rdram, ctx, boot_arg);
 
-    set_args(ctx, 0, 0);
-    xlate::os::osSetThreadPri(rdram, ctx);
+    call(xlate::os::osSetThreadPri, rdram, ctx, 0, 0);
     func_80011BF0(rdram, ctx);
 
     // The game's idle loop: the thread waits here for events and hands the
@@ -129,14 +119,13 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800004AC, 0x114, func_800004A
 
 // ROM read: used for files, video and audio data and overlays.
 extern "C" void func_80000650(uint8_t* rdram, xlate_context* ctx) {
-    uint32_t rom = static_cast<uint32_t>(ctx->r4);
-    uint32_t ram = static_cast<uint32_t>(ctx->r5);
-    int32_t length = static_cast<int32_t>(ctx->r6);
-    ctx->r29 -= 0x28;
-    const uint32_t received = sp_of(ctx) + 0x24;
+    uint32_t rom = arg(ctx, 0);
+    uint32_t ram = arg(ctx, 1);
+    int32_t length = static_cast<int32_t>(arg(ctx, 2));
+    const StackFrame stack(ctx, 0x28);
+    const uint32_t received = stack.at(0x24);
 
-    set_args(ctx, ram, static_cast<uint32_t>(length));
-    osInvalDCache(rdram, ctx);
+    call(osInvalDCache, rdram, ctx, ram, static_cast<uint32_t>(length));
     while (length > 0) {
         const int32_t chunk = length <= kRomReadChunk ? length : kRomReadChunk;
         xlate::wr_u32(rdram, kIoMesgQueue, kDmaReplyQueue);
@@ -144,52 +133,42 @@ extern "C" void func_80000650(uint8_t* rdram, xlate_context* ctx) {
         xlate::wr_u32(rdram, kIoMesgDram, ram);
         xlate::wr_u32(rdram, kIoMesgDevice, rom);
         xlate::wr_u32(rdram, kIoMesgSize, static_cast<uint32_t>(chunk));
-        do {
-            set_args(ctx, xlate::rd_u32(rdram, kCartHandleWord), kDmaIoMessage, kPiRead);
-            xlate::os::osEPiStartDma(rdram, ctx);
-        } while (result(ctx) != 0);
-        set_args(ctx, kDmaReplyQueue, received, kestrel::kMesgBlock);
-        xlate::os::osRecvMesg(rdram, ctx);
+        while (call(xlate::os::osEPiStartDma, rdram, ctx, xlate::rd_u32(rdram, kCartHandleWord), kDmaIoMessage,
+                    kPiRead) != 0) {
+        }
+        call(xlate::os::osRecvMesg, rdram, ctx, kDmaReplyQueue, received, kestrel::kMesgBlock);
         rom += static_cast<uint32_t>(chunk);
         ram += static_cast<uint32_t>(chunk);
         length -= chunk;
     }
-    ctx->r29 += 0x28;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000650, 0x10C, func_80000650);
 
 // Overlay load: the main loop's way to bring in the front end or the match.
 extern "C" void func_8000075C(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t rom_start = static_cast<uint32_t>(ctx->r4);
-    const uint32_t rom_end = static_cast<uint32_t>(ctx->r5);
-    const uint32_t ram = static_cast<uint32_t>(ctx->r6);
-    const uint32_t text_start = static_cast<uint32_t>(ctx->r7);
-    const uint32_t args = sp_of(ctx);
-    const uint32_t text_end = xlate::rd_u32(rdram, args + 0x10);
-    const uint32_t data_start = xlate::rd_u32(rdram, args + 0x14);
-    const uint32_t data_end = xlate::rd_u32(rdram, args + 0x18);
-    const uint32_t bss_start = xlate::rd_u32(rdram, args + 0x1C);
-    const uint32_t bss_end = xlate::rd_u32(rdram, args + 0x20);
-    ctx->r29 -= 0x18;
+    const uint32_t rom_start = arg(ctx, 0);
+    const uint32_t rom_end = arg(ctx, 1);
+    const uint32_t ram = arg(ctx, 2);
+    const uint32_t text_start = arg(ctx, 3);
+    const uint32_t text_end = stack_word(rdram, ctx, 0);
+    const uint32_t data_start = stack_word(rdram, ctx, 1);
+    const uint32_t data_end = stack_word(rdram, ctx, 2);
+    const uint32_t bss_start = stack_word(rdram, ctx, 3);
+    const uint32_t bss_end = stack_word(rdram, ctx, 4);
+    const StackFrame stack(ctx, kCallFrame);
 
-    set_args(ctx, text_start, text_end - text_start);
-    osInvalICache(rdram, ctx);
-    set_args(ctx, data_start, data_end - data_start);
-    osInvalDCache(rdram, ctx);
-    set_args(ctx, rom_start, ram, rom_end - rom_start);
-    func_80000650(rdram, ctx);
-    set_args(ctx, bss_start, bss_end - bss_start);
-    func_800120C0(rdram, ctx);
-
-    ctx->r29 += 0x18;
+    call(osInvalICache, rdram, ctx, text_start, text_end - text_start);
+    call(osInvalDCache, rdram, ctx, data_start, data_end - data_start);
+    call(func_80000650, rdram, ctx, rom_start, ram, rom_end - rom_start);
+    call(func_800120C0, rdram, ctx, bss_start, bss_end - bss_start);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8000075C, 0x6C, func_8000075C);
 
-// Overlay run: the main loop's call into the overlay it just loaded.
+// Overlay run: the main loop's call into the overlay it just loaded; a0..a3
+// pass through unchanged.
 extern "C" void func_800007C8(uint8_t* rdram, xlate_context* ctx) {
-    ctx->r29 -= 0x18;
+    const StackFrame stack(ctx, kCallFrame);
     xlate::get_function(kOverlayEntry)(rdram, ctx);
-    ctx->r29 += 0x18;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800007C8, 0x2C, func_800007C8);
 
@@ -200,7 +179,7 @@ extern "C" void func_800009FC(uint8_t* rdram, xlate_context* ctx) {
         ctx->r2 = xlate::n64_reg(kSaveHandle);
         return;
     }
-    ctx->r29 -= 0x18;
+    const StackFrame stack(ctx, kCallFrame);
     xlate::wr_u8(rdram, kHandleType, 3);
     xlate::wr_u32(rdram, kHandleBase, kSaveMemoryBase);
     xlate::wr_u8(rdram, kHandleLatency, 5);
@@ -216,8 +195,6 @@ extern "C" void func_800009FC(uint8_t* rdram, xlate_context* ctx) {
     xlate::wr_u32(rdram, kHandleNext, xlate::rd_u32(rdram, kPiHandleList));
     xlate::wr_u32(rdram, kPiHandleList, kSaveHandle);
     osRestoreInt(rdram, ctx);
-
-    ctx->r29 += 0x18;
     ctx->r2 = xlate::n64_reg(kSaveHandle);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800009FC, 0xB4, func_800009FC);

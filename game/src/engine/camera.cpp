@@ -50,14 +50,14 @@ xlate_func_t* aspect_ratio_hook() {
 // Places the camera of a frame: the overlays call it once per frame record
 // with the eye and the point it looks at.
 extern "C" void func_80006860(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t frame_record = arg_word(ctx->r4);
-    const uint32_t eye_x = arg_word(ctx->r5);
-    const uint32_t eye_y = arg_word(ctx->r6);
-    const uint32_t eye_z = arg_word(ctx->r7);
+    const uint32_t frame_record = arg(ctx, 0);
+    const uint32_t eye_x = arg(ctx, 1);
+    const uint32_t eye_y = arg(ctx, 2);
+    const uint32_t eye_z = arg(ctx, 3);
     const uint32_t target_x = stack_word(rdram, ctx, 0);
     const uint32_t target_y = stack_word(rdram, ctx, 1);
     const uint32_t target_z = stack_word(rdram, ctx, 2);
-    StackFrame frame(ctx, kCameraFrame);
+    const StackFrame stack(ctx, kCameraFrame);
 
     // 1. The host's aspect ratio, offered the game's 4/3.
     ctx->f12.fl = xlate::rd_f32(rdram, kDefaultAspectRatio);
@@ -65,39 +65,39 @@ extern "C" void func_80006860(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t aspect = ctx->f0.u32l;
 
     // 2. Perspective, with the normalisation into the frame's halfword.
-    frame.set_argument(rdram, 0, kNearPlane);
-    frame.set_argument(rdram, 1, kFarPlane);
-    frame.set_argument(rdram, 2, kOne);
-    call_with(func_8001BD90, rdram, ctx, kPerspectiveMatrix, frame.at(kCameraNormalisation), kFovyDegrees, aspect);
+    stack.set_argument(rdram, 0, kNearPlane);
+    stack.set_argument(rdram, 1, kFarPlane);
+    stack.set_argument(rdram, 2, kOne);
+    call(func_8001BD90, rdram, ctx, kPerspectiveMatrix, stack.at(kCameraNormalisation), kFovyDegrees, aspect);
 
     // 3. View from the eye to the target, up (0, 1, 0).
-    frame.set_argument(rdram, 0, target_x);
-    frame.set_argument(rdram, 1, target_y);
-    frame.set_argument(rdram, 2, target_z);
-    frame.set_argument(rdram, 3, 0);
-    frame.set_argument(rdram, 4, kOne);
-    frame.set_argument(rdram, 5, 0);
-    call_with(func_8001C020, rdram, ctx, kViewMatrix, eye_x, eye_y, eye_z);
+    stack.set_argument(rdram, 0, target_x);
+    stack.set_argument(rdram, 1, target_y);
+    stack.set_argument(rdram, 2, target_z);
+    stack.set_argument(rdram, 3, 0);
+    stack.set_argument(rdram, 4, kOne);
+    stack.set_argument(rdram, 5, 0);
+    call(func_8001C020, rdram, ctx, kViewMatrix, eye_x, eye_y, eye_z);
 
     // 4. Their product for the view pass.
-    call_with(func_800016F8, rdram, ctx, frame_record, kPerspectiveMatrix, kViewMatrix);
+    call(func_800016F8, rdram, ctx, frame_record, kPerspectiveMatrix, kViewMatrix);
 
     // 5. The normalisation into the frame record.
-    call_with(func_80001724, rdram, ctx, frame_record, xlate::rd_u16(rdram, frame.at(kCameraNormalisation)));
+    call(func_80001724, rdram, ctx, frame_record, xlate::rd_u16(rdram, stack.at(kCameraNormalisation)));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80006860, kReplacedCameraRomSize, func_80006860);
 
 // The view-projection matrix the view pass reads: view x perspective.
 extern "C" void func_800016F8(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t perspective = arg_word(ctx->r5);
-    const uint32_t view = arg_word(ctx->r6);
-    StackFrame frame(ctx, kCallFrame);
-    call_with(func_80002004, rdram, ctx, view, perspective, kViewProjectionMatrix);
+    const uint32_t perspective = arg(ctx, 1);
+    const uint32_t view = arg(ctx, 2);
+    const StackFrame stack(ctx, kCallFrame);
+    call(func_80002004, rdram, ctx, view, perspective, kViewProjectionMatrix);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800016F8, 0x2C, func_800016F8);
 
 // Keeps the frame's perspective normalisation for its display lists.
 extern "C" void func_80001724(uint8_t* rdram, xlate_context* ctx) {
-    xlate::wr_u16(rdram, arg_word(ctx->r4) + kFramePerspNorm, static_cast<uint16_t>(ctx->r5));
+    xlate::wr_u16(rdram, arg(ctx, 0) + kFramePerspNorm, static_cast<uint16_t>(arg(ctx, 1)));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80001724, 0xC, func_80001724);

@@ -48,7 +48,7 @@ float abs_of(float v) { return v < 0.0f ? -v : v; }
 
 // Places one registered record: draw matrix of its node, view position of the
 // centroid, and the key (bias and depth, plus the distance off the view axis).
-void place_record(uint8_t* rdram, xlate_context* ctx, uint32_t record) {
+void place_record(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t record) {
     float key = xlate::rd_f32(rdram, record + kDrawRecordDepthBias) * kDepthKeyScale;
     xlate::wr_f32(rdram, record + kDrawRecordDepthKey, key);
     const uint32_t node = xlate::rd_u32(rdram, record + kDrawRecordNode);
@@ -56,7 +56,7 @@ void place_record(uint8_t* rdram, xlate_context* ctx, uint32_t record) {
         return;
     }
     multiply(rdram, ctx, node + kSceneNodeGlobalMatrix, kViewProjectionMatrix, node + kSceneNodeDrawMatrix);
-    transform_point(rdram, ctx, node + kSceneNodeDrawMatrix, xlate::rd_f32(rdram, record + kDrawRecordCentroid),
+    transform_point(rdram, ctx, stack, node + kSceneNodeDrawMatrix, xlate::rd_f32(rdram, record + kDrawRecordCentroid),
                     xlate::rd_f32(rdram, record + kDrawRecordCentroid + 4),
                     xlate::rd_f32(rdram, record + kDrawRecordCentroid + 8), record + kDrawRecordViewPosition);
     const float vx = xlate::rd_f32(rdram, record + kDrawRecordViewPosition);
@@ -116,11 +116,11 @@ ScreenPoint screen_point(const uint8_t* rdram, uint32_t p) {
 // The frame's view pass over the draw list, then a full sort (sort != 0) or
 // a single bubble pass that converges over a few frames.
 extern "C" void func_800022EC(uint8_t* rdram, xlate_context* ctx) {
-    const int16_t sort = static_cast<int16_t>(ctx->r4);
-    StackFrame frame(ctx, kViewPassFrame);
+    const int16_t sort = static_cast<int16_t>(arg(ctx, 0));
+    const StackFrame stack(ctx, kViewPassFrame);
     // The count is read again after every entry, as the game's loop does.
     for (int32_t i = 0; i < list_count(rdram); i++) {
-        place_record(rdram, ctx, entry(rdram, i));
+        place_record(rdram, ctx, stack, entry(rdram, i));
     }
     if (sort != 0) {
         insertion_sort(rdram);
@@ -133,7 +133,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800022EC, 0x240, func_800022E
 // Whether a record's view position lies in front of the eye and within the
 // view's width and height; v0 = 1 when it does.
 extern "C" void func_8000252C(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t record = arg_word(ctx->r4);
+    const uint32_t record = arg(ctx, 0);
     const float vx = xlate::rd_f32(rdram, record + kDrawRecordViewPosition);
     const float vy = xlate::rd_f32(rdram, record + kDrawRecordViewPosition + 4);
     const float vz = xlate::rd_f32(rdram, record + kDrawRecordViewPosition + 8);
@@ -151,8 +151,8 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8000252C, 0x94, func_8000252C
 
 // Whether point q lies further right on the screen than point p; v0 = 1 then.
 extern "C" void func_800020EC(uint8_t* rdram, xlate_context* ctx) {
-    const ScreenPoint p = screen_point(rdram, arg_word(ctx->r4));
-    const ScreenPoint q = screen_point(rdram, arg_word(ctx->r5));
+    const ScreenPoint p = screen_point(rdram, arg(ctx, 0));
+    const ScreenPoint q = screen_point(rdram, arg(ctx, 1));
     ctx->r2 = q.x / q.z > p.x / p.z ? 1 : 0;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800020EC, 0x188, func_800020EC);

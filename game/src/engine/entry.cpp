@@ -24,4 +24,4 @@ extern "C" void func_80000400(uint8_t* rdram, xlate_context* ctx) {
     xlate::get_function(kBootProcedure)(rdram, ctx);
 }
 
-XLATE_REGISTER_FUNCTION(brx::code::kEntrySection, kEntryAddress, 56, func_80000400);
+XLATE_REGISTER_FUNCTION(brx::code::kEntrySection, kEntryAddress, 0x38, func_80000400);

@@ -302,7 +302,7 @@ void put_chain(uint8_t* rdram, xlate_context* ctx, ListWriter& list, uint32_t r,
 // then the layers are taken in drawing order.
 extern "C" void func_800027A4(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t slot = arg(ctx, 0);
-    ctx->r29 -= kOwnFrame;
+    const StackFrame stack(ctx, kOwnFrame);
     xlate::wr_u16(rdram, kCollectedCount, 0);
     for (int32_t i = 0; i < draw_list_count(rdram); i++) {
         const uint32_t r = rd_u32(rdram, kDrawList + 4 * static_cast<uint32_t>(i));
@@ -317,7 +317,6 @@ extern "C" void func_800027A4(uint8_t* rdram, xlate_context* ctx) {
     for (const LayerKind& lk : kCollectionOrder) {
         call(func_800025C0, rdram, ctx, slot, lk.layer, lk.kind);
     }
-    ctx->r29 += kOwnFrame;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800027A4, 0x160, func_800027A4);
 
@@ -327,7 +326,7 @@ extern "C" void func_800025C0(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t slot = arg(ctx, 0);
     const uint32_t layer = arg(ctx, 1);
     const uint32_t kind = arg(ctx, 2);
-    ctx->r29 -= kOwnFrame;
+    const StackFrame stack(ctx, kOwnFrame);
     // The count is read again after each entry taken, as the game's loop does.
     for (int32_t i = 0; i < draw_list_count(rdram); i++) {
         const uint32_t flag = kCollectedFlags + static_cast<uint32_t>(i);
@@ -356,7 +355,6 @@ extern "C" void func_800025C0(uint8_t* rdram, xlate_context* ctx) {
             xlate::wr_u16(rdram, kCollectedCount, static_cast<uint16_t>(collected_count(rdram) + 1));
         }
     }
-    ctx->r29 += kOwnFrame;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800025C0, 0x1E4, func_800025C0);
 
@@ -368,13 +366,12 @@ extern "C" void func_8000329C(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t frame = arg(ctx, 0);
     const uint32_t slot = arg(ctx, 1);
     const int32_t index = static_cast<int32_t>(arg(ctx, 2));
-    ctx->r29 -= kListFrame;
-    const uint32_t position = static_cast<uint32_t>(ctx->r29) + kListPositionSlot;
+    const StackFrame stack(ctx, kListFrame);
+    const uint32_t position = stack.at(kListPositionSlot);
     wr_u32(rdram, position, call(func_80002B98, rdram, ctx, frame, index == 0 ? 1 : 0, index));
     const uint32_t kind = kind_of(rdram, collected(rdram, slot, index));
     const int32_t next = static_cast<int32_t>(call(func_80002904, rdram, ctx, position, slot, index));
     call(func_80002EAC, rdram, ctx, frame, rd_u32(rdram, position), next >= collected_count(rdram) ? 1 : 0, kind);
-    ctx->r29 += kListFrame;
     ctx->r2 = xlate::n64_reg(static_cast<uint32_t>(next));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8000329C, 0xEC, func_8000329C);
@@ -385,7 +382,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8000329C, 0xEC, func_8000329C
 extern "C" void func_80002B98(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t frame = arg(ctx, 0);
     const uint32_t first = arg(ctx, 1);
-    ctx->r29 -= kOwnFrame;
+    const StackFrame stack(ctx, kOwnFrame);
     const uint32_t buffer = current_buffer(rdram);
     ListWriter list(rdram, buffer, buffer, buffer + kListBufferListBytes);
     list.put(kMoveWordSegment0, 0);
@@ -405,7 +402,6 @@ extern "C" void func_80002B98(uint8_t* rdram, xlate_context* ctx) {
     list.put(kCycleType, kCycleOne);
     list.put(kEnvColour, kOpaqueBlack);
     list.put(kTextureLut, kTextureLutRgba16);
-    ctx->r29 += kOwnFrame;
     ctx->r2 = xlate::n64_reg(list.position());
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80002B98, 0x314, func_80002B98);
@@ -418,7 +414,7 @@ extern "C" void func_80002904(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t position = arg(ctx, 0);
     const uint32_t slot = arg(ctx, 1);
     const int32_t index = static_cast<int32_t>(arg(ctx, 2));
-    ctx->r29 -= kOwnFrame;
+    const StackFrame stack(ctx, kOwnFrame);
     const uint32_t buffer = current_buffer(rdram);
     ListWriter list(rdram, buffer, rd_u32(rdram, position), buffer + kListBufferListBytes - kClosingBytes);
     const uint32_t kind = kind_of(rdram, collected(rdram, slot, index));
@@ -442,7 +438,6 @@ extern "C" void func_80002904(uint8_t* rdram, xlate_context* ctx) {
         put_chain(rdram, ctx, list, r, slot, fit.records);
     }
     wr_u32(rdram, position, list.position());
-    ctx->r29 += kOwnFrame;
     ctx->r2 = xlate::n64_reg(static_cast<uint32_t>(i));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80002904, 0x294, func_80002904);
@@ -455,7 +450,7 @@ extern "C" void func_80002EAC(uint8_t* rdram, xlate_context* ctx) {
     uint32_t position = arg(ctx, 1);
     const uint32_t last = arg(ctx, 2);
     const uint32_t kind = arg(ctx, 3);
-    ctx->r29 -= kOwnFrame;
+    const StackFrame stack(ctx, kOwnFrame);
     const int32_t index = rd_s16(rdram, kNextListBufferIndex);
     const uint32_t buffer = current_buffer(rdram);
     const uint32_t end = buffer + kListBufferListBytes;
@@ -511,6 +506,5 @@ extern "C" void func_80002EAC(uint8_t* rdram, xlate_context* ctx) {
 
     const int32_t next_index = (index + 1) % static_cast<int32_t>(kListBufferCount);
     xlate::wr_u16(rdram, kNextListBufferIndex, static_cast<uint16_t>(next_index));
-    ctx->r29 += kOwnFrame;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80002EAC, 0x3F0, func_80002EAC);

@@ -73,11 +73,10 @@ uint32_t allocate(uint8_t* rdram, xlate_context* ctx, uint32_t bytes) {
 // The requested frame (or the drain request) to the graphics thread, then
 // the wait for its reply.
 void hand_over(uint8_t* rdram, xlate_context* ctx, uint32_t frame) {
-    ctx->r29 -= kOwnFrame;
+    const StackFrame stack(ctx, kOwnFrame);
     wr_u32(rdram, kGfxRequestedFrame, frame);
     call(xlate::os::osSendMesg, rdram, ctx, kGfxRequestQueue, 0, kBlock);
     call(xlate::os::osRecvMesg, rdram, ctx, kGfxReplyQueue, 0, kBlock);
-    ctx->r29 += kOwnFrame;
 }
 
 // What the graphics thread keeps across its messages.
@@ -117,8 +116,7 @@ int32_t collected_count(const uint8_t* rdram) {
 // video, the graphics thread and its memory; every call starts the scene
 // with no records.
 extern "C" void func_800014B0(uint8_t* rdram, xlate_context* ctx) {
-    ctx->r29 -= kCreateFrame;
-    const uint32_t sp = static_cast<uint32_t>(ctx->r29);
+    const StackFrame stack(ctx, kCreateFrame);
     if (rd_s16(rdram, kGfxSetUpPending) != 0) {
         xlate::wr_u16(rdram, kGfxSetUpPending, 0);
         wr_u32(rdram, kGfxSetUpBlockWord, kGfxSetUpBlock);
@@ -127,8 +125,8 @@ extern "C" void func_800014B0(uint8_t* rdram, xlate_context* ctx) {
         call(xlate::os::osCreateMesgQueue, rdram, ctx, kGfxClientQueue, kGfxClientSlots, kGfxClientCapacity);
         call(func_800005C0, rdram, ctx, kGfxClient, kGfxClientQueue);
 
-        wr_u32(rdram, sp + 0x10, kGfxThreadStackTop);
-        wr_u32(rdram, sp + 0x14, static_cast<uint32_t>(kGfxThreadPriority));
+        stack.set_argument(rdram, 0, kGfxThreadStackTop);
+        stack.set_argument(rdram, 1, static_cast<uint32_t>(kGfxThreadPriority));
         call(xlate::os::osCreateThread, rdram, ctx, kGfxThread, kGfxThreadId, kGfxThreadEntry, 0);
         call(xlate::os::osCreateMesgQueue, rdram, ctx, kGfxRequestQueue, kGfxRequestSlot, 1);
         call(xlate::os::osCreateMesgQueue, rdram, ctx, kGfxReplyQueue, kGfxReplySlot, 1);
@@ -165,7 +163,6 @@ extern "C" void func_800014B0(uint8_t* rdram, xlate_context* ctx) {
     xlate::wr_u16(rdram, kDrawRecordPoolCount, 0);
     xlate::wr_u16(rdram, kDrawListCount, 0);
     xlate::wr_u16(rdram, kCollectedCount, 0);
-    ctx->r29 += kCreateFrame;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800014B0, 0x280, func_800014B0);
 
@@ -191,9 +188,8 @@ extern "C" void func_800033E8(uint8_t* rdram, xlate_context* ctx) {
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800033E8, 0x48, func_800033E8);
 
 extern "C" void func_80003430(uint8_t* rdram, xlate_context* ctx) {
-    ctx->r29 -= kOwnFrame;
+    const StackFrame stack(ctx, kOwnFrame);
     func_800033E8(rdram, ctx);
-    ctx->r29 += kOwnFrame;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003430, 0x20, func_80003430);
 
@@ -201,8 +197,8 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003430, 0x20, func_80003430
 // the reply, then the frame's lists as tasks while retraces and task-done
 // messages come in; a drain request waits out every outstanding task.
 extern "C" void func_80003450(uint8_t* rdram, xlate_context* ctx) {
-    ctx->r29 -= kThreadFrame;
-    const uint32_t message_slot = static_cast<uint32_t>(ctx->r29) + kThreadMessageSlot;
+    const StackFrame stack(ctx, kThreadFrame);
+    const uint32_t message_slot = stack.at(kThreadMessageSlot);
     GfxThreadState state;
     for (;;) {
         call(xlate::os::osRecvMesg, rdram, ctx, kGfxRequestQueue, 0, kBlock);

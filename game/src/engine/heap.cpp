@@ -4,12 +4,14 @@
 
 #include <cstdio>
 
+#include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
 #include "game/system_library/memory.h"
 #include "xlate/code_registry.h"
 #include "xlate/rdram.h"
 
+using namespace brx;
 using namespace brx::engine;
 
 namespace {
@@ -33,9 +35,7 @@ void add_blocks_in_use(uint8_t* rdram, int32_t step) {
 // The heap comes into being at its first allocation: one free block over the
 // whole area, linked to itself.
 void create_heap(uint8_t* rdram, xlate_context* ctx) {
-    ctx->r4 = xlate::n64_reg(kHeapArea);
-    ctx->r5 = kHeapAreaSize;
-    func_800120C0(rdram, ctx);
+    call(func_800120C0, rdram, ctx, kHeapArea, kHeapAreaSize);
     xlate::wr_u32(rdram, kHeapArea + kHeapBlockNext, kHeapArea);
     xlate::wr_u32(rdram, kHeapArea + kHeapBlockUnits, kHeapAreaSize / kHeapUnit);
     xlate::wr_u32(rdram, kHeapFreeList, kHeapArea);
@@ -89,7 +89,7 @@ uint32_t place_in_free_list(const uint8_t* rdram, uint32_t b) {
 // from where the last allocation or free left off and takes a block's tail,
 // so the free block keeps its place in the list.
 extern "C" void func_800007F4(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t size = static_cast<uint32_t>(ctx->r4);
+    const uint32_t size = arg(ctx, 0);
     if (xlate::rd_u32(rdram, kHeapFreeList) == 0) {
         create_heap(rdram, ctx);
     }
@@ -131,7 +131,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800007F4, 0x108, func_800007F
 // Returns a block to the heap, in address order, merged with the free blocks
 // right after and right before it.
 extern "C" void func_800008FC(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t payload = static_cast<uint32_t>(ctx->r4);
+    const uint32_t payload = arg(ctx, 0);
     if (payload == 0) {
         return;
     }

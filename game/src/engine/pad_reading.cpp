@@ -21,7 +21,6 @@
 
 using namespace brx;
 using namespace brx::engine;
-using brx::call_with;
 using xlate::rd_s8;
 using xlate::rd_u8;
 using xlate::rd_u16;
@@ -50,7 +49,7 @@ constexpr uint32_t kSiQueueMessage = 0;
 
 
 int16_t arg_s16(const xlate_context* ctx) {
-    return static_cast<int16_t>(ctx->r4);
+    return static_cast<int16_t>(arg(ctx, 0));
 }
 
 // As the shift instruction takes it: the low five bits of the port.
@@ -79,21 +78,21 @@ uint32_t port_byte(uint32_t array, int port) {
 }
 
 void wait_for_si(uint8_t* rdram, xlate_context* ctx) {
-    call_with(xlate::os::osRecvMesg, rdram, ctx, kSiQueue, 0, kestrel::kMesgBlock);
+    call(xlate::os::osRecvMesg, rdram, ctx, kSiQueue, 0, kestrel::kMesgBlock);
 }
 
 void refresh_status(uint8_t* rdram, xlate_context* ctx) {
-    call_with(func_80017F90, rdram, ctx, kSiQueue);
+    call(func_80017F90, rdram, ctx, kSiQueue);
     wait_for_si(rdram, ctx);
-    call_with(func_80018014, rdram, ctx, kControllerStatuses);
+    call(func_80018014, rdram, ctx, kControllerStatuses);
 }
 
 uint32_t probe_pak(uint8_t* rdram, xlate_context* ctx, int port) {
-    return call_with(func_80017B60, rdram, ctx, kSiQueue, handle_of(port), widened(port));
+    return call(func_80017B60, rdram, ctx, kSiQueue, handle_of(port), widened(port));
 }
 
 uint32_t stop_motor(uint8_t* rdram, xlate_context* ctx, int port) {
-    return call_with(func_80017710, rdram, ctx, handle_of(port));
+    return call(func_80017710, rdram, ctx, handle_of(port));
 }
 
 // One stop of the stopping state sent: the counter goes on down and, past the
@@ -114,11 +113,11 @@ void drive_present_port(uint8_t* rdram, xlate_context* ctx, int port) {
     const int8_t k = rd_s8(rdram, counter);
     if (r != 0 && k >= 0) {
         if (k == 0) {
-            call_with(func_80017878, rdram, ctx, handle_of(port));
+            call(func_80017878, rdram, ctx, handle_of(port));
             // The start waited on the bus: other code may have cancelled.
             const int8_t now = rd_s8(rdram, counter);
             if (now < 0) {
-                call_with(func_80005A18, rdram, ctx, widened(port));
+                call(func_80005A18, rdram, ctx, widened(port));
             } else {
                 wr_u8(rdram, counter, static_cast<uint8_t>(now + 1));
             }
@@ -183,20 +182,20 @@ extern "C" void func_800052B0(uint8_t* rdram, xlate_context* ctx) {
         wr_u32(rdram, record_of(port) + kPadRecordStatus, status_of(port));
     }
 
-    const brx::StackFrame frame(ctx, kInitFrame);
-    const uint32_t queue = frame.at(kInitQueue);
-    call_with(xlate::os::osCreateMesgQueue, rdram, ctx, queue, frame.at(kInitQueueSlot), 1);
-    call_with(xlate::os::osSetEventMesg, rdram, ctx, widened(kestrel::kEventSi), queue, kInitQueueMessage);
-    const uint32_t result = call_with(xlate::os::osContInit, rdram, ctx, queue, kConnectedPorts, kControllerStatuses);
+    const brx::StackFrame stack(ctx, kInitFrame);
+    const uint32_t queue = stack.at(kInitQueue);
+    call(xlate::os::osCreateMesgQueue, rdram, ctx, queue, stack.at(kInitQueueSlot), 1);
+    call(xlate::os::osSetEventMesg, rdram, ctx, widened(kestrel::kEventSi), queue, kInitQueueMessage);
+    const uint32_t result = call(xlate::os::osContInit, rdram, ctx, queue, kConnectedPorts, kControllerStatuses);
 
-    call_with(func_800176A0, rdram, ctx, kPadPorts);
+    call(func_800176A0, rdram, ctx, kPadPorts);
 
-    call_with(xlate::os::osCreateMesgQueue, rdram, ctx, kSiQueue, kSiQueueSlot, 1);
-    call_with(xlate::os::osSetEventMesg, rdram, ctx, widened(kestrel::kEventSi), kSiQueue, kSiQueueMessage);
+    call(xlate::os::osCreateMesgQueue, rdram, ctx, kSiQueue, kSiQueueSlot, 1);
+    call(xlate::os::osSetEventMesg, rdram, ctx, widened(kestrel::kEventSi), kSiQueue, kSiQueueMessage);
 
     wr_u8(rdram, kRumblePakPresent, 0);
     for (int port = 0; port < kPadPorts; port++) {
-        call_with(func_800058E8, rdram, ctx, widened(port));
+        call(func_800058E8, rdram, ctx, widened(port));
         if ((rd_u8(rdram, kRumblePakPresent) & port_bit(port)) != 0) {
             stop_motor(rdram, ctx, port);
         }
@@ -205,7 +204,7 @@ extern "C" void func_800052B0(uint8_t* rdram, xlate_context* ctx) {
         wr_u8(rdram, port_byte(kRumbleCounters, port), 0);
     }
 
-    call_with(func_80017D30, rdram, ctx, kSiQueue);
+    call(func_80017D30, rdram, ctx, kSiQueue);
     wr_u8(rdram, kPollingSuspended, 0);
     ctx->r2 = xlate::n64_reg(result);
 }
@@ -213,7 +212,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800052B0, 0x19C, func_800052B
 
 // The per-frame read of the four ports.
 extern "C" void func_8000544C(uint8_t* rdram, xlate_context* ctx) {
-    const brx::StackFrame frame(ctx, brx::kCallFrame);
+    const brx::StackFrame stack(ctx, brx::kCallFrame);
     const int16_t mode = arg_s16(ctx);
     if (rd_u8(rdram, kPollingSuspended) == kSuspended) {
         return;
@@ -223,7 +222,7 @@ extern "C" void func_8000544C(uint8_t* rdram, xlate_context* ctx) {
     for (uint32_t offset = 0; offset < kPadPorts * brx::syslib::kControllerPadSize; offset += 4) {
         wr_u32(rdram, kPreviousPads + offset, rd_u32(rdram, kCurrentPads + offset));
     }
-    call_with(func_80017DF4, rdram, ctx, kCurrentPads);
+    call(func_80017DF4, rdram, ctx, kCurrentPads);
     if (rd_u8(rdram, kConnectedPorts) != rd_u8(rdram, kForcedPorts)) {
         wr_u8(rdram, kConnectedPorts, rd_u8(rdram, kForcedPorts));
     }
@@ -232,7 +231,7 @@ extern "C" void func_8000544C(uint8_t* rdram, xlate_context* ctx) {
         refresh_status(rdram, ctx);
     } else {
         if (rd_u32(rdram, kPreResetSeen) != 0) {
-            call_with(func_80005A58, rdram, ctx, 1);
+            call(func_80005A58, rdram, ctx, 1);
         }
         for (int port = 0; port < kPadPorts; port++) {
             if ((rd_u8(rdram, kRumblePakPresent) & port_bit(port)) != 0) {
@@ -245,27 +244,27 @@ extern "C" void func_8000544C(uint8_t* rdram, xlate_context* ctx) {
         const int8_t cycle = rd_s8(rdram, kRumbleProbeCycle);
         if (cycle < kProbeCycleStatus) {
             wr_u8(rdram, kRumbleProbeCycle, static_cast<uint8_t>(cycle + 1));
-            call_with(func_800058E8, rdram, ctx, widened(cycle));
+            call(func_800058E8, rdram, ctx, widened(cycle));
         } else {
             refresh_status(rdram, ctx);
             wr_u8(rdram, kRumbleProbeCycle, 0);
         }
     }
 
-    call_with(func_80017D30, rdram, ctx, kSiQueue);
+    call(func_80017D30, rdram, ctx, kSiQueue);
     fill_pad_records(rdram);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8000544C, 0x428, func_8000544C);
 
 // The ports every read counts as connected.
 extern "C" void func_80005874(uint8_t* rdram, xlate_context* ctx) {
-    wr_u8(rdram, kForcedPorts, static_cast<uint8_t>(ctx->r4));
+    wr_u8(rdram, kForcedPorts, static_cast<uint8_t>(arg(ctx, 0)));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80005874, 0x10, func_80005874);
 
 // Suspends polling for Controller Pak work; v0 = the SI queue.
 extern "C" void func_80005884(uint8_t* rdram, xlate_context* ctx) {
-    const brx::StackFrame frame(ctx, brx::kCallFrame);
+    const brx::StackFrame stack(ctx, brx::kCallFrame);
     wait_for_si(rdram, ctx);
     wr_u8(rdram, kPollingSuspended, kSuspended);
     ctx->r2 = xlate::n64_reg(kSiQueue);
@@ -274,15 +273,15 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80005884, 0x3C, func_80005884
 
 // Resumes polling: the next per-frame read collects this read.
 extern "C" void func_800058C0(uint8_t* rdram, xlate_context* ctx) {
-    const brx::StackFrame frame(ctx, brx::kCallFrame);
-    call_with(func_80017D30, rdram, ctx, kSiQueue);
+    const brx::StackFrame stack(ctx, brx::kCallFrame);
+    call(func_80017D30, rdram, ctx, kSiQueue);
     wr_u8(rdram, kPollingSuspended, 0);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800058C0, 0x28, func_800058C0);
 
 // Probes the Rumble Pak of one port.
 extern "C" void func_800058E8(uint8_t* rdram, xlate_context* ctx) {
-    const brx::StackFrame frame(ctx, brx::kCallFrame);
+    const brx::StackFrame stack(ctx, brx::kCallFrame);
     const int16_t port = arg_s16(ctx);
     const uint32_t bit = port_bit(port);
     const uint8_t before = rd_u8(rdram, kRumblePakPresent);
@@ -296,7 +295,7 @@ extern "C" void func_800058E8(uint8_t* rdram, xlate_context* ctx) {
     }
     // A pak found anew starts without the request that stood before it.
     if ((before & bit) == 0) {
-        call_with(func_80005A18, rdram, ctx, widened(port));
+        call(func_80005A18, rdram, ctx, widened(port));
     }
     wr_u8(rdram, kRumblePakPresent, static_cast<uint8_t>(rd_u8(rdram, kRumblePakPresent) | bit));
 }
@@ -323,7 +322,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80005A18, 0x40, func_80005A18
 
 // Resets the rumble state of all ports; a0 = the re-initialise flag.
 extern "C" void func_80005A58(uint8_t* rdram, xlate_context* ctx) {
-    const auto value = static_cast<uint8_t>(static_cast<int8_t>(ctx->r4));
+    const auto value = static_cast<uint8_t>(static_cast<int8_t>(arg(ctx, 0)));
     for (int port = 0; port < kPadPorts; port++) {
         wr_u8(rdram, port_byte(kRumbleRequests, port), 0);
         wr_u8(rdram, port_byte(kRumbleReinit, port), value);

@@ -2,7 +2,6 @@
 // in the game's register convention; private to the scene files.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
 #include "game/calling.h"
@@ -14,27 +13,19 @@
 
 namespace brx::engine::scene_calls {
 
-// The point (x, y, z) through m into out, out + 4, out + 8; the caller's frame
-// has room for three stack arguments.
-inline void transform_point(uint8_t* rdram, xlate_context* ctx, uint32_t m, float x, float y, float z,
-                            uint32_t out) {
-    const uint32_t sp = static_cast<uint32_t>(ctx->r29);
-    xlate::wr_u32(rdram, sp + kStackArguments + 0, out);
-    xlate::wr_u32(rdram, sp + kStackArguments + 4, out + 4);
-    xlate::wr_u32(rdram, sp + kStackArguments + 8, out + 8);
-    ctx->r4 = xlate::n64_reg(m);
-    ctx->r5 = float_reg(x);
-    ctx->r6 = float_reg(y);
-    ctx->r7 = float_reg(z);
-    func_80013950(rdram, ctx);
+// The point (x, y, z) through m into out, out + 4, out + 8; the three stack
+// arguments go in the caller's frame.
+inline void transform_point(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t m, float x,
+                            float y, float z, uint32_t out) {
+    stack.set_argument(rdram, 0, out);
+    stack.set_argument(rdram, 1, out + 4);
+    stack.set_argument(rdram, 2, out + 8);
+    call(func_80013950, rdram, ctx, m, float_word(x), float_word(y), float_word(z));
 }
 
 // The vector at v, v + 4, v + 8 scaled to length 1.
 inline void normalise(uint8_t* rdram, xlate_context* ctx, uint32_t v) {
-    ctx->r4 = xlate::n64_reg(v);
-    ctx->r5 = xlate::n64_reg(v + 4);
-    ctx->r6 = xlate::n64_reg(v + 8);
-    func_80013B60(rdram, ctx);
+    call(func_80013B60, rdram, ctx, v, v + 4, v + 8);
 }
 
 inline float square_root(uint8_t* rdram, xlate_context* ctx, float x) {
@@ -45,15 +36,7 @@ inline float square_root(uint8_t* rdram, xlate_context* ctx, float x) {
 
 // out = a x b with the scene code's own product.
 inline void multiply(uint8_t* rdram, xlate_context* ctx, uint32_t a, uint32_t b, uint32_t out) {
-    ctx->r4 = xlate::n64_reg(a);
-    ctx->r5 = xlate::n64_reg(b);
-    ctx->r6 = xlate::n64_reg(out);
-    func_80002004(rdram, ctx);
-}
-
-inline void call_with_address(uint8_t* rdram, xlate_context* ctx, xlate_func_t* fn, uint32_t address) {
-    ctx->r4 = xlate::n64_reg(address);
-    fn(rdram, ctx);
+    call(func_80002004, rdram, ctx, a, b, out);
 }
 
 } // namespace brx::engine::scene_calls

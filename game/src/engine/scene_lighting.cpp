@@ -51,12 +51,12 @@ uint8_t intensity(float dot, uint8_t scale, uint8_t ambient) {
 
 // Lights the ranges of every record of a flagged node's chain from the light
 // direction seen from the first record's centroid.
-void light_node(uint8_t* rdram, xlate_context* ctx, uint32_t sp, uint32_t node, uint32_t first) {
-    const uint32_t point = sp + kPoint;
-    const uint32_t origin = sp + kOrigin;
-    const uint32_t normal = sp + kNormal;
+void light_node(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t node, uint32_t first) {
+    const uint32_t point = stack.at(kPoint);
+    const uint32_t origin = stack.at(kOrigin);
+    const uint32_t normal = stack.at(kNormal);
     const Vector centroid = read_vector(rdram, first + kDrawRecordCentroid);
-    transform_point(rdram, ctx, node + kSceneNodeGlobalMatrix, centroid.x, centroid.y, centroid.z, point);
+    transform_point(rdram, ctx, stack, node + kSceneNodeGlobalMatrix, centroid.x, centroid.y, centroid.z, point);
     const Vector light = read_vector(rdram, kLightPosition);
     const Vector at = read_vector(rdram, point);
     write_vector(rdram, point, {light.x - at.x, light.y - at.y, light.z - at.z});
@@ -67,14 +67,14 @@ void light_node(uint8_t* rdram, xlate_context* ctx, uint32_t sp, uint32_t node, 
 
     for (uint32_t w = first; w != 0; w = xlate::rd_u32(rdram, w + kDrawRecordNext)) {
         const uint32_t global = xlate::rd_u32(rdram, w + kDrawRecordNode) + kSceneNodeGlobalMatrix;
-        transform_point(rdram, ctx, global, 0.0f, 0.0f, 0.0f, origin);
+        transform_point(rdram, ctx, stack, global, 0.0f, 0.0f, 0.0f, origin);
         const Vector o = read_vector(rdram, origin);
         const int16_t count = xlate::rd_s16(rdram, w + kDrawRecordRangeCount);
         const uint32_t vertices = xlate::rd_u32(rdram, w + kDrawRecordRangeVertices);
         // A record without a range (address 0) has no vertices to light.
         for (int32_t i = 0; vertices != 0 && i < count; i++) {
             const uint32_t v = vertices + static_cast<uint32_t>(i) * kRspVertexSize;
-            transform_point(rdram, ctx, global, static_cast<float>(xlate::rd_s8(rdram, v + kRspVertexNormalX)),
+            transform_point(rdram, ctx, stack, global, static_cast<float>(xlate::rd_s8(rdram, v + kRspVertexNormalX)),
                             static_cast<float>(xlate::rd_s8(rdram, v + kRspVertexNormalY)),
                             static_cast<float>(xlate::rd_s8(rdram, v + kRspVertexNormalZ)), normal);
             const Vector t = read_vector(rdram, normal);
@@ -91,30 +91,30 @@ void light_node(uint8_t* rdram, xlate_context* ctx, uint32_t sp, uint32_t node, 
 
 // Sets the light for the frame and lights the tree below `root`.
 extern "C" void func_80001CD4(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t root = arg_word(ctx->r4);
-    const uint32_t light = arg_word(ctx->r5);
+    const uint32_t root = arg(ctx, 0);
+    const uint32_t light = arg(ctx, 1);
     for (uint32_t w = 0; w < 12; w += 4) {
         xlate::wr_u32(rdram, kLightPosition + w, xlate::rd_u32(rdram, light + w));
     }
-    xlate::wr_u8(rdram, kLightScale, static_cast<uint8_t>(ctx->r6));
-    xlate::wr_u8(rdram, kLightAmbient, static_cast<uint8_t>(ctx->r7));
-    StackFrame frame(ctx, kCallFrame);
-    call_with_address(rdram, ctx, func_80001D2C, root);
+    xlate::wr_u8(rdram, kLightScale, static_cast<uint8_t>(arg(ctx, 2)));
+    xlate::wr_u8(rdram, kLightAmbient, static_cast<uint8_t>(arg(ctx, 3)));
+    const StackFrame stack(ctx, kCallFrame);
+    call(func_80001D2C, rdram, ctx, root);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80001CD4, 0x58, func_80001CD4);
 
 // Lighting pass over a sibling chain and everything below it.
 extern "C" void func_80001D2C(uint8_t* rdram, xlate_context* ctx) {
-    StackFrame frame(ctx, kLightingFrame);
-    for (uint32_t node = arg_word(ctx->r4); node != 0;
+    const StackFrame stack(ctx, kLightingFrame);
+    for (uint32_t node = arg(ctx, 0); node != 0;
          node = xlate::rd_u32(rdram, node + kSceneNodeNextSibling)) {
         const uint32_t first = xlate::rd_u32(rdram, node + kSceneNodeFirstRecord);
         if (first != 0 && xlate::rd_u8(rdram, node + kSceneNodeLit) != 0) {
-            light_node(rdram, ctx, frame.sp(), node, first);
+            light_node(rdram, ctx, stack, node, first);
         }
         const uint32_t child = xlate::rd_u32(rdram, node + kSceneNodeFirstChild);
         if (child != 0) {
-            call_with_address(rdram, ctx, func_80001D2C, child);
+            call(func_80001D2C, rdram, ctx, child);
         }
     }
 }

@@ -30,8 +30,7 @@ uint32_t next_record(const uint8_t* rdram, uint32_t record) {
 // scene set-up has allocated it): the game never gets there, and a record
 // past the pool would lie in someone else's memory.
 uint32_t take_record(uint8_t* rdram, xlate_context* ctx) {
-    func_800018E8(rdram, ctx);
-    return static_cast<uint32_t>(ctx->r2);
+    return call(func_800018E8, rdram, ctx);
 }
 
 } // namespace
@@ -39,12 +38,12 @@ uint32_t take_record(uint8_t* rdram, xlate_context* ctx) {
 // Prepares a node the overlays created: no links, no vertices, no display
 // list, no records; placed at (x, y, z) relative to its parent.
 extern "C" void func_80001730(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t node = arg_word(ctx->r4);
-    const uint8_t layer = static_cast<uint8_t>(ctx->r5);
-    const gpr x = ctx->r6;
-    const gpr y = ctx->r7;
-    const uint32_t z = xlate::rd_u32(rdram, ctx->r29 + 0x10);
-    StackFrame frame(ctx, kCallFrame);
+    const uint32_t node = arg(ctx, 0);
+    const uint8_t layer = static_cast<uint8_t>(arg(ctx, 1));
+    const uint32_t x = arg(ctx, 2);
+    const uint32_t y = arg(ctx, 3);
+    const uint32_t z = stack_word(rdram, ctx, 0);
+    const StackFrame stack(ctx, kCallFrame);
     xlate::wr_u32(rdram, node + kSceneNodeParent, 0);
     xlate::wr_u32(rdram, node + kSceneNodeFirstChild, 0);
     xlate::wr_u32(rdram, node + kSceneNodeNextSibling, 0);
@@ -54,19 +53,15 @@ extern "C" void func_80001730(uint8_t* rdram, xlate_context* ctx) {
     xlate::wr_u8(rdram, node + kSceneNodeFixed, 0);
     xlate::wr_u8(rdram, node + kSceneNodeLit, 0);
     xlate::wr_u8(rdram, node + kSceneNodeLayer, layer);
-    ctx->r4 = xlate::n64_reg(node + kSceneNodeLocalMatrix);
-    ctx->r5 = x;
-    ctx->r6 = y;
-    ctx->r7 = xlate::n64_reg(z);
-    func_80013170(rdram, ctx);
-    call_with_address(rdram, ctx, func_80013310, node + kSceneNodeGlobalMatrix);
-    call_with_address(rdram, ctx, func_80013310, node + kSceneNodeDrawMatrix);
+    call(func_80013170, rdram, ctx, node + kSceneNodeLocalMatrix, x, y, z);
+    call(func_80013310, rdram, ctx, node + kSceneNodeGlobalMatrix);
+    call(func_80013310, rdram, ctx, node + kSceneNodeDrawMatrix);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80001730, 0x7C, func_80001730);
 
 // Adds the node's first record to the frame's draw list, once.
 extern "C" void func_800017AC(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t record = first_record(rdram, arg_word(ctx->r4));
+    const uint32_t record = first_record(rdram, arg(ctx, 0));
     const int16_t count = xlate::rd_s16(rdram, kDrawListCount);
     // A node without records has nothing to draw, and a null entry would
     // stop the view pass; a full list has no room.
@@ -87,9 +82,9 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800017AC, 0x5C, func_800017AC
 // block of `count` vertices, drawing the node's display list. Any records
 // chained behind it are dropped from the chain.
 extern "C" void func_80001808(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t node = arg_word(ctx->r4);
-    const uint8_t count = static_cast<uint8_t>(ctx->r5);
-    StackFrame frame(ctx, kCallFrame);
+    const uint32_t node = arg(ctx, 0);
+    const uint8_t count = static_cast<uint8_t>(arg(ctx, 1));
+    const StackFrame stack(ctx, kCallFrame);
     uint32_t record = first_record(rdram, node);
     if (record == 0) {
         record = take_record(rdram, ctx);
@@ -102,15 +97,15 @@ extern "C" void func_80001808(uint8_t* rdram, xlate_context* ctx) {
     xlate::wr_u32(rdram, record + kDrawRecordNext, 0);
     xlate::wr_u32(rdram, record + kDrawRecordNode, node);
     xlate::wr_u32(rdram, record + kDrawRecordDisplayList, xlate::rd_u32(rdram, node + kSceneNodeDisplayList));
-    call_with_address(rdram, ctx, func_80001C94, node);
+    call(func_80001C94, rdram, ctx, node);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80001808, 0x58, func_80001808);
 
 // Adds a record behind the last of the node's chain; v0 = the record, or 0
 // when the node has no first record yet or the pool is used up.
 extern "C" void func_80001860(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t node = arg_word(ctx->r4);
-    StackFrame frame(ctx, kCallFrame);
+    const uint32_t node = arg(ctx, 0);
+    const StackFrame stack(ctx, kCallFrame);
     uint32_t last = first_record(rdram, node);
     // The chain must exist: appending to nothing is a caller's fault, and
     // taking a record for it would lose that record.
@@ -134,8 +129,8 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80001860, 0x54, func_80001860
 // Puts a new record in front of the node's chain; v0 = the record (0 when the
 // pool is used up). Unused by the game.
 extern "C" void func_800018B4(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t node = arg_word(ctx->r4);
-    StackFrame frame(ctx, kCallFrame);
+    const uint32_t node = arg(ctx, 0);
+    const StackFrame stack(ctx, kCallFrame);
     const uint32_t record = take_record(rdram, ctx);
     if (record == 0) {
         return;
@@ -173,7 +168,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800018E8, 0x60, func_800018E8
 // Centroid of the node's vertex block in model space, the point whose view
 // position sorts the record. A node without a vertex block keeps the old one.
 extern "C" void func_80001948(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t record = arg_word(ctx->r4);
+    const uint32_t record = arg(ctx, 0);
     const uint32_t node = xlate::rd_u32(rdram, record + kDrawRecordNode);
     const uint32_t vertices = xlate::rd_u32(rdram, node + kSceneNodeVertices);
     if (vertices == 0) {
@@ -187,18 +182,14 @@ extern "C" void func_80001948(uint8_t* rdram, xlate_context* ctx) {
         sum[1] += xlate::rd_s16(rdram, v + kRspVertexY);
         sum[2] += xlate::rd_s16(rdram, v + kRspVertexZ);
     }
-    StackFrame frame(ctx, kCallFrame);
+    const StackFrame stack(ctx, kCallFrame);
     for (uint32_t axis = 0; axis < 3; axis++) {
         if (count != 0) {
             const auto divisor = static_cast<uint64_t>(static_cast<int64_t>(count));
             const auto dividend = static_cast<uint64_t>(sum[axis]);
-            ctx->r4 = xlate::n64_reg(static_cast<uint32_t>(dividend >> 32));
-            ctx->r5 = xlate::n64_reg(static_cast<uint32_t>(dividend));
-            ctx->r6 = xlate::n64_reg(static_cast<uint32_t>(divisor >> 32));
-            ctx->r7 = xlate::n64_reg(static_cast<uint32_t>(divisor));
-            func_8001358C(rdram, ctx);
-            sum[axis] = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(ctx->r2)) << 32) |
-                                             static_cast<uint32_t>(ctx->r3));
+            call(func_8001358C, rdram, ctx, static_cast<uint32_t>(dividend >> 32), static_cast<uint32_t>(dividend),
+                 static_cast<uint32_t>(divisor >> 32), static_cast<uint32_t>(divisor));
+            sum[axis] = static_cast<int64_t>(result64(ctx));
         }
         xlate::wr_f32(rdram, record + kDrawRecordCentroid + 4 * axis, static_cast<float>(sum[axis]));
     }
@@ -207,9 +198,9 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80001948, 0x34C, func_8000194
 
 // Centroids of every record of the node's chain.
 extern "C" void func_80001C94(uint8_t* rdram, xlate_context* ctx) {
-    StackFrame frame(ctx, kCallFrame);
-    for (uint32_t r = first_record(rdram, arg_word(ctx->r4)); r != 0; r = next_record(rdram, r)) {
-        call_with_address(rdram, ctx, func_80001948, r);
+    const StackFrame stack(ctx, kCallFrame);
+    for (uint32_t r = first_record(rdram, arg(ctx, 0)); r != 0; r = next_record(rdram, r)) {
+        call(func_80001948, rdram, ctx, r);
     }
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80001C94, 0x40, func_80001C94);
@@ -217,9 +208,9 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80001C94, 0x40, func_80001C94
 // The scene code's own float product, out = a x b, summed from a zero so that
 // a row of negative zeros gives +0.
 extern "C" void func_80002004(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t a = arg_word(ctx->r4);
-    const uint32_t b = arg_word(ctx->r5);
-    const uint32_t out = arg_word(ctx->r6);
+    const uint32_t a = arg(ctx, 0);
+    const uint32_t b = arg(ctx, 1);
+    const uint32_t out = arg(ctx, 2);
     using brx::syslib::matrix_element;
     for (uint32_t i = 0; i < 4; i++) {
         for (uint32_t j = 0; j < 4; j++) {
@@ -235,8 +226,8 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80002004, 0xE8, func_80002004
 
 // Global matrices of a sibling chain and everything below it, parents first.
 extern "C" void func_80002274(uint8_t* rdram, xlate_context* ctx) {
-    StackFrame frame(ctx, kCallFrame);
-    for (uint32_t node = arg_word(ctx->r4); node != 0;
+    const StackFrame stack(ctx, kCallFrame);
+    for (uint32_t node = arg(ctx, 0); node != 0;
          node = xlate::rd_u32(rdram, node + kSceneNodeNextSibling)) {
         const uint32_t parent = xlate::rd_u32(rdram, node + kSceneNodeParent);
         if (parent != 0) {
@@ -250,7 +241,7 @@ extern "C" void func_80002274(uint8_t* rdram, xlate_context* ctx) {
         }
         const uint32_t child = xlate::rd_u32(rdram, node + kSceneNodeFirstChild);
         if (child != 0) {
-            call_with_address(rdram, ctx, func_80002274, child);
+            call(func_80002274, rdram, ctx, child);
         }
     }
 }

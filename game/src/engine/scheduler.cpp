@@ -84,17 +84,15 @@ void pop_gfx_head(uint8_t* rdram, uint32_t sc, uint32_t g) {
 // The tail of every event step: choose with the units free and start what
 // was chosen when the choice took any.
 void choose_and_start(uint8_t* rdram, xlate_context* ctx, uint32_t sc, uint32_t avail) {
-    const gpr sp = ctx->r29;
-    ctx->r29 = sp - kStepFrame;
-    const uint32_t rsp_slot = static_cast<uint32_t>(ctx->r29) + kStepRspSlot;
-    const uint32_t rdp_slot = static_cast<uint32_t>(ctx->r29) + kStepRdpSlot;
+    const StackFrame stack(ctx, kStepFrame);
+    const uint32_t rsp_slot = stack.at(kStepRspSlot);
+    const uint32_t rdp_slot = stack.at(kStepRdpSlot);
     wr_u32(rdram, rsp_slot, 0);
     wr_u32(rdram, rdp_slot, 0);
-    const uint32_t left = static_cast<uint32_t>(call(func_800012CC, rdram, ctx, sc, rsp_slot, rdp_slot, avail));
+    const uint32_t left = call(func_800012CC, rdram, ctx, sc, rsp_slot, rdp_slot, avail);
     if (left != avail) {
         call(func_800011CC, rdram, ctx, sc, rd_u32(rdram, rsp_slot), rd_u32(rdram, rdp_slot));
     }
-    ctx->r29 = sp;
 }
 
 uint32_t is_free(uint32_t task) {
@@ -137,10 +135,10 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000644, 0xC, func_80000644)
 // then the scheduler thread.
 extern "C" void func_80000AB0(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t sc = arg(ctx, 0);
-    const uint32_t stack = arg(ctx, 1);
+    const uint32_t stack_top = arg(ctx, 1);
     const uint32_t priority = arg(ctx, 2);
     const uint32_t mode = arg(ctx, 3) & 0xFF;
-    const uint32_t fields = rd_u32(rdram, static_cast<uint32_t>(ctx->r29) + 0x10) & 0xFF;
+    const uint32_t fields = stack_word(rdram, ctx, 0) & 0xFF;
 
     set_field(rdram, sc, kSchedulerRspTask, 0);
     set_field(rdram, sc, kSchedulerRdpTask, 0);
@@ -166,14 +164,12 @@ extern "C" void func_80000AB0(uint8_t* rdram, xlate_context* ctx) {
     call(xlate::os::osSetEventMesg, rdram, ctx, kOsEventPreNmi, interrupts, kEventPreReset);
     call(xlate::os::osViSetEvent, rdram, ctx, interrupts, kEventRetrace, fields);
 
-    const gpr sp = ctx->r29;
-    ctx->r29 = sp - kCreateFrame;
-    wr_u32(rdram, static_cast<uint32_t>(ctx->r29) + 0x10, stack);
-    wr_u32(rdram, static_cast<uint32_t>(ctx->r29) + 0x14, priority);
+    const StackFrame stack(ctx, kCreateFrame);
+    stack.set_argument(rdram, 0, stack_top);
+    stack.set_argument(rdram, 1, priority);
     call(xlate::os::osCreateThread, rdram, ctx, sc + kSchedulerThread, kSchedulerThreadId, kSchedulerThreadEntry,
          sc);
     call(xlate::os::osStartThread, rdram, ctx, sc + kSchedulerThread);
-    ctx->r29 = sp;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000AB0, 0x12C, func_80000AB0);
 
@@ -182,7 +178,7 @@ extern "C" void func_80000BDC(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t sc = arg(ctx, 0);
     const uint32_t client = arg(ctx, 1);
     const uint32_t queue = arg(ctx, 2);
-    const uint32_t mask = static_cast<uint32_t>(call(osSetIntMask, rdram, ctx, 1));
+    const uint32_t mask = call(osSetIntMask, rdram, ctx, 1);
     set_field(rdram, client, kSchedulerClientQueue, queue);
     set_field(rdram, client, kSchedulerClientNext, field(rdram, sc, kSchedulerClients));
     set_field(rdram, sc, kSchedulerClients, client);
@@ -194,7 +190,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000BDC, 0x50, func_80000BDC
 extern "C" void func_80000C2C(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t sc = arg(ctx, 0);
     const uint32_t client = arg(ctx, 1);
-    const uint32_t mask = static_cast<uint32_t>(call(osSetIntMask, rdram, ctx, 1));
+    const uint32_t mask = call(osSetIntMask, rdram, ctx, 1);
     uint32_t prev = 0;
     for (uint32_t c = field(rdram, sc, kSchedulerClients); c != 0; c = field(rdram, c, kSchedulerClientNext)) {
         if (c == client) {
@@ -223,9 +219,9 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000CB4, 0x8, func_80000CB4)
 // Waits for an OS event; tasks submitted meanwhile join their lists first.
 extern "C" void func_80000CBC(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t sc = arg(ctx, 0);
-    ctx->r29 -= kThreadFrame;
-    const uint32_t event_slot = static_cast<uint32_t>(ctx->r29) + kThreadEventSlot;
-    const uint32_t task_slot = static_cast<uint32_t>(ctx->r29) + kThreadTaskSlot;
+    const StackFrame stack(ctx, kThreadFrame);
+    const uint32_t event_slot = stack.at(kThreadEventSlot);
+    const uint32_t task_slot = stack.at(kThreadTaskSlot);
     for (;;) {
         call(xlate::os::osRecvMesg, rdram, ctx, sc + kSchedulerInterruptQueue, event_slot, kBlock);
         while (static_cast<int32_t>(call(xlate::os::osRecvMesg, rdram, ctx, sc + kSchedulerCommandQueue, task_slot,
@@ -369,7 +365,7 @@ extern "C" void func_800012CC(uint8_t* rdram, xlate_context* ctx) {
         return;
     }
 
-    const uint32_t g = static_cast<uint32_t>(call(func_80001078, rdram, ctx, field(rdram, sc, kSchedulerGfxHead)));
+    const uint32_t g = call(func_80001078, rdram, ctx, field(rdram, sc, kSchedulerGfxHead));
     if (g != 0) {
         const uint32_t state = field(rdram, g, kSchedulerTaskState);
         switch (field(rdram, g, kSchedulerTaskFlags) & kTaskFlagsType) {
@@ -423,8 +419,8 @@ extern "C" void func_80001078(uint8_t* rdram, xlate_context* ctx) {
         ctx->r2 = 0;
         return;
     }
-    const uint32_t next = static_cast<uint32_t>(call(xlate::os::osViGetNextFramebuffer, rdram, ctx));
-    const uint32_t current = static_cast<uint32_t>(call(xlate::os::osViGetCurrentFramebuffer, rdram, ctx));
+    const uint32_t next = call(xlate::os::osViGetNextFramebuffer, rdram, ctx);
+    const uint32_t current = call(xlate::os::osViGetCurrentFramebuffer, rdram, ctx);
     ctx->r2 = xlate::n64_reg(next == current ? g : 0u);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80001078, 0x50, func_80001078);
@@ -451,11 +447,10 @@ extern "C" void func_800011CC(uint8_t* rdram, xlate_context* ctx) {
     if (rdp != 0 && rdp != rsp) {
         const uint32_t os_task = rdp + kSchedulerTaskOsTask;
         const uint64_t end = xlate::rd_u64(rdram, field(rdram, os_task, kOSTaskOutputBuffSize));
-        // The 64-bit argument takes the aligned pair a2/a3, high word first.
-        ctx->r4 = xlate::n64_reg(field(rdram, os_task, kOSTaskOutputBuff));
-        ctx->r6 = xlate::n64_reg(static_cast<uint32_t>(end >> 32));
-        ctx->r7 = xlate::n64_reg(static_cast<uint32_t>(end));
-        osDpSetNextBuffer(rdram, ctx);
+        // The 64-bit argument takes the aligned pair a2/a3, high word first;
+        // a1 is no argument and keeps what it holds.
+        call(osDpSetNextBuffer, rdram, ctx, field(rdram, os_task, kOSTaskOutputBuff), arg(ctx, 1),
+             static_cast<uint32_t>(end >> 32), static_cast<uint32_t>(end));
         set_field(rdram, sc, kSchedulerRdpTask, rdp);
     }
 }

@@ -98,25 +98,20 @@ constexpr uint32_t kRequestHandle = 0x4; // s16, kNoSoundHandle while free
 
 
 // One call into the audio library, which registers itself by address.
-uint32_t library(uint8_t* rdram, xlate_context* ctx, uint32_t address, uint32_t a0, uint32_t a1 = 0,
-                 uint32_t a2 = 0) {
-    set_args(ctx, a0, a1, a2);
-    xlate::get_function(address)(rdram, ctx);
-    return result(ctx);
+template <typename... Args>
+uint32_t library(uint8_t* rdram, xlate_context* ctx, uint32_t address, Args... args) {
+    return call(xlate::get_function(address), rdram, ctx, args...);
 }
 
-// `size` bytes from the audio heap, or 0; the caller's frame holds the
-// fifth argument word.
-uint32_t audio_alloc(uint8_t* rdram, xlate_context* ctx, uint32_t size) {
-    set_args(ctx, 0, 0, kAudioHeap, 1);
-    xlate::wr_u32(rdram, sp_of(ctx) + 0x10, size);
-    xlate::get_function(kAudioHeapAlloc)(rdram, ctx);
-    return result(ctx);
+// `size` bytes from the audio heap, or 0; the fifth argument goes in the
+// caller's frame.
+uint32_t audio_alloc(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t size) {
+    stack.set_argument(rdram, 0, size);
+    return library(rdram, ctx, kAudioHeapAlloc, 0, 0, kAudioHeap, 1);
 }
 
 void rom_read(uint8_t* rdram, xlate_context* ctx, uint32_t rom, uint32_t ram, uint32_t length) {
-    set_args(ctx, rom, ram, length);
-    func_80000650(rdram, ctx);
+    call(func_80000650, rdram, ctx, rom, ram, length);
 }
 
 uint32_t bank0_of(const uint8_t* rdram, uint32_t bank_file_word) {
@@ -153,8 +148,8 @@ uint32_t request_next(const uint8_t* rdram, uint32_t record) {
 
 // Music volume: the option menu's setting and the fade after a pre-reset.
 extern "C" void func_80003B6C(uint8_t* rdram, xlate_context* ctx) {
-    int16_t volume = static_cast<int16_t>(ctx->r4);
-    ctx->r29 -= 0x18;
+    int16_t volume = static_cast<int16_t>(arg(ctx, 0));
+    const StackFrame stack(ctx, kCallFrame);
     if (volume > kMusicVolumeMost) {
         volume = kMusicVolumeMost;
     } else if (volume < kMusicVolumeLeast) {
@@ -162,7 +157,6 @@ extern "C" void func_80003B6C(uint8_t* rdram, xlate_context* ctx) {
     }
     xlate::wr_u16(rdram, kMusicVolume, static_cast<uint16_t>(volume));
     func_80003E6C(rdram, ctx);
-    ctx->r29 += 0x18;
     ctx->r2 = xlate::n64_reg(widened(volume));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003B6C, 0x50, func_80003B6C);
@@ -175,7 +169,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003BBC, 0xC, func_80003BBC)
 // Music set-up, from the audio set-up: the player on the music bank and the
 // song table with each song's ROM address.
 extern "C" void func_80003BC8(uint8_t* rdram, xlate_context* ctx) {
-    ctx->r29 -= 0x20;
+    const StackFrame stack(ctx, 0x20);
     xlate::wr_u32(rdram, kMusicConfigVoices, kMusicVoices);
     xlate::wr_u32(rdram, kMusicConfigEvents, kMusicEvents);
     xlate::wr_u8(rdram, kMusicConfigChannels, kMusicChannels);
@@ -187,12 +181,12 @@ extern "C" void func_80003BC8(uint8_t* rdram, xlate_context* ctx) {
     library(rdram, ctx, kMusicPlayerSetBank, kMusicPlayer, bank0_of(rdram, kMusicBankFileWord));
 
     // The header first, for the song count; then the whole table.
-    const uint32_t header = audio_alloc(rdram, ctx, kSongTableHeaderSize);
+    const uint32_t header = audio_alloc(rdram, ctx, stack, kSongTableHeaderSize);
     xlate::wr_u32(rdram, kSongTableWord, header);
     rom_read(rdram, ctx, kSongTableRom, header, kSongTableHeaderSize);
     const int32_t count = xlate::rd_s16(rdram, header + kSongTableCount);
     const uint32_t size = kSongEntrySize * static_cast<uint32_t>(count) + kSongTableHeaderSize;
-    const uint32_t table = count >= 0 ? audio_alloc(rdram, ctx, size) : 0;
+    const uint32_t table = count >= 0 ? audio_alloc(rdram, ctx, stack, size) : 0;
     if (table != 0) {
         xlate::wr_u32(rdram, kSongTableWord, table);
         rom_read(rdram, ctx, kSongTableRom, table, size);
@@ -204,15 +198,14 @@ extern "C" void func_80003BC8(uint8_t* rdram, xlate_context* ctx) {
         xlate::wr_u16(rdram, header + kSongTableCount, 0);
     }
 
-    xlate::wr_u32(rdram, kSongBufferWord, audio_alloc(rdram, ctx, kSongBufferSize));
-    ctx->r29 += 0x20;
+    xlate::wr_u32(rdram, kSongBufferWord, audio_alloc(rdram, ctx, stack, kSongBufferSize));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003BC8, 0x138, func_80003BC8);
 
 // Song start: every song is loaded into the one song buffer and replaces the
 // one playing.
 extern "C" void func_80003D00(uint8_t* rdram, xlate_context* ctx) {
-    const int32_t n = static_cast<int32_t>(ctx->r4);
+    const int32_t n = static_cast<int32_t>(arg(ctx, 0));
     const uint32_t table = xlate::rd_u32(rdram, kSongTableWord);
     if (n >= xlate::rd_s16(rdram, table + kSongTableCount)) {
         ctx->r2 = xlate::n64_reg(-1);
@@ -226,7 +219,7 @@ extern "C" void func_80003D00(uint8_t* rdram, xlate_context* ctx) {
         ctx->r2 = xlate::n64_reg(-1);
         return;
     }
-    ctx->r29 -= 0x20;
+    const StackFrame stack(ctx, 0x20);
     xlate::wr_u32(rdram, kLastSongNumber, static_cast<uint32_t>(n));
     length += length & 1; // the cartridge moves whole halfwords
     const uint32_t buffer = xlate::rd_u32(rdram, kSongBufferWord);
@@ -236,37 +229,33 @@ extern "C" void func_80003D00(uint8_t* rdram, xlate_context* ctx) {
     library(rdram, ctx, kMusicPlayerSetSequence, kMusicPlayer, kSequence);
     func_80003E6C(rdram, ctx);
     library(rdram, ctx, kMusicPlayerPlay, kMusicPlayer);
-    ctx->r29 += 0x20;
     ctx->r2 = xlate::n64_reg(n);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003D00, 0xD0, func_80003D00);
 
 extern "C" void func_80003DD0(uint8_t* rdram, xlate_context* ctx) {
-    ctx->r29 -= 0x18;
+    const StackFrame stack(ctx, kCallFrame);
     if (library(rdram, ctx, kMusicPlayerState, kMusicPlayer) == 1) {
         library(rdram, ctx, kMusicPlayerStop, kMusicPlayer);
     }
-    ctx->r29 += 0x18;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003DD0, 0x38, func_80003DD0);
 
 extern "C" void func_80003E08(uint8_t* rdram, xlate_context* ctx) {
-    ctx->r29 -= 0x18;
+    const StackFrame stack(ctx, kCallFrame);
     library(rdram, ctx, kMusicPlayerState, kMusicPlayer);
-    ctx->r29 += 0x18;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003E08, 0x24, func_80003E08);
 
 // Music level: the option menu's music slider.
 extern "C" void func_80003E2C(uint8_t* rdram, xlate_context* ctx) {
-    const int8_t level = static_cast<int8_t>(ctx->r4);
+    const int8_t level = static_cast<int8_t>(arg(ctx, 0));
     if (level < 0) {
         return;
     }
-    ctx->r29 -= 0x18;
+    const StackFrame stack(ctx, kCallFrame);
     xlate::wr_u8(rdram, kMusicLevel, static_cast<uint8_t>(level));
     func_80003E6C(rdram, ctx);
-    ctx->r29 += 0x18;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003E2C, 0x34, func_80003E2C);
 
@@ -277,9 +266,8 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003E60, 0xC, func_80003E60)
 
 extern "C" void func_80003E6C(uint8_t* rdram, xlate_context* ctx) {
     const int32_t volume = level_scaled(xlate::rd_s16(rdram, kMusicVolume), xlate::rd_s8(rdram, kMusicLevel));
-    ctx->r29 -= 0x18;
+    const StackFrame stack(ctx, kCallFrame);
     library(rdram, ctx, kMusicPlayerSetVolume, kMusicPlayer, widened(volume));
-    ctx->r29 += 0x18;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003E6C, 0x60, func_80003E6C);
 
@@ -288,7 +276,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003E6C, 0x60, func_80003E6C
 // Sound-effect set-up, from the audio set-up: the player, the instrument the
 // game's sounds come from, and an empty request pool.
 extern "C" void func_80003ECC(uint8_t* rdram, xlate_context* ctx) {
-    ctx->r29 -= 0x18;
+    const StackFrame stack(ctx, kCallFrame);
     xlate::wr_u32(rdram, kSoundConfigSounds, kSoundPlayerSounds);
     xlate::wr_u32(rdram, kSoundConfigEvents, kSoundPlayerEvents);
     xlate::wr_u32(rdram, kSoundConfigHeap, kAudioHeap);
@@ -305,7 +293,6 @@ extern "C" void func_80003ECC(uint8_t* rdram, xlate_context* ctx) {
         const uint32_t next = i + 1 < kRequestRecordCount ? record + kRequestRecordSize : 0;
         xlate::wr_u32(rdram, record + kRequestNext, next);
     }
-    ctx->r29 += 0x18;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003ECC, 0xE4, func_80003ECC);
 
@@ -325,11 +312,9 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003FB0, 0x24, func_80003FB0
 
 // Queues a release: the newest request goes first.
 extern "C" void func_80003FD4(uint8_t* rdram, xlate_context* ctx) {
-    const int16_t handle = static_cast<int16_t>(ctx->r4);
-    ctx->r29 -= 0x18;
-    func_80003FB0(rdram, ctx);
-    ctx->r29 += 0x18;
-    const uint32_t record = result(ctx);
+    const int16_t handle = static_cast<int16_t>(arg(ctx, 0));
+    const StackFrame stack(ctx, kCallFrame);
+    const uint32_t record = call(func_80003FB0, rdram, ctx);
     if (record == 0) {
         return;
     }
@@ -341,7 +326,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003FD4, 0x3C, func_80003FD4
 
 // Retires a request whose sound has been freed.
 extern "C" void func_80004010(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t record = static_cast<uint32_t>(ctx->r4);
+    const uint32_t record = arg(ctx, 0);
     const uint32_t following = request_next(rdram, record);
     if (xlate::rd_u32(rdram, kPendingRequests) == record) {
         xlate::wr_u32(rdram, kPendingRequests, following);
@@ -365,17 +350,14 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004010, 0x68, func_80004010
 // none) and wakes a walk over every pending release. A sound still playing
 // is stopped and kept for a later walk; a stopped one gives its slot back.
 extern "C" void func_80004078(uint8_t* rdram, xlate_context* ctx) {
-    ctx->r29 -= 0x20;
-    const uint32_t received = sp_of(ctx) + 0x1C;
-    set_args(ctx, kRequestQueue, kRequestMessages, kRequestMessageCount);
-    xlate::os::osCreateMesgQueue(rdram, ctx);
+    const StackFrame stack(ctx, 0x20);
+    const uint32_t received = stack.at(0x1C);
+    call(xlate::os::osCreateMesgQueue, rdram, ctx, kRequestQueue, kRequestMessages, kRequestMessageCount);
     for (;;) {
-        set_args(ctx, kRequestQueue, received, kestrel::kMesgBlock);
-        xlate::os::osRecvMesg(rdram, ctx);
+        call(xlate::os::osRecvMesg, rdram, ctx, kRequestQueue, received, kestrel::kMesgBlock);
         const int32_t handle = xlate::rd_s32(rdram, received);
         if (handle >= 0) {
-            set_args(ctx, static_cast<uint32_t>(handle));
-            func_80003FD4(rdram, ctx);
+            call(func_80003FD4, rdram, ctx, static_cast<uint32_t>(handle));
         }
         uint32_t record = xlate::rd_u32(rdram, kPendingRequests);
         while (record != 0) {
@@ -387,26 +369,22 @@ extern "C" void func_80004078(uint8_t* rdram, xlate_context* ctx) {
                 continue;
             }
             library(rdram, ctx, kSoundPlayerDeallocate, kSoundPlayer, record_handle);
-            set_args(ctx, record);
-            func_80004010(rdram, ctx);
-            record = result(ctx);
+            record = call(func_80004010, rdram, ctx, record);
         }
     }
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004078, 0x108, func_80004078);
 
 extern "C" void func_80004180(uint8_t* rdram, xlate_context* ctx) {
-    const int16_t handle = static_cast<int16_t>(ctx->r4);
-    ctx->r29 -= 0x18;
-    set_args(ctx, kRequestQueue, widened(handle), kestrel::kMesgBlock);
-    xlate::os::osSendMesg(rdram, ctx);
-    ctx->r29 += 0x18;
+    const int16_t handle = static_cast<int16_t>(arg(ctx, 0));
+    const StackFrame stack(ctx, kCallFrame);
+    call(xlate::os::osSendMesg, rdram, ctx, kRequestQueue, widened(handle), kestrel::kMesgBlock);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004180, 0x34, func_80004180);
 
 // A fresh voice: no sound yet, half pitch, centred, at the music's volume.
 extern "C" void func_800041B4(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t voice = static_cast<uint32_t>(ctx->r4);
+    const uint32_t voice = arg(ctx, 0);
     xlate::wr_u16(rdram, voice + kVoiceHandle, static_cast<uint16_t>(kNoSoundHandle));
     xlate::wr_f32(rdram, voice + kVoicePitch, 0.5f);
     xlate::wr_u8(rdram, voice + kVoicePan, kCentrePan);
@@ -417,42 +395,39 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800041B4, 0x30, func_800041B4
 
 // Gives a voice a player slot for one sound of the effect instrument.
 extern "C" void func_800041E4(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t voice = static_cast<uint32_t>(ctx->r4);
-    const int32_t n = static_cast<int32_t>(ctx->r5);
+    const uint32_t voice = arg(ctx, 0);
+    const int32_t n = static_cast<int32_t>(arg(ctx, 1));
     if (n < 0 || n >= xlate::rd_s32(rdram, kEffectSoundCount) || voice_handle(rdram, voice) != kNoSoundHandle) {
         return;
     }
-    ctx->r29 -= 0x18;
+    const StackFrame stack(ctx, kCallFrame);
     const uint32_t instrument = xlate::rd_u32(rdram, kEffectInstrument);
     const uint32_t sound = xlate::rd_u32(rdram, instrument + kInstrumentSounds + 4 * static_cast<uint32_t>(n));
     const uint32_t handle = library(rdram, ctx, kSoundPlayerAllocate, kSoundPlayer, sound);
     xlate::wr_u16(rdram, voice + kVoiceHandle, static_cast<uint16_t>(handle));
-    ctx->r29 += 0x18;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800041E4, 0x64, func_800041E4);
 
 extern "C" void func_80004248(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t voice = static_cast<uint32_t>(ctx->r4);
+    const uint32_t voice = arg(ctx, 0);
     const int16_t handle = voice_handle(rdram, voice);
     if (handle == kNoSoundHandle) {
         return;
     }
-    ctx->r29 -= 0x18;
-    set_args(ctx, widened(handle));
-    func_80004180(rdram, ctx);
+    const StackFrame stack(ctx, kCallFrame);
+    call(func_80004180, rdram, ctx, widened(handle));
     xlate::wr_u16(rdram, voice + kVoiceHandle, static_cast<uint16_t>(kNoSoundHandle));
-    ctx->r29 += 0x18;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004248, 0x48, func_80004248);
 
 // Hands a voice's settings to its sound; its volume scaled by the effect level.
 extern "C" void func_80004290(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t voice = static_cast<uint32_t>(ctx->r4);
+    const uint32_t voice = arg(ctx, 0);
     const int16_t handle = voice_handle(rdram, voice);
     if (handle == kNoSoundHandle) {
         return;
     }
-    ctx->r29 -= 0x18;
+    const StackFrame stack(ctx, kCallFrame);
     library(rdram, ctx, kSoundPlayerSelect, kSoundPlayer, widened(handle));
     library(rdram, ctx, kSoundPlayerSetPriority, kSoundPlayer, widened(handle),
             xlate::rd_u8(rdram, voice + kVoicePriority));
@@ -463,53 +438,49 @@ extern "C" void func_80004290(uint8_t* rdram, xlate_context* ctx) {
     library(rdram, ctx, kSoundPlayerSetPan, kSoundPlayer, xlate::rd_u8(rdram, voice + kVoicePan));
     const int32_t volume = level_scaled(xlate::rd_s16(rdram, voice + kVoiceVolume), xlate::rd_s8(rdram, kEffectLevel));
     library(rdram, ctx, kSoundPlayerSetVolume, kSoundPlayer, widened(volume));
-    ctx->r29 += 0x18;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004290, 0xB8, func_80004290);
 
 extern "C" void func_80004348(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t voice = static_cast<uint32_t>(ctx->r4);
-    ctx->r29 -= 0x18;
+    const uint32_t voice = arg(ctx, 0);
+    const StackFrame stack(ctx, kCallFrame);
     func_80004290(rdram, ctx);
     if (voice_handle(rdram, voice) != kNoSoundHandle) {
         library(rdram, ctx, kSoundPlayerPlay, kSoundPlayer);
     }
-    ctx->r29 += 0x18;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004348, 0x40, func_80004348);
 
 extern "C" void func_80004388(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t voice = static_cast<uint32_t>(ctx->r4);
+    const uint32_t voice = arg(ctx, 0);
     const int16_t handle = voice_handle(rdram, voice);
     if (handle == kNoSoundHandle) {
         return;
     }
-    ctx->r29 -= 0x18;
+    const StackFrame stack(ctx, kCallFrame);
     library(rdram, ctx, kSoundPlayerSelect, kSoundPlayer, widened(handle));
     library(rdram, ctx, kSoundPlayerStop, kSoundPlayer);
     xlate::wr_u16(rdram, voice + kVoiceVolume, 0);
-    ctx->r29 += 0x18;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004388, 0x4C, func_80004388);
 
 // Nothing in the game asks this; without a handle v0 is left as it was.
 extern "C" void func_800043D4(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t voice = static_cast<uint32_t>(ctx->r4);
+    const uint32_t voice = arg(ctx, 0);
     const int16_t handle = voice_handle(rdram, voice);
     if (handle == kNoSoundHandle) {
         return;
     }
-    ctx->r29 -= 0x18;
+    const StackFrame stack(ctx, kCallFrame);
     library(rdram, ctx, kSoundPlayerSelect, kSoundPlayer, widened(handle));
     library(rdram, ctx, kSoundPlayerState, kSoundPlayer);
-    ctx->r29 += 0x18;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800043D4, 0x48, func_800043D4);
 
 // Sound-effect level: the option menu's effects slider; it reaches each sound
 // at its next func_80004290.
 extern "C" void func_8000441C(uint8_t* rdram, xlate_context* ctx) {
-    const int8_t level = static_cast<int8_t>(ctx->r4);
+    const int8_t level = static_cast<int8_t>(arg(ctx, 0));
     if (level >= 0) {
         xlate::wr_u8(rdram, kEffectLevel, static_cast<uint8_t>(level));
     }
@@ -537,7 +508,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004448, 0x5C, func_80004448
 
 // The option menu's stereo / mono setting: mono centres the percussion.
 extern "C" void func_800044A4(uint8_t* rdram, xlate_context* ctx) {
-    const int32_t flag = static_cast<int16_t>(ctx->r4);
+    const int32_t flag = static_cast<int16_t>(arg(ctx, 0));
     if (flag == xlate::rd_s32(rdram, kStereoFlag)) {
         return;
     }

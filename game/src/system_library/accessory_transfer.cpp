@@ -66,8 +66,8 @@ constexpr uint32_t kQueryStatuses = 0x20;
 constexpr uint32_t kQueryPattern = 0x30;
 
 void transfer_and_wait(uint8_t* rdram, xlate_context* ctx, int32_t direction, uint32_t queue, uint32_t received) {
-    call_with(xlate::os::osSiRawStartDma, rdram, ctx, static_cast<uint32_t>(direction), kAccessoryPifBuffer);
-    call_with(xlate::os::osRecvMesg, rdram, ctx, queue, received, kestrel::kMesgBlock);
+    call(xlate::os::osSiRawStartDma, rdram, ctx, static_cast<uint32_t>(direction), kAccessoryPifBuffer);
+    call(xlate::os::osRecvMesg, rdram, ctx, queue, received, kestrel::kMesgBlock);
 }
 
 // Clears the accessory buffer and places the frame at byte `channel`, behind
@@ -94,7 +94,7 @@ std::array<uint8_t, kAccessoryFrameSize> frame_head(uint8_t* rdram, xlate_contex
     frame[kAccessoryFrameTx] = tx;
     frame[kAccessoryFrameRx] = rx;
     frame[kAccessoryFrameCommand] = command;
-    const uint32_t crc = call_with(func_80023AE0, rdram, ctx, block);
+    const uint32_t crc = call(func_80023AE0, rdram, ctx, block);
     const auto field = static_cast<uint16_t>(((block & 0xFFFF) << kAddressFieldShift) | crc);
     frame[kAccessoryFrameAddress] = static_cast<uint8_t>(field >> 8);
     frame[kAccessoryFrameAddress + 1] = static_cast<uint8_t>(field);
@@ -116,16 +116,16 @@ enum class Direction { Write, Read };
 
 // The reply loop both block routines share, after the frame went out: data
 // CRC mismatches are checked against the accessory's status and retried.
-uint32_t collect_reply(uint8_t* rdram, xlate_context* ctx, const StackFrame& frame, Direction direction,
+uint32_t collect_reply(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, Direction direction,
                        uint32_t queue, uint32_t channel, uint32_t data) {
-    const uint32_t reply = frame.at(kTransferReply);
+    const uint32_t reply = stack.at(kTransferReply);
     int retries = kReplyRetries;
     uint32_t result;
     do {
         transfer_and_wait(rdram, ctx, kestrel::kSiReadFromPort, queue, 0);
         if (copy_reply(rdram, channel, reply)) {
             result = kAccessoryMissing;
-        } else if (call_with(func_80023B90, rdram, ctx,
+        } else if (call(func_80023B90, rdram, ctx,
                              direction == Direction::Write ? data : reply + kAccessoryFrameData) ==
                    rd_u8(rdram, reply + kAccessoryFrameDataCrc)) {
             if (direction == Direction::Read) {
@@ -135,7 +135,7 @@ uint32_t collect_reply(uint8_t* rdram, xlate_context* ctx, const StackFrame& fra
             }
             result = kAccessoryDone;
         } else {
-            result = call_with(func_80024370, rdram, ctx, queue, channel);
+            result = call(func_80024370, rdram, ctx, queue, channel);
             if (result != kAccessoryDone) {
                 break;
             }
@@ -149,7 +149,7 @@ uint32_t collect_reply(uint8_t* rdram, xlate_context* ctx, const StackFrame& fra
 
 // The five check bits of an accessory address field for block a0.
 extern "C" void func_80023AE0(uint8_t*, xlate_context* ctx) {
-    uint32_t a = arg_word(ctx->r4) & 0xFFFF;
+    uint32_t a = arg(ctx, 0) & 0xFFFF;
     uint8_t crc = 0;
     for (uint32_t step = 0; step < kAddressCrcSteps; step++) {
         const uint8_t mask = (crc & 0x10) != 0 ? kAddressGenerator : 0;
@@ -166,7 +166,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80023AE0, 0xB0, func_80023AE0
 
 // The check byte of the 32 data bytes at a0.
 extern "C" void func_80023B90(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t data = arg_word(ctx->r4);
+    const uint32_t data = arg(ctx, 0);
     uint8_t crc = 0;
     for (uint32_t i = 0; i <= kAccessoryBlockSize; i++) {
         for (int bit = 7; bit >= 0; bit--) {
@@ -185,32 +185,32 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80023B90, 0xD0, func_80023B90
 // Writes the 32 bytes at a3 to block a2 of the accessory on channel a1; the
 // identity blocks only with the force flag at sp + 0x10.
 extern "C" void func_80023C60(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t queue = arg_word(ctx->r4);
-    const uint32_t channel = arg_word(ctx->r5);
-    const uint32_t block = arg_word(ctx->r6) & 0xFFFF;
-    const uint32_t data = arg_word(ctx->r7);
+    const uint32_t queue = arg(ctx, 0);
+    const uint32_t channel = arg(ctx, 1);
+    const uint32_t block = arg(ctx, 2) & 0xFFFF;
+    const uint32_t data = arg(ctx, 3);
     const auto force = static_cast<uint8_t>(stack_word(rdram, ctx, 0));
     if (force != kForceWrite && block >= kIdentityFirstBlock && block <= kIdentityLastBlock) {
         ctx->r2 = kAccessoryDone;
         return;
     }
-    StackFrame frame(ctx, kTransferFrame);
-    call_with(func_80023A70, rdram, ctx);
+    const StackFrame stack(ctx, kTransferFrame);
+    call(func_80023A70, rdram, ctx);
     wr_u8(rdram, kLastControllerCommand, kCommandAccessoryWrite);
-    call_with(func_80023E64, rdram, ctx, channel, block, data);
+    call(func_80023E64, rdram, ctx, channel, block, data);
     transfer_and_wait(rdram, ctx, kestrel::kSiWriteToPort, queue, 0);
-    const uint32_t result = collect_reply(rdram, ctx, frame, Direction::Write, queue, channel, data);
-    call_with(func_80023AB4, rdram, ctx);
+    const uint32_t result = collect_reply(rdram, ctx, stack, Direction::Write, queue, channel, data);
+    call(func_80023AB4, rdram, ctx);
     ctx->r2 = xlate::n64_reg(result);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80023C60, 0x204, func_80023C60);
 
 // The write frame for channel a0, block a1, the 32 bytes at a2.
 extern "C" void func_80023E64(uint8_t* rdram, xlate_context* ctx) {
-    StackFrame frame(ctx, kCallFrame);
-    const auto channel = static_cast<int32_t>(arg_word(ctx->r4));
-    const uint32_t block = arg_word(ctx->r5);
-    const uint32_t data = arg_word(ctx->r6);
+    const StackFrame stack(ctx, kCallFrame);
+    const auto channel = static_cast<int32_t>(arg(ctx, 0));
+    const uint32_t block = arg(ctx, 1);
+    const uint32_t data = arg(ctx, 2);
     auto accessory_frame = frame_head(rdram, ctx, kWriteTx, kWriteRx, kCommandAccessoryWrite, block);
     for (uint32_t i = 0; i < kAccessoryBlockSize; i++) {
         accessory_frame[kAccessoryFrameData + i] = rd_u8(rdram, data + i);
@@ -221,26 +221,26 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80023E64, 0x17C, func_80023E6
 
 // Reads block a2 of the accessory on channel a1 into the 32 bytes at a3.
 extern "C" void func_80023FE0(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t queue = arg_word(ctx->r4);
-    const uint32_t channel = arg_word(ctx->r5);
-    const uint32_t block = arg_word(ctx->r6);
-    const uint32_t destination = arg_word(ctx->r7);
-    StackFrame frame(ctx, kTransferFrame);
-    call_with(func_80023A70, rdram, ctx);
+    const uint32_t queue = arg(ctx, 0);
+    const uint32_t channel = arg(ctx, 1);
+    const uint32_t block = arg(ctx, 2);
+    const uint32_t destination = arg(ctx, 3);
+    const StackFrame stack(ctx, kTransferFrame);
+    call(func_80023A70, rdram, ctx);
     wr_u8(rdram, kLastControllerCommand, kCommandAccessoryRead);
-    call_with(func_800241FC, rdram, ctx, channel, block);
+    call(func_800241FC, rdram, ctx, channel, block);
     transfer_and_wait(rdram, ctx, kestrel::kSiWriteToPort, queue, 0);
-    const uint32_t result = collect_reply(rdram, ctx, frame, Direction::Read, queue, channel, destination);
-    call_with(func_80023AB4, rdram, ctx);
+    const uint32_t result = collect_reply(rdram, ctx, stack, Direction::Read, queue, channel, destination);
+    call(func_80023AB4, rdram, ctx);
     ctx->r2 = xlate::n64_reg(result);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80023FE0, 0x21C, func_80023FE0);
 
 // The read frame for channel a0, block a1.
 extern "C" void func_800241FC(uint8_t* rdram, xlate_context* ctx) {
-    StackFrame frame(ctx, kCallFrame);
-    const auto channel = static_cast<int32_t>(arg_word(ctx->r4));
-    const uint32_t block = arg_word(ctx->r5);
+    const StackFrame stack(ctx, kCallFrame);
+    const auto channel = static_cast<int32_t>(arg(ctx, 0));
+    const uint32_t block = arg(ctx, 1);
     auto accessory_frame = frame_head(rdram, ctx, kReadTx, kReadRx, kCommandAccessoryRead, block);
     for (uint32_t i = 0; i < kAccessoryBlockSize; i++) {
         accessory_frame[kAccessoryFrameData + i] = kFrameFiller;
@@ -252,14 +252,14 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800241FC, 0x174, func_800241F
 // The state of the accessory on channel a1, from a fresh status query on the
 // SI queue a0. The caller holds the lock.
 extern "C" void func_80024370(uint8_t* rdram, xlate_context* ctx) {
-    StackFrame frame(ctx, kQueryFrame);
-    const uint32_t queue = arg_word(ctx->r4);
-    const uint32_t channel = arg_word(ctx->r5);
-    call_with(func_8001AF00, rdram, ctx, kCommandStatus);
-    transfer_and_wait(rdram, ctx, kestrel::kSiWriteToPort, queue, frame.at(kQueryReceived));
-    transfer_and_wait(rdram, ctx, kestrel::kSiReadFromPort, queue, frame.at(kQueryReceived));
-    call_with(func_8001AFFC, rdram, ctx, frame.at(kQueryPattern), frame.at(kQueryStatuses));
-    const uint32_t record = frame.at(kQueryStatuses) + channel * kControllerStatusSize;
+    const StackFrame stack(ctx, kQueryFrame);
+    const uint32_t queue = arg(ctx, 0);
+    const uint32_t channel = arg(ctx, 1);
+    call(func_8001AF00, rdram, ctx, kCommandStatus);
+    transfer_and_wait(rdram, ctx, kestrel::kSiWriteToPort, queue, stack.at(kQueryReceived));
+    transfer_and_wait(rdram, ctx, kestrel::kSiReadFromPort, queue, stack.at(kQueryReceived));
+    call(func_8001AFFC, rdram, ctx, stack.at(kQueryPattern), stack.at(kQueryStatuses));
+    const uint32_t record = stack.at(kQueryStatuses) + channel * kControllerStatusSize;
     const uint8_t status = rd_u8(rdram, record + kControllerStatusStatus);
     const uint8_t error = rd_u8(rdram, record + kControllerStatusError);
     constexpr uint8_t kPresentAndChanged = kAccessoryPresent | kAccessoryChanged;

@@ -7,11 +7,14 @@
 // OS-call wrappers of the same operations do.
 #include <cstdint>
 
+#include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/system_library/memory.h"
 #include "xlate/code_registry.h"
 #include "xlate/rdram.h"
 #include "xlate/traps.h"
+
+using namespace brx;
 
 namespace {
 
@@ -22,20 +25,15 @@ constexpr uint32_t kModuloOverflowBreak = 0x800136C0;
 constexpr int64_t kMostNegative = INT64_MIN;
 
 uint64_t first_operand(const xlate_context* ctx) {
-    return (static_cast<uint64_t>(static_cast<uint32_t>(ctx->r4)) << 32) | static_cast<uint32_t>(ctx->r5);
+    return arg64(ctx, 0);
 }
 
 uint64_t second_operand(const xlate_context* ctx) {
-    return (static_cast<uint64_t>(static_cast<uint32_t>(ctx->r6)) << 32) | static_cast<uint32_t>(ctx->r7);
+    return arg64(ctx, 2);
 }
 
 unsigned shift_count(const xlate_context* ctx) {
-    return static_cast<unsigned>(ctx->r7) & 63;
-}
-
-void set_result(xlate_context* ctx, uint64_t value) {
-    ctx->r2 = xlate::n64_reg(static_cast<uint32_t>(value >> 32));
-    ctx->r3 = xlate::n64_reg(static_cast<uint32_t>(value));
+    return arg(ctx, 3) & 63;
 }
 
 uint64_t unsigned_quotient(uint64_t dividend, uint64_t divisor) {
@@ -50,32 +48,32 @@ uint64_t unsigned_remainder(uint64_t dividend, uint64_t divisor) {
 
 // Unsigned shift right by the second operand's low six bits.
 extern "C" void func_80013480(uint8_t*, xlate_context* ctx) {
-    set_result(ctx, first_operand(ctx) >> shift_count(ctx));
+    set_result64(ctx, first_operand(ctx) >> shift_count(ctx));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80013480, 0x2C, func_80013480);
 
 // Unsigned remainder.
 extern "C" void func_800134AC(uint8_t*, xlate_context* ctx) {
-    set_result(ctx, unsigned_remainder(first_operand(ctx), second_operand(ctx)));
+    set_result64(ctx, unsigned_remainder(first_operand(ctx), second_operand(ctx)));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800134AC, 0x3C, func_800134AC);
 
 // Unsigned division; the front end's only 64-bit division.
 extern "C" void func_800134E8(uint8_t*, xlate_context* ctx) {
-    set_result(ctx, unsigned_quotient(first_operand(ctx), second_operand(ctx)));
+    set_result64(ctx, unsigned_quotient(first_operand(ctx), second_operand(ctx)));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800134E8, 0x3C, func_800134E8);
 
 // Shift left by the second operand's low six bits.
 extern "C" void func_80013524(uint8_t*, xlate_context* ctx) {
-    set_result(ctx, first_operand(ctx) << shift_count(ctx));
+    set_result64(ctx, first_operand(ctx) << shift_count(ctx));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80013524, 0x2C, func_80013524);
 
 // The first operand is taken as unsigned, which makes the whole remainder
 // unsigned.
 extern "C" void func_80013550(uint8_t*, xlate_context* ctx) {
-    set_result(ctx, unsigned_remainder(first_operand(ctx), second_operand(ctx)));
+    set_result64(ctx, unsigned_remainder(first_operand(ctx), second_operand(ctx)));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80013550, 0x3C, func_80013550);
 
@@ -91,13 +89,13 @@ extern "C" void func_8001358C(uint8_t*, xlate_context* ctx) {
         }
         quotient = dividend / divisor;
     }
-    set_result(ctx, static_cast<uint64_t>(quotient));
+    set_result64(ctx, static_cast<uint64_t>(quotient));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001358C, 0x5C, func_8001358C);
 
 // Multiplication, the low 64 bits of the product; used by the front end.
 extern "C" void func_800135E8(uint8_t*, xlate_context* ctx) {
-    set_result(ctx, first_operand(ctx) * second_operand(ctx));
+    set_result64(ctx, first_operand(ctx) * second_operand(ctx));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800135E8, 0x30, func_800135E8);
 
@@ -105,10 +103,10 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800135E8, 0x30, func_800135E8
 // stack word, read signed and widened with its sign before an unsigned
 // division. Quotient and remainder go to the doublewords at a0 and a1.
 extern "C" void func_80013618(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t quotient_at = static_cast<uint32_t>(ctx->r4);
-    const uint32_t remainder_at = static_cast<uint32_t>(ctx->r5);
+    const uint32_t quotient_at = arg(ctx, 0);
+    const uint32_t remainder_at = arg(ctx, 1);
     const uint64_t dividend = second_operand(ctx);
-    const uint32_t word = xlate::rd_u32(rdram, static_cast<uint32_t>(ctx->r29) + 0x10);
+    const uint32_t word = stack_word(rdram, ctx, 0);
     const uint64_t divisor = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int16_t>(word & 0xFFFF)));
     xlate::wr_u64(rdram, quotient_at, unsigned_quotient(dividend, divisor));
     xlate::wr_u64(rdram, remainder_at, unsigned_remainder(dividend, divisor));
@@ -130,12 +128,12 @@ extern "C" void func_80013678(uint8_t*, xlate_context* ctx) {
     if ((remainder < 0 && divisor > 0) || (remainder > 0 && divisor < 0)) {
         remainder += divisor;
     }
-    set_result(ctx, static_cast<uint64_t>(remainder));
+    set_result64(ctx, static_cast<uint64_t>(remainder));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80013678, 0x9C, func_80013678);
 
 // Arithmetic shift right by the second operand's low six bits.
 extern "C" void func_80013714(uint8_t*, xlate_context* ctx) {
-    set_result(ctx, static_cast<uint64_t>(static_cast<int64_t>(first_operand(ctx)) >> shift_count(ctx)));
+    set_result64(ctx, static_cast<uint64_t>(static_cast<int64_t>(first_operand(ctx)) >> shift_count(ctx)));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80013714, 0x2C, func_80013714);

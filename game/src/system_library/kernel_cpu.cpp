@@ -36,18 +36,18 @@ uint32_t rounding_code(int host_mode) {
 } // namespace
 
 extern "C" void func_8001CCA0(uint8_t*, xlate_context*) {}
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001CCA0, 16, func_8001CCA0);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001CCA0, 0x10, func_8001CCA0);
 
 extern "C" void func_8001CCB0(uint8_t*, xlate_context*) {}
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001CCB0, 12, func_8001CCB0);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001CCB0, 0xC, func_8001CCB0);
 
 // Floating-point rounding mode: sets a0's low two bits, returns the old mode.
 extern "C" void func_8001CCC0(uint8_t*, xlate_context* ctx) {
     const uint32_t previous = rounding_code(std::fegetround());
-    std::fesetround(kHostRounding[static_cast<uint32_t>(ctx->r4) & 3]);
+    std::fesetround(kHostRounding[arg(ctx, 0) & 3]);
     ctx->r2 = previous;
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001CCC0, 16, func_8001CCC0);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001CCC0, 0x10, func_8001CCC0);
 
 // Device-register read: the word at physical address a0 into the word at a1.
 extern "C" void func_8001CCD0(uint8_t* rdram, xlate_context* ctx) {
@@ -60,7 +60,7 @@ extern "C" void func_8001CCD0(uint8_t* rdram, xlate_context* ctx) {
     xlate::wr_u32(rdram, destination, device_read(rdram, address | kUncached));
     ctx->r2 = 0;
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001CCD0, 80, func_8001CCD0);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001CCD0, 0x50, func_8001CCD0);
 
 // Device-register write of a1 at physical address a0.
 extern "C" void func_8001CD20(uint8_t* rdram, xlate_context* ctx) {
@@ -73,35 +73,35 @@ extern "C" void func_8001CD20(uint8_t* rdram, xlate_context* ctx) {
     device_write(rdram, address | kUncached, value);
     ctx->r2 = 0;
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001CD20, 76, func_8001CD20);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001CD20, 0x4C, func_8001CD20);
 
 extern "C" void func_8001CD70(uint8_t*, xlate_context*) {}
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001CD70, 1348, func_8001CD70);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001CD70, 0x544, func_8001CD70);
 
 extern "C" void func_8001D2B4(uint8_t*, xlate_context*) {}
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D2B4, 232, func_8001D2B4);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D2B4, 0xE8, func_8001D2B4);
 
 extern "C" void func_8001D680(uint8_t*, xlate_context*) {}
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D680, 88, func_8001D680);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D680, 0x58, func_8001D680);
 
 extern "C" void func_8001EC90(uint8_t*, xlate_context*) {}
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001EC90, 184, func_8001EC90);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001EC90, 0xB8, func_8001EC90);
 
 // Masks interrupts off: clears a0's bits in the global mask, except the ones
 // that always stay on.
 extern "C" void func_80025B90(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t bits = static_cast<uint32_t>(ctx->r4) & ~kAlwaysEnabledInterrupts;
+    const uint32_t bits = arg(ctx, 0) & ~kAlwaysEnabledInterrupts;
     disable_interrupts(rdram, ctx);
     xlate::wr_u32(rdram, kGlobalInterruptMask, xlate::rd_u32(rdram, kGlobalInterruptMask) & ~bits);
     restore_interrupts(rdram, ctx);
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025B90, 88, func_80025B90);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025B90, 0x58, func_80025B90);
 
 // Masks interrupts on: sets a0's bits in the global mask.
 extern "C" void func_80025C90(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t bits = static_cast<uint32_t>(ctx->r4);
+    const uint32_t bits = arg(ctx, 0);
     disable_interrupts(rdram, ctx);
     xlate::wr_u32(rdram, kGlobalInterruptMask, xlate::rd_u32(rdram, kGlobalInterruptMask) | bits);
     restore_interrupts(rdram, ctx);
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025C90, 76, func_80025C90);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025C90, 0x4C, func_80025C90);

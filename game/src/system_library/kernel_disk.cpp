@@ -31,9 +31,9 @@ uint32_t drive_register(const uint8_t* rdram, uint32_t handle, uint32_t reg) {
 // through the handle transfer.
 void move_sector(uint8_t* rdram, xlate_context* ctx, uint32_t handle, uint32_t direction, uint32_t dram,
                  uint32_t size) {
-    const StackFrame frame(ctx, 0x18);
-    xlate::wr_u32(rdram, frame.at(0x10), size);
-    call_with(func_8001DA40, rdram, ctx, handle, direction, kDriveSectorBuffer, dram);
+    const StackFrame stack(ctx, 0x18);
+    stack.set_argument(rdram, 0, size);
+    call(func_8001DA40, rdram, ctx, handle, direction, kDriveSectorBuffer, dram);
 }
 
 } // namespace
@@ -88,7 +88,7 @@ extern "C" void func_80025210(uint8_t* rdram, xlate_context* ctx) {
     }
     ctx->r2 = 1;
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025210, 1700, func_80025210);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025210, 0x6A4, func_80025210);
 
 // Disk-drive abort path: pulses the buffer manager's reset, posts the PI
 // event, acknowledges the PI interrupt and unmasks the PI event; v0 = 1.
@@ -106,7 +106,7 @@ extern "C" void func_800258B4(uint8_t* rdram, xlate_context* ctx) {
     xlate::wr_u32(rdram, kGlobalInterruptMask, xlate::rd_u32(rdram, kGlobalInterruptMask) | kPiInterruptBits);
     ctx->r2 = 1;
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800258B4, 232, func_800258B4);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800258B4, 0xE8, func_800258B4);
 
 // PI event post: the message registered for the PI event goes to its queue
 // when there is room, readying the first waiting receiver (the OS layer's
@@ -118,4 +118,4 @@ extern "C" void func_8002599C(uint8_t* rdram, xlate_context* ctx) {
         call(xlate::os::post_event_message, rdram, ctx, queue, xlate::rd_u32(rdram, entry + 4));
     }
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8002599C, 236, func_8002599C);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8002599C, 0xEC, func_8002599C);

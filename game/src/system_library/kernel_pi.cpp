@@ -84,7 +84,7 @@ void wait_for_pi(const uint8_t* rdram) {
 }
 
 uint32_t physical(uint8_t* rdram, xlate_context* ctx, uint32_t address) {
-    return call_with(xlate::os::osVirtualToPhysical, rdram, ctx, address);
+    return call(xlate::os::osVirtualToPhysical, rdram, ctx, address);
 }
 
 // Programs the length register of a direction; false for an unknown one.
@@ -119,26 +119,26 @@ void serve_disk_request(uint8_t* rdram, xlate_context* ctx, uint32_t manager, ui
     bool second_block = mode == kTransferModeTrack && xlate::rd_u32(rdram, transfer + kTransferCommand) ==
                                                           kDiskCommandRead;
     const uint32_t access = xlate::rd_u32(rdram, manager + kManagerAccessQueue);
-    call_with(xlate::os::osRecvMesg, rdram, ctx, access, 0, kBlock);
-    call_with(func_80025B90, rdram, ctx, kPiInterruptBits);
+    call(xlate::os::osRecvMesg, rdram, ctx, access, 0, kBlock);
+    call(func_80025B90, rdram, ctx, kPiInterruptBits);
     const uint32_t bm_control = xlate::rd_u32(rdram, transfer + kTransferBmControl);
-    call_with(func_80025BF0, rdram, ctx, handle, kDriveBmControl, bm_control | kDriveBmStart);
+    call(func_80025BF0, rdram, ctx, handle, kDriveBmControl, bm_control | kDriveBmStart);
     for (;;) {
-        call_with(xlate::os::osRecvMesg, rdram, ctx, xlate::rd_u32(rdram, manager + kManagerEventQueue), slot, kBlock);
+        call(xlate::os::osRecvMesg, rdram, ctx, xlate::rd_u32(rdram, manager + kManagerEventQueue), slot, kBlock);
         block = block_record(rdram, transfer);
         if (xlate::rd_u32(rdram, block + kBlockError) == kDiskErrorAbortRequest) {
-            call_with(func_80025BF0, rdram, ctx, handle, kDriveBmControl, bm_control | kDriveBmReset);
-            call_with(func_80025BF0, rdram, ctx, handle, kDriveBmControl, bm_control);
-            call_with(func_80025C40, rdram, ctx, handle, kDriveStatus, slot);
+            call(func_80025BF0, rdram, ctx, handle, kDriveBmControl, bm_control | kDriveBmReset);
+            call(func_80025BF0, rdram, ctx, handle, kDriveBmControl, bm_control);
+            call(func_80025C40, rdram, ctx, handle, kDriveStatus, slot);
             if ((xlate::rd_u32(rdram, slot) & kDriveMechanismInterrupt) != 0) {
-                call_with(func_80025BF0, rdram, ctx, handle, kDriveBmControl,
+                call(func_80025BF0, rdram, ctx, handle, kDriveBmControl,
                           bm_control | kDriveClearMechanismInterrupt);
             }
             xlate::wr_u32(rdram, block + kBlockError, kDiskErrorAborted);
             device_write(rdram, kPiStatus, kPiStatusClearInterrupt);
-            call_with(func_80025C90, rdram, ctx, kPiInterruptBits);
+            call(func_80025C90, rdram, ctx, kPiInterruptBits);
         }
-        call_with(xlate::os::osSendMesg, rdram, ctx, xlate::rd_u32(rdram, request + kIoMesgReplyQueue), request,
+        call(xlate::os::osSendMesg, rdram, ctx, xlate::rd_u32(rdram, request + kIoMesgReplyQueue), request,
                   kNoBlock);
         const uint32_t first_block_error = xlate::rd_u32(rdram, transfer + kTransferBlocks + kBlockError);
         if (!second_block || first_block_error != kDiskErrorNone) {
@@ -146,7 +146,7 @@ void serve_disk_request(uint8_t* rdram, xlate_context* ctx, uint32_t manager, ui
         }
         second_block = false;
     }
-    call_with(xlate::os::osSendMesg, rdram, ctx, access, 0, kNoBlock);
+    call(xlate::os::osSendMesg, rdram, ctx, access, 0, kNoBlock);
     if (xlate::rd_u16(rdram, transfer + kTransferBlockIndex) == 1) {
         func_80025CE0(rdram, ctx);
     }
@@ -157,14 +157,14 @@ void serve_disk_request(uint8_t* rdram, xlate_context* ctx, uint32_t manager, ui
 // PI register read: the cartridge word at (cartridge base | a0) into the word
 // at a1; v0 = 0.
 extern "C" void func_8001D6E0(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t offset = static_cast<uint32_t>(ctx->r4);
-    const uint32_t destination = static_cast<uint32_t>(ctx->r5);
+    const uint32_t offset = arg(ctx, 0);
+    const uint32_t destination = arg(ctx, 1);
     wait_for_pi(rdram);
     const uint32_t address = xlate::rd_u32(rdram, kCartridgeBase) | offset | kUncached;
     xlate::wr_u32(rdram, destination, device_read(rdram, address));
     ctx->r2 = 0;
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D6E0, 84, func_8001D6E0);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D6E0, 0x54, func_8001D6E0);
 
 // Disk-drive handle set-up: fills the handle, programs domain 2's timing,
 // clears the transfer record, links the handle into the handle list and
@@ -182,7 +182,7 @@ extern "C" void func_8001D780(uint8_t* rdram, xlate_context* ctx) {
     device_write(rdram, kPiDomain2Timing + kTimingPulse, kDiskPulse);
     device_write(rdram, kPiDomain2Timing + kTimingPageSize, kDiskPageSize);
     device_write(rdram, kPiDomain2Timing + kTimingRelease, kDiskRelease);
-    call_with(func_800120C0, rdram, ctx, handle + kPiHandleTransfer, kPiHandleTransferSize);
+    call(func_800120C0, rdram, ctx, handle + kPiHandleTransfer, kPiHandleTransferSize);
     disable_interrupts(rdram, ctx);
     xlate::wr_u32(rdram, handle + kPiHandleNext, xlate::rd_u32(rdram, kPiHandleList));
     xlate::wr_u32(rdram, kPiHandleList, handle);
@@ -190,56 +190,56 @@ extern "C" void func_8001D780(uint8_t* rdram, xlate_context* ctx) {
     xlate::wr_u32(rdram, kDiskHandlePointer, handle);
     ctx->r2 = xlate::n64_reg(handle);
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D780, 248, func_8001D780);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D780, 0xF8, func_8001D780);
 
 // PI access lock creation: a one-message queue holding the token.
 extern "C" void func_8001D880(uint8_t* rdram, xlate_context* ctx) {
     xlate::wr_u32(rdram, kPiLockReady, 1);
-    call_with(xlate::os::osCreateMesgQueue, rdram, ctx, kPiLockQueue, kPiLockBuffer, 1);
-    call_with(xlate::os::osSendMesg, rdram, ctx, kPiLockQueue, 0, kNoBlock);
+    call(xlate::os::osCreateMesgQueue, rdram, ctx, kPiLockQueue, kPiLockBuffer, 1);
+    call(xlate::os::osSendMesg, rdram, ctx, kPiLockQueue, 0, kNoBlock);
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D880, 80, func_8001D880);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D880, 0x50, func_8001D880);
 
 // Takes the PI access lock (waiting for its token), creating it on first use.
 extern "C" void func_8001D8D0(uint8_t* rdram, xlate_context* ctx) {
-    const StackFrame frame(ctx, 0x20);
+    const StackFrame stack(ctx, 0x20);
     if (xlate::rd_u32(rdram, kPiLockReady) == 0) {
         func_8001D880(rdram, ctx);
     }
-    call_with(xlate::os::osRecvMesg, rdram, ctx, kPiLockQueue, frame.at(0x1C), kBlock);
+    call(xlate::os::osRecvMesg, rdram, ctx, kPiLockQueue, stack.at(0x1C), kBlock);
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D8D0, 68, func_8001D8D0);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D8D0, 0x44, func_8001D8D0);
 
 // Gives the PI access lock back.
 extern "C" void func_8001D914(uint8_t* rdram, xlate_context* ctx) {
-    call_with(xlate::os::osSendMesg, rdram, ctx, kPiLockQueue, 0, kNoBlock);
+    call(xlate::os::osSendMesg, rdram, ctx, kPiLockQueue, 0, kNoBlock);
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D914, 44, func_8001D914);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D914, 0x2C, func_8001D914);
 
 // Raw PI transfer (direction a0, cartridge address a1, RDRAM a2, length a3):
 // programs the addresses and the direction's length register once the PI is
 // idle; v0 = 0, or -1 for an unknown direction.
 extern "C" void func_8001D960(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t direction = static_cast<uint32_t>(ctx->r4);
-    const uint32_t cart = static_cast<uint32_t>(ctx->r5);
-    const uint32_t dram = static_cast<uint32_t>(ctx->r6);
-    const uint32_t length = static_cast<uint32_t>(ctx->r7);
+    const uint32_t direction = arg(ctx, 0);
+    const uint32_t cart = arg(ctx, 1);
+    const uint32_t dram = arg(ctx, 2);
+    const uint32_t length = arg(ctx, 3);
     wait_for_pi(rdram);
     device_write(rdram, kPiDramAddress, physical(rdram, ctx, dram));
     device_write(rdram, kPiCartAddress, (xlate::rd_u32(rdram, kCartridgeBase) | cart) & kPhysicalMask);
     ctx->r2 = xlate::n64_reg(start_pi_transfer(rdram, direction, length) ? 0 : -1);
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D960, 224, func_8001D960);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D960, 0xE0, func_8001D960);
 
 // Handle transfer (handle a0, direction a1, device address a2, RDRAM a3,
 // length at sp + 0x10): reprograms the domain's timing registers when another
 // handle used them last, then as the raw transfer with the handle's base.
 extern "C" void func_8001DA40(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t handle = static_cast<uint32_t>(ctx->r4);
-    const uint32_t direction = static_cast<uint32_t>(ctx->r5);
-    const uint32_t device = static_cast<uint32_t>(ctx->r6);
-    const uint32_t dram = static_cast<uint32_t>(ctx->r7);
-    const uint32_t length = xlate::rd_u32(rdram, static_cast<uint32_t>(ctx->r29) + 0x10);
+    const uint32_t handle = arg(ctx, 0);
+    const uint32_t direction = arg(ctx, 1);
+    const uint32_t device = arg(ctx, 2);
+    const uint32_t dram = arg(ctx, 3);
+    const uint32_t length = stack_word(rdram, ctx, 0);
     const bool domain2 = xlate::rd_u8(rdram, handle + kPiHandleDomain) != 0;
     const uint32_t current = kPiDomainHandles + (domain2 ? 4 : 0);
     wait_for_pi(rdram);
@@ -255,7 +255,7 @@ extern "C" void func_8001DA40(uint8_t* rdram, xlate_context* ctx) {
     device_write(rdram, kPiCartAddress, (xlate::rd_u32(rdram, handle + kPiHandleBase) | device) & kPhysicalMask);
     ctx->r2 = xlate::n64_reg(start_pi_transfer(rdram, direction, length) ? 0 : -1);
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001DA40, 548, func_8001DA40);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001DA40, 0x224, func_8001DA40);
 
 // PI device manager thread body (a0: the manager record): serves I/O requests
 // from the command queue forever. Disk-drive reads and writes take the disk
@@ -264,12 +264,12 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001DA40, 548, func_8001DA40)
 // access token, and after a started transfer it waits for the PI event,
 // replies and gives the token back.
 extern "C" void func_8001DC70(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t manager = static_cast<uint32_t>(ctx->r4);
-    const StackFrame frame(ctx, 0x48);
-    const uint32_t request_slot = frame.at(0x44);
-    const uint32_t event_slot = frame.at(0x40);
+    const uint32_t manager = arg(ctx, 0);
+    const StackFrame stack(ctx, 0x48);
+    const uint32_t request_slot = stack.at(0x44);
+    const uint32_t event_slot = stack.at(0x40);
     for (;;) {
-        call_with(xlate::os::osRecvMesg, rdram, ctx, xlate::rd_u32(rdram, manager + kManagerCommandQueue),
+        call(xlate::os::osRecvMesg, rdram, ctx, xlate::rd_u32(rdram, manager + kManagerCommandQueue),
                   request_slot, kBlock);
         const uint32_t request = xlate::rd_u32(rdram, request_slot);
         const uint32_t handle = xlate::rd_u32(rdram, request + kIoMesgHandle);
@@ -288,67 +288,67 @@ extern "C" void func_8001DC70(uint8_t* rdram, xlate_context* ctx) {
         int32_t result = -1;
         switch (xlate::rd_u16(rdram, request + kIoMesgType)) {
         case kMesgLoopback:
-            call_with(xlate::os::osSendMesg, rdram, ctx, reply, request, kNoBlock);
+            call(xlate::os::osSendMesg, rdram, ctx, reply, request, kNoBlock);
             break;
         case kMesgDmaRead:
         case kMesgDmaWrite: {
             const uint32_t direction =
                 xlate::rd_u16(rdram, request + kIoMesgType) == kMesgDmaRead ? kDirectionRead : kDirectionWrite;
-            call_with(xlate::os::osRecvMesg, rdram, ctx, access, 0, kBlock);
+            call(xlate::os::osRecvMesg, rdram, ctx, access, 0, kBlock);
             xlate_func_t* transfer = xlate::get_function(xlate::rd_u32(rdram, manager + kManagerTransfer));
-            result = static_cast<int32_t>(call_with(transfer, rdram, ctx, direction, device, dram, size));
+            result = static_cast<int32_t>(call(transfer, rdram, ctx, direction, device, dram, size));
             break;
         }
         case kMesgHandleDmaRead:
         case kMesgHandleDmaWrite: {
             const uint32_t direction =
                 xlate::rd_u16(rdram, request + kIoMesgType) == kMesgHandleDmaRead ? kDirectionRead : kDirectionWrite;
-            call_with(xlate::os::osRecvMesg, rdram, ctx, access, 0, kBlock);
-            xlate::wr_u32(rdram, frame.at(0x10), size);
+            call(xlate::os::osRecvMesg, rdram, ctx, access, 0, kBlock);
+            stack.set_argument(rdram, 0, size);
             xlate_func_t* transfer = xlate::get_function(xlate::rd_u32(rdram, manager + kManagerHandleTransfer));
-            result = static_cast<int32_t>(call_with(transfer, rdram, ctx, handle, direction, device, dram));
+            result = static_cast<int32_t>(call(transfer, rdram, ctx, handle, direction, device, dram));
             break;
         }
         default:
             break;
         }
         if (result == 0) {
-            call_with(xlate::os::osRecvMesg, rdram, ctx, xlate::rd_u32(rdram, manager + kManagerEventQueue),
+            call(xlate::os::osRecvMesg, rdram, ctx, xlate::rd_u32(rdram, manager + kManagerEventQueue),
                       event_slot, kBlock);
-            call_with(xlate::os::osSendMesg, rdram, ctx, reply, request, kNoBlock);
-            call_with(xlate::os::osSendMesg, rdram, ctx, access, 0, kNoBlock);
+            call(xlate::os::osSendMesg, rdram, ctx, reply, request, kNoBlock);
+            call(xlate::os::osSendMesg, rdram, ctx, access, 0, kNoBlock);
         }
     }
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001DC70, 1168, func_8001DC70);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001DC70, 0x490, func_8001DC70);
 
 // The PI manager's command queue while the manager is active, else 0.
 extern "C" void func_8001E250(uint8_t* rdram, xlate_context* ctx) {
     const bool active = xlate::rd_u32(rdram, kPiManager + kManagerActive) != 0;
     ctx->r2 = active ? xlate::n64_reg(xlate::rd_u32(rdram, kPiManager + kManagerCommandQueue)) : 0;
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E250, 40, func_8001E250);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E250, 0x28, func_8001E250);
 
 // Handle register write (handle a0, register a1, value a2) once the PI is
 // idle; v0 = 0.
 extern "C" void func_80025BF0(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t handle = static_cast<uint32_t>(ctx->r4);
-    const uint32_t reg = static_cast<uint32_t>(ctx->r5);
-    const uint32_t value = static_cast<uint32_t>(ctx->r6);
+    const uint32_t handle = arg(ctx, 0);
+    const uint32_t reg = arg(ctx, 1);
+    const uint32_t value = arg(ctx, 2);
     wait_for_pi(rdram);
     device_write(rdram, xlate::rd_u32(rdram, handle + kPiHandleBase) | reg | kUncached, value);
     ctx->r2 = 0;
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025BF0, 76, func_80025BF0);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025BF0, 0x4C, func_80025BF0);
 
 // Handle register read (handle a0, register a1) into the word at a2; v0 = 0.
 extern "C" void func_80025C40(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t handle = static_cast<uint32_t>(ctx->r4);
-    const uint32_t reg = static_cast<uint32_t>(ctx->r5);
-    const uint32_t destination = static_cast<uint32_t>(ctx->r6);
+    const uint32_t handle = arg(ctx, 0);
+    const uint32_t reg = arg(ctx, 1);
+    const uint32_t destination = arg(ctx, 2);
     wait_for_pi(rdram);
     xlate::wr_u32(rdram, destination,
                   device_read(rdram, xlate::rd_u32(rdram, handle + kPiHandleBase) | reg | kUncached));
     ctx->r2 = 0;
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025C40, 80, func_80025C40);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025C40, 0x50, func_80025C40);

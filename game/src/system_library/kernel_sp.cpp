@@ -39,12 +39,12 @@ constexpr uint32_t kTaskAddressWords[] = {0x10, 0x18, 0x20, 0x28, 0x2C, 0x30, 0x
 extern "C" void func_8001EB40(uint8_t* rdram, xlate_context* ctx) {
     ctx->r2 = xlate::n64_reg(device_read(rdram, kSpStatus));
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001EB40, 12, func_8001EB40);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001EB40, 0xC, func_8001EB40);
 
 extern "C" void func_8001EB50(uint8_t* rdram, xlate_context* ctx) {
-    device_write(rdram, kSpStatus, static_cast<uint32_t>(ctx->r4));
+    device_write(rdram, kSpStatus, arg(ctx, 0));
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001EB50, 12, func_8001EB50);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001EB50, 0xC, func_8001EB50);
 
 // Sets the SP's program counter to a0 while the SP is halted.
 extern "C" void func_8001EB60(uint8_t* rdram, xlate_context* ctx) {
@@ -52,48 +52,47 @@ extern "C" void func_8001EB60(uint8_t* rdram, xlate_context* ctx) {
         ctx->r2 = xlate::n64_reg(-1);
         return;
     }
-    device_write(rdram, kSpProgramCounter, static_cast<uint32_t>(ctx->r4));
+    device_write(rdram, kSpProgramCounter, arg(ctx, 0));
     ctx->r2 = 0;
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001EB60, 52, func_8001EB60);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001EB60, 0x34, func_8001EB60);
 
 // Raw SP transfer (direction a0, SP memory address a1, RDRAM a2, length a3).
 extern "C" void func_8001EBA0(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t direction = static_cast<uint32_t>(ctx->r4);
-    const uint32_t sp_address = static_cast<uint32_t>(ctx->r5);
-    const uint32_t dram = static_cast<uint32_t>(ctx->r6);
-    const uint32_t length = static_cast<uint32_t>(ctx->r7);
-    func_8001EC30(rdram, ctx);
-    if (ctx->r2 != 0) {
+    const uint32_t direction = arg(ctx, 0);
+    const uint32_t sp_address = arg(ctx, 1);
+    const uint32_t dram = arg(ctx, 2);
+    const uint32_t length = arg(ctx, 3);
+    if (call(func_8001EC30, rdram, ctx) != 0) {
         ctx->r2 = xlate::n64_reg(-1);
         return;
     }
     device_write(rdram, kSpMemAddress, sp_address);
-    device_write(rdram, kSpDramAddress, call_with(xlate::os::osVirtualToPhysical, rdram, ctx, dram));
+    device_write(rdram, kSpDramAddress, call(xlate::os::osVirtualToPhysical, rdram, ctx, dram));
     device_write(rdram, direction == kDirectionRead ? kSpWriteLength : kSpReadLength, length - 1);
     ctx->r2 = 0;
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001EBA0, 140, func_8001EBA0);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001EBA0, 0x8C, func_8001EBA0);
 
 extern "C" void func_8001EC30(uint8_t* rdram, xlate_context* ctx) {
     ctx->r2 = (device_read(rdram, kSpStatus) & kSpBusy) != 0 ? 1 : 0;
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001EC30, 44, func_8001EC30);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001EC30, 0x2C, func_8001EC30);
 
 extern "C" void func_8001EC60(uint8_t* rdram, xlate_context* ctx) {
     ctx->r2 = (device_read(rdram, kDpStatus) & kDpBusy) != 0 ? 1 : 0;
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001EC60, 44, func_8001EC60);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001EC60, 0x2C, func_8001EC60);
 
 // Task copy for the SP: the 64-byte task at a0 into the task buffer, its
 // non-zero addresses made physical; v0 = the buffer.
 extern "C" void func_800128E0(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t task = static_cast<uint32_t>(ctx->r4);
-    call_with(func_80012CA0, rdram, ctx, task, kTaskBuffer, kTaskSize);
+    const uint32_t task = arg(ctx, 0);
+    call(func_80012CA0, rdram, ctx, task, kTaskBuffer, kTaskSize);
     for (const uint32_t word : kTaskAddressWords) {
         const uint32_t address = xlate::rd_u32(rdram, kTaskBuffer + word);
         if (address != 0) {
-            xlate::wr_u32(rdram, kTaskBuffer + word, call_with(xlate::os::osVirtualToPhysical, rdram, ctx, address));
+            xlate::wr_u32(rdram, kTaskBuffer + word, call(xlate::os::osVirtualToPhysical, rdram, ctx, address));
         }
     }
     ctx->r2 = xlate::n64_reg(kTaskBuffer);

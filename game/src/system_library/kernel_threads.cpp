@@ -44,13 +44,13 @@ int32_t priority(const uint8_t* rdram, uint32_t thread) {
 // Queues the running thread and switches to the next one: the host's
 // scheduler does this, the body is empty.
 extern "C" void func_8001D39C(uint8_t*, xlate_context*) {}
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D39C, 256, func_8001D39C);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D39C, 0x100, func_8001D39C);
 
 // Thread-queue insert (queue a0, thread a1): behind every thread of equal or
 // higher priority; the thread records the queue.
 extern "C" void func_8001D49C(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t queue = static_cast<uint32_t>(ctx->r4);
-    const uint32_t thread = static_cast<uint32_t>(ctx->r5);
+    const uint32_t queue = arg(ctx, 0);
+    const uint32_t thread = arg(ctx, 1);
     const int32_t own = priority(rdram, thread);
     uint32_t pred = queue;
     uint32_t succ = link(rdram, pred, kOSThreadNext);
@@ -62,30 +62,30 @@ extern "C" void func_8001D49C(uint8_t* rdram, xlate_context* ctx) {
     xlate::wr_u32(rdram, pred + kOSThreadNext, thread);
     xlate::wr_u32(rdram, thread + kOSThreadQueue, queue);
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D49C, 72, func_8001D49C);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D49C, 0x48, func_8001D49C);
 
 // Thread-queue pop (queue a0): v0 = the first thread, which leaves the queue.
 // An empty head word gives 0 and leaves the queue as it is.
 extern "C" void func_8001D4E4(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t queue = static_cast<uint32_t>(ctx->r4);
+    const uint32_t queue = arg(ctx, 0);
     const uint32_t first = xlate::rd_u32(rdram, queue);
     if (first != 0) {
         xlate::wr_u32(rdram, queue, link(rdram, first, kOSThreadNext));
     }
     ctx->r2 = xlate::n64_reg(first);
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D4E4, 16, func_8001D4E4);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D4E4, 0x10, func_8001D4E4);
 
 // Runs the next thread of the run queue: the host's scheduler does this, the
 // body is empty.
 extern "C" void func_8001D4F4(uint8_t*, xlate_context*) {}
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D4F4, 388, func_8001D4F4);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D4F4, 0x184, func_8001D4F4);
 
 // Thread-queue unlink (queue a0, thread a1); a thread not in the queue leaves
 // it as it is.
 extern "C" void func_8001D740(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t queue = static_cast<uint32_t>(ctx->r4);
-    const uint32_t thread = static_cast<uint32_t>(ctx->r5);
+    const uint32_t queue = arg(ctx, 0);
+    const uint32_t thread = arg(ctx, 1);
     uint32_t pred = queue;
     for (uint32_t succ = link(rdram, pred, kOSThreadNext); succ != 0; succ = link(rdram, pred, kOSThreadNext)) {
         if (succ == thread) {
@@ -95,7 +95,7 @@ extern "C" void func_8001D740(uint8_t* rdram, xlate_context* ctx) {
         pred = succ;
     }
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D740, 64, func_8001D740);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D740, 0x40, func_8001D740);
 
 // Message jam (queue a0, message a1, flag a2): the message goes in front of
 // the oldest; a full queue makes a blocking caller wait, else v0 = -1. The
@@ -104,19 +104,19 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D740, 64, func_8001D740);
 extern "C" void func_8001E100(uint8_t* rdram, xlate_context* ctx) {
     xlate::os::osJamMesg(rdram, ctx);
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E100, 336, func_8001E100);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E100, 0x150, func_8001E100);
 
 // Thread destruction (a0; 0 for the running thread): out of its queue unless
 // it is stopped, out of the active-thread list, and the next thread runs when
 // it was the running one.
 extern "C" void func_80025A90(uint8_t* rdram, xlate_context* ctx) {
-    uint32_t thread = static_cast<uint32_t>(ctx->r4);
+    uint32_t thread = arg(ctx, 0);
     disable_interrupts(rdram, ctx);
     const uint32_t running = xlate::rd_u32(rdram, kRunningThread);
     if (thread == 0) {
         thread = running;
     } else if (xlate::rd_u16(rdram, thread + kOSThreadState) != kStateStopped) {
-        call_with(func_8001D740, rdram, ctx, link(rdram, thread, kOSThreadQueue), thread);
+        call(func_8001D740, rdram, ctx, link(rdram, thread, kOSThreadQueue), thread);
     }
     if (thread != 0) {
         const uint32_t active = xlate::rd_u32(rdram, kActiveThreads);
@@ -138,7 +138,7 @@ extern "C" void func_80025A90(uint8_t* rdram, xlate_context* ctx) {
     }
     restore_interrupts(rdram, ctx);
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025A90, 248, func_80025A90);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025A90, 0xF8, func_80025A90);
 
 // Yield: the running thread becomes runnable and switches through the run
 // queue.
@@ -147,8 +147,8 @@ extern "C" void func_80025CE0(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t running = xlate::rd_u32(rdram, kRunningThread);
     if (running != 0) {
         xlate::wr_u16(rdram, running + kOSThreadState, kStateRunnable);
-        call_with(func_8001D39C, rdram, ctx, kRunQueue);
+        call(func_8001D39C, rdram, ctx, kRunQueue);
     }
     restore_interrupts(rdram, ctx);
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025CE0, 76, func_80025CE0);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025CE0, 0x4C, func_80025CE0);

@@ -34,11 +34,7 @@ uint32_t prev_of(const uint8_t* rdram, uint32_t timer) {
 }
 
 void set_delay_ahead(uint8_t* rdram, xlate_context* ctx, uint64_t delay) {
-    call_with(func_8001E484, rdram, ctx, static_cast<uint32_t>(delay >> 32), static_cast<uint32_t>(delay));
-}
-
-uint64_t result64(const xlate_context* ctx) {
-    return (static_cast<uint64_t>(static_cast<uint32_t>(ctx->r2)) << 32) | static_cast<uint32_t>(ctx->r3);
+    call(func_8001E484, rdram, ctx, static_cast<uint32_t>(delay >> 32), static_cast<uint32_t>(delay));
 }
 
 } // namespace
@@ -56,7 +52,7 @@ extern "C" void func_8001E280(uint8_t* rdram, xlate_context*) {
     xlate::wr_u32(rdram, head + kTimerQueue, 0);
     xlate::wr_u32(rdram, head + kTimerMessage, 0);
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E280, 140, func_8001E280);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E280, 0x8C, func_8001E280);
 
 // Timer expiry: takes the elapsed count off the first timer; every timer that
 // ran out leaves the list, sends its message and, when periodic, goes back
@@ -70,11 +66,11 @@ extern "C" void func_8001E30C(uint8_t* rdram, xlate_context* ctx) {
     for (;;) {
         const uint32_t timer = next_of(rdram, head);
         if (timer == head) {
-            call_with(func_80025D30, rdram, ctx, 0);
+            call(func_80025D30, rdram, ctx, 0);
             xlate::wr_u32(rdram, kTimerCounter, 0);
             return;
         }
-        const uint32_t count = call_with(xlate::os::osGetCount, rdram, ctx);
+        const uint32_t count = call(xlate::os::osGetCount, rdram, ctx);
         const uint32_t elapsed = count - xlate::rd_u32(rdram, kTimerCounter);
         xlate::wr_u32(rdram, kTimerCounter, count);
         const uint64_t remaining = xlate::rd_u64(rdram, timer + kTimerRemaining);
@@ -91,34 +87,34 @@ extern "C" void func_8001E30C(uint8_t* rdram, xlate_context* ctx) {
         xlate::wr_u32(rdram, timer + kTimerPrev, 0);
         const uint32_t queue = xlate::rd_u32(rdram, timer + kTimerQueue);
         if (queue != 0) {
-            call_with(xlate::os::osSendMesg, rdram, ctx, queue, xlate::rd_u32(rdram, timer + kTimerMessage), kNoBlock);
+            call(xlate::os::osSendMesg, rdram, ctx, queue, xlate::rd_u32(rdram, timer + kTimerMessage), kNoBlock);
         }
         const uint64_t interval = xlate::rd_u64(rdram, timer + kTimerInterval);
         if (interval != 0) {
             xlate::wr_u64(rdram, timer + kTimerRemaining, interval);
-            call_with(func_8001E4F8, rdram, ctx, timer);
+            call(func_8001E4F8, rdram, ctx, timer);
         }
     }
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E30C, 376, func_8001E30C);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E30C, 0x178, func_8001E30C);
 
 // Programs the expiry a 64-bit delay (a0:a1) from now: the count compare
 // gets the count now plus the delay's low word.
 extern "C" void func_8001E484(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t delay_low = static_cast<uint32_t>(ctx->r5);
+    const uint32_t delay_low = arg(ctx, 1);
     disable_interrupts(rdram, ctx);
-    const uint32_t count = call_with(xlate::os::osGetCount, rdram, ctx);
+    const uint32_t count = call(xlate::os::osGetCount, rdram, ctx);
     xlate::wr_u32(rdram, kTimerCounter, count);
-    call_with(func_80025D30, rdram, ctx, count + delay_low);
+    call(func_80025D30, rdram, ctx, count + delay_low);
     restore_interrupts(rdram, ctx);
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E484, 116, func_8001E484);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E484, 0x74, func_8001E484);
 
 // Timer insert (a0): walks past the timers that expire first, taking their
 // delays off the new one's, and takes what remains off the timer behind it.
 // v0:v1 = the delay the timer keeps.
 extern "C" void func_8001E4F8(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t timer = static_cast<uint32_t>(ctx->r4);
+    const uint32_t timer = arg(ctx, 0);
     disable_interrupts(rdram, ctx);
     const uint32_t head = xlate::rd_u32(rdram, kTimerList);
     uint32_t behind = next_of(rdram, head);
@@ -137,35 +133,32 @@ extern "C" void func_8001E4F8(uint8_t* rdram, xlate_context* ctx) {
     xlate::wr_u32(rdram, in_front + kTimerNext, timer);
     xlate::wr_u32(rdram, behind + kTimerPrev, timer);
     restore_interrupts(rdram, ctx);
-    ctx->r2 = xlate::n64_reg(static_cast<uint32_t>(delay >> 32));
-    ctx->r3 = xlate::n64_reg(static_cast<uint32_t>(delay));
+    set_result64(ctx, delay);
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E4F8, 392, func_8001E4F8);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E4F8, 0x188, func_8001E4F8);
 
 // Timer start (timer a0, delay a2:a3, interval at sp + 0x10, queue at
 // sp + 0x18, message at sp + 0x1C): a delay of 0 waits one interval first.
 // The expiry is programmed when the timer became the first. v0 = 0.
 extern "C" void func_80023890(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t timer = static_cast<uint32_t>(ctx->r4);
-    const uint64_t delay = (static_cast<uint64_t>(static_cast<uint32_t>(ctx->r6)) << 32) |
-                           static_cast<uint32_t>(ctx->r7);
-    const uint32_t sp = static_cast<uint32_t>(ctx->r29);
-    const uint64_t interval = xlate::rd_u64(rdram, sp + 0x10);
+    const uint32_t timer = arg(ctx, 0);
+    const uint64_t delay = arg64(ctx, 2);
+    const uint64_t interval = stack_doubleword(rdram, ctx, 0);
     xlate::wr_u32(rdram, timer + kTimerNext, 0);
     xlate::wr_u32(rdram, timer + kTimerPrev, 0);
     xlate::wr_u64(rdram, timer + kTimerInterval, interval);
     xlate::wr_u64(rdram, timer + kTimerRemaining, delay != 0 ? delay : interval);
-    xlate::wr_u32(rdram, timer + kTimerQueue, xlate::rd_u32(rdram, sp + 0x18));
-    xlate::wr_u32(rdram, timer + kTimerMessage, xlate::rd_u32(rdram, sp + 0x1C));
-    call_with(func_8001E4F8, rdram, ctx, timer);
+    xlate::wr_u32(rdram, timer + kTimerQueue, stack_word(rdram, ctx, 2));
+    xlate::wr_u32(rdram, timer + kTimerMessage, stack_word(rdram, ctx, 3));
+    call(func_8001E4F8, rdram, ctx, timer);
     const uint64_t kept = result64(ctx);
     if (next_of(rdram, xlate::rd_u32(rdram, kTimerList)) == timer) {
         set_delay_ahead(rdram, ctx, kept);
     }
     ctx->r2 = 0;
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80023890, 212, func_80023890);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80023890, 0xD4, func_80023890);
 
 // Sets the count compare register, which this system does not have: empty.
 extern "C" void func_80025D30(uint8_t*, xlate_context*) {}
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025D30, 12, func_80025D30);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025D30, 0xC, func_80025D30);

@@ -78,7 +78,7 @@ uint16_t retraces_of(const uint8_t* rdram, uint32_t context) {
 // next one the mode of the console's TV type with a blank output, waits for
 // the beam near the top, stops the VI and swaps.
 extern "C" void func_8001E680(uint8_t* rdram, xlate_context* ctx) {
-    call_with(func_800120C0, rdram, ctx, kViContexts, 2 * kViContextSize);
+    call(func_800120C0, rdram, ctx, kViContexts, 2 * kViContextSize);
     const uint32_t current = kViContexts;
     const uint32_t next = kViContexts + kViContextSize;
     xlate::wr_u32(rdram, kViCurrentContext, current);
@@ -97,13 +97,13 @@ extern "C" void func_8001E680(uint8_t* rdram, xlate_context* ctx) {
     device_write(rdram, kViControl, 0);
     func_8001E7D0(rdram, ctx);
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E680, 316, func_8001E680);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E680, 0x13C, func_8001E680);
 
 // The current VI context.
 extern "C" void func_8001E7C0(uint8_t* rdram, xlate_context* ctx) {
     ctx->r2 = xlate::n64_reg(xlate::rd_u32(rdram, kViCurrentContext));
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E7C0, 12, func_8001E7C0);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E7C0, 0xC, func_8001E7C0);
 
 // VI context swap: programs the VI registers from the next context (its mode
 // record's field for the line the beam is on, its framebuffer, its scales and
@@ -115,7 +115,7 @@ extern "C" void func_8001E7D0(uint8_t* rdram, xlate_context* ctx) {
     const uint16_t flags = xlate::rd_u16(rdram, vc + kViContextFlags);
     const uint32_t field = kestrel::kOSViModeField0 + kViFieldSize * (device_read(rdram, kViCurrentLine) & 1);
     const uint32_t framebuffer =
-        call_with(xlate::os::osVirtualToPhysical, rdram, ctx, xlate::rd_u32(rdram, vc + kViContextFramebuffer));
+        call(xlate::os::osVirtualToPhysical, rdram, ctx, xlate::rd_u32(rdram, vc + kViContextFramebuffer));
     uint32_t origin = xlate::rd_u32(rdram, mode + field + kestrel::kOSViFieldOrigin) + framebuffer;
 
     const uint32_t mode_x = xlate::rd_u32(rdram, mode + kestrel::kOSViModeXScale);
@@ -164,36 +164,36 @@ extern "C" void func_8001E7D0(uint8_t* rdram, xlate_context* ctx) {
         xlate::wr_u32(rdram, old_current + i, xlate::rd_u32(rdram, vc + i));
     }
 }
-XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E7D0, 860, func_8001E7D0);
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E7D0, 0x35C, func_8001E7D0);
 
 // VI manager thread body (a0: the manager record): on every retrace message
 // it swaps the contexts, sends the current context's message once every
 // `retraces` retraces, counts the retrace and advances the 64-bit time by the
 // count register; a counter message runs the timer expiry.
 extern "C" void func_80012328(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t events = xlate::rd_u32(rdram, static_cast<uint32_t>(ctx->r4) + kManagerEventQueue);
-    const StackFrame frame(ctx, 0x30);
-    const uint32_t slot = frame.at(0x2C);
-    xlate::wr_u16(rdram, kRetraceCountdown, retraces_of(rdram, call_with(func_8001E7C0, rdram, ctx)));
+    const uint32_t events = xlate::rd_u32(rdram, arg(ctx, 0) + kManagerEventQueue);
+    const StackFrame stack(ctx, 0x30);
+    const uint32_t slot = stack.at(0x2C);
+    xlate::wr_u16(rdram, kRetraceCountdown, retraces_of(rdram, call(func_8001E7C0, rdram, ctx)));
     bool first = true;
     for (;;) {
-        call_with(xlate::os::osRecvMesg, rdram, ctx, events, slot, kestrel::kMesgBlock);
+        call(xlate::os::osRecvMesg, rdram, ctx, events, slot, kestrel::kMesgBlock);
         const uint16_t type = xlate::rd_u16(rdram, xlate::rd_u32(rdram, slot) + kIoMesgType);
         if (type == kMesgRetrace) {
             func_8001E7D0(rdram, ctx);
             uint16_t countdown = static_cast<uint16_t>(xlate::rd_u16(rdram, kRetraceCountdown) - 1);
             if (countdown == 0) {
-                const uint32_t vc = call_with(func_8001E7C0, rdram, ctx);
+                const uint32_t vc = call(func_8001E7C0, rdram, ctx);
                 const uint32_t queue = xlate::rd_u32(rdram, vc + kViContextQueue);
                 if (queue != 0) {
-                    call_with(xlate::os::osSendMesg, rdram, ctx, queue, xlate::rd_u32(rdram, vc + kViContextMessage),
+                    call(xlate::os::osSendMesg, rdram, ctx, queue, xlate::rd_u32(rdram, vc + kViContextMessage),
                               kNoBlock);
                 }
                 countdown = retraces_of(rdram, vc);
             }
             xlate::wr_u16(rdram, kRetraceCountdown, countdown);
             xlate::wr_u32(rdram, kRetraceCount, xlate::rd_u32(rdram, kRetraceCount) + 1);
-            const uint32_t count = call_with(xlate::os::osGetCount, rdram, ctx);
+            const uint32_t count = call(xlate::os::osGetCount, rdram, ctx);
             if (first) {
                 xlate::wr_u64(rdram, kCurrentTime, count);
                 xlate::wr_u32(rdram, kBaseCounter, count);

@@ -28,17 +28,6 @@ void set_element(uint8_t* rdram, uint32_t m, uint32_t row, uint32_t column, floa
 }
 
 
-void call_identity(uint8_t* rdram, xlate_context* ctx, uint32_t m) {
-    ctx->r4 = xlate::n64_reg(m);
-    func_80013310(rdram, ctx);
-}
-
-void call_float_to_fixed(uint8_t* rdram, xlate_context* ctx, uint32_t float_m, uint32_t fixed_m) {
-    ctx->r4 = xlate::n64_reg(float_m);
-    ctx->r5 = xlate::n64_reg(fixed_m);
-    func_80013210(rdram, ctx);
-}
-
 float call_float(uint8_t* rdram, xlate_context* ctx, xlate_func_t* fn, float x) {
     ctx->f12.fl = x;
     fn(rdram, ctx);
@@ -102,27 +91,26 @@ void normalise_by(float& x, float& y, float& z, float factor) {
 // frame from the same arguments (the stack words copied to the twin's own
 // outgoing area), and the local is converted into the caller's matrix.
 void fixed_twin(uint8_t* rdram, xlate_context* ctx, xlate_func_t* builder, uint32_t stack_words) {
-    const uint32_t fixed_m = arg_word(ctx->r4);
+    const uint32_t fixed_m = arg(ctx, 0);
     const uint32_t outgoing = (0x10 + 4 * stack_words + 7) & ~7u;
     uint32_t words[6] = {};
     for (uint32_t k = 0; k < stack_words; k++) {
         words[k] = stack_word(rdram, ctx, k);
     }
-    StackFrame frame(ctx, outgoing + kMatrixBytes + 8);
-    const uint32_t local = frame.sp() + outgoing;
+    const StackFrame stack(ctx, outgoing + kMatrixBytes + 8);
+    const uint32_t local = stack.at(outgoing);
     for (uint32_t k = 0; k < stack_words; k++) {
-        xlate::wr_u32(rdram, frame.sp() + 0x10 + 4 * k, words[k]);
+        stack.set_argument(rdram, k, words[k]);
     }
-    ctx->r4 = xlate::n64_reg(local);
-    builder(rdram, ctx);
-    call_float_to_fixed(rdram, ctx, local, fixed_m);
+    call(builder, rdram, ctx, local);
+    call(func_80013210, rdram, ctx, local, fixed_m);
 }
 
 } // namespace
 
 // Identity: the start of every builder.
 extern "C" void func_80013310(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t m = arg_word(ctx->r4);
+    const uint32_t m = arg(ctx, 0);
     for (uint32_t i = 0; i < 4; i++) {
         for (uint32_t j = 0; j < 4; j++) {
             set_element(rdram, m, i, j, i == j ? 1.0f : 0.0f);
@@ -133,12 +121,12 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80013310, 0x88, func_80013310
 
 // Translation: the scene nodes' local matrices start from it.
 extern "C" void func_80013170(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t m = arg_word(ctx->r4);
-    const float x = arg_float(ctx->r5);
-    const float y = arg_float(ctx->r6);
-    const float z = arg_float(ctx->r7);
-    StackFrame frame(ctx, kCallFrame);
-    call_identity(rdram, ctx, m);
+    const uint32_t m = arg(ctx, 0);
+    const float x = arg_float(ctx, 1);
+    const float y = arg_float(ctx, 2);
+    const float z = arg_float(ctx, 3);
+    const StackFrame stack(ctx, kCallFrame);
+    call(func_80013310, rdram, ctx, m);
     set_element(rdram, m, 3, 0, x);
     set_element(rdram, m, 3, 1, y);
     set_element(rdram, m, 3, 2, z);
@@ -148,12 +136,12 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80013170, 0x48, func_80013170
 
 // Scale along the three axes.
 extern "C" void func_8001C710(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t m = arg_word(ctx->r4);
-    const float x = arg_float(ctx->r5);
-    const float y = arg_float(ctx->r6);
-    const float z = arg_float(ctx->r7);
-    StackFrame frame(ctx, kCallFrame);
-    call_identity(rdram, ctx, m);
+    const uint32_t m = arg(ctx, 0);
+    const float x = arg_float(ctx, 1);
+    const float y = arg_float(ctx, 2);
+    const float z = arg_float(ctx, 3);
+    const StackFrame stack(ctx, kCallFrame);
+    call(func_80013310, rdram, ctx, m);
     set_element(rdram, m, 0, 0, x);
     set_element(rdram, m, 1, 1, y);
     set_element(rdram, m, 2, 2, z);
@@ -162,15 +150,15 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001C710, 0x54, func_8001C710
 
 // Rotation by roll, pitch and heading in degrees.
 extern "C" void func_8001C350(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t m = arg_word(ctx->r4);
+    const uint32_t m = arg(ctx, 0);
     const float factor = xlate::rd_f32(rdram, kRotationDegreeFactor);
     xlate::wr_f32(rdram, kRotationFactorCopy, factor);
-    const float roll = arg_float(ctx->r5) * factor;
-    const float pitch = arg_float(ctx->r6) * factor;
-    const float heading = arg_float(ctx->r7) * factor;
-    StackFrame frame(ctx, kCallFrame);
+    const float roll = arg_float(ctx, 1) * factor;
+    const float pitch = arg_float(ctx, 2) * factor;
+    const float heading = arg_float(ctx, 3) * factor;
+    const StackFrame stack(ctx, kCallFrame);
     const Rotation r = rotation_terms(angle_terms(rdram, ctx, roll, pitch, heading));
-    call_identity(rdram, ctx, m);
+    call(func_80013310, rdram, ctx, m);
     for (uint32_t i = 0; i < 3; i++) {
         for (uint32_t j = 0; j < 3; j++) {
             set_element(rdram, m, i, j, r.m[i][j]);
@@ -181,17 +169,17 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001C350, 0x14C, func_8001C35
 
 // Position: rotation in degrees times a uniform scale, then a translation.
 extern "C" void func_8001C4F0(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t m = arg_word(ctx->r4);
+    const uint32_t m = arg(ctx, 0);
     const float s = stack_float(rdram, ctx, 0);
     const float x = stack_float(rdram, ctx, 1);
     const float y = stack_float(rdram, ctx, 2);
     const float z = stack_float(rdram, ctx, 3);
     const float factor = xlate::rd_f32(rdram, kPositionDegreeFactor);
     xlate::wr_f32(rdram, kPositionFactorCopy, factor);
-    const float roll = arg_float(ctx->r5) * factor;
-    const float pitch = arg_float(ctx->r6) * factor;
-    const float heading = arg_float(ctx->r7) * factor;
-    StackFrame frame(ctx, kCallFrame);
+    const float roll = arg_float(ctx, 1) * factor;
+    const float pitch = arg_float(ctx, 2) * factor;
+    const float heading = arg_float(ctx, 3) * factor;
+    const StackFrame stack(ctx, kCallFrame);
     const Rotation r = rotation_terms(angle_terms(rdram, ctx, roll, pitch, heading));
     for (uint32_t i = 0; i < 3; i++) {
         for (uint32_t j = 0; j < 3; j++) {
@@ -208,19 +196,19 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001C4F0, 0x1B0, func_8001C4F
 
 // View from an eye towards a target with an up direction: the camera's matrix.
 extern "C" void func_8001C020(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t m = arg_word(ctx->r4);
-    const float ex = arg_float(ctx->r5);
-    const float ey = arg_float(ctx->r6);
-    const float ez = arg_float(ctx->r7);
+    const uint32_t m = arg(ctx, 0);
+    const float ex = arg_float(ctx, 1);
+    const float ey = arg_float(ctx, 2);
+    const float ez = arg_float(ctx, 3);
     const float tx = stack_float(rdram, ctx, 0);
     const float ty = stack_float(rdram, ctx, 1);
     const float tz = stack_float(rdram, ctx, 2);
     float ux = stack_float(rdram, ctx, 3);
     float uy = stack_float(rdram, ctx, 4);
     float uz = stack_float(rdram, ctx, 5);
-    StackFrame frame(ctx, kCallFrame);
+    const StackFrame stack(ctx, kCallFrame);
 
-    call_identity(rdram, ctx, m);
+    call(func_80013310, rdram, ctx, m);
     float lx = tx - ex;
     float ly = ty - ey;
     float lz = tz - ez;
@@ -262,16 +250,16 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001C020, 0x2B8, func_8001C02
 // Perspective projection; also reports the RSP's perspective normalisation
 // value for the near and far planes.
 extern "C" void func_8001BD90(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t m = arg_word(ctx->r4);
-    const uint32_t norm = arg_word(ctx->r5);
-    float fovy = arg_float(ctx->r6);
-    const float aspect = arg_float(ctx->r7);
+    const uint32_t m = arg(ctx, 0);
+    const uint32_t norm = arg(ctx, 1);
+    float fovy = arg_float(ctx, 2);
+    const float aspect = arg_float(ctx, 3);
     const float znear = stack_float(rdram, ctx, 0);
     const float zfar = stack_float(rdram, ctx, 1);
     const float scale = stack_float(rdram, ctx, 2);
-    StackFrame frame(ctx, kCallFrame);
+    const StackFrame stack(ctx, kCallFrame);
 
-    call_identity(rdram, ctx, m);
+    call(func_80013310, rdram, ctx, m);
     fovy = static_cast<float>(xlate::rd_f64(rdram, kPerspectiveDegreeFactor) * static_cast<double>(fovy));
     const float half = fovy / 2.0f;
     const float c = cosine(rdram, ctx, half);
@@ -301,17 +289,17 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001BD90, 0x230, func_8001BD9
 
 // Orthographic projection: the screen overlays' matrix.
 extern "C" void func_8001C7B0(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t m = arg_word(ctx->r4);
-    const float left = arg_float(ctx->r5);
-    const float right = arg_float(ctx->r6);
-    const float bottom = arg_float(ctx->r7);
+    const uint32_t m = arg(ctx, 0);
+    const float left = arg_float(ctx, 1);
+    const float right = arg_float(ctx, 2);
+    const float bottom = arg_float(ctx, 3);
     const float top = stack_float(rdram, ctx, 0);
     const float znear = stack_float(rdram, ctx, 1);
     const float zfar = stack_float(rdram, ctx, 2);
     const float scale = stack_float(rdram, ctx, 3);
-    StackFrame frame(ctx, kCallFrame);
+    const StackFrame stack(ctx, kCallFrame);
 
-    call_identity(rdram, ctx, m);
+    call(func_80013310, rdram, ctx, m);
     set_element(rdram, m, 0, 0, 2.0f / (right - left));
     set_element(rdram, m, 1, 1, 2.0f / (top - bottom));
     set_element(rdram, m, 2, 2, -2.0f / (zfar - znear));
@@ -325,9 +313,9 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001C7B0, 0x154, func_8001C7B
 
 // Matrix product into a local first, so the result may be either operand.
 extern "C" void func_800139F0(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t a = arg_word(ctx->r4);
-    const uint32_t b = arg_word(ctx->r5);
-    const uint32_t r = arg_word(ctx->r6);
+    const uint32_t a = arg(ctx, 0);
+    const uint32_t b = arg(ctx, 1);
+    const uint32_t r = arg(ctx, 2);
     float product[4][4];
     for (uint32_t i = 0; i < 4; i++) {
         for (uint32_t j = 0; j < 4; j++) {
@@ -348,10 +336,10 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800139F0, 0x170, func_800139F
 
 // A point through a matrix, without the projective column.
 extern "C" void func_80013950(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t m = arg_word(ctx->r4);
-    const float x = arg_float(ctx->r5);
-    const float y = arg_float(ctx->r6);
-    const float z = arg_float(ctx->r7);
+    const uint32_t m = arg(ctx, 0);
+    const float x = arg_float(ctx, 1);
+    const float y = arg_float(ctx, 2);
+    const float z = arg_float(ctx, 3);
     for (uint32_t j = 0; j < 3; j++) {
         const float v = ((x * element(rdram, m, 0, j) + y * element(rdram, m, 1, j)) + z * element(rdram, m, 2, j)) +
                         element(rdram, m, 3, j);
@@ -362,13 +350,13 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80013950, 0xA0, func_80013950
 
 // Scales the vector at three addresses to length 1.
 extern "C" void func_80013B60(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t px = arg_word(ctx->r4);
-    const uint32_t py = arg_word(ctx->r5);
-    const uint32_t pz = arg_word(ctx->r6);
+    const uint32_t px = arg(ctx, 0);
+    const uint32_t py = arg(ctx, 1);
+    const uint32_t pz = arg(ctx, 2);
     const float x = xlate::rd_f32(rdram, px);
     const float y = xlate::rd_f32(rdram, py);
     const float z = xlate::rd_f32(rdram, pz);
-    StackFrame frame(ctx, kCallFrame);
+    const StackFrame stack(ctx, kCallFrame);
     const float m = 1.0f / square_root(rdram, ctx, (x * x + y * y) + z * z);
     xlate::wr_f32(rdram, px, x * m);
     xlate::wr_f32(rdram, py, y * m);
@@ -380,8 +368,8 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80013B60, 0x90, func_80013B60
 // halves of each row's column pairs go to the first half of the matrix, the
 // low halves to the second.
 extern "C" void func_80013210(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t mf = arg_word(ctx->r4);
-    const uint32_t m = arg_word(ctx->r5);
+    const uint32_t mf = arg(ctx, 0);
+    const uint32_t m = arg(ctx, 1);
     uint32_t word = m;
     for (uint32_t i = 0; i < 4; i++) {
         for (uint32_t j = 0; j < 4; j += 2) {
@@ -397,8 +385,8 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80013210, 0x100, func_8001321
 
 // Fixed to float, the reverse of the conversion above.
 extern "C" void func_800133C8(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t m = arg_word(ctx->r4);
-    const uint32_t mf = arg_word(ctx->r5);
+    const uint32_t m = arg(ctx, 0);
+    const uint32_t mf = arg(ctx, 1);
     uint32_t word = m;
     for (uint32_t i = 0; i < 4; i++) {
         for (uint32_t j = 0; j < 4; j += 2) {
@@ -420,18 +408,18 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80013398, 0x30, func_80013398
 // The fixed translation sets up its local itself instead of calling the
 // float translation.
 extern "C" void func_800131B8(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t fixed_m = arg_word(ctx->r4);
-    const float x = arg_float(ctx->r5);
-    const float y = arg_float(ctx->r6);
-    const float z = arg_float(ctx->r7);
-    StackFrame frame(ctx, 0x10 + kMatrixBytes + 8);
-    const uint32_t local = frame.sp() + 0x10;
-    call_identity(rdram, ctx, local);
+    const uint32_t fixed_m = arg(ctx, 0);
+    const float x = arg_float(ctx, 1);
+    const float y = arg_float(ctx, 2);
+    const float z = arg_float(ctx, 3);
+    const StackFrame stack(ctx, 0x10 + kMatrixBytes + 8);
+    const uint32_t local = stack.at(0x10);
+    call(func_80013310, rdram, ctx, local);
     set_element(rdram, local, 3, 0, x);
     set_element(rdram, local, 3, 1, y);
     set_element(rdram, local, 3, 2, z);
     set_element(rdram, local, 3, 3, 1.0f);
-    call_float_to_fixed(rdram, ctx, local, fixed_m);
+    call(func_80013210, rdram, ctx, local, fixed_m);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800131B8, 0x58, func_800131B8);
 

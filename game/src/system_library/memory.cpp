@@ -36,8 +36,8 @@ void copy_bytes_backward(uint8_t* rdram, uint32_t& src_end, uint32_t& dst_end, u
 // Byte-range clear (address a0, length a1): the game's zero fill of overlay
 // BSS and records.
 extern "C" void func_800120C0(uint8_t* rdram, xlate_context* ctx) {
-    uint32_t addr = static_cast<uint32_t>(ctx->r4);
-    int32_t length = static_cast<int32_t>(ctx->r5);
+    uint32_t addr = arg(ctx, 0);
+    int32_t length = static_cast<int32_t>(arg(ctx, 1));
     if (length >= kClearShortLength) {
         // Up to the word boundary, 32-byte blocks, whole words.
         const uint32_t head = (0u - addr) & 3;
@@ -70,9 +70,9 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800120C0, 0xA0, func_800120C0
 // A negative length, which the game's loop would run over all of memory,
 // copies nothing.
 extern "C" void func_80012CA0(uint8_t* rdram, xlate_context* ctx) {
-    uint32_t src = static_cast<uint32_t>(ctx->r4);
-    uint32_t dst = static_cast<uint32_t>(ctx->r5);
-    const int32_t length = static_cast<int32_t>(ctx->r6);
+    uint32_t src = arg(ctx, 0);
+    uint32_t dst = arg(ctx, 1);
+    const int32_t length = static_cast<int32_t>(arg(ctx, 2));
     ctx->r2 = xlate::n64_reg(dst);
     if (length <= 0 || src == dst) {
         return;

@@ -67,36 +67,36 @@ void fill(uint8_t* rdram, uint32_t address, uint32_t count, uint8_t value) {
     }
 }
 
-uint32_t write_identity(uint8_t* rdram, xlate_context* ctx, const StackFrame& frame, uint32_t queue,
+uint32_t write_identity(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t queue,
                         int32_t channel) {
-    frame.set_argument(rdram, 0, kNoForce);
-    return call_with(func_80023C60, rdram, ctx, queue, static_cast<uint32_t>(channel), kRumbleProbeBlock,
-                     frame.at(kProbeBuffer));
+    stack.set_argument(rdram, 0, kNoForce);
+    return call(func_80023C60, rdram, ctx, queue, static_cast<uint32_t>(channel), kRumbleProbeBlock,
+                     stack.at(kProbeBuffer));
 }
 
 // One motor command: the channel's prepared block out, the answer back into
 // the accessory buffer, the channel's error bits, then the pak's CRC.
 uint32_t send_motor_block(uint8_t* rdram, xlate_context* ctx, uint32_t blocks, uint8_t expected_crc) {
-    const uint32_t handle = arg_word(ctx->r4);
+    const uint32_t handle = arg(ctx, 0);
     const StackFrame stack(ctx, kCallFrame);
-    call_with(func_80023A70, rdram, ctx);
+    call(func_80023A70, rdram, ctx);
     wr_u8(rdram, kLastControllerCommand, kCommandAccessoryWrite);
 
     const uint32_t queue = rd_u32(rdram, handle + kPakHandleQueue);
     const int32_t channel = rd_s32(rdram, handle + kPakHandleChannel);
-    call_with(xlate::os::osSiRawStartDma, rdram, ctx, static_cast<uint32_t>(kestrel::kSiWriteToPort),
+    call(xlate::os::osSiRawStartDma, rdram, ctx, static_cast<uint32_t>(kestrel::kSiWriteToPort),
               motor_block(blocks, channel));
-    call_with(xlate::os::osRecvMesg, rdram, ctx, queue, 0, kestrel::kMesgBlock);
-    call_with(xlate::os::osSiRawStartDma, rdram, ctx, static_cast<uint32_t>(kestrel::kSiReadFromPort),
+    call(xlate::os::osRecvMesg, rdram, ctx, queue, 0, kestrel::kMesgBlock);
+    call(xlate::os::osSiRawStartDma, rdram, ctx, static_cast<uint32_t>(kestrel::kSiReadFromPort),
               kAccessoryPifBuffer);
-    call_with(xlate::os::osRecvMesg, rdram, ctx, queue, 0, kestrel::kMesgBlock);
+    call(xlate::os::osRecvMesg, rdram, ctx, queue, 0, kestrel::kMesgBlock);
 
     const uint32_t reply = kAccessoryPifBuffer + static_cast<uint32_t>(channel);
     uint32_t result = (rd_u8(rdram, reply + kAccessoryFrameRx) & kFrameErrorBits) >> kErrorShift;
     if (result == 0 && rd_u8(rdram, reply + kAccessoryFrameDataCrc) != expected_crc) {
         result = kAccessoryFailure;
     }
-    call_with(func_80023AB4, rdram, ctx);
+    call(func_80023AB4, rdram, ctx);
     return result;
 }
 
@@ -117,10 +117,10 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80017878, 0x16C, func_8001787
 // Builds the command block that writes 32 bytes at one accessory block of a
 // channel.
 extern "C" void func_800179E4(uint8_t* rdram, xlate_context* ctx) {
-    const auto channel = static_cast<int32_t>(arg_word(ctx->r4));
-    const auto block_address = static_cast<uint16_t>(arg_word(ctx->r5));
-    const uint32_t data = arg_word(ctx->r6);
-    const uint32_t block = arg_word(ctx->r7);
+    const auto channel = static_cast<int32_t>(arg(ctx, 0));
+    const auto block_address = static_cast<uint16_t>(arg(ctx, 1));
+    const uint32_t data = arg(ctx, 2);
+    const uint32_t block = arg(ctx, 3);
     const StackFrame stack(ctx, kCallFrame);
 
     for (uint32_t word = 0; word < kPifBufferWords - 1; word++) {
@@ -128,7 +128,7 @@ extern "C" void func_800179E4(uint8_t* rdram, xlate_context* ctx) {
     }
     wr_u32(rdram, block + kPifStatusWord, 1);
 
-    const uint32_t crc = call_with(func_80023AE0, rdram, ctx, block_address);
+    const uint32_t crc = call(func_80023AE0, rdram, ctx, block_address);
     const auto field = static_cast<uint16_t>((static_cast<uint32_t>(block_address) << kAddressFieldShift) | crc);
     std::array<uint8_t, kAccessoryFrameSize> frame{};
     frame[0] = kFrameFiller;
@@ -157,28 +157,28 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800179E4, 0x17C, func_800179E
 // The Rumble Pak probe: v0 = 0 with the channel's motor blocks prepared, 11
 // for another accessory, or the failing transfer's result.
 extern "C" void func_80017B60(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t queue = arg_word(ctx->r4);
-    const uint32_t handle = arg_word(ctx->r5);
-    const auto channel = static_cast<int32_t>(arg_word(ctx->r6));
+    const uint32_t queue = arg(ctx, 0);
+    const uint32_t handle = arg(ctx, 1);
+    const auto channel = static_cast<int32_t>(arg(ctx, 2));
     wr_u32(rdram, handle + kPakHandleQueue, queue);
     wr_u32(rdram, handle + kPakHandleChannel, static_cast<uint32_t>(channel));
     wr_u32(rdram, handle + kPakHandleStatus, 0);
     wr_u8(rdram, handle + kPakHandleActiveBank, kNoBank);
 
-    const StackFrame frame(ctx, kProbeFrame);
-    const uint32_t buffer = frame.at(kProbeBuffer);
+    const StackFrame stack(ctx, kProbeFrame);
+    const uint32_t buffer = stack.at(kProbeBuffer);
     fill(rdram, buffer, kAccessoryBlockSize, kProbePattern);
 
     // A pak that reports itself new or changed gets the pattern once more.
-    uint32_t result = write_identity(rdram, ctx, frame, queue, channel);
+    uint32_t result = write_identity(rdram, ctx, stack, queue, channel);
     if (result == kAccessoryNewPak) {
-        result = write_identity(rdram, ctx, frame, queue, channel);
+        result = write_identity(rdram, ctx, stack, queue, channel);
     }
     if (result != kAccessoryDone) {
         ctx->r2 = xlate::n64_reg(result);
         return;
     }
-    result = call_with(func_80023FE0, rdram, ctx, queue, static_cast<uint32_t>(channel), kRumbleProbeBlock, buffer);
+    result = call(func_80023FE0, rdram, ctx, queue, static_cast<uint32_t>(channel), kRumbleProbeBlock, buffer);
     if (result == kAccessoryNewPak) {
         result = kAccessoryFailure;
     }
@@ -193,9 +193,9 @@ extern "C" void func_80017B60(uint8_t* rdram, xlate_context* ctx) {
 
     fill(rdram, kMotorStartData, kAccessoryBlockSize, kMotorOn);
     fill(rdram, kMotorStopData, kAccessoryBlockSize, kMotorOff);
-    call_with(func_800179E4, rdram, ctx, static_cast<uint32_t>(channel), kRumbleMotorBlock, kMotorStartData,
+    call(func_800179E4, rdram, ctx, static_cast<uint32_t>(channel), kRumbleMotorBlock, kMotorStartData,
               motor_block(kMotorStartBlocks, channel));
-    call_with(func_800179E4, rdram, ctx, static_cast<uint32_t>(channel), kRumbleMotorBlock, kMotorStopData,
+    call(func_800179E4, rdram, ctx, static_cast<uint32_t>(channel), kRumbleMotorBlock, kMotorStopData,
               motor_block(kMotorStopBlocks, channel));
     ctx->r2 = xlate::n64_reg(kAccessoryDone);
 }

@@ -58,12 +58,12 @@ uint8_t channel_error(const uint8_t* rdram, uint32_t frame) {
 }
 
 void raw_transfer_and_wait(uint8_t* rdram, xlate_context* ctx, int32_t direction, uint32_t buffer, uint32_t queue) {
-    call_with(xlate::os::osSiRawStartDma, rdram, ctx, static_cast<uint32_t>(direction), buffer);
-    call_with(xlate::os::osRecvMesg, rdram, ctx, queue, 0, kestrel::kMesgBlock);
+    call(xlate::os::osSiRawStartDma, rdram, ctx, static_cast<uint32_t>(direction), buffer);
+    call(xlate::os::osRecvMesg, rdram, ctx, queue, 0, kestrel::kMesgBlock);
 }
 
 uint32_t raw_read_back(uint8_t* rdram, xlate_context* ctx, uint32_t buffer) {
-    return call_with(xlate::os::osSiRawStartDma, rdram, ctx, static_cast<uint32_t>(kestrel::kSiReadFromPort),
+    return call(xlate::os::osSiRawStartDma, rdram, ctx, static_cast<uint32_t>(kestrel::kSiReadFromPort),
                      buffer);
 }
 
@@ -112,35 +112,35 @@ void unpack_statuses(uint8_t* rdram, uint32_t buffer, uint32_t pattern_address, 
 // Unpacks a status query from the controller buffer: a0 = pattern byte, a1 =
 // ControllerStatus array.
 extern "C" void func_800174D8(uint8_t* rdram, xlate_context* ctx) {
-    unpack_statuses(rdram, kControllerPifBuffer, arg_word(ctx->r4), arg_word(ctx->r5));
+    unpack_statuses(rdram, kControllerPifBuffer, arg(ctx, 0), arg(ctx, 1));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800174D8, 0xD0, func_800174D8);
 
 // Builds a status request (command a0) in the controller buffer.
 extern "C" void func_800175A8(uint8_t* rdram, xlate_context* ctx) {
-    build_requests(rdram, kControllerPifBuffer, kStatusRx, static_cast<uint8_t>(arg_word(ctx->r4) & kCommandMask));
+    build_requests(rdram, kControllerPifBuffer, kStatusRx, static_cast<uint8_t>(arg(ctx, 0) & kCommandMask));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800175A8, 0xF8, func_800175A8);
 
 // Sets how many channels the requests cover; the game polls all four.
 extern "C" void func_800176A0(uint8_t* rdram, xlate_context* ctx) {
-    StackFrame frame(ctx, kCallFrame);
-    const auto count = static_cast<uint8_t>(arg_word(ctx->r4) & 0xFF);
-    call_with(func_80023A70, rdram, ctx);
+    const StackFrame stack(ctx, kCallFrame);
+    const auto count = static_cast<uint8_t>(arg(ctx, 0) & 0xFF);
+    call(func_80023A70, rdram, ctx);
     wr_u8(rdram, kPolledChannelCount, count > kMaxPolledChannels ? kMaxPolledChannels : count);
     wr_u8(rdram, kLastControllerCommand, kCommandNone);
-    call_with(func_80023AB4, rdram, ctx);
+    call(func_80023AB4, rdram, ctx);
     ctx->r2 = 0;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800176A0, 0x70, func_800176A0);
 
 // Starts a button read on the queue a0; the caller waits for its message.
 extern "C" void func_80017D30(uint8_t* rdram, xlate_context* ctx) {
-    StackFrame frame(ctx, kCallFrame);
-    const uint32_t queue = arg_word(ctx->r4);
-    call_with(func_80023A70, rdram, ctx);
+    const StackFrame stack(ctx, kCallFrame);
+    const uint32_t queue = arg(ctx, 0);
+    call(func_80023A70, rdram, ctx);
     if (rd_u8(rdram, kLastControllerCommand) != kCommandReadButtons) {
-        call_with(func_80017E9C, rdram, ctx);
+        call(func_80017E9C, rdram, ctx);
         raw_transfer_and_wait(rdram, ctx, kestrel::kSiWriteToPort, kControllerPifBuffer, queue);
     }
     for (uint32_t word = 0; word < kPifBufferWords; word++) {
@@ -149,14 +149,14 @@ extern "C" void func_80017D30(uint8_t* rdram, xlate_context* ctx) {
     wr_u32(rdram, kControllerPifBuffer + kPifStatusWord, 0);
     const uint32_t result = raw_read_back(rdram, ctx, kControllerPifBuffer);
     wr_u8(rdram, kLastControllerCommand, kCommandReadButtons);
-    call_with(func_80023AB4, rdram, ctx);
+    call(func_80023AB4, rdram, ctx);
     ctx->r2 = xlate::n64_reg(result);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80017D30, 0xC4, func_80017D30);
 
 // Unpacks the last button read into the ControllerPad array a0.
 extern "C" void func_80017DF4(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t pads = arg_word(ctx->r4);
+    const uint32_t pads = arg(ctx, 0);
     const uint8_t channels = polled_channels(rdram);
     for (uint32_t channel = 0; channel < channels; channel++) {
         const uint32_t frame = frame_of(kControllerPifBuffer, channel);
@@ -182,24 +182,24 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80017E9C, 0xF4, func_80017E9C
 
 // Starts a status query on the queue a0; the caller waits for its message.
 extern "C" void func_80017F90(uint8_t* rdram, xlate_context* ctx) {
-    StackFrame frame(ctx, kCallFrame);
-    const uint32_t queue = arg_word(ctx->r4);
-    call_with(func_80023A70, rdram, ctx);
+    const StackFrame stack(ctx, kCallFrame);
+    const uint32_t queue = arg(ctx, 0);
+    call(func_80023A70, rdram, ctx);
     if (rd_u8(rdram, kLastControllerCommand) != kCommandStatus) {
-        call_with(func_800175A8, rdram, ctx, kCommandStatus);
+        call(func_800175A8, rdram, ctx, kCommandStatus);
         raw_transfer_and_wait(rdram, ctx, kestrel::kSiWriteToPort, kControllerPifBuffer, queue);
     }
     const uint32_t result = raw_read_back(rdram, ctx, kControllerPifBuffer);
     wr_u8(rdram, kLastControllerCommand, kCommandStatus);
-    call_with(func_80023AB4, rdram, ctx);
+    call(func_80023AB4, rdram, ctx);
     ctx->r2 = xlate::n64_reg(result);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80017F90, 0x84, func_80017F90);
 
 // Unpacks the last status query into the ControllerStatus array a0.
 extern "C" void func_80018014(uint8_t* rdram, xlate_context* ctx) {
-    StackFrame frame(ctx, kUnpackFrame);
-    call_with(func_800174D8, rdram, ctx, frame.at(kUnpackPattern), arg_word(ctx->r4));
+    const StackFrame stack(ctx, kUnpackFrame);
+    call(func_800174D8, rdram, ctx, stack.at(kUnpackPattern), arg(ctx, 0));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80018014, 0x2C, func_80018014);
 
@@ -207,20 +207,20 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80018014, 0x2C, func_80018014
 // pattern byte. Queries until one answer shows an address CRC error on every
 // polled channel, or three times.
 extern "C" void func_8001AD60(uint8_t* rdram, xlate_context* ctx) {
-    StackFrame frame(ctx, kPluggedFrame);
-    const uint32_t queue = arg_word(ctx->r4);
-    const uint32_t pattern_address = arg_word(ctx->r5);
-    const uint32_t statuses = frame.at(kPluggedStatuses);
+    const StackFrame stack(ctx, kPluggedFrame);
+    const uint32_t queue = arg(ctx, 0);
+    const uint32_t pattern_address = arg(ctx, 1);
+    const uint32_t statuses = stack.at(kPluggedStatuses);
     uint32_t result = 0;
     uint8_t pattern = 0;
     int tries = kPluggedQueries;
-    call_with(func_80023A70, rdram, ctx);
+    call(func_80023A70, rdram, ctx);
     do {
-        call_with(func_8001AF00, rdram, ctx, kCommandStatus);
+        call(func_8001AF00, rdram, ctx, kCommandStatus);
         raw_transfer_and_wait(rdram, ctx, kestrel::kSiWriteToPort, kAccessoryPifBuffer, queue);
         result = raw_read_back(rdram, ctx, kAccessoryPifBuffer);
-        call_with(xlate::os::osRecvMesg, rdram, ctx, queue, 0, kestrel::kMesgBlock);
-        call_with(func_8001AFFC, rdram, ctx, frame.at(kPluggedPattern), statuses);
+        call(xlate::os::osRecvMesg, rdram, ctx, queue, 0, kestrel::kMesgBlock);
+        call(func_8001AFFC, rdram, ctx, stack.at(kPluggedPattern), statuses);
         const uint8_t channels = polled_channels(rdram);
         uint32_t channel = 0;
         for (; channel < channels; channel++) {
@@ -242,7 +242,7 @@ extern "C" void func_8001AD60(uint8_t* rdram, xlate_context* ctx) {
             pattern |= static_cast<uint8_t>(1u << channel);
         }
     }
-    call_with(func_80023AB4, rdram, ctx);
+    call(func_80023AB4, rdram, ctx);
     wr_u8(rdram, pattern_address, pattern);
     ctx->r2 = xlate::n64_reg(result);
 }
@@ -251,7 +251,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001AD60, 0x1A0, func_8001AD6
 // Builds a status request (command a0) in the accessory buffer and notes the
 // command as the port's last.
 extern "C" void func_8001AF00(uint8_t* rdram, xlate_context* ctx) {
-    const auto command = static_cast<uint8_t>(arg_word(ctx->r4) & kCommandMask);
+    const auto command = static_cast<uint8_t>(arg(ctx, 0) & kCommandMask);
     wr_u8(rdram, kLastControllerCommand, command);
     build_requests(rdram, kAccessoryPifBuffer, kStatusRx, command);
 }
@@ -260,6 +260,6 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001AF00, 0xFC, func_8001AF00
 // Unpacks a status query from the accessory buffer: a0 = pattern byte, a1 =
 // ControllerStatus array.
 extern "C" void func_8001AFFC(uint8_t* rdram, xlate_context* ctx) {
-    unpack_statuses(rdram, kAccessoryPifBuffer, arg_word(ctx->r4), arg_word(ctx->r5));
+    unpack_statuses(rdram, kAccessoryPifBuffer, arg(ctx, 0), arg(ctx, 1));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001AFFC, 0xD4, func_8001AFFC);

@@ -27,27 +27,27 @@ constexpr uint32_t kTakeReceived = 0x1C;
 
 // Creates the lock with its token in it.
 extern "C" void func_80023A20(uint8_t* rdram, xlate_context* ctx) {
-    StackFrame frame(ctx, kCallFrame);
+    const StackFrame stack(ctx, kCallFrame);
     xlate::wr_u32(rdram, kSiAccessReady, 1);
-    call_with(xlate::os::osCreateMesgQueue, rdram, ctx, kSiAccessQueue, kSiAccessQueueBuffer, kLockCapacity);
-    call_with(xlate::os::osSendMesg, rdram, ctx, kSiAccessQueue, kToken, kNoBlock);
+    call(xlate::os::osCreateMesgQueue, rdram, ctx, kSiAccessQueue, kSiAccessQueueBuffer, kLockCapacity);
+    call(xlate::os::osSendMesg, rdram, ctx, kSiAccessQueue, kToken, kNoBlock);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80023A20, 0x50, func_80023A20);
 
 // Takes the lock, creating it on first use.
 extern "C" void func_80023A70(uint8_t* rdram, xlate_context* ctx) {
-    StackFrame frame(ctx, kTakeFrame);
+    const StackFrame stack(ctx, kTakeFrame);
     if (xlate::rd_u32(rdram, kSiAccessReady) == 0) {
-        call_with(func_80023A20, rdram, ctx);
+        call(func_80023A20, rdram, ctx);
     }
-    call_with(xlate::os::osRecvMesg, rdram, ctx, kSiAccessQueue, frame.at(kTakeReceived), kestrel::kMesgBlock);
+    call(xlate::os::osRecvMesg, rdram, ctx, kSiAccessQueue, stack.at(kTakeReceived), kestrel::kMesgBlock);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80023A70, 0x44, func_80023A70);
 
 // Gives the lock back; a second give-back finds the queue full and changes
 // nothing.
 extern "C" void func_80023AB4(uint8_t* rdram, xlate_context* ctx) {
-    StackFrame frame(ctx, kCallFrame);
-    call_with(xlate::os::osSendMesg, rdram, ctx, kSiAccessQueue, kToken, kNoBlock);
+    const StackFrame stack(ctx, kCallFrame);
+    call(xlate::os::osSendMesg, rdram, ctx, kSiAccessQueue, kToken, kNoBlock);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80023AB4, 0x2C, func_80023AB4);

@@ -430,7 +430,7 @@ inline constexpr uint32_t kCameraPatchCodeSize = 0x110;
 inline constexpr uint32_t kDefaultAspectRatio = 0x80801110; // f32
 inline constexpr uint32_t kDefaultAspectRatioBits = 0x3FAAAAAB;
 // The game's own func_80006860, which the patch replaces: its bytes of code.
-inline constexpr uint32_t kReplacedCameraRomSize = 212;
+inline constexpr uint32_t kReplacedCameraRomSize = 0xD4;
 // The host's aspect hook, called by the patch as a manual patch symbol.
 inline constexpr uint32_t kAspectRatioHookSymbol = 0x8F000084;
 
