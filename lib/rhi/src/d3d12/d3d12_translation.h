@@ -9,8 +9,6 @@
 
 namespace strata {
 
-// UNKNOWN for NONE, INVALID for values outside the enumeration.
-DxgiFormat dxgiFormatOf(RenderFormat format);
 // The format shaders read a texture of this format through: D32_FLOAT as
 // R32_FLOAT, the typeless depth-stencil layout as its depth part.
 DxgiFormat dxgiShaderViewFormatOf(RenderFormat format);

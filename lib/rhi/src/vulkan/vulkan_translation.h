@@ -5,14 +5,10 @@
 #include <optional>
 
 #include "strata/render_interface.h"
+#include "strata/render_vulkan_format.h"
 #include "vulkan/vulkan_api.h"
 
 namespace strata {
-
-// VK_FORMAT_UNDEFINED for NONE and for values outside the enumeration. Vulkan
-// has no typeless formats: each TYPELESS value becomes the first typed format
-// of its layout.
-VkFormat vulkanFormatOf(RenderFormat format);
 
 // Values above PRESENT become UNDEFINED.
 VkImageLayout vulkanImageLayoutOf(RenderTextureLayout layout);
