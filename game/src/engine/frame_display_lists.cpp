@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "display_list/commands.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
@@ -29,43 +30,40 @@ namespace {
 
 // ---- Command words of the graphics microcode -----------------------------------
 
-constexpr uint32_t kMoveWordSegment0 = 0xBC000006;
-constexpr uint32_t kMoveWordSegment1 = 0xBC000406;
-constexpr uint32_t kMoveWordPerspNorm = 0xBC00000E;
-constexpr uint32_t kCallList = 0x06000000;
-constexpr uint32_t kSetUpListAddress = 0x01000010; // segment 1 + 16
-constexpr uint32_t kColourImage = 0xFF1001DF;      // RGBA, 16-bit, 480 wide
-constexpr uint32_t kTexture = 0xBB000001;
+namespace dl = display_list;
+
+constexpr uint32_t kMoveWordSegment0 = dl::set_segment(0);
+constexpr uint32_t kMoveWordSegment1 = dl::set_segment(1);
+constexpr uint32_t kMoveWordPerspNorm = dl::move_word(dl::kMoveWordPerspNorm, 0);
+constexpr uint32_t kCallList = dl::display_list_call();
+constexpr uint32_t kSetUpListAddress = dl::segmented(1, 16);
+constexpr uint32_t kFrameWidth = 480;
+constexpr uint32_t kColourImage = dl::colour_image(dl::kImageFormatRgba, dl::kImageSize16, kFrameWidth);
+constexpr uint32_t kTexture = dl::command(dl::kTexture) | 1; // on, tile 0, level 0
 constexpr uint32_t kTextureFullScale = 0xFFFFFFFF;
-constexpr uint32_t kClearGeometryMode = 0xB6000000;
+constexpr uint32_t kClearGeometryMode = dl::command(dl::kClearGeometry);
 constexpr uint32_t kClearedGeometry = 0x001F3205;
-constexpr uint32_t kSetGeometryMode = 0xB7000000;
+constexpr uint32_t kSetGeometryMode = dl::command(dl::kSetGeometry);
 constexpr uint32_t kShadeSmoothCullBack = 0x00002204;
-constexpr uint32_t kCycleType = 0xBA001402;
+constexpr uint32_t kCycleType = dl::other_mode_h(20, 2);
 constexpr uint32_t kCycleOne = 0x00000000;
 constexpr uint32_t kCycleFill = 0x00300000;
-constexpr uint32_t kEnvColour = 0xFB000000;
+constexpr uint32_t kEnvColour = dl::command(dl::kEnvColour);
 constexpr uint32_t kOpaqueBlack = 0x000000FF;
-constexpr uint32_t kTextureLut = 0xBA000E02;
+constexpr uint32_t kTextureLut = dl::other_mode_h(14, 2);
 constexpr uint32_t kTextureLutRgba16 = 0x00008000;
-constexpr uint32_t kRenderMode = 0xB900031D;
-constexpr uint32_t kFillColour = 0xF7000000;
+constexpr uint32_t kRenderMode = dl::other_mode_l(3, 29);
+constexpr uint32_t kFillColour = dl::command(dl::kFillColour);
 constexpr uint32_t kClearColour = 0x00010001;
-constexpr uint32_t kFillRectFullWidth = 0xF677C000; // lower right x 479
-constexpr uint32_t kPipeSync = 0xE7000000;
-constexpr uint32_t kFullSync = 0xE9000000;
-constexpr uint32_t kEndList = 0xB8000000;
-// The four 16-byte pieces of a forced matrix, in the order they are sent.
-constexpr uint32_t kMatrixPieces[] = {0x039E0010, 0x03980010, 0x039A0010, 0x039C0010};
-constexpr uint32_t kMatrixPieceBytes = 16;
-constexpr uint32_t kLoadVertices = 0x04000000;
-constexpr uint32_t kLoadVerticesFull = 0x81FF; // 32 vertices of 16 bytes
+constexpr uint32_t kPipeSync = dl::command(dl::kPipeSync);
+constexpr uint32_t kFullSync = dl::command(dl::kFullSync);
+constexpr uint32_t kEndList = dl::command(dl::kEndList);
 constexpr int32_t kVerticesPerLoad = 32;
+constexpr uint32_t kCommandBytes = dl::kCommandBytes;
 
 // The clear fills the frame in 15 bands of 16 lines.
 constexpr uint32_t kClearBands = 15;
 constexpr uint32_t kClearBandLines = 16;
-constexpr uint32_t kCommandBytes = 8;
 // The clear sequence: cycle type, render mode, colour, the bands, a sync.
 constexpr uint32_t kClearCommands = 3 + kClearBands + 1;
 // The most a close writes: pipe sync, colour image, clear, full sync, end.
@@ -210,22 +208,17 @@ void put_clear(ListWriter& list) {
     for (uint32_t band = 0; band < kClearBands; band++) {
         const uint32_t y0 = band * kClearBandLines;
         const uint32_t y1 = y0 + kClearBandLines - 1;
-        list.put(kFillRectFullWidth | (y1 << 2), y0 << 2);
+        list.put(dl::fill_rectangle(kFrameWidth - 1, y1), dl::rectangle_corner(0, y0));
     }
     list.put(kPipeSync, 0);
 }
 
-// The G_VTX commands of a range of `count` vertices from slot `first`.
+// How many G_VTX commands a range of `count` vertices takes: one for each
+// 32 vertices, and one for a range of 32 or fewer.
 uint32_t vertex_loads(int32_t count) {
     return count > kVerticesPerLoad
                ? 1 + static_cast<uint32_t>((count - kVerticesPerLoad + kVerticesPerLoad - 1) / kVerticesPerLoad)
                : 1;
-}
-
-uint32_t vertex_command(int32_t first, int32_t count) {
-    const uint32_t slot = (static_cast<uint32_t>(2 * first) & 0xFF) << 16;
-    const uint32_t size = ((static_cast<uint32_t>(count) << 10) | static_cast<uint32_t>(count * 16 - 1)) & 0xFFFF;
-    return kLoadVertices | slot | size;
 }
 
 // Bytes the commands of one chain record take: its matrix, its vertex loads
@@ -269,7 +262,8 @@ void put_chain(uint8_t* rdram, xlate_context* ctx, ListWriter& list, uint32_t r,
     for (uint32_t n = 0; n < records; n++, w = next_in_chain(rdram, w)) {
         const uint32_t matrix = fixed_matrix(w, slot);
         for (uint32_t piece = 0; piece < 4; piece++) {
-            list.put(kMatrixPieces[piece], physical(rdram, ctx, matrix + piece * kMatrixPieceBytes));
+            list.put(dl::move_mem(dl::kMatrixPieceIndex[piece], dl::kMatrixPieceBytes),
+                     physical(rdram, ctx, matrix + piece * dl::kMatrixPieceBytes));
         }
         const uint32_t range = rd_u32(rdram, w + kDrawRecordRangeVertices);
         if (range != 0) {
@@ -277,12 +271,12 @@ void put_chain(uint8_t* rdram, xlate_context* ctx, ListWriter& list, uint32_t r,
             int32_t count = rd_s16(rdram, w + kDrawRecordRangeCount);
             int32_t first = rd_s16(rdram, w + kDrawRecordRangeSlot);
             while (count > kVerticesPerLoad) {
-                list.put(kLoadVertices | ((static_cast<uint32_t>(2 * first) & 0xFF) << 16) | kLoadVerticesFull, a);
+                list.put(dl::vertex_load(first, kVerticesPerLoad), a);
                 a += kVerticesPerLoad * kRspVertexSize;
                 first += kVerticesPerLoad;
                 count -= kVerticesPerLoad;
             }
-            list.put(vertex_command(first, count), a);
+            list.put(dl::vertex_load(first, count), a);
         }
     }
     w = r;

@@ -3,74 +3,19 @@
 #include <bitset>
 #include <cstdio>
 
+#include "display_list/commands.h"
 #include "xlate/rdram.h"
 
 namespace xlate::test {
 
 namespace {
 
+using namespace display_list;
+
 constexpr uint32_t kRdramBytes = 0x800000; // the console's 8 MB
-constexpr uint32_t kCommandBytes = 8;
-constexpr uint32_t kVertexBytes = 16;
-constexpr uint32_t kMatrixBytes = 64;
 constexpr uint32_t kKseg0 = 0x80000000;
-
-// Command bytes of the microcode's lists.
-enum Op : uint32_t {
-    kSpNoop = 0x00,
-    kMatrix = 0x01,
-    kMoveMem = 0x03,
-    kVertex = 0x04,
-    kDisplayList = 0x06,
-    kTri2 = 0xB1,
-    kRdpHalf2 = 0xB3,
-    kRdpHalf1 = 0xB4,
-    kClearGeometry = 0xB6,
-    kSetGeometry = 0xB7,
-    kEndList = 0xB8,
-    kOtherModeL = 0xB9,
-    kOtherModeH = 0xBA,
-    kTexture = 0xBB,
-    kMoveWord = 0xBC,
-    kPopMatrix = 0xBD,
-    kCullList = 0xBE,
-    kTri1 = 0xBF,
-    kRdpNoop = 0xC0,
-    kTexRect = 0xE4,
-    kTexRectFlip = 0xE5,
-    kLoadSync = 0xE6,
-    kPipeSync = 0xE7,
-    kTileSync = 0xE8,
-    kFullSync = 0xE9,
-    kSetKeyGb = 0xEA,
-    kSetConvert = 0xEC,
-    kSetScissor = 0xED,
-    kSetPrimDepth = 0xEE,
-    kRdpOtherMode = 0xEF,
-    kLoadTlut = 0xF0,
-    kSetTileSize = 0xF2,
-    kLoadBlock = 0xF3,
-    kLoadTile = 0xF4,
-    kSetTile = 0xF5,
-    kFillRect = 0xF6,
-    kFillColour = 0xF7,
-    kFogColour = 0xF8,
-    kBlendColour = 0xF9,
-    kPrimColour = 0xFA,
-    kEnvColour = 0xFB,
-    kCombine = 0xFC,
-    kTextureImage = 0xFD,
-    kDepthImage = 0xFE,
-    kColourImage = 0xFF,
-};
-
-// G_MOVEMEM places: the four pieces of a forced matrix, and the rest.
-constexpr uint32_t kMatrixPieceIndex[4] = {0x9E, 0x98, 0x9A, 0x9C};
+// Every matrix piece of G_MOVEMEM loaded (a G_MTX loads all four).
 constexpr uint32_t kAllMatrixPieces = 0xF;
-// G_MOVEWORD places (the segment table and the perspective normalisation
-// among them).
-constexpr uint32_t kMoveWordSegment = 0x06;
-constexpr uint32_t kMoveWordPerspNorm = 0x0E;
 
 std::string hex(uint32_t v, int digits = 8) {
     char buf[16];
@@ -116,7 +61,7 @@ private:
         case kPipeSync:
         case kTileSync:
         case kSetKeyGb:
-        case 0xEB: // G_SETKEYR
+        case kSetKeyR:
         case kSetConvert:
         case kSetScissor:
         case kSetPrimDepth:
@@ -203,7 +148,7 @@ private:
         return true;
     }
 
-    uint32_t op() const { return w0_ >> 24; }
+    Op op() const { return op_of(w0_); }
 
     bool fail(const std::string& what) {
         out_.error = "command " + hex(w0_) + " " + hex(w1_) + " at " + hex(at_, 6) + " (depth " +
@@ -253,7 +198,7 @@ private:
         uint32_t physical = 0;
         for (uint32_t piece = 0; piece < 4; piece++) {
             if (index == kMatrixPieceIndex[piece]) {
-                if (length != 16) {
+                if (length != kMatrixPieceBytes) {
                     return fail("matrix piece of other than 16 bytes");
                 }
                 if (!resolve(w1_, length, physical, "matrix piece")) {
@@ -273,9 +218,9 @@ private:
     }
 
     bool vertices() {
-        const uint32_t slot_byte = (w0_ >> 16) & 0xFF;
-        const uint32_t count = (w0_ >> 10) & 0x3F;
-        const uint32_t length = (w0_ & 0x3FF) + 1;
+        const uint32_t slot_byte = vertex_slot_byte(w0_);
+        const uint32_t count = vertex_count(w0_);
+        const uint32_t length = vertex_length(w0_);
         if (slot_byte % 2 != 0) {
             return fail("G_VTX with an odd slot byte");
         }
@@ -380,14 +325,14 @@ private:
 
     bool display_list() {
         const uint32_t kind = (w0_ >> 16) & 0xFF;
-        if (kind > 1 || (w0_ & 0xFFFF) != 0) {
+        if (kind > kDisplayListBranch || (w0_ & 0xFFFF) != 0) {
             return fail("G_DL neither a call nor a branch");
         }
         uint32_t target = 0;
         if (!resolve(w1_, kCommandBytes, target, "list")) {
             return false;
         }
-        if (kind == 0) {
+        if (kind == kDisplayListCall) {
             if (stack_.size() >= rules_.call_depth) {
                 return fail("calls nested deeper than " + std::to_string(rules_.call_depth));
             }
@@ -407,7 +352,7 @@ private:
             return true;
         }
         const std::size_t n = out_.commands.size();
-        out_.ends_with_full_sync = n >= 2 && (out_.commands[n - 2].w0 >> 24) == kFullSync;
+        out_.ends_with_full_sync = n >= 2 && op_of(out_.commands[n - 2].w0) == kFullSync;
         return false;
     }
 
