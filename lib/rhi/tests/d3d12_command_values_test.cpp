@@ -279,6 +279,18 @@ D3D12RootParameterValues parameterOf(D3D12RootParameterTypeValue type) {
     return parameter;
 }
 
+// What the device builds once for every raytracing state object: two empty
+// root signatures, one global, one local, neither taking an input layout.
+TEST(D3D12RaytracingValuesTest, TheSharedEmptyLayoutsAreOneGlobalAndOneLocal) {
+    for (bool local : {false, true}) {
+        D3D12RootSignatureValues values;
+        d3d12RootSignatureOf(d3d12RaytracingEmptyLayoutOf(local), nullptr, values);
+        EXPECT_TRUE(values.parameters.empty()) << local;
+        EXPECT_TRUE(values.staticSamplers.empty()) << local;
+        EXPECT_EQ(values.flags, local ? kD3D12RootFlagLocal : 0u);
+    }
+}
+
 TEST(D3D12RaytracingValuesTest, LocalRootArgumentsAreSizedByParameterType) {
     using P = D3D12RootParameterTypeValue;
     const D3D12RootParameterValues table = parameterOf(P::DESCRIPTOR_TABLE);

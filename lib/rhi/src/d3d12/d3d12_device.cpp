@@ -9,6 +9,7 @@
 #include "d3d12/d3d12_interface.h"
 #include "d3d12/d3d12_pool.h"
 #include "d3d12/d3d12_queue.h"
+#include "d3d12/d3d12_raytracing_values.h"
 #include "d3d12/d3d12_resources.h"
 #include "d3d12/d3d12_translation.h"
 
@@ -44,6 +45,8 @@ D3D12Device::~D3D12Device() {
 void D3D12Device::release() {
     viewHeap_.reset();
     samplerHeap_.reset();
+    raytracingGlobalLayout_.reset();
+    raytracingLocalLayout_.reset();
     renderTargetViewHeap_.reset();
     depthStencilViewHeap_.reset();
     if (device_) {
@@ -159,6 +162,11 @@ void D3D12Device::construct(std::string_view preferredDeviceName) {
         return;
     }
 
+    if (capabilities_.raytracing) {
+        raytracingGlobalLayout_ = createPipelineLayout(d3d12RaytracingEmptyLayoutOf(false));
+        raytracingLocalLayout_ = createPipelineLayout(d3d12RaytracingEmptyLayoutOf(true));
+    }
+
     viewHeap_ = std::make_unique<D3D12DescriptorHeapAllocator>(device_, kViewHeapCapacity,
                                                                D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
     samplerHeap_ =
@@ -190,6 +198,14 @@ void D3D12Device::construct(std::string_view preferredDeviceName) {
             }
         }
     }
+}
+
+const D3D12PipelineLayout* D3D12Device::raytracingGlobalLayout() const {
+    return static_cast<const D3D12PipelineLayout*>(raytracingGlobalLayout_.get());
+}
+
+const D3D12PipelineLayout* D3D12Device::raytracingLocalLayout() const {
+    return static_cast<const D3D12PipelineLayout*>(raytracingLocalLayout_.get());
 }
 
 std::unique_ptr<RenderDescriptorSet> D3D12Device::createDescriptorSet(const RenderDescriptorSetDesc& desc) {

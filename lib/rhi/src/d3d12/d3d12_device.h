@@ -13,6 +13,7 @@
 namespace strata {
 
 class D3D12Interface;
+class D3D12PipelineLayout;
 class D3D12Pool;
 
 class D3D12Device : public RenderDevice {
@@ -67,6 +68,10 @@ public:
     D3D12DescriptorHeapAllocator* renderTargetViewHeap() const { return renderTargetViewHeap_.get(); }
     D3D12DescriptorHeapAllocator* depthStencilViewHeap() const { return depthStencilViewHeap_.get(); }
     bool gpuUploadHeap() const { return gpuUploadHeap_; }
+    // The empty global and local layouts of raytracing state objects; null
+    // without raytracing.
+    const D3D12PipelineLayout* raytracingGlobalLayout() const;
+    const D3D12PipelineLayout* raytracingLocalLayout() const;
 
 private:
     void construct(std::string_view preferredDeviceName);
@@ -77,6 +82,8 @@ private:
     IDXGIAdapter1* adapter_ = nullptr;
     std::unique_ptr<D3D12MemoryAllocator> allocator_;
     uint32_t shaderModel_ = 0;
+    std::unique_ptr<RenderPipelineLayout> raytracingGlobalLayout_;
+    std::unique_ptr<RenderPipelineLayout> raytracingLocalLayout_;
     std::unique_ptr<D3D12DescriptorHeapAllocator> viewHeap_;
     std::unique_ptr<D3D12DescriptorHeapAllocator> samplerHeap_;
     std::unique_ptr<D3D12DescriptorHeapAllocator> renderTargetViewHeap_;

@@ -23,33 +23,6 @@ unsigned long code(HRESULT result) {
     return static_cast<unsigned long>(static_cast<uint32_t>(result));
 }
 
-ID3D12RootSignature* createEmptyRootSignature(ID3D12Device* device, D3D12_ROOT_SIGNATURE_FLAGS flags) {
-    D3D12_ROOT_SIGNATURE_DESC desc = {};
-    desc.Flags = flags;
-    ID3DBlob* blob = nullptr;
-    ID3DBlob* errors = nullptr;
-    HRESULT result = D3D12SerializeRootSignature(&desc, D3D_ROOT_SIGNATURE_VERSION_1, &blob, &errors);
-    if (errors != nullptr) {
-        errors->Release();
-    }
-    if (FAILED(result)) {
-        std::fprintf(stderr, "D3D12SerializeRootSignature failed with error code 0x%lX.\n", code(result));
-        if (blob != nullptr) {
-            blob->Release();
-        }
-        return nullptr;
-    }
-    ID3D12RootSignature* signature = nullptr;
-    result = device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
-                                         __uuidof(ID3D12RootSignature), reinterpret_cast<void**>(&signature));
-    blob->Release();
-    if (FAILED(result)) {
-        std::fprintf(stderr, "CreateRootSignature failed with error code 0x%lX.\n", code(result));
-        return nullptr;
-    }
-    return signature;
-}
-
 uint64_t addressOf(RenderBufferReference reference) {
     return reference.ref != nullptr ? reference.ref->getDeviceAddress() + reference.offset : 0;
 }
@@ -60,14 +33,20 @@ D3D12RaytracingPipeline::D3D12RaytracingPipeline(D3D12Device* device, const Rend
                                                  const RenderPipeline* previous)
     : D3D12Pipeline(device, RenderPipelineType::RAYTRACING),
       pipelineLayout_(static_cast<const D3D12PipelineLayout*>(desc.pipelineLayout)) {
-    emptyGlobalRootSignature_ = createEmptyRootSignature(device_->device(), D3D12_ROOT_SIGNATURE_FLAG_NONE);
-    emptyLocalRootSignature_ = createEmptyRootSignature(device_->device(), kD3D12RootSignatureFlagLocal);
-    if (emptyGlobalRootSignature_ != nullptr && emptyLocalRootSignature_ != nullptr) {
-        create(desc, previous);
+    const D3D12PipelineLayout* global = device_->raytracingGlobalLayout();
+    const D3D12PipelineLayout* local = device_->raytracingLocalLayout();
+    if (global == nullptr || local == nullptr) {
+        std::fprintf(stderr, "createRaytracingPipeline: the device has no raytracing.\n");
+        return;
+    }
+    // A layout that could not be made has said so.
+    if (global->rootSignature() != nullptr && local->rootSignature() != nullptr) {
+        create(desc, previous, global->rootSignature(), local->rootSignature());
     }
 }
 
-void D3D12RaytracingPipeline::create(const RenderRaytracingPipelineDesc& desc, const RenderPipeline* previous) {
+void D3D12RaytracingPipeline::create(const RenderRaytracingPipelineDesc& desc, const RenderPipeline* previous,
+                                     ID3D12RootSignature* emptyGlobal, ID3D12RootSignature* emptyLocal) {
     thread_local D3D12StateObjectValues values;
     d3d12StateObjectOf(desc, values);
 
@@ -134,9 +113,9 @@ void D3D12RaytracingPipeline::create(const RenderRaytracingPipelineDesc& desc, c
         localSignatureExports = {&subobjects.back(), UINT(symbolNames.size()), symbolNames.data()};
         subobjects.push_back({D3D12SubobjectType::SUBOBJECT_TO_EXPORTS_ASSOCIATION, &localSignatureExports});
     }
-    const D3D12RootSignatureSubobject globalEmpty = {emptyGlobalRootSignature_};
+    const D3D12RootSignatureSubobject globalEmpty = {emptyGlobal};
     subobjects.push_back({D3D12SubobjectType::GLOBAL_ROOT_SIGNATURE, &globalEmpty});
-    const D3D12RootSignatureSubobject localEmpty = {emptyLocalRootSignature_};
+    const D3D12RootSignatureSubobject localEmpty = {emptyLocal};
     subobjects.push_back({D3D12SubobjectType::LOCAL_ROOT_SIGNATURE, &localEmpty});
     const D3D12StateObjectConfig stateConfig = {values.flags};
     subobjects.push_back({D3D12SubobjectType::STATE_OBJECT_CONFIG, &stateConfig});
@@ -183,12 +162,6 @@ D3D12RaytracingPipeline::~D3D12RaytracingPipeline() {
     }
     if (stateObject_ != nullptr) {
         stateObject_->Release();
-    }
-    if (emptyLocalRootSignature_ != nullptr) {
-        emptyLocalRootSignature_->Release();
-    }
-    if (emptyGlobalRootSignature_ != nullptr) {
-        emptyGlobalRootSignature_->Release();
     }
 }
 

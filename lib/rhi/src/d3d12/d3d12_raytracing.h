@@ -31,16 +31,14 @@ class D3D12RaytracingPipeline : public D3D12Pipeline {
     const D3D12PipelineLayout* pipelineLayout() const { return pipelineLayout_; }
 
   private:
-    void create(const RenderRaytracingPipelineDesc& desc, const RenderPipeline* previous);
+      void create(const RenderRaytracingPipelineDesc& desc, const RenderPipeline* previous,
+                  ID3D12RootSignature* emptyGlobal, ID3D12RootSignature* emptyLocal);
 
-    ID3D12StateObject* stateObject_ = nullptr;
-    ID3D12StateObjectProperties* stateObjectProperties_ = nullptr;
-    std::vector<const void*> programShaderIds_;
-    std::unordered_map<std::string, uint32_t> programs_;
-    const D3D12PipelineLayout* pipelineLayout_;
-    // Empty root signatures every raytracing state object names.
-    ID3D12RootSignature* emptyGlobalRootSignature_ = nullptr;
-    ID3D12RootSignature* emptyLocalRootSignature_ = nullptr;
+      ID3D12StateObject* stateObject_ = nullptr;
+      ID3D12StateObjectProperties* stateObjectProperties_ = nullptr;
+      std::vector<const void*> programShaderIds_;
+      std::unordered_map<std::string, uint32_t> programs_;
+      const D3D12PipelineLayout* pipelineLayout_;
 };
 
 // Its address is the buffer's GPU virtual address plus the offset.

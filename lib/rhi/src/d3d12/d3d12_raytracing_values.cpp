@@ -120,4 +120,11 @@ void d3d12StateObjectOf(const RenderRaytracingPipelineDesc& desc, D3D12StateObje
     out.flags = desc.stateUpdateEnabled ? kD3D12StateObjectFlagAllowAdditions : 0;
 }
 
+RenderPipelineLayoutDesc d3d12RaytracingEmptyLayoutOf(bool local) {
+    RenderPipelineLayoutDesc desc;
+    desc.isLocal = local;
+    desc.allowInputLayout = false;
+    return desc;
+}
+
 } // namespace strata

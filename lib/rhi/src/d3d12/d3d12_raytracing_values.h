@@ -180,4 +180,8 @@ struct D3D12StateObjectValues {
 };
 void d3d12StateObjectOf(const RenderRaytracingPipelineDesc& desc, D3D12StateObjectValues& out);
 
+// The two empty layouts every raytracing state object names besides its own:
+// a global one and a local one. The device builds them once.
+RenderPipelineLayoutDesc d3d12RaytracingEmptyLayoutOf(bool local);
+
 } // namespace strata
