@@ -41,6 +41,7 @@ using ::testing::ElementsAreArray;
 using xlate::test::call;
 using xlate::test::CallArgs;
 using xlate::test::Rdram;
+using xlate::test::regs;
 using xlate::test::sx;
 
 // The music volume the fade works on (the music requests' word).
@@ -59,13 +60,6 @@ std::vector<uint8_t> rom_bytes(std::size_t offset, std::size_t count) {
         out[i] = rom_byte(offset + i);
     }
     return out;
-}
-
-CallArgs regs(uint32_t a0, uint32_t a1 = 0) {
-    CallArgs args;
-    args.a0 = sx(a0);
-    args.a1 = sx(a1);
-    return args;
 }
 
 uint32_t kseg0(uint32_t physical) {
@@ -105,7 +99,7 @@ protected:
             ram.set_u32(l + kCacheLinePrevious, i > 0 ? line(i - 1) : 0);
             ram.set_u32(l + kCacheLineBuffer, kBuffers + i * kLineBytes);
         }
-        call(func_80004AB8, ram, regs(kFactoryWord));
+        call(func_80004AB8, ram, regs(sx(kFactoryWord)));
     }
 
     void TearDown() override { drain_external_messages(ram, {kSampleReadQueue}); }
@@ -114,7 +108,7 @@ protected:
 
     // A read callback call; v0 as an N64 (KSEG0) address.
     uint32_t read(uint32_t rom, uint32_t length) {
-        return kseg0(call(func_80004934, ram, regs(rom, length)).v0_u32());
+        return kseg0(call(func_80004934, ram, regs(sx(rom), sx(length))).v0_u32());
     }
     void age() { call(func_80004AF0, ram, {}); }
 
@@ -156,7 +150,7 @@ TEST_F(SampleCache, FactorySetsTheCacheUpOnceAndHandsOutItsState) {
     EXPECT_EQ(free_lines().front(), kSampleCacheLines);
 
     read(0x1000, 16);
-    const auto r = call(func_80004AB8, ram, regs(kFactoryWord + 4));
+    const auto r = call(func_80004AB8, ram, regs(sx(kFactoryWord + 4)));
     EXPECT_EQ(r.v0, sx(kSampleReadCallback));
     EXPECT_EQ(ram.u32(kFactoryWord + 4), kSampleCacheState);
     EXPECT_THAT(used(), ElementsAre(0x1000u)) << "a second loader keeps the lines in use";
@@ -315,7 +309,7 @@ protected:
     // of 60 Hz audio (367 x 12 bytes at 22,050 Hz) from what the device has.
     static void report_queued(uint32_t bytes) { g_frames_remaining = (bytes + 367 * 12) / 4; }
 
-    uint32_t build() { return call(func_80004750, ram, regs(kFrame)).v0_u32(); }
+    uint32_t build() { return call(func_80004750, ram, regs(sx(kFrame))).v0_u32(); }
 
     // The tasks submitted so far.
     std::vector<uint32_t> submitted() {

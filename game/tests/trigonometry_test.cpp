@@ -14,6 +14,7 @@
 #include "testsupport/call.h"
 #include "testsupport/mips_reference.h"
 #include "testsupport/rdram_fixture.h"
+#include "trig_fixture.h"
 
 namespace {
 
@@ -23,63 +24,25 @@ using xlate::test::append_float;
 using xlate::test::float_word;
 using xlate::test::word_float;
 
-// The data segment as the game ships it: a least-squares fit of sin(d) on
-// [-pi/2, pi/2] (relative error 6e-9) for both polynomials, pi split so that
-// m * high stays exact, and the console's quiet NaN.
-constexpr double kPolynomial[4] = {-0x1.55554b841a959p-3, 0x1.110ecad2ded08p-7, -0x1.9f6ea68c177a5p-13,
-                                   0x1.5dad3d1666bf1p-19};
-constexpr double kInversePi = 0x1.45f306dc9c883p-2;
-constexpr double kPiHigh = 0x1.921fb4p+1;
-constexpr double kPiLow = 0x1.4442d18469899p-23;
-constexpr double kQuarterTurn = 0x1.921fb54442d18p+0;
-constexpr float kHalfTurn = 0x1.921fb6p+1f;
-constexpr uint32_t kConsoleQuietNan = 0x7FBFFFFF;
-
-struct DataSegment {
-    double polynomial[4];
-    double inverse_pi, pi_high, pi_low;
-    float sine_huge, cosine_huge;
-    uint32_t quiet_nan;
-    double reflect_above, reflect_below;
-    float negative_x_axis;
-    double quarter_upper, quarter_lower;
-};
-
-constexpr DataSegment kGameData = {
-    {kPolynomial[0], kPolynomial[1], kPolynomial[2], kPolynomial[3]},
-    kInversePi, kPiHigh, kPiLow, 0.0f, 0.0f, kConsoleQuietNan,
-    kQuarterTurn, -kQuarterTurn, kHalfTurn, kQuarterTurn, kQuarterTurn,
-};
+using brx::test::kConsoleQuietNan;
+using brx::test::kHalfTurn;
+using brx::test::kQuarterTurn;
+using brx::test::kTrigData;
+using brx::test::TrigData;
 
 // Every constant distinct and simple, so a result shows which one was read.
-constexpr DataSegment kMarkerData = {
-    {0.0, 0.0, 0.0, 0.0}, 0.5, 2.0, 0.25, 42.0f, -42.0f, 0x7FC12345, 100.0, -100.0, 7.0f, 10.0, 20.0,
+constexpr TrigData kMarkerData = {
+    {{0.0, 0.0, 0.0, 0.0}, 0.5, 2.0, 0.25, 42.0f},
+    {{0.0, 0.0, 0.0, 0.0}, 0.5, 2.0, 0.25, -42.0f},
+    0x7FC12345,
+    {100.0, -100.0, 7.0f, 10.0, 20.0},
 };
 
 class Trigonometry : public testing::Test {
 protected:
-    void SetUp() override { place(kGameData); }
+    void SetUp() override { place(kTrigData); }
 
-    void place(const DataSegment& data) {
-        for (uint32_t i = 0; i < 4; i++) {
-            rdram_.set_f64(kSineCoefficients + 8 * i, data.polynomial[i]);
-            rdram_.set_f64(kCosineCoefficients + 8 * i, data.polynomial[i]);
-        }
-        rdram_.set_f64(kSineInversePi, data.inverse_pi);
-        rdram_.set_f64(kSinePiHigh, data.pi_high);
-        rdram_.set_f64(kSinePiLow, data.pi_low);
-        rdram_.set_f32(kSineHugeResult, data.sine_huge);
-        rdram_.set_f64(kCosineInversePi, data.inverse_pi);
-        rdram_.set_f64(kCosinePiHigh, data.pi_high);
-        rdram_.set_f64(kCosinePiLow, data.pi_low);
-        rdram_.set_f32(kCosineHugeResult, data.cosine_huge);
-        rdram_.set_u32(kTrigQuietNan, data.quiet_nan);
-        rdram_.set_f64(kAtanReflectAbove, data.reflect_above);
-        rdram_.set_f64(kAtanReflectBelow, data.reflect_below);
-        rdram_.set_f32(kAtan2NegativeXAxis, data.negative_x_axis);
-        rdram_.set_f64(kAtan2QuarterTurnUpper, data.quarter_upper);
-        rdram_.set_f64(kAtan2QuarterTurnLower, data.quarter_lower);
-    }
+    void place(const TrigData& data) { brx::test::place_trig_data(rdram_, data); }
 
     float call(xlate_func_t* fn, float f12, float f14 = 0.0f) {
         return xlate::test::call(fn, rdram_, {.f12 = f12, .f14 = f14, .stack = {}}).f0;
@@ -122,14 +85,14 @@ TEST_F(Trigonometry, SineAndCosineEdgeCases) {
     const Case cases[] = {
         {"sine of 1e-5 is the argument", func_8001C970, 1e-5f, bits(1e-5f)},
         {"sine keeps -0", func_8001C970, -0.0f, 0x80000000},
-        {"sine of 2^28", func_8001C970, kTwoTo28, bits(kGameData.sine_huge)},
-        {"sine of -infinity", func_8001C970, -kInf, bits(kGameData.sine_huge)},
+        {"sine of 2^28", func_8001C970, kTwoTo28, bits(kTrigData.sine.huge)},
+        {"sine of -infinity", func_8001C970, -kInf, bits(kTrigData.sine.huge)},
         {"sine of NaN", func_8001C970, kNan, kConsoleQuietNan},
         // n = 1 and m = 0.5: the polynomial gives -1 and the odd n negates it.
         {"cosine of 1e-5", func_8001CB30, 1e-5f, bits(1.0f)},
         {"cosine of -0", func_8001CB30, -0.0f, bits(1.0f)},
-        {"cosine of 2^28", func_8001CB30, kTwoTo28, bits(kGameData.cosine_huge)},
-        {"cosine of infinity", func_8001CB30, kInf, bits(kGameData.cosine_huge)},
+        {"cosine of 2^28", func_8001CB30, kTwoTo28, bits(kTrigData.cosine.huge)},
+        {"cosine of infinity", func_8001CB30, kInf, bits(kTrigData.cosine.huge)},
         {"cosine of NaN", func_8001CB30, -kNan, kConsoleQuietNan},
     };
     for (const Case& c : cases) {
