@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     brx::select_audio_driver();
     SDL_SetMainReady();
     brx::start_audio_output();
-    brx::load_controller_database();
+    brx::load_controller_database(xlateui::get_program_folder_path());
 
     brx::register_game();
     brx::code::register_code_tables();

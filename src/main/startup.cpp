@@ -45,8 +45,8 @@ void prime_graphics_device() {
     std::fprintf(stderr, "[brx] priming done\n");
 }
 
-void load_controller_database() {
-    const std::filesystem::path path = xlateui::get_program_folder_path() / "xlatecontrollerdb.txt";
+void load_controller_database(const std::filesystem::path& program_folder) {
+    const std::filesystem::path path = program_folder / kControllerDatabaseFile;
     SDL_RWops* rw = SDL_RWFromFile(reinterpret_cast<const char*>(path.u8string().c_str()), "rb");
     if (rw == nullptr || SDL_GameControllerAddMappingsFromRW(rw, 1) < 0) {
         std::fprintf(stderr, "Failed to load controller mappings: %s\n", SDL_GetError());

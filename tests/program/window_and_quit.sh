@@ -41,5 +41,6 @@ for want in "${expected[@]}"; do
   line=$found
 done
 grep -q "^SDL Video Driver: x11$" stdout.txt || fail "video driver line: $(cat stdout.txt)"
+! grep -q "Failed to load controller mappings" stderr.txt || fail "the mapping database beside the program: $(cat stderr.txt)"
 [ -d mods ] && [ -d mod_config ] || fail "mods folders were not created"
 echo "window_and_quit: ok"
