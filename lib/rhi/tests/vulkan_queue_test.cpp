@@ -9,10 +9,13 @@
 #include <future>
 #include <map>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "vulkan/vulkan_choice.h"
 #include "vulkan/vulkan_command_list.h"
 #include "vulkan/vulkan_queue.h"
+#include "vulkan/vulkan_resources.h"
 #include "vulkan_fixture.h"
 
 namespace strata::test {
@@ -163,6 +166,56 @@ TEST(VulkanSemaphoreWait, HoldsBackCopiesAndDispatchesAsWellAsDrawing) {
             (kVulkanSemaphoreWaitStages & VK_PIPELINE_STAGE_ALL_COMMANDS_BIT) || (kVulkanSemaphoreWaitStages & stage);
         EXPECT_TRUE(covered) << "stage 0x" << std::hex << stage;
     }
+}
+
+// Threads that share one command queue, each submitting its own list and
+// waiting on its own fence, round after round. Each round writes the round's
+// number into the thread's own word, so the contents show that every
+// submission ran; the validation layer's thread checks report any two
+// submissions that reach the hardware queue at once.
+TEST_F(VulkanTest, SubmissionsFromSeveralThreadsOnOneQueueAllComplete) {
+    constexpr uint32_t kThreads = 4;
+    constexpr uint32_t kRounds = 40;
+    auto queue = device_->createCommandQueue(RenderCommandListType::DIRECT);
+    auto words = device_->createBuffer({kThreads * 4, RenderHeapType::READBACK});
+    const VkBuffer buffer = static_cast<VulkanBuffer&>(*words).buffer();
+
+    std::vector<std::unique_ptr<RenderCommandList>> lists;
+    std::vector<std::unique_ptr<RenderCommandFence>> fences;
+    for (uint32_t t = 0; t < kThreads; t++) {
+        lists.push_back(queue->createCommandList());
+        fences.push_back(device_->createCommandFence());
+    }
+    std::vector<uint32_t> completed(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (uint32_t t = 0; t < kThreads; t++) {
+        threads.emplace_back([&, t] {
+            RenderCommandList* list = lists[t].get();
+            for (uint32_t round = 1; round <= kRounds; round++) {
+                list->begin();
+                vkCmdFillBuffer(commandBufferOf(*list), buffer, t * 4, 4, round);
+                auto toHost = vulkanStruct<VkMemoryBarrier>(VK_STRUCTURE_TYPE_MEMORY_BARRIER);
+                toHost.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+                toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+                vkCmdPipelineBarrier(commandBufferOf(*list), VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT,
+                                     0, 1, &toHost, 0, nullptr, 0, nullptr);
+                list->end();
+                queue->executeCommandLists(&list, 1, nullptr, 0, nullptr, 0, fences[t].get());
+                if (!queue->waitForCommandFence(fences[t].get())) {
+                    return;
+                }
+                completed[t] = round;
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(completed, std::vector<uint32_t>(kThreads, kRounds)) << "rounds whose fence completed, per thread";
+    std::vector<uint32_t> contents(kThreads);
+    std::memcpy(contents.data(), words->map(), kThreads * 4);
+    words->unmap();
+    EXPECT_EQ(contents, std::vector<uint32_t>(kThreads, kRounds));
 }
 
 // A submission the driver refuses can never signal its fence: the wait must
