@@ -1,3 +1,5 @@
+// The game's code sections and the camera patch image's section, handed to
+// the runtime at start-up.
 #include "game/code_sections.h"
 
 #include <array>

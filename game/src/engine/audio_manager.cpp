@@ -1,3 +1,6 @@
+// The audio manager: the audio set-up the main thread makes once, the thread
+// that builds an audio frame per retrace and queues the one built before, the
+// frame's RSP task, and the sample cache behind the synthesizer's ROM reads.
 #include "game/engine/audio_manager.h"
 
 #include <cstddef>
@@ -79,9 +82,6 @@ constexpr uint32_t kFrameCommandsSlot = 0x24;
 constexpr uint32_t os_task_field(std::size_t offset) {
     return kAudioFrameTask + kSchedulerTaskOsTask + static_cast<uint32_t>(offset);
 }
-
-
-
 
 // A call into the audio library, which registers itself by address.
 template <typename... Args>

@@ -1,3 +1,6 @@
+// The boot after the entry: the boot procedure that starts the idle thread,
+// the idle thread's set-up of cartridge, scheduler and main thread, the
+// chunked ROM read, overlay loading and running, and the save-memory handle.
 #include "game/engine/boot.h"
 
 #include "game/calling.h"
@@ -71,9 +74,6 @@ constexpr uint32_t kHandleTransfer = kSaveHandle + 0x14;
 constexpr uint32_t kHandleTransferSize = 96;
 constexpr uint32_t kSaveMemoryBase = 0xA8000000;
 constexpr uint32_t kPiHandleList = 0x80032C2C;
-
-
-
 
 } // namespace
 

@@ -1,3 +1,4 @@
+// The game's entry point: the first code that runs, from the runtime's start.
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
 #include "game/functions.h"

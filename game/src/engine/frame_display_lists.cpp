@@ -113,8 +113,6 @@ constexpr uint32_t kOwnFrame = 0x20;
 constexpr uint32_t kListFrame = 0x28;
 constexpr uint32_t kListPositionSlot = 0x24;
 
-
-
 uint32_t physical(uint8_t* rdram, xlate_context* ctx, uint32_t address) {
     return call(xlate::os::osVirtualToPhysical, rdram, ctx, address);
 }

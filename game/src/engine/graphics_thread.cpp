@@ -64,8 +64,6 @@ constexpr uint32_t kCreateFrame = 0x28;
 constexpr uint32_t kThreadFrame = 0x30;
 constexpr uint32_t kThreadMessageSlot = 0x2C;
 
-
-
 uint32_t allocate(uint8_t* rdram, xlate_context* ctx, uint32_t bytes) {
     return call(func_800007F4, rdram, ctx, bytes);
 }

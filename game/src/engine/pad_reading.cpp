@@ -47,7 +47,6 @@ constexpr uint32_t kInitQueueSlot = 0x30;
 constexpr uint32_t kInitQueueMessage = 1;
 constexpr uint32_t kSiQueueMessage = 0;
 
-
 int16_t arg_s16(const xlate_context* ctx) {
     return static_cast<int16_t>(arg(ctx, 0));
 }

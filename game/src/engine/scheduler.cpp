@@ -1,3 +1,7 @@
+// The scheduler: its services (clients, task submission, the retrace count),
+// its creation, and its thread, which takes OS events and submitted tasks,
+// chooses what runs on the RSP and RDP, answers finished tasks and swaps the
+// framebuffer at the end of a frame.
 #include "game/engine/scheduler.h"
 
 #include "game/calling.h"
@@ -49,8 +53,6 @@ xlate_func_t* const osSpTaskYield = xlate::os::no_effect;
 xlate_func_t* const osSpTaskLoad = xlate::os::no_effect;
 xlate_func_t* const osWritebackDCacheAll = xlate::os::no_effect;
 xlate_func_t* const osDpSetNextBuffer = xlate::os::no_effect;
-
-
 
 uint32_t field(const uint8_t* rdram, uint32_t record, uint32_t offset) {
     return rd_u32(rdram, record + offset);

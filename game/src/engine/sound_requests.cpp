@@ -1,3 +1,7 @@
+// The music and sound-effect controls over the audio library's two players:
+// music set-up, songs, volume and level; effect voices and their requests;
+// the sound request thread that frees a released sound's slot once it has
+// stopped; the stereo switch.
 #include "game/engine/sound_requests.h"
 
 #include <cstdio>
@@ -92,10 +96,6 @@ constexpr uint32_t kRequestRecordCount = 20;
 constexpr uint32_t kRequestRecordSize = 8;
 constexpr uint32_t kRequestNext = 0x0;
 constexpr uint32_t kRequestHandle = 0x4; // s16, kNoSoundHandle while free
-
-
-
-
 
 // One call into the audio library, which registers itself by address.
 template <typename... Args>

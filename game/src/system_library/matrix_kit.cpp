@@ -19,14 +19,12 @@ using namespace brx::syslib;
 
 namespace {
 
-
 float element(const uint8_t* rdram, uint32_t m, uint32_t row, uint32_t column) {
     return xlate::rd_f32(rdram, m + matrix_element(row, column));
 }
 void set_element(uint8_t* rdram, uint32_t m, uint32_t row, uint32_t column, float v) {
     xlate::wr_f32(rdram, m + matrix_element(row, column), v);
 }
-
 
 float call_float(uint8_t* rdram, xlate_context* ctx, xlate_func_t* fn, float x) {
     ctx->f12.fl = x;

@@ -335,7 +335,6 @@ inline constexpr uint32_t kVoicePriority = 0xA;  // byte
 inline constexpr uint32_t kVoiceSize = 12;
 inline constexpr int16_t kNoSoundHandle = -1;
 
-
 // ---- Frame display lists and graphics tasks ------------------------------------
 
 // `FrameRecord`, 12 bytes, owned by the code that builds frames.

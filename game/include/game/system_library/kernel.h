@@ -59,16 +59,18 @@ void func_8001CCA0(uint8_t* rdram, xlate_context* ctx); // empty
 void func_8001CCB0(uint8_t* rdram, xlate_context* ctx); // empty
 // Sets the floating-point rounding mode (a0 bits 0-1); v0 = the previous one.
 void func_8001CCC0(uint8_t* rdram, xlate_context* ctx);
-// Device-register read (a0 physical address, a1 destination word) and write
-// (a0, a1 value); v0 = 0, or -1 while the PI device is busy.
+// Device-register read: the word at physical address a0 into the word at a1;
+// v0 = 0, or -1 while the PI device is busy.
 void func_8001CCD0(uint8_t* rdram, xlate_context* ctx);
+// Device-register write of a1 at physical address a0; v0 as the read.
 void func_8001CD20(uint8_t* rdram, xlate_context* ctx);
 void func_8001CD70(uint8_t* rdram, xlate_context* ctx); // empty
 void func_8001D2B4(uint8_t* rdram, xlate_context* ctx); // empty
 void func_8001D680(uint8_t* rdram, xlate_context* ctx); // empty
 void func_8001EC90(uint8_t* rdram, xlate_context* ctx); // empty
-// Clears (all but 0x401) and sets the bits of a0 in the global interrupt mask.
+// Clears the bits of a0 (all but 0x401) in the global interrupt mask.
 void func_80025B90(uint8_t* rdram, xlate_context* ctx);
+// Sets the bits of a0 in the global interrupt mask.
 void func_80025C90(uint8_t* rdram, xlate_context* ctx);
 
 // ---- Threads -----------------------------------------------------------------
@@ -95,9 +97,11 @@ void func_80025CE0(uint8_t* rdram, xlate_context* ctx);
 void func_8001D6E0(uint8_t* rdram, xlate_context* ctx);
 // Sets up the disk drive's PI handle and returns it.
 void func_8001D780(uint8_t* rdram, xlate_context* ctx);
-// The PI access lock: create, take (creating it on first use), give back.
+// Creates the PI access lock: a one-message queue holding its token.
 void func_8001D880(uint8_t* rdram, xlate_context* ctx);
+// Takes the PI access lock, creating it on first use.
 void func_8001D8D0(uint8_t* rdram, xlate_context* ctx);
+// Gives the PI access lock back.
 void func_8001D914(uint8_t* rdram, xlate_context* ctx);
 // Raw PI transfer: direction a0, cartridge address a1, RDRAM a2, length a3.
 void func_8001D960(uint8_t* rdram, xlate_context* ctx);
@@ -108,9 +112,9 @@ void func_8001DA40(uint8_t* rdram, xlate_context* ctx);
 void func_8001DC70(uint8_t* rdram, xlate_context* ctx);
 // The PI manager's command queue when it is active, else 0.
 void func_8001E250(uint8_t* rdram, xlate_context* ctx);
-// Handle register write (handle a0, register a1, value a2) and read (into
-// the word at a2).
+// Handle register write: value a2 at register a1 of handle a0's device.
 void func_80025BF0(uint8_t* rdram, xlate_context* ctx);
+// Handle register read: register a1 of handle a0's device into the word at a2.
 void func_80025C40(uint8_t* rdram, xlate_context* ctx);
 
 // ---- Disk drive --------------------------------------------------------------
