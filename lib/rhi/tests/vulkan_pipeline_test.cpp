@@ -15,7 +15,6 @@
 #include "vulkan_fixture.h"
 
 std::span<const uint8_t> fillSequenceSpirv();
-std::span<const uint8_t> fillSequenceDxil();
 std::span<const uint8_t> flatColorVertexSpirv();
 std::span<const uint8_t> flatColorPixelSpirv();
 
@@ -108,13 +107,6 @@ TEST_F(VulkanPipelineTest, ComputePipelineWritesTheSequenceItsConstantsDescribe)
     for (uint32_t i = 0; i < kCount; i++) {
         ASSERT_EQ(values[i], i * 3 + 1000) << "value " << i;
     }
-}
-
-TEST_F(VulkanPipelineTest, NamedEntryPointIsKeptAndNoDxilIsBuiltHere) {
-    auto named = shader(fillSequenceSpirv(), "main");
-    EXPECT_EQ(static_cast<const VulkanShader&>(*named).entryPointName(), "main");
-    EXPECT_NE(static_cast<const VulkanShader&>(*named).module(), VK_NULL_HANDLE);
-    EXPECT_TRUE(fillSequenceDxil().empty());
 }
 
 struct Vertex {

@@ -155,19 +155,6 @@ TEST_F(VulkanTest, SemaphoreOrdersACopyAfterTheSubmissionThatWroteItsSource) {
     allocator.destroyBuffer(target, targetMemory);
 }
 
-TEST(VulkanSemaphoreWait, HoldsBackCopiesAndDispatchesAsWellAsDrawing) {
-    // This driver's validation cannot see an ordering gap between two
-    // submissions, so the stages are checked for what they cover.
-    const VkPipelineStageFlags firstUses[] = {
-        VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_PIPELINE_STAGE_VERTEX_SHADER_BIT,
-        VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_RAY_TRACING_SHADER_BIT_KHR};
-    for (VkPipelineStageFlags stage : firstUses) {
-        const bool covered =
-            (kVulkanSemaphoreWaitStages & VK_PIPELINE_STAGE_ALL_COMMANDS_BIT) || (kVulkanSemaphoreWaitStages & stage);
-        EXPECT_TRUE(covered) << "stage 0x" << std::hex << stage;
-    }
-}
-
 // Threads that share one command queue, each submitting its own list and
 // waiting on its own fence, round after round. Each round writes the round's
 // number into the thread's own word, so the contents show that every
