@@ -1,9 +1,9 @@
 #include "d3d12/d3d12_command_list.h"
 
 #include <cstddef>
-#include <cstdio>
 #include <vector>
 
+#include "common/failure_report.h"
 #include "d3d12/d3d12_descriptor_heap.h"
 #include "d3d12/d3d12_descriptor_set.h"
 #include "d3d12/d3d12_device.h"
@@ -56,10 +56,6 @@ static_assert(offsetof(D3D12PlacedFootprintValues, rowPitch) ==
                       offsetof(D3D12_SUBRESOURCE_FOOTPRINT, RowPitch),
               "footprint values differ in layout");
 static_assert(sizeof(D3D12_SAMPLE_POSITION) == sizeof(RenderMultisamplingLocation), "sample positions are two bytes");
-
-unsigned long code(HRESULT result) {
-    return static_cast<unsigned long>(static_cast<uint32_t>(result));
-}
 
 const D3D12Texture* textureOf(const RenderTexture* texture) {
     return static_cast<const D3D12Texture*>(texture);
@@ -128,14 +124,14 @@ D3D12CommandList::D3D12CommandList(D3D12CommandQueue* queue) : queue_(queue) {
     HRESULT result =
         device->CreateCommandAllocator(type, __uuidof(ID3D12CommandAllocator), reinterpret_cast<void**>(&allocator_));
     if (FAILED(result)) {
-        std::fprintf(stderr, "CreateCommandAllocator failed with error code 0x%lX.\n", code(result));
+        reportFailure("CreateCommandAllocator", uint32_t(result));
         allocator_ = nullptr;
         return;
     }
     result = device->CreateCommandList(0, type, allocator_, nullptr, __uuidof(ID3D12GraphicsCommandList),
                                        reinterpret_cast<void**>(&list_));
     if (FAILED(result)) {
-        std::fprintf(stderr, "CreateCommandList failed with error code 0x%lX.\n", code(result));
+        reportFailure("CreateCommandList", uint32_t(result));
         list_ = nullptr;
         return;
     }

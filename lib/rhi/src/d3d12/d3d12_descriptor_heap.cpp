@@ -1,6 +1,6 @@
 #include "d3d12/d3d12_descriptor_heap.h"
 
-#include <cstdio>
+#include "common/failure_report.h"
 
 namespace strata {
 
@@ -16,8 +16,7 @@ uint32_t D3D12DescriptorHeapAllocator::createHeap(ID3D12Device* device, uint32_t
     HRESULT result =
         device->CreateDescriptorHeap(&desc, __uuidof(ID3D12DescriptorHeap), reinterpret_cast<void**>(heap));
     if (FAILED(result)) {
-        std::fprintf(stderr, "CreateDescriptorHeap failed with error code 0x%lX.\n",
-                     static_cast<unsigned long>(static_cast<uint32_t>(result)));
+        reportFailure("CreateDescriptorHeap", uint32_t(result));
         *heap = nullptr;
         return 0;
     }

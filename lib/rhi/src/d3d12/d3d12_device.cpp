@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "common/failure_report.h"
 #include "d3d12/d3d12_choice.h"
 #include "d3d12/d3d12_descriptor_set.h"
 #include "d3d12/d3d12_framebuffer.h"
@@ -154,7 +155,7 @@ void D3D12Device::construct(std::string_view preferredDeviceName) {
                           D3D12AllocatorFlags::DONT_PREFER_SMALL_BUFFERS_COMMITTED;
     HRESULT result = D3D12MemoryAllocator::create(allocatorDesc, &allocator_);
     if (FAILED(result)) {
-        std::fprintf(stderr, "D3D12MA::CreateAllocator failed with error code 0x%lX.\n", code(result));
+        reportFailure("D3D12MA::CreateAllocator", uint32_t(result));
         device_->Release();
         device_ = nullptr;
         adapter_->Release();
@@ -190,9 +191,7 @@ void D3D12Device::construct(std::string_view preferredDeviceName) {
             UINT64 frequency = 0;
             result = probeQueue.queue()->GetTimestampFrequency(&frequency);
             if (FAILED(result)) {
-                std::fprintf(stderr,
-                             "GetTimestampFrequency failed with error code 0x%lX. Timestamps will be inaccurate.\n",
-                             code(result));
+                reportFailure("GetTimestampFrequency", uint32_t(result), "Timestamps will be inaccurate.");
             } else {
                 timestampFrequency_ = frequency;
             }

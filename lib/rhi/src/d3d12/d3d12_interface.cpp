@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/failure_report.h"
 #include "d3d12/d3d12_choice.h"
 #include "d3d12/d3d12_device.h"
 
@@ -24,7 +25,7 @@ D3D12Interface::D3D12Interface() {
     std::fprintf(stderr, "[stratad3d12] CreateDXGIFactory1 res=0x%lX factory=%p\n", static_cast<unsigned long>(result),
                  static_cast<void*>(factory_));
     if (FAILED(result)) {
-        std::fprintf(stderr, "CreateDXGIFactory2 failed with error code 0x%lX.\n", static_cast<unsigned long>(result));
+        reportFailure("CreateDXGIFactory2", uint32_t(result));
         factory_ = nullptr;
         return;
     }

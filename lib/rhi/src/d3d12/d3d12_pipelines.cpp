@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/failure_report.h"
 #include "d3d12/d3d12_device.h"
 #include "d3d12/d3d12_pipeline_values.h"
 #include "d3d12/d3d12_pool.h"
@@ -223,7 +224,7 @@ D3D12PipelineLayout::D3D12PipelineLayout(D3D12Device* device, const RenderPipeli
                                                     reinterpret_cast<void**>(&rootSignature_));
     blob->Release();
     if (FAILED(result)) {
-        std::fprintf(stderr, "CreateRootSignature failed with error code 0x%lX.\n", static_cast<unsigned long>(result));
+        reportFailure("CreateRootSignature", uint32_t(result));
         rootSignature_ = nullptr;
     }
 }
@@ -295,8 +296,7 @@ D3D12GraphicsPipeline::D3D12GraphicsPipeline(D3D12Device* device, const RenderGr
             ID3D12PipelineState* state = nullptr;
             const HRESULT result = createGraphicsState(api, rootSignature, kept, variant, &state);
             if (FAILED(result)) {
-                std::fprintf(stderr, "CreateGraphicsPipelineState failed with error code 0x%lX.\n",
-                             static_cast<unsigned long>(static_cast<uint32_t>(result)));
+                reportFailure("CreateGraphicsPipelineState", uint32_t(result));
                 return nullptr;
             }
             return state;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/failure_report.h"
 #include "common/resource_rules.h"
 #include "d3d12/d3d12_device.h"
 #include "d3d12/d3d12_resource_values.h"
@@ -10,14 +11,6 @@
 #include "d3d12/d3d12_translation.h"
 
 namespace strata {
-
-namespace {
-
-unsigned long code(HRESULT result) {
-    return static_cast<unsigned long>(static_cast<uint32_t>(result));
-}
-
-} // namespace
 
 D3D12Sampler::D3D12Sampler(D3D12Device* device, const RenderSamplerDesc& desc)
     : device_(device), borderColor_(desc.borderColor), shaderVisibility_(desc.shaderVisibility) {
@@ -52,7 +45,7 @@ D3D12Pool::D3D12Pool(D3D12Device* device, const RenderPoolDesc& desc, bool gpuUp
     }
     HRESULT result = device_->allocator()->createPool(poolDesc, &pool_);
     if (FAILED(result)) {
-        std::fprintf(stderr, "CreatePool failed with error code 0x%lX.\n", code(result));
+        reportFailure("CreatePool", uint32_t(result));
         pool_ = nullptr;
     }
 }
@@ -83,7 +76,7 @@ D3D12QueryPool::D3D12QueryPool(D3D12Device* device, uint32_t queryCount) : devic
     HRESULT result =
         device_->device()->CreateQueryHeap(&desc, __uuidof(ID3D12QueryHeap), reinterpret_cast<void**>(&queryHeap_));
     if (FAILED(result)) {
-        std::fprintf(stderr, "CreateQueryHeap failed with error code 0x%lX.\n", code(result));
+        reportFailure("CreateQueryHeap", uint32_t(result));
         queryHeap_ = nullptr;
     }
     RenderBufferDesc bufferDesc;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/failure_report.h"
 #include "d3d12/d3d12_command_list.h"
 #include "d3d12/d3d12_device.h"
 #include "d3d12/d3d12_swap_chain.h"
@@ -11,10 +12,6 @@
 namespace strata {
 
 namespace {
-
-unsigned long code(HRESULT result) {
-    return static_cast<unsigned long>(static_cast<uint32_t>(result));
-}
 
 // Per thread, so concurrent submissions never share it.
 thread_local std::vector<ID3D12CommandList*> tCommandLists;
@@ -36,7 +33,7 @@ D3D12CommandQueue::D3D12CommandQueue(D3D12Device* device, RenderCommandListType 
     HRESULT result =
         device_->device()->CreateCommandQueue(&desc, __uuidof(ID3D12CommandQueue), reinterpret_cast<void**>(&queue_));
     if (FAILED(result)) {
-        std::fprintf(stderr, "CreateCommandQueue failed with error code 0x%lX.\n", code(result));
+        reportFailure("CreateCommandQueue", uint32_t(result));
         queue_ = nullptr;
     }
 }
@@ -105,7 +102,7 @@ void D3D12CommandQueue::executeCommandLists(RenderCommandList* const* commandLis
         result = fence->fence_->SetEventOnCompletion(value, fence->event_);
     }
     if (FAILED(result)) {
-        std::fprintf(stderr, "Signal failed with error code 0x%lX.\n", code(result));
+        reportFailure("Signal", uint32_t(result));
         fence->failedSubmission_.store(result);
     }
     fence->nextValue_++;
@@ -118,9 +115,7 @@ bool D3D12CommandQueue::waitForCommandFence(RenderCommandFence* fence) {
     }
     const int32_t failed = d3d12Fence->failedSubmission_.exchange(S_OK);
     if (failed != S_OK) {
-        std::fprintf(stderr,
-                     "waitForCommandFence: the submission that signals this fence failed with error code 0x%lX.\n",
-                     code(failed));
+        reportFailure("waitForCommandFence: the submission that signals this fence", uint32_t(failed));
         return false;
     }
     if (!d3d12Fence->event_) {
@@ -128,8 +123,7 @@ bool D3D12CommandQueue::waitForCommandFence(RenderCommandFence* fence) {
         return false;
     }
     if (WaitForSingleObjectEx(d3d12Fence->event_, INFINITE, FALSE) != WAIT_OBJECT_0) {
-        std::fprintf(stderr, "WaitForSingleObjectEx failed with error code 0x%lX.\n",
-                     static_cast<unsigned long>(GetLastError()));
+        reportFailure("WaitForSingleObjectEx", uint32_t(GetLastError()));
         return false;
     }
     return true;
@@ -141,7 +135,7 @@ D3D12CommandFence::D3D12CommandFence(D3D12Device* device) : device_(device) {
     HRESULT result = device_->device()->CreateFence(0, D3D12_FENCE_FLAG_NONE, __uuidof(ID3D12Fence),
                                                     reinterpret_cast<void**>(&fence_));
     if (FAILED(result)) {
-        std::fprintf(stderr, "CreateFence failed with error code 0x%lX.\n", code(result));
+        reportFailure("CreateFence", uint32_t(result));
         fence_ = nullptr;
         return;
     }
@@ -161,7 +155,7 @@ D3D12CommandSemaphore::D3D12CommandSemaphore(D3D12Device* device) : device_(devi
     HRESULT result = device_->device()->CreateFence(1, D3D12_FENCE_FLAG_NONE, __uuidof(ID3D12Fence),
                                                     reinterpret_cast<void**>(&fence_));
     if (FAILED(result)) {
-        std::fprintf(stderr, "CreateFence failed with error code 0x%lX.\n", code(result));
+        reportFailure("CreateFence", uint32_t(result));
         fence_ = nullptr;
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/failure_report.h"
 #include "common/raytracing_layout.h"
 #include "d3d12/d3d12_descriptor_heap.h"
 #include "d3d12/d3d12_descriptor_set.h"
@@ -18,10 +19,6 @@ namespace {
 static_assert(uint32_t(D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE) == 0x40, "resource state differs");
 static_assert(sizeof(D3D12_GPU_DESCRIPTOR_HANDLE) == sizeof(uint64_t), "descriptor handles are 8 bytes");
 static_assert(sizeof(D3D12_GPU_VIRTUAL_ADDRESS) == sizeof(uint64_t), "GPU addresses are 8 bytes");
-
-unsigned long code(HRESULT result) {
-    return static_cast<unsigned long>(static_cast<uint32_t>(result));
-}
 
 uint64_t addressOf(RenderBufferReference reference) {
     return reference.ref != nullptr ? reference.ref->getDeviceAddress() + reference.offset : 0;
@@ -130,7 +127,7 @@ void D3D12RaytracingPipeline::create(const RenderRaytracingPipelineDesc& desc, c
         const HRESULT result =
             device->CreateStateObject(&stateDesc, kIID_ID3D12StateObject, reinterpret_cast<void**>(&stateObject_));
         if (FAILED(result)) {
-            std::fprintf(stderr, "CreateStateObject failed with error code 0x%lX.\n", code(result));
+            reportFailure("CreateStateObject", uint32_t(result));
             stateObject_ = nullptr;
             return;
         }
@@ -138,7 +135,7 @@ void D3D12RaytracingPipeline::create(const RenderRaytracingPipelineDesc& desc, c
         const HRESULT result = device->AddToStateObject(&stateDesc, grown->stateObject(), kIID_ID3D12StateObject,
                                                         reinterpret_cast<void**>(&stateObject_));
         if (FAILED(result)) {
-            std::fprintf(stderr, "AddToStateObject failed with error code 0x%lX.\n", code(result));
+            reportFailure("AddToStateObject", uint32_t(result));
             stateObject_ = nullptr;
             return;
         }
@@ -146,7 +143,7 @@ void D3D12RaytracingPipeline::create(const RenderRaytracingPipelineDesc& desc, c
     const HRESULT result = stateObject_->QueryInterface(kIID_ID3D12StateObjectProperties,
                                                         reinterpret_cast<void**>(&stateObjectProperties_));
     if (FAILED(result)) {
-        std::fprintf(stderr, "QueryInterface failed with error code 0x%lX.\n", code(result));
+        reportFailure("QueryInterface", uint32_t(result));
         stateObjectProperties_ = nullptr;
         return;
     }

@@ -1,9 +1,9 @@
 #include "d3d12/d3d12_resources.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "common/failure_report.h"
 #include "common/resource_rules.h"
 #include "d3d12/d3d12_device.h"
 #include "d3d12/d3d12_pool.h"
@@ -11,14 +11,6 @@
 #include "d3d12/d3d12_translation.h"
 
 namespace strata {
-
-namespace {
-
-unsigned long code(HRESULT result) {
-    return static_cast<unsigned long>(static_cast<uint32_t>(result));
-}
-
-} // namespace
 
 void setD3D12ObjectName(ID3D12Object* object, const char* name) {
     if (!object || !name) {
@@ -62,7 +54,7 @@ D3D12Buffer::D3D12Buffer(D3D12Device* device, D3D12Pool* pool, const RenderBuffe
             __uuidof(ID3D12Resource), reinterpret_cast<void**>(&resource_));
     }
     if (FAILED(result)) {
-        std::fprintf(stderr, "CreateResource failed with error code 0x%lX.\n", code(result));
+        reportFailure("CreateResource", uint32_t(result));
         resource_ = nullptr;
         allocation_ = nullptr;
     }
@@ -162,7 +154,7 @@ D3D12Texture::D3D12Texture(D3D12Device* device, D3D12Pool* pool, const RenderTex
                                                       __uuidof(ID3D12Resource), reinterpret_cast<void**>(&resource_));
     }
     if (FAILED(result)) {
-        std::fprintf(stderr, "CreateResource failed with error code 0x%lX.\n", code(result));
+        reportFailure("CreateResource", uint32_t(result));
         resource_ = nullptr;
         allocation_ = nullptr;
     }

@@ -1,7 +1,6 @@
 #include "d3d12/d3d12_swap_chain.h"
 
-#include <cstdio>
-
+#include "common/failure_report.h"
 #include "d3d12/d3d12_device.h"
 #include "d3d12/d3d12_interface.h"
 #include "d3d12/d3d12_queue.h"
@@ -24,10 +23,6 @@ STRATA_SAME(kDxgiAlphaModeUnspecified, DXGI_ALPHA_MODE_UNSPECIFIED);
 STRATA_SAME(kDxgiMwaNoAltEnter, DXGI_MWA_NO_ALT_ENTER);
 STRATA_SAME(kD3D12ResourceStatePresent, D3D12_RESOURCE_STATE_PRESENT);
 #undef STRATA_SAME
-
-unsigned long code(HRESULT result) {
-    return static_cast<unsigned long>(static_cast<uint32_t>(result));
-}
 
 // The window's client size; 0 x 0 while it is minimised.
 void clientSizeOf(HWND window, uint32_t& width, uint32_t& height) {
@@ -75,14 +70,14 @@ D3D12SwapChain::D3D12SwapChain(D3D12CommandQueue* queue, const RenderSwapChainDe
                                                                                 &swapChain1)
                                      : E_INVALIDARG;
     if (FAILED(result)) {
-        std::fprintf(stderr, "CreateSwapChainForHwnd failed with error code 0x%lX.\n", code(result));
+        reportFailure("CreateSwapChainForHwnd", uint32_t(result));
         return;
     }
 
     // 4.
     result = owner->factory()->MakeWindowAssociation(hwnd(), kDxgiMwaNoAltEnter);
     if (FAILED(result)) {
-        std::fprintf(stderr, "MakeWindowAssociation failed with error code 0x%lX.\n", code(result));
+        reportFailure("MakeWindowAssociation", uint32_t(result));
         swapChain1->Release();
         return;
     }
@@ -90,7 +85,7 @@ D3D12SwapChain::D3D12SwapChain(D3D12CommandQueue* queue, const RenderSwapChainDe
     result = swapChain1->QueryInterface(__uuidof(IDXGISwapChain3), reinterpret_cast<void**>(&swapChain_));
     swapChain1->Release();
     if (FAILED(result)) {
-        std::fprintf(stderr, "QueryInterface failed with error code 0x%lX.\n", code(result));
+        reportFailure("QueryInterface", uint32_t(result));
         swapChain_ = nullptr;
         return;
     }
@@ -128,7 +123,7 @@ bool D3D12SwapChain::fetchBuffers() {
         ID3D12Resource* buffer = nullptr;
         HRESULT result = swapChain_->GetBuffer(i, __uuidof(ID3D12Resource), reinterpret_cast<void**>(&buffer));
         if (FAILED(result)) {
-            std::fprintf(stderr, "GetBuffer failed with error code 0x%lX.\n", code(result));
+            reportFailure("GetBuffer", uint32_t(result));
             releaseBuffers();
             return false;
         }
@@ -160,7 +155,7 @@ bool D3D12SwapChain::resize() {
     releaseBuffers();
     HRESULT result = swapChain_->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, flags_);
     if (FAILED(result)) {
-        std::fprintf(stderr, "ResizeBuffers failed with error code 0x%lX.\n", code(result));
+        reportFailure("ResizeBuffers", uint32_t(result));
         return false;
     }
     return fetchBuffers();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/failure_report.h"
 #include "common/raytracing_layout.h"
 #include "vulkan/vulkan_descriptor_set.h"
 #include "vulkan/vulkan_device.h"
@@ -224,7 +225,7 @@ VulkanCommandList::VulkanCommandList(VulkanCommandQueue* queue) : queue_(queue) 
     poolInfo.queueFamilyIndex = device->queueFamilyOf(queue_->type());
     VkResult result = vkCreateCommandPool(device->device(), &poolInfo, nullptr, &pool_);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkCreateCommandPool failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkCreateCommandPool", uint32_t(result));
         pool_ = VK_NULL_HANDLE;
         return;
     }
@@ -234,7 +235,7 @@ VulkanCommandList::VulkanCommandList(VulkanCommandQueue* queue) : queue_(queue) 
     allocateInfo.commandBufferCount = 1;
     result = vkAllocateCommandBuffers(device->device(), &allocateInfo, &commandBuffer_);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkAllocateCommandBuffers failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkAllocateCommandBuffers", uint32_t(result));
         commandBuffer_ = VK_NULL_HANDLE;
     }
 }
@@ -258,7 +259,7 @@ void VulkanCommandList::begin() {
     info.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     VkResult result = vkBeginCommandBuffer(commandBuffer_, &info);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkBeginCommandBuffer failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkBeginCommandBuffer", uint32_t(result));
     }
 }
 
@@ -269,7 +270,7 @@ void VulkanCommandList::end() {
     endRenderPassIfOpen();
     VkResult result = vkEndCommandBuffer(commandBuffer_);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkEndCommandBuffer failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkEndCommandBuffer", uint32_t(result));
         return;
     }
     framebuffer_ = nullptr;

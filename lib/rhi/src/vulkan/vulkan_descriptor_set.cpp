@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/failure_report.h"
 #include "common/resource_rules.h"
 #include "vulkan/vulkan_device.h"
 #include "vulkan/vulkan_pool.h"
@@ -73,7 +74,7 @@ VulkanDescriptorSetLayout::VulkanDescriptorSetLayout(VulkanDevice* device, const
     }
     VkResult result = vkCreateDescriptorSetLayout(device_->device(), &info, nullptr, &layout_);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkCreateDescriptorSetLayout failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkCreateDescriptorSetLayout", uint32_t(result));
         layout_ = VK_NULL_HANDLE;
     }
     // The sampler array dies here; the bindings must not point at it later.
@@ -102,7 +103,7 @@ VkDescriptorPool createVulkanDescriptorPool(VulkanDevice* device, const std::map
     VkDescriptorPool pool = VK_NULL_HANDLE;
     VkResult result = vkCreateDescriptorPool(device->device(), &info, nullptr, &pool);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkCreateDescriptorPool failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkCreateDescriptorPool", uint32_t(result));
         return VK_NULL_HANDLE;
     }
     return pool;
@@ -137,7 +138,7 @@ VulkanDescriptorSet::VulkanDescriptorSet(VulkanDevice* device, const RenderDescr
     }
     VkResult result = vkAllocateDescriptorSets(device_->device(), &info, &set_);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkAllocateDescriptorSets failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkAllocateDescriptorSets", uint32_t(result));
         set_ = VK_NULL_HANDLE;
     }
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <set>
 
+#include "common/failure_report.h"
 #include "vulkan/vulkan_choice.h"
 #include "vulkan/vulkan_descriptor_set.h"
 #include "vulkan/vulkan_framebuffer.h"
@@ -266,7 +267,7 @@ void VulkanDevice::construct(std::string_view preferredDeviceName) {
     createInfo.ppEnabledExtensionNames = enabledExtensions.data();
     VkResult result = vkCreateDevice(physicalDevice_, &createInfo, nullptr, &device_);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkCreateDevice failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkCreateDevice", uint32_t(result));
         device_ = VK_NULL_HANDLE;
         return;
     }
@@ -287,7 +288,7 @@ void VulkanDevice::construct(std::string_view preferredDeviceName) {
     allocatorDesc.bufferDeviceAddress = addressEnabled;
     result = VulkanMemoryAllocator::create(allocatorDesc, &allocator_);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "VulkanMemoryAllocator::create failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("VulkanMemoryAllocator::create", uint32_t(result));
         vkDestroyDevice(device_, nullptr);
         device_ = VK_NULL_HANDLE;
         return;
@@ -327,7 +328,7 @@ void VulkanDevice::construct(std::string_view preferredDeviceName) {
         result =
             allocator_->createBuffer(bufferInfo, allocationDesc, &placeholderBuffer_, &placeholderAllocation_, nullptr);
         if (result != VK_SUCCESS) {
-            std::fprintf(stderr, "vmaCreateBuffer failed with error code 0x%X.\n", uint32_t(result));
+            reportFailure("vmaCreateBuffer", uint32_t(result));
         }
     }
 }

@@ -1,7 +1,6 @@
 #include "vulkan/vulkan_framebuffer.h"
 
-#include <cstdio>
-
+#include "common/failure_report.h"
 #include "vulkan/vulkan_device.h"
 #include "vulkan/vulkan_resources.h"
 #include "vulkan/vulkan_translation.h"
@@ -102,7 +101,7 @@ VulkanFramebuffer::VulkanFramebuffer(VulkanDevice* device, const RenderFramebuff
     passInfo.pSubpasses = &subpass;
     VkResult result = vkCreateRenderPass(device_->device(), &passInfo, nullptr, &renderPass_);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkCreateRenderPass failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkCreateRenderPass", uint32_t(result));
         renderPass_ = VK_NULL_HANDLE;
         return;
     }
@@ -116,7 +115,7 @@ VulkanFramebuffer::VulkanFramebuffer(VulkanDevice* device, const RenderFramebuff
     framebufferInfo.layers = 1;
     result = vkCreateFramebuffer(device_->device(), &framebufferInfo, nullptr, &framebuffer_);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkCreateFramebuffer failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkCreateFramebuffer", uint32_t(result));
         framebuffer_ = VK_NULL_HANDLE;
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/failure_report.h"
 #include "vulkan/vulkan_choice.h"
 #include "vulkan/vulkan_device.h"
 
@@ -32,7 +33,7 @@ VulkanInterface::VulkanInterface(const RenderInterfaceOptions& options)
 
     VkResult result = volkInitialize();
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "volkInitialize failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("volkInitialize", uint32_t(result));
         return;
     }
 
@@ -82,7 +83,7 @@ VulkanInterface::VulkanInterface(const RenderInterfaceOptions& options)
     createInfo.ppEnabledExtensionNames = enabled.data();
     result = vkCreateInstance(&createInfo, nullptr, &instance_);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkCreateInstance failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkCreateInstance", uint32_t(result));
         instance_ = VK_NULL_HANDLE;
         return;
     }

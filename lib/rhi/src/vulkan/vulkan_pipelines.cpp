@@ -1,8 +1,8 @@
 #include "vulkan/vulkan_pipelines.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "common/failure_report.h"
 #include "vulkan/vulkan_device.h"
 #include "vulkan/vulkan_pipeline_state.h"
 
@@ -28,7 +28,7 @@ VulkanPipelineLayout::VulkanPipelineLayout(VulkanDevice* device, const RenderPip
     info.pPushConstantRanges = pushConstantRanges_.empty() ? nullptr : pushConstantRanges_.data();
     const VkResult result = vkCreatePipelineLayout(device_->device(), &info, nullptr, &vk_);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkCreatePipelineLayout failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkCreatePipelineLayout", uint32_t(result));
         vk_ = VK_NULL_HANDLE;
     }
 }
@@ -54,7 +54,7 @@ VulkanShader::VulkanShader(VulkanDevice* device, const void* data, uint64_t size
     info.pCode = words.data();
     const VkResult result = vkCreateShaderModule(device_->device(), &info, nullptr, &vk_);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkCreateShaderModule failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkCreateShaderModule", uint32_t(result));
         vk_ = VK_NULL_HANDLE;
     }
 }
@@ -93,7 +93,7 @@ VulkanComputePipeline::VulkanComputePipeline(VulkanDevice* device, const RenderC
     info.layout = layoutOf(desc.pipelineLayout);
     const VkResult result = vkCreateComputePipelines(device_->device(), VK_NULL_HANDLE, 1, &info, nullptr, &vk_);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkCreateComputePipelines failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkCreateComputePipelines", uint32_t(result));
         vk_ = VK_NULL_HANDLE;
     }
 }
@@ -144,7 +144,7 @@ VulkanGraphicsPipeline::VulkanGraphicsPipeline(VulkanDevice* device, const Rende
     info.subpass = 0;
     const VkResult result = vkCreateGraphicsPipelines(device_->device(), VK_NULL_HANDLE, 1, &info, nullptr, &vk_);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkCreateGraphicsPipelines failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkCreateGraphicsPipelines", uint32_t(result));
         vk_ = VK_NULL_HANDLE;
     }
 }
@@ -204,7 +204,7 @@ VkRenderPass createVulkanRenderPass(VulkanDevice* device, const VkFormat* colorF
     VkRenderPass renderPass = VK_NULL_HANDLE;
     const VkResult result = vkCreateRenderPass(device->device(), &info, nullptr, &renderPass);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkCreateRenderPass failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkCreateRenderPass", uint32_t(result));
         return VK_NULL_HANDLE;
     }
     return renderPass;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/failure_report.h"
 #include "common/resource_rules.h"
 #include "vulkan/vulkan_device.h"
 #include "vulkan/vulkan_resource_translation.h"
@@ -13,7 +14,7 @@ VulkanSampler::VulkanSampler(VulkanDevice* device, const RenderSamplerDesc& desc
     const VkSamplerCreateInfo info = vulkanSamplerInfoOf(desc);
     VkResult result = vkCreateSampler(device_->device(), &info, nullptr, &sampler_);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkCreateSampler failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkCreateSampler", uint32_t(result));
         sampler_ = VK_NULL_HANDLE;
     }
 }
@@ -29,7 +30,7 @@ VulkanPool::VulkanPool(VulkanDevice* device, const RenderPoolDesc& desc) : devic
     VkResult result = device_->allocator()->findMemoryTypeIndex(0xFFFFFFFF, vulkanPoolAllocationOf(desc.heapType),
                                                                 &poolDesc.memoryTypeIndex);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vmaFindMemoryTypeIndex failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vmaFindMemoryTypeIndex", uint32_t(result));
         return;
     }
     poolDesc.flags = desc.useLinearAlgorithm ? VulkanPoolFlags::LINEAR_ALGORITHM : VulkanPoolFlags::NONE;
@@ -37,7 +38,7 @@ VulkanPool::VulkanPool(VulkanDevice* device, const RenderPoolDesc& desc) : devic
     poolDesc.maxBlockCount = desc.maxBlockCount;
     result = device_->allocator()->createPool(poolDesc, &pool_);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vmaCreatePool failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vmaCreatePool", uint32_t(result));
         pool_ = nullptr;
     }
 }
@@ -64,7 +65,7 @@ VulkanQueryPool::VulkanQueryPool(VulkanDevice* device, uint32_t queryCount) : de
     info.queryCount = queryCount;
     VkResult result = vkCreateQueryPool(device_->device(), &info, nullptr, &queryPool_);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkCreateQueryPool failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkCreateQueryPool", uint32_t(result));
         queryPool_ = VK_NULL_HANDLE;
         return;
     }
@@ -86,7 +87,7 @@ void VulkanQueryPool::queryResults() {
         vkGetQueryPoolResults(device_->device(), queryPool_, 0, uint32_t(ticks.size()), ticks.size() * sizeof(uint64_t),
                               ticks.data(), sizeof(uint64_t), VK_QUERY_RESULT_64_BIT);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkGetQueryPoolResults failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkGetQueryPoolResults", uint32_t(result));
         return;
     }
     const float period = device_->properties().limits.timestampPeriod;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/failure_report.h"
 #include "vulkan/vulkan_choice.h"
 #include "vulkan/vulkan_command_list.h"
 #include "vulkan/vulkan_device.h"
@@ -94,7 +95,7 @@ void VulkanCommandQueue::executeCommandLists(RenderCommandList* const* commandLi
         result = vkQueueSubmit(queue_->queue, 1, &submit, vkFence);
     }
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkQueueSubmit failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkQueueSubmit", uint32_t(result));
         if (fence) {
             fence->failedSubmission_.store(result);
         }
@@ -111,15 +112,13 @@ bool VulkanCommandQueue::waitForCommandFence(RenderCommandFence* fence) {
     if (failed != VK_SUCCESS) {
         // The submission never reached the GPU, so nothing will ever signal
         // the fence; it is still unsignalled and ready for the next one.
-        std::fprintf(stderr,
-                     "waitForCommandFence: the submission that signals this fence failed with error code 0x%X.\n",
-                     uint32_t(failed));
+        reportFailure("waitForCommandFence: the submission that signals this fence", uint32_t(failed));
         return false;
     }
     const VkFence handle = vulkanFence->fence();
     VkResult result = vkWaitForFences(device_->device(), 1, &handle, VK_TRUE, UINT64_MAX);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkWaitForFences failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkWaitForFences", uint32_t(result));
         return false;
     }
     vkResetFences(device_->device(), 1, &handle);
@@ -132,7 +131,7 @@ VulkanCommandFence::VulkanCommandFence(VulkanDevice* device) : device_(device) {
     auto info = vulkanStruct<VkFenceCreateInfo>(VK_STRUCTURE_TYPE_FENCE_CREATE_INFO);
     VkResult result = vkCreateFence(device_->device(), &info, nullptr, &fence_);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkCreateFence failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkCreateFence", uint32_t(result));
         fence_ = VK_NULL_HANDLE;
     }
 }
@@ -147,7 +146,7 @@ VulkanCommandSemaphore::VulkanCommandSemaphore(VulkanDevice* device) : device_(d
     auto info = vulkanStruct<VkSemaphoreCreateInfo>(VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO);
     VkResult result = vkCreateSemaphore(device_->device(), &info, nullptr, &semaphore_);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkCreateSemaphore failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkCreateSemaphore", uint32_t(result));
         semaphore_ = VK_NULL_HANDLE;
     }
 }

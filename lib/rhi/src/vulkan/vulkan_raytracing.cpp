@@ -1,8 +1,8 @@
 #include "vulkan/vulkan_raytracing.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "common/failure_report.h"
 #include "common/raytracing_layout.h"
 #include "vulkan/vulkan_device.h"
 #include "vulkan/vulkan_pipeline_state.h"
@@ -187,7 +187,7 @@ VulkanRaytracingPipeline::VulkanRaytracingPipeline(VulkanDevice* device, const R
             ? vkCreateRayTracingPipelinesKHR(device_->device(), VK_NULL_HANDLE, VK_NULL_HANDLE, 1, &info, nullptr, &vk_)
             : VK_ERROR_EXTENSION_NOT_PRESENT;
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkCreateRayTracingPipelinesKHR failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkCreateRayTracingPipelinesKHR", uint32_t(result));
         vk_ = VK_NULL_HANDLE;
         return;
     }
@@ -219,7 +219,7 @@ VulkanAccelerationStructure::VulkanAccelerationStructure(VulkanDevice* device,
                                 ? vkCreateAccelerationStructureKHR(device_->device(), &info, nullptr, &vk_)
                                 : VK_ERROR_EXTENSION_NOT_PRESENT;
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkCreateAccelerationStructureKHR failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkCreateAccelerationStructureKHR", uint32_t(result));
         vk_ = VK_NULL_HANDLE;
     }
 }
@@ -330,7 +330,7 @@ void VulkanDevice::setShaderBindingTableInfo(RenderShaderBindingTableInfo& info,
     const VkResult result = vkGetRayTracingShaderGroupHandlesKHR(device_, raytracing->pipeline(), 0, groupCount,
                                                                  handles.size(), handles.data());
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkGetRayTracingShaderGroupHandlesKHR failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkGetRayTracingShaderGroupHandlesKHR", uint32_t(result));
         return;
     }
 

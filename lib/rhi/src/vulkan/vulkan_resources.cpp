@@ -1,7 +1,6 @@
 #include "vulkan/vulkan_resources.h"
 
-#include <cstdio>
-
+#include "common/failure_report.h"
 #include "common/resource_rules.h"
 #include "vulkan/vulkan_device.h"
 #include "vulkan/vulkan_pool.h"
@@ -44,7 +43,7 @@ VulkanBuffer::VulkanBuffer(VulkanDevice* device, VulkanPool* pool, const RenderB
         result = device_->allocator()->createBuffer(info, allocation, &buffer_, &allocation_, &allocationInfo_);
     }
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vmaCreateBuffer failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vmaCreateBuffer", uint32_t(result));
         buffer_ = VK_NULL_HANDLE;
         allocation_ = nullptr;
     }
@@ -65,7 +64,7 @@ void* VulkanBuffer::map(uint32_t, const RenderRange*) {
     void* data = nullptr;
     VkResult result = device_->allocator()->mapMemory(allocation_, &data);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vmaMapMemory failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vmaMapMemory", uint32_t(result));
         return nullptr;
     }
     return data;
@@ -105,7 +104,7 @@ VulkanBufferFormattedView::VulkanBufferFormattedView(VulkanBuffer* buffer, Rende
     info.range = buffer_->desc().size;
     VkResult result = vkCreateBufferView(buffer_->device()->device(), &info, nullptr, &view_);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkCreateBufferView failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkCreateBufferView", uint32_t(result));
         view_ = VK_NULL_HANDLE;
     }
 }
@@ -149,7 +148,7 @@ VulkanTexture::VulkanTexture(VulkanDevice* device, VulkanPool* pool, const Rende
                                                     : device_->allocator()->createImage(info, allocation, &image_,
                                                                                         &allocation_, &allocationInfo_);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vmaCreateImage failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vmaCreateImage", uint32_t(result));
         image_ = VK_NULL_HANDLE;
         allocation_ = nullptr;
         return;
@@ -163,7 +162,7 @@ VulkanTexture::VulkanTexture(VulkanDevice* device, VulkanPool* pool, const Rende
     viewInfo.subresourceRange = defaultRange_;
     result = vkCreateImageView(device_->device(), &viewInfo, nullptr, &defaultView_);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkCreateImageView failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkCreateImageView", uint32_t(result));
         defaultView_ = VK_NULL_HANDLE;
     }
 }
@@ -179,7 +178,7 @@ VulkanTexture::VulkanTexture(VulkanDevice* device, VkImage image, VkFormat forma
     viewInfo.subresourceRange = defaultRange_;
     VkResult result = vkCreateImageView(device_->device(), &viewInfo, nullptr, &defaultView_);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkCreateImageView failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkCreateImageView", uint32_t(result));
         defaultView_ = VK_NULL_HANDLE;
     }
 }
@@ -215,7 +214,7 @@ VulkanTextureView::VulkanTextureView(const VulkanTexture* texture, const RenderT
     info.subresourceRange = {texture_->viewAspect(), desc.mipSlice, mipCount, desc.arrayIndex, layerCount};
     VkResult result = vkCreateImageView(texture_->device()->device(), &info, nullptr, &view_);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkCreateImageView failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkCreateImageView", uint32_t(result));
         view_ = VK_NULL_HANDLE;
     }
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "common/failure_report.h"
 #include "vulkan/vulkan_device.h"
 #include "vulkan/vulkan_interface.h"
 #include "vulkan/vulkan_queue.h"
@@ -50,7 +51,7 @@ VkResult createWindowSurface(VkInstance instance, const RenderWindow& window, Vk
         result = create(instance, &info, nullptr, surface);
     }
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkCreateWin32SurfaceKHR failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkCreateWin32SurfaceKHR", uint32_t(result));
     }
     return result;
 }
@@ -81,7 +82,7 @@ VkResult createWindowSurface(VkInstance instance, const RenderWindow& window, Vk
         result = create(instance, &info, nullptr, surface);
     }
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkCreateXlibSurfaceKHR failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkCreateXlibSurfaceKHR", uint32_t(result));
     }
     return result;
 }
@@ -121,7 +122,7 @@ VulkanSwapChain::VulkanSwapChain(VulkanCommandQueue* queue, const RenderSwapChai
     VkResult result =
         vkGetPhysicalDeviceSurfaceSupportKHR(physicalDevice, queue_->familyIndex(), surface_, &supported);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkGetPhysicalDeviceSurfaceSupportKHR failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkGetPhysicalDeviceSurfaceSupportKHR", uint32_t(result));
         return;
     }
     if (!supported) {
@@ -133,8 +134,7 @@ VulkanSwapChain::VulkanSwapChain(VulkanCommandQueue* queue, const RenderSwapChai
     VkSurfaceCapabilitiesKHR capabilities = {};
     result = vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physicalDevice, surface_, &capabilities);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkGetPhysicalDeviceSurfaceCapabilitiesKHR failed with error code 0x%X.\n",
-                     uint32_t(result));
+        reportFailure("vkGetPhysicalDeviceSurfaceCapabilitiesKHR", uint32_t(result));
         return;
     }
     const std::optional<VkCompositeAlphaFlagBitsKHR> alpha =
@@ -220,8 +220,7 @@ bool VulkanSwapChain::resize() {
     VkResult result = readClientSize(capabilities, size);
     if (result != VK_SUCCESS) {
         // The surface is lost or broken: presenting on to it would fail too.
-        std::fprintf(stderr, "vkGetPhysicalDeviceSurfaceCapabilitiesKHR failed with error code 0x%X.\n",
-                     uint32_t(result));
+        reportFailure("vkGetPhysicalDeviceSurfaceCapabilitiesKHR", uint32_t(result));
         retire();
         return false;
     }
@@ -258,7 +257,7 @@ bool VulkanSwapChain::resize() {
     result = vkCreateSwapchainKHR(device, &createInfo_, nullptr, &created);
     createInfo_.oldSwapchain = VK_NULL_HANDLE;
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkCreateSwapchainKHR failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkCreateSwapchainKHR", uint32_t(result));
         retire();
         return false;
     }
@@ -277,7 +276,7 @@ bool VulkanSwapChain::resize() {
         result = vkGetSwapchainImagesKHR(device, created, &imageCount, images.data());
     }
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkGetSwapchainImagesKHR failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkGetSwapchainImagesKHR", uint32_t(result));
         vkDestroySwapchainKHR(device, created, nullptr);
         retire();
         return false;
@@ -405,7 +404,7 @@ uint32_t VulkanSwapChain::getRefreshRate() const {
     VkRefreshCycleDurationGOOGLE duration = {};
     VkResult result = vkGetRefreshCycleDurationGOOGLE(queue_->device()->device(), swapChain_, &duration);
     if (result != VK_SUCCESS) {
-        std::fprintf(stderr, "vkGetRefreshCycleDurationGOOGLE failed with error code 0x%X.\n", uint32_t(result));
+        reportFailure("vkGetRefreshCycleDurationGOOGLE", uint32_t(result));
         return 0;
     }
     return refreshRateOfCycle(duration.refreshDuration);
