@@ -5,8 +5,8 @@
 
 #include <map>
 
-#include "d3d12/d3d12_choice.h"
-#include "d3d12/dxgi_values.h"
+#include "d3d12/portable/d3d12_choice.h"
+#include "d3d12/portable/dxgi_values.h"
 
 namespace strata {
 namespace {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "d3d12/d3d12_command_values.h"
-#include "d3d12/d3d12_raytracing_values.h"
-#include "d3d12/d3d12_resource_values.h"
+#include "d3d12/portable/d3d12_command_values.h"
+#include "d3d12/portable/d3d12_raytracing_values.h"
+#include "d3d12/portable/d3d12_resource_values.h"
 
 namespace strata::test {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "d3d12/d3d12_descriptor_blocks.h"
-#include "d3d12/d3d12_descriptor_layout.h"
+#include "d3d12/portable/d3d12_descriptor_blocks.h"
+#include "d3d12/portable/d3d12_descriptor_layout.h"
 
 namespace strata {
 namespace {

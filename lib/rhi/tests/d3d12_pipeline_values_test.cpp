@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "d3d12/d3d12_command_values.h"
-#include "d3d12/d3d12_pipeline_values.h"
+#include "d3d12/portable/d3d12_command_values.h"
+#include "d3d12/portable/d3d12_pipeline_values.h"
 #include "pipeline_test_inputs.h"
 
 namespace strata::test {

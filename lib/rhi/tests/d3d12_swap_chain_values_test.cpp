@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "d3d12/d3d12_swap_chain_values.h"
+#include "d3d12/portable/d3d12_swap_chain_values.h"
 
 namespace strata::test {
 namespace {

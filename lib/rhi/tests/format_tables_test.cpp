@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "d3d12/d3d12_translation.h"
+#include "d3d12/portable/d3d12_translation.h"
 #include "vulkan/vulkan_translation.h"
 
 namespace strata {

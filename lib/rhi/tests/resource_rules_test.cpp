@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/resource_rules.h"
-#include "d3d12/d3d12_resource_values.h"
+#include "d3d12/portable/d3d12_resource_values.h"
 #include "vulkan/vulkan_resource_translation.h"
 
 namespace strata {

@@ -13,7 +13,7 @@
 #include "d3d12/d3d12_queue.h"
 #include "d3d12/d3d12_raytracing.h"
 #include "d3d12/d3d12_resources.h"
-#include "d3d12/d3d12_translation.h"
+#include "d3d12/portable/d3d12_translation.h"
 
 namespace strata {
 

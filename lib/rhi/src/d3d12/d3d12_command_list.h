@@ -6,7 +6,7 @@
 #pragma once
 
 #include "d3d12/d3d12_api.h"
-#include "d3d12/d3d12_command_values.h"
+#include "d3d12/portable/d3d12_command_values.h"
 #include "strata/render_interface.h"
 
 namespace strata {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "d3d12/d3d12_api.h"
-#include "d3d12/d3d12_descriptor_blocks.h"
+#include "d3d12/portable/d3d12_descriptor_blocks.h"
 
 namespace strata {
 

@@ -7,9 +7,9 @@
 #include "d3d12/d3d12_device.h"
 #include "d3d12/d3d12_pool.h"
 #include "d3d12/d3d12_raytracing.h"
-#include "d3d12/d3d12_resource_values.h"
 #include "d3d12/d3d12_resources.h"
-#include "d3d12/d3d12_translation.h"
+#include "d3d12/portable/d3d12_resource_values.h"
+#include "d3d12/portable/d3d12_translation.h"
 
 namespace strata {
 

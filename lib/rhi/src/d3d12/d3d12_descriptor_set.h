@@ -4,7 +4,7 @@
 #pragma once
 
 #include "d3d12/d3d12_api.h"
-#include "d3d12/d3d12_descriptor_layout.h"
+#include "d3d12/portable/d3d12_descriptor_layout.h"
 #include "strata/render_interface.h"
 
 namespace strata {

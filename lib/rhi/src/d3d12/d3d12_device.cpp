@@ -4,15 +4,15 @@
 #include <cstdio>
 
 #include "common/failure_report.h"
-#include "d3d12/d3d12_choice.h"
 #include "d3d12/d3d12_descriptor_set.h"
 #include "d3d12/d3d12_framebuffer.h"
 #include "d3d12/d3d12_interface.h"
 #include "d3d12/d3d12_pool.h"
 #include "d3d12/d3d12_queue.h"
-#include "d3d12/d3d12_raytracing_values.h"
 #include "d3d12/d3d12_resources.h"
-#include "d3d12/d3d12_translation.h"
+#include "d3d12/portable/d3d12_choice.h"
+#include "d3d12/portable/d3d12_raytracing_values.h"
+#include "d3d12/portable/d3d12_translation.h"
 
 namespace strata {
 

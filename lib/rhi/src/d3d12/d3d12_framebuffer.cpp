@@ -4,7 +4,7 @@
 #include "d3d12/d3d12_descriptor_heap.h"
 #include "d3d12/d3d12_device.h"
 #include "d3d12/d3d12_resources.h"
-#include "d3d12/d3d12_translation.h"
+#include "d3d12/portable/d3d12_translation.h"
 
 namespace strata {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "common/failure_report.h"
-#include "d3d12/d3d12_choice.h"
 #include "d3d12/d3d12_device.h"
+#include "d3d12/portable/d3d12_choice.h"
 
 namespace strata {
 

@@ -5,10 +5,10 @@
 
 #include "common/failure_report.h"
 #include "d3d12/d3d12_device.h"
-#include "d3d12/d3d12_pipeline_values.h"
 #include "d3d12/d3d12_pool.h"
 #include "d3d12/d3d12_resources.h"
-#include "d3d12/d3d12_translation.h"
+#include "d3d12/portable/d3d12_pipeline_values.h"
+#include "d3d12/portable/d3d12_translation.h"
 
 namespace strata {
 

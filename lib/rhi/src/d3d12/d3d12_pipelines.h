@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "d3d12/d3d12_api.h"
-#include "d3d12/d3d12_pipeline_values.h"
+#include "d3d12/portable/d3d12_pipeline_values.h"
 #include "strata/render_interface.h"
 
 namespace strata {

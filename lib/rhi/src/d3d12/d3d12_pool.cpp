@@ -6,9 +6,9 @@
 #include "common/failure_report.h"
 #include "common/resource_rules.h"
 #include "d3d12/d3d12_device.h"
-#include "d3d12/d3d12_resource_values.h"
 #include "d3d12/d3d12_resources.h"
-#include "d3d12/d3d12_translation.h"
+#include "d3d12/portable/d3d12_resource_values.h"
+#include "d3d12/portable/d3d12_translation.h"
 
 namespace strata {
 

@@ -7,7 +7,7 @@
 #include "d3d12/d3d12_command_list.h"
 #include "d3d12/d3d12_device.h"
 #include "d3d12/d3d12_swap_chain.h"
-#include "d3d12/d3d12_translation.h"
+#include "d3d12/portable/d3d12_translation.h"
 
 namespace strata {
 

@@ -6,7 +6,7 @@
 #include <d3d12.h>
 
 #include "d3d12/d3d12_declarations.h"
-#include "d3d12/d3d12_raytracing_values.h"
+#include "d3d12/portable/d3d12_raytracing_values.h"
 
 namespace strata {
 

@@ -7,8 +7,8 @@
 #include "common/resource_rules.h"
 #include "d3d12/d3d12_device.h"
 #include "d3d12/d3d12_pool.h"
-#include "d3d12/d3d12_resource_values.h"
-#include "d3d12/d3d12_translation.h"
+#include "d3d12/portable/d3d12_resource_values.h"
+#include "d3d12/portable/d3d12_translation.h"
 
 namespace strata {
 

@@ -5,8 +5,8 @@
 #include "d3d12/d3d12_interface.h"
 #include "d3d12/d3d12_queue.h"
 #include "d3d12/d3d12_resources.h"
-#include "d3d12/d3d12_swap_chain_values.h"
-#include "d3d12/d3d12_translation.h"
+#include "d3d12/portable/d3d12_swap_chain_values.h"
+#include "d3d12/portable/d3d12_translation.h"
 
 namespace strata {
 

@@ -5,9 +5,9 @@
 #include <cstddef>
 
 #include "d3d12/d3d12_api.h"
-#include "d3d12/d3d12_pipeline_values.h"
-#include "d3d12/d3d12_resource_values.h"
-#include "d3d12/dxgi_values.h"
+#include "d3d12/portable/d3d12_pipeline_values.h"
+#include "d3d12/portable/d3d12_resource_values.h"
+#include "d3d12/portable/dxgi_values.h"
 
 namespace strata {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "d3d12/dxgi_values.h"
+#include "d3d12/portable/dxgi_values.h"
 #include "strata/render_records.h"
 
 namespace strata {

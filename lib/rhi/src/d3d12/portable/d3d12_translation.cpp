@@ -1,4 +1,4 @@
-#include "d3d12/d3d12_translation.h"
+#include "d3d12/portable/d3d12_translation.h"
 
 namespace strata {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "d3d12/d3d12_pipeline_values.h"
-#include "d3d12/dxgi_values.h"
+#include "d3d12/portable/d3d12_pipeline_values.h"
+#include "d3d12/portable/dxgi_values.h"
 #include "strata/render_interface.h"
 
 namespace strata {

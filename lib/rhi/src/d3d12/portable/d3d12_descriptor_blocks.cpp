@@ -1,4 +1,4 @@
-#include "d3d12/d3d12_descriptor_blocks.h"
+#include "d3d12/portable/d3d12_descriptor_blocks.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
-#include "d3d12/d3d12_command_values.h"
+#include "d3d12/portable/d3d12_command_values.h"
 
-#include "d3d12/d3d12_resource_values.h"
-#include "d3d12/d3d12_translation.h"
+#include "d3d12/portable/d3d12_resource_values.h"
+#include "d3d12/portable/d3d12_translation.h"
 
 namespace strata {
 

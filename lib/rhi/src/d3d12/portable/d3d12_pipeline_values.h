@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "d3d12/d3d12_resource_values.h"
-#include "d3d12/dxgi_values.h"
+#include "d3d12/portable/d3d12_resource_values.h"
+#include "d3d12/portable/dxgi_values.h"
 #include "strata/render_pipelines.h"
 
 namespace strata {

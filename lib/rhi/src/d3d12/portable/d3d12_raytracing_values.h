@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "d3d12/d3d12_pipeline_values.h"
-#include "d3d12/dxgi_values.h"
+#include "d3d12/portable/d3d12_pipeline_values.h"
+#include "d3d12/portable/dxgi_values.h"
 #include "strata/render_interface.h"
 
 namespace strata {

@@ -1,6 +1,6 @@
-#include "d3d12/d3d12_swap_chain_values.h"
+#include "d3d12/portable/d3d12_swap_chain_values.h"
 
-#include "d3d12/d3d12_translation.h"
+#include "d3d12/portable/d3d12_translation.h"
 
 namespace strata {
 

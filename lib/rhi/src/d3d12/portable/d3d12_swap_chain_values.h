@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "d3d12/dxgi_values.h"
+#include "d3d12/portable/dxgi_values.h"
 #include "strata/render_swap_chain.h"
 
 namespace strata {

@@ -1,10 +1,10 @@
-#include "d3d12/d3d12_pipeline_values.h"
+#include "d3d12/portable/d3d12_pipeline_values.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "d3d12/d3d12_translation.h"
+#include "d3d12/portable/d3d12_translation.h"
 
 namespace strata {
 

@@ -1,4 +1,4 @@
-#include "d3d12/d3d12_resource_values.h"
+#include "d3d12/portable/d3d12_resource_values.h"
 
 namespace strata {
 

@@ -1,9 +1,9 @@
-#include "d3d12/d3d12_raytracing_values.h"
+#include "d3d12/portable/d3d12_raytracing_values.h"
 
 #include <algorithm>
 
 #include "common/raytracing_layout.h"
-#include "d3d12/d3d12_translation.h"
+#include "d3d12/portable/d3d12_translation.h"
 
 namespace strata {
 
