@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "common/failure_report.h"
 #include "vulkan/vulkan_choice.h"
@@ -24,6 +26,152 @@ template <typename T> void chain(void**& tail, T& feature) {
     feature.pNext = nullptr;
     *tail = &feature;
     tail = &feature.pNext;
+}
+
+// The feature structures of the optional extensions the GPU offers, queried
+// together and then, where their features are there, chained again into the
+// device's creation. Each one is passed on as queried, so every feature it
+// reports is enabled.
+struct VulkanFeatureQuery {
+    explicit VulkanFeatureQuery(const VulkanExtensionCheck& extensions)
+        : hasIndexing(extensions.found(VK_EXT_DESCRIPTOR_INDEXING_EXTENSION_NAME)),
+          hasScalar(extensions.found(VK_EXT_SCALAR_BLOCK_LAYOUT_EXTENSION_NAME)),
+          hasPresentIdWait(extensions.found(VK_KHR_PRESENT_ID_EXTENSION_NAME) &&
+                           extensions.found(VK_KHR_PRESENT_WAIT_EXTENSION_NAME)),
+          hasRobustness2(extensions.found(VK_EXT_ROBUSTNESS_2_EXTENSION_NAME)),
+          hasAddress(extensions.found(VK_KHR_BUFFER_DEVICE_ADDRESS_EXTENSION_NAME)),
+          hasPortability(extensions.found("VK_KHR_portability_subset")),
+          hasRayTracing(extensions.found(VK_KHR_RAY_TRACING_PIPELINE_EXTENSION_NAME) &&
+                        extensions.found(VK_KHR_ACCELERATION_STRUCTURE_EXTENSION_NAME)),
+          hasSampleLocations(extensions.found(VK_EXT_SAMPLE_LOCATIONS_EXTENSION_NAME)),
+          hasIndexUint8(extensions.found(VK_EXT_INDEX_TYPE_UINT8_EXTENSION_NAME)) {}
+
+    const bool hasIndexing;
+    const bool hasScalar;
+    const bool hasPresentIdWait;
+    const bool hasRobustness2;
+    const bool hasAddress;
+    const bool hasPortability;
+    const bool hasRayTracing;
+    const bool hasSampleLocations;
+    const bool hasIndexUint8;
+
+    VkPhysicalDeviceFeatures2 features =
+        vulkanStruct<VkPhysicalDeviceFeatures2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2);
+    VkPhysicalDeviceDescriptorIndexingFeatures indexing = vulkanStruct<VkPhysicalDeviceDescriptorIndexingFeatures>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DESCRIPTOR_INDEXING_FEATURES);
+    VkPhysicalDeviceScalarBlockLayoutFeatures scalar = vulkanStruct<VkPhysicalDeviceScalarBlockLayoutFeatures>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SCALAR_BLOCK_LAYOUT_FEATURES);
+    VkPhysicalDevicePresentIdFeaturesKHR presentId =
+        vulkanStruct<VkPhysicalDevicePresentIdFeaturesKHR>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PRESENT_ID_FEATURES_KHR);
+    VkPhysicalDevicePresentWaitFeaturesKHR presentWait = vulkanStruct<VkPhysicalDevicePresentWaitFeaturesKHR>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PRESENT_WAIT_FEATURES_KHR);
+    VkPhysicalDeviceRobustness2FeaturesEXT robustness2 = vulkanStruct<VkPhysicalDeviceRobustness2FeaturesEXT>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_EXT);
+    VkPhysicalDeviceBufferDeviceAddressFeatures address = vulkanStruct<VkPhysicalDeviceBufferDeviceAddressFeatures>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_BUFFER_DEVICE_ADDRESS_FEATURES);
+    VkPhysicalDevicePortabilitySubsetFeaturesKHR portability =
+        vulkanStruct<VkPhysicalDevicePortabilitySubsetFeaturesKHR>(
+            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PORTABILITY_SUBSET_FEATURES_KHR);
+    VkPhysicalDeviceRayTracingPipelineFeaturesKHR rtPipeline =
+        vulkanStruct<VkPhysicalDeviceRayTracingPipelineFeaturesKHR>(
+            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_TRACING_PIPELINE_FEATURES_KHR);
+    VkPhysicalDeviceAccelerationStructureFeaturesKHR accelerationStructure =
+        vulkanStruct<VkPhysicalDeviceAccelerationStructureFeaturesKHR>(
+            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ACCELERATION_STRUCTURE_FEATURES_KHR);
+    VkPhysicalDeviceIndexTypeUint8FeaturesEXT indexUint8 = vulkanStruct<VkPhysicalDeviceIndexTypeUint8FeaturesEXT>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_INDEX_TYPE_UINT8_FEATURES_EXT);
+
+    // Which of the queried structures creation takes: those whose features
+    // the back end relies on are all there.
+    bool rayTracingEnabled() const {
+        return hasRayTracing && rtPipeline.rayTracingPipeline && accelerationStructure.accelerationStructure;
+    }
+    bool indexingEnabled() const {
+        return hasIndexing && indexing.descriptorBindingPartiallyBound &&
+               indexing.descriptorBindingVariableDescriptorCount && indexing.runtimeDescriptorArray;
+    }
+    bool scalarEnabled() const { return hasScalar && scalar.scalarBlockLayout; }
+    bool presentWaitEnabled() const { return hasPresentIdWait && presentId.presentId && presentWait.presentWait; }
+    bool nullDescriptorEnabled() const { return hasRobustness2 && robustness2.nullDescriptor; }
+    bool addressEnabled() const { return hasAddress && address.bufferDeviceAddress; }
+    bool indexUint8Enabled() const { return hasIndexUint8 && indexUint8.indexTypeUint8; }
+
+    void query(VkPhysicalDevice physicalDevice) {
+        void** tail = &features.pNext;
+        if (hasIndexing) {
+            chain(tail, indexing);
+        }
+        if (hasScalar) {
+            chain(tail, scalar);
+        }
+        if (hasPresentIdWait) {
+            chain(tail, presentId);
+            chain(tail, presentWait);
+        }
+        if (hasRobustness2) {
+            chain(tail, robustness2);
+        }
+        if (hasAddress) {
+            chain(tail, address);
+        }
+        if (hasPortability) {
+            chain(tail, portability);
+        }
+        if (hasRayTracing) {
+            chain(tail, rtPipeline);
+            chain(tail, accelerationStructure);
+        }
+        if (hasIndexUint8) {
+            chain(tail, indexUint8);
+        }
+        vkGetPhysicalDeviceFeatures2(physicalDevice, &features);
+    }
+
+    // The creation chain over the same structures; the core features are
+    // exactly the queried ones.
+    VkPhysicalDeviceFeatures2 creationChain() {
+        auto enabled = vulkanStruct<VkPhysicalDeviceFeatures2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2);
+        enabled.features = features.features;
+        void** tail = &enabled.pNext;
+        if (rayTracingEnabled()) {
+            chain(tail, rtPipeline);
+            chain(tail, accelerationStructure);
+        }
+        if (indexingEnabled()) {
+            chain(tail, indexing);
+        }
+        if (scalarEnabled()) {
+            chain(tail, scalar);
+        }
+        if (presentWaitEnabled()) {
+            chain(tail, presentId);
+            chain(tail, presentWait);
+        }
+        if (nullDescriptorEnabled()) {
+            chain(tail, robustness2);
+        }
+        if (addressEnabled()) {
+            chain(tail, address);
+        }
+        if (hasPortability) {
+            chain(tail, portability);
+        }
+        if (indexUint8Enabled()) {
+            chain(tail, indexUint8);
+        }
+        return enabled;
+    }
+};
+
+template <typename T, typename Enumerate>
+std::vector<T> enumerated(Enumerate enumerate) {
+    uint32_t count = 0;
+    enumerate(&count, nullptr);
+    std::vector<T> items(count);
+    enumerate(&count, items.data());
+    items.resize(count);
+    return items;
 }
 
 } // namespace
@@ -54,20 +202,56 @@ void VulkanDevice::release() {
 }
 
 void VulkanDevice::construct(std::string_view preferredDeviceName) {
-    VkInstance instance = owner_->instance();
-
-    // 1. The physical devices.
-    uint32_t count = 0;
-    vkEnumeratePhysicalDevices(instance, &count, nullptr);
-    std::vector<VkPhysicalDevice> physicalDevices(count);
-    vkEnumeratePhysicalDevices(instance, &count, physicalDevices.data());
-    physicalDevices.resize(count);
-    if (physicalDevices.empty()) {
-        std::fprintf(stderr, "Unable to find devices that support Vulkan.\n");
+    const std::optional<VulkanExtensionCheck> extensions = openPhysicalDevice(preferredDeviceName);
+    if (!extensions) {
+        return;
+    }
+    VulkanFeatureQuery features(*extensions);
+    features.query(physicalDevice_);
+    readExtensionProperties(features.hasRayTracing, features.hasSampleLocations);
+    nullDescriptor_ = features.nullDescriptorEnabled();
+    indexTypeUint8_ = features.indexUint8Enabled();
+    const VkPhysicalDeviceFeatures2 enabled = features.creationChain();
+    const std::vector<VkDeviceQueueCreateInfo> queues = chooseQueues();
+    if (!createLogicalDevice(*extensions, enabled, queues) || !createAllocator(features.addressEnabled())) {
         return;
     }
 
-    // 2, 3. The GPU to open.
+    VulkanDeviceFacts facts;
+    facts.type = properties_.deviceType;
+    facts.geometryShader = features.features.features.geometryShader;
+    facts.rayTracingPipeline = features.rayTracingEnabled();
+    facts.accelerationStructure = features.rayTracingEnabled();
+    facts.sampleLocationSampleCounts =
+        features.hasSampleLocations ? sampleLocationProperties_.sampleLocationSampleCounts : 0;
+    facts.descriptorBindingPartiallyBound = features.indexingEnabled();
+    facts.descriptorBindingVariableDescriptorCount = features.indexingEnabled();
+    facts.runtimeDescriptorArray = features.indexingEnabled();
+    facts.scalarBlockLayout = features.scalarEnabled();
+    facts.bufferDeviceAddress = features.addressEnabled();
+    facts.samplerMirrorClampToEdgeExtension = extensions->found(VK_KHR_SAMPLER_MIRROR_CLAMP_TO_EDGE_EXTENSION_NAME);
+    facts.presentId = features.presentWaitEnabled();
+    facts.presentWait = features.presentWaitEnabled();
+    facts.displayTimingExtension = extensions->found(VK_GOOGLE_DISPLAY_TIMING_EXTENSION_NAME);
+    facts.maxImageDimension2D = properties_.limits.maxImageDimension2D;
+    facts.memory = allocator_->getMemoryProperties();
+    capabilities_ = vulkanCapabilitiesOf(facts);
+    description_.dedicatedVideoMemory = largestDeviceLocalHeap(facts.memory);
+    loadStoreOpNone_ = extensions->found(VK_EXT_LOAD_STORE_OP_NONE_EXTENSION_NAME);
+
+    if (!nullDescriptor_) {
+        createPlaceholderBuffer();
+    }
+}
+
+std::optional<VulkanExtensionCheck> VulkanDevice::openPhysicalDevice(std::string_view preferredDeviceName) {
+    const std::vector<VkPhysicalDevice> physicalDevices = enumerated<VkPhysicalDevice>(
+        [&](uint32_t* count, VkPhysicalDevice* out) { vkEnumeratePhysicalDevices(owner_->instance(), count, out); });
+    if (physicalDevices.empty()) {
+        std::fprintf(stderr, "Unable to find devices that support Vulkan.\n");
+        return std::nullopt;
+    }
+
     std::vector<VkPhysicalDeviceProperties> allProperties(physicalDevices.size());
     std::vector<VulkanDeviceCandidate> candidates;
     for (size_t i = 0; i < physicalDevices.size(); i++) {
@@ -77,7 +261,7 @@ void VulkanDevice::construct(std::string_view preferredDeviceName) {
     const std::optional<size_t> chosen = chooseVulkanPhysicalDevice(candidates, preferredDeviceName);
     if (!chosen) {
         std::fprintf(stderr, "Unable to find a device with the required features.\n");
-        return;
+        return std::nullopt;
     }
     physicalDevice_ = physicalDevices[*chosen];
     description_.name = allProperties[*chosen].deviceName;
@@ -85,251 +269,127 @@ void VulkanDevice::construct(std::string_view preferredDeviceName) {
     description_.vendorId = allProperties[*chosen].vendorID;
     description_.driverVersion = allProperties[*chosen].driverVersion;
 
-    // 4. Its extensions; no other GPU is tried when some are missing.
-    vkEnumerateDeviceExtensionProperties(physicalDevice_, nullptr, &count, nullptr);
-    std::vector<VkExtensionProperties> available(count);
-    vkEnumerateDeviceExtensionProperties(physicalDevice_, nullptr, &count, available.data());
-    available.resize(count);
-    const VulkanExtensionSets& sets = vulkanDeviceExtensions(owner_->headless());
-    const VulkanExtensionCheck extensions = checkVulkanExtensions(available, sets);
+    // No other GPU is tried when this one lacks a required extension.
+    const std::vector<VkExtensionProperties> available =
+        enumerated<VkExtensionProperties>([&](uint32_t* count, VkExtensionProperties* out) {
+            vkEnumerateDeviceExtensionProperties(physicalDevice_, nullptr, count, out);
+        });
+    VulkanExtensionCheck extensions = checkVulkanExtensions(available, vulkanDeviceExtensions(owner_->headless()));
     if (!extensions.missing.empty()) {
         for (const std::string& name : extensions.missing) {
             std::fprintf(stderr, "Missing required extension: %s.\n", name.c_str());
         }
         std::fprintf(stderr, "Unable to create device. Required extensions are missing.\n");
+        return std::nullopt;
+    }
+    properties_ = allProperties[*chosen];
+    return extensions;
+}
+
+void VulkanDevice::readExtensionProperties(bool rayTracing, bool sampleLocations) {
+    if (!rayTracing && !sampleLocations) {
         return;
     }
+    auto properties2 = vulkanStruct<VkPhysicalDeviceProperties2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2);
+    void** tail = &properties2.pNext;
+    rtProperties_ = vulkanStruct<VkPhysicalDeviceRayTracingPipelinePropertiesKHR>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_TRACING_PIPELINE_PROPERTIES_KHR);
+    sampleLocationProperties_ = vulkanStruct<VkPhysicalDeviceSampleLocationsPropertiesEXT>(
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SAMPLE_LOCATIONS_PROPERTIES_EXT);
+    if (rayTracing) {
+        chain(tail, rtProperties_);
+    }
+    if (sampleLocations) {
+        chain(tail, sampleLocationProperties_);
+    }
+    vkGetPhysicalDeviceProperties2(physicalDevice_, &properties2);
+    rtProperties_.pNext = nullptr;
+    sampleLocationProperties_.pNext = nullptr;
+}
 
-    // 5. Properties.
-    properties_ = allProperties[*chosen];
-
-    // 6. Features, with the structure of each optional extension found.
-    const bool hasIndexing = extensions.found(VK_EXT_DESCRIPTOR_INDEXING_EXTENSION_NAME);
-    const bool hasScalar = extensions.found(VK_EXT_SCALAR_BLOCK_LAYOUT_EXTENSION_NAME);
-    const bool hasPresentIdWait =
-        extensions.found(VK_KHR_PRESENT_ID_EXTENSION_NAME) && extensions.found(VK_KHR_PRESENT_WAIT_EXTENSION_NAME);
-    const bool hasRobustness2 = extensions.found(VK_EXT_ROBUSTNESS_2_EXTENSION_NAME);
-    const bool hasAddress = extensions.found(VK_KHR_BUFFER_DEVICE_ADDRESS_EXTENSION_NAME);
-    const bool hasPortability = extensions.found("VK_KHR_portability_subset");
-    const bool hasRayTracing = extensions.found(VK_KHR_RAY_TRACING_PIPELINE_EXTENSION_NAME) &&
-                               extensions.found(VK_KHR_ACCELERATION_STRUCTURE_EXTENSION_NAME);
-    const bool hasSampleLocations = extensions.found(VK_EXT_SAMPLE_LOCATIONS_EXTENSION_NAME);
-    const bool hasIndexUint8 = extensions.found(VK_EXT_INDEX_TYPE_UINT8_EXTENSION_NAME);
-
-    auto indexing = vulkanStruct<VkPhysicalDeviceDescriptorIndexingFeatures>(
-        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DESCRIPTOR_INDEXING_FEATURES);
-    auto scalar = vulkanStruct<VkPhysicalDeviceScalarBlockLayoutFeatures>(
-        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SCALAR_BLOCK_LAYOUT_FEATURES);
-    auto presentId =
-        vulkanStruct<VkPhysicalDevicePresentIdFeaturesKHR>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PRESENT_ID_FEATURES_KHR);
-    auto presentWait = vulkanStruct<VkPhysicalDevicePresentWaitFeaturesKHR>(
-        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PRESENT_WAIT_FEATURES_KHR);
-    auto robustness2 = vulkanStruct<VkPhysicalDeviceRobustness2FeaturesEXT>(
-        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_EXT);
-    auto address = vulkanStruct<VkPhysicalDeviceBufferDeviceAddressFeatures>(
-        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_BUFFER_DEVICE_ADDRESS_FEATURES);
-    auto portability = vulkanStruct<VkPhysicalDevicePortabilitySubsetFeaturesKHR>(
-        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PORTABILITY_SUBSET_FEATURES_KHR);
-    auto rtPipeline = vulkanStruct<VkPhysicalDeviceRayTracingPipelineFeaturesKHR>(
-        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_TRACING_PIPELINE_FEATURES_KHR);
-    auto accelerationStructure = vulkanStruct<VkPhysicalDeviceAccelerationStructureFeaturesKHR>(
-        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ACCELERATION_STRUCTURE_FEATURES_KHR);
-
-    auto indexUint8 = vulkanStruct<VkPhysicalDeviceIndexTypeUint8FeaturesEXT>(
-        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_INDEX_TYPE_UINT8_FEATURES_EXT);
-
-    auto features = vulkanStruct<VkPhysicalDeviceFeatures2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2);
-    void** tail = &features.pNext;
-    if (hasIndexing) {
-        chain(tail, indexing);
-    }
-    if (hasScalar) {
-        chain(tail, scalar);
-    }
-    if (hasPresentIdWait) {
-        chain(tail, presentId);
-        chain(tail, presentWait);
-    }
-    if (hasRobustness2) {
-        chain(tail, robustness2);
-    }
-    if (hasAddress) {
-        chain(tail, address);
-    }
-    if (hasPortability) {
-        chain(tail, portability);
-    }
-    if (hasRayTracing) {
-        chain(tail, rtPipeline);
-        chain(tail, accelerationStructure);
-    }
-    if (hasIndexUint8) {
-        chain(tail, indexUint8);
-    }
-    vkGetPhysicalDeviceFeatures2(physicalDevice_, &features);
-
-    // 7. Properties of ray tracing and sample locations.
-    if (hasRayTracing || hasSampleLocations) {
-        auto properties2 = vulkanStruct<VkPhysicalDeviceProperties2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2);
-        void** propertiesTail = &properties2.pNext;
-        rtProperties_ = vulkanStruct<VkPhysicalDeviceRayTracingPipelinePropertiesKHR>(
-            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_TRACING_PIPELINE_PROPERTIES_KHR);
-        sampleLocationProperties_ = vulkanStruct<VkPhysicalDeviceSampleLocationsPropertiesEXT>(
-            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SAMPLE_LOCATIONS_PROPERTIES_EXT);
-        if (hasRayTracing) {
-            chain(propertiesTail, rtProperties_);
-        }
-        if (hasSampleLocations) {
-            chain(propertiesTail, sampleLocationProperties_);
-        }
-        vkGetPhysicalDeviceProperties2(physicalDevice_, &properties2);
-        rtProperties_.pNext = nullptr;
-        sampleLocationProperties_.pNext = nullptr;
-    }
-
-    // 8. The creation chain: each structure as queried, so every feature it
-    // reports is enabled, when the features the back end relies on are there.
-    const bool rayTracingEnabled =
-        hasRayTracing && rtPipeline.rayTracingPipeline && accelerationStructure.accelerationStructure;
-    const bool indexingEnabled = hasIndexing && indexing.descriptorBindingPartiallyBound &&
-                                 indexing.descriptorBindingVariableDescriptorCount && indexing.runtimeDescriptorArray;
-    const bool scalarEnabled = hasScalar && scalar.scalarBlockLayout;
-    const bool presentWaitEnabled = hasPresentIdWait && presentId.presentId && presentWait.presentWait;
-    nullDescriptor_ = hasRobustness2 && robustness2.nullDescriptor;
-    const bool addressEnabled = hasAddress && address.bufferDeviceAddress;
-    indexTypeUint8_ = hasIndexUint8 && indexUint8.indexTypeUint8;
-
-    auto enabledFeatures = vulkanStruct<VkPhysicalDeviceFeatures2>(VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2);
-    enabledFeatures.features = features.features;
-    tail = &enabledFeatures.pNext;
-    if (rayTracingEnabled) {
-        chain(tail, rtPipeline);
-        chain(tail, accelerationStructure);
-    }
-    if (indexingEnabled) {
-        chain(tail, indexing);
-    }
-    if (scalarEnabled) {
-        chain(tail, scalar);
-    }
-    if (presentWaitEnabled) {
-        chain(tail, presentId);
-        chain(tail, presentWait);
-    }
-    if (nullDescriptor_) {
-        chain(tail, robustness2);
-    }
-    if (addressEnabled) {
-        chain(tail, address);
-    }
-    if (hasPortability) {
-        chain(tail, portability);
-    }
-    if (indexTypeUint8_) {
-        chain(tail, indexUint8);
-    }
-
-    // 9, 10. Queue families and how many queues of each.
-    vkGetPhysicalDeviceQueueFamilyProperties(physicalDevice_, &count, nullptr);
-    std::vector<VkQueueFamilyProperties> families(count);
-    vkGetPhysicalDeviceQueueFamilyProperties(physicalDevice_, &count, families.data());
-    families.resize(count);
+std::vector<VkDeviceQueueCreateInfo> VulkanDevice::chooseQueues() {
+    const std::vector<VkQueueFamilyProperties> families =
+        enumerated<VkQueueFamilyProperties>([&](uint32_t* count, VkQueueFamilyProperties* out) {
+            vkGetPhysicalDeviceQueueFamilyProperties(physicalDevice_, count, out);
+        });
     const VulkanQueueFamilyChoice familyChoice = chooseVulkanQueueFamilies(families);
     graphicsFamily_ = familyChoice.graphics;
     computeFamily_ = familyChoice.compute;
     copyFamily_ = familyChoice.copy;
     sharing_ = vulkanSharingOf(familyChoice);
 
-    const std::set<uint32_t> usedFamilies = {graphicsFamily_, computeFamily_, copyFamily_};
-    const float priorities[kMaxVulkanQueuesPerFamily] = {1.0f, 1.0f, 1.0f, 1.0f};
+    static constexpr float kPriorities[kMaxVulkanQueuesPerFamily] = {1.0f, 1.0f, 1.0f, 1.0f};
     std::vector<VkDeviceQueueCreateInfo> queueInfos;
     queueFamilies_.resize(std::max<size_t>(families.size(), 1));
-    for (uint32_t family : usedFamilies) {
+    for (uint32_t family : std::set<uint32_t>{graphicsFamily_, computeFamily_, copyFamily_}) {
         const uint32_t queueCount = family < families.size() ? vulkanQueuesToRequest(families[family].queueCount) : 1;
         auto info = vulkanStruct<VkDeviceQueueCreateInfo>(VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO);
         info.queueFamilyIndex = family;
         info.queueCount = queueCount;
-        info.pQueuePriorities = priorities;
+        info.pQueuePriorities = kPriorities;
         queueInfos.push_back(info);
         queueFamilies_[family].queues.resize(queueCount);
     }
+    return queueInfos;
+}
 
-    // 11. The device, with every optional extension found and no layers.
+bool VulkanDevice::createLogicalDevice(const VulkanExtensionCheck& extensions, const VkPhysicalDeviceFeatures2& enabled,
+                                       const std::vector<VkDeviceQueueCreateInfo>& queueInfos) {
+    // Every optional extension found, and no layers.
+    const VulkanExtensionSets& sets = vulkanDeviceExtensions(owner_->headless());
     std::vector<const char*> enabledExtensions(sets.required.begin(), sets.required.end());
     for (const std::string& name : extensions.foundOptional) {
         enabledExtensions.push_back(name.c_str());
     }
     auto createInfo = vulkanStruct<VkDeviceCreateInfo>(VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO);
-    createInfo.pNext = &enabledFeatures;
+    createInfo.pNext = &enabled;
     createInfo.queueCreateInfoCount = uint32_t(queueInfos.size());
     createInfo.pQueueCreateInfos = queueInfos.data();
     createInfo.enabledExtensionCount = uint32_t(enabledExtensions.size());
     createInfo.ppEnabledExtensionNames = enabledExtensions.data();
-    VkResult result = vkCreateDevice(physicalDevice_, &createInfo, nullptr, &device_);
+    const VkResult result = vkCreateDevice(physicalDevice_, &createInfo, nullptr, &device_);
     if (result != VK_SUCCESS) {
         reportFailure("vkCreateDevice", uint32_t(result));
         device_ = VK_NULL_HANDLE;
-        return;
+        return false;
     }
-
-    // 12. The hardware queues.
     for (const VkDeviceQueueCreateInfo& info : queueInfos) {
         for (uint32_t i = 0; i < info.queueCount; i++) {
             vkGetDeviceQueue(device_, info.queueFamilyIndex, i, &queueFamilies_[info.queueFamilyIndex].queues[i].queue);
         }
     }
+    return true;
+}
 
-    // 13. The memory allocator.
+bool VulkanDevice::createAllocator(bool bufferDeviceAddress) {
     VulkanAllocatorDesc allocatorDesc;
     allocatorDesc.physicalDevice = physicalDevice_;
     allocatorDesc.device = device_;
-    allocatorDesc.instance = instance;
+    allocatorDesc.instance = owner_->instance();
     allocatorDesc.apiVersion = owner_->applicationInfo().apiVersion;
-    allocatorDesc.bufferDeviceAddress = addressEnabled;
-    result = VulkanMemoryAllocator::create(allocatorDesc, &allocator_);
+    allocatorDesc.bufferDeviceAddress = bufferDeviceAddress;
+    const VkResult result = VulkanMemoryAllocator::create(allocatorDesc, &allocator_);
     if (result != VK_SUCCESS) {
         reportFailure("VulkanMemoryAllocator::create", uint32_t(result));
         vkDestroyDevice(device_, nullptr);
         device_ = VK_NULL_HANDLE;
-        return;
+        return false;
     }
+    return true;
+}
 
-    // 14, 15. Capabilities.
-    VulkanDeviceFacts facts;
-    facts.type = properties_.deviceType;
-    facts.geometryShader = features.features.geometryShader;
-    facts.rayTracingPipeline = rayTracingEnabled;
-    facts.accelerationStructure = rayTracingEnabled;
-    facts.sampleLocationSampleCounts = hasSampleLocations ? sampleLocationProperties_.sampleLocationSampleCounts : 0;
-    facts.descriptorBindingPartiallyBound = indexingEnabled;
-    facts.descriptorBindingVariableDescriptorCount = indexingEnabled;
-    facts.runtimeDescriptorArray = indexingEnabled;
-    facts.scalarBlockLayout = scalarEnabled;
-    facts.bufferDeviceAddress = addressEnabled;
-    facts.samplerMirrorClampToEdgeExtension = extensions.found(VK_KHR_SAMPLER_MIRROR_CLAMP_TO_EDGE_EXTENSION_NAME);
-    facts.presentId = presentWaitEnabled;
-    facts.presentWait = presentWaitEnabled;
-    facts.displayTimingExtension = extensions.found(VK_GOOGLE_DISPLAY_TIMING_EXTENSION_NAME);
-    facts.maxImageDimension2D = properties_.limits.maxImageDimension2D;
-    facts.memory = allocator_->getMemoryProperties();
-    capabilities_ = vulkanCapabilitiesOf(facts);
-    description_.dedicatedVideoMemory = largestDeviceLocalHeap(facts.memory);
-    loadStoreOpNone_ = extensions.found(VK_EXT_LOAD_STORE_OP_NONE_EXTENSION_NAME);
-
-    // 16. Without null descriptors an absent vertex buffer binds this one.
-    if (!nullDescriptor_) {
-        auto bufferInfo = vulkanStruct<VkBufferCreateInfo>(VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO);
-        bufferInfo.size = 16;
-        bufferInfo.usage =
-            VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
-        bufferInfo.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-        VulkanAllocationDesc allocationDesc;
-        allocationDesc.preferredFlags = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
-        result =
-            allocator_->createBuffer(bufferInfo, allocationDesc, &placeholderBuffer_, &placeholderAllocation_, nullptr);
-        if (result != VK_SUCCESS) {
-            reportFailure("vmaCreateBuffer", uint32_t(result));
-        }
+void VulkanDevice::createPlaceholderBuffer() {
+    auto bufferInfo = vulkanStruct<VkBufferCreateInfo>(VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO);
+    bufferInfo.size = 16;
+    bufferInfo.usage =
+        VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+    bufferInfo.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    VulkanAllocationDesc allocationDesc;
+    allocationDesc.preferredFlags = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
+    const VkResult result =
+        allocator_->createBuffer(bufferInfo, allocationDesc, &placeholderBuffer_, &placeholderAllocation_, nullptr);
+    if (result != VK_SUCCESS) {
+        reportFailure("vmaCreateBuffer", uint32_t(result));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -89,7 +90,19 @@ public:
     bool indexTypeUint8() const { return indexTypeUint8_; }
 
 private:
+    // Construction, step by step; each step that can fail says why.
     void construct(std::string_view preferredDeviceName);
+    // Chooses the GPU and checks its extensions: what it offers, or nothing.
+    std::optional<VulkanExtensionCheck> openPhysicalDevice(std::string_view preferredDeviceName);
+    // Ray-tracing and sample-location properties, when the GPU has them.
+    void readExtensionProperties(bool rayTracing, bool sampleLocations);
+    // The families of the three list types and the queues asked of each.
+    std::vector<VkDeviceQueueCreateInfo> chooseQueues();
+    bool createLogicalDevice(const VulkanExtensionCheck& extensions, const VkPhysicalDeviceFeatures2& enabled,
+                             const std::vector<VkDeviceQueueCreateInfo>& queueInfos);
+    bool createAllocator(bool bufferDeviceAddress);
+    // Bound in place of an absent vertex buffer without null descriptors.
+    void createPlaceholderBuffer();
     void release();
 
     VkDevice device_ = VK_NULL_HANDLE;
