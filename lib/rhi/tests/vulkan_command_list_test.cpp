@@ -206,7 +206,7 @@ struct Vertex {
 // Draws a green quad over the left half of an 8 x 8 target, from four
 // vertices and six indices, and reads the target back.
 class VulkanQuadTest : public VulkanCommandListTest {
-  protected:
+protected:
     static constexpr uint32_t kSize = 8;
 
     void SetUp() override {
@@ -268,7 +268,9 @@ class VulkanQuadTest : public VulkanCommandListTest {
     }
 
     static std::vector<Vertex> quad() {
-        return {{{-1, -1, 0}, {0, 1, 0, 1}}, {{0, -1, 0}, {0, 1, 0, 1}}, {{0, 1, 0}, {0, 1, 0, 1}},
+        return {{{-1, -1, 0}, {0, 1, 0, 1}},
+                {{0, -1, 0}, {0, 1, 0, 1}},
+                {{0, 1, 0}, {0, 1, 0, 1}},
                 {{-1, 1, 0}, {0, 1, 0, 1}}};
     }
 

@@ -1,6 +1,5 @@
 #include "d3d12/d3d12_framebuffer.h"
 
-
 #include "d3d12/d3d12_descriptor_heap.h"
 #include "d3d12/d3d12_device.h"
 #include "d3d12/d3d12_resources.h"

@@ -11,7 +11,8 @@ namespace strata {
 
 namespace {
 
-template <typename CreateInfo> void shareAcrossFamilies(const VulkanSharing& sharing, CreateInfo& info) {
+template <typename CreateInfo>
+void shareAcrossFamilies(const VulkanSharing& sharing, CreateInfo& info) {
     info.sharingMode = sharing.mode;
     info.queueFamilyIndexCount = uint32_t(sharing.families.size());
     info.pQueueFamilyIndices = sharing.families.empty() ? nullptr : sharing.families.data();
