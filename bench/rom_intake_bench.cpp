@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "platform/platform.h"
 #include "testsupport/rom_builder.h"
 #include "xlate/rom.h"
 
@@ -58,11 +59,18 @@ void BM_RomIntakeAgainstReadAndXxhsum(benchmark::State& state) {
     double intake_s = 0, read_s = 0, xxhsum_s = 0;
     for (auto _ : state) {
         Clock::time_point t = Clock::now();
-        std::vector<uint8_t> image = xlate::read_file(file.path());
-        const bool converted = xlate::rom_to_big_endian(image);
+        std::vector<uint8_t> image;
+        std::string error;
+        const bool read = platform::read_regular_file(file.path(), xlate::kMaxRomSize, image, error) ==
+                          platform::FileReadStatus::Ok;
+        const bool converted = read && xlate::rom_to_big_endian(image);
         const uint64_t hash = xlate::rom_hash(image);
         const double intake = seconds_since(t);
         benchmark::DoNotOptimize(hash);
+        if (!read) {
+            state.SkipWithError(("the bench image could not be read: " + error).c_str());
+            break;
+        }
         if (!converted) {
             state.SkipWithError("the bench image carries no byte-order mark");
             break;

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <limits>
 #include <mutex>
 #include <set>
 #include <string>
@@ -24,56 +22,10 @@ namespace {
 
 // Offset of the internal name in the cartridge header.
 constexpr std::size_t kInternalNameOffset = 0x20;
-// Read in pieces when the size is not known in advance (pipes, special files).
-constexpr std::size_t kReadChunk = std::size_t{1} << 20;
 
 constexpr uint8_t kMarkBigEndian[4] = {0x80, 0x37, 0x12, 0x40};
 constexpr uint8_t kMarkByteSwapped[4] = {0x37, 0x80, 0x40, 0x12};
 constexpr uint8_t kMarkLittleEndian[4] = {0x40, 0x12, 0x37, 0x80};
-
-enum class ReadStatus { Ok, Missing, Unreadable, TooLarge };
-
-// Reads the whole file, but never more than `limit` bytes: a larger file is
-// refused before any of it is read when its size is known, and as soon as the
-// read passes the limit otherwise.
-ReadStatus read_bounded(const std::filesystem::path& path, std::size_t limit, std::vector<uint8_t>& out) {
-    out.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::error_code ec;
-        return std::filesystem::exists(path, ec) || ec ? ReadStatus::Unreadable : ReadStatus::Missing;
-    }
-
-    std::error_code ec;
-    const uintmax_t known_size = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
-    if (!ec && known_size > limit) {
-        return ReadStatus::TooLarge;
-    }
-    // One byte more than expected, so a file that grew since is noticed.
-    std::size_t chunk = known_size > 0 && !ec ? static_cast<std::size_t>(known_size) + 1 : kReadChunk;
-
-    while (true) {
-        const std::size_t have = out.size();
-        const std::size_t room = limit - have;
-        const std::size_t want = room == std::numeric_limits<std::size_t>::max() ? chunk : std::min(chunk, room + 1);
-        out.resize(have + want);
-        in.read(reinterpret_cast<char*>(out.data() + have), static_cast<std::streamsize>(want));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        out.resize(have + got);
-        if (out.size() > limit) {
-            out.clear();
-            return ReadStatus::TooLarge;
-        }
-        if (got < want) {
-            if (in.bad()) {
-                out.clear();
-                return ReadStatus::Unreadable;
-            }
-            return ReadStatus::Ok;
-        }
-        chunk = kReadChunk;
-    }
-}
 
 bool has_mark(const std::vector<uint8_t>& image, const uint8_t (&mark)[4]) {
     return std::memcmp(image.data(), mark, 4) == 0;
@@ -120,8 +72,9 @@ bool internal_name_matches(const std::vector<uint8_t>& image, const std::string&
                       [](char c, uint8_t b) { return static_cast<uint8_t>(c) == b; });
 }
 
-// Writes beside the stored copy first and replaces it only when every step
-// worked, so a failed write never costs an earlier good copy.
+// Writes beside the stored copy first (a new file: never through a link left
+// at the temporary name) and replaces it only when every step worked, so a
+// failed write never costs an earlier good copy.
 bool store_rom(const std::filesystem::path& path, const std::vector<uint8_t>& image) {
     std::filesystem::path temp = path;
     temp += ".temp";
@@ -155,20 +108,25 @@ void remove_stored_rom(const std::filesystem::path& path) {
 
 // Reads the stored copy of the game and checks it against the registered
 // hash; a copy that was read and does not match is deleted. A copy that cannot
-// be read at all is left alone: it may be a passing fault, and it is no use
-// as it is either way.
+// be read at all (an I/O error, or no regular file) is kept: the fault may
+// pass, and deleting a good copy would make the user find the ROM again. The
+// game has no valid ROM until the copy reads again.
 bool read_stored_rom(const GameEntry& entry, std::vector<uint8_t>& bytes) {
     const std::filesystem::path path = stored_rom_path(entry.game_id);
-    switch (read_bounded(path, kMaxRomSize, bytes)) {
-    case ReadStatus::Missing:
+    std::string error;
+    switch (const platform::FileReadStatus status = platform::read_regular_file(path, kMaxRomSize, bytes, error)) {
+    case platform::FileReadStatus::Missing:
         return false;
-    case ReadStatus::Unreadable:
-        std::fprintf(stderr, "[brx] Could not read the stored ROM \"%s\"\n", path.string().c_str());
+    case platform::FileReadStatus::NotRegular:
+    case platform::FileReadStatus::Failed:
+        std::fprintf(stderr, "[brx] Could not read the stored ROM \"%s\" (%s); it is kept\n", path.string().c_str(),
+                     status == platform::FileReadStatus::Failed ? error.c_str()
+                                                                : platform::file_read_status_text(status));
         return false;
-    case ReadStatus::TooLarge:
+    case platform::FileReadStatus::TooLarge:
         remove_stored_rom(path);
         return false;
-    case ReadStatus::Ok:
+    case platform::FileReadStatus::Ok:
         break;
     }
     if (!check_rom_hash(bytes, entry.rom_hash)) {
@@ -207,14 +165,6 @@ const char* rom_result_text(RomResult result) {
         return "This file is too large to be an N64 ROM.";
     }
     return "An unknown error has occurred.";
-}
-
-std::vector<uint8_t> read_file(const std::filesystem::path& path) {
-    std::vector<uint8_t> bytes;
-    if (read_bounded(path, std::numeric_limits<std::size_t>::max(), bytes) != ReadStatus::Ok) {
-        bytes.clear();
-    }
-    return bytes;
 }
 
 uint64_t rom_hash(std::span<const uint8_t> bytes) {
@@ -257,13 +207,15 @@ RomResult select_rom(const std::filesystem::path& path, const std::string& game_
     }
 
     std::vector<uint8_t> image;
-    switch (read_bounded(path, kMaxRomSize, image)) {
-    case ReadStatus::Missing:
-    case ReadStatus::Unreadable:
+    std::string error;
+    switch (platform::read_regular_file(path, kMaxRomSize, image, error)) {
+    case platform::FileReadStatus::Missing:
+    case platform::FileReadStatus::NotRegular:
+    case platform::FileReadStatus::Failed:
         return RomResult::ReadFailed;
-    case ReadStatus::TooLarge:
+    case platform::FileReadStatus::TooLarge:
         return RomResult::FileTooLarge;
-    case ReadStatus::Ok:
+    case platform::FileReadStatus::Ok:
         break;
     }
     if (image.empty()) {

@@ -1,11 +1,14 @@
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -213,9 +216,20 @@ TEST_F(RomCheck, FailedStoreReportsItAndKeepsTheEarlierCopy) {
     EXPECT_EQ(slurp(stored()), test_rom().big_endian());
     fs::remove(temp());
 
-    // The temporary file is created but the write runs out of space: the partial file goes.
-    fs::create_symlink("/dev/full", temp());
-    EXPECT_EQ(xlate::select_rom(le, kGameId), RomResult::StoreFailed);
+    // The temporary file is created but the write stops part-way (a file
+    // size limit, as a full disk would): the partial file goes.
+    {
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 64 * 1024;
+        const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const RomResult result = xlate::select_rom(le, kGameId);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, old_handler);
+        EXPECT_EQ(result, RomResult::StoreFailed);
+    }
     EXPECT_EQ(slurp(stored()), test_rom().big_endian());
     EXPECT_FALSE(fs::exists(fs::symlink_status(temp())));
 
@@ -246,6 +260,33 @@ TEST_F(RomCheck, StoredCopyChangedOnDiskIsDeletedAtTheNextCheck) {
     write_file(stored(), changed);
     EXPECT_FALSE(xlate::check_stored_rom(game));
     EXPECT_FALSE(fs::exists(stored()));
+}
+
+// A read error may pass; the copy may be good, so it stays. Until it reads
+// again the game has no valid ROM.
+TEST_F(RomCheck, StoredCopyThatCannotBeReadIsKeptButDoesNotCount) {
+    const xlate::GameEntry& game = *xlate::find_game(kGameId);
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+    };
+    const std::vector<Case> cases = {
+        // Reading the process's own memory from offset 0 fails with an I/O error.
+        {"read error", [](const fs::path& p) { fs::create_symlink("/proc/self/mem", p); }},
+        {"folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(stored());
+        c.make(stored());
+        EXPECT_FALSE(xlate::check_stored_rom(game));
+        EXPECT_FALSE(xlate::load_stored_rom(kGameId));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(stored()))) << "the copy was deleted";
+    }
+    // The same name reads again (here the link leads to a good image now).
+    fs::remove_all(stored());
+    fs::create_symlink(user_file("good.z64", test_rom().big_endian()), stored());
+    EXPECT_TRUE(xlate::check_stored_rom(game));
 }
 
 TEST_F(RomCheck, StoredCopyIsCheckedWithoutPaddingOrConversion) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -65,13 +66,63 @@ std::filesystem::path program_folder();
 
 // ---- Files ---------------------------------------------------------------
 
-// Creates or truncates `path`, writes all `size` bytes and flushes them to the
-// device, checking every step. False with the host's reason in `error` when a
-// step fails; the file may then hold part of the bytes.
+enum class FileReadStatus {
+    Ok,
+    Missing,     // nothing at the path
+    NotRegular,  // a folder, FIFO, device or socket: refused unread
+    TooLarge,    // longer than the limit
+    Failed,      // the host refused to open or read it
+};
+
+const char* file_read_status_text(FileReadStatus status);
+
+// Reads a whole regular file of at most `limit` bytes into `out` (left empty
+// unless Ok). Anything else is refused before a byte is read, and never waits
+// for a writer (a FIFO); a file longer than the limit is refused before
+// reading, and one that grows past it meanwhile is refused too. `error` gets
+// the host's reason for Failed.
+FileReadStatus read_regular_file(const std::filesystem::path& path, std::size_t limit,
+                                 std::vector<std::uint8_t>& out, std::string& error);
+
+// A file created anew for writing. Whatever was at the path before (a stale
+// file, a link planted there) is removed and the file is created exclusively,
+// so bytes never go through a link to somewhere else.
+class NewFile {
+public:
+    NewFile() = default;
+    // Closes an unfinished file without flushing it; the file stays.
+    ~NewFile();
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+    NewFile(NewFile&& other) noexcept;
+    NewFile& operator=(NewFile&& other) noexcept;
+
+    bool create(const std::filesystem::path& path, std::string& error);
+    // All `size` bytes, or false with the host's reason.
+    bool write(const void* data, std::size_t size, std::string& error);
+    // Flushes the bytes to the device and closes the file.
+    bool finish(std::string& error);
+    bool is_open() const { return handle_ != -1; }
+
+private:
+    void close();
+    std::intptr_t handle_ = -1;  // a descriptor, or a HANDLE
+    std::filesystem::path path_;
+};
+
+// A NewFile holding the bytes, flushed to the device. False with the host's
+// reason in `error` when a step fails; the file may then hold part of them.
 bool write_file_synced(const std::filesystem::path& path, const void* data, std::size_t size, std::string& error);
 // Flushes a folder's entries (a file renamed into it) to the device. True
 // where the host keeps them durable by itself.
 bool sync_folder(const std::filesystem::path& folder, std::string& error);
+
+enum class RenameStatus { Ok, TargetExists, Failed };
+
+// Renames `from` to `to` unless something is already at `to`, in one step:
+// an existing file is never replaced.
+RenameStatus rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to,
+                               std::string& error);
 
 // ---- Graphics -------------------------------------------------------------
 

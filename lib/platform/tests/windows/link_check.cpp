@@ -2,7 +2,9 @@
 // resolve each one. Built by the cross-compile check only; never run.
 #include "platform/platform.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 int main(int argc, char** argv) {
     using namespace platform;
@@ -27,6 +29,15 @@ int main(int argc, char** argv) {
     std::string file_error;
     const std::filesystem::path file = program_folder() / "link_check.tmp";
     ok = write_file_synced(file, "x", 1, file_error) && sync_folder(program_folder(), file_error) && ok;
+    std::vector<std::uint8_t> bytes;
+    const FileReadStatus read = read_regular_file(file, 16, bytes, file_error);
+    std::printf("%s\n", file_read_status_text(read));
+    NewFile other;
+    ok = other.create(program_folder() / "link_check.2.tmp", file_error) && other.write("y", 1, file_error) &&
+         other.finish(file_error) && ok;
+    NewFile moved_file(std::move(other));
+    other = std::move(moved_file);
+    ok = rename_no_replace(file, program_folder() / "link_check.2.tmp", file_error) == RenameStatus::TargetExists && ok;
 
     void* frames[4];
     std::printf("%p %zu\n", program_load_address(), capture_return_addresses(frames, 4));

@@ -29,8 +29,6 @@ const char* rom_result_text(RomResult result);
 inline constexpr std::size_t kMaxRomSize = 64ull * 1024 * 1024;
 
 RomResult select_rom(const std::filesystem::path& path, const std::string& game_id);
-// The whole file; empty when it cannot be opened.
-std::vector<uint8_t> read_file(const std::filesystem::path& path);
 bool check_rom_hash(std::span<const uint8_t> bytes, uint64_t expected);
 uint64_t rom_hash(std::span<const uint8_t> bytes);
 // Pads to a multiple of 4 and converts to big-endian order in place; false
@@ -38,9 +36,11 @@ uint64_t rom_hash(std::span<const uint8_t> bytes);
 bool rom_to_big_endian(std::vector<uint8_t>& image);
 
 std::filesystem::path stored_rom_path(const std::string& game_id);
-// Deletes a stored copy that no longer matches; true when it matches.
+// True when the stored copy matches. A copy that was read and does not match
+// is deleted; one that cannot be read (an I/O error, no regular file) is kept.
 bool check_stored_rom(const GameEntry& entry);
-// Makes the stored copy the cartridge image; false (and deletes it) when it no longer matches.
+// Makes the stored copy the cartridge image; false when it does not match
+// (deleted) or cannot be read (kept), as for check_stored_rom.
 bool load_stored_rom(const std::string& game_id);
 
 bool is_rom_valid(const std::string& game_id);
