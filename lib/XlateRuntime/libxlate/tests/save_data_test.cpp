@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -59,7 +60,7 @@ public:
         }
         xlate::SafeWriteResult result;
         if (real) {
-            result = xlate::write_file_with_backup(path, bytes);
+            result = xlate::write_file_with_backup(path, bytes, xlate::save_file_format(bytes.size()));
         }
         std::lock_guard lock(mutex_);
         snapshots_.emplace_back(bytes.begin(), bytes.end());
@@ -147,6 +148,29 @@ TEST_F(SaveDataTest, TwoHundredQuickWritesGiveTwoFileWrites) {
     }
 }
 
+// Requests all waiting before the thread runs: one batch takes at most 129.
+TEST_F(SaveDataTest, BatchEndsAfter129Requests) {
+    const std::vector<std::pair<uint32_t, std::size_t>> cases = {{128, 1}, {129, 1}, {130, 2}};
+    for (const auto& [requests, writes] : cases) {
+        SCOPED_TRACE(std::to_string(requests) + " requests");
+        Writer writer;
+        {
+            const auto write = [&writer](const fs::path& p, std::span<const uint8_t> b) { return writer.write(p, b); };
+            xlate::SaveData save({[] { return false; }, write, {}});
+            ASSERT_EQ(save.set_file_path({}, "batch"), xlate::FileNameError::None);
+            save.resize(kSize);
+            for (uint32_t i = 0; i < requests; ++i) {
+                const uint8_t v = static_cast<uint8_t>(i + 1);
+                ASSERT_TRUE(save.write(&v, i, 1));
+            }
+            save.start_thread();
+            ASSERT_TRUE(writer.wait_for(writes));
+        }
+        // The end wrote whatever the batches left: a smaller limit shows as one write too many.
+        EXPECT_EQ(writer.snapshots().size(), writes);
+    }
+}
+
 TEST_F(SaveDataTest, SingleWriteReachesTheDiskWithTheOldFileAsBackup) {
     const Bytes old_file = pattern(kSize, 3);
     write_bytes(save_file(), old_file);
@@ -211,6 +235,48 @@ TEST_F(SaveDataTest, LoadTakesTheFileOrItsBackupOnlyWhenTheSizeIsRight) {
         }
     }
     EXPECT_TRUE(writer_.snapshots().empty());
+}
+
+TEST_F(SaveDataTest, EveryUnusableFileIsSetAsideUnderANameOfItsOwn) {
+    const std::vector<Bytes> broken = {pattern(10, 1), pattern(20, 2), pattern(30, 3)};
+    for (const Bytes& file : broken) {
+        write_bytes(save_file(), file);
+        save_->load_file();
+        EXPECT_FALSE(fs::exists(save_file()));
+    }
+    fs::path first = save_file();
+    first += ".unreadable";
+    EXPECT_EQ(read_bytes(first), broken[0]);
+    EXPECT_EQ(read_bytes(fs::path(first) += ".2"), broken[1]);
+    EXPECT_EQ(read_bytes(fs::path(first) += ".3"), broken[2]);
+}
+
+// The buffer came from the backup; writing it must not cost that backup.
+TEST_F(SaveDataTest, WriteOverAnUnusableFileKeepsTheBackupItWasLoadedFrom) {
+    const Bytes good = pattern(kSize, 4);
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make_file;
+    };
+    const std::vector<Case> cases = {
+        {"half the size", [](const fs::path& p) { write_bytes(p, pattern(kSize / 2, 5)); }},
+        // Sparse: refused by its size, never read or copied.
+        {"one byte past its size", [](const fs::path& p) { write_bytes(p, {}); fs::resize_file(p, kSize + 1); }},
+    };
+    writer_.real = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make_file(save_file());
+        write_bytes(xlate::backup_path_for(save_file()), good);
+        save_->load_file();
+        ASSERT_EQ(buffer(), good);
+        const uint8_t change = 0x42;
+        ASSERT_TRUE(save_->write(&change, 0, 1));
+        ASSERT_TRUE(save_->write_file());
+        ASSERT_EQ(fs::file_size(xlate::backup_path_for(save_file())), kSize);
+        EXPECT_EQ(read_bytes(xlate::backup_path_for(save_file())), good);
+        EXPECT_EQ(read_bytes(save_file())[0], 0x42);
+    }
 }
 
 TEST_F(SaveDataTest, WriteRequestedJustBeforeTheExitIsStillWritten) {

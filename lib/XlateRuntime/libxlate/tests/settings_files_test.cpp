@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -98,33 +99,83 @@ TEST_F(SettingsFiles, FirstStartWritesDefaultsAndTheSecondSaveKeepsTheFirstAsBac
     EXPECT_EQ(json::parse(read_text(file))["zeta"], false);
 }
 
-TEST_F(SettingsFiles, BrokenFileIsReadFromItsBackup) {
-    write_text(dir_ / "general.json", "{\"zeta\": fals");
-    write_text(dir_ / "general.json.bak", R"({"zeta": false, "alpha": "original2x", "mid": 12})");
+// {"mid": <mid>, "zeta": [[...]]}: `levels` deep in all, the object included.
+std::string nested_document(int levels, int mid) {
+    return "{\"mid\": " + std::to_string(mid) + ", \"zeta\": " + std::string(levels - 1, '[') +
+           std::string(levels - 1, ']') + "}";
+}
+
+TEST_F(SettingsFiles, BrokenFileIsReadFromItsBackupAndTheNextSaveKeepsTheBackup) {
+    const std::string good_backup = R"({"zeta": false, "alpha": "original2x", "mid": 12})";
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make_file;
+        double mid;  // 40 from the file itself, 12 from the backup
+    };
+    const std::vector<Case> cases = {
+        {"cut short", [](const fs::path& p) { write_text(p, "{\"zeta\": fals"); }, 12},
+        {"nested 64 levels deep", [](const fs::path& p) { write_text(p, nested_document(64, 40)); }, 40},
+        {"nested 65 levels deep", [](const fs::path& p) { write_text(p, nested_document(65, 40)); }, 12},
+        // 200 KB, deep enough to overflow the stack of any recursive walk.
+        {"nested 100000 levels deep", [](const fs::path& p) { write_text(p, nested_document(100000, 40)); }, 12},
+        // Sparse: refused by its size, never read or copied.
+        {"one byte past the size limit",
+         [](const fs::path& p) {
+             write_text(p, "{}");
+             fs::resize_file(p, xlate::config::kMaxSettingsFileSize + 1);
+         },
+         12},
+    };
+    const fs::path file = dir_ / "general.json";
     skip_json_check_ = {"general.json"};
-    Config config("General", "general", false);
-    add_graphics_options(config);
-    ASSERT_TRUE(config.load());
-    EXPECT_EQ(config.get_option_value("zeta"), ConfigValue(false));
-    EXPECT_EQ(config.get_option_value("alpha"), ConfigValue(uint32_t{1}));
-    EXPECT_EQ(config.get_option_value("mid"), ConfigValue(12.0));
-    // Loading from the backup does not rewrite anything.
-    EXPECT_EQ(read_text(dir_ / "general.json"), "{\"zeta\": fals");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make_file(file);
+        write_text(xlate::backup_path_for(file), good_backup);
+        Config config("General", "general", false);
+        add_graphics_options(config);
+        const auto written = fs::last_write_time(file);
+        ASSERT_TRUE(config.load());
+        EXPECT_EQ(config.get_option_value("mid"), ConfigValue(c.mid));
+        EXPECT_EQ(fs::last_write_time(file), written) << "loading rewrites nothing";
+        if (c.mid == 40) {
+            fs::remove(file);
+            continue;
+        }
+        EXPECT_EQ(config.get_option_value("zeta"), ConfigValue(false));
+        EXPECT_EQ(config.get_option_value("alpha"), ConfigValue(uint32_t{1}));
+
+        // The broken file is replaced; the backup stays the good copy, until
+        // a usable file is there to refresh it from.
+        ASSERT_TRUE(config.save(config.to_json()));
+        ASSERT_EQ(fs::file_size(xlate::backup_path_for(file)), good_backup.size());
+        EXPECT_EQ(read_text(xlate::backup_path_for(file)), good_backup);
+        const std::string saved = read_text(file);
+        EXPECT_EQ(json::parse(saved)["mid"], 12);
+        config.set_option_value("mid", 13.0);
+        ASSERT_TRUE(config.save(config.to_json()));
+        EXPECT_EQ(read_text(xlate::backup_path_for(file)), saved);
+        fs::remove(file);
+    }
 }
 
 TEST_F(SettingsFiles, UnreadableFileAndBackupGiveDefaultsAndAreRewritten) {
-    for (const char* content : {"not json", "[1, 2, 3]", "\"text\"", ""}) {
-        SCOPED_TRACE(content);
-        write_text(dir_ / "sound.json", content);
-        fs::remove(dir_ / "sound.json.bak");
+    const std::vector<std::string> contents = {"not json", "[1, 2, 3]", "\"text\"", ""};
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        SCOPED_TRACE(contents[i]);
+        write_text(dir_ / "sound.json", contents[i]);
         Config config("Sound", "sound", false);
         add_graphics_options(config);
         ASSERT_TRUE(config.load());
         EXPECT_EQ(config.get_option_value("alpha"), ConfigValue(uint32_t{2}));
         EXPECT_TRUE(json::parse(read_text(dir_ / "sound.json")).is_object());
-        // The unreadable file is not lost: it became the backup.
-        EXPECT_EQ(read_text(dir_ / "sound.json.bak"), content);
-        fs::remove(dir_ / "sound.json.bak");
+        EXPECT_FALSE(fs::exists(dir_ / "sound.json.bak")) << "no usable file to keep as the backup";
+        fs::remove(dir_ / "sound.json");
+    }
+    // None of the unreadable files is lost: each was set aside under a name of its own.
+    EXPECT_EQ(read_text(dir_ / "sound.json.unreadable"), contents[0]);
+    for (std::size_t i = 1; i < contents.size(); ++i) {
+        EXPECT_EQ(read_text(dir_ / ("sound.json.unreadable." + std::to_string(i + 1))), contents[i]);
     }
 }
 

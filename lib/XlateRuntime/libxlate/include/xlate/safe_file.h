@@ -1,8 +1,13 @@
 // The one way the user's settings and saves reach the disk. A write goes to
-// "<file>.temp" first and is flushed to the device; the old file is copied to
-// "<file>.bak"; then the temporary file replaces the target by a rename, so
-// at every moment the target is either the old or the new complete file.
-// Readers fall back to the ".bak" copy when the target cannot be used.
+// "<file>.temp" first and is flushed to the device; the old file, when it is
+// usable, is kept as "<file>.bak"; then the temporary file replaces the target
+// by a rename, so at every moment the target is either the old or the new
+// complete file. Readers fall back to the ".bak" copy when the target cannot
+// be used.
+//
+// Nothing here writes a file in place or through a link: every file written
+// is created anew beside its final name and renamed there. Nothing reads more
+// than its format allows, or anything but a regular file.
 //
 // Each file has one writer (the UI thread for settings groups, the saving
 // thread for the save file, the mod-config thread for mod settings and the mod
@@ -18,7 +23,19 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace xlate {
+
+// What a file of one kind must be to be used: at most `max_size` bytes, and
+// accepted by `usable` (empty: any content). Reads go by it, and so does the
+// backup step of a write, which never copies an unusable file over ".bak".
+struct FileFormat {
+    std::size_t max_size = 0;
+    std::function<bool(std::span<const uint8_t>)> usable;
+
+    bool accepts(std::span<const uint8_t> bytes) const;
+};
 
 enum class SafeWriteStatus {
     Ok,
@@ -42,23 +59,68 @@ struct SafeWriteResult {
 std::filesystem::path temp_path_for(const std::filesystem::path& path);
 std::filesystem::path backup_path_for(const std::filesystem::path& path);
 
-// Writes the bytes as the new content of `path`. On any failure the target
-// keeps its old content and no ".temp" file is left behind.
-SafeWriteResult write_file_with_backup(const std::filesystem::path& path, std::span<const uint8_t> bytes);
-SafeWriteResult write_file_with_backup(const std::filesystem::path& path, std::string_view text);
+// The writer of one safe write: the bytes go to "<file>.temp", and every write
+// is checked. A writer that is never finalized removes its ".temp" file.
+class OutputFileWithBackup {
+public:
+    OutputFileWithBackup(OutputFileWithBackup&&) noexcept = default;
+    OutputFileWithBackup& operator=(OutputFileWithBackup&&) = delete;
+    ~OutputFileWithBackup();
+
+    // The ".temp" file is open and every write so far went through in full.
+    bool good() const { return result_.status == SafeWriteStatus::Ok && temp_.is_open(); }
+    bool write(std::span<const uint8_t> bytes);
+    bool write(std::string_view text);
+    // The first failure, or Ok.
+    const SafeWriteResult& result() const { return result_; }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    friend OutputFileWithBackup open_output_file_with_backup(const std::filesystem::path& path, FileFormat format);
+    friend SafeWriteResult finalize_output_file_with_backup(OutputFileWithBackup& file);
+    OutputFileWithBackup(std::filesystem::path path, FileFormat format);
+    void discard();
+
+    std::filesystem::path path_;
+    FileFormat format_;
+    platform::NewFile temp_;
+    SafeWriteResult result_;
+};
+
+// Creates "<file>.temp" anew (a stale one, or a link planted there, is removed
+// first). Check good() before writing; finalize reports an open failure too.
+OutputFileWithBackup open_output_file_with_backup(const std::filesystem::path& path, FileFormat format);
+// Flushes and closes the ".temp" file, keeps the old target as ".bak" when the
+// format accepts it (".bak" itself is replaced by a rename, never rewritten in
+// place) and renames the ".temp" file over the target. On any failure the
+// target keeps its old content and no ".temp" file is left behind.
+SafeWriteResult finalize_output_file_with_backup(OutputFileWithBackup& file);
+
+// The three steps at once.
+SafeWriteResult write_file_with_backup(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                                       const FileFormat& format);
+SafeWriteResult write_file_with_backup(const std::filesystem::path& path, std::string_view text,
+                                       const FileFormat& format);
 
 enum class ReadSource { None, Target, Backup };
 
 struct SafeReadResult {
     ReadSource source = ReadSource::None;
     std::vector<uint8_t> bytes;   // empty unless a file was usable
-    bool target_present = false;  // the target exists, usable or not
+    bool target_present = false;  // something is at the target's name, usable or not
 };
 
-// Reads the target, or its ".bak" copy when the target is missing, longer
-// than `max_size` or refused by `usable`. `usable` may be empty (any file that
-// can be read in full is usable).
-SafeReadResult read_file_with_backup(const std::filesystem::path& path, std::size_t max_size,
-                                     const std::function<bool(std::span<const uint8_t>)>& usable);
+// Reads the target, or its ".bak" copy when the target is missing, not a
+// regular file, unreadable, longer than the format allows or refused by it.
+SafeReadResult open_input_file_with_backup(const std::filesystem::path& path, const FileFormat& format);
+// Reads the ".bak" copy alone (source Backup or None; target_present stays
+// false), for readers that try the target themselves first.
+SafeReadResult open_input_backup_file(const std::filesystem::path& path, const FileFormat& format);
+
+// Moves a file that no copy can stand in for out of the way, so the next write
+// cannot destroy it: to "<file>.unreadable", or "<file>.unreadable.2" and on
+// when that name is taken; an earlier one is never replaced. The name used,
+// or empty with the host's reason in `error`.
+std::filesystem::path set_aside_unreadable_file(const std::filesystem::path& path, std::string& error);
 
 } // namespace xlate

@@ -36,6 +36,8 @@ inline constexpr int kSaveBatchLimit = 129;
 // Bytes of save memory for a save type: 0, 512, 2048, 32768, 131072, 131072
 // for types 0 to 5; 0 for any other.
 std::size_t save_buffer_size_for(int32_t save_type);
+// A save file is an image of the buffer: exactly `size` bytes, never more read.
+FileFormat save_file_format(std::size_t size);
 
 class SaveData;
 
@@ -87,7 +89,8 @@ public:
     // Creates the folder (a failure throws std::filesystem::filesystem_error)
     // and reads the file, or its ".bak" copy when the file is not exactly the
     // buffer's size. Without a usable copy the buffer is zeroed; an unusable
-    // file is kept as "<file>.unreadable" so the next write loses nothing.
+    // file is set aside as "<file>.unreadable" (numbered when that is taken)
+    // so the next write loses nothing.
     void load_file();
     // Writes the whole buffer; on failure reports kSaveWriteFailedMessage.
     bool write_file();

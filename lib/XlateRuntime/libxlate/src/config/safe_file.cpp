@@ -1,9 +1,8 @@
 #include "xlate/safe_file.h"
 
-#include <fstream>
+#include <string>
 #include <system_error>
-
-#include "platform/platform.h"
+#include <utility>
 
 namespace xlate {
 
@@ -15,31 +14,6 @@ std::filesystem::path with_suffix(const std::filesystem::path& path, const char*
     return out;
 }
 
-// Whole file when it is at most `max_size` bytes; false when it cannot be
-// opened or read in full, or is longer.
-bool read_whole_file(const std::filesystem::path& path, std::size_t max_size, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    out.clear();
-    // One byte past the limit tells a file that is too long.
-    const std::size_t chunk = 64 * 1024;
-    std::vector<uint8_t> buf(chunk);
-    while (out.size() <= max_size) {
-        in.read(reinterpret_cast<char*>(buf.data()), static_cast<std::streamsize>(chunk));
-        const std::streamsize got = in.gcount();
-        out.insert(out.end(), buf.begin(), buf.begin() + got);
-        if (in.eof()) {
-            return out.size() <= max_size;
-        }
-        if (!in) {
-            return false;
-        }
-    }
-    return false;
-}
-
 void remove_quietly(const std::filesystem::path& path) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
@@ -49,7 +23,50 @@ SafeWriteResult failure(SafeWriteStatus status, std::string detail) {
     return SafeWriteResult{status, std::move(detail)};
 }
 
+// The file's bytes when it is a regular file the format accepts.
+bool read_usable(const std::filesystem::path& path, const FileFormat& format, std::vector<uint8_t>& out,
+                 bool& present) {
+    std::string error;
+    const platform::FileReadStatus status = platform::read_regular_file(path, format.max_size, out, error);
+    present = status != platform::FileReadStatus::Missing;
+    if (status != platform::FileReadStatus::Ok || !format.accepts(out)) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+// Keeps the target's current content as ".bak" when it is usable. A target
+// that is not is never copied: the ".bak" copy may be the only good one left.
+// The copy is written beside ".bak" and renamed over it, so a kill at any
+// point leaves the old ".bak" or the new one, never a partial file.
+SafeWriteResult refresh_backup(const std::filesystem::path& path, const FileFormat& format) {
+    std::vector<uint8_t> old;
+    bool present = false;
+    if (!read_usable(path, format, old, present)) {
+        return {};
+    }
+    const std::filesystem::path backup = backup_path_for(path);
+    const std::filesystem::path backup_temp = temp_path_for(backup);
+    std::string error;
+    if (!platform::write_file_synced(backup_temp, old.data(), old.size(), error)) {
+        remove_quietly(backup_temp);
+        return failure(SafeWriteStatus::BackupFailed, error);
+    }
+    std::error_code ec;
+    std::filesystem::rename(backup_temp, backup, ec);
+    if (ec) {
+        remove_quietly(backup_temp);
+        return failure(SafeWriteStatus::BackupFailed, "rename to \"" + backup.string() + "\": " + ec.message());
+    }
+    return {};
+}
+
 } // namespace
+
+bool FileFormat::accepts(std::span<const uint8_t> bytes) const {
+    return bytes.size() <= max_size && (!usable || usable(bytes));
+}
 
 const char* safe_write_status_text(SafeWriteStatus status) {
     switch (status) {
@@ -79,69 +96,133 @@ std::filesystem::path backup_path_for(const std::filesystem::path& path) {
     return with_suffix(path, ".bak");
 }
 
-SafeWriteResult write_file_with_backup(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+// ---- Writing ------------------------------------------------------------------
+
+OutputFileWithBackup::OutputFileWithBackup(std::filesystem::path path, FileFormat format)
+    : path_(std::move(path)), format_(std::move(format)) {}
+
+OutputFileWithBackup::~OutputFileWithBackup() {
+    if (temp_.is_open()) {
+        discard();
+    }
+}
+
+void OutputFileWithBackup::discard() {
+    temp_ = platform::NewFile();
+    // A partial file would only take room (a full disk is the usual cause).
+    remove_quietly(temp_path_for(path_));
+}
+
+bool OutputFileWithBackup::write(std::span<const uint8_t> bytes) {
+    if (!good()) {
+        return false;
+    }
+    std::string error;
+    if (!temp_.write(bytes.data(), bytes.size(), error)) {
+        result_ = failure(SafeWriteStatus::TempWriteFailed, error);
+        return false;
+    }
+    return true;
+}
+
+bool OutputFileWithBackup::write(std::string_view text) {
+    return write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+OutputFileWithBackup open_output_file_with_backup(const std::filesystem::path& path, FileFormat format) {
+    OutputFileWithBackup file(path, std::move(format));
+    std::string error;
+    if (!file.temp_.create(temp_path_for(path), error)) {
+        file.result_ = failure(SafeWriteStatus::TempWriteFailed, error);
+    }
+    return file;
+}
+
+SafeWriteResult finalize_output_file_with_backup(OutputFileWithBackup& file) {
+    if (!file.result_) {
+        if (file.temp_.is_open()) {
+            file.discard();
+        }
+        return file.result_;
+    }
+    if (!file.temp_.is_open()) {
+        return failure(SafeWriteStatus::TempWriteFailed, "the temporary file was finalized already");
+    }
+    const std::filesystem::path& path = file.path_;
     const std::filesystem::path temp = temp_path_for(path);
     std::string error;
-    if (!platform::write_file_synced(temp, bytes.data(), bytes.size(), error)) {
-        // A partial file would only take room (a full disk is the usual cause).
+    if (!file.temp_.finish(error)) {
         remove_quietly(temp);
-        return failure(SafeWriteStatus::TempWriteFailed, error);
+        return file.result_ = failure(SafeWriteStatus::TempWriteFailed, error);
     }
-
-    std::error_code ec;
-    const bool target_exists = std::filesystem::exists(path, ec);
-    // A target that cannot even be examined gets no backup; the write goes on.
-    if (!ec && target_exists) {
-        std::vector<uint8_t> old;
-        if (!read_whole_file(path, SIZE_MAX - 1, old)) {
-            remove_quietly(temp);
-            return failure(SafeWriteStatus::BackupFailed, "read \"" + path.string() + "\"");
-        }
-        if (!platform::write_file_synced(backup_path_for(path), old.data(), old.size(), error)) {
-            remove_quietly(temp);
-            return failure(SafeWriteStatus::BackupFailed, error);
-        }
+    if (SafeWriteResult backup = refresh_backup(path, file.format_); !backup) {
+        remove_quietly(temp);
+        return file.result_ = backup;
     }
-
     // The rename is atomic on one volume: the target is never a partial file.
+    std::error_code ec;
     std::filesystem::rename(temp, path, ec);
     if (ec) {
         remove_quietly(temp);
-        return failure(SafeWriteStatus::ReplaceFailed, "rename to \"" + path.string() + "\": " + ec.message());
+        return file.result_ =
+                   failure(SafeWriteStatus::ReplaceFailed, "rename to \"" + path.string() + "\": " + ec.message());
     }
     if (!platform::sync_folder(path.parent_path(), error)) {
-        return failure(SafeWriteStatus::FolderSyncFailed, error);
+        return file.result_ = failure(SafeWriteStatus::FolderSyncFailed, error);
     }
     return {};
 }
 
-SafeWriteResult write_file_with_backup(const std::filesystem::path& path, std::string_view text) {
-    return write_file_with_backup(
-        path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+SafeWriteResult write_file_with_backup(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                                       const FileFormat& format) {
+    OutputFileWithBackup file = open_output_file_with_backup(path, format);
+    file.write(bytes);
+    return finalize_output_file_with_backup(file);
 }
 
-SafeReadResult read_file_with_backup(const std::filesystem::path& path, std::size_t max_size,
-                                     const std::function<bool(std::span<const uint8_t>)>& usable) {
-    SafeReadResult result;
-    std::error_code ec;
-    result.target_present = std::filesystem::exists(path, ec) && !ec;
+SafeWriteResult write_file_with_backup(const std::filesystem::path& path, std::string_view text,
+                                       const FileFormat& format) {
+    OutputFileWithBackup file = open_output_file_with_backup(path, format);
+    file.write(text);
+    return finalize_output_file_with_backup(file);
+}
 
-    const auto try_read = [&](const std::filesystem::path& file, ReadSource source) {
-        std::vector<uint8_t> bytes;
-        if (!read_whole_file(file, max_size, bytes)) {
-            return false;
-        }
-        if (usable && !usable(bytes)) {
-            return false;
-        }
-        result.source = source;
-        result.bytes = std::move(bytes);
-        return true;
-    };
-    if (!try_read(path, ReadSource::Target)) {
-        try_read(backup_path_for(path), ReadSource::Backup);
+// ---- Reading ------------------------------------------------------------------
+
+SafeReadResult open_input_file_with_backup(const std::filesystem::path& path, const FileFormat& format) {
+    SafeReadResult result;
+    if (read_usable(path, format, result.bytes, result.target_present)) {
+        result.source = ReadSource::Target;
+        return result;
+    }
+    const bool target_present = result.target_present;
+    result = open_input_backup_file(path, format);
+    result.target_present = target_present;
+    return result;
+}
+
+SafeReadResult open_input_backup_file(const std::filesystem::path& path, const FileFormat& format) {
+    SafeReadResult result;
+    bool present = false;
+    if (read_usable(backup_path_for(path), format, result.bytes, present)) {
+        result.source = ReadSource::Backup;
     }
     return result;
+}
+
+std::filesystem::path set_aside_unreadable_file(const std::filesystem::path& path, std::string& error) {
+    const std::filesystem::path first = with_suffix(path, ".unreadable");
+    for (unsigned number = 1;; ++number) {
+        std::filesystem::path kept = first;
+        if (number > 1) {
+            kept += "." + std::to_string(number);
+        }
+        switch (platform::rename_no_replace(path, kept, error)) {
+        case platform::RenameStatus::Ok: return kept;
+        case platform::RenameStatus::TargetExists: break;
+        case platform::RenameStatus::Failed: return {};
+        }
+    }
 }
 
 } // namespace xlate

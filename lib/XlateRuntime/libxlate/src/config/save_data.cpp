@@ -23,7 +23,7 @@ SaveData::Hooks runtime_hooks() {
     SaveData::Hooks hooks;
     hooks.exited = [] { return is_exited(); };
     hooks.write_file = [](const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-        return write_file_with_backup(path, bytes);
+        return write_file_with_backup(path, bytes, save_file_format(bytes.size()));
     };
     hooks.report_failure = [](const std::string& text) { kestrel::show_error_message(text); };
     return hooks;
@@ -40,6 +40,10 @@ std::size_t save_buffer_size_for(int32_t save_type) {
     case 5: return 131072;
     default: return 0;
     }
+}
+
+FileFormat save_file_format(std::size_t size) {
+    return FileFormat{size, [size](std::span<const uint8_t> bytes) { return bytes.size() == size; }};
 }
 
 // ---- Buffer lock --------------------------------------------------------------
@@ -126,19 +130,17 @@ void SaveData::load_file() {
     std::filesystem::create_directories(path.parent_path());
 
     // A file of another length is some other kind of save: never half-loaded.
-    const SafeReadResult read =
-        read_file_with_backup(path, size, [size](std::span<const uint8_t> bytes) { return bytes.size() == size; });
+    const SafeReadResult read = open_input_file_with_backup(path, save_file_format(size));
     if (read.source == ReadSource::None && read.target_present) {
-        std::filesystem::path kept = path;
-        kept += ".unreadable";
-        std::error_code ec;
-        std::filesystem::rename(path, kept, ec);
-        std::fprintf(stderr, "[brx] The save file \"%s\" is not %zu bytes long and has no usable backup; %s\n",
+        std::string error;
+        const std::filesystem::path kept = set_aside_unreadable_file(path, error);
+        std::fprintf(stderr,
+                     "[brx] The save file \"%s\" is not a readable file of %zu bytes and has no usable backup; %s\n",
                      path.string().c_str(), size,
-                     ec ? ("it could not be set aside: " + ec.message()).c_str()
-                        : ("it is kept as \"" + kept.string() + "\"").c_str());
+                     kept.empty() ? ("it could not be set aside: " + error).c_str()
+                                  : ("it is kept as \"" + kept.string() + "\"").c_str());
     } else if (read.source == ReadSource::Backup && read.target_present) {
-        std::fprintf(stderr, "[brx] The save file \"%s\" is not %zu bytes long; its backup was loaded\n",
+        std::fprintf(stderr, "[brx] The save file \"%s\" is not a readable file of %zu bytes; its backup was loaded\n",
                      path.string().c_str(), size);
     }
 

@@ -18,11 +18,27 @@ std::string dump_settings_document(const json& document) {
 }
 
 std::optional<json> parse_settings_document(std::span<const uint8_t> bytes) {
-    json document = json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
-    if (document.is_discarded() || !document.is_object()) {
+    // The parser itself keeps its nesting on the heap; a value too deep is
+    // dropped before it is built, and the whole document refused.
+    bool too_deep = false;
+    const json::parser_callback_t limit_depth = [&too_deep](int depth, json::parse_event_t event, json&) {
+        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+            depth >= kMaxSettingsDepth) {
+            too_deep = true;
+            return false;
+        }
+        return true;
+    };
+    json document = json::parse(bytes.begin(), bytes.end(), limit_depth, /*allow_exceptions=*/false);
+    if (too_deep || document.is_discarded() || !document.is_object()) {
         return std::nullopt;
     }
     return document;
+}
+
+FileFormat settings_file_format() {
+    return FileFormat{kMaxSettingsFileSize,
+                      [](std::span<const uint8_t> bytes) { return parse_settings_document(bytes).has_value(); }};
 }
 
 int32_t saturate_to_int32(double value) {
@@ -140,7 +156,8 @@ bool Config::save(const json& document) {
     if (path.empty()) {
         std::fprintf(stderr, "[brx] Settings of \"%s\" not saved: %s\n", id_.c_str(),
                      file_name_error_text(check_file_name(id_)));
-    } else if (const SafeWriteResult result = write_file_with_backup(path, dump_settings_document(document));
+    } else if (const SafeWriteResult result =
+                   write_file_with_backup(path, dump_settings_document(document), settings_file_format());
                !result) {
         std::fprintf(stderr, "[brx] Could not save \"%s\": %s\n", path.string().c_str(), result.text().c_str());
     } else {
@@ -160,17 +177,23 @@ bool Config::load(const DocumentValidator& validator) {
         return false;
     }
 
+    // The parse that finds a copy usable keeps its document.
     std::optional<json> document;
-    const SafeReadResult read =
-        read_file_with_backup(path, kMaxSettingsFileSize, [&document](std::span<const uint8_t> bytes) {
-            document = parse_settings_document(bytes);
-            return document.has_value();
-        });
+    const FileFormat format{kMaxSettingsFileSize, [&document](std::span<const uint8_t> bytes) {
+                                document = parse_settings_document(bytes);
+                                return document.has_value();
+                            }};
+    const SafeReadResult read = open_input_file_with_backup(path, format);
 
     if (read.source == ReadSource::None) {
         if (read.target_present) {
-            std::fprintf(stderr, "[brx] \"%s\" and its backup are not readable settings; the defaults are used\n",
-                         path.string().c_str());
+            // Kept for the user: the save below would replace it.
+            std::string error;
+            const std::filesystem::path kept = set_aside_unreadable_file(path, error);
+            std::fprintf(stderr, "[brx] \"%s\" and its backup are not readable settings; the defaults are used; %s\n",
+                         path.string().c_str(),
+                         kept.empty() ? ("it could not be set aside: " + error).c_str()
+                                      : ("it is kept as \"" + kept.string() + "\"").c_str());
         }
         if (requires_confirmation_) {
             discard_pending_changes();
