@@ -107,6 +107,7 @@ protected:
         rdram.fill(kTestRecords, 16, 0);
         xlate::save_data().resize(0);
         xlate::save_data().resize(kestrel::kPakSize);
+        kestrel::set_save_callbacks({xlate::save_read, xlate::save_write});
         kestrel::reset_controller_port();
     }
 

@@ -7,7 +7,7 @@
 #include "kestrel/events.h"
 #include "kestrel/kestrel.h"
 #include "kestrel/threads.h"
-#include "xlate/runtime.h"
+#include "xlate/run_state.h"
 
 namespace kestrel {
 

@@ -2,11 +2,11 @@
 // PIF RAM image, over the save buffer, the input glue and the SI event.
 #include <cstdlib>
 
+#include "kestrel/callbacks.h"
 #include "kestrel/clock.h"
 #include "kestrel/controller_port.h"
 #include "kestrel/events.h"
 #include "xlate/rdram.h"
-#include "xlate/save_data.h"
 
 namespace kestrel {
 
@@ -14,15 +14,17 @@ namespace {
 
 constexpr int kAccessoryPort = 0;
 
-// The pak is the start of the save buffer; writes go through the save-data
-// write so they reach the save file.
+// The pak is the start of the save buffer; writes go through the runtime's
+// save write so they reach the save file.
 class SaveDataPortHost final : public ControllerPortHost {
 public:
     bool read_pak(uint8_t* destination, std::size_t offset, std::size_t count) override {
-        return offset + count <= kPakSize && xlate::save_read(destination, offset, count);
+        const save_callbacks& save = get_save_callbacks();
+        return offset + count <= kPakSize && save.read != nullptr && save.read(destination, offset, count);
     }
     bool write_pak(const uint8_t* source, std::size_t offset, std::size_t count) override {
-        return offset + count <= kPakSize && xlate::save_write(source, offset, count);
+        const save_callbacks& save = get_save_callbacks();
+        return offset + count <= kPakSize && save.write != nullptr && save.write(source, offset, count);
     }
     void set_motor(bool on) override { set_rumble(kAccessoryPort, on); }
     std::chrono::steady_clock::time_point now() override { return steady_now(); }

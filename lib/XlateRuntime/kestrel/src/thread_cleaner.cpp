@@ -9,7 +9,7 @@
 
 #include "kestrel/kestrel.h"
 #include "thread_registry.h"
-#include "xlate/runtime.h"
+#include "xlate/run_state.h"
 
 namespace kestrel {
 

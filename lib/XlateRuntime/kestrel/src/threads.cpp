@@ -11,7 +11,7 @@
 #include "kestrel/os_records.h"
 #include "thread_registry.h"
 #include "xlate/rdram.h"
-#include "xlate/runtime.h"
+#include "xlate/run_state.h"
 
 namespace kestrel {
 

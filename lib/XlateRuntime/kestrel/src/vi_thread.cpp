@@ -14,7 +14,7 @@
 #include "kestrel/threads.h"
 #include "kestrel/timers.h"
 #include "xlate/rdram.h"
-#include "xlate/runtime.h"
+#include "xlate/run_state.h"
 
 namespace kestrel {
 

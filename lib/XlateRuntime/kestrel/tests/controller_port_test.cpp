@@ -579,6 +579,7 @@ protected:
         kestrel::osContInit(rdram, 0, &pattern, kStatusArray);
         xlate::save_data().resize(0);
         xlate::save_data().resize(kPakSize);
+        kestrel::set_save_callbacks({xlate::save_read, xlate::save_write});
         kestrel::reset_controller_port();
     }
     void TearDown() override {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kestrel/kestrel.h"
-#include "xlate/function_lookup_map.h"
+#include "xlate/function_lookup.h"
 #include "xlate/rdram.h"
 
 namespace xlate::overlays {
@@ -184,6 +184,10 @@ void unload_overlays(uint32_t ram, uint32_t size) {
         }
         s.loaded_sections.erase(s.loaded_sections.begin() + static_cast<std::ptrdiff_t>(i));
     }
+}
+
+void add_loaded_function(uint32_t address, xlate_func_t* func) {
+    loaded_functions()[address] = func;
 }
 
 void load_patch_image(uint8_t* rdram, uint32_t address) {

@@ -6,8 +6,6 @@
 #include <optional>
 #include <thread>
 
-#include <concurrentqueue/blockingconcurrentqueue.h>
-
 #include "kestrel/kestrel.h"
 #include "platform/platform.h"
 #include "xlate/mod_system.h"
@@ -26,13 +24,12 @@ namespace {
 constexpr uint32_t kEntrySegmentRom = 0x1000;
 constexpr uint32_t kEntrySegmentSize = 0x100000;
 
-std::atomic<int32_t> g_status{static_cast<int32_t>(GameStatus::Idle)};
-std::atomic<bool> g_exited{false};
 // Raised by the first quit; never lowered.
 std::atomic<bool> g_quit_requested{false};
 
 // Lock order: current-game mutex, then the mod-context mutex. quit and
-// start_game change the status under the current-game mutex.
+// start_game change the status and the thread hook under the current-game
+// mutex.
 std::mutex g_current_game_mutex;
 std::optional<std::string> g_current_game_id;
 std::string g_current_game_mode_id;
@@ -41,8 +38,6 @@ std::mutex g_config_path_mutex;
 std::filesystem::path g_config_path;
 
 std::atomic<int32_t> g_save_type{0};
-
-moodycamel::LightweightSemaphore g_main_loop_finished_sem;
 
 struct StartThreadArgs {
     uint8_t* rdram;
@@ -53,11 +48,8 @@ struct StartThreadArgs {
 // ran: that quit found the status running and left it, so the quit is made
 // here. Under the current-game mutex, like quit, so one always sees the other.
 void return_to_idle() {
-    {
-        std::lock_guard lock(g_current_game_mutex);
-        g_status.store(static_cast<int32_t>(g_quit_requested.load() ? GameStatus::Quit : GameStatus::Idle));
-    }
-    g_status.notify_all();
+    std::lock_guard lock(g_current_game_mutex);
+    set_game_status(g_quit_requested.load() ? GameStatus::Quit : GameStatus::Idle);
 }
 
 void create_mod_directories(mods::ModSystem* mod_system) {
@@ -165,8 +157,10 @@ void start_game(const std::string& game_id, const std::string& game_mode_id) {
     }
     g_current_game_mode_id = game_mode_id;
     g_current_game_id = game_id;
-    g_status.exchange(static_cast<int32_t>(GameStatus::Running));
-    g_status.notify_all();
+    // Without a registered game the threads still run, without a hook.
+    const GameEntry* game = find_game(game_id);
+    set_thread_hook(game != nullptr ? game->thread_hook : nullptr);
+    set_game_status(GameStatus::Running);
     if (mods::ModSystem* mod_system = mods::get_mod_system()) {
         std::lock_guard mod_lock(mods::mod_context_mutex());
         mod_system->set_latest_game_mode(game_mode_id);
@@ -178,27 +172,15 @@ void quit() {
         std::lock_guard lock(g_current_game_mutex);
         g_quit_requested.store(true);
         g_current_game_id.reset();
+        // Threads started from now on belong to no game.
+        set_thread_hook(nullptr);
         // A running game keeps its status; a start that fails after this
         // turns into the quit itself (return_to_idle).
-        int32_t idle = static_cast<int32_t>(GameStatus::Idle);
-        g_status.compare_exchange_strong(idle, static_cast<int32_t>(GameStatus::Quit));
+        change_game_status(GameStatus::Idle, GameStatus::Quit);
     }
-    g_status.notify_all();
     // Last: once the main loop sees it, the process may start tearing down,
     // so a game thread that called quit touches nothing after this.
-    g_exited.store(true);
-}
-
-bool is_game_started() {
-    return g_status.load() != static_cast<int32_t>(GameStatus::Idle);
-}
-
-bool is_exited() {
-    return g_exited.load();
-}
-
-GameStatus get_game_status() {
-    return static_cast<GameStatus>(g_status.load());
+    set_exited();
 }
 
 std::string get_current_game_id() {
@@ -220,36 +202,8 @@ bool sram_allowed() {
     return t == 3 || t == 5;
 }
 
-void MainLoopFinished::signal() { g_main_loop_finished_sem.signal(); }
-void MainLoopFinished::wait() { g_main_loop_finished_sem.wait(); }
-void MainLoopFinished::reset() {
-    while (g_main_loop_finished_sem.tryWait()) {
-    }
-}
-
-MainLoopFinished& main_loop_finished() {
-    static MainLoopFinished instance;
-    return instance;
-}
-
-void run_thread_function(uint8_t* rdram, uint32_t entry, uint64_t sp, uint64_t arg) {
-    xlate_context ctx;
-    reset_context(&ctx);
-    ctx.r29 = sp;
-    ctx.r4 = arg;
-    // Without a current game (after quit) the thread still runs, without a hook.
-    if (const GameEntry* game = find_game(get_current_game_id()); game != nullptr && game->thread_hook != nullptr) {
-        game->thread_hook(rdram, &ctx);
-    }
-    get_function(entry)(rdram, &ctx);
-}
-
 bool wait_for_game_started(uint8_t* rdram, xlate_context* ctx) {
-    int32_t status;
-    while ((status = g_status.load()) == static_cast<int32_t>(GameStatus::Idle)) {
-        g_status.wait(status);
-    }
-    if (status != static_cast<int32_t>(GameStatus::Running)) {
+    if (wait_while_idle() != GameStatus::Running) {
         return true;
     }
 
@@ -308,6 +262,7 @@ void start(const Version& project_version, kestrel::WindowHandle window, const r
 
     rsp::set_callbacks(rsp);
     kestrel::set_runtime_callbacks(kestrel::rsp_callbacks{rsp::constants_init, rsp::run_task}, renderer, audio, input, gfx, events, errors, threads);
+    kestrel::set_save_callbacks(kestrel::save_callbacks{save_read, save_write});
 
     kestrel::gfx_callbacks::gfx_data_t gfx_data = gfx.create_gfx != nullptr ? gfx.create_gfx() : nullptr;
     if (window.window == kestrel::kNoWindow.window && window.thread_id == kestrel::kNoWindow.thread_id &&
@@ -331,7 +286,7 @@ void start(const Version& project_version, kestrel::WindowHandle window, const r
 
     std::thread start_thread(game_start_thread, StartThreadArgs{rdram.base(), window});
 
-    while (!g_exited.load()) {
+    while (!is_exited()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (gfx.update_gfx != nullptr) {
             gfx.update_gfx(gfx_data);

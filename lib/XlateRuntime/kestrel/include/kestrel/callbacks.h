@@ -1,6 +1,7 @@
 // The callback sets through which the program gives the OS layer its window,
-// audio device, controllers, message boxes and the RSP microcode. Stored by
-// value before any OS-layer thread exists; only read afterwards.
+// audio device, controllers, message boxes and the RSP microcode, and the
+// runtime its save buffer. Stored by value before any OS-layer thread exists;
+// only read afterwards.
 #pragma once
 
 #include <cstddef>
@@ -83,12 +84,21 @@ struct threads_callbacks {
     std::string (*get_game_thread_name)(uint32_t thread_addr) = nullptr;
 };
 
+// The Controller Pak's storage: the start of the save buffer, which the runtime
+// owns. False when the bytes could not be moved; without the set every pak
+// access fails.
+struct save_callbacks {
+    bool (*read)(uint8_t* destination, std::size_t offset, std::size_t count) = nullptr;
+    bool (*write)(const uint8_t* source, std::size_t offset, std::size_t count) = nullptr;
+};
+
 void set_rsp_callbacks(const rsp_callbacks& cb);
 void set_audio_callbacks(const audio_callbacks& cb);
 void set_input_callbacks(const input_callbacks& cb);
 void set_events_callbacks(const events_callbacks& cb);
 void set_error_callbacks(const error_handling_callbacks& cb);
 void set_thread_callbacks(const threads_callbacks& cb);
+void set_save_callbacks(const save_callbacks& cb);
 
 const rsp_callbacks& get_rsp_callbacks();
 const audio_callbacks& get_audio_callbacks();
@@ -96,6 +106,7 @@ const input_callbacks& get_input_callbacks();
 const events_callbacks& get_events_callbacks();
 const error_handling_callbacks& get_error_callbacks();
 const threads_callbacks& get_thread_callbacks();
+const save_callbacks& get_save_callbacks();
 
 // Stores every set but the graphics one, in the order RSP, renderer, audio,
 // input, events, error handling, threads.

@@ -1,6 +1,6 @@
-// Code sections, overlays and the loaded-function map: the one way translated
-// code finds a function by its N64 address (indirect calls, overlay entries,
-// thread entries), and the tables the mod system links against.
+// Code sections, overlays and the patch image: what fills the loaded-function
+// map (xlate/function_lookup.h) at the game start and at each overlay DMA, and
+// the tables the mod system links against.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "xlate/function_lookup.h"
 #include "xlate/xlate_context.h"
 
 namespace xlate {
@@ -48,10 +49,6 @@ inline constexpr uint32_t kManualPatchSymbolLast = 0x8FFFFFFF;
 inline constexpr uint32_t kOverlayArea = 0x80090000;
 inline constexpr uint32_t kOverlayAreaSize = 0x56000;
 inline constexpr uint32_t kPatchImageAddress = 0x80801000;
-
-// The host function registered for this address. Never returns when there is
-// none: that is a fault of the translated code.
-xlate_func_t* get_function(uint32_t address);
 
 namespace overlays {
 

@@ -8,10 +8,9 @@
 #include "kestrel/callbacks.h"
 #include "xlate/game.h"
 #include "xlate/rsp.h"
+#include "xlate/run_state.h"
 
 namespace xlate {
-
-enum class GameStatus : int32_t { Idle = 0, Running = 1, Quit = 2 };
 
 // Returns when the program is to end.
 void start(const Version& project_version, kestrel::WindowHandle window, const rsp::callbacks& rsp,
@@ -24,18 +23,15 @@ void register_config_path(const std::filesystem::path& path);
 std::filesystem::path get_config_path();
 std::filesystem::path get_mods_directory();
 
+// The status, the exited flag and the thread hook of xlate/run_state.h change
+// only here.
 void start_game(const std::string& game_id, const std::string& game_mode_id = {});
 void quit();
-bool is_game_started();
-bool is_exited();
-GameStatus get_game_status();
 std::string get_current_game_id();
 std::string get_current_game_mode_id();
 int32_t get_save_type();
 bool sram_allowed();
 
-// Body of every game thread.
-void run_thread_function(uint8_t* rdram, uint32_t entry, uint64_t sp, uint64_t arg);
 // One pass of the "Game Start Thread": true when it is to end.
 bool wait_for_game_started(uint8_t* rdram, xlate_context* ctx);
 
@@ -44,16 +40,5 @@ inline constexpr uint32_t kBootTvType = 0x80000300;
 inline constexpr uint32_t kBootRomBase = 0x80000308;
 inline constexpr uint32_t kBootMemSize = 0x80000318;
 inline constexpr uint32_t kModCodeAddress = 0x81000000;
-
-// Signalled once by start when the main loop ends; the graphics thread waits
-// on it before it shuts the renderer down.
-class MainLoopFinished {
-public:
-    void signal();
-    void wait();
-    // Back to unsignalled; for tests that run start more than once.
-    void reset();
-};
-MainLoopFinished& main_loop_finished();
 
 } // namespace xlate

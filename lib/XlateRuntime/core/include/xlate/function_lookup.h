@@ -1,6 +1,7 @@
-// The loaded-function map behind xlate::get_function. Written before game
-// threads run and afterwards only by the one running game thread (overlay
-// mapping), so it has no lock.
+// The loaded-function map: the one way translated code finds a function by
+// its N64 address (indirect calls, overlay entries, thread entries). Written
+// before game threads run and afterwards only by the one running game thread
+// (overlay mapping), so it has no lock.
 #pragma once
 
 #include <cstddef>
@@ -21,5 +22,9 @@ struct AddressHash {
 using LoadedFunctionMap = std::unordered_map<uint32_t, xlate_func_t*, AddressHash>;
 
 LoadedFunctionMap& loaded_functions();
+
+// The host function registered for this address. Never returns when there is
+// none: that is a fault of the translated code.
+xlate_func_t* get_function(uint32_t address);
 
 } // namespace xlate

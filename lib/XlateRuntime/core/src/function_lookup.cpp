@@ -1,9 +1,7 @@
-#include "xlate/function_lookup_map.h"
+#include "xlate/function_lookup.h"
 
 #include <cstdio>
 #include <cstdlib>
-
-#include "xlate/overlays.h"
 
 namespace xlate {
 
@@ -20,10 +18,6 @@ xlate_func_t* get_function(uint32_t address) {
     std::fprintf(stderr, "Failed to find function at 0x%08X\n", address);
     std::fflush(stderr);
     std::exit(EXIT_FAILURE);
-}
-
-void overlays::add_loaded_function(uint32_t address, xlate_func_t* func) {
-    loaded_functions()[address] = func;
 }
 
 } // namespace xlate

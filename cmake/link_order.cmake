@@ -1,0 +1,73 @@
+# The project's libraries are layered: a target links only targets below it
+# (lib/XlateRuntime/README.md draws the runtime's order). CMake itself accepts
+# static libraries that link each other, so brx_check_link_order, run once at
+# the end of the top-level CMakeLists.txt, walks the LINK_LIBRARIES of every
+# target the project defines and stops the configuration at a cycle, naming it.
+
+# Every build-system target of dir and of the folders below it.
+function(brx_link_order_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    brx_link_order_targets(${sub} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# The project targets that target links itself. Names arrive bare, inside
+# $<LINK_LIBRARY:feature,...> or $<LINK_ONLY:...>; anything else (imported
+# targets, flags, the ::@ markers of links made in another folder) is no
+# project target and drops out.
+function(brx_link_order_edges target project_targets out)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(items ${target} INTERFACE_LINK_LIBRARIES)
+  else()
+    get_target_property(items ${target} LINK_LIBRARIES)
+  endif()
+  set(edges "")
+  foreach(item IN LISTS items)
+    string(REGEX REPLACE "^\\$<(LINK_LIBRARY:[^,>]*,|LINK_ONLY:)(.*)>$" "\\2" names "${item}")
+    string(REPLACE "," ";" names "${names}")
+    foreach(name IN LISTS names)
+      if(name IN_LIST project_targets)
+        list(APPEND edges ${name})
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} ${edges} PARENT_SCOPE)
+endfunction()
+
+# Depth first from target; path is the chain of targets that led here.
+function(brx_link_order_visit target path)
+  get_property(done GLOBAL PROPERTY brx_link_order_done)
+  if(target IN_LIST done)
+    return()
+  endif()
+  list(FIND path ${target} at)
+  if(NOT at EQUAL -1)
+    list(SUBLIST path ${at} -1 cycle)
+    list(APPEND cycle ${target})
+    list(JOIN cycle " -> " text)
+    message(FATAL_ERROR "Link cycle: ${text}. A library links only libraries below it.")
+  endif()
+  list(APPEND path ${target})
+  get_property(edges GLOBAL PROPERTY brx_link_order_edges_${target})
+  foreach(next IN LISTS edges)
+    brx_link_order_visit(${next} "${path}")
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY brx_link_order_done ${target})
+endfunction()
+
+function(brx_check_link_order)
+  brx_link_order_targets(${CMAKE_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    brx_link_order_edges(${target} "${targets}" edges)
+    set_property(GLOBAL PROPERTY brx_link_order_edges_${target} ${edges})
+  endforeach()
+  set_property(GLOBAL PROPERTY brx_link_order_done "")
+  foreach(target IN LISTS targets)
+    brx_link_order_visit(${target} "")
+  endforeach()
+endfunction()

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# cmake/link_order.cmake over small projects of its own: a cycle stops the
+# configuration and is named, whatever form the links take (a link made in
+# another folder, $<LINK_LIBRARY:...>, an interface library); a layered
+# project with the same forms configures.
+set -euo pipefail
+module=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Writes a project of three libraries, core <- os <- runtime, whose last link
+# is the line given, then configures it.
+configure() {
+  local dir=$1 last_link=$2
+  mkdir -p "$dir/os"
+  : >"$dir/empty.c"
+  cat >"$dir/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.25)
+project(layers C)
+include($module)
+add_library(core STATIC empty.c)
+add_library(runtime STATIC empty.c)
+add_subdirectory(os)
+target_link_libraries(runtime PUBLIC "\$<LINK_LIBRARY:WHOLE_ARCHIVE,os>")
+add_library(program_interface INTERFACE)
+target_link_libraries(program_interface INTERFACE runtime)
+$last_link
+brx_check_link_order()
+CMAKE
+  cat >"$dir/os/CMakeLists.txt" <<CMAKE
+add_library(os STATIC ../empty.c)
+target_link_libraries(os PUBLIC core)
+CMAKE
+  cmake -S "$dir" -B "$dir/build" >"$dir/output.txt" 2>&1
+}
+
+configure "$work/layered" "target_link_libraries(core PRIVATE m)" ||
+  fail "a layered project was refused: $(cat "$work/layered/output.txt")"
+
+cycles=(
+  "core -> os -> core|target_link_libraries(core PUBLIC os)"
+  "core -> program_interface -> runtime -> os -> core|target_link_libraries(core PRIVATE program_interface)"
+)
+for row in "${cycles[@]}"; do
+  named=${row%%|*}
+  link=${row#*|}
+  rm -rf "$work/cyclic"
+  if configure "$work/cyclic" "$link"; then
+    fail "the cycle $named configured"
+  fi
+  grep -qF "Link cycle: $named." "$work/cyclic/output.txt" ||
+    fail "the cycle $named is not named: $(cat "$work/cyclic/output.txt")"
+done
+echo "link_order: ok"
