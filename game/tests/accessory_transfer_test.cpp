@@ -17,16 +17,14 @@
 #include "kestrel/os_records.h"
 #include "serial_fixture.h"
 
+namespace brx::test {
+
 namespace {
 
 using namespace brx::syslib;
-using brx_test::Bytes;
-using brx_test::game_call;
-using brx_test::kSiQueue;
-using brx_test::scripted_input;
 
-constexpr uint32_t kData = brx_test::kTestRecords;
-constexpr uint32_t kDestination = brx_test::kTestRecords + 0x100;
+constexpr uint32_t kData = kTestRecords;
+constexpr uint32_t kDestination = kTestRecords + 0x100;
 constexpr uint8_t kUntouched = 0xEE;
 
 // ---- Checksums by polynomial division ----------------------------------------------
@@ -83,7 +81,7 @@ Bytes counting(uint8_t from) {
     return out;
 }
 
-class AccessoryTransfer : public brx_test::SerialTest {
+class AccessoryTransfer : public SerialTest {
 protected:
     uint32_t address_crc(uint32_t block) { return call(func_80023AE0, {block}).v0_u32(); }
     uint32_t data_crc(const Bytes& data) {
@@ -414,14 +412,14 @@ TEST_F(AccessoryTransfer, FirstTakeCreatesTheLockAndASecondGiveBackChangesNothin
 TEST_F(AccessoryTransfer, ThreadAskingForTheLockWaitsUntilItIsGivenBack) {
     xlate::test::ScriptedGame game(rdram);
     const xlate::test::ScriptedThread& waiter =
-        game.thread("waiter", 2, brx_test::kLinePriority, [&](uint8_t* r, xlate_context* ctx) {
+        game.thread("waiter", 2, kLinePriority, [&](uint8_t* r, xlate_context* ctx) {
             game.note("asks");
             game_call(r, ctx, func_80023A70, {});
             game.note("has the lock");
             game.finish();
         });
     const xlate::test::ScriptedThread& holder =
-        game.thread("holder", 1, brx_test::kCallerPriority, [&](uint8_t* r, xlate_context* ctx) {
+        game.thread("holder", 1, kCallerPriority, [&](uint8_t* r, xlate_context* ctx) {
             game_call(r, ctx, func_80023A70, {});
             game.note("has the lock");
             game.start(waiter);
@@ -435,3 +433,5 @@ TEST_F(AccessoryTransfer, ThreadAskingForTheLockWaitsUntilItIsGivenBack) {
 }
 
 } // namespace
+
+} // namespace brx::test

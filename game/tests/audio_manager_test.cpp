@@ -30,12 +30,11 @@
 #include "xlate/rdram.h"
 #include "xlate/rom_image.h"
 
+namespace brx::test {
+
 namespace {
 
 using namespace brx::engine;
-using brx::test::AudioLibraryCall;
-using brx::test::AudioLibraryFakes;
-using brx::test::SampleRead;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using xlate::test::call;
@@ -779,3 +778,5 @@ TEST_F(AudioScene, AfterPreResetTheMusicFadesOutAndTheOutputStopsForGood) {
 }
 
 } // namespace
+
+} // namespace brx::test

@@ -38,6 +38,8 @@
 #include "xlate/rom_image.h"
 #include "xlate/runtime.h"
 
+namespace brx::test {
+
 namespace {
 
 using xlate::test::call;
@@ -284,7 +286,7 @@ void relocate_bank_file(uint8_t* rdram, xlate_context* ctx) {
 // The fakes stay for the rest of the process: the audio threads go on
 // calling the library after the boot.
 void install_audio_library_fakes() {
-    static auto* fakes = new brx::test::AudioLibraryFakes;
+    static auto* fakes = new AudioLibraryFakes;
     fakes->on_call(brx::engine::kAudioBankFileSetUp, relocate_bank_file);
 }
 
@@ -362,7 +364,7 @@ void main_thread_scenario(uint8_t* rdram, xlate_context* ctx) {
     seen.boot_arg = static_cast<uint32_t>(ctx->r4);
     seen.idle = thread_at(rdram, kIdleThread);
     seen.scheduler = thread_at(rdram, kSchedulerThread);
-    seen.main = thread_at(rdram, brx::test::kMainThread);
+    seen.main = thread_at(rdram, kMainThread);
     seen.command_queue_word = xlate::rd_u32(rdram, 0x8003CD00);
     seen.cart_handle_word = xlate::rd_u32(rdram, kCartHandleWord);
     seen.reply_capacity = xlate::rd_u32(rdram, kDmaReplyQueue + kestrel::kOSMesgQueueMsgCount);
@@ -372,14 +374,14 @@ void main_thread_scenario(uint8_t* rdram, xlate_context* ctx) {
     // Between the scheduler's stack and the main thread's record, and above
     // the main thread's stack, nothing of the boot writes.
     seen.untouched_bss_clear =
-        all_zero(rdram, 0x8003ED08, brx::test::kMainThread) && all_zero(rdram, brx::test::kMainThreadStackTop, kBssEnd);
+        all_zero(rdram, 0x8003ED08, kMainThread) && all_zero(rdram, kMainThreadStackTop, kBssEnd);
     seen.seed_at_start = xlate::rd_u32(rdram, kRandomSeed);
 
     // The graphics and audio manager threads outrank this one and run to
     // their first wait as soon as they start; the sound request thread waits
     // until this one blocks.
     install_audio_library_fakes();
-    brx::test::run_main_thread_set_ups(rdram, ctx);
+    run_main_thread_set_ups(rdram, ctx);
 
     // Blocking lets the sound request thread run, then the idle thread, now
     // at priority 0, reach its idle loop; a message from the host then wakes
@@ -421,7 +423,7 @@ void main_thread_scenario(uint8_t* rdram, xlate_context* ctx) {
 
 // Runs once the game start has mapped the code, right before the entry.
 void set_boot_argument(uint8_t*, xlate_context* ctx) {
-    brx::test::count_unreached_lookups();
+    count_unreached_lookups();
     ctx->r4 = kBootArg;
 }
 
@@ -495,7 +497,7 @@ int check_boot(const xlate::test::RomBuilder& rom) {
         checks.push_back({name + " started", seen.state == kestrel::kThreadQueued});
         checks.push_back({name + " waits on its queue", seen.queue == t.waits_on && s.first_waiter[i] == t.record});
     }
-    const std::vector<std::string> reached = brx::test::reached_unreached_routines();
+    const std::vector<std::string> reached = reached_unreached_routines();
     checks.push_back({"no routine outside the running game ran", reached.empty()});
     for (const std::string& r : reached) {
         std::fprintf(stderr, "reached: %s\n", r.c_str());
@@ -518,7 +520,7 @@ void run_boot() {
     xlate::register_config_path(dir);
 
     xlate::test::RomBuilder rom(kBootRomSize);
-    rom.internal_name("BOOT TEST").pattern(11).word(rom_offset_of(brx::test::kMainThreadGate), 0);
+    rom.internal_name("BOOT TEST").pattern(11).word(rom_offset_of(kMainThreadGate), 0);
     place_set_up_data(rom);
     xlate::GameEntry game;
     game.rom_hash = rom.hash();
@@ -528,6 +530,8 @@ void run_boot() {
     game.save_type = 3;
     game.enabled = true;
     game.entry_address = sx(0x80000400);
+    game.entry_segment_rom = brx::code::kEntrySegmentRom;
+    game.entry_segment_size = brx::code::kEntrySegmentSize;
     game.entry_function = func_80000400;
     game.start_hook = set_boot_argument;
     xlate::register_game(game);
@@ -538,8 +542,8 @@ void run_boot() {
         std::exit(90);
     }
     brx::code::register_code_tables();
-    brx::test::set_main_thread_body(main_thread_scenario);
-    brx::test::reset_unreached_calls(); // the child inherits what earlier tests counted
+    set_main_thread_body(main_thread_scenario);
+    reset_unreached_calls(); // the child inherits what earlier tests counted
 
     kestrel::gfx_callbacks gfx{};
     gfx.update_gfx = update_while_booting;
@@ -564,3 +568,5 @@ TEST(GameBoot, UnderTheRuntimeBringsUpTheSystemThreadsAndParksTheIdleThread) {
 }
 
 } // namespace
+
+} // namespace brx::test

@@ -21,10 +21,11 @@
 #include "trig_fixture.h"
 #include "xlate/overlays.h"
 
+namespace brx::test {
+
 namespace {
 
 using namespace brx::engine;
-using namespace brx::test;
 using xlate::test::CallArgs;
 using xlate::test::sx;
 
@@ -367,3 +368,5 @@ TEST(CameraPatch, CameraRunsThroughTheGamesLookupAfterTheGameStart) {
 }
 
 } // namespace
+
+} // namespace brx::test

@@ -8,6 +8,8 @@
 #include "xlate/os_wrappers.h"
 #include "xlate/overlays.h"
 
+namespace brx::test {
+
 namespace {
 
 TEST(GameCodeSections, EntryAndWrappersResolveAfterTheEntrySegmentLoad) {
@@ -35,3 +37,5 @@ TEST(GameCodeSections, EntryAndWrappersResolveAfterTheEntrySegmentLoad) {
 }
 
 } // namespace
+
+} // namespace brx::test

@@ -12,6 +12,8 @@
 #include "testsupport/display_list_checker.h"
 #include "testsupport/rdram_fixture.h"
 
+namespace brx::test {
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -138,3 +140,5 @@ TEST_F(Checker, ErrorNamesTheCommandAndWhereItIs) {
 }
 
 } // namespace
+
+} // namespace brx::test

@@ -10,9 +10,9 @@
 
 #include "scene_fixture.h"
 
-namespace {
+namespace brx::test {
 
-using namespace brx_test;
+namespace {
 
 class DrawList : public SceneTest {
 protected:
@@ -208,3 +208,5 @@ TEST_F(DrawList, ScreenOrderComparesProjectedX) {
 }
 
 } // namespace
+
+} // namespace brx::test

@@ -21,9 +21,10 @@
 #include "testsupport/display_list_checker.h"
 #include "testsupport/rdram_fixture.h"
 
+namespace brx::test {
+
 namespace {
 
-using namespace brx_test::frame;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -503,3 +504,5 @@ TEST_F(FrameLists, ACloseAtAPositionPastItsRoomStaysInsideTheBuffer) {
 }
 
 } // namespace
+
+} // namespace brx::test

@@ -15,7 +15,7 @@
 #include "testsupport/display_list_checker.h"
 #include "testsupport/rdram_fixture.h"
 
-namespace brx_test::frame {
+namespace brx::test {
 
 using namespace brx::engine;
 
@@ -208,4 +208,4 @@ inline std::vector<uint32_t> call_words(uint32_t list) {
     return {0x06000000, physical(list)};
 }
 
-} // namespace brx_test::frame
+} // namespace brx::test

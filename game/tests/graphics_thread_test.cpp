@@ -31,9 +31,10 @@
 #include "xlate/overlays.h"
 #include "xlate/rom_image.h"
 
+namespace brx::test {
+
 namespace {
 
-using namespace brx_test::frame;
 using ::testing::ElementsAre;
 using xlate::test::sx;
 
@@ -605,3 +606,5 @@ TEST_F(GfxThreadScene, FramesBecomeListsByLayerAndKindWithTheirWords) {
 }
 
 } // namespace
+
+} // namespace brx::test

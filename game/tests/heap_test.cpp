@@ -15,6 +15,8 @@
 #include "testsupport/call.h"
 #include "testsupport/rdram_fixture.h"
 
+namespace brx::test {
+
 namespace {
 
 using xlate::test::call;
@@ -398,3 +400,5 @@ TEST_F(GameHeap, RandomRunNeverHandsOutOverlappingBlocks) {
 }
 
 } // namespace
+
+} // namespace brx::test

@@ -11,6 +11,8 @@
 #include "testsupport/call.h"
 #include "testsupport/rdram_fixture.h"
 
+namespace brx::test {
+
 namespace {
 
 using xlate::test::call;
@@ -145,3 +147,5 @@ TEST(Int64RoutinesDeathTest, MostNegativeByMinusOneStopsAtTheGamesBreak) {
 }
 
 } // namespace
+
+} // namespace brx::test

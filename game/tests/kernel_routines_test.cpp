@@ -27,6 +27,8 @@
 #include "xlate/overlays.h"
 #include "xlate/rom_image.h"
 
+namespace brx::test {
+
 namespace {
 
 using namespace brx::syslib;
@@ -79,7 +81,7 @@ const Entry kLibraryEntries[] = {
 
 TEST(KernelTables, EveryKernelRoutineResolvesWithItsRomSize) {
     std::vector<Entry> entries;
-    for (const brx::test::UnreachedRoutine& r : brx::test::unreached_routines()) {
+    for (const UnreachedRoutine& r : unreached_routines()) {
         entries.push_back({r.address, r.routine, r.rom_size});
     }
     // Registration is once per process: the scenario runs in a child.
@@ -662,3 +664,5 @@ TEST(ViContexts, SetUpChoosesTheModeOfTheTvTypeAndStartsBlank) {
 }
 
 } // namespace
+
+} // namespace brx::test

@@ -18,10 +18,11 @@
 #include "testsupport/rdram_fixture.h"
 #include "trig_fixture.h"
 
+namespace brx::test {
+
 namespace {
 
 using namespace brx::syslib;
-using namespace brx::test;
 using xlate::test::CallArgs;
 using xlate::test::float_word;
 using xlate::test::sx;
@@ -765,3 +766,5 @@ TEST_F(MatrixKitReference, Orthographic) {
 }
 
 } // namespace
+
+} // namespace brx::test

@@ -11,6 +11,8 @@
 #include "testsupport/call.h"
 #include "testsupport/rdram_fixture.h"
 
+namespace brx::test {
+
 namespace {
 
 using xlate::test::call;
@@ -161,3 +163,5 @@ TEST(VerticalScale, StoresTheFactorAndMarksOnlyTheNextContext) {
 }
 
 } // namespace
+
+} // namespace brx::test

@@ -6,6 +6,8 @@
 
 #include "testsupport/mips_reference.h"
 
+namespace brx::test {
+
 namespace {
 
 using xlate::test::MipsReferenceError;
@@ -58,3 +60,5 @@ TEST(MipsReference, FailedRunsAreErrors) {
 }
 
 } // namespace
+
+} // namespace brx::test

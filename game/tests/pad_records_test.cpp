@@ -19,12 +19,12 @@
 #include "kestrel/os_records.h"
 #include "serial_fixture.h"
 
+namespace brx::test {
+
 namespace {
 
 namespace engine = brx::engine;
 namespace syslib = brx::syslib;
-using brx_test::game_call;
-using brx_test::scripted_input;
 using xlate::test::sx;
 using Motor = std::vector<std::pair<int, bool>>;
 
@@ -33,7 +33,7 @@ constexpr uint16_t kButtonB = 0x4000;
 constexpr uint16_t kButtonStart = 0x1000;
 constexpr int16_t kMatch = 0;
 constexpr int16_t kFrontEnd = 1;
-constexpr uint32_t kPakData = brx_test::kTestRecords + 0x100;
+constexpr uint32_t kPakData = kTestRecords + 0x100;
 
 struct Pad {
     uint16_t held = 0;
@@ -61,7 +61,7 @@ std::ostream& operator<<(std::ostream& os, const Rumble& r) {
     return os << "R " << int{r.request} << " I " << int{r.reinit} << " K " << int{r.counter};
 }
 
-class PadReading : public brx_test::SerialTest {
+class PadReading : public SerialTest {
 protected:
     void TearDown() override {
         drain_game_si_queue(rdram);
@@ -470,7 +470,7 @@ TEST_F(PadReading, CancelMadeWhileTheMotorStartWaitsForTheBusIsNotCountedOver) {
     Rumble after;
     Motor motor_after;
     const xlate::test::ScriptedThread& front_end =
-        game.thread("front end", 2, brx_test::kCallerPriority - 5, [&](uint8_t* r, xlate_context* ctx) {
+        game.thread("front end", 2, kCallerPriority - 5, [&](uint8_t* r, xlate_context* ctx) {
             game_call(r, ctx, func_80023A70, {});
             game.note("holds the bus");
             kestrel::osSendMesg(r, go, 0, kestrel::kMesgBlock);
@@ -481,7 +481,7 @@ TEST_F(PadReading, CancelMadeWhileTheMotorStartWaitsForTheBusIsNotCountedOver) {
             game.note("never gets here before the read ends");
         });
     const xlate::test::ScriptedThread& reader =
-        game.thread("reader", 1, brx_test::kCallerPriority, [&](uint8_t* r, xlate_context* ctx) {
+        game.thread("reader", 1, kCallerPriority, [&](uint8_t* r, xlate_context* ctx) {
             game_call(r, ctx, func_800052B0, {});
             game_call(r, ctx, func_80005874, {0x0F});
             game_call(r, ctx, func_800059E4, {0});
@@ -504,3 +504,5 @@ TEST_F(PadReading, CancelMadeWhileTheMotorStartWaitsForTheBusIsNotCountedOver) {
 }
 
 } // namespace
+
+} // namespace brx::test

@@ -20,18 +20,16 @@
 #include "kestrel/os_records.h"
 #include "serial_fixture.h"
 
+namespace brx::test {
+
 namespace {
 
 using namespace brx::syslib;
-using brx_test::Bytes;
-using brx_test::game_call;
-using brx_test::kSiQueue;
-using brx_test::scripted_input;
 using Motor = std::vector<std::pair<int, bool>>;
 
-constexpr uint32_t kHandle = brx_test::kTestRecords + 0x100;
-constexpr uint32_t kData = brx_test::kTestRecords + 0x200;
-constexpr uint32_t kBlock = brx_test::kTestRecords + 0x300;
+constexpr uint32_t kHandle = kTestRecords + 0x100;
+constexpr uint32_t kData = kTestRecords + 0x200;
+constexpr uint32_t kBlock = kTestRecords + 0x300;
 constexpr uint8_t kUntouched = 0xAA;
 
 Bytes filled(uint8_t value, std::size_t count = kAccessoryBlockSize) {
@@ -60,7 +58,7 @@ uint32_t motor_blocks(uint32_t blocks, uint32_t channel) {
     return blocks + channel * kPifBufferSize;
 }
 
-class RumblePak : public brx_test::SerialTest {
+class RumblePak : public SerialTest {
 protected:
     void SetUp() override {
         SerialTest::SetUp();
@@ -304,3 +302,5 @@ TEST_F(RumblePak, ErrorBitsOfTheAnswerComeBeforeItsCrc) {
 }
 
 } // namespace
+
+} // namespace brx::test

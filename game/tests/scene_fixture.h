@@ -14,7 +14,7 @@
 #include "testsupport/call.h"
 #include "testsupport/rdram_fixture.h"
 
-namespace brx_test {
+namespace brx::test {
 
 using namespace brx::engine;
 using xlate::test::call;
@@ -112,4 +112,4 @@ protected:
     xlate::test::Rdram ram;
 };
 
-} // namespace brx_test
+} // namespace brx::test

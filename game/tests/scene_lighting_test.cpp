@@ -8,9 +8,9 @@
 
 #include "scene_fixture.h"
 
-namespace {
+namespace brx::test {
 
-using namespace brx_test;
+namespace {
 
 constexpr uint32_t kLight = kPoint;
 constexpr uint8_t kUntouched = 0xEE;
@@ -159,3 +159,5 @@ TEST_F(SceneLighting, RangesWithoutVerticesAreLeftAlone) {
 }
 
 } // namespace
+
+} // namespace brx::test

@@ -9,9 +9,9 @@
 
 #include "scene_fixture.h"
 
-namespace {
+namespace brx::test {
 
-using namespace brx_test;
+namespace {
 
 TEST_F(SceneTest, NodeSetUpClearsLinksPlacesNodeAndKeepsVertexCount) {
     const uint32_t node = node_at(0);
@@ -273,3 +273,5 @@ TEST_F(SceneTest, GlobalMatricesFollowTheTreeFromRootToLeaves) {
 }
 
 } // namespace
+
+} // namespace brx::test

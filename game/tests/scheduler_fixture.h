@@ -41,7 +41,7 @@
 #include "unreached_routines.h"
 #include "xlate/overlays.h"
 
-namespace brx_test {
+namespace brx::test {
 
 using namespace brx::engine;
 
@@ -111,7 +111,7 @@ inline void unregister_events() {
 }
 
 inline void drain_graphics_actions() {
-    kestrel_test::RecordingRenderer scratch;
+    xlate::test::RecordingRenderer scratch;
     kestrel::GraphicsRunner runner(scratch, {});
     while (runner.serve_batch(std::chrono::microseconds(0))) {
     }
@@ -150,11 +150,11 @@ protected:
         // before left (a frame it swapped in would pass for one still shown).
         kestrel::join_event_threads();
         drain_graphics_actions();
-        kestrel_test::renderer_log().clear();
+        xlate::test::renderer_log().clear();
         kestrel::init_events(rdram, kestrel::kNoWindow);
         xlate::overlays::add_loaded_function(kSchedulerThreadEntry, func_80000CBC);
-        brx::test::reset_unreached_calls();
-        brx::test::count_unreached_lookups();
+        reset_unreached_calls();
+        count_unreached_lookups();
 
         // The game's data: its NTSC video mode and the first-swap word.
         rdram.set_words(kViModeTable + kNtscMode * kViModeSize,
@@ -173,7 +173,7 @@ protected:
         finish_audio_.signal(64);
         kestrel::join_event_threads();
         drain_graphics_actions();
-        EXPECT_THAT(brx::test::reached_unreached_routines(), ::testing::IsEmpty())
+        EXPECT_THAT(reached_unreached_routines(), ::testing::IsEmpty())
             << "the scene ran routines outside the running game";
     }
 
@@ -368,7 +368,7 @@ public:
     // The registers of the latest screen update the renderer showed.
     kestrel::renderer::ViRegisters shown() const {
         kestrel::renderer::ViRegisters latest{};
-        for (const kestrel_test::RendererCall& c : kestrel_test::renderer_log().calls()) {
+        for (const xlate::test::RendererCall& c : xlate::test::renderer_log().calls()) {
             if (c.op == "update") {
                 latest = c.registers;
             }
@@ -379,7 +379,7 @@ public:
 private:
     static std::vector<uint32_t> display_lists() {
         std::vector<uint32_t> out;
-        for (const kestrel_test::RendererCall& c : kestrel_test::renderer_log().calls()) {
+        for (const xlate::test::RendererCall& c : xlate::test::renderer_log().calls()) {
             if (c.op == "display_list") {
                 out.push_back(c.task.data_ptr);
             }
@@ -405,7 +405,7 @@ private:
     uint8_t* rdram_;
     xlate_context* ctx_;
     kestrel::ViTicker ticker_;
-    kestrel_test::RecordingRenderer renderer_;
+    xlate::test::RecordingRenderer renderer_;
     kestrel::GraphicsRunner runner_;
     uint64_t tick_ = 0;
     std::size_t audio_seen_ = 0;
@@ -421,4 +421,4 @@ inline void SchedulerScene::run(const std::function<void(Console&)>& scenario) {
     game.run([&](uint8_t*, xlate_context*) { game.start(console); });
 }
 
-} // namespace brx_test
+} // namespace brx::test

@@ -13,9 +13,10 @@
 #include "kestrel/os_records.h"
 #include "scheduler_fixture.h"
 
+namespace brx::test {
+
 namespace {
 
-using namespace brx_test;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using xlate::test::CallArgs;
@@ -361,3 +362,5 @@ TEST(SchedulerClients, RemovalUnlinksAClientWhereverItStands) {
 }
 
 } // namespace
+
+} // namespace brx::test

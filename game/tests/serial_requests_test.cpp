@@ -13,15 +13,15 @@
 #include "game/system_library/serial.h"
 #include "serial_fixture.h"
 
+namespace brx::test {
+
 namespace {
 
 using namespace brx::syslib;
-using brx_test::Bytes;
-using brx_test::scripted_input;
 
-constexpr uint32_t kStatuses = brx_test::kTestRecords;
-constexpr uint32_t kPads = brx_test::kTestRecords + 0x100;
-constexpr uint32_t kPattern = brx_test::kTestRecords + 0x200;
+constexpr uint32_t kStatuses = kTestRecords;
+constexpr uint32_t kPads = kTestRecords + 0x100;
+constexpr uint32_t kPattern = kTestRecords + 0x200;
 constexpr uint8_t kUntouched = 0xEE;
 
 // A 64-byte command block: the given bytes, zeros up to the status word, and
@@ -42,7 +42,7 @@ const Bytes kStatusRequest = {0xFF, 0x01, 0x03, 0x00, 0xFF, 0xFF, 0xFF, 0xFF};
 const Bytes kButtonRequest = {0xFF, 0x01, 0x04, 0x01, 0xFF, 0xFF, 0xFF, 0xFF};
 const Bytes kEnd = {0xFE};
 
-class SerialRequests : public brx_test::SerialTest {
+class SerialRequests : public SerialTest {
 protected:
     void poll_channels(uint32_t count) { call(func_800176A0, {count}); }
 
@@ -111,7 +111,7 @@ TEST_F(SerialRequests, StatusQueryReportsTheScriptedControllersAndLeavesSilentOn
     poll_channels(4);
     rdram.fill(kStatuses, 16, kUntouched);
 
-    EXPECT_EQ(call(func_80017F90, {brx_test::kSiQueue}).v0, 0u);
+    EXPECT_EQ(call(func_80017F90, {kSiQueue}).v0, 0u);
     EXPECT_EQ(take_si_messages(), 1) << "the read-back's message is the caller's";
     call(func_800174D8, {kPattern, kStatuses});
 
@@ -153,7 +153,7 @@ TEST_F(SerialRequests, ButtonReadGivesThePortsPadsAndKeepsFieldsOfSilentChannels
     poll_channels(4);
     rdram.fill(kPads, 4 * kControllerPadSize, kUntouched);
 
-    EXPECT_EQ(call(func_80017D30, {brx_test::kSiQueue}).v0, 0u);
+    EXPECT_EQ(call(func_80017D30, {kSiQueue}).v0, 0u);
     EXPECT_EQ(take_si_messages(), 1);
     call(func_80017DF4, {kPads});
 
@@ -177,7 +177,7 @@ TEST_F(SerialRequests, RequestBlockIsSentOnlyWhenAnotherCommandCameBetween) {
         std::function<void()> run;
         int requests; // blocks the port ran
     };
-    const uint32_t q = brx_test::kSiQueue;
+    const uint32_t q = kSiQueue;
     const std::vector<Step> steps = {
         {"first query", [&] { call(func_80017F90, {q}); }, 1},
         {"query again", [&] { call(func_80017F90, {q}); }, 0},
@@ -207,7 +207,7 @@ TEST_F(SerialRequests, PluggedTestQueriesThreeTimesAndFindsThePortsAccessory) {
     scripted_input().ports[3].answers = false;
     poll_channels(4);
     rdram.set_u8(kPattern, kUntouched);
-    EXPECT_EQ(call(func_8001AD60, {brx_test::kSiQueue, kPattern}).v0, 0u);
+    EXPECT_EQ(call(func_8001AD60, {kSiQueue, kPattern}).v0, 0u);
     EXPECT_EQ(rdram.u8(kPattern), 0b0001) << "only port 0 carries an accessory";
     EXPECT_EQ(polls(), 3);
     EXPECT_EQ(take_si_messages(), 0) << "every transfer was waited for";
@@ -218,7 +218,7 @@ TEST_F(SerialRequests, PluggedTestQueriesThreeTimesAndFindsThePortsAccessory) {
     poll_channels(0);
     const int before = polls();
     rdram.set_u8(kPattern, kUntouched);
-    call(func_8001AD60, {brx_test::kSiQueue, kPattern});
+    call(func_8001AD60, {kSiQueue, kPattern});
     EXPECT_EQ(polls() - before, 1);
     EXPECT_EQ(rdram.u8(kPattern), 0);
     EXPECT_EQ(rdram.bytes(kAccessoryPifBuffer, kPifBufferSize), pif_block({kEnd}, 1));
@@ -226,7 +226,7 @@ TEST_F(SerialRequests, PluggedTestQueriesThreeTimesAndFindsThePortsAccessory) {
 
 TEST_F(SerialRequests, NoPolledChannelUnpacksNothing) {
     poll_channels(0);
-    call(func_80017F90, {brx_test::kSiQueue});
+    call(func_80017F90, {kSiQueue});
     take_si_messages();
     rdram.fill(kStatuses, 16, kUntouched);
     rdram.set_u8(kPattern, kUntouched);
@@ -240,7 +240,7 @@ TEST_F(SerialRequests, PluggedTestStopsAtOnceWhenEveryChannelReportsTheCrcBit) {
     // A pak on each channel that reports an address CRC error.
     const int events = run_over_line(
         [&](uint8_t* r, xlate_context* ctx) {
-            EXPECT_EQ(brx_test::game_call(r, ctx, func_8001AD60, {brx_test::kSiQueue, kPattern}), 0u);
+            EXPECT_EQ(game_call(r, ctx, func_8001AD60, {kSiQueue, kPattern}), 0u);
         },
         [](uint8_t* r, int event) {
             if (event % 2 == 1) {
@@ -255,3 +255,5 @@ TEST_F(SerialRequests, PluggedTestStopsAtOnceWhenEveryChannelReportsTheCrcBit) {
 }
 
 } // namespace
+
+} // namespace brx::test

@@ -27,6 +27,8 @@
 #include "xlate/os_wrappers.h"
 #include "xlate/rom_image.h"
 
+namespace brx::test {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -126,7 +128,7 @@ public:
     // The calls since the last take.
     Calls take_calls() {
         Calls out;
-        for (const brx::test::AudioLibraryCall& c : fakes_.calls()) {
+        for (const AudioLibraryCall& c : fakes_.calls()) {
             out.push_back(line(c));
         }
         fakes_.clear_calls();
@@ -164,7 +166,7 @@ public:
     }
 
 private:
-    static std::string line(const brx::test::AudioLibraryCall& c) {
+    static std::string line(const AudioLibraryCall& c) {
         using namespace brx::engine;
         constexpr uint32_t kMusic = 0x80044F58;
         constexpr uint32_t kSound = 0x800450D8;
@@ -226,7 +228,7 @@ private:
         }
     }
 
-    brx::test::AudioLibraryFakes fakes_;
+    AudioLibraryFakes fakes_;
     std::mutex mutex_;
     bool in_use_[kSlots] = {};
     std::map<int16_t, int32_t> states_;
@@ -829,3 +831,5 @@ TEST_F(RequestThread, ReleasesPostedTogetherEachWalkTheWholePendingList) {
 }
 
 } // namespace
+
+} // namespace brx::test

@@ -16,6 +16,8 @@
 #include "testsupport/rdram_fixture.h"
 #include "trig_fixture.h"
 
+namespace brx::test {
+
 namespace {
 
 using namespace brx::syslib;
@@ -23,12 +25,6 @@ using xlate::test::append_double;
 using xlate::test::append_float;
 using xlate::test::float_word;
 using xlate::test::word_float;
-
-using brx::test::kConsoleQuietNan;
-using brx::test::kHalfTurn;
-using brx::test::kQuarterTurn;
-using brx::test::kTrigData;
-using brx::test::TrigData;
 
 // Every constant distinct and simple, so a result shows which one was read.
 constexpr TrigData kMarkerData = {
@@ -42,7 +38,7 @@ class Trigonometry : public testing::Test {
 protected:
     void SetUp() override { place(kTrigData); }
 
-    void place(const TrigData& data) { brx::test::place_trig_data(rdram_, data); }
+    void place(const TrigData& data) { place_trig_data(rdram_, data); }
 
     float call(xlate_func_t* fn, float f12, float f14 = 0.0f) {
         return xlate::test::call(fn, rdram_, {.f12 = f12, .f14 = f14, .stack = {}}).f0;
@@ -389,3 +385,5 @@ TEST_F(TrigonometryReference, TwoArgumentArctangentAgrees) {
 }
 
 } // namespace
+
+} // namespace brx::test

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 
+namespace platform::test {
+
 namespace {
 
 std::uint8_t read_byte(const std::uint8_t* p) {
@@ -81,3 +83,5 @@ TEST(AddressSpace, EmptyReservationIsRefused) {
 }
 
 } // namespace
+
+} // namespace platform::test

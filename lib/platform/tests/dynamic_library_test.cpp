@@ -6,6 +6,8 @@
 #include <link.h>
 #include <unistd.h>
 
+namespace platform::test {
+
 namespace {
 
 using CosFn = double (*)(double);
@@ -90,3 +92,5 @@ TEST(IsLibraryLoaded, KnowsTheLibrariesOfTheProcess) {
 }
 
 } // namespace
+
+} // namespace platform::test

@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace platform::test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -141,3 +143,5 @@ TEST_F(Files, RenameWithoutReplacingLeavesAnExistingFileAlone) {
 }
 
 } // namespace
+
+} // namespace platform::test

@@ -7,6 +7,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace platform::test {
+
 namespace {
 
 // Puts the variables back as the test found them.
@@ -81,3 +83,5 @@ TEST(ProgramFolder, IsTheFolderOfTheTestBinary) {
 }
 
 } // namespace
+
+} // namespace platform::test

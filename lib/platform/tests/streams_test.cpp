@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace platform::test {
+
 namespace {
 
 enum ChildFailure { kMissingWrong = 10, kRedirectFailed = 11, kExecFailed = 12 };
@@ -108,3 +110,5 @@ TEST_F(StreamRedirection, UncreatableLogLeavesTheStreamsAlone) {
 }
 
 } // namespace
+
+} // namespace platform::test

@@ -8,6 +8,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace platform::test {
+
 namespace {
 
 template <typename Body>
@@ -78,3 +80,5 @@ TEST(ThreadId, DiffersBetweenThreads) {
 }
 
 } // namespace
+
+} // namespace platform::test

@@ -5,7 +5,11 @@
 
 #include "platform/platform.h"
 
-namespace kestrel_test {
+namespace xlate::test {
+
+using kestrel::renderer::GraphicsApi;
+using kestrel::renderer::GraphicsConfig;
+using kestrel::renderer::SetupResult;
 
 namespace {
 RendererCall call(const std::string& op) {
@@ -146,4 +150,4 @@ std::unique_ptr<kestrel::renderer::RendererContext> recording_factory(uint8_t* r
     return std::make_unique<RecordingRenderer>(factory_script());
 }
 
-} // namespace kestrel_test
+} // namespace xlate::test

@@ -17,6 +17,8 @@
 #include "testsupport/call.h"
 #include "xlate/overlays.h"
 
+namespace brx::test {
+
 namespace {
 
 constexpr float kGameAspect = 4.0f / 3.0f;
@@ -95,3 +97,5 @@ TEST(AspectRatioHookRegistration, CameraFindsTheHookAtItsManualPatchSymbol) {
 }
 
 } // namespace
+
+} // namespace brx::test

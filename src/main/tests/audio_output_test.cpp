@@ -23,6 +23,8 @@
 #include "testsupport/rdram_fixture.h"
 #include "xlate/os_wrappers.h"
 
+namespace brx::test {
+
 namespace {
 
 using xlate::test::CallArgs;
@@ -287,3 +289,5 @@ TEST(AudioStatistics, ReportLineCarriesTheWindowAndTheRate) {
 }
 
 } // namespace
+
+} // namespace brx::test

@@ -12,6 +12,8 @@
 #include "startup.h"
 #include "testsupport/files.h"
 
+namespace brx::test {
+
 namespace {
 
 // The mapping lines of the file meant for the platform the tests run on.
@@ -70,3 +72,5 @@ TEST(ControllerDatabase, MissingFileIsReportedAndStartUpGoesOn) {
 }
 
 } // namespace
+
+} // namespace brx::test

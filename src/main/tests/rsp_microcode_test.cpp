@@ -7,6 +7,8 @@
 #include "rsp_microcode.h"
 #include "testsupport/rdram_fixture.h"
 
+namespace brx::test {
+
 namespace {
 
 int count_of(const std::string& text, const std::string& part) {
@@ -45,3 +47,5 @@ TEST(RspMicrocode, AudioTasksGetTheAudioMicrocodeOthersANoOpAndOnlyFourAreTraced
 }
 
 } // namespace
+
+} // namespace brx::test

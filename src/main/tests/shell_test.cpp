@@ -4,6 +4,8 @@
 #include "shell_callbacks.h"
 #include "startup.h"
 
+namespace brx::test {
+
 namespace {
 
 TEST(ShowConsoleFlag, OnlyAnExactArgumentAfterTheProgramNameCounts) {
@@ -45,6 +47,8 @@ TEST(GameRecord, DescribesTheOneGameThisProgramRuns) {
     EXPECT_FALSE(game.code_is_compressed);
     EXPECT_EQ(game.decompress_code, nullptr);
     EXPECT_EQ(game.entry_address, 0xFFFFFFFF80000400ull);
+    EXPECT_EQ(game.entry_segment_rom, 0x1000u);
+    EXPECT_EQ(game.entry_segment_size, 0x100000u);
     EXPECT_NE(game.entry_function, nullptr);
     EXPECT_EQ(game.thread_hook, nullptr);
     EXPECT_EQ(game.start_hook, nullptr);
@@ -74,3 +78,5 @@ TEST(ShellCallbacks, OnlyTheFirstPortHasAPakAndEveryThreadIsGame) {
 }
 
 } // namespace
+
+} // namespace brx::test

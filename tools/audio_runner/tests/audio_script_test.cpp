@@ -6,6 +6,8 @@
 #include "audio_script.h"
 #include "testsupport/files.h"
 
+namespace brx::audio_runner::test {
+
 namespace {
 
 using brx::audio_runner::kMaxLineLength;
@@ -49,3 +51,5 @@ TEST(AudioScript, LinesUpToTheLimitAreReadAndALongerOneIsRefusedWithItsNumber) {
 }
 
 } // namespace
+
+} // namespace brx::audio_runner::test

@@ -12,9 +12,10 @@
 #include "xlateui/input_bindings.h"
 #include "xlateui/input_controllers.h"
 
+namespace xlateinput::test {
+
 namespace {
 
-using inputtest::VirtualPad;
 using xlateinput::InputBinding;
 using xlateinput::InputType;
 
@@ -56,8 +57,8 @@ protected:
 
     std::unique_ptr<VirtualPad> one;
     std::unique_ptr<VirtualPad> two;
-    inputtest::FakePlayers players;
-    inputtest::ScopedPlayers installed{players};
+    FakePlayers players;
+    ScopedPlayers installed{players};
     std::array<uint8_t, SDL_NUM_SCANCODES> keys{};
 };
 
@@ -251,3 +252,5 @@ TEST(KeyboardSnapshot, ReadsSdlsKeyStateArray) {
 }
 
 } // namespace
+
+} // namespace xlateinput::test

@@ -7,6 +7,8 @@
 
 #include "xlateui/input_defaults.h"
 
+namespace xlateinput::test {
+
 namespace {
 
 using xlateinput::BindingList;
@@ -129,3 +131,5 @@ TEST(DefaultBindings, ProcessTablesFreezeOnFirstRead) {
 }
 
 } // namespace
+
+} // namespace xlateinput::test

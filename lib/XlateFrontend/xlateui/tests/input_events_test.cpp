@@ -7,6 +7,8 @@
 #include "xlateui/input_events.h"
 #include "xlateui/input_services.h"
 
+namespace xlateinput::test {
+
 namespace {
 
 class FakeRuntime : public xlateinput::RuntimeServices {
@@ -116,3 +118,5 @@ TEST_F(EventPump, WithoutTheToolkitAQuitIsGrantedEvenWhileTheGameRuns) {
 }
 
 } // namespace
+
+} // namespace xlateinput::test

@@ -9,9 +9,10 @@
 #include "input_support.h"
 #include "xlateui/input_identity.h"
 
+namespace xlateinput::test {
+
 namespace {
 
-using inputtest::VirtualPad;
 using nlohmann::json;
 using xlateinput::ControllerIdentity;
 using xlateinput::IdentityJsonError;
@@ -176,3 +177,5 @@ TEST(ControllersList, EmptyIdentityNeverNamesAProfile) {
 }
 
 } // namespace
+
+} // namespace xlateinput::test

@@ -9,6 +9,8 @@
 #include "input_support.h"
 #include "xlateui/input_profiles.h"
 
+namespace xlateinput::test {
+
 namespace {
 
 using xlateinput::GameInput;
@@ -37,8 +39,8 @@ protected:
 
     xlateinput::DefaultBindings defaults;
     xlateinput::ProfileList list{defaults};
-    inputtest::FakePlayers players;
-    inputtest::ScopedPlayers installed{players};
+    FakePlayers players;
+    ScopedPlayers installed{players};
 };
 
 TEST_F(Profiles, AddingAKnownKeyKeepsTheFirstProfile) {
@@ -276,3 +278,5 @@ TEST(ProfileList, ProfilesStayInPlaceWhileTheListGrows) {
 }
 
 } // namespace
+
+} // namespace xlateinput::test

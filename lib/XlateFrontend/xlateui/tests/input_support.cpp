@@ -9,7 +9,7 @@
 
 #include "xlateui/input_controllers.h"
 
-namespace inputtest {
+namespace xlateinput::test {
 
 namespace {
 
@@ -85,4 +85,4 @@ std::string glyph(char32_t c) {
     return out;
 }
 
-} // namespace inputtest
+} // namespace xlateinput::test

@@ -11,7 +11,7 @@
 #include "xlateui/input_services.h"
 #include "xlateui/input_types.h"
 
-namespace inputtest {
+namespace xlateinput::test {
 
 // An SDL virtual game controller with every standard button and axis, opened
 // and entered in the controller table for as long as it lives.
@@ -58,4 +58,4 @@ public:
 // The UTF-8 text of one code point.
 std::string glyph(char32_t code_point);
 
-} // namespace inputtest
+} // namespace xlateinput::test

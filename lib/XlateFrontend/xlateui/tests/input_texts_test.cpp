@@ -8,6 +8,8 @@
 #include "input_support.h"
 #include "xlateui/input_bindings.h"
 
+namespace xlateinput::test {
+
 namespace {
 
 using xlateinput::GameInput;
@@ -81,13 +83,13 @@ TEST(GameInputTexts, InputBeyondTheLastThrowsOutOfRange) {
 
 TEST(BindingDisplayName, KeyboardRangesFollowTheGlyphBlocks) {
     for (int32_t i = 0; i < 26; i++) {
-        EXPECT_EQ(xlateinput::binding_display_name(key(4 + i)), inputtest::glyph(0xFF21 + i)) << "letter " << i;
+        EXPECT_EQ(xlateinput::binding_display_name(key(4 + i)), glyph(0xFF21 + i)) << "letter " << i;
     }
     for (int32_t i = 0; i < 9; i++) {
-        EXPECT_EQ(xlateinput::binding_display_name(key(30 + i)), inputtest::glyph(0xFF11 + i)) << "digit " << i + 1;
+        EXPECT_EQ(xlateinput::binding_display_name(key(30 + i)), glyph(0xFF11 + i)) << "digit " << i + 1;
     }
     for (int32_t i = 0; i < 12; i++) {
-        EXPECT_EQ(xlateinput::binding_display_name(key(58 + i)), inputtest::glyph(0x2460 + i)) << "F" << i + 1;
+        EXPECT_EQ(xlateinput::binding_display_name(key(58 + i)), glyph(0x2460 + i)) << "F" << i + 1;
         EXPECT_EQ(xlateinput::binding_display_name(key(104 + i)), "F" + std::to_string(13 + i));
     }
 }
@@ -179,3 +181,5 @@ TEST(AltEnter, OnlyReturnWithEitherAltKey) {
 }
 
 } // namespace
+
+} // namespace xlateinput::test

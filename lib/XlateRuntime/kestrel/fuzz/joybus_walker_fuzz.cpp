@@ -15,6 +15,8 @@
 
 #include "kestrel/controller_port.h"
 
+namespace kestrel::test {
+
 namespace {
 
 constexpr std::size_t kMaxBlocks = 8;
@@ -52,6 +54,7 @@ private:
 
 } // namespace
 
+// libFuzzer's entry: C linkage, so the namespace does not change its name.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0) {
         return 0;
@@ -75,3 +78,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     return 0;
 }
+
+} // namespace kestrel::test

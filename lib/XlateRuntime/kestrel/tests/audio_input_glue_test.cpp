@@ -16,6 +16,8 @@
 #include "testsupport/rdram_fixture.h"
 #include "xlate/os_wrappers.h"
 
+namespace kestrel::test {
+
 namespace {
 
 using xlate::test::CallArgs;
@@ -308,3 +310,5 @@ TEST(ControllerPorts, PadsAreLeftAloneUntilContInit) {
 }
 
 } // namespace
+
+} // namespace kestrel::test

@@ -19,6 +19,8 @@
 #include "testsupport/rdram_fixture.h"
 #include "xlate/runtime.h"
 
+namespace kestrel::test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -130,3 +132,5 @@ TEST(HostThreadsDeathTest, PreparationStartsTheTimerThreadAndCleanerWhichEndWith
 }
 
 } // namespace
+
+} // namespace kestrel::test

@@ -17,7 +17,19 @@
 #include "testsupport/recording_renderer.h"
 #include "testsupport/rdram_fixture.h"
 
-namespace kestrel_test {
+namespace kestrel::test {
+
+// The test support's recording renderer and the records it logs.
+using kestrel::renderer::GraphicsApi;
+using kestrel::renderer::GraphicsConfig;
+using kestrel::renderer::SetupResult;
+using kestrel::renderer::ViRegisters;
+using xlate::test::factory_script;
+using xlate::test::recording_factory;
+using xlate::test::RecordingRenderer;
+using xlate::test::renderer_log;
+using xlate::test::RendererCall;
+using xlate::test::RendererScript;
 
 inline constexpr uint32_t kViQueue = 0x80010000;
 inline constexpr uint32_t kAiQueue = 0x80010100;
@@ -90,4 +102,4 @@ private:
     }
 };
 
-} // namespace kestrel_test
+} // namespace kestrel::test

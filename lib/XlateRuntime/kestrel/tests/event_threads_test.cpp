@@ -32,10 +32,18 @@
 #include "xlate/rsp.h"
 #include "xlate/runtime.h"
 
+namespace kestrel::test {
+
 namespace {
 
 using namespace std::chrono_literals;
-using namespace kestrel_test;
+using kestrel::renderer::GraphicsApi;
+using kestrel::renderer::SetupResult;
+using xlate::test::factory_script;
+using xlate::test::recording_factory;
+using xlate::test::RecordingRenderer;
+using xlate::test::renderer_log;
+using xlate::test::RendererCall;
 
 constexpr uint32_t kSpQueue = 0x80010000;
 constexpr uint32_t kDpQueue = 0x80010100;
@@ -434,3 +442,5 @@ TEST_F(EventThreads, PresentLogsAndScanTraceFollowTheirFormats) {
 }
 
 } // namespace
+
+} // namespace kestrel::test

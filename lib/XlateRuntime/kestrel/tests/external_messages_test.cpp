@@ -12,6 +12,8 @@
 #include "testsupport/manual_clock.h"
 #include "testsupport/rdram_fixture.h"
 
+namespace kestrel::test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -189,3 +191,5 @@ TEST(HealthLogDeathTest, PrintsOnceASecondWhenSwitchedOn) {
 }
 
 } // namespace
+
+} // namespace kestrel::test

@@ -8,10 +8,11 @@
 #include "event_fixture.h"
 #include "kestrel/graphics_config.h"
 
+namespace kestrel::test {
+
 namespace {
 
 using namespace std::chrono_literals;
-using namespace kestrel_test;
 
 constexpr uint32_t kTask = 0x80030000;
 
@@ -128,3 +129,5 @@ TEST_F(GfxBatch, ScreenUpdateKeepsWhatTheDisplayReports) {
 }
 
 } // namespace
+
+} // namespace kestrel::test

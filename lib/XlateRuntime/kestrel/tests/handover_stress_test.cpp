@@ -13,6 +13,8 @@
 #include "testsupport/rdram_fixture.h"
 #include "testsupport/scripted_game.h"
 
+namespace kestrel::test {
+
 namespace {
 
 using kestrel::kMesgBlock;
@@ -94,3 +96,5 @@ TEST(GameThreadStress, HandOversAmongSixThreadsNeverOverlap) {
 }
 
 } // namespace
+
+} // namespace kestrel::test

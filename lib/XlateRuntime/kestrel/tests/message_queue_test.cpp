@@ -12,6 +12,8 @@
 #include "kestrel/threads.h"
 #include "testsupport/rdram_fixture.h"
 
+namespace kestrel::test {
+
 namespace {
 
 using xlate::test::Rdram;
@@ -211,3 +213,5 @@ TEST(ThreadQueue, RemoveAndPopUnlinkWithoutDuplicates) {
 }
 
 } // namespace
+
+} // namespace kestrel::test

@@ -9,10 +9,13 @@
 #include "testsupport/recording_renderer.h"
 #include "testsupport/rdram_fixture.h"
 
+namespace kestrel::test {
+
 namespace {
 
-using namespace kestrel_test;
 using kestrel::renderer::get_graphics_api_name;
+using xlate::test::recording_factory;
+using xlate::test::renderer_log;
 
 constexpr const char* kTail = "\nPlease make sure your GPU drivers and your OS are up to date.";
 
@@ -119,3 +122,5 @@ TEST(RendererFactory, MissingFactoryOrNoContextEndsTheProcess) {
 }
 
 } // namespace
+
+} // namespace kestrel::test

@@ -16,6 +16,8 @@
 #include "testsupport/rdram_fixture.h"
 #include "testsupport/scripted_game.h"
 
+namespace kestrel::test {
+
 namespace {
 
 using kestrel::kMesgBlock;
@@ -313,3 +315,5 @@ TEST(GameThreadsDeathTest, NoThreadLeftToRunEndsThroughTheTerminatePath) {
 }
 
 } // namespace
+
+} // namespace kestrel::test

@@ -9,10 +9,11 @@
 #include "kestrel/clock.h"
 #include "kestrel/vi_state.h"
 
+namespace kestrel::test {
+
 namespace {
 
 using namespace std::chrono_literals;
-using namespace kestrel_test;
 
 constexpr ViRegisters kFirstPlaceholderBlock{
     .status = 0x311E,
@@ -223,3 +224,5 @@ TEST_F(ViTick, ViCallbackRunsOnEveryTickBeforeAndAfterStart) {
 }
 
 } // namespace
+
+} // namespace kestrel::test

@@ -5,6 +5,8 @@
 
 #include "xlate/code_registry.h"
 
+namespace xlate::test {
+
 namespace {
 
 void fa(uint8_t*, xlate_context*) {}
@@ -64,3 +66,5 @@ TEST(CodeRegistry, AFaultyRegistrationIsFatalAtStartUp) {
 }
 
 } // namespace
+
+} // namespace xlate::test

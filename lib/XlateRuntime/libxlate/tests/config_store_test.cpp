@@ -9,6 +9,8 @@
 
 #include "xlate/config.h"
 
+namespace xlate::test {
+
 namespace {
 
 using xlate::config::Config;
@@ -305,3 +307,5 @@ TEST(ConfigStore, SecondOptionWithOneIdKeepsBothRecordsAndMapsTheLaterOne) {
 }
 
 } // namespace
+
+} // namespace xlate::test

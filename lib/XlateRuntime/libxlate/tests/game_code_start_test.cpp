@@ -18,6 +18,8 @@
 #include "xlate/rom.h"
 #include "xlate/runtime.h"
 
+namespace xlate::test {
+
 namespace {
 
 constexpr const char* kGameId = "test.code.game";
@@ -50,11 +52,11 @@ void epi_dma(uint8_t* rdram, uint32_t device, uint32_t ram, uint32_t size) {
     xlate::wr_u32(rdram, kMesg + 8, ram);
     xlate::wr_u32(rdram, kMesg + 0xC, device);
     xlate::wr_u32(rdram, kMesg + 0x10, size);
-    xlate::test::call(xlate::get_function(0x80011990), rdram, {}); // osCartRomInit
-    xlate::test::CallArgs args;
-    args.a0 = xlate::test::sx(xlate::kCartHandleAddress);
-    args.a1 = xlate::test::sx(kMesg);
-    xlate::test::call(xlate::get_function(0x80011E20), rdram, args);
+    call(xlate::get_function(0x80011990), rdram, {}); // osCartRomInit
+    CallArgs args;
+    args.a0 = sx(xlate::kCartHandleAddress);
+    args.a1 = sx(kMesg);
+    call(xlate::get_function(0x80011E20), rdram, args);
 }
 
 void test_entry(uint8_t* rdram, xlate_context*) {
@@ -101,7 +103,7 @@ void run_game() {
     std::filesystem::create_directories(dir);
     xlate::register_config_path(dir);
 
-    xlate::test::RomBuilder rom(kRomSize);
+    RomBuilder rom(kRomSize);
     rom.internal_name("TEST CODE").pattern(3).word(0x1010, 0x3C1D8004).word(0xA21750, 0x27BDFFE8);
     xlate::GameEntry game;
     game.rom_hash = rom.hash();
@@ -111,10 +113,12 @@ void run_game() {
     game.save_type = 3;
     game.enabled = true;
     game.entry_address = xlate::n64_reg(kEntry);
+    game.entry_segment_rom = 0x1000;
+    game.entry_segment_size = 0x100000;
     game.entry_function = test_entry;
     xlate::register_game(game);
     const std::filesystem::path file = dir / "user.rom";
-    xlate::test::write_file(file, rom.big_endian());
+    write_file(file, rom.big_endian());
     if (xlate::select_rom(file, kGameId) != xlate::RomResult::Accepted) {
         std::fprintf(stderr, "test ROM was refused\n");
         std::exit(90);
@@ -160,3 +164,5 @@ TEST_F(GameCodeStart, AFunctionOfTheUnmappedOverlayEndsTheProcess) {
 }
 
 } // namespace
+
+} // namespace xlate::test

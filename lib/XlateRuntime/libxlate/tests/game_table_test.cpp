@@ -9,6 +9,8 @@
 #include "xlate/game.h"
 #include "xlate/mod_system.h"
 
+namespace xlate::test {
+
 namespace {
 
 // Records what the game table tells the mod system; everything else is unused here.
@@ -102,3 +104,5 @@ TEST_F(GameTable, EmptyDisplayNameEndsTheProgramWithStatusOne) {
 }
 
 } // namespace
+
+} // namespace xlate::test

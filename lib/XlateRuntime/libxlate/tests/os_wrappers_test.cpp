@@ -27,11 +27,10 @@
 #include "xlate/code_registry.h"
 #include "xlate/os_wrappers.h"
 
+namespace xlate::test {
+
 namespace {
 
-using xlate::test::CallArgs;
-using xlate::test::regs;
-using xlate::test::sx;
 namespace os = xlate::os;
 
 constexpr uint32_t kQueue = 0x80200000;
@@ -50,8 +49,8 @@ void record_samples(int16_t* samples, std::size_t count) {
     g_queued_count = count;
 }
 
-using Setup = std::function<void(xlate::test::Rdram&)>;
-using Check = std::function<void(xlate::test::Rdram&, const xlate_context&)>;
+using Setup = std::function<void(Rdram&)>;
+using Check = std::function<void(Rdram&, const xlate_context&)>;
 
 struct Row {
     Row(const char* name, xlate_func_t* func, CallArgs args, std::optional<uint64_t> v0,
@@ -79,12 +78,12 @@ protected:
         if (row.setup) {
             row.setup(rdram);
         }
-        xlate_context ctx = xlate::test::make_context(row.args.sp);
+        xlate_context ctx = make_context(row.args.sp);
         ctx.r2 = kPoison;
         ctx.r3 = kPoison;
         ctx.r8 = kPoison;
         // call() loads the arguments into this context and returns its results.
-        xlate::test::call(row.func, rdram, ctx, row.args);
+        call(row.func, rdram, ctx, row.args);
         EXPECT_EQ(ctx.r2, row.v0.value_or(kPoison));
         if (row.v1) {
             EXPECT_EQ(ctx.r3, *row.v1);
@@ -94,11 +93,11 @@ protected:
             row.check(rdram, ctx);
         }
     }
-    xlate::test::Rdram rdram;
+    Rdram rdram;
 };
 
 TEST_F(OsWrappers, EveryWrapperTakesItsArgumentsAndReturnsItsResult) {
-    xlate::test::ManualClock clock;
+    ManualClock clock;
     // Past 0x7FFFFFFF counts: the count register's top bit is set.
     clock.set_since_start(std::chrono::seconds(50));
     const uint32_t count = kestrel::osGetCount();
@@ -195,7 +194,7 @@ TEST_F(OsWrappers, TaskTotalsAreTracedOnTheFirstCallAndEvery64th) {
     rdram.set_u32(0x80400000, 7);
     testing::internal::CaptureStderr();
     for (int i = 0; i < 65; i++) {
-        xlate::test::call(os::osSpTaskStartGo, rdram, regs(sx(0x80400000)));
+        call(os::osSpTaskStartGo, rdram, regs(sx(0x80400000)));
     }
     const std::string err = testing::internal::GetCapturedStderr();
     std::size_t lines = 0;
@@ -211,16 +210,16 @@ TEST(AudioWrapperTraces, NextBufferTracesEvery64thCallAndGetLengthEvery256th) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            xlate::test::Rdram rdram;
+            Rdram rdram;
             // 2500 frames are 10000 bytes; 48000 Hz holds back 9600.
             kestrel::set_audio_callbacks({.get_frames_remaining = [] { return std::size_t{2500}; }});
             kestrel::osAiSetFrequency(48000);
             testing::internal::CaptureStderr();
             for (uint32_t i = 0; i < 129; i++) {
-                xlate::test::call(os::osAiSetNextBuffer, rdram, regs(sx(kAudioBuffer), 0x100 + i));
+                call(os::osAiSetNextBuffer, rdram, regs(sx(kAudioBuffer), 0x100 + i));
             }
             for (int i = 0; i < 257; i++) {
-                xlate::test::call(os::osAiGetLength, rdram, {});
+                call(os::osAiGetLength, rdram, {});
             }
             const std::string err = testing::internal::GetCapturedStderr();
             const std::string expected = "[brx][ai] osAiSetNextBuffer #0 len=0x100\n"
@@ -258,12 +257,14 @@ TEST(OsWrapperTable, AddressesAndPatchSymbolsAreUnique) {
 }
 
 TEST(HostCalls, PrintTextWritesTheRdramBytesToStandardOutput) {
-    xlate::test::Rdram rdram;
+    Rdram rdram;
     const std::string text = "hello, patch\n";
     rdram.set_bytes(0x80500001, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     testing::internal::CaptureStdout();
-    xlate::test::call(os::print_text, rdram, regs(sx(0x80500001), text.size()));
+    call(os::print_text, rdram, regs(sx(0x80500001), text.size()));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), text);
 }
 
 } // namespace
+
+} // namespace xlate::test

@@ -13,6 +13,8 @@
 #include "xlate/pi_dma.h"
 #include "xlate/rom_image.h"
 
+namespace xlate::test {
+
 namespace {
 
 using xlate::SectionFunction;
@@ -81,7 +83,7 @@ protected:
     std::vector<SectionTableEntry> sections_;
     std::vector<SectionTableEntry> patches_;
     std::vector<uint8_t> image_;
-    xlate::test::Rdram rdram_;
+    Rdram rdram_;
     std::string last_stderr_;
 };
 
@@ -224,3 +226,5 @@ TEST(ManualPatchSymbols, RepeatedAddressStopsRegistration) {
 }
 
 } // namespace
+
+} // namespace xlate::test

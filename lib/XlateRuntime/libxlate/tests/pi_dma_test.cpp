@@ -16,10 +16,9 @@
 #include "xlate/rom_image.h"
 #include "xlate/save_data.h"
 
-namespace {
+namespace xlate::test {
 
-using xlate::test::call;
-using xlate::test::CallArgs;
+namespace {
 
 constexpr uint32_t kQueue = 0x80200000;
 constexpr uint32_t kQueueMsgs = 0x80200020;
@@ -44,7 +43,7 @@ protected:
     }
     static uint8_t rom_byte(std::size_t offset) { return static_cast<uint8_t>(offset * 7 + 1); }
 
-    xlate::test::Rdram rdram;
+    Rdram rdram;
 };
 
 TEST_F(PiDma, RomReadPutsBigEndianBytesAtTheSwizzledHostOffsets) {
@@ -154,7 +153,7 @@ TEST_F(PiDma, SramWithASaveTypeWithoutItIsFatal) {
 TEST_F(PiDma, CartRomInitFillsTheHandle) {
     rdram.fill(0x80800000, 0x10, 0xCC);
     const auto r = call(xlate::os::osCartRomInit, rdram, {});
-    EXPECT_EQ(r.v0, xlate::test::sx(0x80800000));
+    EXPECT_EQ(r.v0, sx(0x80800000));
     EXPECT_EQ(rdram.u8(0x80800004), 0);
     EXPECT_EQ(rdram.u8(0x80800009), 0);
     EXPECT_EQ(rdram.u32(0x8080000C), 0xB0000000u);
@@ -167,8 +166,8 @@ TEST_F(PiDma, EPiStartDmaReadsTheMessageAndMasksTheBusAddress) {
     constexpr uint32_t kMesg = 0x80300000;
     rdram.set_words(kMesg, {0, kQueue, 0x80100000, 0x00000010, 4});
     CallArgs args;
-    args.a0 = xlate::test::sx(0x80800000);
-    args.a1 = xlate::test::sx(kMesg);
+    args.a0 = sx(0x80800000);
+    args.a1 = sx(kMesg);
     const auto r = call(xlate::os::osEPiStartDma, rdram, args);
     EXPECT_EQ(r.v0, 0u);
     for (uint32_t i = 0; i < 4; i++) {
@@ -182,7 +181,7 @@ TEST_F(PiDma, PiStartDmaAlwaysReadsTheRomWindow) {
     // bus 0x18000000, refused as out of range, never an SRAM access.
     rdram.fill(0x80100000, 4, 0x11);
     CallArgs args;
-    args.a0 = xlate::test::sx(0x80300000);
+    args.a0 = sx(0x80300000);
     args.a3 = 0x08000000;
     args.stack = {0x80100000, 4, kQueue};
     testing::internal::CaptureStderr();
@@ -199,3 +198,5 @@ TEST_F(PiDma, PiStartDmaAlwaysReadsTheRomWindow) {
 }
 
 } // namespace
+
+} // namespace xlate::test

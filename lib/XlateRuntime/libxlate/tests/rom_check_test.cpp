@@ -19,12 +19,12 @@
 #include "xlate/rom_image.h"
 #include "xlate/runtime.h"
 
+namespace xlate::test {
+
 namespace {
 
 namespace fs = std::filesystem;
 using xlate::RomResult;
-using xlate::test::RomBuilder;
-using xlate::test::write_file;
 
 constexpr const char* kGameId = "test.synthetic";
 constexpr const char* kInternalName = "BRX SYNTHETIC TEST  ";
@@ -339,3 +339,5 @@ TEST(RomResultText, EveryCodeHasItsOwnText) {
 }
 
 } // namespace
+
+} // namespace xlate::test

@@ -5,6 +5,8 @@
 #include "testsupport/rdram_fixture.h"
 #include "xlate/rsp.h"
 
+namespace xlate::test {
+
 namespace {
 
 using xlate::rsp::dmem_u32;
@@ -41,7 +43,7 @@ protected:
         g_exit_reason = xlate::rsp::kExitNormal;
     }
     void TearDown() override { xlate::rsp::set_callbacks({}); }
-    xlate::test::Rdram ram;
+    Rdram ram;
 };
 
 TEST_F(RspRunTask, LoadsTheTaskAndTheMicrocodeDataFromItsPhysicalAddress) {
@@ -84,3 +86,5 @@ TEST_F(RspRunTask, MissingMicrocodeAndAbnormalExitAreReportedAsFailure) {
 }
 
 } // namespace
+
+} // namespace xlate::test

@@ -18,6 +18,8 @@
 #include "xlate/rom.h"
 #include "xlate/runtime.h"
 
+namespace xlate::test {
+
 namespace {
 
 constexpr const char* kTestGameId = "test.game";
@@ -60,8 +62,8 @@ void test_entry(uint8_t* rdram, xlate_context* ctx) {
     g_seen.first_code_word = xlate::rd_u32(rdram, kTestEntry);
 }
 
-xlate::test::RomBuilder test_rom() {
-    xlate::test::RomBuilder rom;
+RomBuilder test_rom() {
+    RomBuilder rom;
     rom.internal_name("TEST GAME").pattern(7).word(0x1000, 0x3C1D8004);
     return rom;
 }
@@ -84,12 +86,14 @@ void set_up_game(const std::string& mod_game_id = {}, bool store_rom = true) {
     game.save_type = 3;
     game.enabled = true;
     game.entry_address = xlate::n64_reg(kTestEntry);
+    game.entry_segment_rom = 0x1000;
+    game.entry_segment_size = 0x100000;
     game.entry_function = test_entry;
     xlate::register_game(game);
     if (store_rom) {
         const auto image = rom.little_endian();
         const std::filesystem::path file = dir / "user.rom";
-        xlate::test::write_file(file, image);
+        write_file(file, image);
         if (xlate::select_rom(file, kTestGameId) != xlate::RomResult::Accepted) {
             std::fprintf(stderr, "test ROM was refused\n");
             std::exit(90);
@@ -359,3 +363,5 @@ TEST_F(RuntimeStart, FailedRdramReservationIsFatal) {
 }
 
 } // namespace
+
+} // namespace xlate::test

@@ -29,11 +29,9 @@
 #include "xlate/save_data.h"
 #include "xlate/settings_files.h"
 
-namespace {
+namespace xlate::test {
 
-using xlate::test::read_text;
-using xlate::test::write_text;
-using xlate::test::fresh_dir;
+namespace {
 
 namespace fs = std::filesystem;
 
@@ -413,3 +411,5 @@ TEST_F(SafeWriteFullDisk, BackupThatDoesNotFitLeavesTheTargetAlone) {
 }
 
 } // namespace
+
+} // namespace xlate::test

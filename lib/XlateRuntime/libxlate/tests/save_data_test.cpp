@@ -21,6 +21,8 @@
 #include "xlate/safe_file.h"
 #include "xlate/save_data.h"
 
+namespace xlate::test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -348,7 +350,7 @@ TEST_F(SaveDataTest, NamesThatAreNoPlainFileNamesAreRefused) {
 }
 
 TEST_F(SaveDataTest, RangesOutsideTheBufferAreRefused) {
-    xlate::test::Rdram rdram;
+    Rdram rdram;
     const Bytes before = buffer();
     uint8_t bytes[8] = {};
     struct Case {
@@ -370,7 +372,7 @@ TEST_F(SaveDataTest, RangesOutsideTheBufferAreRefused) {
 }
 
 TEST_F(SaveDataTest, RdramBytesArriveInN64Order) {
-    xlate::test::Rdram rdram;
+    Rdram rdram;
     const uint8_t bytes[7] = {1, 2, 3, 4, 5, 6, 7};
     rdram.set_bytes(0x80001001, bytes);
     ASSERT_TRUE(save_->write_from_rdram(rdram, 0x80001001, 20, 7));
@@ -421,3 +423,5 @@ TEST_F(SaveDataTest, JoinFromTheSavingThreadItselfThrows) {
 }
 
 } // namespace
+
+} // namespace xlate::test

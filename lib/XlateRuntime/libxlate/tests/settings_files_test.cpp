@@ -22,10 +22,9 @@
 #include "xlate/safe_file.h"
 #include "xlate/settings_files.h"
 
-namespace {
+namespace xlate::test {
 
-using xlate::test::read_text;
-using xlate::test::write_text;
+namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -402,3 +401,5 @@ TEST_F(SettingsFiles, FailedSaveReturnsFalseAndStillCallsBack) {
 }
 
 } // namespace
+
+} // namespace xlate::test

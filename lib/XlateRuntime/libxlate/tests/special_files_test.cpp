@@ -22,20 +22,19 @@
 #include "xlate/safe_file.h"
 #include "xlate/save_data.h"
 
+namespace xlate::test {
+
 namespace {
 
 namespace fs = std::filesystem;
 using xlate::config::Config;
 using xlate::config::ConfigValue;
-using xlate::test::fresh_dir;
-using xlate::test::read_text;
-using xlate::test::write_text;
 
 constexpr const char* kGameId = "test.special";
 constexpr std::size_t kSaveSize = 2048;
 
-const xlate::test::RomBuilder& test_rom() {
-    static const xlate::test::RomBuilder rom = xlate::test::RomBuilder(0x1000).pattern(3).internal_name("SPECIAL");
+const RomBuilder& test_rom() {
+    static const RomBuilder rom = RomBuilder(0x1000).pattern(3).internal_name("SPECIAL");
     return rom;
 }
 
@@ -142,7 +141,7 @@ TEST_F(SpecialFiles, FifoInPlaceOfAFileIsRefusedWithoutWaitingForAWriter) {
          }},
         {"save file with a good backup", save_file(),
          [&] {
-             xlate::test::write_file(xlate::backup_path_for(save_file()), good_save);
+             write_file(xlate::backup_path_for(save_file()), good_save);
              const auto save = make_save();
              save->load_file();
              EXPECT_EQ(buffer_of(*save), good_save);
@@ -179,7 +178,7 @@ TEST_F(SpecialFiles, LinksAtTheTemporaryAndBackupNamesAreNeverWrittenThrough) {
     Config config = make_general();
     const auto save = make_save();
     const fs::path picked = dir_ / "picked.z64";
-    xlate::test::write_file(picked, test_rom().little_endian());
+    write_file(picked, test_rom().little_endian());
     const std::vector<Case> cases = {
         {"settings", settings_file(), [&] { ASSERT_TRUE(config.save(config.to_json())); },
          [&] {
@@ -223,3 +222,5 @@ TEST_F(SpecialFiles, LinksAtTheTemporaryAndBackupNamesAreNeverWrittenThrough) {
 }
 
 } // namespace
+
+} // namespace xlate::test

@@ -8,6 +8,8 @@
 
 #include "xlate/traps.h"
 
+namespace xlate::test {
+
 namespace {
 
 // A translated jump-table dispatch: the trap is taken when the index is not
@@ -38,3 +40,5 @@ TEST(Traps, BreakPrintsTheAddressInUpperCaseHex) {
 }
 
 } // namespace
+
+} // namespace xlate::test

@@ -5,6 +5,8 @@
 
 #include "xlate/game.h"
 
+namespace xlate::test {
+
 namespace {
 
 using xlate::Version;
@@ -67,3 +69,5 @@ TEST(Version, ToStringAppendsTheLabelAsStoredAndParsesBack) {
 }
 
 } // namespace
+
+} // namespace xlate::test

@@ -14,24 +14,19 @@
 
 #include "kestrel/renderer_context.h"
 
-namespace kestrel_test {
-
-using kestrel::renderer::GraphicsApi;
-using kestrel::renderer::GraphicsConfig;
-using kestrel::renderer::SetupResult;
-using kestrel::renderer::ViRegisters;
+namespace xlate::test {
 
 struct RendererCall {
     std::string op; // "create", "is_valid", "display_list", "update", "blank", ... or a noted event
     std::string thread;
-    uint32_t framebuffer = 0;     // "blank"
-    ViRegisters registers{};      // "update": get_vi_registers() at the call
-    kestrel::OSTask task{};       // "display_list"
-    GraphicsConfig old_config;    // "apply"
-    GraphicsConfig new_config;    // "apply"
-    uint8_t* rdram = nullptr;     // "create"
-    kestrel::WindowHandle window{}; // "create"
-    bool developer_mode = false;  // "create"
+    uint32_t framebuffer = 0;                     // "blank"
+    kestrel::renderer::ViRegisters registers{};   // "update": get_vi_registers() at the call
+    kestrel::OSTask task{};                       // "display_list"
+    kestrel::renderer::GraphicsConfig old_config; // "apply"
+    kestrel::renderer::GraphicsConfig new_config; // "apply"
+    uint8_t* rdram = nullptr;                     // "create"
+    kestrel::WindowHandle window{};               // "create"
+    bool developer_mode = false;                  // "create"
 };
 
 class CallLog {
@@ -58,8 +53,8 @@ CallLog& renderer_log();
 // How a context behaves.
 struct RendererScript {
     bool valid = true;
-    SetupResult result = SetupResult::Ready;
-    GraphicsApi api = GraphicsApi::Vulkan;
+    kestrel::renderer::SetupResult result = kestrel::renderer::SetupResult::Ready;
+    kestrel::renderer::GraphicsApi api = kestrel::renderer::GraphicsApi::Vulkan;
     bool apply_takes = true;
     int framerate = 60;
     float scale = 1.0f;
@@ -73,9 +68,10 @@ public:
     ~RecordingRenderer() override;
 
     bool is_valid() override;
-    SetupResult get_setup_result() override;
-    GraphicsApi get_chosen_api() override;
-    bool apply_graphics_config(const GraphicsConfig& old_config, const GraphicsConfig& new_config) override;
+    kestrel::renderer::SetupResult get_setup_result() override;
+    kestrel::renderer::GraphicsApi get_chosen_api() override;
+    bool apply_graphics_config(const kestrel::renderer::GraphicsConfig& old_config,
+                               const kestrel::renderer::GraphicsConfig& new_config) override;
     void select_present_mode_two() override;
     void process_display_list(const kestrel::OSTask* task) override;
     void submit_blank_frame(uint32_t framebuffer) override;
@@ -95,4 +91,4 @@ RendererScript& factory_script();
 std::unique_ptr<kestrel::renderer::RendererContext> recording_factory(uint8_t* rdram, kestrel::WindowHandle window,
                                                                       bool developer_mode);
 
-} // namespace kestrel_test
+} // namespace xlate::test
