@@ -31,7 +31,7 @@
 #include "testsupport/scripted_game.h"
 #include "xlate/save_data.h"
 
-namespace brx_test {
+namespace brx::test {
 
 // ---- Scripted controllers ---------------------------------------------------------
 
@@ -206,4 +206,4 @@ inline uint32_t game_call(uint8_t* rdram, xlate_context* ctx, xlate_func_t* fn, 
     return static_cast<uint32_t>(ctx->r2);
 }
 
-} // namespace brx_test
+} // namespace brx::test

@@ -5,9 +5,9 @@
 #include "xlate/rdram.h"
 #include "xlate/xlate_context.h"
 
-namespace {
+namespace xlate::test {
 
-using xlate::test::Rdram;
+namespace {
 
 TEST(RdramLayout, WordIsHostEndianAndBytesFollowTheXorRule) {
     Rdram ram;
@@ -92,14 +92,14 @@ TEST_F(RdramFaultTest, AccessOutsideTheWindowFaults) {
 TEST_F(RdramFaultTest, StatusWriteOfAnyOtherBitEndsTheProcess) {
     EXPECT_EXIT(
         {
-            xlate_context ctx = xlate::test::make_context();
+            xlate_context ctx = make_context();
             xlate::cop0_status_write(&ctx, 0x00000001);
         },
         ::testing::ExitedWithCode(1), "");
 }
 
 TEST(Cop0Status, FrBitSwitchesTheOddRegistersBetweenPairsAndOwnSlots) {
-    xlate_context ctx = xlate::test::make_context();
+    xlate_context ctx = make_context();
     uint8_t* base = reinterpret_cast<uint8_t*>(&ctx);
     ASSERT_EQ(reinterpret_cast<uint8_t*>(ctx.f_odd), base + 0x104);
 
@@ -129,7 +129,7 @@ void sum_five_args(uint8_t* rdram, xlate_context* ctx) {
 
 TEST(CallingConvention, HelperPassesRegistersStackWordsAndFloats) {
     Rdram ram;
-    xlate::test::CallArgs args;
+    CallArgs args;
     args.a0 = 1;
     args.a1 = 2;
     args.a2 = 3;
@@ -137,9 +137,11 @@ TEST(CallingConvention, HelperPassesRegistersStackWordsAndFloats) {
     args.stack = {0x80000000};
     args.f12 = 1.5f;
     args.f14 = 4.0f;
-    const auto r = xlate::test::call(sum_five_args, ram, args);
+    const auto r = call(sum_five_args, ram, args);
     EXPECT_EQ(r.v0, 0xFFFFFFFF8000000Aull) << "32-bit results are stored sign-extended";
     EXPECT_EQ(r.f0, 6.0f);
 }
 
 } // namespace
+
+} // namespace xlate::test

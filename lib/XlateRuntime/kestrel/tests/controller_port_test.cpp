@@ -21,6 +21,8 @@
 #include "xlate/os_wrappers.h"
 #include "xlate/save_data.h"
 
+namespace kestrel::test {
+
 namespace {
 
 using kestrel::ControllerPort;
@@ -568,13 +570,13 @@ const kestrel::input_callbacks kInput{
     .get_connected_device_info = nullptr,
 };
 
-class ProcessPort : public kestrel_test::EventTest {
+class ProcessPort : public EventTest {
 protected:
     void SetUp() override {
         EventTest::SetUp();
         g_input = {};
         kestrel::set_input_callbacks(kInput);
-        kestrel::osSetEventMesg(kestrel::kEventSi, kestrel_test::kSiQueue, kSiMessage);
+        kestrel::osSetEventMesg(kestrel::kEventSi, kSiQueue, kSiMessage);
         uint8_t pattern = 0;
         kestrel::osContInit(rdram, 0, &pattern, kStatusArray);
         xlate::save_data().resize(0);
@@ -608,7 +610,7 @@ TEST_F(ProcessPort, WriteRunsTheBlockAndReadHandsTheAnswersBackEachWithOneSiEven
     const Block block = make_block({buttons_entry(), buttons_entry(), buttons_entry(), {0xFE}});
     put_block(block);
     EXPECT_EQ(transfer(kestrel::kSiWriteToPort, kBlockAddress), 0u);
-    EXPECT_EQ(take(kestrel_test::kSiQueue), std::vector<uint32_t>{kSiMessage});
+    EXPECT_EQ(take(kSiQueue), std::vector<uint32_t>{kSiMessage});
     EXPECT_EQ(g_input.polls, 1);
     EXPECT_EQ(rdram.bytes(kBlockAddress, 64), Bytes(block.begin(), block.end())) << "a write leaves RDRAM alone";
 
@@ -617,7 +619,7 @@ TEST_F(ProcessPort, WriteRunsTheBlockAndReadHandsTheAnswersBackEachWithOneSiEven
         SCOPED_TRACE(direction);
         rdram.fill(kReplyAddress, 64, 0xEE);
         EXPECT_EQ(transfer(direction, kReplyAddress), 0u);
-        EXPECT_EQ(take(kestrel_test::kSiQueue), std::vector<uint32_t>{kSiMessage});
+        EXPECT_EQ(take(kSiQueue), std::vector<uint32_t>{kSiMessage});
         // Stick (0.5, 0) as the input glue maps it; port 1 does not answer.
         EXPECT_EQ(reply(), make_block({{0x01, 0x04, 0x01, 0x12, 0x00, 40, 0},
                                        {0x01, 0x84, 0x01, 0xFF, 0xFF, 0xFF, 0xFF},
@@ -636,7 +638,7 @@ TEST_F(ProcessPort, PakLivesInTheSaveBufferAndTheMotorReachesTheInputLayer) {
     put_block(make_block({pak_write_entry(field(0x400), filled(0x00)), {0xFE}}));
     transfer(kestrel::kSiWriteToPort, kBlockAddress);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(take(kestrel_test::kSiQueue), (std::vector<uint32_t>{kSiMessage, kSiMessage, kSiMessage}));
+    EXPECT_EQ(take(kSiQueue), (std::vector<uint32_t>{kSiMessage, kSiMessage, kSiMessage}));
 
     Bytes saved(kPakSize);
     ASSERT_TRUE(xlate::save_read(saved.data(), 0, saved.size()));
@@ -651,3 +653,5 @@ TEST_F(ProcessPort, PakLivesInTheSaveBufferAndTheMotorReachesTheInputLayer) {
 }
 
 } // namespace
+
+} // namespace kestrel::test
