@@ -1,5 +1,6 @@
 // The game's code sections and the camera patch image's section, handed to
-// the runtime at start-up.
+// the runtime at start-up. The runtime maps the overlays from these rows: the
+// sections linked for its overlay area.
 #include "game/code_sections.h"
 
 #include <array>
@@ -15,14 +16,19 @@ namespace brx::code {
 
 namespace {
 constexpr xlate::CodeSectionLayout kLayout[] = {
-    {0x1000, 0x80000400, 0x50, kEntrySection},
-    {0x1050, 0x80000450, 0x29960, kMainSegment},
-    {0xA21750, 0x80090000, 0x33BC0, kFrontEndOverlay},
-    {0xA69570, 0x80090000, 0x55F70, kMatchOverlay},
+    {kEntrySegmentRom, engine::kEntryAddress, 0x50, kEntrySection},
+    {0x1050, engine::kBootProcedure, 0x29960, kMainSegment}, // opens with the boot procedure
+    {0xA21750, xlate::kOverlayArea, 0x33BC0, kFrontEndOverlay},
+    {0xA69570, xlate::kOverlayArea, 0x55F70, kMatchOverlay},
 };
 constexpr int32_t kOverlaysByIndex[] = {-1};
 static_assert(xlate::kOsWrapperSection == kMainSegment);
 static_assert(kLayout[kMainSegment].index == kMainSegment);
+static_assert(kLayout[kMainSegment].rom + kLayout[kMainSegment].size <= kEntrySegmentRom + kEntrySegmentSize,
+              "the game start maps the main segment with the entry segment");
+static_assert(kLayout[kFrontEndOverlay].size <= xlate::kOverlayAreaSize &&
+                  kLayout[kMatchOverlay].size <= xlate::kOverlayAreaSize,
+              "an overlay fits the area the runtime clears for it");
 
 // ---- The camera patch image --------------------------------------------------
 

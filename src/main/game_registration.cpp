@@ -4,6 +4,7 @@
 #include <span>
 
 #include "aspect_ratio_hook.h"
+#include "game/code_sections.h"
 #include "game/engine/addresses.h"
 #include "game/functions.h"
 #include "rom_identity.h"
@@ -46,6 +47,8 @@ xlate::GameEntry make_game_entry() {
     game.decompress_code = nullptr;
     game.code_is_compressed = false;
     game.entry_address = xlate::n64_reg(engine::kEntryAddress);
+    game.entry_segment_rom = code::kEntrySegmentRom;
+    game.entry_segment_size = code::kEntrySegmentSize;
     game.entry_function = func_80000400;
     return game;
 }

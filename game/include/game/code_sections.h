@@ -12,6 +12,12 @@ inline constexpr uint32_t kMainSegment = 1;
 inline constexpr uint32_t kFrontEndOverlay = 2;
 inline constexpr uint32_t kMatchOverlay = 3;
 
+// The entry segment: the ROM range the game start copies to the entry address,
+// mapping the sections that lie in it (the entry and the main segment). The
+// game's registration hands it to the runtime.
+inline constexpr uint32_t kEntrySegmentRom = 0x1000;
+inline constexpr uint32_t kEntrySegmentSize = 0x100000;
+
 // Assembles the registered functions into the section tables and registers
 // them with the runtime, with the manual patch symbols.
 void register_code_tables();

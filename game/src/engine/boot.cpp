@@ -58,7 +58,7 @@ constexpr int32_t kRomReadChunk = 8192;
 constexpr uint32_t kPiRead = 0;
 
 // The overlay area's entry: whichever overlay is mapped there answers.
-constexpr uint32_t kOverlayEntry = 0x80090000;
+constexpr uint32_t kOverlayEntry = xlate::kOverlayArea;
 
 // The save-memory PI handle (OSPiHandle), and the head of the handle list.
 constexpr uint32_t kSaveHandle = 0x8003ED10;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "kestrel/traced_game_words.h"
+
 namespace brx::engine {
 
 // ---- Boot, system threads, ROM reads and the heap ---------------------------
@@ -387,11 +389,13 @@ inline constexpr uint32_t kGfxClient = 0x80040F60;        // SchedulerClient
 inline constexpr uint32_t kGfxClientQueue = 0x80040F68;   // retrace, task-done and pre-reset messages
 inline constexpr uint32_t kGfxClientSlots = 0x80040F80;
 inline constexpr uint32_t kGfxClientCapacity = 16;
-inline constexpr uint32_t kGfxRequestQueue = 0x80040FC0;  // one message: a frame is requested
+// The request queue and its frame record are also read by the OS layer's
+// traces, which keep their addresses.
+inline constexpr uint32_t kGfxRequestQueue = kestrel::kPresentQueue; // one message: a frame is requested
 inline constexpr uint32_t kGfxRequestSlot = 0x80040FD8;
 inline constexpr uint32_t kGfxReplyQueue = 0x80040FE0;    // one message: the main thread may go on
 inline constexpr uint32_t kGfxReplySlot = 0x80040FF8;
-inline constexpr uint32_t kGfxRequestedFrame = 0x80040FFC; // FrameRecord, 0 = drain request
+inline constexpr uint32_t kGfxRequestedFrame = kestrel::kPresentPointer; // FrameRecord, 0 = drain request
 
 // The 160-byte set-up block from ROM: segment 1 of every list, which calls
 // the list at its offset 16.

@@ -7,6 +7,7 @@
 #include "kestrel/message_health.h"
 #include "kestrel/os_records.h"
 #include "kestrel/threads.h"
+#include "kestrel/traced_game_words.h"
 #include "platform/platform.h"
 #include "thread_registry.h"
 #include "xlate/rdram.h"
@@ -15,10 +16,6 @@ namespace kestrel {
 
 namespace {
 
-// The game's present queue and the word it keeps beside it: its first sends
-// show the frame hand-over at start-up.
-constexpr uint32_t kPresentQueue = 0x80040FC0;
-constexpr uint32_t kPresentPointer = 0x80040FFC;
 // The start-up traces cover this many calls each.
 constexpr int kTracedCalls = 80;
 constexpr std::size_t kTracedFrames = 24;

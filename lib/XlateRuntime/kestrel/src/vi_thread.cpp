@@ -13,6 +13,7 @@
 #include "kestrel/message_health.h"
 #include "kestrel/threads.h"
 #include "kestrel/timers.h"
+#include "kestrel/traced_game_words.h"
 #include "xlate/rdram.h"
 #include "xlate/run_state.h"
 
@@ -24,8 +25,6 @@ constexpr uint32_t kViThreadPriorityClass = 4;
 constexpr uint64_t kTicksPerSecond = 60;
 constexpr auto kWakeHorizon = std::chrono::seconds(2);
 constexpr int kPrintedOriginChanges = 200;
-// The game's mode word, shown by the tick trace.
-constexpr uint32_t kGameModeWord = 0x80034834;
 
 // Word index of an OSViMode offset.
 constexpr std::size_t w(uint32_t offset) { return offset / 4; }

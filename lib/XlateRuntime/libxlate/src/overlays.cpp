@@ -7,6 +7,7 @@
 
 #include "kestrel/kestrel.h"
 #include "xlate/function_lookup.h"
+#include "xlate/pi_dma.h"
 #include "xlate/rdram.h"
 
 namespace xlate::overlays {
@@ -57,16 +58,6 @@ bool find_in(const SectionTableEntry& section, uint32_t offset, SectionFunction&
     }
     return false;
 }
-
-struct OverlayRom {
-    uint32_t bus_address;
-    uint32_t rom;
-    uint32_t size;
-};
-constexpr OverlayRom kOverlayRoms[] = {
-    {0x10A21750, 0xA21750, 0x33BC0}, // front end
-    {0x10A69570, 0xA69570, 0x55F70}, // match
-};
 
 } // namespace
 
@@ -196,16 +187,19 @@ void load_patch_image(uint8_t* rdram, uint32_t address) {
 }
 
 void map_overlay_for_dma(uint32_t bus_address) {
-    for (const OverlayRom& overlay : kOverlayRoms) {
-        if (overlay.bus_address == bus_address) {
-            std::fprintf(stderr, "[brx][ovl] map overlay rom=0x%06X -> 0x80090000 size=0x%X\n", overlay.rom,
-                         overlay.size);
+    // The overlays are the registered sections linked for the overlay area;
+    // the read names one by its ROM start.
+    const uint32_t rom = bus_address - kRomBusBase;
+    for (const SectionTableEntry& section : code_sections()) {
+        if (section.ram_addr == kOverlayArea && section.rom_addr == rom) {
+            const uint32_t size = section.size;
+            std::fprintf(stderr, "[brx][ovl] map overlay rom=0x%06X -> 0x%08X size=0x%X\n", rom, kOverlayArea, size);
             unload_overlays(kOverlayArea, kOverlayAreaSize);
-            load_overlays(overlay.rom, kOverlayArea, overlay.size);
+            load_overlays(rom, kOverlayArea, size);
             return;
         }
     }
-    std::fprintf(stderr, "[brx][ovl] DMA to 0x80090000 from unrecognized rom 0x%X\n", bus_address - 0x10000000u);
+    std::fprintf(stderr, "[brx][ovl] DMA to 0x%08X from unrecognized rom 0x%X\n", kOverlayArea, rom);
 }
 
 const std::unordered_map<uint32_t, uint16_t>& get_sections_by_rom() {

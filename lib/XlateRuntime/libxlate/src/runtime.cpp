@@ -20,10 +20,6 @@ namespace xlate {
 
 namespace {
 
-// The entry segment: the first megabyte of code after the ROM header.
-constexpr uint32_t kEntrySegmentRom = 0x1000;
-constexpr uint32_t kEntrySegmentSize = 0x100000;
-
 // Raised by the first quit; never lowered.
 std::atomic<bool> g_quit_requested{false};
 
@@ -219,8 +215,8 @@ bool wait_for_game_started(uint8_t* rdram, xlate_context* ctx) {
 
     const uint32_t entry_address = static_cast<uint32_t>(game->entry_address);
     overlays::init_overlays();
-    overlays::load_overlays(kEntrySegmentRom, entry_address, kEntrySegmentSize);
-    rom_read(rdram, entry_address, kRomBusBase + kEntrySegmentRom, kEntrySegmentSize);
+    overlays::load_overlays(game->entry_segment_rom, entry_address, game->entry_segment_size);
+    rom_read(rdram, entry_address, kRomBusBase + game->entry_segment_rom, game->entry_segment_size);
     overlays::load_patch_image(rdram, kPatchImageAddress);
 
     reset_context(ctx);

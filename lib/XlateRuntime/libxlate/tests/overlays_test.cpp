@@ -120,6 +120,9 @@ TEST_F(Overlays, DmaElsewhereOrFromAnotherRomMapsNothing) {
     EXPECT_EQ(last_stderr_.find("[brx][ovl]"), std::string::npos);
     dma(0x10A00000);
     EXPECT_NE(last_stderr_.find("[brx][ovl] DMA to 0x80090000 from unrecognized rom 0xA00000\n"), std::string::npos);
+    // A section linked elsewhere is no overlay, even when read into the area.
+    dma(0x10001050);
+    EXPECT_NE(last_stderr_.find("[brx][ovl] DMA to 0x80090000 from unrecognized rom 0x1050\n"), std::string::npos);
     EXPECT_EXIT(xlate::get_function(0x80090000), testing::ExitedWithCode(1), "Failed to find function");
 }
 

@@ -31,6 +31,10 @@ struct GameEntry {
     DecompressCodeFunc decompress_code = nullptr;
     bool code_is_compressed = false;
     uint64_t entry_address = 0;
+    // The entry segment: the ROM range the game start copies to the entry
+    // address, mapping the code sections that lie in it there.
+    uint32_t entry_segment_rom = 0;
+    uint32_t entry_segment_size = 0;
     xlate_func_t* entry_function = nullptr;
     xlate_func_t* thread_hook = nullptr;
     xlate_func_t* start_hook = nullptr;

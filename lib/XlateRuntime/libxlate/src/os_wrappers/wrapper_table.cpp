@@ -1,5 +1,8 @@
 // Where each wrapper answers: its main-segment address (a function without
-// MIPS code in the section table) and its manual patch symbol.
+// MIPS code in the section table) and its manual patch symbol. The addresses
+// are the game's: rows of its main segment (kOsWrapperSection) where the OS
+// library it was linked with lies, kept here only; the symbols are those the
+// patch image calls.
 #include "xlate/os_wrappers.h"
 
 namespace xlate {
