@@ -3,7 +3,6 @@
 // run checked against a model of the blocks in use.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <random>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "game/engine/heap.h"
 #include "testsupport/call.h"
+#include "testsupport/hex.h"
 #include "testsupport/rdram_fixture.h"
 
 namespace brx::test {
@@ -20,6 +20,7 @@ namespace brx::test {
 namespace {
 
 using xlate::test::call;
+using xlate::test::hex;
 using xlate::test::sx;
 
 constexpr uint32_t kHeapStart = 0x80200000;
@@ -274,9 +275,7 @@ TEST_F(GameHeap, FreeingABlockNotInUseIsRefusedAndChangesNothing) {
         testing::internal::CaptureStderr();
         release(c.payload);
         const std::string said = testing::internal::GetCapturedStderr();
-        char address[16];
-        std::snprintf(address, sizeof address, "0x%08X", c.payload);
-        EXPECT_NE(said.find(address), std::string::npos) << said;
+        EXPECT_NE(said.find(hex(c.payload)), std::string::npos) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_EQ(free_list(), pointer);
         EXPECT_EQ(blocks_in_use(), 1);

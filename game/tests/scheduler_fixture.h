@@ -11,7 +11,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -34,9 +33,10 @@
 #include "kestrel/messages.h"
 #include "kestrel/renderer_context.h"
 #include "kestrel/threads.h"
-#include "testsupport/recording_renderer.h"
 #include "testsupport/call.h"
+#include "testsupport/hex.h"
 #include "testsupport/rdram_fixture.h"
+#include "testsupport/recording_renderer.h"
 #include "testsupport/scripted_game.h"
 #include "unreached_routines.h"
 #include "xlate/overlays.h"
@@ -44,6 +44,7 @@
 namespace brx::test {
 
 using namespace brx::engine;
+using xlate::test::hex;
 
 // Where a scene keeps its records: below the scripted game's memory.
 inline constexpr uint32_t kTaskRecords = 0x80100000;
@@ -115,12 +116,6 @@ inline void drain_graphics_actions() {
     kestrel::GraphicsRunner runner(scratch, {});
     while (runner.serve_batch(std::chrono::microseconds(0))) {
     }
-}
-
-inline std::string hex(uint32_t v) {
-    char buf[16];
-    std::snprintf(buf, sizeof(buf), "0x%08X", v);
-    return buf;
 }
 
 inline std::string joined(const std::vector<std::string>& parts) {

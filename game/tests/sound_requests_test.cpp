@@ -22,6 +22,7 @@
 #include "kestrel/os_records.h"
 #include "kestrel/threads.h"
 #include "testsupport/call.h"
+#include "testsupport/hex.h"
 #include "testsupport/rdram_fixture.h"
 #include "testsupport/scripted_game.h"
 #include "xlate/os_wrappers.h"
@@ -33,6 +34,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using xlate::test::hex;
 using xlate::test::sx;
 using Calls = std::vector<std::string>;
 
@@ -65,12 +67,6 @@ constexpr uint32_t kInstrument = 0x80170200;
 constexpr uint32_t kEffectSounds = 0x80170400; // 0x40 apart
 constexpr int16_t kEffectSoundTotal = 3;
 constexpr uint32_t kVoices = 0x80180000; // 0x10 apart
-
-std::string hex(uint32_t v) {
-    char buf[16];
-    std::snprintf(buf, sizeof(buf), "0x%08X", v);
-    return buf;
-}
 
 uint32_t effect_sound(int n) {
     return kEffectSounds + 0x40 * static_cast<uint32_t>(n);

@@ -1,9 +1,9 @@
 #include "testsupport/display_list_checker.h"
 
 #include <bitset>
-#include <cstdio>
 
 #include "display_list/commands.h"
+#include "testsupport/hex.h"
 #include "xlate/rdram.h"
 
 namespace xlate::test {
@@ -16,12 +16,6 @@ constexpr uint32_t kRdramBytes = 0x800000; // the console's 8 MB
 constexpr uint32_t kKseg0 = 0x80000000;
 // Every matrix piece of G_MOVEMEM loaded (a G_MTX loads all four).
 constexpr uint32_t kAllMatrixPieces = 0xF;
-
-std::string hex(uint32_t v, int digits = 8) {
-    char buf[16];
-    std::snprintf(buf, sizeof(buf), "0x%0*X", digits, v);
-    return buf;
-}
 
 uint32_t physical_of(uint32_t address) {
     return address >= kKseg0 && address < 0xC0000000u ? address & 0x1FFFFFFFu : address;

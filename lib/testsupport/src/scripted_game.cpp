@@ -6,13 +6,14 @@
 #include <thread>
 #include <utility>
 
-#include "kestrel/kestrel.h"
 #include "kestrel/external_messages.h"
+#include "kestrel/kestrel.h"
 #include "kestrel/message_health.h"
 #include "kestrel/messages.h"
 #include "kestrel/os_records.h"
 #include "kestrel/threads.h"
 #include "testsupport/call.h"
+#include "testsupport/hex.h"
 #include "xlate/overlays.h"
 
 namespace xlate::test {
@@ -150,9 +151,7 @@ void ScriptedGame::note(std::string_view what) {
     } else if (const ScriptedThread* t = find(self)) {
         line = t->name;
     } else {
-        char buf[32];
-        std::snprintf(buf, sizeof(buf), "thread@0x%08X", self);
-        line = buf;
+        line = "thread@" + hex(self);
     }
     line += ": ";
     line += what;

@@ -13,6 +13,7 @@
 #include "kestrel/os_records.h"
 #include "kestrel/threads.h"
 #include "platform/platform.h"
+#include "testsupport/hex.h"
 #include "testsupport/rdram_fixture.h"
 #include "testsupport/scripted_game.h"
 
@@ -22,17 +23,12 @@ namespace {
 
 using kestrel::kMesgBlock;
 using ::testing::ElementsAre;
+using xlate::test::hex;
 using xlate::test::Rdram;
 using xlate::test::ScriptedGame;
 using xlate::test::ScriptedThread;
 
 constexpr uint32_t kNoBlock = 0;
-
-std::string hex(uint32_t v) {
-    char buf[16];
-    std::snprintf(buf, sizeof(buf), "0x%X", v);
-    return buf;
-}
 
 // Names of the threads on a thread queue, head first.
 std::string queue_names(uint8_t* rdram, uint32_t queue, const std::vector<const ScriptedThread*>& threads) {
@@ -139,7 +135,7 @@ TEST(GameThreads, SetThreadPriSwitchesOnlyWhenTheRunQueueHeadIsNowHigher) {
     idle = &game.thread("Idle", 3, 0, [&](uint8_t*, xlate_context*) { game.note("runs"); });
     game.run([&](uint8_t*, xlate_context*) { game.start(a); });
     EXPECT_THAT(game.trace(),
-                ElementsAre("A: at 15", "A: idle at 50 state 0 queue 0x0", "B: runs, A at 5", "A: resumed"));
+                ElementsAre("A: at 15", "A: idle at 50 state 0 queue 0x00000000", "B: runs, A at 5", "A: resumed"));
 }
 
 TEST(GameThreads, SetThreadPriReSortsAWaitingThreadWithinItsQueue) {
@@ -170,7 +166,7 @@ TEST(GameThreads, SetThreadPriReSortsAWaitingThreadWithinItsQueue) {
     waiters.push_back(&game.thread("W2", 3, 12, waiter));
     game.run([&](uint8_t*, xlate_context*) { game.start(ctl); });
     EXPECT_THAT(game.trace(),
-                ElementsAre("Ctl: waiting W2 W1", "Ctl: waiting W1 W2", "W1: got 0x1", "Ctl: waiting W1 W2"));
+                ElementsAre("Ctl: waiting W2 W1", "Ctl: waiting W1 W2", "W1: got 0x00000001", "Ctl: waiting W1 W2"));
 }
 
 TEST(GameThreads, BlockingSendToAFullQueueLetsTheHigherPriorityReceiverRunFirst) {
@@ -195,7 +191,8 @@ TEST(GameThreads, BlockingSendToAFullQueueLetsTheHigherPriorityReceiverRunFirst)
         game.finish();
     });
     game.run([&](uint8_t*, xlate_context*) { game.start(sender); });
-    EXPECT_THAT(game.trace(), ElementsAre("S: sends 0x51", "R: got 0xE1", "R: got 0x51", "S: send returned 0"));
+    EXPECT_THAT(game.trace(),
+                ElementsAre("S: sends 0x51", "R: got 0x000000E1", "R: got 0x00000051", "S: send returned 0"));
 }
 
 TEST(GameThreads, MessagePostedFromAPlainHostThreadArrivesAtTheNextMessageCall) {
@@ -215,7 +212,7 @@ TEST(GameThreads, MessagePostedFromAPlainHostThreadArrivesAtTheNextMessageCall) 
         game.finish();
     });
     game.run([&](uint8_t*, xlate_context*) { game.start(a); });
-    EXPECT_THAT(game.trace(), ElementsAre("A: posted 0, held 0", "A: recv 0 0x77"));
+    EXPECT_THAT(game.trace(), ElementsAre("A: posted 0, held 0", "A: recv 0 0x00000077"));
 }
 
 TEST(GameThreads, ParkedThreadHandsTheCpuToTheThreadAnEventWakes) {
@@ -238,7 +235,7 @@ TEST(GameThreads, ParkedThreadHandsTheCpuToTheThreadAnEventWakes) {
     });
     game.run([&](uint8_t*, xlate_context*) { game.start(idle); });
     poster.join();
-    EXPECT_THAT(game.trace(), ElementsAre("Hi: waits", "Idle: parks", "Hi: got 0x99"));
+    EXPECT_THAT(game.trace(), ElementsAre("Hi: waits", "Idle: parks", "Hi: got 0x00000099"));
 }
 
 TEST(GameThreads, RecreatedRecordEndsThePreviousHostThreadWithoutAHandOver) {
@@ -266,7 +263,8 @@ TEST(GameThreads, RecreatedRecordEndsThePreviousHostThreadWithoutAHandOver) {
 }
 
 std::string named_by_callback(uint32_t thread) {
-    return "Named " + hex(thread & 0xFFFF);
+    // Short enough for a host thread name: 15 characters at the most.
+    return "Named " + hex(thread & 0xFFFF, 4);
 }
 
 TEST(GameThreads, HostThreadIsNamedByTheCallbackOrByItsId) {
