@@ -19,8 +19,8 @@
 
 int main(int argc, char** argv) {
     const bool show_console = brx::has_show_console_flag(argc, argv);
-    xlateui::programconfig::set_program_name(brx::kProgramName);
-    xlateui::programconfig::set_program_id(brx::kProgramId);
+    xlateui::program_config::set_program_name(brx::kProgramName);
+    xlateui::program_config::set_program_id(brx::kProgramId);
     brx::set_up_std_streams(show_console);
     std::fprintf(stderr, "[brx] main start\n");
 

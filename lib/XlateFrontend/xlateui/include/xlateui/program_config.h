@@ -6,12 +6,12 @@
 
 namespace xlateui {
 
-namespace programconfig {
+namespace program_config {
 void set_program_name(const std::string& name);
 void set_program_id(const std::string& id);
 std::string get_program_name();
 std::string get_program_id();
-} // namespace programconfig
+} // namespace program_config
 
 // The current folder when it holds "portable.txt", else the per-user
 // application-data folder plus the program id.

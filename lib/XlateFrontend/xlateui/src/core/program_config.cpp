@@ -15,22 +15,22 @@ std::string g_program_name;
 std::string g_program_id;
 } // namespace
 
-void programconfig::set_program_name(const std::string& name) {
+void program_config::set_program_name(const std::string& name) {
     std::lock_guard lock(g_mutex);
     g_program_name = name;
 }
 
-void programconfig::set_program_id(const std::string& id) {
+void program_config::set_program_id(const std::string& id) {
     std::lock_guard lock(g_mutex);
     g_program_id = id;
 }
 
-std::string programconfig::get_program_name() {
+std::string program_config::get_program_name() {
     std::lock_guard lock(g_mutex);
     return g_program_name;
 }
 
-std::string programconfig::get_program_id() {
+std::string program_config::get_program_id() {
     std::lock_guard lock(g_mutex);
     return g_program_id;
 }
@@ -40,7 +40,7 @@ std::filesystem::path get_app_folder_path() {
     if (std::filesystem::exists("portable.txt", ec)) {
         return std::filesystem::current_path(ec);
     }
-    return platform::local_app_data_folder() / programconfig::get_program_id();
+    return platform::local_app_data_folder() / program_config::get_program_id();
 }
 
 std::filesystem::path get_program_folder_path() {
@@ -49,7 +49,7 @@ std::filesystem::path get_program_folder_path() {
 
 void show_error(const std::string& text) {
     std::printf("[ERROR] %s\n", text.c_str());
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, programconfig::get_program_name().c_str(), text.c_str(), nullptr);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, program_config::get_program_name().c_str(), text.c_str(), nullptr);
 }
 
 } // namespace xlateui
