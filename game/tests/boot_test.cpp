@@ -532,8 +532,6 @@ void run_boot() {
     game.entry_address = sx(0x80000400);
     game.entry_segment_rom = brx::code::kEntrySegmentRom;
     game.entry_segment_size = brx::code::kEntrySegmentSize;
-    game.entry_segment_rom = brx::code::kEntrySegmentRom;
-    game.entry_segment_size = brx::code::kEntrySegmentSize;
     game.entry_function = func_80000400;
     game.start_hook = set_boot_argument;
     xlate::register_game(game);

@@ -49,8 +49,6 @@ TEST(GameRecord, DescribesTheOneGameThisProgramRuns) {
     EXPECT_EQ(game.entry_address, 0xFFFFFFFF80000400ull);
     EXPECT_EQ(game.entry_segment_rom, 0x1000u);
     EXPECT_EQ(game.entry_segment_size, 0x100000u);
-    EXPECT_EQ(game.entry_segment_rom, 0x1000u);
-    EXPECT_EQ(game.entry_segment_size, 0x100000u);
     EXPECT_NE(game.entry_function, nullptr);
     EXPECT_EQ(game.thread_hook, nullptr);
     EXPECT_EQ(game.start_hook, nullptr);

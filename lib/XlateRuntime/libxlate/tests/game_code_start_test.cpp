@@ -115,8 +115,6 @@ void run_game() {
     game.entry_address = xlate::n64_reg(kEntry);
     game.entry_segment_rom = 0x1000;
     game.entry_segment_size = 0x100000;
-    game.entry_segment_rom = 0x1000;
-    game.entry_segment_size = 0x100000;
     game.entry_function = test_entry;
     xlate::register_game(game);
     const std::filesystem::path file = dir / "user.rom";

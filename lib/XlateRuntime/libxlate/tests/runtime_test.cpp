@@ -88,8 +88,6 @@ void set_up_game(const std::string& mod_game_id = {}, bool store_rom = true) {
     game.entry_address = xlate::n64_reg(kTestEntry);
     game.entry_segment_rom = 0x1000;
     game.entry_segment_size = 0x100000;
-    game.entry_segment_rom = 0x1000;
-    game.entry_segment_size = 0x100000;
     game.entry_function = test_entry;
     xlate::register_game(game);
     if (store_rom) {
