@@ -14,7 +14,7 @@
 #include "rsp/audio_ucode.h"
 #include "testsupport/audio_ucode_fixture.h"
 #include "testsupport/rdram_fixture.h"
-#include "xlate/rsp.h"
+#include "xlate/rsp_dispatch.h"
 
 namespace {
 

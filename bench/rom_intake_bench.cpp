@@ -17,7 +17,7 @@
 
 #include "platform/platform.h"
 #include "testsupport/rom_builder.h"
-#include "xlate/rom.h"
+#include "xlate/rom_check.h"
 
 namespace {
 

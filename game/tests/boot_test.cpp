@@ -34,7 +34,7 @@
 #include "xlate/overlays.h"
 #include "xlate/pi_dma.h"
 #include "xlate/rdram.h"
-#include "xlate/rom.h"
+#include "xlate/rom_check.h"
 #include "xlate/rom_image.h"
 #include "xlate/runtime.h"
 

@@ -6,7 +6,7 @@
 
 #include "audio_ucode_internal.h"
 #include "rsp/audio_ucode.h"
-#include "xlate/rsp.h"
+#include "xlate/rsp_dispatch.h"
 
 namespace brx::audio_ucode {
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "audio_ucode_harness.h"
-#include "xlate/rsp.h"
+#include "xlate/rsp_dispatch.h"
 
 namespace brx::audio_ucode::test {
 namespace {

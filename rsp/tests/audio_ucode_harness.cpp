@@ -4,7 +4,7 @@
 
 #include "platform/platform.h"
 #include "rsp/audio_ucode.h"
-#include "xlate/rsp.h"
+#include "xlate/rsp_dispatch.h"
 
 namespace brx::audio_ucode::test {
 

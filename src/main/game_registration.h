@@ -5,7 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "xlate/game.h"
+#include "xlate/game_table.h"
+#include "xlate/version.h"
 
 namespace brx {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "kestrel/os_task.h"
-#include "xlate/rsp.h"
+#include "xlate/rsp_dispatch.h"
 
 namespace brx {
 

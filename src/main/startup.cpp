@@ -10,7 +10,7 @@
 #include "game_registration.h"
 #include "platform/platform.h"
 #include "rom_identity.h"
-#include "xlate/game.h"
+#include "xlate/game_table.h"
 #include "xlateui/program_config.h"
 
 namespace brx {

@@ -15,7 +15,7 @@
 #include "rsp/audio_ucode.h"
 #include "testsupport/audio_ucode_fixture.h"
 #include "xlate/rdram.h"
-#include "xlate/rsp.h"
+#include "xlate/rsp_dispatch.h"
 
 namespace {
 

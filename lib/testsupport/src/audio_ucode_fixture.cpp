@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "xlate/rsp.h"
+#include "xlate/rsp_dispatch.h"
 
 namespace xlate::test {
 

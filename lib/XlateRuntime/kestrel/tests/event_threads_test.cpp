@@ -27,9 +27,9 @@
 #include "kestrel/messages.h"
 #include "kestrel/vi_state.h"
 #include "platform/platform.h"
-#include "testsupport/recording_renderer.h"
 #include "testsupport/rdram_fixture.h"
-#include "xlate/rsp.h"
+#include "testsupport/recording_renderer.h"
+#include "xlate/rsp_dispatch.h"
 #include "xlate/runtime.h"
 
 namespace kestrel::test {

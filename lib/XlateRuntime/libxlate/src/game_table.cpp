@@ -9,7 +9,7 @@
 #include <string>
 
 #include "kestrel/kestrel.h"
-#include "xlate/game.h"
+#include "xlate/game_table.h"
 #include "xlate/mod_system.h"
 
 namespace xlate {

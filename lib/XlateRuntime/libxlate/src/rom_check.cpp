@@ -12,7 +12,7 @@
 #include <xxhash.h>
 
 #include "platform/platform.h"
-#include "xlate/rom.h"
+#include "xlate/rom_check.h"
 #include "xlate/rom_image.h"
 #include "xlate/runtime.h"
 

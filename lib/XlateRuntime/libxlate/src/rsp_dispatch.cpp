@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "xlate/rdram.h"
-#include "xlate/rsp.h"
+#include "xlate/rsp_dispatch.h"
 
 namespace xlate::rsp {
 

@@ -8,11 +8,12 @@
 
 #include "kestrel/kestrel.h"
 #include "platform/platform.h"
+#include "xlate/game_table.h"
 #include "xlate/mod_system.h"
 #include "xlate/overlays.h"
 #include "xlate/pi_dma.h"
 #include "xlate/rdram.h"
-#include "xlate/rom.h"
+#include "xlate/rom_check.h"
 #include "xlate/rom_image.h"
 #include "xlate/save_data.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "xlate/game.h"
+#include "xlate/version.h"
 
 namespace xlate {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "xlate/config.h"
+#include "xlate/config_store.h"
 
 namespace xlate::test {
 

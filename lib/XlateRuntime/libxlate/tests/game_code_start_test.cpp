@@ -15,7 +15,7 @@
 #include "xlate/os_wrappers.h"
 #include "xlate/pi_dma.h"
 #include "xlate/rdram.h"
-#include "xlate/rom.h"
+#include "xlate/rom_check.h"
 #include "xlate/runtime.h"
 
 namespace xlate::test {

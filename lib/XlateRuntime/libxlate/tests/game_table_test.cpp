@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "xlate/game.h"
+#include "xlate/game_table.h"
 #include "xlate/mod_system.h"
 
 namespace xlate::test {

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/rom_builder.h"
-#include "xlate/game.h"
-#include "xlate/rom.h"
+#include "xlate/game_table.h"
+#include "xlate/rom_check.h"
 #include "xlate/rom_image.h"
 #include "xlate/runtime.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/rdram_fixture.h"
-#include "xlate/rsp.h"
+#include "xlate/rsp_dispatch.h"
 
 namespace xlate::test {
 

@@ -15,7 +15,7 @@
 #include "testsupport/rom_builder.h"
 #include "xlate/mod_system.h"
 #include "xlate/rdram.h"
-#include "xlate/rom.h"
+#include "xlate/rom_check.h"
 #include "xlate/runtime.h"
 
 namespace xlate::test {

@@ -23,7 +23,7 @@
 
 #include "testsupport/files.h"
 
-#include "xlate/config.h"
+#include "xlate/config_store.h"
 #include "xlate/runtime.h"
 #include "xlate/safe_file.h"
 #include "xlate/save_data.h"

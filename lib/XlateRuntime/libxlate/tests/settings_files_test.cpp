@@ -15,12 +15,12 @@
 
 #include "testsupport/files.h"
 
-#include "xlate/config.h"
+#include "xlate/config_store.h"
 #include "xlate/file_name.h"
-#include "xlate/game.h"
 #include "xlate/runtime.h"
 #include "xlate/safe_file.h"
 #include "xlate/settings_files.h"
+#include "xlate/version.h"
 
 namespace xlate::test {
 

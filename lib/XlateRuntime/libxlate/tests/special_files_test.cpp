@@ -15,9 +15,9 @@
 #include "testsupport/files.h"
 #include "testsupport/rom_builder.h"
 
-#include "xlate/config.h"
-#include "xlate/game.h"
-#include "xlate/rom.h"
+#include "xlate/config_store.h"
+#include "xlate/game_table.h"
+#include "xlate/rom_check.h"
 #include "xlate/runtime.h"
 #include "xlate/safe_file.h"
 #include "xlate/save_data.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "xlate/game.h"
+#include "xlate/version.h"
 
 namespace xlate::test {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "xlate/game.h"
+#include "xlate/game_table.h"
 
 namespace xlate::mods {
 

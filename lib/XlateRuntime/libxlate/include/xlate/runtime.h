@@ -6,9 +6,9 @@
 #include <string>
 
 #include "kestrel/callbacks.h"
-#include "xlate/game.h"
-#include "xlate/rsp.h"
+#include "xlate/rsp_dispatch.h"
 #include "xlate/run_state.h"
+#include "xlate/version.h"
 
 namespace xlate {
 

@@ -1,4 +1,4 @@
-#include "xlate/config.h"
+#include "xlate/config_store.h"
 
 #include <algorithm>
 #include <stdexcept>

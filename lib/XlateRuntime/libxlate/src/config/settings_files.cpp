@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <limits>
 
-#include "xlate/config.h"
-#include "xlate/game.h"
+#include "xlate/config_store.h"
 #include "xlate/runtime.h"
 #include "xlate/safe_file.h"
+#include "xlate/version.h"
 
 namespace xlate::config {
 

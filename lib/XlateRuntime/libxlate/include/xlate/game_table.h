@@ -1,5 +1,5 @@
 // The game table: the one game this program carries, registered before the
-// runtime starts, and the version record of the program and of mods.
+// runtime starts.
 #pragma once
 
 #include <cstddef>
@@ -40,31 +40,12 @@ struct GameEntry {
     xlate_func_t* start_hook = nullptr;
 };
 
-struct Version {
-    int32_t major = 0;
-    int32_t minor = 0;
-    int32_t patch = 0;
-    std::string label;
-
-    Version() = default;
-    Version(int32_t major, int32_t minor, int32_t patch, std::string label = {})
-        : major(major), minor(minor), patch(patch), label(std::move(label)) {}
-
-    std::string to_string() const;
-    // False for any malformed text; the output is then untouched.
-    static bool from_string(const std::string& text, Version& out);
-
-    friend bool operator==(const Version&, const Version&) = default;
-};
-
 // Adds a copy of the entry under its game id; a second entry with the same id
 // is ignored. An empty display name is fatal.
 bool register_game(const GameEntry& entry);
 // Null when the id is not registered. The table is not written after start.
 const GameEntry* find_game(const std::string& game_id);
 void for_each_game(const std::function<void(const GameEntry&)>& fn);
-
-Version& get_project_version();
 
 // ---- For tests only ---------------------------------------------------------
 
