@@ -27,6 +27,7 @@
 #include "kestrel/threads.h"
 #include "stand_in_main_thread.h"
 #include "testsupport/call.h"
+#include "testsupport/hex.h"
 #include "testsupport/rdram_fixture.h"
 #include "testsupport/rom_builder.h"
 #include "unreached_routines.h"
@@ -44,6 +45,7 @@ namespace {
 
 using xlate::test::call;
 using xlate::test::CallArgs;
+using xlate::test::hex;
 using xlate::test::regs;
 using xlate::test::sx;
 
@@ -491,9 +493,7 @@ int check_boot(const xlate::test::RomBuilder& rom) {
         const std::string name = std::string(t.name) + " thread";
         checks.push_back({name + " id " + std::to_string(t.id), seen.id == t.id});
         checks.push_back({name + " at priority " + std::to_string(t.priority), seen.priority == t.priority});
-        char stack[32];
-        std::snprintf(stack, sizeof stack, " stack 0x%08X", t.stack_top);
-        checks.push_back({name + stack, seen.sp == t.stack_top - 16});
+        checks.push_back({name + " stack " + hex(t.stack_top), seen.sp == t.stack_top - 16});
         checks.push_back({name + " started", seen.state == kestrel::kThreadQueued});
         checks.push_back({name + " waits on its queue", seen.queue == t.waits_on && s.first_waiter[i] == t.record});
     }
