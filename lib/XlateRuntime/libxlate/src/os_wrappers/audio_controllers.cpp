@@ -5,7 +5,7 @@
 #include "kestrel/audio.h"
 #include "kestrel/controller_port.h"
 #include "kestrel/input_glue.h"
-#include "wrapper_registers.h"
+#include "xlate/calling.h"
 #include "xlate/os_wrappers.h"
 
 namespace xlate::os {
@@ -17,20 +17,20 @@ int g_get_length_calls = 0;
 } // namespace
 
 void osAiSetFrequency(uint8_t*, xlate_context* ctx) {
-    const uint32_t frequency = arg(ctx, 1);
-    ret_u32(ctx, frequency);
+    const uint32_t frequency = arg(ctx, 0);
+    ctx->r2 = frequency; // zero-extended
     kestrel::osAiSetFrequency(frequency);
 }
 
 void osAiSetNextBuffer(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t buffer = arg(ctx, 1);
-    const uint32_t size = arg(ctx, 2);
+    const uint32_t buffer = arg(ctx, 0);
+    const uint32_t size = arg(ctx, 1);
     const int earlier = g_next_buffer_calls++;
     if (earlier % 64 == 0) {
         std::fprintf(stderr, "[brx][ai] osAiSetNextBuffer #%d len=0x%X\n", earlier, size);
     }
     kestrel::queue_audio_buffer(rdram, buffer, size);
-    ret_s32(ctx, 0);
+    ctx->r2 = 0;
 }
 
 void osAiGetLength(uint8_t*, xlate_context* ctx) {
@@ -39,19 +39,19 @@ void osAiGetLength(uint8_t*, xlate_context* ctx) {
     if (earlier % 256 == 0) {
         std::fprintf(stderr, "[brx][ai] osAiGetLength #%d -> 0x%X\n", earlier, remaining);
     }
-    ret_u32(ctx, remaining);
+    ctx->r2 = remaining; // zero-extended
 }
 
 void osContInit(uint8_t* rdram, xlate_context* ctx) {
     uint8_t pattern = 0;
-    const int32_t result = kestrel::osContInit(rdram, arg(ctx, 1), &pattern, arg(ctx, 3));
-    wr_u8(rdram, arg(ctx, 2), pattern);
-    ret_s32(ctx, static_cast<uint32_t>(result));
+    const int32_t result = kestrel::osContInit(rdram, arg(ctx, 0), &pattern, arg(ctx, 2));
+    wr_u8(rdram, arg(ctx, 1), pattern);
+    ctx->r2 = n64_reg(static_cast<uint32_t>(result));
 }
 
 void osSiRawStartDma(uint8_t* rdram, xlate_context* ctx) {
-    const int32_t result = kestrel::osSiRawStartDma(rdram, static_cast<int32_t>(arg(ctx, 1)), arg(ctx, 2));
-    ret_s32(ctx, static_cast<uint32_t>(result));
+    const int32_t result = kestrel::osSiRawStartDma(rdram, static_cast<int32_t>(arg(ctx, 0)), arg(ctx, 1));
+    ctx->r2 = n64_reg(static_cast<uint32_t>(result));
 }
 
 } // namespace xlate::os

@@ -1,5 +1,5 @@
 // Wrappers of the cartridge calls: the PI handle and the two DMA calls.
-#include "wrapper_registers.h"
+#include "xlate/calling.h"
 #include "xlate/os_wrappers.h"
 #include "xlate/pi_dma.h"
 
@@ -21,23 +21,23 @@ void osCartRomInit(uint8_t* rdram, xlate_context* ctx) {
     wr_u8(rdram, kHandleType, 0);
     wr_u8(rdram, kHandleDomain, 0);
     wr_u32(rdram, kHandleBase, kCartBaseAddress);
-    ret_s32(ctx, kCartHandleAddress);
+    ctx->r2 = n64_reg(kCartHandleAddress);
 }
 
 void osEPiStartDma(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t handle = arg(ctx, 1);
-    const uint32_t mesg = arg(ctx, 2);
+    const uint32_t handle = arg(ctx, 0);
+    const uint32_t mesg = arg(ctx, 1);
     const uint32_t bus = (rd_u32(rdram, mesg + kIoMesgDevice) | rd_u32(rdram, handle + 0xC)) & 0x1FFFFFFF;
     do_dma(rdram, rd_u32(rdram, mesg + kIoMesgQueue), rd_u32(rdram, mesg + kIoMesgDram), bus,
-           rd_u32(rdram, mesg + kIoMesgSize), arg(ctx, 3));
-    ret_s32(ctx, 0);
+           rd_u32(rdram, mesg + kIoMesgSize), arg(ctx, 2));
+    ctx->r2 = 0;
 }
 
 void osPiStartDma(uint8_t* rdram, xlate_context* ctx) {
     // Always the ROM window, whatever device address the caller names.
-    const uint32_t bus = (arg(ctx, 4) & 0x0FFFFFFF) | kRomBusBase;
-    do_dma(rdram, stack_arg(rdram, ctx, 7), stack_arg(rdram, ctx, 5), bus, stack_arg(rdram, ctx, 6), arg(ctx, 3));
-    ret_s32(ctx, 0);
+    const uint32_t bus = (arg(ctx, 3) & 0x0FFFFFFF) | kRomBusBase;
+    do_dma(rdram, stack_word(rdram, ctx, 2), stack_word(rdram, ctx, 0), bus, stack_word(rdram, ctx, 1), arg(ctx, 2));
+    ctx->r2 = 0;
 }
 
 } // namespace xlate::os

@@ -2,15 +2,15 @@
 #include <cstdio>
 #include <algorithm>
 
-#include "wrapper_registers.h"
+#include "xlate/calling.h"
 #include "xlate/os_wrappers.h"
 #include "xlate/runtime.h"
 
 namespace xlate::os {
 
 void print_text(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t start = arg(ctx, 1);
-    const uint32_t count = arg(ctx, 2);
+    const uint32_t start = arg(ctx, 0);
+    const uint32_t count = arg(ctx, 1);
     // Text that would run past RDRAM ends where RDRAM ends.
     const uint64_t rdram_end = uint64_t{kRdramWindowStart} + kRdramWindowSize;
     if (start < kRdramWindowStart) {

@@ -8,7 +8,7 @@
 #include "kestrel/messages.h"
 #include "kestrel/threads.h"
 #include "kestrel/timers.h"
-#include "wrapper_registers.h"
+#include "xlate/calling.h"
 #include "xlate/os_wrappers.h"
 
 namespace xlate::os {
@@ -23,46 +23,46 @@ constexpr uint32_t kTaskTypeAudio = 2;
 } // namespace
 
 void osCreateThread(uint8_t* rdram, xlate_context* ctx) {
-    kestrel::osCreateThread(rdram, arg(ctx, 1), static_cast<int32_t>(arg(ctx, 2)), arg(ctx, 3), arg(ctx, 4),
-                            stack_arg(rdram, ctx, 5), static_cast<int32_t>(stack_arg(rdram, ctx, 6)));
+    kestrel::osCreateThread(rdram, arg(ctx, 0), static_cast<int32_t>(arg(ctx, 1)), arg(ctx, 2), arg(ctx, 3),
+                            stack_word(rdram, ctx, 0), static_cast<int32_t>(stack_word(rdram, ctx, 1)));
 }
 
 void osStartThread(uint8_t* rdram, xlate_context* ctx) {
-    kestrel::osStartThread(rdram, arg(ctx, 1));
+    kestrel::osStartThread(rdram, arg(ctx, 0));
 }
 
 void osSetThreadPri(uint8_t* rdram, xlate_context* ctx) {
-    kestrel::osSetThreadPri(rdram, arg(ctx, 1), static_cast<int32_t>(arg(ctx, 2)));
+    kestrel::osSetThreadPri(rdram, arg(ctx, 0), static_cast<int32_t>(arg(ctx, 1)));
 }
 
 void osGetThreadPri(uint8_t* rdram, xlate_context* ctx) {
-    ret_s32(ctx, static_cast<uint32_t>(kestrel::osGetThreadPri(rdram, arg(ctx, 1))));
+    ctx->r2 = n64_reg(static_cast<uint32_t>(kestrel::osGetThreadPri(rdram, arg(ctx, 0))));
 }
 
 void osCreateMesgQueue(uint8_t* rdram, xlate_context* ctx) {
-    kestrel::osCreateMesgQueue(rdram, arg(ctx, 1), arg(ctx, 2), arg(ctx, 3));
+    kestrel::osCreateMesgQueue(rdram, arg(ctx, 0), arg(ctx, 1), arg(ctx, 2));
 }
 
 void osSendMesg(uint8_t* rdram, xlate_context* ctx) {
-    ret_s32(ctx, static_cast<uint32_t>(kestrel::osSendMesg(rdram, arg(ctx, 1), arg(ctx, 2), arg(ctx, 3))));
+    ctx->r2 = n64_reg(static_cast<uint32_t>(kestrel::osSendMesg(rdram, arg(ctx, 0), arg(ctx, 1), arg(ctx, 2))));
 }
 
 void osRecvMesg(uint8_t* rdram, xlate_context* ctx) {
-    ret_s32(ctx, static_cast<uint32_t>(kestrel::osRecvMesg(rdram, arg(ctx, 1), arg(ctx, 2), arg(ctx, 3))));
+    ctx->r2 = n64_reg(static_cast<uint32_t>(kestrel::osRecvMesg(rdram, arg(ctx, 0), arg(ctx, 1), arg(ctx, 2))));
 }
 
 void osJamMesg(uint8_t* rdram, xlate_context* ctx) {
     if (kestrel::is_game_thread()) {
         kestrel::deliver_external_messages(rdram);
     }
-    const bool sent = kestrel::mesg_send(rdram, arg(ctx, 1), arg(ctx, 2), true, arg(ctx, 3) == kestrel::kMesgBlock);
+    const bool sent = kestrel::mesg_send(rdram, arg(ctx, 0), arg(ctx, 1), true, arg(ctx, 2) == kestrel::kMesgBlock);
     kestrel::check_running_queue(rdram);
-    ret_s32(ctx, sent ? 0 : static_cast<uint32_t>(-1));
+    ctx->r2 = n64_reg(sent ? 0 : static_cast<uint32_t>(-1));
 }
 
 void post_event_message(uint8_t* rdram, xlate_context* ctx) {
-    const bool sent = kestrel::mesg_send(rdram, arg(ctx, 1), arg(ctx, 2), false, false);
-    ret_s32(ctx, sent ? 0 : static_cast<uint32_t>(-1));
+    const bool sent = kestrel::mesg_send(rdram, arg(ctx, 0), arg(ctx, 1), false, false);
+    ctx->r2 = n64_reg(sent ? 0 : static_cast<uint32_t>(-1));
 }
 
 void idle_loop(uint8_t* rdram, xlate_context*) {
@@ -70,51 +70,51 @@ void idle_loop(uint8_t* rdram, xlate_context*) {
 }
 
 void osSetEventMesg(uint8_t*, xlate_context* ctx) {
-    kestrel::osSetEventMesg(static_cast<int32_t>(arg(ctx, 1)), arg(ctx, 2), arg(ctx, 3));
+    kestrel::osSetEventMesg(static_cast<int32_t>(arg(ctx, 0)), arg(ctx, 1), arg(ctx, 2));
 }
 
 void osViSetEvent(uint8_t*, xlate_context* ctx) {
-    kestrel::osViSetEvent(arg(ctx, 1), arg(ctx, 2), arg(ctx, 3));
+    kestrel::osViSetEvent(arg(ctx, 0), arg(ctx, 1), arg(ctx, 2));
 }
 
 void osViSetMode(uint8_t* rdram, xlate_context* ctx) {
-    kestrel::osViSetMode(rdram, arg(ctx, 1));
+    kestrel::osViSetMode(rdram, arg(ctx, 0));
 }
 
 void osViBlack(uint8_t*, xlate_context* ctx) {
-    kestrel::osViBlack(arg(ctx, 1) & 0xFF);
+    kestrel::osViBlack(arg(ctx, 0) & 0xFF);
 }
 
 void osViSetSpecialFeatures(uint8_t*, xlate_context* ctx) {
-    kestrel::osViSetSpecialFeatures(arg(ctx, 1));
+    kestrel::osViSetSpecialFeatures(arg(ctx, 0));
 }
 
 void osViGetCurrentFramebuffer(uint8_t*, xlate_context* ctx) {
-    ret_s32(ctx, kestrel::osViGetCurrentFramebuffer());
+    ctx->r2 = n64_reg(kestrel::osViGetCurrentFramebuffer());
 }
 
 void osViGetNextFramebuffer(uint8_t*, xlate_context* ctx) {
-    ret_s32(ctx, kestrel::osViGetNextFramebuffer());
+    ctx->r2 = n64_reg(kestrel::osViGetNextFramebuffer());
 }
 
 void osViSwapBuffer(uint8_t*, xlate_context* ctx) {
-    kestrel::osViSwapBuffer(arg(ctx, 1));
+    kestrel::osViSwapBuffer(arg(ctx, 0));
 }
 
 void osGetCount(uint8_t*, xlate_context* ctx) {
-    ret_u32(ctx, kestrel::osGetCount());
+    ctx->r2 = kestrel::osGetCount(); // zero-extended
 }
 
 void osGetTime(uint8_t*, xlate_context* ctx) {
-    ret_64(ctx, kestrel::osGetTime());
+    set_result64(ctx, kestrel::osGetTime());
 }
 
 void osVirtualToPhysical(uint8_t*, xlate_context* ctx) {
-    ret_u32(ctx, kestrel::osVirtualToPhysical(arg(ctx, 1)));
+    ctx->r2 = kestrel::osVirtualToPhysical(arg(ctx, 0)); // zero-extended
 }
 
 void osSpTaskStartGo(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t task = arg(ctx, 1);
+    const uint32_t task = arg(ctx, 0);
     const uint32_t type = rd_u32(rdram, task);
     if (type == kTaskTypeGfx) {
         g_gfx_tasks++;
@@ -128,11 +128,11 @@ void osSpTaskStartGo(uint8_t* rdram, xlate_context* ctx) {
 }
 
 void osSpTaskYielded(uint8_t*, xlate_context* ctx) {
-    ret_s32(ctx, 0);
+    ctx->r2 = 0;
 }
 
 void osPiDeviceBusy(uint8_t*, xlate_context* ctx) {
-    ret_s32(ctx, static_cast<uint32_t>(kestrel::__osPiDeviceBusy()));
+    ctx->r2 = n64_reg(static_cast<uint32_t>(kestrel::__osPiDeviceBusy()));
 }
 
 void no_effect(uint8_t*, xlate_context*) {}
