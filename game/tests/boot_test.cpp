@@ -11,7 +11,6 @@
 #include <iterator>
 #include <span>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,6 +26,7 @@
 #include "kestrel/threads.h"
 #include "stand_in_main_thread.h"
 #include "testsupport/call.h"
+#include "testsupport/files.h"
 #include "testsupport/hex.h"
 #include "testsupport/rdram_fixture.h"
 #include "testsupport/rom_builder.h"
@@ -45,6 +45,7 @@ namespace {
 
 using xlate::test::call;
 using xlate::test::CallArgs;
+using xlate::test::fresh_dir;
 using xlate::test::hex;
 using xlate::test::regs;
 using xlate::test::sx;
@@ -513,10 +514,7 @@ int check_boot(const xlate::test::RomBuilder& rom) {
 }
 
 void run_boot() {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("brx-boot-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = fresh_dir("boot");
     xlate::register_config_path(dir);
 
     xlate::test::RomBuilder rom(kBootRomSize);

@@ -6,9 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,7 +19,9 @@
 namespace brx::audio_ucode::test {
 namespace {
 
+using xlate::test::read_bytes;
 using xlate::test::read_text;
+using xlate::test::write_file;
 
 using xlate::test::AudioUcodeDataValues;
 
@@ -39,11 +38,7 @@ protected:
 // A scratch folder for sox's files, removed with the test.
 class TempDir {
 public:
-    TempDir() {
-        std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() / ("brx_rsp_tests_" + std::to_string(rd()));
-        std::filesystem::create_directories(path_);
-    }
+    TempDir() : path_(xlate::test::fresh_dir("rsp-tests")) {}
     ~TempDir() {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
@@ -114,8 +109,7 @@ TEST_F(AudioTasks, ResampledToneMeasuresAtItsPitch) {
     const auto tone = dir / "tone.raw";
     const std::string make = "sox -n " + raw_format() + " '" + tone.string() + "' synth 2 sine 440 vol 0.5";
     ASSERT_EQ(std::system(make.c_str()), 0) << "sox is needed: " << make;
-    std::ifstream in(tone, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes = read_bytes(tone);
     ASSERT_EQ(bytes.size(), 2u * 44100);
     constexpr uint32_t kTone = 0x80300000, kState = 0x80390000, kOut = 0x803A0000;
     ram.set_bytes(kTone, bytes);
@@ -139,8 +133,7 @@ TEST_F(AudioTasks, ResampledToneMeasuresAtItsPitch) {
         }
         const auto out_bytes = ram.bytes(kOut, 2 * kOutputs * kTasks);
         const auto out = dir / "resampled.raw";
-        std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(out_bytes.data()),
-                                                   static_cast<std::streamsize>(out_bytes.size()));
+        write_file(out, out_bytes);
         const auto stat_file = dir / "stat.txt";
         const std::string measure = "sox " + raw_format() + " '" + out.string() + "' -n stat 2> '" + stat_file.string() + "'";
         ASSERT_EQ(std::system(measure.c_str()), 0) << measure;

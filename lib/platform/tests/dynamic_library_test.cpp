@@ -4,7 +4,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <link.h>
-#include <unistd.h>
+
+#include "testsupport/files.h"
 
 namespace platform::test {
 
@@ -58,8 +59,7 @@ protected:
         const int rc = dlinfo(libm, RTLD_DI_LINKMAP, &map);
         dlclose(libm);
         ASSERT_EQ(rc, 0);
-        folder_ = std::filesystem::temp_directory_path() / ("brx-platform-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder_);
+        folder_ = xlate::test::fresh_dir("platform");
         path_ = folder_ / "libbrxcopiedmath.so";
         std::filesystem::copy_file(map->l_name, path_, std::filesystem::copy_options::overwrite_existing);
     }

@@ -1,15 +1,14 @@
 #include "platform/platform.h"
 
-#include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "testsupport/files.h"
 
 namespace platform::test {
 
@@ -18,26 +17,12 @@ namespace {
 namespace fs = std::filesystem;
 using platform::FileReadStatus;
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_text(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using xlate::test::read_text;
+using xlate::test::write_text;
 
 class Files : public ::testing::Test {
 protected:
-    void SetUp() override {
-        static std::atomic<int> counter{0};
-        dir_ = fs::temp_directory_path() / ("brx-platform-files-" + std::to_string(::getpid()) + "-" +
-                                            std::to_string(counter++));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
+    void SetUp() override { dir_ = xlate::test::fresh_dir("platform-files"); }
     void TearDown() override {
         std::error_code ec;
         fs::remove_all(dir_, ec);

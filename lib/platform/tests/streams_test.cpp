@@ -6,11 +6,12 @@
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <iostream>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include "testsupport/files.h"
 
 namespace platform::test {
 
@@ -50,18 +51,10 @@ int run_redirected_child(const std::vector<int>& closed, bool expect_missing, co
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class StreamRedirection : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() / ("brx-streams-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder_);
+        folder_ = xlate::test::fresh_dir("streams");
         log_ = folder_ / "BRXTranscoded.log";
     }
     void TearDown() override {
@@ -93,7 +86,7 @@ TEST_F(StreamRedirection, BothStreamsAndChildProcessesWriteToAFreshLog) {
         std::ofstream(log_) << std::string(4096, 'x') << '\n';
         for (int start = 0; start < 2; start++) {
             ASSERT_EQ(run_redirected_child(c.closed, c.missing, log_), 0);
-            EXPECT_EQ(read_file(log_), expected) << "start " << start + 1;
+            EXPECT_EQ(xlate::test::read_text(log_), expected) << "start " << start + 1;
         }
     }
 }

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace xlate::test {
@@ -16,6 +18,19 @@ std::string read_text(const std::filesystem::path& path) {
 
 void write_text(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<uint8_t> read_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("write_file: cannot write " + path.string());
+    }
 }
 
 std::filesystem::path fresh_dir(const std::string& what) {

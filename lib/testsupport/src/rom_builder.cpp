@@ -1,7 +1,6 @@
 #include "testsupport/rom_builder.h"
 
 #include <algorithm>
-#include <fstream>
 #include <stdexcept>
 
 #include <xxhash.h>
@@ -60,14 +59,6 @@ std::vector<uint8_t> RomBuilder::little_endian() const {
 
 uint64_t RomBuilder::hash() const {
     return XXH3_64bits(image_.data(), image_.size());
-}
-
-void write_file(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        throw std::runtime_error("write_file: cannot write " + path.string());
-    }
 }
 
 } // namespace xlate::test

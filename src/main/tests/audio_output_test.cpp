@@ -5,8 +5,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <system_error>
@@ -85,8 +83,7 @@ protected:
         }
         EXPECT_EQ(brx::get_frames_remaining(), 0u) << "the device never drained";
         brx::close_audio_device();
-        std::ifstream in(file, std::ios::binary);
-        const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::vector<uint8_t> bytes = xlate::test::read_bytes(file);
         std::vector<int16_t> samples;
         for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
             const auto lo = static_cast<uint8_t>(bytes[i]);

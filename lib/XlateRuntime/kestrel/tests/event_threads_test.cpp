@@ -15,7 +15,6 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +26,7 @@
 #include "kestrel/messages.h"
 #include "kestrel/vi_state.h"
 #include "platform/platform.h"
+#include "testsupport/files.h"
 #include "testsupport/rdram_fixture.h"
 #include "testsupport/recording_renderer.h"
 #include "xlate/rsp_dispatch.h"
@@ -40,6 +40,7 @@ using namespace std::chrono_literals;
 using kestrel::renderer::GraphicsApi;
 using kestrel::renderer::SetupResult;
 using xlate::test::factory_script;
+using xlate::test::fresh_dir;
 using xlate::test::recording_factory;
 using xlate::test::RecordingRenderer;
 using xlate::test::renderer_log;
@@ -403,9 +404,7 @@ bool stamped(const std::string& line, const std::function<bool(const std::string
 }
 
 void present_logs() {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("brx-event-logs-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = fresh_dir("event-logs");
     std::filesystem::current_path(dir);
     ::setenv("BRX_PRESENT_LUM", "1", 1);
     ::setenv("BRX_VI_LOG", "1", 1);

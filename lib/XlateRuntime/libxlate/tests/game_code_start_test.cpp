@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/call.h"
+#include "testsupport/files.h"
 #include "testsupport/rom_builder.h"
 #include "xlate/code_registry.h"
 #include "xlate/os_wrappers.h"
@@ -97,10 +98,7 @@ xlate::SectionTableEntry g_patch_sections[] = {{0, 0x80801000, 4, kPatchFuncs, 1
 const uint8_t kPatchImage[] = {0xDE, 0xAD, 0xBE, 0xEF};
 
 void run_game() {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("brx-code-start-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = fresh_dir("code-start");
     xlate::register_config_path(dir);
 
     RomBuilder rom(kRomSize);

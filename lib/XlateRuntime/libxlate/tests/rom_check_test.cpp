@@ -1,18 +1,16 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "testsupport/files.h"
 #include "testsupport/rom_builder.h"
 #include "xlate/game_table.h"
 #include "xlate/rom_check.h"
@@ -42,11 +40,6 @@ std::vector<uint8_t> bytes_of(const std::string& text) {
     return {text.begin(), text.end()};
 }
 
-std::vector<uint8_t> slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The digest the xxhash package's own tool gives, or nullopt when it cannot run.
 std::optional<uint64_t> xxhsum_h3(const fs::path& path) {
     const std::string command = "xxhsum -H3 '" + path.string() + "' 2>/dev/null";
@@ -71,10 +64,7 @@ std::optional<uint64_t> xxhsum_h3(const fs::path& path) {
 class RomCheck : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int counter = 0;
-        dir_ = fs::temp_directory_path() /
-               ("brx-rom-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(dir_);
+        dir_ = fresh_dir("rom-test");
         fs::create_directories(dir_ / "config");
         xlate::register_config_path(dir_ / "config");
 
@@ -107,7 +97,7 @@ protected:
 
     void accept_good_copy() {
         ASSERT_EQ(xlate::select_rom(user_file("good.z64", test_rom().big_endian()), kGameId), RomResult::Accepted);
-        ASSERT_EQ(slurp(stored()), test_rom().big_endian());
+        ASSERT_EQ(read_bytes(stored()), test_rom().big_endian());
     }
 
     fs::path dir_;
@@ -124,7 +114,7 @@ TEST_F(RomCheck, EveryByteOrderIsAcceptedAndStoredAsTheSameBigEndianFile) {
         fs::remove(stored());
         EXPECT_EQ(xlate::select_rom(user_file(std::string(name) + ".rom", bytes), kGameId), RomResult::Accepted);
         EXPECT_EQ(stored().filename(), "test.synthetic.z64");
-        EXPECT_EQ(slurp(stored()), test_rom().big_endian());
+        EXPECT_EQ(read_bytes(stored()), test_rom().big_endian());
         EXPECT_FALSE(fs::exists(temp()));
     }
     // Only the start fills the valid-ROM set.
@@ -136,14 +126,14 @@ TEST_F(RomCheck, StoredCopyHasTheDigestThatXxhsumGives) {
     const std::optional<uint64_t> digest = xxhsum_h3(stored());
     ASSERT_TRUE(digest.has_value()) << "xxhsum -H3 did not run";
     EXPECT_EQ(*digest, test_rom().hash());
-    EXPECT_EQ(*digest, xlate::rom_hash(slurp(stored())));
+    EXPECT_EQ(*digest, xlate::rom_hash(read_bytes(stored())));
 }
 
 TEST_F(RomCheck, ImageCutShortOfAWholeWordIsPaddedWithZeros) {
     std::vector<uint8_t> cut = test_rom().big_endian();
     cut.resize(cut.size() - 3);
     EXPECT_EQ(xlate::select_rom(user_file("cut.z64", cut), kGameId), RomResult::Accepted);
-    EXPECT_EQ(slurp(stored()), test_rom().big_endian());
+    EXPECT_EQ(read_bytes(stored()), test_rom().big_endian());
 }
 
 TEST_F(RomCheck, EveryRefusalHasItsCodeAndStoresNothing) {
@@ -213,7 +203,7 @@ TEST_F(RomCheck, FailedStoreReportsItAndKeepsTheEarlierCopy) {
     // The temporary file cannot be created.
     fs::create_directory(temp());
     EXPECT_EQ(xlate::select_rom(le, kGameId), RomResult::StoreFailed);
-    EXPECT_EQ(slurp(stored()), test_rom().big_endian());
+    EXPECT_EQ(read_bytes(stored()), test_rom().big_endian());
     fs::remove(temp());
 
     // The temporary file is created but the write stops part-way (a file
@@ -230,7 +220,7 @@ TEST_F(RomCheck, FailedStoreReportsItAndKeepsTheEarlierCopy) {
         std::signal(SIGXFSZ, old_handler);
         EXPECT_EQ(result, RomResult::StoreFailed);
     }
-    EXPECT_EQ(slurp(stored()), test_rom().big_endian());
+    EXPECT_EQ(read_bytes(stored()), test_rom().big_endian());
     EXPECT_FALSE(fs::exists(fs::symlink_status(temp())));
 
     // The finished file cannot take the stored copy's place.
@@ -244,7 +234,7 @@ TEST_F(RomCheck, ConfigPathThatIsAFileMakesTheStoreFail) {
     const fs::path not_a_folder = user_file("not-a-folder", bytes_of("x"));
     xlate::register_config_path(not_a_folder);
     EXPECT_EQ(xlate::select_rom(user_file("good.z64", test_rom().big_endian()), kGameId), RomResult::StoreFailed);
-    EXPECT_EQ(slurp(not_a_folder), bytes_of("x"));
+    EXPECT_EQ(read_bytes(not_a_folder), bytes_of("x"));
 }
 
 TEST_F(RomCheck, StoredCopyChangedOnDiskIsDeletedAtTheNextCheck) {

@@ -12,6 +12,7 @@
 
 #include "kestrel/kestrel.h"
 #include "platform/platform.h"
+#include "testsupport/files.h"
 #include "testsupport/rom_builder.h"
 #include "xlate/mod_system.h"
 #include "xlate/rdram.h"
@@ -70,10 +71,7 @@ RomBuilder test_rom() {
 
 // Registers the test game and stores its ROM in a fresh config folder.
 void set_up_game(const std::string& mod_game_id = {}, bool store_rom = true) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("brx-runtime-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = fresh_dir("runtime");
     xlate::register_config_path(dir);
 
     const auto rom = test_rom();

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/files.h"
 #include "testsupport/rdram_fixture.h"
 #include "xlate/runtime.h"
 #include "xlate/safe_file.h"
@@ -30,15 +30,10 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr std::size_t kSize = 32768;
 
-Bytes read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
+// Writes the file, its folder made first.
 void write_bytes(const fs::path& path, const Bytes& bytes) {
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    write_file(path, bytes);
 }
 
 Bytes pattern(std::size_t size, uint8_t seed) {
@@ -88,11 +83,7 @@ private:
 class SaveDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int counter = 0;
-        dir_ = fs::temp_directory_path() /
-               ("brx-save-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = fresh_dir("save");
         xlate::register_config_path(dir_);
         save_ = std::make_unique<xlate::SaveData>(xlate::SaveData::Hooks{
             [this] { return exited_.load(); },

@@ -8,7 +8,6 @@
 #include <sstream>
 #include <string>
 #include <tuple>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -44,10 +43,7 @@ const std::vector<xlate::config::ConfigOptionEnumOption> kModes = {
 class SettingsFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int counter = 0;
-        dir_ = fs::temp_directory_path() /
-               ("brx-settings-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(dir_);
+        dir_ = fresh_dir("settings");
         fs::create_directories(dir_ / xlate::config::kModConfigFolder);
         xlate::register_config_path(dir_);
     }

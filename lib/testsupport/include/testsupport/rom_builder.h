@@ -3,10 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "testsupport/files.h" // write_file, for the images built here
 
 namespace xlate::test {
 
@@ -28,7 +29,5 @@ public:
 private:
     std::vector<uint8_t> image_;
 };
-
-void write_file(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
 } // namespace xlate::test
