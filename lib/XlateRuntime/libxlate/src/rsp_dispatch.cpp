@@ -27,15 +27,26 @@ uint32_t dmem_u32(uint32_t addr) {
     std::memcpy(&v, dmem_word(addr), 4);
     return v;
 }
+uint8_t dmem_u8(uint32_t addr) { return g_dmem[(addr ^ 3) & (kDmemSize - 1)]; }
+// The RSP reads a halfword at any byte address: an odd one spans two words.
 uint16_t dmem_u16(uint32_t addr) {
+    if (addr & 1) {
+        return static_cast<uint16_t>(dmem_u8(addr) << 8 | dmem_u8(addr + 1));
+    }
     uint16_t v;
     std::memcpy(&v, g_dmem + ((addr ^ 2) & (kDmemSize - 2)), 2);
     return v;
 }
-uint8_t dmem_u8(uint32_t addr) { return g_dmem[(addr ^ 3) & (kDmemSize - 1)]; }
 void dmem_set_u32(uint32_t addr, uint32_t v) { std::memcpy(dmem_word(addr), &v, 4); }
-void dmem_set_u16(uint32_t addr, uint16_t v) { std::memcpy(g_dmem + ((addr ^ 2) & (kDmemSize - 2)), &v, 2); }
 void dmem_set_u8(uint32_t addr, uint8_t v) { g_dmem[(addr ^ 3) & (kDmemSize - 1)] = v; }
+void dmem_set_u16(uint32_t addr, uint16_t v) {
+    if (addr & 1) {
+        dmem_set_u8(addr, static_cast<uint8_t>(v >> 8));
+        dmem_set_u8(addr + 1, static_cast<uint8_t>(v));
+        return;
+    }
+    std::memcpy(g_dmem + ((addr ^ 2) & (kDmemSize - 2)), &v, 2);
+}
 
 const std::array<uint16_t, 512>& reciprocal_table() { return g_reciprocal; }
 const std::array<uint16_t, 512>& inverse_sqrt_table() { return g_inverse_sqrt; }

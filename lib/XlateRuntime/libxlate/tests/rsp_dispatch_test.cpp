@@ -87,4 +87,24 @@ TEST_F(RspRunTask, MissingMicrocodeAndAbnormalExitAreReportedAsFailure) {
 
 } // namespace
 
+// Halfwords sit at any byte address, the last one across the 4 KiB wrap.
+TEST(RspDmem, HalfwordsAreTheTwoBytesAtTheirAddress) {
+    for (uint32_t addr : {0x100u, 0x101u, 0x102u, 0x103u, 0xFFEu, 0xFFFu}) {
+        for (uint32_t i = 0; i < 0x1000; i++) {
+            xlate::rsp::dmem_set_u8(i, static_cast<uint8_t>(i * 7 + 1));
+        }
+        const uint32_t next = (addr + 1) & 0xFFF;
+        const auto expected = static_cast<uint16_t>(xlate::rsp::dmem_u8(addr) << 8 | xlate::rsp::dmem_u8(next));
+        EXPECT_EQ(xlate::rsp::dmem_u16(addr), expected) << std::hex << addr;
+
+        const uint8_t before = xlate::rsp::dmem_u8(addr - 1);
+        const uint8_t after = xlate::rsp::dmem_u8(next + 1);
+        xlate::rsp::dmem_set_u16(addr, 0xABCD);
+        EXPECT_EQ(xlate::rsp::dmem_u8(addr), 0xAB) << std::hex << addr;
+        EXPECT_EQ(xlate::rsp::dmem_u8(next), 0xCD) << std::hex << addr;
+        EXPECT_EQ(xlate::rsp::dmem_u8(addr - 1), before) << std::hex << addr;
+        EXPECT_EQ(xlate::rsp::dmem_u8(next + 1), after) << std::hex << addr;
+    }
+}
+
 } // namespace xlate::test
