@@ -16,6 +16,7 @@
 #include "game/engine/scene.h"
 #include "game/system_library/addresses.h"
 #include "game/system_library/matrix_kit.h"
+#include "matrix_fixture.h"
 #include "testsupport/call.h"
 #include "testsupport/rdram_fixture.h"
 #include "trig_fixture.h"
@@ -28,8 +29,6 @@ namespace {
 using namespace brx::engine;
 using xlate::test::CallArgs;
 using xlate::test::sx;
-
-using Matrix = std::array<float, 16>;
 
 uint32_t bits(float f) {
     return std::bit_cast<uint32_t>(f);
@@ -113,18 +112,8 @@ protected:
         }
     }
 
-    Matrix matrix(uint32_t addr) const {
-        Matrix m{};
-        for (uint32_t k = 0; k < 16; k++) {
-            m[k] = rdram.f32(addr + 4 * k);
-        }
-        return m;
-    }
-    void set_matrix(uint32_t addr, const Matrix& m) {
-        for (uint32_t k = 0; k < 16; k++) {
-            rdram.set_f32(addr + 4 * k, m[k]);
-        }
-    }
+    Matrix matrix(uint32_t addr) const { return rdram.floats<16>(addr); }
+    void set_matrix(uint32_t addr, const Matrix& m) { rdram.set_floats(addr, m); }
 
     // The view the matrix kit builds for these arguments, into kScratchA.
     Matrix reference_view(Point eye, Point target, Point up) {
@@ -154,13 +143,6 @@ Matrix product(const Matrix& a, const Matrix& b) {
         }
     }
     return out;
-}
-
-void expect_same_bits(const Matrix& got, const Matrix& want, const char* what) {
-    for (uint32_t k = 0; k < 16; k++) {
-        EXPECT_EQ(bits(got[k]), bits(want[k]))
-            << what << " [" << k / 4 << "][" << k % 4 << "]: " << got[k] << " vs " << want[k];
-    }
 }
 
 constexpr Point kTitleEye = {0.0f, 400.0f, 500.0f};

@@ -13,6 +13,7 @@
 
 #include "game/system_library/addresses.h"
 #include "game/system_library/matrix_kit.h"
+#include "matrix_fixture.h"
 #include "testsupport/call.h"
 #include "testsupport/mips_reference.h"
 #include "testsupport/rdram_fixture.h"
@@ -27,8 +28,6 @@ using xlate::test::CallArgs;
 using xlate::test::float_word;
 using xlate::test::sx;
 using xlate::test::word_float;
-
-using Matrix = std::array<float, 16>;
 
 constexpr uint32_t kMatrixA = 0x80100000;
 constexpr uint32_t kMatrixB = 0x80100040;
@@ -94,18 +93,8 @@ protected:
         rdram.set_f32(kPositionDegreeFactor, kPositionFactor);
     }
 
-    void set_matrix(uint32_t addr, const Matrix& m) {
-        for (uint32_t k = 0; k < 16; k++) {
-            rdram.set_f32(addr + 4 * k, m[k]);
-        }
-    }
-    Matrix matrix(uint32_t addr) const {
-        Matrix m{};
-        for (uint32_t k = 0; k < 16; k++) {
-            m[k] = rdram.f32(addr + 4 * k);
-        }
-        return m;
-    }
+    void set_matrix(uint32_t addr, const Matrix& m) { rdram.set_floats(addr, m); }
+    Matrix matrix(uint32_t addr) const { return rdram.floats<16>(addr); }
     std::array<uint32_t, 16> words(uint32_t addr) const {
         std::array<uint32_t, 16> w{};
         for (uint32_t k = 0; k < 16; k++) {
@@ -146,18 +135,9 @@ protected:
     xlate::test::Rdram rdram;
 };
 
-constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
 void expect_near_matrix(const Matrix& got, const Matrix& want, float tolerance) {
     for (uint32_t k = 0; k < 16; k++) {
         EXPECT_NEAR(got[k], want[k], tolerance) << "element [" << k / 4 << "][" << k % 4 << "]";
-    }
-}
-
-void expect_same_bits(const Matrix& got, const Matrix& want) {
-    for (uint32_t k = 0; k < 16; k++) {
-        EXPECT_EQ(float_word(got[k]), float_word(want[k]))
-            << "element [" << k / 4 << "][" << k % 4 << "]: " << got[k] << " vs " << want[k];
     }
 }
 
@@ -201,7 +181,7 @@ TEST_F(MatrixKit, FloatToFixedSplitsEachElementIntoItsTwoHalves) {
 }
 
 TEST_F(MatrixKit, IdentityConvertsToTheRspWords) {
-    set_matrix(kMatrixA, kIdentity);
+    set_matrix(kMatrixA, identity());
     to_fixed(kMatrixA, kFixed);
     const std::array<uint32_t, 16> want = {0x00010000, 0, 0x00000001, 0, 0, 0x00010000, 0, 0x00000001,
                                            0,          0, 0,          0, 0, 0,          0, 0};
@@ -231,7 +211,7 @@ TEST_F(MatrixKit, SimpleBuildersSetEveryElement) {
         Matrix want;
     };
     const Case cases[] = {
-        {"identity", func_80013310, {}, kIdentity},
+        {"identity", func_80013310, {}, identity()},
         {"translation", func_80013170, {2.5f, -3.0f, 0.0f}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2.5f, -3, 0, 1}},
         {"scale", func_8001C710, {2.0f, -0.5f, 4.0f}, {2, 0, 0, 0, 0, -0.5f, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1}},
         // Both sides 4 wide and centred on 0: exact terms, and the negated
@@ -255,7 +235,7 @@ TEST_F(MatrixKit, RotationTurnsByDegreesAndLeavesItsFactor) {
         Matrix want;
     };
     const Case cases[] = {
-        {0, 0, 0, kIdentity},
+        {0, 0, 0, identity()},
         {0, 0, 90, {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
         {0, 90, 0, {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1}},
         {90, 0, 0, {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1}},
@@ -285,7 +265,7 @@ TEST_F(MatrixKit, ViewLooksDownTheNegativeAxisFromTheEye) {
         Matrix want;
     };
     const Case cases[] = {
-        {{0, 0, 0, 0, 0, -1, 0, 1, 0}, kIdentity},
+        {{0, 0, 0, 0, 0, -1, 0, 1, 0}, identity()},
         {{1, 2, 3, 1, 2, 2, 0, 1, 0}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, -2, -3, 1}},
         // Looking along +x with up +y: right is +z, and the up length does not matter.
         {{0, 0, 0, 5, 0, 0, 0, 3, 0}, {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1}},

@@ -4,14 +4,15 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
 
 #include <gtest/gtest.h>
 
 #include "game/engine/addresses.h"
 #include "game/engine/scene.h"
+#include "matrix_fixture.h"
 #include "testsupport/call.h"
+#include "testsupport/mips_reference.h"
 #include "testsupport/rdram_fixture.h"
 
 namespace brx::test {
@@ -19,15 +20,8 @@ namespace brx::test {
 using namespace brx::engine;
 using xlate::test::call;
 using xlate::test::CallArgs;
+using xlate::test::float_word;
 using xlate::test::sx;
-
-using Matrix = std::array<float, 16>;
-
-constexpr Matrix identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
-constexpr Matrix translation(float x, float y, float z) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}; }
-constexpr Matrix scaling(float s) { return {s, 0, 0, 0, 0, s, 0, 0, 0, 0, s, 0, 0, 0, 0, 1}; }
-
-inline uint32_t float_word(float f) { return std::bit_cast<uint32_t>(f); }
 
 // Where the scenes keep their parts.
 inline constexpr uint32_t kPool = 0x80300000;     // record pool, as the scene set-up allocates it
@@ -43,18 +37,8 @@ class SceneTest : public ::testing::Test {
 protected:
     SceneTest() { ram.set_u32(kDrawRecordPoolWord, kPool); }
 
-    void set_matrix(uint32_t at, const Matrix& m) {
-        for (uint32_t i = 0; i < 16; i++) {
-            ram.set_f32(at + 4 * i, m[i]);
-        }
-    }
-    Matrix matrix(uint32_t at) const {
-        Matrix m{};
-        for (uint32_t i = 0; i < 16; i++) {
-            m[i] = ram.f32(at + 4 * i);
-        }
-        return m;
-    }
+    void set_matrix(uint32_t at, const Matrix& m) { ram.set_floats(at, m); }
+    Matrix matrix(uint32_t at) const { return ram.floats<16>(at); }
     void set_vector(uint32_t at, float x, float y, float z) {
         ram.set_f32(at, x);
         ram.set_f32(at + 4, y);

@@ -19,6 +19,13 @@ void Rdram::set_words(uint32_t addr, std::initializer_list<uint32_t> words) {
     }
 }
 
+void Rdram::set_floats(uint32_t addr, std::span<const float> values) {
+    for (float v : values) {
+        set_f32(addr, v);
+        addr += 4;
+    }
+}
+
 void Rdram::set_bytes(uint32_t addr, std::span<const uint8_t> bytes) {
     copy_to_rdram(base(), addr, bytes.data(), bytes.size());
 }

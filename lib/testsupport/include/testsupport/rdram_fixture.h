@@ -2,6 +2,8 @@
 // written through the N64 view (word order and byte XOR included).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -40,6 +42,16 @@ public:
 
     // Consecutive big-endian words from addr.
     void set_words(uint32_t addr, std::initializer_list<uint32_t> words);
+    // Consecutive floats from addr (a matrix, a vector).
+    void set_floats(uint32_t addr, std::span<const float> values);
+    template <std::size_t N>
+    std::array<float, N> floats(uint32_t addr) const {
+        std::array<float, N> out{};
+        for (std::size_t i = 0; i < N; i++) {
+            out[i] = f32(addr + 4 * static_cast<uint32_t>(i));
+        }
+        return out;
+    }
     // Bytes in N64 order from addr.
     void set_bytes(uint32_t addr, std::span<const uint8_t> bytes);
     std::vector<uint8_t> bytes(uint32_t addr, std::size_t count) const;
