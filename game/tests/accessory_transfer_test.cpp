@@ -69,18 +69,6 @@ uint32_t data_crc_by_division(const Bytes& data) {
     return remainder_of(message, 0x185, 8);
 }
 
-Bytes filled(uint8_t value) {
-    return Bytes(kAccessoryBlockSize, value);
-}
-
-Bytes counting(uint8_t from) {
-    Bytes out(kAccessoryBlockSize);
-    for (std::size_t i = 0; i < out.size(); i++) {
-        out[i] = static_cast<uint8_t>(from + i);
-    }
-    return out;
-}
-
 class AccessoryTransfer : public SerialTest {
 protected:
     uint32_t address_crc(uint32_t block) { return call(func_80023AE0, {block}).v0_u32(); }

@@ -32,18 +32,6 @@ constexpr uint32_t kData = kTestRecords + 0x200;
 constexpr uint32_t kBlock = kTestRecords + 0x300;
 constexpr uint8_t kUntouched = 0xAA;
 
-Bytes filled(uint8_t value, std::size_t count = kAccessoryBlockSize) {
-    return Bytes(count, value);
-}
-
-Bytes counting(uint8_t from) {
-    Bytes out(kAccessoryBlockSize);
-    for (std::size_t i = 0; i < out.size(); i++) {
-        out[i] = static_cast<uint8_t>(from + i);
-    }
-    return out;
-}
-
 // The 64-byte block that writes `data` at the motor block of channel 0.
 Bytes motor_block_of_channel_zero(const Bytes& data) {
     Bytes out = {0xFF, 0x23, 0x01, 0x03, 0xC0, 0x1B};

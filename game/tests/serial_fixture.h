@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/system_library/addresses.h"
 #include "kestrel/callbacks.h"
 #include "kestrel/controller_port.h"
 #include "kestrel/events.h"
@@ -88,6 +90,21 @@ inline constexpr int32_t kCallerPriority = 10;
 inline constexpr int32_t kLinePriority = 20;
 
 using Bytes = std::vector<uint8_t>;
+
+// An accessory block (or `count` bytes) of one value.
+inline Bytes filled(uint8_t value, std::size_t count = syslib::kAccessoryBlockSize) {
+    return Bytes(count, value);
+}
+
+// An accessory block counting up from `from`, so that a shifted or partial
+// copy shows.
+inline Bytes counting(uint8_t from) {
+    Bytes out(syslib::kAccessoryBlockSize);
+    for (std::size_t i = 0; i < out.size(); i++) {
+        out[i] = static_cast<uint8_t>(from + i);
+    }
+    return out;
+}
 // Called for the n-th SI event of a run (from 0), before it is handed on.
 using LineTamper = std::function<void(uint8_t* rdram, int event)>;
 

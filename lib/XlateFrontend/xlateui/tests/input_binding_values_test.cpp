@@ -19,16 +19,6 @@ namespace {
 using xlateinput::InputBinding;
 using xlateinput::InputType;
 
-InputBinding key(int32_t scancode) {
-    return {InputType::Keyboard, scancode};
-}
-InputBinding button(SDL_GameControllerButton b) {
-    return {InputType::ControllerButton, b};
-}
-InputBinding axis(int32_t id) {
-    return {InputType::ControllerAxis, id};
-}
-
 bool digital(int32_t player, const std::vector<InputBinding>& bindings) {
     return xlateinput::get_bindings_digital(player, bindings.data(), bindings.size());
 }

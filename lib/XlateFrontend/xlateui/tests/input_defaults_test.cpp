@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "input_support.h"
 #include "xlateui/input_defaults.h"
 
 namespace xlateinput::test {
@@ -21,12 +22,6 @@ using xlateinput::InputType;
 constexpr InputDevice kKeyboard = InputDevice::Keyboard;
 constexpr InputDevice kController = InputDevice::Controller;
 
-InputBinding key(SDL_Scancode scancode) {
-    return {InputType::Keyboard, scancode};
-}
-InputBinding button(SDL_GameControllerButton b) {
-    return {InputType::ControllerButton, b};
-}
 InputBinding plus(SDL_GameControllerAxis a) {
     return {InputType::ControllerAxis, a + 1};
 }

@@ -22,10 +22,6 @@ constexpr InputBinding kEmpty{};
 constexpr InputBinding kKeyX{InputType::Keyboard, SDL_SCANCODE_X};
 constexpr InputBinding kKeyY{InputType::Keyboard, SDL_SCANCODE_Y};
 
-GameInput input(int32_t value) {
-    return static_cast<GameInput>(value);
-}
-
 // A fresh profile state over fresh default tables for every test.
 class Profiles : public testing::Test {
 protected:

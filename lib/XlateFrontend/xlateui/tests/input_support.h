@@ -13,6 +13,21 @@
 
 namespace xlateinput::test {
 
+// Game inputs and bindings as the tests spell them: a key by its scancode, a
+// controller button or axis by SDL's id.
+inline GameInput input(int32_t value) {
+    return static_cast<GameInput>(value);
+}
+inline InputBinding key(int32_t scancode) {
+    return {InputType::Keyboard, scancode};
+}
+inline InputBinding button(int32_t id) {
+    return {InputType::ControllerButton, id};
+}
+inline InputBinding axis(int32_t id) {
+    return {InputType::ControllerAxis, id};
+}
+
 // An SDL virtual game controller with every standard button and axis, opened
 // and entered in the controller table for as long as it lives.
 class VirtualPad {

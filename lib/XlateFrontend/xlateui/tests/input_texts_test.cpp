@@ -20,20 +20,6 @@ std::string u8(const char8_t* text) {
     return reinterpret_cast<const char*>(text);
 }
 
-GameInput input(int32_t value) {
-    return static_cast<GameInput>(value);
-}
-
-InputBinding key(int32_t scancode) {
-    return {InputType::Keyboard, scancode};
-}
-InputBinding button(int32_t id) {
-    return {InputType::ControllerButton, id};
-}
-InputBinding axis(int32_t id) {
-    return {InputType::ControllerAxis, id};
-}
-
 TEST(GameInputTexts, SpotValuesOfKeysNamesAndDescriptions) {
     struct Case {
         int32_t value;
