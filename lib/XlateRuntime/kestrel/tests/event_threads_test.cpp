@@ -37,14 +37,11 @@ namespace kestrel::test {
 namespace {
 
 using namespace std::chrono_literals;
-using kestrel::renderer::GraphicsApi;
-using kestrel::renderer::SetupResult;
 using xlate::test::factory_script;
 using xlate::test::fresh_dir;
 using xlate::test::recording_factory;
 using xlate::test::RecordingRenderer;
 using xlate::test::renderer_log;
-using xlate::test::RendererCall;
 
 constexpr uint32_t kSpQueue = 0x80010000;
 constexpr uint32_t kDpQueue = 0x80010100;
@@ -177,7 +174,7 @@ void preparation_and_shut_down() {
     CHECK(5, protocol_ops() == started);
     // The VI Thread runs: its placeholder frames reach the context.
     CHECK(6, renderer_log().wait_for("blank"));
-    for (const RendererCall& c : renderer_log().calls()) {
+    for (const xlate::test::RendererCall& c : renderer_log().calls()) {
         if (c.op == "blank") {
             CHECK(7, c.framebuffer == kestrel::kPlaceholderFramebuffer0 && c.thread == "Gfx Thread");
             break;
@@ -351,8 +348,8 @@ void renderer_failure() {
     xlate::test::Rdram rdram;
     use_recording_renderer();
     factory_script().valid = false;
-    factory_script().result = SetupResult::ApiUnsupported;
-    factory_script().api = GraphicsApi::Metal;
+    factory_script().result = renderer::SetupResult::ApiUnsupported;
+    factory_script().api = renderer::GraphicsApi::Metal;
     kestrel::set_error_callbacks({[](const std::string& text) { g_error_box = text; }});
     kestrel::set_events_callbacks({nullptr, [] { renderer_log().note("gfx_init"); }});
 
