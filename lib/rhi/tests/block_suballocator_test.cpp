@@ -3,7 +3,7 @@
 
 #include "common/block_suballocator.h"
 
-namespace strata {
+namespace strata::test {
 namespace {
 
 TEST(BlockSuballocator, BestFitTakesTheSmallestHoleThatHoldsTheRange) {
@@ -74,4 +74,4 @@ TEST(BlockSuballocator, LinearReusesOnlyTheTailAndRestartsWhenEmpty) {
 }
 
 } // namespace
-} // namespace strata
+} // namespace strata::test

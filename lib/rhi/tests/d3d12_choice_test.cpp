@@ -8,7 +8,7 @@
 #include "d3d12/portable/d3d12_choice.h"
 #include "d3d12/portable/dxgi_values.h"
 
-namespace strata {
+namespace strata::test {
 namespace {
 
 constexpr uint64_t MiB = 1024 * 1024;
@@ -155,4 +155,4 @@ TEST(D3D12AdapterNames, Utf16DescriptionsBecomeUtf8) {
 }
 
 } // namespace
-} // namespace strata
+} // namespace strata::test

@@ -10,7 +10,7 @@
 #include "d3d12/portable/d3d12_descriptor_blocks.h"
 #include "d3d12/portable/d3d12_descriptor_layout.h"
 
-namespace strata {
+namespace strata::test {
 namespace {
 
 using Blocks = std::vector<std::pair<uint32_t, uint32_t>>;
@@ -314,4 +314,4 @@ TEST(D3D12DescriptorSetLayout, EmptyDescriptionHasNothingToWrite) {
 }
 
 } // namespace
-} // namespace strata
+} // namespace strata::test

@@ -7,7 +7,7 @@
 #include "d3d12/portable/d3d12_translation.h"
 #include "vulkan/vulkan_translation.h"
 
-namespace strata {
+namespace strata::test {
 namespace {
 
 TEST(FormatTables, ShadersViewDepthFormatsThroughTheirColourEquivalents) {
@@ -163,4 +163,4 @@ TEST(FormatTables, QueueTypesAndHeapTypesOfDirect3D12) {
 }
 
 } // namespace
-} // namespace strata
+} // namespace strata::test

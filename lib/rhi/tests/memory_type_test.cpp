@@ -4,7 +4,7 @@
 
 #include "vulkan/vulkan_memory_types.h"
 
-namespace strata {
+namespace strata::test {
 namespace {
 
 constexpr VkMemoryPropertyFlags DL = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
@@ -144,4 +144,4 @@ TEST(VulkanMemoryTypeChoice, NonCoherentRangesCoverWholeAtoms) {
 }
 
 } // namespace
-} // namespace strata
+} // namespace strata::test

@@ -7,7 +7,7 @@
 #include "strata/render_dxgi_format.h"
 #include "strata/render_vulkan_format.h"
 
-namespace strata {
+namespace strata::test {
 namespace {
 
 struct FormatCase {
@@ -118,4 +118,4 @@ TEST(FormatTables, ValuesPastTheLastFormatAreRejectedByBothApis) {
 }
 
 } // namespace
-} // namespace strata
+} // namespace strata::test

@@ -6,7 +6,7 @@
 #include "d3d12/portable/d3d12_resource_values.h"
 #include "vulkan/vulkan_resource_translation.h"
 
-namespace strata {
+namespace strata::test {
 namespace {
 
 using F = RenderBufferFlags;
@@ -234,4 +234,4 @@ TEST(TimestampRules, TicksBecomeNanoseconds) {
 }
 
 } // namespace
-} // namespace strata
+} // namespace strata::test

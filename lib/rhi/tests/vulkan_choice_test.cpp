@@ -7,7 +7,7 @@
 
 #include "vulkan/vulkan_choice.h"
 
-namespace strata {
+namespace strata::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -240,4 +240,4 @@ TEST(VulkanCapabilities, CombinedFeaturesNeedEveryPart) {
 }
 
 } // namespace
-} // namespace strata
+} // namespace strata::test
