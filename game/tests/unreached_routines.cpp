@@ -6,6 +6,8 @@
 
 #include "xlate/overlays.h"
 
+namespace brx::test {
+
 namespace {
 
 enum RoutineIndex : std::size_t {
@@ -21,7 +23,8 @@ std::atomic<uint32_t> g_calls[kRoutineCount];
 } // namespace
 
 // The names the linker gives: __real_ is the routine, __wrap_ what every
-// other object file's reference now reaches.
+// other object file's reference now reaches. C linkage keeps them out of the
+// namespace's names.
 extern "C" {
 #define BRX_STAND_IN(address, size)                                        \
     void __real_func_##address(uint8_t* rdram, xlate_context* ctx);        \
@@ -32,8 +35,6 @@ extern "C" {
 BRX_UNREACHED_ROUTINES(BRX_STAND_IN)
 #undef BRX_STAND_IN
 }
-
-namespace brx::test {
 
 namespace {
 constexpr UnreachedRoutine kRoutines[] = {
