@@ -112,9 +112,9 @@ uint32_t call(xlate_func_t* fn, uint8_t* rdram, xlate_context* ctx, Args... args
     return result(ctx);
 }
 
-// A call from host code that stands in for a game routine (the tests'
-// stand-ins): a0..a3 not given are set to 0, so nothing of the host's earlier
-// calls reaches the routine. Translated code uses call().
+// A call from host code that has no caller's registers to pass on (test
+// scenarios driving a routine): a0..a3 not given are set to 0, so nothing of
+// the host's earlier calls reaches the routine. Translated code uses call().
 inline uint32_t call_with(xlate_func_t* fn, uint8_t* rdram, xlate_context* ctx, uint32_t a0 = 0, uint32_t a1 = 0,
                           uint32_t a2 = 0, uint32_t a3 = 0) {
     return call(fn, rdram, ctx, a0, a1, a2, a3);
