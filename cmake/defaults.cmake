@@ -18,12 +18,26 @@ if(BRX_TSAN)
 endif()
 
 # Adds one test executable of a library from the sources in its tests/ folder.
+# VULKAN marks tests that run on the machine's Vulkan driver: the validation
+# layers are switched on from outside the program (every message they send
+# fails the test that caused it, see strata_vulkan_fixture) and the tests carry
+# the vulkan label, so a skip fails CI.
 function(brx_add_tests name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "VULKAN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE brx_defaults brx_testsupport GTest::gtest_main GTest::gmock ${ARG_LIBS})
+  # Test discovery flattens property lists, so an ENVIRONMENT property keeps
+  # only its first variable; the tests start through `cmake -E env` instead.
+  set(environment BRX_TEST_BUILD_DIR=${CMAKE_BINARY_DIR} LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp)
+  set(labels "")
+  if(ARG_VULKAN)
+    list(APPEND environment VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
+      VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT)
+    set(labels LABELS vulkan TIMEOUT 120)
+  endif()
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${environment}")
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "BRX_TEST_BUILD_DIR=${CMAKE_BINARY_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
+    PROPERTIES ${labels})
 endfunction()
 
 # Builds a file into a target as `std::span<const uint8_t> symbol()`.
