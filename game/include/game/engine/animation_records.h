@@ -1,0 +1,139 @@
+// Character animation: the per-character streaming slots, their bone
+// records, the animation info table and the play record that callers keep
+// inside their own records.
+#pragma once
+
+#include <cstdint>
+
+#include "xlate/record.h"
+
+namespace brx::engine {
+
+using xlate::ArrayField;
+using xlate::Field;
+
+// Filled by func_800097EC inside a caller's record. The match reads the
+// same bytes under its own names (the aliases below).
+struct AnimPlayRecord {
+    static constexpr uint32_t size = 24;
+    static constexpr Field<uint32_t, 0> turn{}; // 4096ths of a turn
+    static constexpr Field<uint8_t, 4> frame_count{};
+    static constexpr Field<uint8_t, 5> info_flag{}; // AnimInfo byte 1 bit 7
+    static constexpr Field<uint8_t, 6> info_low{};  // AnimInfo byte 0 bits 0-3
+    static constexpr Field<uint8_t, 7> kind{};
+    static constexpr ArrayField<uint8_t, 8, 11> timing{}; // AnimInfo bytes 3-13
+    static constexpr Field<uint8_t, 19> info_byte_2{};
+    static constexpr Field<uint8_t, 20> animation_class{};
+    static constexpr ArrayField<uint8_t, 21, 2> info_tail{}; // AnimInfo bytes 14, 15
+
+    // The match's names.
+    static constexpr auto loop_flag = info_flag;
+    static constexpr auto end_posture = info_low;
+    static constexpr auto end_stance = kind;
+    static constexpr uint32_t guard_window_first = 4; // timing index of +0x364
+    static constexpr uint32_t key_frame = 7;          // timing index of +0x367
+};
+
+// One entry of the animation info table (ROM file 618), per animation index.
+struct AnimInfo {
+    static constexpr uint32_t size = 32;
+    static constexpr Field<uint8_t, 0> class_and_low{};
+    static constexpr Field<uint8_t, 1> flag_byte{};
+    static constexpr Field<uint8_t, 2> byte_2{};
+    static constexpr ArrayField<uint8_t, 3, 11> timing{};
+    static constexpr ArrayField<uint8_t, 14, 2> tail{};
+    static constexpr ArrayField<uint8_t, 16, 8, 2> event_frame{};
+    static constexpr ArrayField<uint8_t, 17, 8, 2> event_code{}; // 0 = no event
+};
+
+inline constexpr int32_t kFirstAnimationFile = 2901;
+inline constexpr uint32_t kAnimationCount = 2598;
+// Rotation word of a bone entry: bit 31 position present, bit 30 short.
+enum class BoneEntryWord : uint32_t { short_position = 0x40000000, position = 0x80000000 };
+inline constexpr uint32_t kKeyFrameBytes = 98;
+
+// A bone: rotations and positions, the vertex box of its part and the
+// global points the pose update derives (floats).
+struct BoneRecord {
+    static constexpr uint32_t size = 124;
+    static constexpr ArrayField<float, 0x00, 3> rotation{}; // degrees
+    static constexpr ArrayField<float, 0x0C, 3> position{};
+    static constexpr ArrayField<float, 0x18, 3> previous_rotation{};
+    static constexpr ArrayField<float, 0x24, 3> previous_position{};
+    static constexpr ArrayField<float, 0x30, 3> box_min{};
+    static constexpr ArrayField<float, 0x3C, 3> box_max{};
+    static constexpr ArrayField<float, 0x48, 3> box_centre{};
+    static constexpr ArrayField<float, 0x54, 3> global_centre{}; // x negated
+    static constexpr ArrayField<float, 0x60, 3> pivot{};
+    static constexpr ArrayField<float, 0x6C, 3> global_pivot{}; // x negated
+    static constexpr Field<float, 0x78> heading{};              // degrees
+};
+inline constexpr uint32_t kBoneCount = 23;
+struct CharacterBones {
+    static constexpr uint32_t size = kBoneCount * BoneRecord::size;
+    static constexpr xlate::RecordAt<BoneRecord, 0, kBoneCount> bones{};
+};
+
+// One animation stream per character. The queue (+0x58) and the PI request
+// (+0x70) are the OS records; their fields are named where they are used.
+struct CharacterSlot {
+    static constexpr uint32_t size = 140;
+    static constexpr Field<uint8_t, 0x00> first_update{};
+    static constexpr Field<uint8_t, 0x01> restart{};
+    static constexpr Field<int16_t, 0x02> streaming{}; // -1 none
+    static constexpr Field<uint32_t, 0x04> read_pointer{};
+    static constexpr Field<uint32_t, 0x08> next_rom{};
+    static constexpr Field<uint32_t, 0x0C> write_pointer{};
+    static constexpr Field<uint32_t, 0x10> bytes_left{};
+    static constexpr Field<int16_t, 0x14> playing{};      // -1 none
+    static constexpr Field<int16_t, 0x16> last_decoded{}; // -1 none
+    static constexpr ArrayField<float, 0x18, 16> scale_matrix{};
+    static constexpr uint32_t queue = 0x58;               // OSMesgQueue, 24 bytes
+    static constexpr Field<uint16_t, 0x70> io_type{};     // OSIoMesg from +0x70
+    static constexpr Field<uint8_t, 0x72> io_priority{};
+    static constexpr Field<uint32_t, 0x74> io_queue{};
+    static constexpr Field<uint32_t, 0x78> io_rdram{};
+    static constexpr Field<uint32_t, 0x7C> io_rom{};
+    static constexpr Field<uint32_t, 0x80> io_size{};
+    static constexpr Field<uint32_t, 0x84> io_handle{};
+    static constexpr Field<uint32_t, 0x88> message{};
+};
+
+inline constexpr uint32_t kCharacters = 4;
+inline constexpr xlate::Block<CharacterSlot, 0x80047BE8, kCharacters> kCharacterSlots{};
+
+// Words that keep the header table (word i = the first four bytes of
+// animation file 2,901 + i) and the info table; heap blocks.
+struct AnimationTableWords {
+    static constexpr uint32_t size = 8;
+    static constexpr Field<uint32_t, 0> headers{};
+    static constexpr Field<uint32_t, 4> infos{};
+};
+inline constexpr xlate::Block<AnimationTableWords, 0x80047E18> kAnimationTableWords{};
+static_assert(kCharacterSlots.end == kAnimationTableWords.address, "the table words follow the slots");
+
+inline constexpr xlate::Block<CharacterBones, 0x80047E20, kCharacters> kCharacterBones{};
+
+// Streaming globals: the cartridge handle, the stream buffers (26,752-byte
+// heap blocks), the key-frame scratch and the last absolute position.
+inline constexpr uint32_t kStreamCartHandle = 0x80047BD0;
+struct StreamBufferWords {
+    static constexpr uint32_t size = 16;
+    static constexpr ArrayField<uint32_t, 0, 4> buffer{};
+};
+inline constexpr xlate::Block<StreamBufferWords, 0x80047BD8> kStreamBuffers{};
+static_assert(kStreamBuffers.end == kCharacterSlots.address);
+struct KeyFrameScratch {
+    static constexpr uint32_t size = 19 * 12;
+    static constexpr ArrayField<float, 0, 19 * 3> values{};
+};
+inline constexpr xlate::Block<KeyFrameScratch, 0x8004B67C> kNextPositions{};
+inline constexpr xlate::Block<KeyFrameScratch, 0x8004B794> kNextRotations{};
+struct AnimationGlobals {
+    static constexpr uint32_t size = 0x10;
+    static constexpr Field<uint16_t, 0x0> sound_events{}; // 0x8004B89C, 1 after set-up
+    static constexpr ArrayField<float, 0x4, 3> last_position{};
+};
+inline constexpr xlate::Block<AnimationGlobals, 0x8004B89C> kAnimationGlobals{};
+
+} // namespace brx::engine

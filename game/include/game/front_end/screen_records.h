@@ -1,0 +1,198 @@
+// The front end's screens: descriptors and element definitions of the
+// overlay's data, the 36 screen records, the element records built for them,
+// the screen driver's globals and the pad state the menus read.
+#pragma once
+
+#include <cstdint>
+
+#include "game/engine/addresses.h"
+#include "xlate/record.h"
+
+namespace brx::front_end {
+
+using xlate::Block;
+using xlate::Field;
+
+// The pad state the menus read, in the layout of a pad record.
+struct MenuPad {
+    static constexpr uint32_t size = 12;
+    static constexpr Field<uint32_t, 0x0> status{};
+    static constexpr Field<uint16_t, 0x4> held{};
+    static constexpr Field<uint16_t, 0x6> pressed{};
+    static constexpr Field<uint16_t, 0x8> repeat{}; // in place of the pad record's released buttons
+    static constexpr Field<int8_t, 0xA> stick_x{};
+    static constexpr Field<int8_t, 0xB> stick_y{};
+};
+static_assert(MenuPad::size == engine::kPadRecordSize);
+inline constexpr Block<MenuPad, 0x800E6308> kMenuPad{};
+
+struct ScreenDescriptor {
+    static constexpr uint32_t size = 12;
+    static constexpr Field<uint32_t, 0x0> elements{}; // ElementDefinition array
+    static constexpr Field<uint8_t, 0x4> view{};      // ScreenView index
+    static constexpr Field<uint8_t, 0x5> element_count{};
+    static constexpr Field<uint16_t, 0x6> title{};
+    static constexpr Field<uint8_t, 0x8> cursor{};
+    static constexpr Field<uint8_t, 0x9> position{}; // depth 384 x index
+};
+
+enum class DefinitionFlags : uint16_t {
+    slot_mask = 0x00F0,
+    no_bounce_scaling = 0x0200,
+    never_opaque = 0x0800,
+    no_highlight = 0x1000,
+    bright_pulse = 0x4000,
+    fixed_pulse = 0x8000,
+};
+struct ElementDefinition {
+    static constexpr uint32_t size = 22;
+    static constexpr Field<int16_t, 0x00> x{};
+    static constexpr Field<int16_t, 0x02> y{};
+    static constexpr Field<uint16_t, 0x04> scale{}; // x 1024
+    static constexpr Field<uint16_t, 0x0A> type{};
+    static constexpr Field<uint16_t, 0x0C> help{};
+    static constexpr Field<uint8_t, 0x0E> placement{};
+    static constexpr Field<uint8_t, 0x0F> image_class{};
+    static constexpr Field<int16_t, 0x10> linked{}; // -1 none
+    static constexpr Field<int16_t, 0x12> action{};
+    static constexpr Field<uint16_t, 0x14> flags{}; // DefinitionFlags
+};
+
+struct FrontEndScreen {
+    static constexpr uint32_t size = 312;
+    static constexpr Field<uint32_t, 0x00> descriptor{};
+    static constexpr Field<int16_t, 0x04> cursor{};
+    static constexpr Field<int16_t, 0x06> view{};
+    static constexpr Field<int16_t, 0x08> position{};
+    static constexpr Field<int16_t, 0x0C> x_offset{};
+    static constexpr Field<int16_t, 0x0E> y_offset{};
+    static constexpr Field<int16_t, 0x10> depth_offset{};
+    static constexpr Field<uint32_t, 0x14> first_element{};
+    static constexpr uint32_t node = 0x58; // SceneNode, kind 6
+};
+static_assert(FrontEndScreen::node + engine::kSceneNodeSize <= FrontEndScreen::size);
+
+enum class ElementFlags : uint16_t {
+    invisible = 0x01,
+    place_swap = 0x06,
+    bouncing = 0x08,
+    hidden = 0x20,
+    dimmed = 0x40,
+    pulse = 0x80,
+    range_last = 0x0F00,
+    range_first = 0xF000,
+};
+// `ScreenElement`, 328 bytes per element, consecutive for a screen.
+struct ScreenElement {
+    static constexpr uint32_t size = 328;
+    static constexpr Field<float, 0x00> x{};
+    static constexpr Field<float, 0x04> y{};
+    static constexpr Field<int16_t, 0x08> bounce{};
+    static constexpr Field<uint16_t, 0x0A> flags{}; // ElementFlags
+    static constexpr Field<uint8_t, 0x0C> target_slot{};
+    static constexpr Field<uint8_t, 0x0D> slot{};
+    static constexpr Field<uint8_t, 0x0E> clamped_slot{};
+    static constexpr Field<uint8_t, 0x0F> bounce_steps{};
+    static constexpr Field<int16_t, 0x10> slot_offset{};
+    static constexpr Field<int16_t, 0x12> slot_velocity{};
+    static constexpr Field<int16_t, 0x14> brightness{};
+    static constexpr Field<uint8_t, 0x16> alpha{};
+    static constexpr Field<uint8_t, 0x17> grey{};
+    static constexpr Field<uint8_t, 0x18> brightness_speed{};
+    static constexpr Field<uint8_t, 0x19> alpha_speed{};
+    static constexpr Field<uint16_t, 0x1A> help{};
+    static constexpr Field<float, 0x1C> scale{};
+    static constexpr Field<uint16_t, 0x20> type{}; // high byte kind, low byte parameter
+    static constexpr Field<uint16_t, 0x22> value{};
+    static constexpr Field<uint32_t, 0x24> definition{};
+    static constexpr uint32_t node = 0x68; // SceneNode, kind 3
+    static constexpr Field<uint32_t, 0x144> linked{};
+};
+static_assert(ScreenElement::node + engine::kSceneNodeSize <= ScreenElement::linked.offset);
+inline constexpr uint32_t kElementCapacity = 640;
+
+struct ElementPlacement {
+    static constexpr uint32_t size = 16;
+    static constexpr Field<uint32_t, 0x0> display_list{};
+    static constexpr Field<uint32_t, 0x4> vertices{};
+    static constexpr Field<uint16_t, 0x8> vertex_count{}; // low byte also the draw layer
+    static constexpr xlate::ArrayField<int16_t, 0xA, 3> offset{};
+};
+
+// `ScreenView`, also called the grid placement record.
+struct ScreenView {
+    static constexpr uint32_t size = 16;
+    static constexpr xlate::ArrayField<int16_t, 0x4, 3> translation{};
+    static constexpr xlate::ArrayField<int16_t, 0xA, 3> angle{}; // degrees
+};
+using GridPlacement = ScreenView;
+
+inline constexpr uint32_t kScreenCount = 36;
+inline constexpr Block<FrontEndScreen, 0x800DD430, kScreenCount> kScreens{};
+
+// The screen driver's words behind the screens.
+struct ScreenDriver {
+    static constexpr uint32_t size = 0x2CC;
+    static constexpr Field<uint32_t, 0x00> element_buffer{};
+    static constexpr Field<uint32_t, 0x04> current_screen{};
+    static constexpr Field<uint32_t, 0x08> current_element{};
+    static constexpr Field<uint32_t, 0x0C> list_buffer{};
+    static constexpr Field<uint32_t, 0x10> list_pointer{};
+    static constexpr Field<uint32_t, 0x14> list_half{};
+    static constexpr Field<uint32_t, 0x18> vertex_buffer{};
+    static constexpr Field<uint32_t, 0x1C> vertex_pointer{};
+    static constexpr uint32_t root_node = 0x20;      // 0x800E0030
+    static constexpr uint32_t highlight_node = 0x100; // 0x800E0110
+    static constexpr uint32_t overlay_node = 0x1E0;   // 0x800E01F0
+    static constexpr Field<int16_t, 0x2BC> element_count{};
+    static constexpr Field<float, 0x2C0> zoom{};
+    static constexpr Field<uint32_t, 0x2C4> fade{};
+    static constexpr Field<uint8_t, 0x2C8> pulse{};
+    static constexpr Field<uint8_t, 0x2CA> pulse_counter{};
+};
+inline constexpr Block<ScreenDriver, 0x800E0010> kScreenDriver{};
+static_assert(kScreens.end == kScreenDriver.address, "the driver's words follow the screens");
+static_assert(kScreenDriver.address + ScreenDriver::overlay_node + engine::kSceneNodeSize <=
+              kScreenDriver.address + ScreenDriver::element_count.offset);
+
+// Front-end scratch words that each screen sets up on entry. The views:
+struct NameEntryState {
+    static constexpr uint32_t size = 16;
+    static constexpr Field<int32_t, 0x0> column{};
+    static constexpr Field<int32_t, 0x4> row{};
+    static constexpr Field<int32_t, 0x8> field{};
+    static constexpr Field<int32_t, 0xC> text_cursor{};
+};
+struct NoticeWords {
+    static constexpr uint32_t size = 16;
+    static constexpr xlate::ArrayField<int32_t, 0, 4> word{};
+};
+struct PortListState {
+    static constexpr uint32_t size = 0x30;
+    static constexpr xlate::ArrayField<int32_t, 0x00, 4> cursor_row{};
+    static constexpr xlate::ArrayField<int32_t, 0x10, 4> first_row{};
+    static constexpr xlate::ArrayField<int32_t, 0x20, 4> list_state{};
+};
+struct PanelMarkers {
+    static constexpr uint32_t size = 16;
+    static constexpr xlate::ArrayField<int32_t, 0, 4> position{}; // -1 no marker
+};
+inline constexpr uint32_t kScratchWords = 0x800E0670;
+// Row tables of the table screens, the per-port display words, and the
+// shares of the category screens, all at 0x800E0518.
+struct TableRows {
+    static constexpr uint32_t size = 0x80;
+    static constexpr xlate::ArrayField<int32_t, 0, 32> word{};
+};
+struct PortDisplayWords {
+    static constexpr uint32_t size = 0x80;
+    static constexpr xlate::ArrayField<int32_t, 0, 32> line{}; // 8 per port, (label << 4) | value
+};
+struct CategoryItems {
+    static constexpr uint32_t size = 0x80;
+    static constexpr xlate::ArrayField<int32_t, 0, 16, 8> ratio{};
+    static constexpr xlate::ArrayField<int32_t, 4, 16, 8> share{};
+};
+inline constexpr uint32_t kRowWords = 0x800E0518;
+
+} // namespace brx::front_end

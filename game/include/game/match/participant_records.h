@@ -1,0 +1,346 @@
+// The four participant records of a match, the per-participant tables and
+// data files around them, the current-participant words and the match
+// globals. Owned by the match overlay; all of its code works on these blocks.
+#pragma once
+
+#include <cstdint>
+
+#include "game/engine/animation_records.h"
+#include "game/match/move_records.h"
+#include "xlate/record.h"
+
+namespace brx::match {
+
+using xlate::ArrayField;
+using xlate::Block;
+using xlate::Field;
+using xlate::RecordAt;
+
+// Flag word A (+0x18), the high word of the participant's 64-bit flag set.
+enum class FlagsA : uint32_t {
+    pushing = 0x02,
+    guard = 0x04,
+    attacking = 0x10,
+    turn_side = 0x20,
+    per_action = 0x40,
+    from_actions_16_17 = 0x80,
+    took_part_in_hit = 0x100,
+    not_nearby = 0x200,
+    tracking = 0x400,
+    query_bit_10 = 0x800,
+    effect_pending = 0x2000,
+    carried_status = 0x8000,
+    count_steps = 0x10000,
+    steps_exceeded = 0x20000,
+    above_corner = 0x40000,
+    knocked_down = 0x80000,
+    corner_results_off = 0x100000,
+    pair_33_34_ability = 0x200000,
+    cpu_paused = 0x400000,
+};
+// Bits the dispatcher clears at the start of every step.
+inline constexpr uint32_t kFlagsAClearedEachStep = 0x440F1C;
+
+// Flag word B (+0x1C), the low word of the flag set.
+enum class FlagsB : uint32_t {
+    cpu = 0x01,
+    active = 0x02,
+    inside = 0x04,
+    edge_zone = 0x08,
+    outside = 0x10,
+    end_request_1000 = 0x20,
+    end_request_8000 = 0x40,
+    last_winner = 0x80,
+    eliminated = 0x100,
+    down_eliminated = 0x200,
+    pinned = 0x400,
+    meter_empty = 0x800,
+    meter_full = 0x1000,
+    meter_full_pose = 0x2000,
+    moving = 0x4000,
+    stance_parity = 0x8000,
+    can_be_taken = 0x10000,
+    step_scratch = 0x20000,
+    reversed = 0x40000,
+    walking_blocked = 0x80000,
+    animation_out = 0x400000,
+    quarter_turn_off = 0x800000,
+    run_again = 0x1000000,
+    stepped_this_frame = 0x2000000,
+    drives_pair = 0x4000000,
+    turn_to_opponent = 0x10000000,
+    first_side = 0x20000000,
+    special_condition = 0x40000000,
+    camera_read = 0x80000000,
+};
+// Bits the dispatcher clears at the start of every step.
+inline constexpr uint32_t kFlagsBClearedEachStep = 0x11034000;
+
+// One body point: x, y, z and a word.
+struct BodyPoint {
+    static constexpr uint32_t size = 16;
+    static constexpr Field<float, 0x0> x{};
+    static constexpr Field<float, 0x4> y{};
+    static constexpr Field<float, 0x8> z{};
+    static constexpr Field<uint32_t, 0xC> word{};
+};
+inline constexpr uint32_t kBodyPointCount = 20;
+// Point 1 is the reference point for headings, distances and reach.
+inline constexpr uint32_t kReferencePoint = 1;
+
+struct ParticipantRecord {
+    static constexpr uint32_t size = 0x3A0;
+    static constexpr Field<int8_t, 0x00> index{};
+    static constexpr Field<int16_t, 0x02> slot_code{}; // -1 = empty record
+    static constexpr Field<int16_t, 0x04> frames_left{};
+    static constexpr Field<int16_t, 0x06> frame{};
+    static constexpr Field<int16_t, 0x08> animation{}; // -1 none
+    static constexpr Field<int16_t, 0x0A> action{};    // index into the ActionTable
+    static constexpr Field<int16_t, 0x0C> health{};
+    static constexpr Field<int16_t, 0x0E> health_ceiling{};
+    static constexpr Field<int16_t, 0x10> meter{};
+    static constexpr Field<int16_t, 0x12> step{};
+    static constexpr Field<int16_t, 0x14> step_counter{};
+    static constexpr Field<int16_t, 0x16> struggle_countdown{};
+    static constexpr Field<uint32_t, 0x18> flags_a{}; // FlagsA
+    static constexpr Field<uint32_t, 0x1C> flags_b{}; // FlagsB
+    static constexpr Field<uint16_t, 0x20> movement_intent{};
+    static constexpr Field<uint32_t, 0x24> contact_descriptor{};
+    static constexpr Field<uint32_t, 0x28> hit_descriptor{};
+    static constexpr Field<uint8_t, 0x2C> flight_bits{};
+    static constexpr Field<uint8_t, 0x2D> hit_reaction_bits{};
+    static constexpr Field<uint8_t, 0x2E> paired_start_variant{};
+    static constexpr Field<int16_t, 0x30> paired_move_code{};
+    static constexpr Field<int16_t, 0x32> arena_side{};
+    static constexpr Field<int16_t, 0x34> target_side{}; // -1 none
+    static constexpr Field<int16_t, 0x36> down_counter{};
+    static constexpr Field<uint8_t, 0x38> stance{};
+    static constexpr Field<uint8_t, 0x39> timer_flag{};
+    static constexpr Field<int16_t, 0x3A> received_move_code{};
+    static constexpr Field<float, 0x3C> x{};
+    static constexpr Field<float, 0x40> y{};
+    static constexpr Field<float, 0x44> z{};
+    static constexpr Field<int32_t, 0x48> heading{}; // 4096 per turn, 0 = +z
+    static constexpr RecordAt<BodyPoint, 0x4C, kBodyPointCount> body_points{};
+    static constexpr RecordAt<BodyPoint, 0x1BC, kBodyPointCount> second_body_points{};
+    static constexpr Field<float, 0x32C> shift_x{};
+    static constexpr Field<float, 0x330> shift_y{};
+    static constexpr Field<float, 0x334> shift_z{};
+    static constexpr Field<int32_t, 0x338> path_turn{};
+    static constexpr ArrayField<int8_t, 0x33C, 5> attributes{};
+    static constexpr Field<uint8_t, 0x341> first_link{};
+    static constexpr Field<uint8_t, 0x342> second_link{};
+    static constexpr Field<int8_t, 0x343> opponent{};
+    // Written only under team rules; its own index when it has no partner.
+    static constexpr Field<uint8_t, 0x344> partner{};
+    static constexpr Field<uint32_t, 0x348> partner_flags_a{};
+    static constexpr Field<uint32_t, 0x34C> partner_flags_b{};
+    static constexpr Field<int16_t, 0x350> action_scratch{};
+    static constexpr Field<uint8_t, 0x352> first_held{};  // 0xFF none
+    static constexpr Field<uint8_t, 0x353> second_held{}; // 0xFF none
+    static constexpr Field<uint32_t, 0x354> profile{};    // ProfileBlock address
+    static constexpr RecordAt<engine::AnimPlayRecord, 0x358> play{};
+    static constexpr Field<int8_t, 0x370> move_owner{};
+    static constexpr Field<int16_t, 0x372> move_index{};
+    static constexpr Field<int16_t, 0x374> last_result_code{}; // 58 = none
+    static constexpr RecordAt<MoveParameters, 0x378> move{};
+};
+static_assert(ParticipantRecord::body_points.end <= ParticipantRecord::second_body_points.offset &&
+              ParticipantRecord::second_body_points.end <= ParticipantRecord::shift_x.offset);
+static_assert(ParticipantRecord::play.end <= ParticipantRecord::move_owner.offset);
+static_assert(ParticipantRecord::move.end <= ParticipantRecord::size);
+
+// The participant's fixed abilities, loaded with its character data.
+enum class Abilities : uint32_t {
+    result_family_1 = 0x1,
+    result_family_2 = 0x2,
+    double_damage = 0x4,
+    body_variant_8 = 0x8,
+    body_variant_10 = 0x10,
+    body_variant_20 = 0x20,
+};
+struct ProfileBlock {
+    static constexpr uint32_t size = 32;
+    static constexpr Field<int8_t, 0x00> contest_value_0{};
+    static constexpr Field<int8_t, 0x01> recovery{};
+    static constexpr Field<int8_t, 0x02> special_recovery{};
+    static constexpr Field<int8_t, 0x03> special_meter_bonus{};
+    static constexpr Field<int8_t, 0x04> size_class{};
+    static constexpr ArrayField<int8_t, 0x05, 5> attack{};
+    static constexpr ArrayField<int8_t, 0x0A, 5> defence{};
+    static constexpr Field<int8_t, 0x10> contest_value_10{};
+    static constexpr ArrayField<int8_t, 0x11, 6> climb_approach{};
+    static constexpr Field<int8_t, 0x17> contest_value_17{};
+    static constexpr Field<int8_t, 0x18> catch_time_index{};
+    static constexpr Field<int8_t, 0x1A> reach_factor{};
+    static constexpr Field<int8_t, 0x1B> contest_value_1b{};
+    static constexpr Field<uint32_t, 0x1C> abilities{}; // Abilities
+};
+
+// Eight statistics entries per participant.
+struct StatisticsEntry {
+    static constexpr uint32_t size = 8;
+    static constexpr Field<float, 0x0> value{};
+    static constexpr Field<int16_t, 0x4> first{};
+    static constexpr Field<int16_t, 0x6> second{};
+};
+struct ParticipantStatistics {
+    static constexpr uint32_t size = 64;
+    static constexpr RecordAt<StatisticsEntry, 0, 8> entries{};
+};
+
+// Three signed halfwords advanced by the match shell's clock routines.
+struct ClockRecord {
+    static constexpr uint32_t size = 6;
+    static constexpr Field<int16_t, 0x0> minutes{};
+    static constexpr Field<int16_t, 0x2> seconds{};
+    static constexpr Field<int16_t, 0x4> ticks{};
+};
+
+// Element types of the per-participant tables (element i for participant i).
+struct ByteEntry {
+    static constexpr uint32_t size = 1;
+    static constexpr Field<uint8_t, 0> value{};
+};
+struct HalfEntry {
+    static constexpr uint32_t size = 2;
+    static constexpr Field<int16_t, 0> value{};
+};
+struct WordEntry {
+    static constexpr uint32_t size = 4;
+    static constexpr Field<int32_t, 0> value{};
+};
+struct TrackingAngles {
+    static constexpr uint32_t size = 12;
+    static constexpr ArrayField<float, 0, 3> angle{};
+};
+struct EffectParameters {
+    static constexpr uint32_t size = 32;
+};
+struct StepAnimationTable {
+    static constexpr uint32_t size = 1232;
+    static constexpr ArrayField<int16_t, 0, 616> step{};
+};
+struct MoveVariantTable {
+    static constexpr uint32_t size = 96;
+    static constexpr ArrayField<uint8_t, 0, 96> variant{};
+};
+
+inline constexpr uint32_t kParticipants = 4;
+inline constexpr Block<ParticipantRecord, 0x800F07F0, kParticipants> kParticipantRecords{};
+
+// Current-participant words: each address in two words that hold the same
+// value; written by the dispatcher before it calls an action.
+struct CurrentWords {
+    static constexpr uint32_t size = 0x20;
+    static constexpr Field<uint32_t, 0x00> current{};
+    static constexpr Field<uint32_t, 0x04> opponent{};
+    static constexpr Field<uint32_t, 0x08> first_link{};
+    static constexpr Field<uint32_t, 0x0C> second_link{};
+    static constexpr Field<uint32_t, 0x10> current_copy{};
+    static constexpr Field<uint32_t, 0x14> opponent_copy{};
+    static constexpr Field<uint32_t, 0x18> first_link_copy{};
+    static constexpr Field<uint32_t, 0x1C> second_link_copy{};
+};
+inline constexpr Block<CurrentWords, 0x800F1670> kCurrentWords{};
+static_assert(kParticipantRecords.end == kCurrentWords.address, "the current-participant words follow the records");
+
+// `CommandBits` of the current participant.
+struct CommandBits {
+    static constexpr uint32_t size = 6;
+    static constexpr Field<uint8_t, 0x0> stick{}; // non-zero = stick pushed
+    static constexpr Field<uint16_t, 0x1> held{};
+    static constexpr Field<uint16_t, 0x3> pressed{};
+};
+
+// Match state bits (byte 0x800F16C0).
+enum class MatchState : uint8_t { winner_closing = 0x20, winner_phase = 0x40, results_shown = 0x80 };
+// Start bits (halfword 0x800F16C2).
+enum class StartBits : uint16_t {
+    entrances_done = 0x01,
+    started = 0x02,
+    entrance_done_0 = 0x04,
+    entrance_done_1 = 0x08,
+    entrance_done_2 = 0x10,
+    entrance_done_3 = 0x20,
+    may_enter_0 = 0x40,
+    may_enter_1 = 0x80,
+    may_enter_2 = 0x100,
+    may_enter_3 = 0x200,
+};
+
+// The match globals from 0x800F1698 to 0x800F1703, by offset from there.
+struct MatchGlobals {
+    static constexpr uint32_t size = 0x6C;
+    static constexpr Field<int8_t, 0x00> current_index{};   // 0x800F1698
+    static constexpr Field<int8_t, 0x18> opponent_index{};  // 0x800F16B0
+    static constexpr Field<uint8_t, 0x19> command_stick{};  // 0x800F16B1
+    static constexpr Field<uint16_t, 0x1A> command_held{};  // 0x800F16B2
+    static constexpr Field<uint16_t, 0x1C> command_pressed{}; // 0x800F16B4
+    static constexpr Field<uint8_t, 0x28> state{};          // 0x800F16C0, MatchState
+    static constexpr Field<uint16_t, 0x2A> start_bits{};    // StartBits
+    static constexpr Field<int8_t, 0x2C> outside_counts_left{};
+    static constexpr RecordAt<ClockRecord, 0x30, kParticipants> pin_clocks{}; // 0x800F16C8
+    static constexpr Field<uint16_t, 0x48> variant_choice{}; // 0x800F16E0, bit 0x01 manual choice
+    static constexpr Field<uint8_t, 0x4A> phase{};           // 0x800F16E2
+    static constexpr Field<uint8_t, 0x4B> first_stepper{};
+    static constexpr RecordAt<ClockRecord, 0x4C> outside_clock{}; // 0x800F16E4
+    static constexpr RecordAt<ClockRecord, 0x54> match_clock{};   // 0x800F16EC
+    static constexpr Field<int8_t, 0x5A> last_pin_count{};        // 0x800F16F2
+    static constexpr Field<int8_t, 0x5B> counted_participant{};   // -1 none
+    static constexpr Field<int16_t, 0x5C> result_score{};         // 0x800F16F4
+    static constexpr Field<int16_t, 0x5E> leave_requested{};
+    static constexpr Field<int16_t, 0x60> phase_frames{};
+    static constexpr Field<int32_t, 0x64> result_frames{};        // 0x800F16FC
+    static constexpr Field<int16_t, 0x68> end_camera{};           // 0x800F1700
+    static constexpr Field<int8_t, 0x6A> presented{};             // 0x800F1702, -1 none
+};
+inline constexpr Block<MatchGlobals, 0x800F1698> kMatchGlobals{};
+static_assert(kMatchGlobals.address + MatchGlobals::match_clock.offset == 0x800F16EC);
+
+// Per-participant tables.
+inline constexpr Block<ByteEntry, 0x800F05A0, kParticipants> kWeakestAttribute{};
+inline constexpr Block<HalfEntry, 0x800F05A8, kParticipants> kContestCounters0{};
+inline constexpr Block<HalfEntry, 0x800F05B0, kParticipants> kContestCounters1{};
+inline constexpr Block<HalfEntry, 0x800F05B8, kParticipants> kContestCounters2{};
+inline constexpr Block<HalfEntry, 0x800F0610, kParticipants> kLastHitAmount{};
+inline constexpr Block<HalfEntry, 0x800F0618, kParticipants> kRecoveryCounter{};
+inline constexpr Block<HalfEntry, 0x800F0620, kParticipants> kMeterDriftTimer{};
+inline constexpr Block<HalfEntry, 0x800F0628, kParticipants> kMeterEmptyTimer{};
+inline constexpr Block<HalfEntry, 0x800F0630, kParticipants> kMeterFullTimer{};
+inline constexpr Block<WordEntry, 0x800F0640, kParticipants> kLastPlayMode{};
+inline constexpr Block<TrackingAngles, 0x800F0658, kParticipants> kTrackingAngles{};
+inline constexpr Block<WordEntry, 0x800F16A0, kParticipants> kStandingTargetHeading{};
+inline constexpr Block<HalfEntry, 0x800F1978, kParticipants> kEdgePushCounter{};
+inline constexpr Block<HalfEntry, 0x800F1B90, kParticipants> kStepTimer{};
+inline constexpr Block<EffectParameters, 0x800F1C20, kParticipants> kEffectParameters{};
+inline constexpr Block<HalfEntry, 0x800F1CB0, kParticipants> kStanding{};
+inline constexpr Block<HalfEntry, 0x800F1D30, kParticipants> kStartHealth{};
+inline constexpr Block<HalfEntry, 0x800F1D38, kParticipants> kActiveFrames{};
+inline constexpr Block<HalfEntry, 0x800F1D40, kParticipants> kStepCount{};
+inline constexpr Block<ParticipantStatistics, 0x800F1870, kParticipants> kStatistics{};
+// Main segment: 1 while participant i is player controlled.
+inline constexpr Block<ByteEntry, 0x80057668, kParticipants> kPlayerControlled{};
+
+// Match scratch with two readers: the held-stance counters of the control
+// step, which the hold checks compare with 3.
+inline constexpr Block<HalfEntry, 0x800F06C0, kParticipants> kHeldStanceA{};
+inline constexpr Block<HalfEntry, 0x800F06C8, kParticipants> kHeldStanceB{};
+struct HeldDirections {
+    static constexpr uint32_t size = 2;
+    static constexpr Field<uint16_t, 0> directions{};
+};
+inline constexpr Block<HeldDirections, 0x800F06D0, kParticipants> kHeldDirections{};
+inline constexpr Block<HalfEntry, 0x800F06D8, kParticipants> kEdgeCrossings{};
+
+// Relation of the current participant to the opponent, written each step.
+inline constexpr uint32_t kOpponentDistance = 0x800F0724; // f32
+inline constexpr uint32_t kOpponentHeading = 0x800F072C;  // s32
+
+// Data files, loaded by the match set-up.
+inline constexpr Block<ProfileBlock, 0x800F1D60, kParticipants> kProfiles{};
+inline constexpr Block<MoveVariantTable, 0x800F1DE0, kParticipants> kMoveVariants{};
+inline constexpr Block<StepAnimationTable, 0x800F1F68, kParticipants> kStepAnimations{};
+static_assert(kProfiles.end == kMoveVariants.address);
+
+} // namespace brx::match
