@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <pwd.h>
 #include <string>
@@ -80,6 +81,19 @@ TEST(ProgramFolder, IsTheFolderOfTheTestBinary) {
     const std::filesystem::path folder = platform::program_folder();
     ASSERT_FALSE(folder.empty());
     EXPECT_TRUE(std::filesystem::equivalent(folder, std::filesystem::path(build_dir) / "lib/platform"));
+}
+
+TEST(ModuleFolder, IsTheFolderOfTheModuleHoldingTheCode) {
+    // The loader names the executable by argv[0], which ctest gives relative
+    // or bare at times; the answer is the program folder all the same.
+    EXPECT_EQ(platform::module_folder(reinterpret_cast<const void*>(&platform::program_folder)),
+              platform::program_folder());
+    const std::filesystem::path libc = platform::module_folder(reinterpret_cast<const void*>(&std::getenv));
+    EXPECT_TRUE(libc.is_absolute()) << libc;
+    EXPECT_TRUE(std::filesystem::exists(libc / "libc.so.6")) << libc;
+    // Heap memory belongs to no module.
+    const auto heap = std::make_unique<int>(0);
+    EXPECT_TRUE(platform::module_folder(heap.get()).empty());
 }
 
 } // namespace

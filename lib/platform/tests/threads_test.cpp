@@ -55,18 +55,24 @@ TEST(ThreadPriority, LoweringChangesOnlyTheCallingThread) {
     const int process_nice = nice_of(getpid());
     const int main_nice = nice_of(current_tid());
     int after_low = 0;
+    int after_lowest = 0;
     int after_idle = 0;
     bool low_ok = false;
+    bool lowest_ok = false;
     bool idle_ok = false;
     on_new_thread([&] {
         low_ok = platform::set_current_thread_priority(platform::ThreadPriority::Low);
         after_low = nice_of(current_tid());
+        lowest_ok = platform::set_current_thread_priority(platform::ThreadPriority::Lowest);
+        after_lowest = nice_of(current_tid());
         idle_ok = platform::set_current_thread_priority(platform::ThreadPriority::Idle);
         after_idle = nice_of(current_tid());
     });
     EXPECT_TRUE(low_ok);
+    EXPECT_TRUE(lowest_ok);
     EXPECT_TRUE(idle_ok);
     EXPECT_EQ(after_low, std::min(process_nice + 10, 19));
+    EXPECT_EQ(after_lowest, std::min(process_nice + 15, 19));
     EXPECT_EQ(after_idle, 19);
     EXPECT_EQ(nice_of(current_tid()), main_nice);
 }

@@ -39,7 +39,8 @@ void raise_timer_resolution();
 
 // ---- Threads -------------------------------------------------------------
 
-enum class ThreadPriority { Idle, Low, Normal, AboveNormal, High, TimeCritical };
+// Low is one step below normal, Lowest two (the two steps Windows has there).
+enum class ThreadPriority { Idle, Lowest, Low, Normal, AboveNormal, High, TimeCritical };
 
 // Names the calling thread. Names longer than the host allows are cut, never dropped.
 void set_current_thread_name(std::string_view name);
@@ -63,6 +64,9 @@ const void* program_load_address();
 std::filesystem::path local_app_data_folder();
 // The folder that holds the running executable. Empty when it cannot be found.
 std::filesystem::path program_folder();
+// The folder of the executable or shared library whose code holds `address`
+// (a function of that module). Empty when it cannot be found.
+std::filesystem::path module_folder(const void* address);
 
 // ---- Files ---------------------------------------------------------------
 

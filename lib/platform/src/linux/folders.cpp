@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <pwd.h>
 #include <system_error>
@@ -58,6 +59,19 @@ std::filesystem::path program_folder() {
         return {};
     }
     return exe.parent_path();
+}
+
+std::filesystem::path module_folder(const void* address) {
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) {
+        return {};
+    }
+    // For the executable itself the loader reports argv[0], which may be
+    // relative or a bare name found through PATH.
+    if (info.dli_fbase == program_load_address() || info.dli_fname[0] != '/') {
+        return program_folder();
+    }
+    return std::filesystem::path(info.dli_fname).parent_path();
 }
 
 } // namespace platform

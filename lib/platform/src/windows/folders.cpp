@@ -20,13 +20,15 @@ std::filesystem::path local_app_data_folder() {
     return path;
 }
 
-std::filesystem::path program_folder() {
+namespace {
+// The folder of a module's file; null is the executable.
+std::filesystem::path folder_of_module(HMODULE module) {
     // Paths may exceed MAX_PATH; grow until the whole name fits (32,767
     // characters is the longest path Windows has).
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
         const DWORD size = static_cast<DWORD>(buffer.size());
-        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), size);
+        const DWORD length = GetModuleFileNameW(module, buffer.data(), size);
         if (length == 0) {
             return {};
         }
@@ -38,6 +40,20 @@ std::filesystem::path program_folder() {
         }
         buffer.resize(buffer.size() * 2);
     }
+}
+} // namespace
+
+std::filesystem::path program_folder() {
+    return folder_of_module(nullptr);
+}
+
+std::filesystem::path module_folder(const void* address) {
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCWSTR>(address), &module)) {
+        return {};
+    }
+    return folder_of_module(module);
 }
 
 } // namespace platform

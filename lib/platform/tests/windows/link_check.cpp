@@ -23,8 +23,9 @@ int main(int argc, char** argv) {
 
     set_current_thread_name(argc > 0 ? argv[0] : "link check");
     ok = set_current_thread_priority(ThreadPriority::Normal) && ok;
-    std::printf("%s %u %s\n", get_current_thread_name().c_str(), static_cast<unsigned>(current_thread_id()),
-                local_app_data_folder().string().c_str());
+    std::printf("%s %u %s %s\n", get_current_thread_name().c_str(), static_cast<unsigned>(current_thread_id()),
+                local_app_data_folder().string().c_str(),
+                module_folder(reinterpret_cast<const void*>(&program_folder)).string().c_str());
 
     std::string file_error;
     const std::filesystem::path file = program_folder() / "link_check.tmp";
