@@ -8,6 +8,7 @@
 
 #include "game/calling.h"
 #include "game/code_sections.h"
+#include "game/rom_data.h"
 #include "game/system_library/addresses.h"
 #include "game/system_library/trigonometry.h"
 #include "xlate/code_registry.h"
@@ -149,7 +150,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001C710, 0x54, func_8001C710
 // Rotation by roll, pitch and heading in degrees.
 extern "C" void func_8001C350(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t m = arg(ctx, 0);
-    const float factor = xlate::rd_f32(rdram, kRotationDegreeFactor);
+    const float factor = xlate::rd_f32(rdram, rom::kRotationDegreeFactor.address);
     xlate::wr_f32(rdram, kRotationFactorCopy, factor);
     const float roll = arg_float(ctx, 1) * factor;
     const float pitch = arg_float(ctx, 2) * factor;
@@ -172,7 +173,7 @@ extern "C" void func_8001C4F0(uint8_t* rdram, xlate_context* ctx) {
     const float x = stack_float(rdram, ctx, 1);
     const float y = stack_float(rdram, ctx, 2);
     const float z = stack_float(rdram, ctx, 3);
-    const float factor = xlate::rd_f32(rdram, kPositionDegreeFactor);
+    const float factor = xlate::rd_f32(rdram, rom::kPositionDegreeFactor.address);
     xlate::wr_f32(rdram, kPositionFactorCopy, factor);
     const float roll = arg_float(ctx, 1) * factor;
     const float pitch = arg_float(ctx, 2) * factor;
@@ -258,7 +259,7 @@ extern "C" void func_8001BD90(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
 
     call(func_80013310, rdram, ctx, m);
-    fovy = static_cast<float>(xlate::rd_f64(rdram, kPerspectiveDegreeFactor) * static_cast<double>(fovy));
+    fovy = static_cast<float>(xlate::rd_f64(rdram, rom::kPerspectiveDegreeFactor.address) * static_cast<double>(fovy));
     const float half = fovy / 2.0f;
     const float c = cosine(rdram, ctx, half);
     const float k = c / sine(rdram, ctx, half);

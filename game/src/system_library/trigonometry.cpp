@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "game/code_sections.h"
+#include "game/rom_data.h"
 #include "game/system_library/addresses.h"
 #include "xlate/code_registry.h"
 #include "xlate/fpu.h"
@@ -54,7 +55,7 @@ float odd_multiple_negated(float r, int32_t n) { return (n & 1) == 0 ? r : -r; }
 
 // Arguments of 2^28 and more, infinities and NaNs.
 float out_of_range(const uint8_t* rdram, float x, uint32_t huge_result) {
-    return x != x ? xlate::rd_f32(rdram, kTrigQuietNan) : xlate::rd_f32(rdram, huge_result);
+    return x != x ? xlate::rd_f32(rdram, rom::kTrigQuietNan.address) : xlate::rd_f32(rdram, huge_result);
 }
 
 } // namespace
@@ -68,17 +69,17 @@ extern "C" void func_8001C970(uint8_t* rdram, xlate_context* ctx) {
             ctx->f0.fl = x;
             return;
         }
-        ctx->f0.fl = static_cast<float>(odd_polynomial(rdram, kSineCoefficients, x));
+        ctx->f0.fl = static_cast<float>(odd_polynomial(rdram, rom::kSineCoefficients.address, x));
         return;
     }
     if (e < kBelowTwoTo28) {
         const double d = x;
-        const int32_t n = nearest_multiple(d * xlate::rd_f64(rdram, kSineInversePi));
-        const double reduced = reduce(rdram, d, static_cast<double>(n), kSinePiHigh, kSinePiLow);
-        ctx->f0.fl = odd_multiple_negated(static_cast<float>(odd_polynomial(rdram, kSineCoefficients, reduced)), n);
+        const int32_t n = nearest_multiple(d * xlate::rd_f64(rdram, rom::kSineInversePi.address));
+        const double reduced = reduce(rdram, d, static_cast<double>(n), rom::kSinePiHigh.address, rom::kSinePiLow.address);
+        ctx->f0.fl = odd_multiple_negated(static_cast<float>(odd_polynomial(rdram, rom::kSineCoefficients.address, reduced)), n);
         return;
     }
-    ctx->f0.fl = out_of_range(rdram, x, kSineHugeResult);
+    ctx->f0.fl = out_of_range(rdram, x, rom::kSineHugeResult.address);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001C970, 0x1C0, func_8001C970);
 
@@ -89,14 +90,14 @@ extern "C" void func_8001CB30(uint8_t* rdram, xlate_context* ctx) {
     if (range_bits(x) < kBelowTwoTo28) {
         const float a = x > 0.0f ? x : -x;
         const double d = a;
-        const double t = d * xlate::rd_f64(rdram, kCosineInversePi) + 0.5;
+        const double t = d * xlate::rd_f64(rdram, rom::kCosineInversePi.address) + 0.5;
         const int32_t n = nearest_multiple(t);
         const double m = static_cast<double>(n) - 0.5;
-        const double reduced = reduce(rdram, d, m, kCosinePiHigh, kCosinePiLow);
-        ctx->f0.fl = odd_multiple_negated(static_cast<float>(odd_polynomial(rdram, kCosineCoefficients, reduced)), n);
+        const double reduced = reduce(rdram, d, m, rom::kCosinePiHigh.address, rom::kCosinePiLow.address);
+        ctx->f0.fl = odd_multiple_negated(static_cast<float>(odd_polynomial(rdram, rom::kCosineCoefficients.address, reduced)), n);
         return;
     }
-    ctx->f0.fl = out_of_range(rdram, x, kCosineHugeResult);
+    ctx->f0.fl = out_of_range(rdram, x, rom::kCosineHugeResult.address);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001CB30, 0x170, func_8001CB30);
 
@@ -127,9 +128,9 @@ extern "C" void func_80005080(uint8_t* rdram, xlate_context* ctx) {
     }
     const float r = t / ((t * t) / d + 1.0f);
     if (above) {
-        ctx->f0.fl = static_cast<float>(xlate::rd_f64(rdram, kAtanReflectAbove) - static_cast<double>(r));
+        ctx->f0.fl = static_cast<float>(xlate::rd_f64(rdram, rom::kAtanReflectAbove.address) - static_cast<double>(r));
     } else if (below) {
-        ctx->f0.fl = static_cast<float>(xlate::rd_f64(rdram, kAtanReflectBelow) - static_cast<double>(r));
+        ctx->f0.fl = static_cast<float>(xlate::rd_f64(rdram, rom::kAtanReflectBelow.address) - static_cast<double>(r));
     } else {
         ctx->f0.fl = r;
     }
@@ -146,12 +147,12 @@ extern "C" void func_80005208(uint8_t* rdram, xlate_context* ctx) {
         func_80005080(rdram, ctx);
         const double r = ctx->f0.fl;
         if (y >= 0.0f) {
-            ctx->f0.fl = static_cast<float>(xlate::rd_f64(rdram, kAtan2QuarterTurnUpper) - r);
+            ctx->f0.fl = static_cast<float>(xlate::rd_f64(rdram, rom::kAtan2QuarterTurnUpper.address) - r);
         } else {
-            ctx->f0.fl = static_cast<float>(-(xlate::rd_f64(rdram, kAtan2QuarterTurnLower) + r));
+            ctx->f0.fl = static_cast<float>(-(xlate::rd_f64(rdram, rom::kAtan2QuarterTurnLower.address) + r));
         }
         return;
     }
-    ctx->f0.fl = x >= 0.0f ? 0.0f : xlate::rd_f32(rdram, kAtan2NegativeXAxis);
+    ctx->f0.fl = x >= 0.0f ? 0.0f : xlate::rd_f32(rdram, rom::kAtan2NegativeXAxis.address);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80005208, 0xA8, func_80005208);

@@ -1,0 +1,253 @@
+// The table of the game's fixed blocks; record headers give the addresses
+// and sizes, the landed engine blocks come from the engine's address list.
+#include "game/memory_map.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "game/engine/addresses.h"
+#include "game/engine/animation_records.h"
+#include "game/engine/entity_records.h"
+#include "game/engine/file_table_records.h"
+#include "game/engine/roster_records.h"
+#include "game/engine/text_records.h"
+#include "game/front_end/screen_records.h"
+#include "game/front_end/setup_records.h"
+#include "game/match/action_records.h"
+#include "game/match/cpu_records.h"
+#include "game/match/move_records.h"
+#include "game/match/participant_records.h"
+
+namespace brx::memory_map {
+
+namespace {
+
+namespace e = brx::engine;
+namespace f = brx::front_end;
+namespace m = brx::match;
+constexpr Area kMain = Area::main;
+constexpr Area kFront = Area::front_end;
+constexpr Area kMatch = Area::match;
+
+constexpr MapBlock array(const char* name, uint32_t address, uint32_t size, uint32_t count, Area area = kMain) {
+    return {name, address, size, count, size, area, nullptr};
+}
+template <typename R>
+constexpr MapBlock view(const char* name, uint32_t address, Area area, const char* union_name) {
+    return {name, address, R::size, 1, R::size, area, union_name};
+}
+
+constexpr const char* kScratchUnion = "front-end scratch words";
+constexpr const char* kRowUnion = "front-end row words";
+constexpr const char* kStanceUnion = "held-stance counters";
+
+constexpr MapBlock kBlocks[] = {
+    // Engine blocks that landed with the boot, scheduler, scene, audio and pad code.
+    raw("scheduler", e::kScheduler, e::kSchedulerAudioPending + 4),
+    raw("DMA reply queue", e::kDmaReplyQueue, 24),
+    raw("DMA I/O message", e::kDmaIoMessage, 24),
+    array("list buffers", e::kListBuffers, 4, e::kListBufferCount),
+    raw("graphics thread client", e::kGfxClient, 8),
+    array("graphics client slots", e::kGfxClientSlots, 4, e::kGfxClientCapacity),
+    raw("graphics video mode", e::kGfxVideoMode, e::kViModeSize),
+    array("draw list", e::kDrawList, 4, e::kDrawRecordCapacity),
+    raw("draw record pool count", e::kDrawRecordPoolCount, 2),
+    raw("draw list count", e::kDrawListCount, 2),
+    array("collected layers", e::kCollectedLayers, 1, e::kDrawRecordCapacity),
+    array("collected flags", e::kCollectedFlags, 1, e::kDrawRecordCapacity),
+    array("collected tables", e::kCollectedTables, e::kCollectedTableBytes, 2),
+    raw("view-projection matrix", e::kViewProjectionMatrix, 64),
+    raw("audio heap", e::kAudioHeap, 16),
+    array("sample read messages", e::kSampleReadMessages, e::kSampleReadMessageSize, e::kSampleReadMessageCount),
+    array("sample cache lines", e::kSampleCacheLines, e::kSampleCacheLineSize, e::kSampleCacheLineCount),
+    array("audio frames", e::kAudioFrames, 4, e::kAudioFrameCount),
+    raw("SI queue", e::kSiQueue, 24),
+    array("controller statuses", e::kControllerStatuses, 4, e::kPadPorts),
+    array("current pads", e::kCurrentPads, 6, e::kPadPorts),
+    array("previous pads", e::kPreviousPads, 6, e::kPadPorts),
+    array("Rumble Pak handles", e::kRumblePakHandles, 104, e::kPadPorts),
+    array("pad records", e::kPadRecords, e::kPadRecordSize, e::kPadPorts),
+    raw("perspective matrix", e::kPerspectiveMatrix, 64),
+    raw("view matrix", e::kViewMatrix, 64),
+
+    // Engine blocks of the animation, entity, text and roster code.
+    block("file table words", e::kFileTableWords, kMain),
+    block("stream buffers", e::kStreamBuffers, kMain),
+    block("character slots", e::kCharacterSlots, kMain),
+    block("animation table words", e::kAnimationTableWords, kMain),
+    block("character bones", e::kCharacterBones, kMain),
+    block("next key-frame positions", e::kNextPositions, kMain),
+    block("next key-frame rotations", e::kNextRotations, kMain),
+    block("animation globals", e::kAnimationGlobals, kMain),
+    block("music fade", e::kMusicFade, kMain),
+    block("body nodes", e::kBodyNodes, kMain),
+    block("entity records", e::kEntityRecords, kMain),
+    block("alternate faces", e::kAlternateFaces, kMain),
+    block("shadow models", e::kShadowModels, kMain),
+    block("shadow nodes", e::kShadowNodes, kMain),
+    block("voice rings", e::kVoiceRings, kMain),
+    block("entity codes", e::kEntityCodes, kMain),
+    block("entity blocks", e::kEntityBlocks, kMain),
+    block("rumble patterns", e::kRumblePatterns, kMain),
+    block("player controlled", m::kPlayerControlled, kMain),
+    block("roster pages", e::kRosterPages, kMain),
+    block("text words", e::kTextWords, kMain),
+
+    // Hand-over blocks of the front end and the match.
+    block("menu globals", f::kMenuGlobals, kMain),
+    block("game setup", f::kGameSetup, kMain),
+    block("win-loss records", f::kWinLoss, kMain),
+    block("player setup", f::kPlayerSetup, kMain),
+    block("match statistics", f::kMatchStats, kMain),
+    block("match counters", f::kMatchCounters, kMain),
+    block("option bytes", f::kOptions, kMain),
+    block("port assignments", f::kPortAssignments, kMain),
+    block("match rules", f::kMatchRules, kMain),
+
+    // The front-end overlay.
+    block("screens", f::kScreens, kFront),
+    block("screen driver", f::kScreenDriver, kFront),
+    block("menu pad", f::kMenuPad, kFront),
+    view<f::NameEntryState>("name entry state", f::kScratchWords, kFront, kScratchUnion),
+    view<f::NoticeWords>("notice words", f::kScratchWords, kFront, kScratchUnion),
+    view<f::PortListState>("port list state", f::kScratchWords, kFront, kScratchUnion),
+    view<f::PanelMarkers>("panel markers", f::kScratchWords, kFront, kScratchUnion),
+    view<f::TableRows>("table rows", f::kRowWords, kFront, kRowUnion),
+    view<f::PortDisplayWords>("port display words", f::kRowWords, kFront, kRowUnion),
+    view<f::CategoryItems>("category items", f::kRowWords, kFront, kRowUnion),
+
+    // The match overlay.
+    block("action table", m::kActionTable, kMatch),
+    block("CPU routine table", m::kCpuRoutineTable, kMatch),
+    block("weakest attributes", m::kWeakestAttribute, kMatch),
+    block("contest counters 0", m::kContestCounters0, kMatch),
+    block("contest counters 1", m::kContestCounters1, kMatch),
+    block("contest counters 2", m::kContestCounters2, kMatch),
+    block("last hit amounts", m::kLastHitAmount, kMatch),
+    block("recovery counters", m::kRecoveryCounter, kMatch),
+    block("meter drift timers", m::kMeterDriftTimer, kMatch),
+    block("meter-empty timers", m::kMeterEmptyTimer, kMatch),
+    block("meter-full timers", m::kMeterFullTimer, kMatch),
+    block("last play modes", m::kLastPlayMode, kMatch),
+    block("tracking angles", m::kTrackingAngles, kMatch),
+    block("held stance A", m::kHeldStanceA, kMatch, kStanceUnion),
+    block("hold-prone counters", m::kHeldStanceA, kMatch, kStanceUnion),
+    block("held stance B", m::kHeldStanceB, kMatch),
+    block("held directions", m::kHeldDirections, kMatch),
+    block("edge crossings", m::kEdgeCrossings, kMatch),
+    raw("opponent distance", m::kOpponentDistance, 4, kMatch),
+    raw("opponent heading", m::kOpponentHeading, 4, kMatch),
+    block("participant records", m::kParticipantRecords, kMatch),
+    block("current-participant words", m::kCurrentWords, kMatch),
+    block("match globals", m::kMatchGlobals, kMatch),
+    block("standing target headings", m::kStandingTargetHeading, kMatch),
+    block("CPU contexts", m::kCpuContexts, kMatch),
+    block("CPU work words", m::kCpuWorkWords, kMatch),
+    block("statistics", m::kStatistics, kMatch),
+    block("edge push counters", m::kEdgePushCounter, kMatch),
+    block("step timers", m::kStepTimer, kMatch),
+    block("effect parameters", m::kEffectParameters, kMatch),
+    block("standing", m::kStanding, kMatch),
+    block("start health", m::kStartHealth, kMatch),
+    block("active frames", m::kActiveFrames, kMatch),
+    block("step counts", m::kStepCount, kMatch),
+    block("profiles", m::kProfiles, kMatch),
+    block("move variants", m::kMoveVariants, kMatch),
+    block("step animations", m::kStepAnimations, kMatch),
+    block("move sets", m::kMoveSets, kMatch),
+    block("common move set", m::kCommonMoveSet, kMatch),
+};
+
+// Move set 0's eight unused header bytes lie over the tail of the last
+// step-animation table.
+constexpr DeclaredOverlap kDeclared[] = {
+    {"step animations", "move sets", m::kMoveSets.address, m::kMoveSets.address + m::MoveSet::header_size},
+};
+static_assert(m::kStepAnimations.end == kDeclared[0].end);
+
+bool may_meet(Area a, Area b) {
+    return a == b || a == Area::main || b == Area::main;
+}
+
+bool is_declared(const MapBlock& a, const MapBlock& b, uint32_t start, uint32_t end,
+                 std::span<const DeclaredOverlap> declared) {
+    if (a.union_name != nullptr && b.union_name != nullptr && std::string(a.union_name) == b.union_name) {
+        return true;
+    }
+    return std::any_of(declared.begin(), declared.end(), [&](const DeclaredOverlap& d) {
+        const bool names = (std::string(d.first) == a.name && std::string(d.second) == b.name) ||
+                           (std::string(d.first) == b.name && std::string(d.second) == a.name);
+        return names && d.start == start && d.end == end;
+    });
+}
+
+std::string hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%08X", value);
+    return text;
+}
+
+} // namespace
+
+const char* area_text(Area area) {
+    switch (area) {
+    case Area::main: return "main segment";
+    case Area::front_end: return "front-end overlay";
+    case Area::match: return "match overlay";
+    }
+    return "unknown area";
+}
+
+std::span<const MapBlock> blocks() {
+    return kBlocks;
+}
+
+std::span<const DeclaredOverlap> declared_overlaps() {
+    return kDeclared;
+}
+
+// Blocks are compared by their whole span; the strided arrays of the map
+// have no gaps that another block uses.
+std::vector<Overlap> undeclared_overlaps(std::span<const MapBlock> map, std::span<const DeclaredOverlap> declared) {
+    std::vector<Overlap> found;
+    for (std::size_t i = 0; i < map.size(); i++) {
+        for (std::size_t j = i + 1; j < map.size(); j++) {
+            const MapBlock& a = map[i];
+            const MapBlock& b = map[j];
+            const uint32_t start = std::max(a.address, b.address);
+            const uint32_t end = std::min(a.end(), b.end());
+            if (start >= end || !may_meet(a.area, b.area) || is_declared(a, b, start, end, declared)) {
+                continue;
+            }
+            found.push_back({a, b, start, end});
+        }
+    }
+    return found;
+}
+
+std::string overlap_text(const Overlap& overlap) {
+    return std::string(overlap.first.name) + " (" + hex(overlap.first.address) + ") overlaps " + overlap.second.name +
+           " (" + hex(overlap.second.address) + ") at " + hex(overlap.start) + "-" + hex(overlap.end - 1);
+}
+
+std::string describe(std::span<const MapBlock> map) {
+    std::vector<MapBlock> sorted(map.begin(), map.end());
+    std::stable_sort(sorted.begin(), sorted.end(), [](const MapBlock& a, const MapBlock& b) {
+        return a.area != b.area ? a.area < b.area : a.address < b.address;
+    });
+    std::string out;
+    for (const MapBlock& b : sorted) {
+        char line[192];
+        std::snprintf(line, sizeof(line), "%-18s %s-%s %5u x %-5u %s%s%s\n", area_text(b.area), hex(b.address).c_str(),
+                      hex(b.end() - 1).c_str(), b.count, b.record_size, b.name, b.union_name ? "  [union: " : "",
+                      b.union_name ? b.union_name : "");
+        out += line;
+        if (b.union_name != nullptr) {
+            out.back() = ']';
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+} // namespace brx::memory_map
