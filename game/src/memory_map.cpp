@@ -139,6 +139,7 @@ constexpr MapBlock kBlocks[] = {
     raw("opponent heading", m::kOpponentHeading, 4, kMatch),
     block("participant records", m::kParticipantRecords, kMatch),
     block("current-participant words", m::kCurrentWords, kMatch),
+    block("current index", m::kCurrentIndex, kMatch),
     block("match globals", m::kMatchGlobals, kMatch),
     block("standing target headings", m::kStandingTargetHeading, kMatch),
     block("CPU contexts", m::kCpuContexts, kMatch),

@@ -269,33 +269,40 @@ enum class StartBits : uint16_t {
     may_enter_3 = 0x200,
 };
 
-// The match globals from 0x800F1698 to 0x800F1703, by offset from there.
-struct MatchGlobals {
-    static constexpr uint32_t size = 0x6C;
-    static constexpr Field<int8_t, 0x00> current_index{};   // 0x800F1698
-    static constexpr Field<int8_t, 0x18> opponent_index{};  // 0x800F16B0
-    static constexpr Field<uint8_t, 0x19> command_stick{};  // 0x800F16B1
-    static constexpr Field<uint16_t, 0x1A> command_held{};  // 0x800F16B2
-    static constexpr Field<uint16_t, 0x1C> command_pressed{}; // 0x800F16B4
-    static constexpr Field<uint8_t, 0x28> state{};          // 0x800F16C0, MatchState
-    static constexpr Field<uint16_t, 0x2A> start_bits{};    // StartBits
-    static constexpr Field<int8_t, 0x2C> outside_counts_left{};
-    static constexpr RecordAt<ClockRecord, 0x30, kParticipants> pin_clocks{}; // 0x800F16C8
-    static constexpr Field<uint16_t, 0x48> variant_choice{}; // 0x800F16E0, bit 0x01 manual choice
-    static constexpr Field<uint8_t, 0x4A> phase{};           // 0x800F16E2
-    static constexpr Field<uint8_t, 0x4B> first_stepper{};
-    static constexpr RecordAt<ClockRecord, 0x4C> outside_clock{}; // 0x800F16E4
-    static constexpr RecordAt<ClockRecord, 0x54> match_clock{};   // 0x800F16EC
-    static constexpr Field<int8_t, 0x5A> last_pin_count{};        // 0x800F16F2
-    static constexpr Field<int8_t, 0x5B> counted_participant{};   // -1 none
-    static constexpr Field<int16_t, 0x5C> result_score{};         // 0x800F16F4
-    static constexpr Field<int16_t, 0x5E> leave_requested{};
-    static constexpr Field<int16_t, 0x60> phase_frames{};
-    static constexpr Field<int32_t, 0x64> result_frames{};        // 0x800F16FC
-    static constexpr Field<int16_t, 0x68> end_camera{};           // 0x800F1700
-    static constexpr Field<int8_t, 0x6A> presented{};             // 0x800F1702, -1 none
+// The current participant's index (0x800F1698); the standing target
+// headings lie between it and the other match globals.
+struct CurrentIndex {
+    static constexpr uint32_t size = 1;
+    static constexpr Field<int8_t, 0> index{};
 };
-inline constexpr Block<MatchGlobals, 0x800F1698> kMatchGlobals{};
+inline constexpr Block<CurrentIndex, 0x800F1698> kCurrentIndex{};
+
+// The match globals from 0x800F16B0 to 0x800F1703, by offset from there.
+struct MatchGlobals {
+    static constexpr uint32_t size = 0x54;
+    static constexpr Field<int8_t, 0x00> opponent_index{};    // 0x800F16B0
+    static constexpr Field<uint8_t, 0x01> command_stick{};    // 0x800F16B1
+    static constexpr Field<uint16_t, 0x02> command_held{};    // 0x800F16B2
+    static constexpr Field<uint16_t, 0x04> command_pressed{}; // 0x800F16B4
+    static constexpr Field<uint8_t, 0x10> state{};            // 0x800F16C0, MatchState
+    static constexpr Field<uint16_t, 0x12> start_bits{};      // StartBits
+    static constexpr Field<int8_t, 0x14> outside_counts_left{};
+    static constexpr RecordAt<ClockRecord, 0x18, kParticipants> pin_clocks{}; // 0x800F16C8
+    static constexpr Field<uint16_t, 0x30> variant_choice{};                  // 0x800F16E0, bit 0x01 manual choice
+    static constexpr Field<uint8_t, 0x32> phase{};                            // 0x800F16E2
+    static constexpr Field<uint8_t, 0x33> first_stepper{};
+    static constexpr RecordAt<ClockRecord, 0x34> outside_clock{}; // 0x800F16E4
+    static constexpr RecordAt<ClockRecord, 0x3C> match_clock{};   // 0x800F16EC
+    static constexpr Field<int8_t, 0x42> last_pin_count{};        // 0x800F16F2
+    static constexpr Field<int8_t, 0x43> counted_participant{};   // -1 none
+    static constexpr Field<int16_t, 0x44> result_score{};         // 0x800F16F4
+    static constexpr Field<int16_t, 0x46> leave_requested{};
+    static constexpr Field<int16_t, 0x48> phase_frames{};
+    static constexpr Field<int32_t, 0x4C> result_frames{}; // 0x800F16FC
+    static constexpr Field<int16_t, 0x50> end_camera{};    // 0x800F1700
+    static constexpr Field<int8_t, 0x52> presented{};      // 0x800F1702, -1 none
+};
+inline constexpr Block<MatchGlobals, 0x800F16B0> kMatchGlobals{};
 static_assert(kMatchGlobals.address + MatchGlobals::match_clock.offset == 0x800F16EC);
 
 // Per-participant tables.
