@@ -1,0 +1,93 @@
+// A context: its documents in z-order, dimensions, dp ratio, the focus,
+// hover and active elements, input, update and render. Single-threaded.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xlateui/doc/element_document.h"
+#include "xlateui/doc/input.h"
+#include "xlateui/doc/render_interface.h"
+
+namespace xlateui::doc {
+
+class Context {
+public:
+    Context(std::string name, Vector2i dimensions, RenderInterfaceCompatibility* render_interface = nullptr);
+    ~Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    const std::string& GetName() const { return name_; }
+
+    // A new hidden document from the instancer of that tag; null when the
+    // instancer does not make a document.
+    ElementDocument* CreateDocument(std::string_view instancer_name = "body");
+    void UnloadDocument(ElementDocument* document);
+    // Back to front.
+    int GetNumDocuments() const { return static_cast<int>(documents_.size()); }
+    ElementDocument* GetDocument(int index) const;
+
+    void SetDimensions(Vector2i dimensions);
+    Vector2i GetDimensions() const { return dimensions_; }
+    void SetDensityIndependentPixelRatio(float ratio);
+    float GetDensityIndependentPixelRatio() const { return dp_ratio_; }
+    void SetRenderInterface(RenderInterfaceCompatibility* render_interface) { render_interface_ = render_interface; }
+
+    // Lays out the documents whose layout is stale.
+    void Update();
+    // Paints the shown documents, back to front.
+    void Render();
+
+    Element* GetFocusElement() const { return focus_; }
+    Element* GetHoverElement() const { return hover_; }
+    // The cursor name of the hovered element or its nearest ancestor with
+    // one: "" for the arrow, "pointer" for the hand.
+    std::string GetActiveCursor() const;
+    // The topmost element under the point, null outside every document.
+    Element* GetElementAtPoint(Vector2f point) const;
+
+    // Input. Each returns true when an element received the event.
+    bool ProcessMouseMove(int x, int y, int key_modifier_state);
+    bool ProcessMouseButtonDown(int button_index, int key_modifier_state);
+    bool ProcessMouseButtonUp(int button_index, int key_modifier_state);
+    bool ProcessMouseWheel(Vector2f delta, int key_modifier_state);
+    bool ProcessMouseLeave();
+    bool ProcessKeyDown(input::KeyIdentifier key, int key_modifier_state);
+    bool ProcessKeyUp(input::KeyIdentifier key, int key_modifier_state);
+    bool ProcessTextInput(std::string_view text);
+
+private:
+    friend class Element;
+    friend class ElementDocument;
+
+    bool SetFocus(Element* element, bool focus_visible);
+    void OnElementDetach(Element* element);
+    void OnDocumentShown(ElementDocument* document, FocusFlag focus);
+    void MoveDocument(ElementDocument* document, bool to_front);
+    void DirtyAllLayouts();
+    void UpdateHover();
+    Dictionary MouseParameters(int button) const;
+
+    std::string name_;
+    Vector2i dimensions_;
+    float dp_ratio_ = 1;
+    RenderInterfaceCompatibility* render_interface_;
+    std::vector<std::unique_ptr<ElementDocument>> documents_;
+    Element* focus_ = nullptr;
+    Element* hover_ = nullptr;
+    Element* active_ = nullptr;
+    std::vector<Element*> hover_chain_;
+    std::vector<Element*> active_chain_;
+    Vector2i mouse_position_{-1, -1};
+    bool mouse_inside_ = false;
+};
+
+// The next element in tab order from `from` (backwards with forward
+// false), wrapping around the document; null when it has none. Skips
+// hidden subtrees and focus none; stops at tab-index auto.
+Element* FindNextFocusable(Element* from, bool forward = true);
+
+} // namespace xlateui::doc

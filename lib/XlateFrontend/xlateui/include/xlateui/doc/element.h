@@ -1,0 +1,192 @@
+// One node of a document: tag, tree, properties, attributes, pseudo-classes,
+// listeners and the box that layout gives it.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xlateui/doc/event.h"
+#include "xlateui/doc/property.h"
+#include "xlateui/doc/types.h"
+
+namespace xlateui::doc {
+
+class Context;
+class ElementDocument;
+class Element;
+using ElementPtr = std::unique_ptr<Element>;
+
+enum class BoxArea { Margin, Border, Padding, Content };
+enum class BoxEdge { Top, Right, Bottom, Left };
+
+struct Box {
+    Vector2f content;
+    float margin[4] = {0, 0, 0, 0}; // indexed by BoxEdge
+    float border[4] = {0, 0, 0, 0};
+    float padding[4] = {0, 0, 0, 0};
+
+    float Edge(BoxArea area, BoxEdge edge) const;
+    // Distance from the border box's top-left corner to the area's corner.
+    Vector2f Position(BoxArea area) const;
+    Vector2f Size(BoxArea area) const;
+};
+
+// Values the layer resolves for an element: its own value, else the default.
+struct ComputedValues {
+    style::Display display = style::Display::Inline;
+    style::Position position = style::Position::Static;
+    style::BoxSizing box_sizing = style::BoxSizing::ContentBox;
+    style::Focus focus = style::Focus::Auto;
+    style::TabIndex tab_index = style::TabIndex::None;
+    style::PointerEvents pointer_events = style::PointerEvents::Auto;
+    style::Overflow overflow_x = style::Overflow::Visible;
+    style::Overflow overflow_y = style::Overflow::Visible;
+    float opacity = 1;
+    Colourb background_color{0, 0, 0, 0};
+    Colourb border_color[4] = {{0, 0, 0, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}};
+    Colourb color{255, 255, 255, 255};
+    std::string cursor; // "" shows the arrow
+};
+
+class Element {
+public:
+    explicit Element(std::string tag);
+    virtual ~Element();
+    Element(const Element&) = delete;
+    Element& operator=(const Element&) = delete;
+
+    const std::string& GetTagName() const { return tag_; }
+    const std::string& GetId() const { return id_; }
+    void SetId(const std::string& id) { SetAttribute("id", id); }
+
+    // Tree. AppendChild takes ownership and returns the child; RemoveChild
+    // hands it back (null when it is not a child of this element).
+    Element* GetParentNode() const { return parent_; }
+    int GetNumChildren() const { return static_cast<int>(children_.size()); }
+    Element* GetChild(int index) const;
+    Element* GetFirstChild() const { return GetChild(0); }
+    Element* GetLastChild() const { return GetChild(GetNumChildren() - 1); }
+    Element* GetNextSibling() const;
+    Element* GetPreviousSibling() const;
+    Element* AppendChild(ElementPtr child);
+    Element* InsertBefore(ElementPtr child, Element* adjacent);
+    ElementPtr RemoveChild(Element* child);
+    bool Contains(const Element* element) const; // self or a descendant
+    Element* GetElementById(std::string_view id);
+    ElementDocument* GetOwnerDocument() const { return owner_document_; }
+    Context* GetContext() const;
+
+    // Inline properties. Computed values come from these and the defaults.
+    void SetProperty(PropertyId id, const Property& property);
+    void RemoveProperty(PropertyId id);
+    const Property* GetLocalProperty(PropertyId id) const;
+    const std::map<PropertyId, Property>& GetLocalProperties() const { return properties_; }
+    ComputedValues GetComputedValues() const;
+
+    // Attributes hold strings or booleans; "id" also sets the id.
+    void SetAttribute(const std::string& name, const std::string& value);
+    void SetAttribute(const std::string& name, const char* value) { SetAttribute(name, std::string(value)); }
+    void SetAttribute(const std::string& name, bool value);
+    const Variant* GetAttribute(std::string_view name) const;
+    std::string GetAttribute(std::string_view name, const std::string& default_value) const;
+    bool HasAttribute(std::string_view name) const { return GetAttribute(name) != nullptr; }
+    void RemoveAttribute(std::string_view name);
+    const std::map<std::string, Variant, std::less<>>& GetAttributes() const { return attributes_; }
+
+    void SetPseudoClass(std::string_view name, bool set);
+    bool IsPseudoClassSet(std::string_view name) const;
+
+    // The element's own visibility: display other than none (a document:
+    // shown). Ancestors are not consulted.
+    virtual bool IsVisible() const;
+
+    // Focus moves to this element when its computed focus is auto and it is
+    // visible; focus_visible also sets the "focus-visible" pseudo-class.
+    bool Focus(bool focus_visible = true);
+    // When this element has the focus, it goes to the owner document.
+    void Blur();
+    // A click event on this element, as a pointer click would send.
+    void Click();
+
+    void AddEventListener(EventId id, EventListener* listener, bool in_capture_phase = false);
+    void RemoveEventListener(EventId id, EventListener* listener, bool in_capture_phase = false);
+    // Sends an event through capture, target and bubble phases; false when
+    // a listener stopped it.
+    bool DispatchEvent(EventId id, const Dictionary& parameters = {});
+
+    // Replaces the children with parsed markup (see markup.h).
+    void SetInnerRML(std::string_view markup);
+    std::string GetInnerRML() const;
+
+    // Geometry, in context pixels, valid after the owner document's layout.
+    const Box& GetBox() const { return box_; }
+    Vector2f GetAbsoluteOffset(BoxArea area = BoxArea::Content) const;
+    float GetAbsoluteLeft() const { return GetAbsoluteOffset(BoxArea::Border).x; }
+    float GetAbsoluteTop() const { return GetAbsoluteOffset(BoxArea::Border).y; }
+    // The border box relative to the offset parent's padding box.
+    Element* GetOffsetParent() const { return offset_parent_; }
+    float GetOffsetLeft() const;
+    float GetOffsetTop() const;
+    float GetOffsetWidth() const { return box_.Size(BoxArea::Border).x; }
+    float GetOffsetHeight() const { return box_.Size(BoxArea::Border).y; }
+    float GetClientLeft() const { return box_.border[3]; }
+    float GetClientTop() const { return box_.border[0]; }
+    float GetClientWidth() const { return box_.Size(BoxArea::Padding).x; }
+    float GetClientHeight() const { return box_.Size(BoxArea::Padding).y; }
+    // Nothing scrolls in this layer yet.
+    float GetScrollLeft() const { return 0; }
+    float GetScrollTop() const { return 0; }
+
+protected:
+    // Marks the owner document's layout stale.
+    void DirtyLayout();
+
+private:
+    friend class ElementDocument;
+    friend class Context;
+    friend class LayoutEngine;
+    friend class EventDispatcher;
+
+    struct ListenerEntry {
+        EventId id;
+        EventListener* listener;
+        bool in_capture_phase;
+    };
+
+    void SetOwnerDocument(ElementDocument* document);
+    void DetachFromContext();
+
+    std::string tag_;
+    std::string id_;
+    Element* parent_ = nullptr;
+    ElementDocument* owner_document_ = nullptr;
+    std::vector<ElementPtr> children_;
+    std::map<PropertyId, Property> properties_;
+    std::map<std::string, Variant, std::less<>> attributes_;
+    std::set<std::string, std::less<>> pseudo_classes_;
+    std::vector<ListenerEntry> listeners_;
+    // Cleared by the destructor so that a dispatch in progress can tell.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    Box box_;
+    Element* offset_parent_ = nullptr;
+    Vector2f relative_offset_;   // border box relative to the offset parent's border box
+    Vector2f absolute_position_; // border box, context pixels
+};
+
+// A run of text inside an element (tag "#text").
+class ElementText : public Element {
+public:
+    explicit ElementText(std::string text) : Element("#text"), text_(std::move(text)) {}
+    const std::string& GetText() const { return text_; }
+    void SetText(std::string text);
+
+private:
+    std::string text_;
+};
+
+} // namespace xlateui::doc

@@ -1,0 +1,65 @@
+// A document: the root element of one tree in a context, shown or hidden,
+// kept in the context's z-order, with its layout state and source folder.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "xlateui/doc/element.h"
+
+namespace xlateui::doc {
+
+enum class ModalFlag { None, Modal };
+// Auto focuses the first element carrying "autofocus", else the document.
+enum class FocusFlag { None, Document, Keep, Auto };
+
+struct DocumentHeader {
+    std::string source; // folder that relative "src" paths resolve against
+};
+
+class ElementDocument : public Element {
+public:
+    explicit ElementDocument(std::string tag = "body");
+    ~ElementDocument() override;
+
+    void Show(ModalFlag modal = ModalFlag::None, FocusFlag focus = FocusFlag::Auto);
+    void Hide();
+    bool IsVisible() const override;
+    bool IsModal() const { return modal_; }
+    void PullToFront();
+    void PushToBack();
+
+    ElementPtr CreateElement(std::string_view tag);
+    ElementPtr CreateTextNode(std::string text);
+
+    void ProcessHeader(const DocumentHeader& header);
+    const std::string& GetSourceURL() const { return source_; }
+    // A relative path joined to the header's source folder; others unchanged.
+    std::string ResolveSourcePath(std::string_view src) const;
+
+    // Lays the document out when something that affects layout changed.
+    void UpdateLayout();
+    bool IsLayoutDirty() const { return layout_dirty_; }
+    uint64_t GetLayoutCount() const { return layout_count_; }
+
+private:
+    friend class Element;
+    friend class Context;
+
+    Context* context_ = nullptr;
+    std::string source_;
+    bool shown_ = false;
+    bool modal_ = false;
+    bool layout_dirty_ = true;
+    uint64_t layout_count_ = 0;
+};
+
+// Element instancers by lower-case tag; one registry per process, used on
+// the UI thread only. Tags without an instancer make plain elements.
+using ElementInstancer = std::function<ElementPtr(std::string_view tag)>;
+void RegisterElementInstancer(std::string_view tag, ElementInstancer instancer);
+ElementPtr InstanceElement(std::string_view tag);
+
+} // namespace xlateui::doc

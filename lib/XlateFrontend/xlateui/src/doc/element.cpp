@@ -1,0 +1,528 @@
+// Elements: tree, properties, attributes, pseudo-classes, listeners and
+// event dispatch through capture, target and bubble phases.
+#include "xlateui/doc/element.h"
+
+#include <algorithm>
+
+#include "xlateui/doc/context.h"
+#include "xlateui/doc/element_document.h"
+#include "xlateui/doc/markup.h"
+
+namespace xlateui::doc {
+
+float Box::Edge(BoxArea area, BoxEdge edge) const {
+    const int i = static_cast<int>(edge);
+    switch (area) {
+        case BoxArea::Margin:
+            return margin[i];
+        case BoxArea::Border:
+            return border[i];
+        case BoxArea::Padding:
+            return padding[i];
+        case BoxArea::Content:
+            return 0;
+    }
+    return 0;
+}
+
+Vector2f Box::Position(BoxArea area) const {
+    switch (area) {
+        case BoxArea::Margin:
+            return {-margin[3], -margin[0]};
+        case BoxArea::Border:
+            return {0, 0};
+        case BoxArea::Padding:
+            return {border[3], border[0]};
+        case BoxArea::Content:
+            return {border[3] + padding[3], border[0] + padding[0]};
+    }
+    return {};
+}
+
+Vector2f Box::Size(BoxArea area) const {
+    Vector2f size = content;
+    if (area == BoxArea::Content) {
+        return size;
+    }
+    size.x += padding[1] + padding[3];
+    size.y += padding[0] + padding[2];
+    if (area == BoxArea::Padding) {
+        return size;
+    }
+    size.x += border[1] + border[3];
+    size.y += border[0] + border[2];
+    if (area == BoxArea::Border) {
+        return size;
+    }
+    size.x += margin[1] + margin[3];
+    size.y += margin[0] + margin[2];
+    return size;
+}
+
+Element::Element(std::string tag) : tag_(std::move(tag)) {}
+
+Element::~Element() {
+    *alive_ = false;
+    children_.clear();
+    const std::vector<ListenerEntry> listeners = std::move(listeners_);
+    for (const ListenerEntry& entry : listeners) {
+        entry.listener->OnDetach(this);
+    }
+}
+
+Element* Element::GetChild(int index) const {
+    if (index < 0 || index >= GetNumChildren()) {
+        return nullptr;
+    }
+    return children_[static_cast<size_t>(index)].get();
+}
+
+Element* Element::GetNextSibling() const {
+    if (!parent_) {
+        return nullptr;
+    }
+    const auto& siblings = parent_->children_;
+    for (size_t i = 0; i + 1 < siblings.size(); i++) {
+        if (siblings[i].get() == this) {
+            return siblings[i + 1].get();
+        }
+    }
+    return nullptr;
+}
+
+Element* Element::GetPreviousSibling() const {
+    if (!parent_) {
+        return nullptr;
+    }
+    const auto& siblings = parent_->children_;
+    for (size_t i = 1; i < siblings.size(); i++) {
+        if (siblings[i].get() == this) {
+            return siblings[i - 1].get();
+        }
+    }
+    return nullptr;
+}
+
+Element* Element::AppendChild(ElementPtr child) {
+    return InsertBefore(std::move(child), nullptr);
+}
+
+Element* Element::InsertBefore(ElementPtr child, Element* adjacent) {
+    // A child that is still in a tree, or that would contain this element,
+    // cannot be moved here.
+    if (!child || child->parent_ || child->Contains(this)) {
+        return nullptr;
+    }
+    Element* raw = child.get();
+    auto position = std::find_if(children_.begin(), children_.end(),
+                                 [adjacent](const ElementPtr& c) { return c.get() == adjacent; });
+    children_.insert(position, std::move(child));
+    raw->parent_ = this;
+    raw->SetOwnerDocument(owner_document_);
+    DirtyLayout();
+    return raw;
+}
+
+ElementPtr Element::RemoveChild(Element* child) {
+    auto it =
+        std::find_if(children_.begin(), children_.end(), [child](const ElementPtr& c) { return c.get() == child; });
+    if (it == children_.end()) {
+        return nullptr;
+    }
+    child->DetachFromContext();
+    ElementPtr owned = std::move(*it);
+    children_.erase(it);
+    owned->parent_ = nullptr;
+    // Offset parents outside the subtree may go before it does.
+    const auto forget_offsets = [](Element& e, auto& self) -> void {
+        e.offset_parent_ = nullptr;
+        for (const ElementPtr& c : e.children_) {
+            self(*c, self);
+        }
+    };
+    forget_offsets(*owned, forget_offsets);
+    DirtyLayout();
+    return owned;
+}
+
+bool Element::Contains(const Element* element) const {
+    for (const Element* e = element; e; e = e->parent_) {
+        if (e == this) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Element* Element::GetElementById(std::string_view id) {
+    if (id_ == id && !id.empty()) {
+        return this;
+    }
+    for (const ElementPtr& child : children_) {
+        if (Element* found = child->GetElementById(id)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+Context* Element::GetContext() const {
+    return owner_document_ ? owner_document_->context_ : nullptr;
+}
+
+void Element::SetOwnerDocument(ElementDocument* document) {
+    owner_document_ = document;
+    for (const ElementPtr& child : children_) {
+        child->SetOwnerDocument(document);
+    }
+}
+
+void Element::DetachFromContext() {
+    if (Context* context = GetContext()) {
+        context->OnElementDetach(this);
+    }
+}
+
+void Element::DirtyLayout() {
+    if (owner_document_) {
+        owner_document_->layout_dirty_ = true;
+    }
+}
+
+void Element::SetProperty(PropertyId id, const Property& property) {
+    if (id == PropertyId::Invalid || id >= PropertyId::NumDefinedIds) {
+        return;
+    }
+    auto it = properties_.find(id);
+    if (it != properties_.end() && it->second == property) {
+        return;
+    }
+    properties_[id] = property;
+    if (PropertyAffectsLayout(id)) {
+        DirtyLayout();
+    }
+}
+
+void Element::RemoveProperty(PropertyId id) {
+    if (properties_.erase(id) > 0 && PropertyAffectsLayout(id)) {
+        DirtyLayout();
+    }
+}
+
+const Property* Element::GetLocalProperty(PropertyId id) const {
+    auto it = properties_.find(id);
+    return it == properties_.end() ? nullptr : &it->second;
+}
+
+namespace {
+
+// Documents, divisions, paragraphs and headings are blocks until style
+// sheets arrive; everything else is inline.
+style::Display DefaultDisplay(const std::string& tag) {
+    return (tag == "body" || tag == "div" || tag == "p" || tag == "h1") ? style::Display::Block
+                                                                        : style::Display::Inline;
+}
+
+template <typename E>
+E Keyword(const Element& element, PropertyId id, E fallback, int count) {
+    const Property* p = element.GetLocalProperty(id);
+    if (!p || p->unit != Unit::Keyword) {
+        return fallback;
+    }
+    const std::optional<int> value = p->GetInt();
+    return value && *value >= 0 && *value < count ? static_cast<E>(*value) : fallback;
+}
+
+Colourb ColourOf(const Element& element, PropertyId id, Colourb fallback) {
+    const Property* p = element.GetLocalProperty(id);
+    const Colourb* c = p ? p->GetColour() : nullptr;
+    return c ? *c : fallback;
+}
+
+} // namespace
+
+ComputedValues Element::GetComputedValues() const {
+    ComputedValues v;
+    v.display = Keyword(*this, PropertyId::Display, DefaultDisplay(tag_), 14);
+    v.position = Keyword(*this, PropertyId::Position, style::Position::Static, 4);
+    v.box_sizing = Keyword(*this, PropertyId::BoxSizing, style::BoxSizing::ContentBox, 2);
+    v.focus = Keyword(*this, PropertyId::Focus, style::Focus::Auto, 2);
+    v.tab_index = Keyword(*this, PropertyId::TabIndex, style::TabIndex::None, 2);
+    v.pointer_events = Keyword(*this, PropertyId::PointerEvents, style::PointerEvents::Auto, 2);
+    v.overflow_x = Keyword(*this, PropertyId::OverflowX, style::Overflow::Visible, 4);
+    v.overflow_y = Keyword(*this, PropertyId::OverflowY, style::Overflow::Visible, 4);
+    if (const Property* p = GetLocalProperty(PropertyId::Opacity)) {
+        v.opacity = std::clamp(p->GetFloat().value_or(1.0f), 0.0f, 1.0f);
+    }
+    v.background_color = ColourOf(*this, PropertyId::BackgroundColor, v.background_color);
+    const PropertyId borders[4] = {PropertyId::BorderTopColor, PropertyId::BorderRightColor,
+                                   PropertyId::BorderBottomColor, PropertyId::BorderLeftColor};
+    for (int i = 0; i < 4; i++) {
+        v.border_color[i] = ColourOf(*this, borders[i], v.border_color[i]);
+    }
+    v.color = ColourOf(*this, PropertyId::Color, v.color);
+    for (const Element* e = this; e; e = e->parent_) {
+        const Property* p = e->GetLocalProperty(PropertyId::Cursor);
+        if (p && p->GetString()) {
+            v.cursor = *p->GetString();
+            break;
+        }
+    }
+    return v;
+}
+
+void Element::SetAttribute(const std::string& name, const std::string& value) {
+    attributes_[name] = value;
+    if (name == "id") {
+        id_ = value;
+    }
+}
+
+void Element::SetAttribute(const std::string& name, bool value) {
+    attributes_[name] = value;
+    if (name == "id") {
+        id_.clear();
+    }
+}
+
+const Variant* Element::GetAttribute(std::string_view name) const {
+    auto it = attributes_.find(name);
+    return it == attributes_.end() ? nullptr : &it->second;
+}
+
+std::string Element::GetAttribute(std::string_view name, const std::string& default_value) const {
+    const Variant* v = GetAttribute(name);
+    const std::string* s = v ? std::get_if<std::string>(v) : nullptr;
+    return s ? *s : default_value;
+}
+
+void Element::RemoveAttribute(std::string_view name) {
+    auto it = attributes_.find(name);
+    if (it == attributes_.end()) {
+        return;
+    }
+    if (name == "id") {
+        id_.clear();
+    }
+    attributes_.erase(it);
+}
+
+void Element::SetPseudoClass(std::string_view name, bool set) {
+    if (set) {
+        pseudo_classes_.emplace(name);
+    } else if (auto it = pseudo_classes_.find(name); it != pseudo_classes_.end()) {
+        pseudo_classes_.erase(it);
+    }
+}
+
+bool Element::IsPseudoClassSet(std::string_view name) const {
+    return pseudo_classes_.find(name) != pseudo_classes_.end();
+}
+
+bool Element::IsVisible() const {
+    return GetComputedValues().display != style::Display::None;
+}
+
+bool Element::Focus(bool focus_visible) {
+    Context* context = GetContext();
+    if (!context || !IsVisible() || GetComputedValues().focus == style::Focus::None) {
+        return false;
+    }
+    // Only an element inside its document's tree can take the focus.
+    const Element* root = this;
+    while (root->parent_) {
+        root = root->parent_;
+    }
+    if (root != owner_document_) {
+        return false;
+    }
+    return context->SetFocus(this, focus_visible);
+}
+
+void Element::Blur() {
+    Context* context = GetContext();
+    if (context && context->focus_ == this && owner_document_ && owner_document_ != this) {
+        context->SetFocus(owner_document_, false);
+    }
+}
+
+void Element::Click() {
+    DispatchEvent(EventId::Click, {});
+}
+
+void Element::AddEventListener(EventId id, EventListener* listener, bool in_capture_phase) {
+    if (!listener) {
+        return;
+    }
+    for (const ListenerEntry& e : listeners_) {
+        if (e.id == id && e.listener == listener && e.in_capture_phase == in_capture_phase) {
+            return;
+        }
+    }
+    listeners_.push_back({id, listener, in_capture_phase});
+    listener->OnAttach(this);
+}
+
+void Element::RemoveEventListener(EventId id, EventListener* listener, bool in_capture_phase) {
+    auto it = std::find_if(listeners_.begin(), listeners_.end(), [&](const ListenerEntry& e) {
+        return e.id == id && e.listener == listener && e.in_capture_phase == in_capture_phase;
+    });
+    if (it != listeners_.end()) {
+        listeners_.erase(it);
+        listener->OnDetach(this);
+    }
+}
+
+// Walks the path of one event. Listeners may remove themselves or destroy
+// elements on the path; each call first checks both are still there.
+class EventDispatcher {
+public:
+    static bool Dispatch(Element* target, EventId id, const Dictionary& parameters) {
+        struct Step {
+            Element* element;
+            std::shared_ptr<bool> alive;
+        };
+        std::vector<Step> path;
+        for (Element* e = target; e; e = e->parent_) {
+            path.push_back({e, e->alive_});
+        }
+        Event event(id, target, parameters);
+        event.SetPhase(EventPhase::Capture);
+        for (size_t i = path.size(); i-- > 1 && event.IsPropagating();) {
+            Call(path[i].element, path[i].alive, event, true, false);
+        }
+        if (event.IsPropagating()) {
+            event.SetPhase(EventPhase::Target);
+            Call(path[0].element, path[0].alive, event, true, true);
+        }
+        if (EventBubbles(id)) {
+            event.SetPhase(EventPhase::Bubble);
+            for (size_t i = 1; i < path.size() && event.IsPropagating(); i++) {
+                Call(path[i].element, path[i].alive, event, false, true);
+            }
+        }
+        return event.IsPropagating();
+    }
+
+private:
+    static void Call(Element* element, const std::shared_ptr<bool>& alive, Event& event, bool capture, bool bubble) {
+        if (!*alive) {
+            return;
+        }
+        std::vector<Element::ListenerEntry> snapshot;
+        for (const auto& entry : element->listeners_) {
+            if (entry.id == event.GetId() &&
+                ((capture && entry.in_capture_phase) || (bubble && !entry.in_capture_phase))) {
+                snapshot.push_back(entry);
+            }
+        }
+        event.SetCurrentElement(element);
+        for (const auto& entry : snapshot) {
+            if (!*alive || !event.IsImmediatePropagating()) {
+                return;
+            }
+            const bool still_registered =
+                std::any_of(element->listeners_.begin(), element->listeners_.end(), [&](const auto& e) {
+                    return e.id == entry.id && e.listener == entry.listener &&
+                           e.in_capture_phase == entry.in_capture_phase;
+                });
+            if (still_registered) {
+                entry.listener->ProcessEvent(event);
+            }
+        }
+    }
+};
+
+bool Element::DispatchEvent(EventId id, const Dictionary& parameters) {
+    return EventDispatcher::Dispatch(this, id, parameters);
+}
+
+namespace {
+
+void BuildNodes(Element& parent, const std::vector<MarkupNode>& nodes) {
+    for (const MarkupNode& node : nodes) {
+        if (node.kind == MarkupNode::Kind::Text) {
+            parent.AppendChild(std::make_unique<ElementText>(node.text));
+            continue;
+        }
+        ElementPtr element = InstanceElement(node.tag);
+        for (const MarkupAttribute& a : node.attributes) {
+            if (a.has_value) {
+                element->SetAttribute(a.name, a.value);
+            } else {
+                element->SetAttribute(a.name, true);
+            }
+        }
+        Element* added = parent.AppendChild(std::move(element));
+        if (added) {
+            BuildNodes(*added, node.children);
+        }
+    }
+}
+
+void SerialiseElement(const Element& element, std::string& out);
+
+void SerialiseChildren(const Element& element, std::string& out) {
+    for (int i = 0; i < element.GetNumChildren(); i++) {
+        SerialiseElement(*element.GetChild(i), out);
+    }
+}
+
+void SerialiseElement(const Element& element, std::string& out) {
+    if (const auto* text = dynamic_cast<const ElementText*>(&element)) {
+        out += EscapeMarkupText(text->GetText());
+        return;
+    }
+    out += '<';
+    out += element.GetTagName();
+    for (const auto& [name, value] : element.GetAttributes()) {
+        out += ' ';
+        out += name;
+        if (const std::string* s = std::get_if<std::string>(&value)) {
+            out += "=\"" + EscapeMarkupText(*s) + "\"";
+        }
+    }
+    if (element.GetTagName() == "br") {
+        out += "/>";
+        return;
+    }
+    out += '>';
+    SerialiseChildren(element, out);
+    out += "</" + element.GetTagName() + ">";
+}
+
+} // namespace
+
+void Element::SetInnerRML(std::string_view markup) {
+    while (!children_.empty()) {
+        RemoveChild(children_.back().get());
+    }
+    BuildNodes(*this, ParseInnerMarkup(markup));
+    DirtyLayout();
+}
+
+std::string Element::GetInnerRML() const {
+    std::string out;
+    SerialiseChildren(*this, out);
+    return out;
+}
+
+Vector2f Element::GetAbsoluteOffset(BoxArea area) const {
+    const Vector2f corner = box_.Position(area);
+    return {absolute_position_.x + corner.x, absolute_position_.y + corner.y};
+}
+
+float Element::GetOffsetLeft() const {
+    return offset_parent_ ? relative_offset_.x - offset_parent_->box_.border[3] : relative_offset_.x;
+}
+
+float Element::GetOffsetTop() const {
+    return offset_parent_ ? relative_offset_.y - offset_parent_->box_.border[0] : relative_offset_.y;
+}
+
+void ElementText::SetText(std::string text) {
+    text_ = std::move(text);
+    DirtyLayout();
+}
+
+} // namespace xlateui::doc
