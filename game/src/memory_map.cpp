@@ -192,9 +192,12 @@ std::string hex(uint32_t value) {
 
 const char* area_text(Area area) {
     switch (area) {
-    case Area::main: return "main segment";
-    case Area::front_end: return "front-end overlay";
-    case Area::match: return "match overlay";
+        case Area::main:
+            return "main segment";
+        case Area::front_end:
+            return "front-end overlay";
+        case Area::match:
+            return "match overlay";
     }
     return "unknown area";
 }

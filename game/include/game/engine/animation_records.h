@@ -88,8 +88,8 @@ struct CharacterSlot {
     static constexpr Field<int16_t, 0x14> playing{};      // -1 none
     static constexpr Field<int16_t, 0x16> last_decoded{}; // -1 none
     static constexpr ArrayField<float, 0x18, 16> scale_matrix{};
-    static constexpr uint32_t queue = 0x58;               // OSMesgQueue, 24 bytes
-    static constexpr Field<uint16_t, 0x70> io_type{};     // OSIoMesg from +0x70
+    static constexpr uint32_t queue = 0x58;           // OSMesgQueue, 24 bytes
+    static constexpr Field<uint16_t, 0x70> io_type{}; // OSIoMesg from +0x70
     static constexpr Field<uint8_t, 0x72> io_priority{};
     static constexpr Field<uint32_t, 0x74> io_queue{};
     static constexpr Field<uint32_t, 0x78> io_rdram{};

@@ -55,8 +55,8 @@ struct PakBracketBlock {
     static constexpr ArrayField<uint16_t, 0x06, 16> entries{};
     static constexpr xlate::RecordAt<PackedPairEntry, 0x26, 8> pairs{};
 };
-static_assert(PakDescriptorBlock::pairs.end <= PakDescriptorBlock::size && PakSeriesBlock::pairs.end <= PakSeriesBlock::size &&
-              PakBracketBlock::pairs.end <= PakBracketBlock::size);
+static_assert(PakDescriptorBlock::pairs.end <= PakDescriptorBlock::size &&
+              PakSeriesBlock::pairs.end <= PakSeriesBlock::size && PakBracketBlock::pairs.end <= PakBracketBlock::size);
 
 struct PakRecord {
     static constexpr uint32_t size = 656;
@@ -77,8 +77,8 @@ struct PakSaveImage {
     static constexpr xlate::RecordAt<PakDescriptorBlock, 0x0060> block_1{};
     static constexpr xlate::RecordAt<PakSeriesBlock, 0x0140> block_2{};
     static constexpr xlate::RecordAt<PakBracketBlock, 0x0220> block_3{};
-    static constexpr uint32_t reserved = 0x0280; // 0x160 bytes, only cleared
-    static constexpr uint32_t owner_name = 0x27B8; // 17 bytes
+    static constexpr uint32_t reserved = 0x0280;      // 0x160 bytes, only cleared
+    static constexpr uint32_t owner_name = 0x27B8;    // 17 bytes
     static constexpr uint32_t owner_entries = 0x27CC; // eight 24-byte entries
     static constexpr xlate::RecordAt<PakRecord, 0x2898, 15> records{};
 };

@@ -141,7 +141,7 @@ struct ScreenDriver {
     static constexpr Field<uint32_t, 0x14> list_half{};
     static constexpr Field<uint32_t, 0x18> vertex_buffer{};
     static constexpr Field<uint32_t, 0x1C> vertex_pointer{};
-    static constexpr uint32_t root_node = 0x20;      // 0x800E0030
+    static constexpr uint32_t root_node = 0x20;       // 0x800E0030
     static constexpr uint32_t highlight_node = 0x100; // 0x800E0110
     static constexpr uint32_t overlay_node = 0x1E0;   // 0x800E01F0
     static constexpr Field<int16_t, 0x2BC> element_count{};

@@ -185,8 +185,8 @@ struct OptionBytes {
     static constexpr ArrayField<uint8_t, 0x00, 10> match{}; // match options 0..9
     static constexpr Field<uint8_t, 0x0C> cpu_level{};      // general option 0
     static constexpr Field<uint8_t, 0x0D> general_1{};
-    static constexpr Field<uint8_t, 0x0E> hud_hidden{};     // general option 2
-    static constexpr Field<uint8_t, 0x0F> marks_off{};      // general option 3: 0 loads the tint palettes
+    static constexpr Field<uint8_t, 0x0E> hud_hidden{}; // general option 2
+    static constexpr Field<uint8_t, 0x0F> marks_off{};  // general option 3: 0 loads the tint palettes
     static constexpr Field<uint8_t, 0x10> mono{};
     static constexpr Field<uint8_t, 0x11> music_level{};
     static constexpr Field<uint8_t, 0x12> effects_level{};
@@ -248,7 +248,7 @@ enum class MatchTypeB : uint16_t {
     option_7 = 0x08,
     option_3 = 0x10,
     option_2 = 0x20,
-    all_four_active = 0x40, // option 8
+    all_four_active = 0x40,      // option 8
     teams_by_elimination = 0x80, // option 9
 };
 
@@ -272,10 +272,10 @@ struct MatchRules {
     static constexpr Field<uint8_t, 0x03> effects_volume{};
     static constexpr RecordAt<EndRecord, 0x08, 4> end_records{};
     static constexpr Field<int16_t, 0x38> end_record_count{};
-    static constexpr Field<uint32_t, 0x3C> rule_flags{}; // RuleFlags
-    static constexpr Field<uint16_t, 0x40> type_a{};     // MatchTypeA
-    static constexpr Field<uint16_t, 0x42> type_b{};     // MatchTypeB
-    static constexpr Field<uint8_t, 0x44> time_limit{};  // 0 none
+    static constexpr Field<uint32_t, 0x3C> rule_flags{};   // RuleFlags
+    static constexpr Field<uint16_t, 0x40> type_a{};       // MatchTypeA
+    static constexpr Field<uint16_t, 0x42> type_b{};       // MatchTypeB
+    static constexpr Field<uint8_t, 0x44> time_limit{};    // 0 none
     static constexpr Field<uint8_t, 0x45> outside_count{}; // 0 none
     static constexpr ArrayField<int16_t, 0x48, kPositions> cpu_level{};
 

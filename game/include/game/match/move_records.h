@@ -35,7 +35,7 @@ struct MoveParameters {
     static constexpr xlate::Field<uint8_t, 0x07> situation_level_1{};
     static constexpr xlate::Field<uint8_t, 0x08> situation_level_2{};
     static constexpr xlate::Field<uint8_t, 0x09> attacker_attribute{};
-    static constexpr xlate::Field<uint8_t, 0x0A> defender_attribute{}; // 4 = none
+    static constexpr xlate::Field<uint8_t, 0x0A> defender_attribute{};    // 4 = none
     static constexpr xlate::ArrayField<uint8_t, 0x0B, 3> contact_parts{}; // 0 = none
     static constexpr xlate::Field<uint8_t, 0x0E> target_point{};
     static constexpr xlate::Field<uint8_t, 0x0F> parameter_d{};
