@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -56,6 +58,31 @@ std::size_t capture_return_addresses(void** frames, std::size_t max);
 // Where the running executable is loaded; return addresses are reported as
 // offsets from it.
 const void* program_load_address();
+
+// ---- Crash reports and diagnostics -------------------------------------------
+
+// Installs the last-resort handlers for the process: the terminate handler
+// (banner, the exception in flight, a backtrace, status 2) and the fault
+// handler (banner with the fault's Windows code, a backtrace, then the
+// fault's own ending). Gives the calling thread a fault stack and warms up
+// the unwinder, so the fault path itself needs no loader or heap work.
+void install_crash_handlers();
+// Starts a thread with a fault stack of its own (a stack overflow on it is
+// still reported). Every thread the program starts should come from here.
+std::thread start_thread(std::function<void()> body);
+// One backtrace line for `address` into `out`, cut to `size` - 1 bytes and
+// terminated; returns its length. Async-signal-safe on Linux: no stdio, no heap.
+std::size_t format_backtrace_frame(char* out, std::size_t size, int index, const void* address);
+// One stack sample of every other thread of the process on standard error:
+// "[brx][sample] thread <id>:" with up to 16 frames each, then "[brx][sample] done".
+// A thread is stopped only while its return addresses are copied; a thread
+// that does not answer in time is left out.
+void sample_other_threads();
+// The file name of the graphics debugger's in-application library.
+const char* graphics_debugger_library();
+// A symbol of a library that is already loaded, looked up without loading
+// it. Null when the library or the symbol is missing.
+void* find_loaded_library_symbol(const char* file_name, const char* symbol);
 
 // ---- Folders -------------------------------------------------------------
 
