@@ -24,6 +24,7 @@
 #include "testsupport/manual_clock.h"
 #include "testsupport/rdram_fixture.h"
 #include "unreached_routines.h"
+#include "xlate/record.h"
 #include "xlate/overlays.h"
 #include "xlate/rom_image.h"
 
@@ -375,6 +376,42 @@ TEST(ThreadQueue, DestroyLeavesTheRunQueueAndTheActiveList) {
     EXPECT_EQ(ram.u32(thread_at(0) + kActiveNext), thread_at(2));
     call(func_80025A90, ram, regs(sx(thread_at(0))));
     EXPECT_EQ(ram.u32(kActiveThreads), thread_at(2));
+}
+
+// The destroy and yield routines read and write the state halfword in the OS
+// layer's encoding: a thread the OS layer created but never started is
+// stopped and stays where it is; one it queued leaves its queue.
+TEST(ThreadQueue, DestroyAndYieldUseTheOsLayersThreadStates) {
+    using kestrel::OSThread;
+    using kestrel::ThreadState;
+    constexpr uint32_t kWaitQueue = 0x80100300;
+    constexpr uint32_t kRunningThread = 0x80033A90;
+    struct Case {
+        const char* name;
+        ThreadState state;
+        bool leaves_queue;
+    };
+    const Case cases[] = {{"stopped", ThreadState::stopped, false}, {"queued", ThreadState::queued, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rdram ram;
+        for (int i = 0; i < 2; i++) {
+            xlate::write(ram, thread_at(i), OSThread::priority, 10 - i);
+            kestrel::thread_queue_insert(ram, kWaitQueue, thread_at(i));
+        }
+        xlate::write(ram, thread_at(0), OSThread::state, c.state);
+        xlate::write(ram, thread_at(1), OSThread::state, ThreadState::queued);
+        call(func_80025A90, ram, regs(sx(thread_at(0))));
+        const std::vector<uint32_t> both{thread_at(0), thread_at(1)};
+        const std::vector<uint32_t> rest{thread_at(1)};
+        EXPECT_EQ(kestrel::thread_queue_peek(ram, kWaitQueue), c.leaves_queue ? thread_at(1) : thread_at(0));
+        EXPECT_EQ(queue_order(ram, kWaitQueue), c.leaves_queue ? rest : both);
+
+        // The yield marks the running thread queued, never a third value.
+        ram.set_u32(kRunningThread, thread_at(0));
+        call(func_80025CE0, ram, regs());
+        EXPECT_EQ(xlate::read(ram, thread_at(0), OSThread::state), ThreadState::queued);
+    }
 }
 
 // ---- Messages and the PI lock -------------------------------------------------------

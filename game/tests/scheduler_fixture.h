@@ -31,6 +31,7 @@
 #include "kestrel/external_messages.h"
 #include "kestrel/kestrel.h"
 #include "kestrel/messages.h"
+#include "kestrel/os_task.h"
 #include "kestrel/renderer_context.h"
 #include "kestrel/threads.h"
 #include "testsupport/call.h"
@@ -40,6 +41,7 @@
 #include "testsupport/scripted_game.h"
 #include "unreached_routines.h"
 #include "xlate/overlays.h"
+#include "xlate/record.h"
 
 namespace brx::test {
 
@@ -174,11 +176,11 @@ protected:
 
     // A graphics SchedulerTask (OSTask type 1) drawing into the framebuffer.
     uint32_t gfx_task(const std::string& name, uint32_t flags, uint32_t framebuffer = 0x80400000) {
-        return task(name, flags, framebuffer, kOSTaskTypeGraphics);
+        return task(name, flags, framebuffer, kestrel::kTaskTypeGraphics);
     }
 
     // An audio SchedulerTask as the audio manager builds it: RSP only.
-    uint32_t audio_task(const std::string& name) { return task(name, kTaskStateNeedsRsp, 0, kOSTaskTypeAudio); }
+    uint32_t audio_task(const std::string& name) { return task(name, kTaskStateNeedsRsp, 0, kestrel::kTaskTypeAudio); }
 
     // A client whose thread outranks the scheduler, so it runs the moment
     // the scheduler sends to its queue; it notes "<name> hears <type>".
@@ -235,14 +237,15 @@ private:
         const uint32_t os_task = t + kSchedulerTaskOsTask;
         rdram.set_u32(t + kSchedulerTaskFlags, flags);
         rdram.set_u32(t + kSchedulerTaskFramebuffer, framebuffer);
-        rdram.set_u32(os_task + kOSTaskType, os_type);
-        rdram.set_u32(os_task + 0x04, os_type == kOSTaskTypeGraphics ? 2 : 0);
+        using kestrel::OSTaskRecord;
+        xlate::write(rdram, os_task, OSTaskRecord::type, os_type);
+        xlate::write(rdram, os_task, OSTaskRecord::flags, os_type == kestrel::kTaskTypeGraphics ? 2 : 0);
         // The data pointer names the task wherever the OS layer reports it.
-        rdram.set_u32(os_task + 0x30, t);
-        rdram.set_u32(os_task + 0x34, 0x100);
-        if (os_type == kOSTaskTypeGraphics) {
-            rdram.set_u32(os_task + kOSTaskOutputBuff, 0x80600000);
-            rdram.set_u32(os_task + kOSTaskOutputBuffSize, t + kTaskOutputEnd);
+        xlate::write(rdram, os_task, OSTaskRecord::data_ptr, t);
+        xlate::write(rdram, os_task, OSTaskRecord::data_size, 0x100);
+        if (os_type == kestrel::kTaskTypeGraphics) {
+            xlate::write(rdram, os_task, OSTaskRecord::output_buff, 0x80600000);
+            xlate::write(rdram, os_task, OSTaskRecord::output_buff_size, t + kTaskOutputEnd);
             rdram.set_u64(t + kTaskOutputEnd, 0x80610000);
         }
         rdram.set_u32(t + kSchedulerTaskReplyQueue, done_queue_);

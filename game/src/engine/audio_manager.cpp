@@ -12,6 +12,7 @@
 #include "game/engine/scheduler.h"
 #include "game/engine/sound_requests.h"
 #include "kestrel/messages.h"
+#include "kestrel/os_records.h"
 #include "kestrel/os_task.h"
 #include "xlate/code_registry.h"
 #include "xlate/os_wrappers.h"
@@ -62,11 +63,6 @@ constexpr uint32_t kTaskRspOnly = 2; // SchedulerTask type: the RSP alone
 constexpr int32_t kFadeStep = 1024;
 
 // OSIoMesg fields of a sample read.
-constexpr uint32_t kIoMesgPriority = 0x2; // byte
-constexpr uint32_t kIoMesgQueue = 0x4;
-constexpr uint32_t kIoMesgDram = 0x8;
-constexpr uint32_t kIoMesgDevice = 0xC;
-constexpr uint32_t kIoMesgSize = 0x10;
 constexpr uint32_t kPiRead = 0;
 
 // Stack frames and the locals whose addresses the routines pass.
@@ -77,11 +73,6 @@ constexpr uint32_t kThreadDoneSlot = 0x30;
 constexpr uint32_t kThreadMessageSlot = 0x34;
 constexpr uint32_t kFrameFrame = 0x28;
 constexpr uint32_t kFrameCommandsSlot = 0x24;
-
-// OSTask fields of the frame's task, from the task's start.
-constexpr uint32_t os_task_field(std::size_t offset) {
-    return kAudioFrameTask + kSchedulerTaskOsTask + static_cast<uint32_t>(offset);
-}
 
 // A call into the audio library, which registers itself by address.
 template <typename... Args>
@@ -97,7 +88,7 @@ uint32_t audio_alloc(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack
 }
 
 uint32_t physical(uint8_t* rdram, xlate_context* ctx, uint32_t address) {
-    return call(xlate::os::osVirtualToPhysical, rdram, ctx, address);
+    return xlate::os::virtual_to_physical(rdram, ctx, address);
 }
 
 // ---- Sample cache lines ----
@@ -360,24 +351,24 @@ extern "C" void func_80004750(uint8_t* rdram, xlate_context* ctx) {
     wr_u32(rdram, task + kSchedulerTaskFlags, kTaskRspOnly);
     wr_u32(rdram, task + kSchedulerTaskReplyQueue, kAudioTaskReplyQueue);
     wr_u32(rdram, task + kSchedulerTaskReplyMessage, frame + kAudioFrameDoneMessage);
-    using kestrel::OSTask;
-    const auto set = [&](std::size_t offset, uint32_t value) { wr_u32(rdram, frame + os_task_field(offset), value); };
-    set(offsetof(OSTask, type), kestrel::kTaskTypeAudio);
-    set(offsetof(OSTask, flags), 0);
-    set(offsetof(OSTask, ucode_boot), kAudioBootCode);
-    set(offsetof(OSTask, ucode_boot_size), kAudioBootCodeSize);
-    set(offsetof(OSTask, ucode), kAudioCode);
-    set(offsetof(OSTask, ucode_size), kAudioCodeSize);
-    set(offsetof(OSTask, ucode_data), kAudioCodeData);
-    set(offsetof(OSTask, ucode_data_size), kAudioCodeDataSize);
-    set(offsetof(OSTask, dram_stack), 0);
-    set(offsetof(OSTask, dram_stack_size), 0);
-    set(offsetof(OSTask, output_buff), 0);
-    set(offsetof(OSTask, output_buff_size), 0);
-    set(offsetof(OSTask, data_ptr), list);
-    set(offsetof(OSTask, data_size), (end - list) & ~7u);
-    set(offsetof(OSTask, yield_data_ptr), 0);
-    set(offsetof(OSTask, yield_data_size), 0);
+    using kestrel::OSTaskRecord;
+    const uint32_t task_record = task + kSchedulerTaskOsTask;
+    xlate::write(rdram, task_record, OSTaskRecord::type, kestrel::kTaskTypeAudio);
+    xlate::write(rdram, task_record, OSTaskRecord::flags, 0);
+    xlate::write(rdram, task_record, OSTaskRecord::ucode_boot, kAudioBootCode);
+    xlate::write(rdram, task_record, OSTaskRecord::ucode_boot_size, kAudioBootCodeSize);
+    xlate::write(rdram, task_record, OSTaskRecord::ucode, kAudioCode);
+    xlate::write(rdram, task_record, OSTaskRecord::ucode_size, kAudioCodeSize);
+    xlate::write(rdram, task_record, OSTaskRecord::ucode_data, kAudioCodeData);
+    xlate::write(rdram, task_record, OSTaskRecord::ucode_data_size, kAudioCodeDataSize);
+    xlate::write(rdram, task_record, OSTaskRecord::dram_stack, 0);
+    xlate::write(rdram, task_record, OSTaskRecord::dram_stack_size, 0);
+    xlate::write(rdram, task_record, OSTaskRecord::output_buff, 0);
+    xlate::write(rdram, task_record, OSTaskRecord::output_buff_size, 0);
+    xlate::write(rdram, task_record, OSTaskRecord::data_ptr, list);
+    xlate::write(rdram, task_record, OSTaskRecord::data_size, (end - list) & ~7u);
+    xlate::write(rdram, task_record, OSTaskRecord::yield_data_ptr, 0);
+    xlate::write(rdram, task_record, OSTaskRecord::yield_data_size, 0);
 
     call(func_80000618, rdram, ctx, task);
     wr_u32(rdram, kAudioCommandListIndex, rd_u32(rdram, kAudioCommandListIndex) ^ 1);
@@ -447,11 +438,12 @@ extern "C" void func_80004934(uint8_t* rdram, xlate_context* ctx) {
     // by the time its start returns.
     const uint32_t reads = rd_u32(rdram, kSampleReadsThisFrame);
     const uint32_t message = kSampleReadMessages + kSampleReadMessageSize * (reads % kSampleReadMessageCount);
-    wr_u32(rdram, message + kIoMesgQueue, kSampleReadQueue);
-    xlate::wr_u8(rdram, message + kIoMesgPriority, 0);
-    wr_u32(rdram, message + kIoMesgDram, buffer);
-    wr_u32(rdram, message + kIoMesgDevice, rom - odd);
-    wr_u32(rdram, message + kIoMesgSize, kSampleCacheLineBytes);
+    using kestrel::OSIoMesg;
+    xlate::write(rdram, message, OSIoMesg::reply_queue, kSampleReadQueue);
+    xlate::write(rdram, message, OSIoMesg::priority, 0);
+    xlate::write(rdram, message, OSIoMesg::dram_addr, buffer);
+    xlate::write(rdram, message, OSIoMesg::dev_addr, rom - odd);
+    xlate::write(rdram, message, OSIoMesg::size_bytes, kSampleCacheLineBytes);
     wr_u32(rdram, kSampleReadsThisFrame, reads + 1);
     call(xlate::os::osEPiStartDma, rdram, ctx, rd_u32(rdram, kAudioCartHandleWord), message, kPiRead);
 

@@ -9,6 +9,7 @@
 #include "game/engine/scheduler.h"
 #include "game/system_library/memory.h"
 #include "kestrel/messages.h"
+#include "kestrel/os_records.h"
 #include "xlate/code_registry.h"
 #include "xlate/os_wrappers.h"
 #include "xlate/overlays.h"
@@ -18,15 +19,6 @@ using namespace brx;
 using namespace brx::engine;
 
 namespace {
-
-// OS calls that do nothing in this system; the game still makes them, in
-// their places.
-constexpr xlate_func_t* osInitialize = xlate::os::no_effect;
-constexpr xlate_func_t* osCreatePiManager = xlate::os::no_effect;
-constexpr xlate_func_t* osInvalDCache = xlate::os::no_effect;
-constexpr xlate_func_t* osInvalICache = xlate::os::no_effect;
-constexpr xlate_func_t* osDisableInt = xlate::os::no_effect;
-constexpr xlate_func_t* osRestoreInt = xlate::os::no_effect;
 
 constexpr uint32_t kIdleThreadEntry = 0x800004AC;
 constexpr int32_t kIdleThreadId = 1;
@@ -49,11 +41,6 @@ constexpr uint32_t kRetraceFields = 1;
 constexpr uint32_t kMainThreadCreate = 0x800110D0;
 
 // The I/O message every ROM read chunk reuses.
-constexpr uint32_t kIoMesgPriority = kDmaIoMessage + 2; // byte
-constexpr uint32_t kIoMesgQueue = kDmaIoMessage + 4;
-constexpr uint32_t kIoMesgDram = kDmaIoMessage + 8;
-constexpr uint32_t kIoMesgDevice = kDmaIoMessage + 0xC;
-constexpr uint32_t kIoMesgSize = kDmaIoMessage + 0x10;
 constexpr int32_t kRomReadChunk = 8192;
 constexpr uint32_t kPiRead = 0;
 
@@ -81,7 +68,7 @@ constexpr uint32_t kPiHandleList = 0x80032C2C;
 extern "C" void func_80000450(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t boot_arg = arg(ctx, 0);
     const StackFrame stack(ctx, 0x20);
-    osInitialize(rdram, ctx);
+    xlate::os::osInitialize(rdram, ctx);
     stack.set_argument(rdram, 0, kIdleThreadStackTop);
     stack.set_argument(rdram, 1, kIdleThreadPriority);
     call(xlate::os::osCreateThread, rdram, ctx, kIdleThread, kIdleThreadId, kIdleThreadEntry, boot_arg);
@@ -95,7 +82,7 @@ extern "C" void func_800004AC(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t boot_arg = arg(ctx, 0);
     const StackFrame stack(ctx, 0x20);
 
-    call(osCreatePiManager, rdram, ctx, kPiManagerPriority, kPiCommandQueue, kPiCommandMessages,
+    call(xlate::os::osCreatePiManager, rdram, ctx, kPiManagerPriority, kPiCommandQueue, kPiCommandMessages,
          kPiCommandMessageCount);
     xlate::wr_u32(rdram, kCartHandleWord, call(xlate::os::osCartRomInit, rdram, ctx));
 
@@ -125,14 +112,15 @@ extern "C" void func_80000650(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, 0x28);
     const uint32_t received = stack.at(0x24);
 
-    call(osInvalDCache, rdram, ctx, ram, static_cast<uint32_t>(length));
+    call(xlate::os::osInvalDCache, rdram, ctx, ram, static_cast<uint32_t>(length));
     while (length > 0) {
         const int32_t chunk = length <= kRomReadChunk ? length : kRomReadChunk;
-        xlate::wr_u32(rdram, kIoMesgQueue, kDmaReplyQueue);
-        xlate::wr_u8(rdram, kIoMesgPriority, 0);
-        xlate::wr_u32(rdram, kIoMesgDram, ram);
-        xlate::wr_u32(rdram, kIoMesgDevice, rom);
-        xlate::wr_u32(rdram, kIoMesgSize, static_cast<uint32_t>(chunk));
+        using kestrel::OSIoMesg;
+        xlate::write(rdram, kDmaIoMessage, OSIoMesg::reply_queue, kDmaReplyQueue);
+        xlate::write(rdram, kDmaIoMessage, OSIoMesg::priority, 0);
+        xlate::write(rdram, kDmaIoMessage, OSIoMesg::dram_addr, ram);
+        xlate::write(rdram, kDmaIoMessage, OSIoMesg::dev_addr, rom);
+        xlate::write(rdram, kDmaIoMessage, OSIoMesg::size_bytes, static_cast<uint32_t>(chunk));
         while (call(xlate::os::osEPiStartDma, rdram, ctx, xlate::rd_u32(rdram, kCartHandleWord), kDmaIoMessage,
                     kPiRead) != 0) {
         }
@@ -157,8 +145,8 @@ extern "C" void func_8000075C(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t bss_end = stack_word(rdram, ctx, 4);
     const StackFrame stack(ctx, kCallFrame);
 
-    call(osInvalICache, rdram, ctx, text_start, text_end - text_start);
-    call(osInvalDCache, rdram, ctx, data_start, data_end - data_start);
+    call(xlate::os::osInvalICache, rdram, ctx, text_start, text_end - text_start);
+    call(xlate::os::osInvalDCache, rdram, ctx, data_start, data_end - data_start);
     call(func_80000650, rdram, ctx, rom_start, ram, rom_end - rom_start);
     call(func_800120C0, rdram, ctx, bss_start, bss_end - bss_start);
 }
@@ -191,10 +179,10 @@ extern "C" void func_800009FC(uint8_t* rdram, xlate_context* ctx) {
         xlate::wr_u32(rdram, kHandleTransfer + offset, 0);
     }
 
-    osDisableInt(rdram, ctx);
+    xlate::os::osDisableInt(rdram, ctx);
     xlate::wr_u32(rdram, kHandleNext, xlate::rd_u32(rdram, kPiHandleList));
     xlate::wr_u32(rdram, kPiHandleList, kSaveHandle);
-    osRestoreInt(rdram, ctx);
+    xlate::os::osRestoreInt(rdram, ctx);
     ctx->r2 = xlate::n64_reg(kSaveHandle);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800009FC, 0xB4, func_800009FC);

@@ -22,6 +22,7 @@
 
 using namespace brx;
 using namespace brx::engine;
+using kestrel::OSTaskRecord;
 using xlate::rd_s16;
 using xlate::rd_u32;
 using xlate::wr_u32;
@@ -86,8 +87,9 @@ constexpr uint32_t kOutputBufferEnd = 0x4000; // the size word is the buffer's e
 constexpr uint32_t kListTaskFlags = kTaskTypeRspThenRdp;
 constexpr uint32_t kLastListTaskFlags = kTaskTypeRspThenRdp | kTaskFlagLastOfFrame | kTaskFlagSwap;
 
-constexpr uint32_t os_task(uint32_t buffer, std::size_t field) {
-    return buffer + kListBufferTask + kSchedulerTaskOsTask + static_cast<uint32_t>(field);
+// The OSTask of a list buffer's SchedulerTask.
+constexpr uint32_t os_task(uint32_t buffer) {
+    return buffer + kListBufferTask + kSchedulerTaskOsTask;
 }
 
 // ---- Collection ---------------------------------------------------------------------
@@ -105,16 +107,13 @@ constexpr LayerKind kCollectionOrder[] = {
 constexpr uint8_t kRangeLayer = 5;
 constexpr uint8_t kLayerCompareMask = static_cast<uint8_t>(~kSceneLayerIgnoredBit);
 
-// Cache write-back does nothing in this system; the game still makes the call.
-xlate_func_t* const osWritebackDCache = xlate::os::no_effect;
-
 // Frame of a routine here that passes no stack arguments.
 constexpr uint32_t kOwnFrame = 0x20;
 constexpr uint32_t kListFrame = 0x28;
 constexpr uint32_t kListPositionSlot = 0x24;
 
 uint32_t physical(uint8_t* rdram, xlate_context* ctx, uint32_t address) {
-    return call(xlate::os::osVirtualToPhysical, rdram, ctx, address);
+    return xlate::os::virtual_to_physical(rdram, ctx, address);
 }
 
 // The draw list's count as the loops use it: never past its 512 entries.
@@ -468,27 +467,27 @@ extern "C" void func_80002EAC(uint8_t* rdram, xlate_context* ctx) {
     list.put(kEndList, 0);
 
     const uint32_t size = (list.position() - buffer) & ~7u;
-    call(osWritebackDCache, rdram, ctx, buffer, size);
+    call(xlate::os::osWritebackDCache, rdram, ctx, buffer, size);
 
     const bool node_kind = kind == kDrawRecordKindNode;
-    wr_u32(rdram, os_task(buffer, offsetof(kestrel::OSTask, type)), kOSTaskTypeGraphics);
-    wr_u32(rdram, os_task(buffer, offsetof(kestrel::OSTask, flags)), kTaskFlags);
-    wr_u32(rdram, os_task(buffer, offsetof(kestrel::OSTask, ucode_boot)), kBootMicrocode);
-    wr_u32(rdram, os_task(buffer, offsetof(kestrel::OSTask, ucode_boot_size)), kBootMicrocodeSize);
-    wr_u32(rdram, os_task(buffer, offsetof(kestrel::OSTask, ucode)), node_kind ? kNodeMicrocode : kRangeMicrocode);
-    wr_u32(rdram, os_task(buffer, offsetof(kestrel::OSTask, ucode_size)), kMicrocodeSize);
-    wr_u32(rdram, os_task(buffer, offsetof(kestrel::OSTask, ucode_data)),
-           node_kind ? kNodeMicrocodeData : kRangeMicrocodeData);
-    wr_u32(rdram, os_task(buffer, offsetof(kestrel::OSTask, ucode_data_size)), kMicrocodeDataSize);
-    wr_u32(rdram, os_task(buffer, offsetof(kestrel::OSTask, dram_stack)), rd_u32(rdram, kRspStackWord));
-    wr_u32(rdram, os_task(buffer, offsetof(kestrel::OSTask, dram_stack_size)), kRspStackSize);
+    xlate::write(rdram, os_task(buffer), OSTaskRecord::type, kestrel::kTaskTypeGraphics);
+    xlate::write(rdram, os_task(buffer), OSTaskRecord::flags, kTaskFlags);
+    xlate::write(rdram, os_task(buffer), OSTaskRecord::ucode_boot, kBootMicrocode);
+    xlate::write(rdram, os_task(buffer), OSTaskRecord::ucode_boot_size, kBootMicrocodeSize);
+    xlate::write(rdram, os_task(buffer), OSTaskRecord::ucode, node_kind ? kNodeMicrocode : kRangeMicrocode);
+    xlate::write(rdram, os_task(buffer), OSTaskRecord::ucode_size, kMicrocodeSize);
+    xlate::write(rdram, os_task(buffer), OSTaskRecord::ucode_data,
+                 node_kind ? kNodeMicrocodeData : kRangeMicrocodeData);
+    xlate::write(rdram, os_task(buffer), OSTaskRecord::ucode_data_size, kMicrocodeDataSize);
+    xlate::write(rdram, os_task(buffer), OSTaskRecord::dram_stack, rd_u32(rdram, kRspStackWord));
+    xlate::write(rdram, os_task(buffer), OSTaskRecord::dram_stack_size, kRspStackSize);
     const uint32_t output = rd_u32(rdram, kRdpOutputBufferWord);
-    wr_u32(rdram, os_task(buffer, offsetof(kestrel::OSTask, output_buff)), output);
-    wr_u32(rdram, os_task(buffer, offsetof(kestrel::OSTask, output_buff_size)), output + kOutputBufferEnd);
-    wr_u32(rdram, os_task(buffer, offsetof(kestrel::OSTask, data_ptr)), buffer);
-    wr_u32(rdram, os_task(buffer, offsetof(kestrel::OSTask, data_size)), size);
-    wr_u32(rdram, os_task(buffer, offsetof(kestrel::OSTask, yield_data_ptr)), rd_u32(rdram, kRspYieldBufferWord));
-    wr_u32(rdram, os_task(buffer, offsetof(kestrel::OSTask, yield_data_size)), kRspYieldBufferSize);
+    xlate::write(rdram, os_task(buffer), OSTaskRecord::output_buff, output);
+    xlate::write(rdram, os_task(buffer), OSTaskRecord::output_buff_size, output + kOutputBufferEnd);
+    xlate::write(rdram, os_task(buffer), OSTaskRecord::data_ptr, buffer);
+    xlate::write(rdram, os_task(buffer), OSTaskRecord::data_size, size);
+    xlate::write(rdram, os_task(buffer), OSTaskRecord::yield_data_ptr, rd_u32(rdram, kRspYieldBufferWord));
+    xlate::write(rdram, os_task(buffer), OSTaskRecord::yield_data_size, kRspYieldBufferSize);
 
     const uint32_t task = buffer + kListBufferTask;
     wr_u32(rdram, task + kSchedulerTaskNext, 0);

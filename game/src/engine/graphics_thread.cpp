@@ -12,6 +12,7 @@
 #include "game/engine/heap.h"
 #include "game/engine/scheduler.h"
 #include "game/system_library/memory.h"
+#include "kestrel/messages.h"
 #include "xlate/code_registry.h"
 #include "xlate/os_wrappers.h"
 #include "xlate/rdram.h"
@@ -23,12 +24,6 @@ using xlate::rd_u32;
 using xlate::wr_u32;
 
 namespace {
-
-// OS calls that do nothing in this system, under their own names.
-xlate_func_t* const osSetIntMask = xlate::os::no_effect;
-xlate_func_t* const osWritebackDCacheAll = xlate::os::no_effect;
-
-constexpr uint32_t kBlock = 1;
 
 // The console's TV type as the boot leaves it (1 is NTSC), and the game's
 // two video modes it picks from.
@@ -73,8 +68,8 @@ uint32_t allocate(uint8_t* rdram, xlate_context* ctx, uint32_t bytes) {
 void hand_over(uint8_t* rdram, xlate_context* ctx, uint32_t frame) {
     const StackFrame stack(ctx, kOwnFrame);
     wr_u32(rdram, kGfxRequestedFrame, frame);
-    call(xlate::os::osSendMesg, rdram, ctx, kGfxRequestQueue, 0, kBlock);
-    call(xlate::os::osRecvMesg, rdram, ctx, kGfxReplyQueue, 0, kBlock);
+    call(xlate::os::osSendMesg, rdram, ctx, kGfxRequestQueue, 0, kestrel::kMesgBlock);
+    call(xlate::os::osRecvMesg, rdram, ctx, kGfxReplyQueue, 0, kestrel::kMesgBlock);
 }
 
 // What the graphics thread keeps across its messages.
@@ -85,7 +80,7 @@ struct GfxThreadState {
 
 // One message of the client queue, by its type.
 void take_client_message(uint8_t* rdram, xlate_context* ctx, uint32_t message_slot, GfxThreadState& state) {
-    call(xlate::os::osRecvMesg, rdram, ctx, kGfxClientQueue, message_slot, kBlock);
+    call(xlate::os::osRecvMesg, rdram, ctx, kGfxClientQueue, message_slot, kestrel::kMesgBlock);
     switch (rd_s16(rdram, rd_u32(rdram, message_slot) + kSchedulerMessageType)) {
     case kSchedulerMessageRetrace:
         state.retraces += 1;
@@ -138,12 +133,12 @@ extern "C" void func_800014B0(uint8_t* rdram, xlate_context* ctx) {
         for (uint32_t offset = 0; offset < kVideoModeBytes; offset += 4) {
             wr_u32(rdram, kGfxVideoMode + offset, rd_u32(rdram, mode + offset));
         }
-        const uint32_t mask = call(osSetIntMask, rdram, ctx, kModeChangeMask);
+        const uint32_t mask = call(xlate::os::osSetIntMask, rdram, ctx, kModeChangeMask);
         wr_u32(rdram, kGfxVideoMode + kModeWidth, kFrameWidth);
         wr_u32(rdram, kGfxVideoMode + kModeXScale, kFrameXScale);
         wr_u32(rdram, kGfxVideoMode + kModeField1Origin, kFrameLineBytes);
         wr_u32(rdram, kGfxVideoMode + kModeField2Origin, kFrameLineBytes);
-        call(osSetIntMask, rdram, ctx, mask);
+        call(xlate::os::osSetIntMask, rdram, ctx, mask);
         call(xlate::os::osViSetMode, rdram, ctx, kGfxVideoMode);
         call(xlate::os::osViSetSpecialFeatures, rdram, ctx, kVideoFeatures);
         call(xlate::os::osViBlack, rdram, ctx, 1);
@@ -199,7 +194,7 @@ extern "C" void func_80003450(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t message_slot = stack.at(kThreadMessageSlot);
     GfxThreadState state;
     for (;;) {
-        call(xlate::os::osRecvMesg, rdram, ctx, kGfxRequestQueue, 0, kBlock);
+        call(xlate::os::osRecvMesg, rdram, ctx, kGfxRequestQueue, 0, kestrel::kMesgBlock);
         const uint32_t frame = rd_u32(rdram, kGfxRequestedFrame);
         if (frame != 0) {
             const int32_t i = rd_s16(rdram, kNextFramebufferIndex);
@@ -215,14 +210,14 @@ extern "C" void func_80003450(uint8_t* rdram, xlate_context* ctx) {
                 take_client_message(rdram, ctx, message_slot, state);
             }
         }
-        call(xlate::os::osSendMesg, rdram, ctx, kGfxReplyQueue, 0, kBlock);
+        call(xlate::os::osSendMesg, rdram, ctx, kGfxReplyQueue, 0, kestrel::kMesgBlock);
         if (frame == 0) {
             continue;
         }
 
         state.retraces = 0;
         int32_t next = 0;
-        call(osWritebackDCacheAll, rdram, ctx);
+        call(xlate::os::osWritebackDCacheAll, rdram, ctx);
         const int32_t slot = rd_s16(rdram, kMatrixSlot);
         do {
             while (next < collected_count(rdram) && state.outstanding < kMostOutstanding) {

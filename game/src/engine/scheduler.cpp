@@ -7,6 +7,9 @@
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
+#include "kestrel/events.h"
+#include "kestrel/messages.h"
+#include "kestrel/os_task.h"
 #include "xlate/code_registry.h"
 #include "xlate/os_wrappers.h"
 #include "xlate/rdram.h"
@@ -19,17 +22,11 @@ using xlate::wr_u32;
 namespace {
 
 // What the OS posts into the interrupt queue.
-constexpr uint32_t kEventRetrace = 666;
-constexpr uint32_t kEventRspDone = 667;
-constexpr uint32_t kEventRdpDone = 668;
-constexpr uint32_t kEventPreReset = 669;
-// osSetEventMesg event numbers.
-constexpr uint32_t kOsEventSp = 4;
-constexpr uint32_t kOsEventDp = 9;
-constexpr uint32_t kOsEventPreNmi = 14;
+constexpr uint32_t kRetraceInterrupt = 666;
+constexpr uint32_t kRspDoneInterrupt = 667;
+constexpr uint32_t kRdpDoneInterrupt = 668;
+constexpr uint32_t kPreResetInterrupt = 669;
 
-constexpr uint32_t kBlock = 1;
-constexpr uint32_t kNoBlock = 0;
 constexpr int32_t kQueueEmpty = -1;
 constexpr uint32_t kViManagerPriority = 254;
 
@@ -46,13 +43,6 @@ constexpr uint32_t kStepRspSlot = 0x24;
 constexpr uint32_t kStepRdpSlot = 0x20;
 constexpr uint32_t kCreateFrame = 0x28;
 
-// OS calls whose wrapper does nothing in this system, under their own names.
-xlate_func_t* const osSetIntMask = xlate::os::no_effect;
-xlate_func_t* const osCreateViManager = xlate::os::no_effect;
-xlate_func_t* const osSpTaskYield = xlate::os::no_effect;
-xlate_func_t* const osSpTaskLoad = xlate::os::no_effect;
-xlate_func_t* const osWritebackDCacheAll = xlate::os::no_effect;
-xlate_func_t* const osDpSetNextBuffer = xlate::os::no_effect;
 
 uint32_t field(const uint8_t* rdram, uint32_t record, uint32_t offset) {
     return rd_u32(rdram, record + offset);
@@ -63,14 +53,14 @@ void set_field(uint8_t* rdram, uint32_t record, uint32_t offset, uint32_t value)
 }
 
 uint32_t task_type(const uint8_t* rdram, uint32_t task) {
-    return field(rdram, task, kSchedulerTaskOsTask + kOSTaskType);
+    return xlate::read(rdram, task + kSchedulerTaskOsTask, kestrel::OSTaskRecord::type);
 }
 
 // Sends the message to every client's queue without blocking, first client
 // first; a full queue loses it.
 void tell_clients(uint8_t* rdram, xlate_context* ctx, uint32_t sc, uint32_t message) {
     for (uint32_t c = field(rdram, sc, kSchedulerClients); c != 0; c = field(rdram, c, kSchedulerClientNext)) {
-        call(xlate::os::osSendMesg, rdram, ctx, field(rdram, c, kSchedulerClientQueue), message, kNoBlock);
+        call(xlate::os::osSendMesg, rdram, ctx, field(rdram, c, kSchedulerClientQueue), message, kestrel::kMesgNoBlock);
     }
 }
 
@@ -120,7 +110,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800005F0, 0x28, func_800005F0
 // Task submission: the task waits in the command queue until the scheduler's
 // next event.
 extern "C" void func_80000618(uint8_t* rdram, xlate_context* ctx) {
-    call(xlate::os::osSendMesg, rdram, ctx, rd_u32(rdram, kSchedulerCommandQueueWord), arg(ctx, 0), kBlock);
+    call(xlate::os::osSendMesg, rdram, ctx, rd_u32(rdram, kSchedulerCommandQueueWord), arg(ctx, 0), kestrel::kMesgBlock);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000618, 0x2C, func_80000618);
 
@@ -158,13 +148,13 @@ extern "C" void func_80000AB0(uint8_t* rdram, xlate_context* ctx) {
          kSchedulerQueueCapacity);
     call(xlate::os::osCreateMesgQueue, rdram, ctx, sc + kSchedulerCommandQueue, sc + kSchedulerCommandSlots,
          kSchedulerQueueCapacity);
-    call(osCreateViManager, rdram, ctx, kViManagerPriority);
+    call(xlate::os::osCreateViManager, rdram, ctx, kViManagerPriority);
     call(xlate::os::osViSetMode, rdram, ctx, kViModeTable + mode * kViModeSize);
     call(xlate::os::osViBlack, rdram, ctx, 1);
-    call(xlate::os::osSetEventMesg, rdram, ctx, kOsEventSp, interrupts, kEventRspDone);
-    call(xlate::os::osSetEventMesg, rdram, ctx, kOsEventDp, interrupts, kEventRdpDone);
-    call(xlate::os::osSetEventMesg, rdram, ctx, kOsEventPreNmi, interrupts, kEventPreReset);
-    call(xlate::os::osViSetEvent, rdram, ctx, interrupts, kEventRetrace, fields);
+    call(xlate::os::osSetEventMesg, rdram, ctx, widened(kestrel::kEventSp), interrupts, kRspDoneInterrupt);
+    call(xlate::os::osSetEventMesg, rdram, ctx, widened(kestrel::kEventDp), interrupts, kRdpDoneInterrupt);
+    call(xlate::os::osSetEventMesg, rdram, ctx, widened(kestrel::kEventPreNmi), interrupts, kPreResetInterrupt);
+    call(xlate::os::osViSetEvent, rdram, ctx, interrupts, kRetraceInterrupt, fields);
 
     const StackFrame stack(ctx, kCreateFrame);
     stack.set_argument(rdram, 0, stack_top);
@@ -180,11 +170,11 @@ extern "C" void func_80000BDC(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t sc = arg(ctx, 0);
     const uint32_t client = arg(ctx, 1);
     const uint32_t queue = arg(ctx, 2);
-    const uint32_t mask = call(osSetIntMask, rdram, ctx, 1);
+    const uint32_t mask = call(xlate::os::osSetIntMask, rdram, ctx, 1);
     set_field(rdram, client, kSchedulerClientQueue, queue);
     set_field(rdram, client, kSchedulerClientNext, field(rdram, sc, kSchedulerClients));
     set_field(rdram, sc, kSchedulerClients, client);
-    call(osSetIntMask, rdram, ctx, mask);
+    call(xlate::os::osSetIntMask, rdram, ctx, mask);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000BDC, 0x50, func_80000BDC);
 
@@ -192,7 +182,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000BDC, 0x50, func_80000BDC
 extern "C" void func_80000C2C(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t sc = arg(ctx, 0);
     const uint32_t client = arg(ctx, 1);
-    const uint32_t mask = call(osSetIntMask, rdram, ctx, 1);
+    const uint32_t mask = call(xlate::os::osSetIntMask, rdram, ctx, 1);
     uint32_t prev = 0;
     for (uint32_t c = field(rdram, sc, kSchedulerClients); c != 0; c = field(rdram, c, kSchedulerClientNext)) {
         if (c == client) {
@@ -206,7 +196,7 @@ extern "C" void func_80000C2C(uint8_t* rdram, xlate_context* ctx) {
         }
         prev = c;
     }
-    call(osSetIntMask, rdram, ctx, mask);
+    call(xlate::os::osSetIntMask, rdram, ctx, mask);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000C2C, 0x88, func_80000C2C);
 
@@ -225,22 +215,22 @@ extern "C" void func_80000CBC(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t event_slot = stack.at(kThreadEventSlot);
     const uint32_t task_slot = stack.at(kThreadTaskSlot);
     for (;;) {
-        call(xlate::os::osRecvMesg, rdram, ctx, sc + kSchedulerInterruptQueue, event_slot, kBlock);
+        call(xlate::os::osRecvMesg, rdram, ctx, sc + kSchedulerInterruptQueue, event_slot, kestrel::kMesgBlock);
         while (static_cast<int32_t>(call(xlate::os::osRecvMesg, rdram, ctx, sc + kSchedulerCommandQueue, task_slot,
-                                         kNoBlock)) != kQueueEmpty) {
+                                         kestrel::kMesgNoBlock)) != kQueueEmpty) {
             call(func_8000116C, rdram, ctx, sc, rd_u32(rdram, task_slot));
         }
         switch (rd_u32(rdram, event_slot)) {
-        case kEventRetrace:
+        case kRetraceInterrupt:
             call(func_80000E20, rdram, ctx, sc);
             break;
-        case kEventRspDone:
+        case kRspDoneInterrupt:
             call(func_80000EFC, rdram, ctx, sc);
             break;
-        case kEventRdpDone:
+        case kRdpDoneInterrupt:
             call(func_80000FF0, rdram, ctx, sc);
             break;
-        case kEventPreReset:
+        case kPreResetInterrupt:
             tell_clients(rdram, ctx, sc, sc + kSchedulerPreResetMessage);
             break;
         default:
@@ -255,7 +245,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, kSchedulerThreadEntry, 0x164, f
 extern "C" void func_8000116C(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t sc = arg(ctx, 0);
     const uint32_t task = arg(ctx, 1);
-    const bool audio = task_type(rdram, task) == kOSTaskTypeAudio;
+    const bool audio = task_type(rdram, task) == kestrel::kTaskTypeAudio;
     const uint32_t head = audio ? kSchedulerAudioHead : kSchedulerGfxHead;
     const uint32_t tail = audio ? kSchedulerAudioTail : kSchedulerGfxTail;
     const uint32_t last = field(rdram, sc, tail);
@@ -331,9 +321,9 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000FF0, 0x88, func_80000FF0
 // Only a graphics task is asked to yield; in this system it never does.
 extern "C" void func_80001290(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t t = field(rdram, arg(ctx, 0), kSchedulerRspTask);
-    if (task_type(rdram, t) == kOSTaskTypeGraphics) {
+    if (task_type(rdram, t) == kestrel::kTaskTypeGraphics) {
         set_field(rdram, t, kSchedulerTaskState, field(rdram, t, kSchedulerTaskState) | kTaskStateYieldRequested);
-        call(osSpTaskYield, rdram, ctx);
+        call(xlate::os::osSpTaskYield, rdram, ctx);
     }
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80001290, 0x3C, func_80001290);
@@ -434,12 +424,12 @@ extern "C" void func_800011CC(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t rsp = arg(ctx, 1);
     const uint32_t rdp = arg(ctx, 2);
     if (rsp != 0) {
-        if (task_type(rdram, rsp) == kOSTaskTypeAudio) {
-            call(osWritebackDCacheAll, rdram, ctx);
+        if (task_type(rdram, rsp) == kestrel::kTaskTypeAudio) {
+            call(xlate::os::osWritebackDCacheAll, rdram, ctx);
         }
         set_field(rdram, rsp, kSchedulerTaskState,
                   field(rdram, rsp, kSchedulerTaskState) & ~(kTaskStateYieldRequested | kTaskStateYielded));
-        call(osSpTaskLoad, rdram, ctx, rsp + kSchedulerTaskOsTask);
+        call(xlate::os::osSpTaskLoad, rdram, ctx, rsp + kSchedulerTaskOsTask);
         call(xlate::os::osSpTaskStartGo, rdram, ctx, rsp + kSchedulerTaskOsTask);
         set_field(rdram, sc, kSchedulerRspTask, rsp);
         if (rsp == rdp) {
@@ -448,10 +438,10 @@ extern "C" void func_800011CC(uint8_t* rdram, xlate_context* ctx) {
     }
     if (rdp != 0 && rdp != rsp) {
         const uint32_t os_task = rdp + kSchedulerTaskOsTask;
-        const uint64_t end = xlate::rd_u64(rdram, field(rdram, os_task, kOSTaskOutputBuffSize));
+        const uint64_t end = xlate::rd_u64(rdram, xlate::read(rdram, os_task, kestrel::OSTaskRecord::output_buff_size));
         // The 64-bit argument takes the aligned pair a2/a3, high word first;
         // a1 is no argument and keeps what it holds.
-        call(osDpSetNextBuffer, rdram, ctx, field(rdram, os_task, kOSTaskOutputBuff), arg(ctx, 1),
+        call(xlate::os::osDpSetNextBuffer, rdram, ctx, xlate::read(rdram, os_task, kestrel::OSTaskRecord::output_buff), arg(ctx, 1),
              static_cast<uint32_t>(end >> 32), static_cast<uint32_t>(end));
         set_field(rdram, sc, kSchedulerRdpTask, rdp);
     }
@@ -468,9 +458,9 @@ extern "C" void func_800010C8(uint8_t* rdram, xlate_context* ctx) {
         return;
     }
     call(xlate::os::osSendMesg, rdram, ctx, field(rdram, t, kSchedulerTaskReplyQueue),
-         field(rdram, t, kSchedulerTaskReplyMessage), kBlock);
+         field(rdram, t, kSchedulerTaskReplyMessage), kestrel::kMesgBlock);
     const uint32_t frame_end = kTaskFlagLastOfFrame | kTaskFlagSwap;
-    if (task_type(rdram, t) == kOSTaskTypeGraphics && (field(rdram, t, kSchedulerTaskFlags) & frame_end) == frame_end) {
+    if (task_type(rdram, t) == kestrel::kTaskTypeGraphics && (field(rdram, t, kSchedulerTaskFlags) & frame_end) == frame_end) {
         if (rd_u32(rdram, kFirstSwapWord) != 0) {
             call(xlate::os::osViBlack, rdram, ctx, 0);
             wr_u32(rdram, kFirstSwapWord, 0);

@@ -7,6 +7,7 @@
 #include "game/system_library/kernel.h"
 #include "game/system_library/memory.h"
 #include "kestrel/messages.h"
+#include "kestrel/os_records.h"
 #include "xlate/code_registry.h"
 #include "xlate/os_wrappers.h"
 #include "xlate/overlays.h"
@@ -14,13 +15,12 @@
 
 using namespace brx;
 using namespace brx::syslib;
+using kestrel::OSIoMesg;
 
 namespace {
 
 constexpr uint32_t kUncached = 0xA0000000;
 constexpr uint32_t kPhysicalMask = 0x1FFFFFFF;
-constexpr uint32_t kNoBlock = 0;
-constexpr uint32_t kBlock = kestrel::kMesgBlock;
 
 // PI registers (KSEG1): the transfer's addresses and the length registers of
 // the two directions; the timing registers of domain 1 (latency, pulse, page
@@ -84,7 +84,7 @@ void wait_for_pi(const uint8_t* rdram) {
 }
 
 uint32_t physical(uint8_t* rdram, xlate_context* ctx, uint32_t address) {
-    return call(xlate::os::osVirtualToPhysical, rdram, ctx, address);
+    return xlate::os::virtual_to_physical(rdram, ctx, address);
 }
 
 // Programs the length register of a direction; false for an unknown one.
@@ -119,12 +119,12 @@ void serve_disk_request(uint8_t* rdram, xlate_context* ctx, uint32_t manager, ui
     bool second_block = mode == kTransferModeTrack && xlate::rd_u32(rdram, transfer + kTransferCommand) ==
                                                           kDiskCommandRead;
     const uint32_t access = xlate::rd_u32(rdram, manager + kManagerAccessQueue);
-    call(xlate::os::osRecvMesg, rdram, ctx, access, 0, kBlock);
+    call(xlate::os::osRecvMesg, rdram, ctx, access, 0, kestrel::kMesgBlock);
     call(func_80025B90, rdram, ctx, kPiInterruptBits);
     const uint32_t bm_control = xlate::rd_u32(rdram, transfer + kTransferBmControl);
     call(func_80025BF0, rdram, ctx, handle, kDriveBmControl, bm_control | kDriveBmStart);
     for (;;) {
-        call(xlate::os::osRecvMesg, rdram, ctx, xlate::rd_u32(rdram, manager + kManagerEventQueue), slot, kBlock);
+        call(xlate::os::osRecvMesg, rdram, ctx, xlate::rd_u32(rdram, manager + kManagerEventQueue), slot, kestrel::kMesgBlock);
         block = block_record(rdram, transfer);
         if (xlate::rd_u32(rdram, block + kBlockError) == kDiskErrorAbortRequest) {
             call(func_80025BF0, rdram, ctx, handle, kDriveBmControl, bm_control | kDriveBmReset);
@@ -138,15 +138,15 @@ void serve_disk_request(uint8_t* rdram, xlate_context* ctx, uint32_t manager, ui
             device_write(rdram, kPiStatus, kPiStatusClearInterrupt);
             call(func_80025C90, rdram, ctx, kPiInterruptBits);
         }
-        call(xlate::os::osSendMesg, rdram, ctx, xlate::rd_u32(rdram, request + kIoMesgReplyQueue), request,
-                  kNoBlock);
+        call(xlate::os::osSendMesg, rdram, ctx, xlate::read(rdram, request, OSIoMesg::reply_queue), request,
+                  kestrel::kMesgNoBlock);
         const uint32_t first_block_error = xlate::rd_u32(rdram, transfer + kTransferBlocks + kBlockError);
         if (!second_block || first_block_error != kDiskErrorNone) {
             break;
         }
         second_block = false;
     }
-    call(xlate::os::osSendMesg, rdram, ctx, access, 0, kNoBlock);
+    call(xlate::os::osSendMesg, rdram, ctx, access, 0, kestrel::kMesgNoBlock);
     if (xlate::rd_u16(rdram, transfer + kTransferBlockIndex) == 1) {
         func_80025CE0(rdram, ctx);
     }
@@ -196,7 +196,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D780, 0xF8, func_8001D780
 extern "C" void func_8001D880(uint8_t* rdram, xlate_context* ctx) {
     xlate::wr_u32(rdram, kPiLockReady, 1);
     call(xlate::os::osCreateMesgQueue, rdram, ctx, kPiLockQueue, kPiLockBuffer, 1);
-    call(xlate::os::osSendMesg, rdram, ctx, kPiLockQueue, 0, kNoBlock);
+    call(xlate::os::osSendMesg, rdram, ctx, kPiLockQueue, 0, kestrel::kMesgNoBlock);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D880, 0x50, func_8001D880);
 
@@ -206,13 +206,13 @@ extern "C" void func_8001D8D0(uint8_t* rdram, xlate_context* ctx) {
     if (xlate::rd_u32(rdram, kPiLockReady) == 0) {
         func_8001D880(rdram, ctx);
     }
-    call(xlate::os::osRecvMesg, rdram, ctx, kPiLockQueue, stack.at(0x1C), kBlock);
+    call(xlate::os::osRecvMesg, rdram, ctx, kPiLockQueue, stack.at(0x1C), kestrel::kMesgBlock);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D8D0, 0x44, func_8001D8D0);
 
 // Gives the PI access lock back.
 extern "C" void func_8001D914(uint8_t* rdram, xlate_context* ctx) {
-    call(xlate::os::osSendMesg, rdram, ctx, kPiLockQueue, 0, kNoBlock);
+    call(xlate::os::osSendMesg, rdram, ctx, kPiLockQueue, 0, kestrel::kMesgNoBlock);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D914, 0x2C, func_8001D914);
 
@@ -270,9 +270,9 @@ extern "C" void func_8001DC70(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t event_slot = stack.at(0x40);
     for (;;) {
         call(xlate::os::osRecvMesg, rdram, ctx, xlate::rd_u32(rdram, manager + kManagerCommandQueue),
-                  request_slot, kBlock);
+                  request_slot, kestrel::kMesgBlock);
         const uint32_t request = xlate::rd_u32(rdram, request_slot);
-        const uint32_t handle = xlate::rd_u32(rdram, request + kIoMesgHandle);
+        const uint32_t handle = xlate::read(rdram, request, OSIoMesg::pi_handle);
         if (handle != 0 && xlate::rd_u8(rdram, handle + kPiHandleType) == kPiDeviceDiskDrive) {
             const uint32_t command = xlate::rd_u32(rdram, handle + kPiHandleTransfer + kTransferCommand);
             if (command == kDiskCommandRead || command == kDiskCommandWrite) {
@@ -280,21 +280,21 @@ extern "C" void func_8001DC70(uint8_t* rdram, xlate_context* ctx) {
                 continue;
             }
         }
-        const uint32_t reply = xlate::rd_u32(rdram, request + kIoMesgReplyQueue);
+        const uint32_t reply = xlate::read(rdram, request, OSIoMesg::reply_queue);
         const uint32_t access = xlate::rd_u32(rdram, manager + kManagerAccessQueue);
-        const uint32_t dram = xlate::rd_u32(rdram, request + kIoMesgRdram);
-        const uint32_t device = xlate::rd_u32(rdram, request + kIoMesgDevice);
-        const uint32_t size = xlate::rd_u32(rdram, request + kIoMesgSize);
+        const uint32_t dram = xlate::read(rdram, request, OSIoMesg::dram_addr);
+        const uint32_t device = xlate::read(rdram, request, OSIoMesg::dev_addr);
+        const uint32_t size = xlate::read(rdram, request, OSIoMesg::size_bytes);
         int32_t result = -1;
-        switch (xlate::rd_u16(rdram, request + kIoMesgType)) {
+        switch (xlate::read(rdram, request, OSIoMesg::type)) {
         case kMesgLoopback:
-            call(xlate::os::osSendMesg, rdram, ctx, reply, request, kNoBlock);
+            call(xlate::os::osSendMesg, rdram, ctx, reply, request, kestrel::kMesgNoBlock);
             break;
         case kMesgDmaRead:
         case kMesgDmaWrite: {
             const uint32_t direction =
-                xlate::rd_u16(rdram, request + kIoMesgType) == kMesgDmaRead ? kDirectionRead : kDirectionWrite;
-            call(xlate::os::osRecvMesg, rdram, ctx, access, 0, kBlock);
+                xlate::read(rdram, request, OSIoMesg::type) == kMesgDmaRead ? kDirectionRead : kDirectionWrite;
+            call(xlate::os::osRecvMesg, rdram, ctx, access, 0, kestrel::kMesgBlock);
             xlate_func_t* transfer = xlate::get_function(xlate::rd_u32(rdram, manager + kManagerTransfer));
             result = static_cast<int32_t>(call(transfer, rdram, ctx, direction, device, dram, size));
             break;
@@ -302,8 +302,8 @@ extern "C" void func_8001DC70(uint8_t* rdram, xlate_context* ctx) {
         case kMesgHandleDmaRead:
         case kMesgHandleDmaWrite: {
             const uint32_t direction =
-                xlate::rd_u16(rdram, request + kIoMesgType) == kMesgHandleDmaRead ? kDirectionRead : kDirectionWrite;
-            call(xlate::os::osRecvMesg, rdram, ctx, access, 0, kBlock);
+                xlate::read(rdram, request, OSIoMesg::type) == kMesgHandleDmaRead ? kDirectionRead : kDirectionWrite;
+            call(xlate::os::osRecvMesg, rdram, ctx, access, 0, kestrel::kMesgBlock);
             stack.set_argument(rdram, 0, size);
             xlate_func_t* transfer = xlate::get_function(xlate::rd_u32(rdram, manager + kManagerHandleTransfer));
             result = static_cast<int32_t>(call(transfer, rdram, ctx, handle, direction, device, dram));
@@ -314,9 +314,9 @@ extern "C" void func_8001DC70(uint8_t* rdram, xlate_context* ctx) {
         }
         if (result == 0) {
             call(xlate::os::osRecvMesg, rdram, ctx, xlate::rd_u32(rdram, manager + kManagerEventQueue),
-                      event_slot, kBlock);
-            call(xlate::os::osSendMesg, rdram, ctx, reply, request, kNoBlock);
-            call(xlate::os::osSendMesg, rdram, ctx, access, 0, kNoBlock);
+                      event_slot, kestrel::kMesgBlock);
+            call(xlate::os::osSendMesg, rdram, ctx, reply, request, kestrel::kMesgNoBlock);
+            call(xlate::os::osSendMesg, rdram, ctx, access, 0, kestrel::kMesgNoBlock);
         }
     }
 }

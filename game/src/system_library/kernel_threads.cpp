@@ -13,10 +13,8 @@
 
 using namespace brx;
 using namespace brx::syslib;
-using kestrel::kOSThreadNext;
-using kestrel::kOSThreadPriority;
-using kestrel::kOSThreadQueue;
-using kestrel::kOSThreadState;
+using kestrel::OSThread;
+using kestrel::ThreadState;
 
 namespace {
 
@@ -27,16 +25,18 @@ constexpr uint32_t kActiveThreads = 0x80033A8C;
 constexpr uint32_t kRunningThread = 0x80033A90;
 // The active-thread list's link in a thread record.
 constexpr uint32_t kThreadActiveNext = 0x0C;
-constexpr uint16_t kStateStopped = 1;
-constexpr uint16_t kStateRunnable = 2;
 constexpr int32_t kSentinelPriority = -1;
 
-uint32_t link(const uint8_t* rdram, uint32_t thread, uint32_t field) {
-    return xlate::rd_u32(rdram, thread + field);
+uint32_t next(const uint8_t* rdram, uint32_t thread) {
+    return xlate::read(rdram, thread, OSThread::next);
+}
+
+uint32_t active_next(const uint8_t* rdram, uint32_t thread) {
+    return xlate::rd_u32(rdram, thread + kThreadActiveNext);
 }
 
 int32_t priority(const uint8_t* rdram, uint32_t thread) {
-    return xlate::rd_s32(rdram, thread + kOSThreadPriority);
+    return xlate::read(rdram, thread, OSThread::priority);
 }
 
 } // namespace
@@ -53,14 +53,14 @@ extern "C" void func_8001D49C(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t thread = arg(ctx, 1);
     const int32_t own = priority(rdram, thread);
     uint32_t pred = queue;
-    uint32_t succ = link(rdram, pred, kOSThreadNext);
+    uint32_t succ = next(rdram, pred);
     while (succ != 0 && priority(rdram, succ) >= own) {
         pred = succ;
-        succ = link(rdram, pred, kOSThreadNext);
+        succ = next(rdram, pred);
     }
-    xlate::wr_u32(rdram, thread + kOSThreadNext, succ);
-    xlate::wr_u32(rdram, pred + kOSThreadNext, thread);
-    xlate::wr_u32(rdram, thread + kOSThreadQueue, queue);
+    xlate::write(rdram, thread, OSThread::next, succ);
+    xlate::write(rdram, pred, OSThread::next, thread);
+    xlate::write(rdram, thread, OSThread::queue, queue);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D49C, 0x48, func_8001D49C);
 
@@ -70,7 +70,7 @@ extern "C" void func_8001D4E4(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t queue = arg(ctx, 0);
     const uint32_t first = xlate::rd_u32(rdram, queue);
     if (first != 0) {
-        xlate::wr_u32(rdram, queue, link(rdram, first, kOSThreadNext));
+        xlate::wr_u32(rdram, queue, next(rdram, first));
     }
     ctx->r2 = xlate::n64_reg(first);
 }
@@ -87,9 +87,9 @@ extern "C" void func_8001D740(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t queue = arg(ctx, 0);
     const uint32_t thread = arg(ctx, 1);
     uint32_t pred = queue;
-    for (uint32_t succ = link(rdram, pred, kOSThreadNext); succ != 0; succ = link(rdram, pred, kOSThreadNext)) {
+    for (uint32_t succ = next(rdram, pred); succ != 0; succ = next(rdram, pred)) {
         if (succ == thread) {
-            xlate::wr_u32(rdram, pred + kOSThreadNext, link(rdram, thread, kOSThreadNext));
+            xlate::write(rdram, pred, OSThread::next, next(rdram, thread));
             return;
         }
         pred = succ;
@@ -107,7 +107,7 @@ extern "C" void func_8001E100(uint8_t* rdram, xlate_context* ctx) {
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E100, 0x150, func_8001E100);
 
 // Thread destruction (a0; 0 for the running thread): out of its queue unless
-// it is stopped, out of the active-thread list, and the next thread runs when
+// it is stopped (the OS layer's state values decide), out of the active-thread list, and the next thread runs when
 // it was the running one.
 extern "C" void func_80025A90(uint8_t* rdram, xlate_context* ctx) {
     uint32_t thread = arg(ctx, 0);
@@ -115,18 +115,18 @@ extern "C" void func_80025A90(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t running = xlate::rd_u32(rdram, kRunningThread);
     if (thread == 0) {
         thread = running;
-    } else if (xlate::rd_u16(rdram, thread + kOSThreadState) != kStateStopped) {
-        call(func_8001D740, rdram, ctx, link(rdram, thread, kOSThreadQueue), thread);
+    } else if (xlate::read(rdram, thread, OSThread::state) != ThreadState::stopped) {
+        call(func_8001D740, rdram, ctx, xlate::read(rdram, thread, OSThread::queue), thread);
     }
     if (thread != 0) {
         const uint32_t active = xlate::rd_u32(rdram, kActiveThreads);
         if (active == thread) {
-            xlate::wr_u32(rdram, kActiveThreads, link(rdram, thread, kThreadActiveNext));
+            xlate::wr_u32(rdram, kActiveThreads, active_next(rdram, thread));
         } else {
             for (uint32_t pred = active; pred != 0 && priority(rdram, pred) != kSentinelPriority;) {
-                const uint32_t succ = link(rdram, pred, kThreadActiveNext);
+                const uint32_t succ = active_next(rdram, pred);
                 if (succ == thread) {
-                    xlate::wr_u32(rdram, pred + kThreadActiveNext, link(rdram, thread, kThreadActiveNext));
+                    xlate::wr_u32(rdram, pred + kThreadActiveNext, active_next(rdram, thread));
                     break;
                 }
                 pred = succ;
@@ -140,13 +140,13 @@ extern "C" void func_80025A90(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025A90, 0xF8, func_80025A90);
 
-// Yield: the running thread becomes runnable and switches through the run
-// queue.
+// Yield: the running thread becomes runnable (queued, in the one encoding of
+// the state halfword) and switches through the run queue.
 extern "C" void func_80025CE0(uint8_t* rdram, xlate_context* ctx) {
     disable_interrupts(rdram, ctx);
     const uint32_t running = xlate::rd_u32(rdram, kRunningThread);
     if (running != 0) {
-        xlate::wr_u16(rdram, running + kOSThreadState, kStateRunnable);
+        xlate::write(rdram, running, OSThread::state, ThreadState::queued);
         call(func_8001D39C, rdram, ctx, kRunQueue);
     }
     restore_interrupts(rdram, ctx);

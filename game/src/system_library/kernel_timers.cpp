@@ -6,6 +6,7 @@
 #include "game/code_sections.h"
 #include "game/system_library/addresses.h"
 #include "game/system_library/kernel.h"
+#include "kestrel/messages.h"
 #include "xlate/code_registry.h"
 #include "xlate/os_wrappers.h"
 #include "xlate/rdram.h"
@@ -23,7 +24,6 @@ constexpr uint32_t kTimerInterval = 0x08;
 constexpr uint32_t kTimerRemaining = 0x10;
 constexpr uint32_t kTimerQueue = 0x18;
 constexpr uint32_t kTimerMessage = 0x1C;
-constexpr uint32_t kNoBlock = 0;
 
 uint32_t next_of(const uint8_t* rdram, uint32_t timer) {
     return xlate::rd_u32(rdram, timer + kTimerNext);
@@ -87,7 +87,7 @@ extern "C" void func_8001E30C(uint8_t* rdram, xlate_context* ctx) {
         xlate::wr_u32(rdram, timer + kTimerPrev, 0);
         const uint32_t queue = xlate::rd_u32(rdram, timer + kTimerQueue);
         if (queue != 0) {
-            call(xlate::os::osSendMesg, rdram, ctx, queue, xlate::rd_u32(rdram, timer + kTimerMessage), kNoBlock);
+            call(xlate::os::osSendMesg, rdram, ctx, queue, xlate::rd_u32(rdram, timer + kTimerMessage), kestrel::kMesgNoBlock);
         }
         const uint64_t interval = xlate::rd_u64(rdram, timer + kTimerInterval);
         if (interval != 0) {

@@ -7,6 +7,7 @@
 #include "game/system_library/kernel.h"
 #include "game/system_library/memory.h"
 #include "kestrel/messages.h"
+#include "kestrel/os_records.h"
 #include "kestrel/vi_state.h"
 #include "xlate/code_registry.h"
 #include "xlate/os_wrappers.h"
@@ -55,7 +56,6 @@ constexpr uint32_t kManagerEventQueue = 0x0C;
 constexpr uint32_t kRetraceCountdown = 0x8005EE40;
 constexpr uint16_t kMesgRetrace = 13;
 constexpr uint16_t kMesgCounter = 14;
-constexpr uint32_t kNoBlock = 0;
 
 // A float scale factor times a 12-bit scale, truncated to the register's
 // word; a factor that gives no value in range gives 0.
@@ -115,7 +115,7 @@ extern "C" void func_8001E7D0(uint8_t* rdram, xlate_context* ctx) {
     const uint16_t flags = xlate::rd_u16(rdram, vc + kViContextFlags);
     const uint32_t field = kestrel::kOSViModeField0 + kViFieldSize * (device_read(rdram, kViCurrentLine) & 1);
     const uint32_t framebuffer =
-        call(xlate::os::osVirtualToPhysical, rdram, ctx, xlate::rd_u32(rdram, vc + kViContextFramebuffer));
+        xlate::os::virtual_to_physical(rdram, ctx, xlate::rd_u32(rdram, vc + kViContextFramebuffer));
     uint32_t origin = xlate::rd_u32(rdram, mode + field + kestrel::kOSViFieldOrigin) + framebuffer;
 
     const uint32_t mode_x = xlate::rd_u32(rdram, mode + kestrel::kOSViModeXScale);
@@ -178,7 +178,7 @@ extern "C" void func_80012328(uint8_t* rdram, xlate_context* ctx) {
     bool first = true;
     for (;;) {
         call(xlate::os::osRecvMesg, rdram, ctx, events, slot, kestrel::kMesgBlock);
-        const uint16_t type = xlate::rd_u16(rdram, xlate::rd_u32(rdram, slot) + kIoMesgType);
+        const uint16_t type = xlate::read(rdram, xlate::rd_u32(rdram, slot), kestrel::OSIoMesg::type);
         if (type == kMesgRetrace) {
             func_8001E7D0(rdram, ctx);
             uint16_t countdown = static_cast<uint16_t>(xlate::rd_u16(rdram, kRetraceCountdown) - 1);
@@ -187,7 +187,7 @@ extern "C" void func_80012328(uint8_t* rdram, xlate_context* ctx) {
                 const uint32_t queue = xlate::rd_u32(rdram, vc + kViContextQueue);
                 if (queue != 0) {
                     call(xlate::os::osSendMesg, rdram, ctx, queue, xlate::rd_u32(rdram, vc + kViContextMessage),
-                              kNoBlock);
+                              kestrel::kMesgNoBlock);
                 }
                 countdown = retraces_of(rdram, vc);
             }

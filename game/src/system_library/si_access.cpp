@@ -16,7 +16,6 @@ using namespace brx::syslib;
 namespace {
 
 constexpr uint32_t kToken = 0;
-constexpr uint32_t kNoBlock = 0;
 constexpr uint32_t kLockCapacity = 1;
 
 // Take's frame: the word the token is received into.
@@ -30,7 +29,7 @@ extern "C" void func_80023A20(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
     xlate::wr_u32(rdram, kSiAccessReady, 1);
     call(xlate::os::osCreateMesgQueue, rdram, ctx, kSiAccessQueue, kSiAccessQueueBuffer, kLockCapacity);
-    call(xlate::os::osSendMesg, rdram, ctx, kSiAccessQueue, kToken, kNoBlock);
+    call(xlate::os::osSendMesg, rdram, ctx, kSiAccessQueue, kToken, kestrel::kMesgNoBlock);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80023A20, 0x50, func_80023A20);
 
@@ -48,6 +47,6 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80023A70, 0x44, func_80023A70
 // nothing.
 extern "C" void func_80023AB4(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
-    call(xlate::os::osSendMesg, rdram, ctx, kSiAccessQueue, kToken, kNoBlock);
+    call(xlate::os::osSendMesg, rdram, ctx, kSiAccessQueue, kToken, kestrel::kMesgNoBlock);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80023AB4, 0x2C, func_80023AB4);

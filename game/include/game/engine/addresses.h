@@ -116,12 +116,6 @@ inline constexpr uint32_t kTaskTypeRspThenRdp = 3;
 inline constexpr uint32_t kTaskFlagBeforeAudio = 0x10; // may take the RSP while audio is pending
 inline constexpr uint32_t kTaskFlagLastOfFrame = 0x20;
 inline constexpr uint32_t kTaskFlagSwap = 0x40;
-// OSTask words the scheduler reads, from the OSTask's start.
-inline constexpr uint32_t kOSTaskType = 0x00;
-inline constexpr uint32_t kOSTaskOutputBuff = 0x28;
-inline constexpr uint32_t kOSTaskOutputBuffSize = 0x2C; // address of the 64-bit end of the buffer
-inline constexpr uint32_t kOSTaskTypeGraphics = 1;
-inline constexpr uint32_t kOSTaskTypeAudio = 2;
 
 // ---- Scene nodes, draw records and the draw list -----------------------------
 

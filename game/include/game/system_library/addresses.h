@@ -112,15 +112,6 @@ inline constexpr uint32_t kPiStatus = 0xA4600010;
 inline constexpr uint32_t kPiStatusBusy = 0x3; // DMA or I/O busy
 inline constexpr uint32_t kPiStatusClearInterrupt = 0x2;
 
-// I/O message (OSIoMesg): type, reply queue, RDRAM and device addresses,
-// size, PI handle.
-inline constexpr uint32_t kIoMesgType = 0x00; // u16
-inline constexpr uint32_t kIoMesgReplyQueue = 0x04;
-inline constexpr uint32_t kIoMesgRdram = 0x08;
-inline constexpr uint32_t kIoMesgDevice = 0x0C;
-inline constexpr uint32_t kIoMesgSize = 0x10;
-inline constexpr uint32_t kIoMesgHandle = 0x14;
-
 // Timers: the pointer to the list's head record, the count words (64-bit
 // time, the count at the last retrace, the retrace count) and the count when
 // the next expiry was programmed.

@@ -24,6 +24,7 @@ inline constexpr int32_t kEventSi = 5;
 inline constexpr int32_t kEventAi = 6;
 inline constexpr int32_t kEventPi = 8; // not registered here: cartridge DMA posts its own
 inline constexpr int32_t kEventDp = 9;
+inline constexpr int32_t kEventPreNmi = 14; // only traced: no reset button here
 
 // ---- OS calls (game threads) -------------------------------------------------
 

@@ -8,7 +8,9 @@
 
 namespace kestrel {
 
-// Flag value of osSendMesg / osRecvMesg that blocks; any other does not.
+// Flag values of osSendMesg / osRecvMesg / osJamMesg: kMesgBlock blocks, any
+// other value (the game passes kMesgNoBlock) does not.
+inline constexpr uint32_t kMesgNoBlock = 0;
 inline constexpr uint32_t kMesgBlock = 1;
 
 // Empties the queue record and gives it the ring at msg_buf.

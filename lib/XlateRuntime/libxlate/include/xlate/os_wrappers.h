@@ -59,6 +59,9 @@ void osViSwapBuffer(uint8_t* rdram, xlate_context* ctx);
 void osGetCount(uint8_t* rdram, xlate_context* ctx);
 void osGetTime(uint8_t* rdram, xlate_context* ctx);
 void osVirtualToPhysical(uint8_t* rdram, xlate_context* ctx);
+// The game's osVirtualToPhysical call as one step: a0 = address, and the
+// physical address (v0) returned.
+uint32_t virtual_to_physical(uint8_t* rdram, xlate_context* ctx, uint32_t address);
 void osSpTaskStartGo(uint8_t* rdram, xlate_context* ctx);
 void osSpTaskYielded(uint8_t* rdram, xlate_context* ctx);
 // __osPiDeviceBusy: v0 = 1 while the PI is busy, else 0 (cartridge DMA
@@ -78,6 +81,22 @@ void osSiRawStartDma(uint8_t* rdram, xlate_context* ctx);
 // Every call that has no effect in this system (caches, interrupts, managers,
 // task load and yield): registers, v0 included, stay as they were.
 void no_effect(uint8_t* rdram, xlate_context* ctx);
+
+// The calls that no_effect answers, under their own names for the game code
+// that makes them.
+inline constexpr xlate_func_t* osInitialize = no_effect;
+inline constexpr xlate_func_t* osCreatePiManager = no_effect;
+inline constexpr xlate_func_t* osCreateViManager = no_effect;
+inline constexpr xlate_func_t* osInvalDCache = no_effect;
+inline constexpr xlate_func_t* osInvalICache = no_effect;
+inline constexpr xlate_func_t* osWritebackDCache = no_effect;
+inline constexpr xlate_func_t* osWritebackDCacheAll = no_effect;
+inline constexpr xlate_func_t* osSetIntMask = no_effect;
+inline constexpr xlate_func_t* osDisableInt = no_effect; // __osDisableInt
+inline constexpr xlate_func_t* osRestoreInt = no_effect; // __osRestoreInt
+inline constexpr xlate_func_t* osSpTaskLoad = no_effect;
+inline constexpr xlate_func_t* osSpTaskYield = no_effect;
+inline constexpr xlate_func_t* osDpSetNextBuffer = no_effect;
 
 // Cartridge.
 void osCartRomInit(uint8_t* rdram, xlate_context* ctx);

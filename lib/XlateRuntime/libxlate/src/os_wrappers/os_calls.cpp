@@ -6,6 +6,7 @@
 #include "kestrel/events.h"
 #include "kestrel/external_messages.h"
 #include "kestrel/messages.h"
+#include "kestrel/os_task.h"
 #include "kestrel/threads.h"
 #include "kestrel/timers.h"
 #include "xlate/calling.h"
@@ -18,8 +19,6 @@ namespace {
 int g_gfx_tasks = 0;
 int g_audio_tasks = 0;
 int g_task_calls = 0;
-constexpr uint32_t kTaskTypeGfx = 1;
-constexpr uint32_t kTaskTypeAudio = 2;
 } // namespace
 
 void osCreateThread(uint8_t* rdram, xlate_context* ctx) {
@@ -113,12 +112,16 @@ void osVirtualToPhysical(uint8_t*, xlate_context* ctx) {
     ctx->r2 = kestrel::osVirtualToPhysical(arg(ctx, 0)); // zero-extended
 }
 
+uint32_t virtual_to_physical(uint8_t* rdram, xlate_context* ctx, uint32_t address) {
+    return call(osVirtualToPhysical, rdram, ctx, address);
+}
+
 void osSpTaskStartGo(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t task = arg(ctx, 0);
-    const uint32_t type = rd_u32(rdram, task);
-    if (type == kTaskTypeGfx) {
+    const uint32_t type = xlate::read(rdram, task, kestrel::OSTaskRecord::type);
+    if (type == kestrel::kTaskTypeGraphics) {
         g_gfx_tasks++;
-    } else if (type == kTaskTypeAudio) {
+    } else if (type == kestrel::kTaskTypeAudio) {
         g_audio_tasks++;
     }
     if (g_task_calls++ % 64 == 0) {

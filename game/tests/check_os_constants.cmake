@@ -1,0 +1,38 @@
+# Fails when the game's sources spell an OS constant of their own: the OSTask
+# and OSIoMesg offsets, the message flags and the event numbers come from the
+# OS layer's headers (kestrel/os_task.h, os_records.h, messages.h, events.h).
+# Run as: cmake -DSOURCE_DIR=<game/src> -P check_os_constants.cmake
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "SOURCE_DIR is not set")
+endif()
+file(GLOB_RECURSE sources "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.h")
+set(word_start "(^|[^A-Za-z0-9_])")
+set(word_end "($|[^A-Za-z0-9_])")
+set(rules
+    "${word_start}kOSTask[A-Za-z]+" "an OSTask offset or type (use kestrel::OSTaskRecord)"
+    "${word_start}kIoMesg[A-Za-z]+" "an OSIoMesg offset (use kestrel::OSIoMesg)"
+    "${word_start}k(No)?Block${word_end}" "a message flag (use kestrel::kMesgBlock / kMesgNoBlock)"
+    "${word_start}k(Os)?Event(Sp|Si|Ai|Vi|Pi|Dp|PreNmi)[A-Za-z]* *=" "an event number (use kestrel/events.h)"
+    "osSetEventMesg, [a-z]+, [a-z]+, [(]?-?[0-9]" "a literal event number (use kestrel/events.h)")
+list(LENGTH rules rule_items)
+math(EXPR last "${rule_items} - 1")
+set(found "")
+foreach(source IN LISTS sources)
+  file(STRINGS "${source}" lines)
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    foreach(i RANGE 0 ${last} 2)
+      math(EXPR j "${i} + 1")
+      list(GET rules ${i} pattern)
+      list(GET rules ${j} what)
+      if(line MATCHES "${pattern}")
+        file(RELATIVE_PATH shown "${SOURCE_DIR}/.." "${source}")
+        string(APPEND found "${shown}:${number}: ${what}: ${line}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(found)
+  message(FATAL_ERROR "OS constants spelled in the game's sources:\n${found}")
+endif()
