@@ -1,20 +1,28 @@
 // The program's entry: prepares the process, describes the game to the
 // runtime and hands control to it until the program is to end.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include <SDL.h>
 
 #include "audio_output.h"
+#include "autoboot.h"
+#include "callbacks.h"
+#include "diagnostics.h"
 #include "game/code_sections.h"
 #include "game_registration.h"
+#include "launcher_hook.h"
 #include "platform/platform.h"
-#include "rsp_microcode.h"
-#include "shell_callbacks.h"
 #include "startup.h"
+#include "xlate/mod_exports.h"
 #include "xlate/runtime.h"
 #include "xlateui/input.h"
+#include "xlateui/launcher.h"
 #include "xlateui/program_config.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +31,10 @@ int main(int argc, char** argv) {
     xlateui::program_config::set_program_id(brx::kProgramId);
     brx::set_up_std_streams(show_console);
     std::fprintf(stderr, "[brx] main start\n");
+    platform::install_crash_handlers();
+    if (std::thread capture = brx::arm_graphics_capture(); capture.joinable()) {
+        capture.detach();
+    }
 
     brx::prime_graphics_device();
     platform::raise_timer_resolution();
@@ -34,6 +46,11 @@ int main(int argc, char** argv) {
 
     brx::register_game();
     brx::code::register_code_tables();
+    // The program exports no patch functions and names no game events.
+    static const xlate::overlays::BaseExport kBaseExports[] = {{nullptr, 0}};
+    static const char* const kBaseEvents[] = {nullptr};
+    xlate::overlays::register_base_exports(kBaseExports);
+    xlate::overlays::register_base_events(kBaseEvents);
     brx::register_program_patch_symbols();
     xlateinput::set_program_default_bindings();
     {
@@ -43,29 +60,27 @@ int main(int argc, char** argv) {
         xlate::register_config_path(folder);
     }
 
-    xlate::rsp::callbacks rsp{};
-    rsp.get_rsp_microcode = brx::get_rsp_microcode;
-    // No renderer factory until the renderer exists: the OS layer then runs
-    // without its Gfx and VI Threads.
-    const kestrel::renderer::callbacks renderer{};
-    kestrel::audio_callbacks audio{};
-    audio.queue_samples = brx::queue_samples;
-    audio.get_frames_remaining = brx::get_frames_remaining;
-    audio.set_frequency = brx::set_frequency;
-    kestrel::input_callbacks input{};
-    input.get_connected_device_info = brx::get_connected_device_info;
-    kestrel::gfx_callbacks gfx{};
-    gfx.create_gfx = brx::create_gfx;
-    gfx.create_window = brx::create_window;
-    gfx.update_gfx = brx::update_gfx;
-    const kestrel::events_callbacks events{};
-    kestrel::error_handling_callbacks errors{};
-    errors.show_error_message = xlateui::show_error;
-    kestrel::threads_callbacks threads{};
-    threads.get_game_thread_name = brx::get_game_thread_name;
+    const std::optional<std::filesystem::path> autoboot_rom = brx::autoboot_rom_path(std::getenv("BRX_AUTOBOOT"));
+    if (autoboot_rom) {
+        brx::validate_autoboot_rom(*autoboot_rom);
+    } else {
+        xlateui::set_launcher_init_callback(brx::launcher_hook);
+        std::fprintf(stderr, "[brx] launcher hook registered\n");
+    }
+
+    const brx::CallbackRecords r = brx::make_callback_records();
+    const auto records_filled = std::chrono::high_resolution_clock::now();
+    if (autoboot_rom) {
+        platform::start_thread([records_filled] { brx::autoboot_thread(brx::kGameId, records_filled); }).detach();
+    }
+    if (const char* sample = std::getenv("BRX_SAMPLE")) {
+        const int delay = brx::sample_delay_seconds(sample);
+        platform::start_thread([delay] { brx::stack_sample_thread(delay); }).detach();
+    }
 
     std::fprintf(stderr, "[brx] calling xlate::start...\n");
-    xlate::start(brx::project_version(), kestrel::kNoWindow, rsp, renderer, audio, input, gfx, events, errors, threads);
+    xlate::start(brx::project_version(), kestrel::kNoWindow, r.rsp, r.renderer, r.audio, r.input, r.gfx, r.events,
+                 r.errors, r.threads);
     std::fprintf(stderr, "[brx] xlate::start returned\n");
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "game_registration.h"
 #include "kestrel/kestrel.h"
 #include "platform/platform.h"
+#include "virtual_pads.h"
 #include "xlateui/input.h"
 
 namespace brx {
@@ -61,6 +62,7 @@ kestrel::WindowHandle create_window(kestrel::gfx_callbacks::gfx_data_t) {
 }
 
 void update_gfx(kestrel::gfx_callbacks::gfx_data_t) {
+    update_virtual_pads();
     xlateinput::handle_sdl_events();
 }
 

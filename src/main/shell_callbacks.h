@@ -15,6 +15,7 @@ namespace brx {
 
 kestrel::gfx_callbacks::gfx_data_t create_gfx();
 kestrel::WindowHandle create_window(kestrel::gfx_callbacks::gfx_data_t gfx);
+// Serves the virtual test pads, then pumps SDL events through the input layer.
 void update_gfx(kestrel::gfx_callbacks::gfx_data_t gfx);
 
 // The process's window, once create_window made it.

@@ -1,0 +1,18 @@
+// What the launcher holds for this program: the game's logo and the menu of
+// the one supported game.
+#pragma once
+
+#include "xlateui/launcher.h"
+
+namespace brx {
+
+// The logo's texture name under the UI.
+const char* logo_texture_name();
+// The element id of the logo inside the launcher menu.
+inline constexpr const char* kLogoElementId = "brx-logo";
+
+// Replaces the game options menu, queues the logo's bytes and places the
+// logo (once per menu: a rebuild of the same menu reuses its logo).
+void launcher_hook(xlateui::LauncherMenu& menu);
+
+} // namespace brx
