@@ -1,0 +1,5 @@
+#version 460
+#extension GL_GOOGLE_include_directive : require
+#define COLOR_TO_DEPTH
+#include "common.glsl"
+#include "rt_copy.glsl"
