@@ -42,6 +42,11 @@ int main(int argc, char** argv) {
 
     void* frames[4];
     std::printf("%p %zu\n", program_load_address(), capture_return_addresses(frames, 4));
+    install_crash_handlers();
+    char line[256];
+    std::printf("%zu %s %p\n", format_backtrace_frame(line, sizeof(line), 0, frames[0]), graphics_debugger_library(),
+                find_loaded_library_symbol("kernel32.dll", "GetTickCount"));
+    start_thread([] { sample_other_threads(); }).join();
 
     DynamicLibrary library;
     DynamicLibrary moved;

@@ -1,0 +1,82 @@
+// Shared pieces of the interpreter's tests: a scene over the real RDRAM
+// reservation with the State stand-in, hand-made command tables, rows for
+// synthetic microcode segments and the digests xxhsum gives for them.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "glint/gbi_manager.h"
+#include "glint/interpreter.h"
+#include "interpreter_state_standin.h"
+#include "testsupport/rdram_fixture.h"
+
+namespace Glint::test {
+
+// The test-only way to give a manager rows of its own; the rows are used
+// in the order given (sorted by size, as the built-in tables are).
+struct GBIManagerRows {
+    static void install(GBIManager& manager, std::span<const UCodeHashRow> text, std::span<const UCodeHashRow> data) {
+        manager.textRows_ = text;
+        manager.dataRows_ = data;
+    }
+};
+
+const GBIDescriptor* descriptorNamed(const std::string& name);
+
+// Rows with their candidate lists kept alive beside them.
+class RowSet {
+public:
+    void add(bool text, uint32_t size, uint64_t hash, std::initializer_list<const char*> names);
+    void install(GBIManager& manager);
+
+private:
+    struct Row {
+        uint32_t size;
+        uint64_t hash;
+        std::vector<const GBIDescriptor*> candidates;
+    };
+    std::vector<Row> text_, data_;
+    std::vector<UCodeHashRow> textRows_, dataRows_;
+};
+
+// XXH3-64 by the xxhash package's xxhsum -H3 of bytes as given.
+uint64_t xxhsum(std::span<const uint8_t> bytes);
+// The same over RDRAM bytes in console order with each 4-byte group
+// reversed (the host's word order), or (consoleOrder) as the console sees them.
+uint64_t xxhsumOfSegment(const xlate::test::Rdram& rdram, uint32_t address, uint32_t size, bool consoleOrder = false);
+
+// Builders whose F3DEX table holds the test handlers below, and whose RDP
+// commands record every command they see.
+GBITableBuilders testBuilders();
+inline constexpr uint32_t kMark = 0x01;        // records its offset
+inline constexpr uint32_t kConsumeNext = 0x02; // records, then swallows the next command
+inline constexpr uint32_t kCall = 0x06;        // F3DEX-style: push unless w0 bit 16, go to w1
+inline constexpr uint32_t kEnd = 0xB8;         // pop; null ends the run
+inline constexpr uint32_t kExtendedMarkIndex = 5;
+inline constexpr uint32_t kExtendedBit = 0x80000000; // trace flag of the extended handler
+int familyTableBuilds();
+
+// Synthetic microcode: fills the segments and registers rows naming build.
+inline constexpr uint32_t kText = 0x00100000;
+inline constexpr uint32_t kData = 0x00180000;
+void writeSegment(xlate::test::Rdram& rdram, uint32_t address, uint32_t size, uint32_t seed);
+
+struct Scene {
+    Scene();
+    // Recognises the synthetic segments as "F3DEX 1.23" through test rows.
+    void recogniseF3DEX();
+    double run(uint32_t address) { return interpreter.processDisplayLists(address, rdram.base() + address); }
+    void put(uint32_t address, std::initializer_list<uint32_t> words) { rdram.set_words(0x80000000 | address, words); }
+
+    xlate::test::Rdram rdram;
+    State state{rdram.base()};
+    Interpreter interpreter{testBuilders()};
+    RowSet rows;
+};
+
+} // namespace Glint::test

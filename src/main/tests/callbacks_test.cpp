@@ -1,0 +1,30 @@
+#include <gtest/gtest.h>
+
+#include "audio_output.h"
+#include "callbacks.h"
+#include "rsp_microcode.h"
+#include "shell_callbacks.h"
+#include "xlateui/program_config.h"
+
+namespace brx::test {
+
+// What each slot of the records handed to the runtime holds; an empty slot
+// is one the program leaves to the runtime's default.
+TEST(CallbackRecords, EachSlotHoldsTheShellsFunctionOrNothing) {
+    const CallbackRecords r = make_callback_records();
+    EXPECT_EQ(r.rsp.get_rsp_microcode, &get_rsp_microcode);
+    EXPECT_EQ(r.renderer.create_render_context, nullptr);
+    EXPECT_EQ(r.renderer.get_graphics_api_name, nullptr);
+    EXPECT_EQ(r.audio.queue_samples, &queue_samples);
+    EXPECT_EQ(r.audio.get_frames_remaining, &get_frames_remaining);
+    EXPECT_EQ(r.audio.set_frequency, &set_frequency);
+    EXPECT_EQ(r.input.get_connected_device_info, &get_connected_device_info);
+    EXPECT_EQ(r.gfx.create_gfx, &create_gfx);
+    EXPECT_EQ(r.gfx.create_window, &create_window);
+    EXPECT_EQ(r.gfx.update_gfx, &update_gfx);
+    EXPECT_EQ(r.events.gfx_init_callback, nullptr);
+    EXPECT_EQ(r.errors.show_error_message, &xlateui::show_error);
+    EXPECT_EQ(r.threads.get_game_thread_name, &get_game_thread_name);
+}
+
+} // namespace brx::test
