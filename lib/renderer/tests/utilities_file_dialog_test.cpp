@@ -1,0 +1,112 @@
+// The file dialogs on Linux, with a scripted stand-in for zenity that keeps
+// its contract: arguments in, the chosen path on standard output, status 0
+// for a choice and 1 for a cancel.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "glint/file_dialog.h"
+#include "testsupport/files.h"
+#include "utilities/linux/zenity_dialog.h"
+
+namespace Glint::test {
+namespace {
+
+using testing::HasSubstr;
+using xlate::test::fresh_dir;
+using xlate::test::read_text;
+using xlate::test::write_text;
+
+class FileDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { folder_ = fresh_dir("glint_file_dialog"); }
+    void TearDown() override { setZenityProgram("zenity"); }
+
+    // A stand-in that records its arguments one a line, then runs `body`.
+    void script(const std::string& body) {
+        const std::filesystem::path path = folder_ / "zenity";
+        write_text(path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + (folder_ / "args").string() + "'\n" + body + "\n");
+        chmod(path.c_str(), 0755);
+        setZenityProgram(path);
+    }
+    std::string arguments() const { return read_text(folder_ / "args"); }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(FileDialogTest, ChoiceComesBackAndEachDialogAsksForItsKind) {
+    const std::vector<FileFilter> filters = {{"Texture packs", "glz, zip"}, {"Any | all", ""}};
+    script("printf '/home/player/packs/my pack.glz\\n'");
+    EXPECT_EQ(FileDialog::openFile(filters), "/home/player/packs/my pack.glz");
+    EXPECT_EQ(arguments(),
+              "--file-selection\n--file-filter=Texture packs | *.glz *.zip\n--file-filter=Any / all | *\n");
+
+    EXPECT_EQ(FileDialog::saveFile({{"Scene presets", "json"}}), "/home/player/packs/my pack.glz");
+    EXPECT_EQ(arguments(), "--file-selection\n--save\n--file-filter=Scene presets | *.json\n");
+
+    EXPECT_EQ(FileDialog::pickFolder(), "/home/player/packs/my pack.glz");
+    EXPECT_EQ(arguments(), "--file-selection\n--directory\n");
+    EXPECT_FALSE(FileDialog::isOpen());
+}
+
+TEST_F(FileDialogTest, CancelledDialogGivesAnEmptyPathAndClearsTheFlag) {
+    // The stand-in waits on a FIFO, so the test sees the flag while it is open.
+    const std::filesystem::path fifo = folder_ / "release";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    script("read line < '" + fifo.string() + "'\nexit 1");
+    std::filesystem::path chosen = "unchanged";
+    std::thread dialog([&] { chosen = FileDialog::openFile({{"ROM images", "z64,n64,v64"}}); });
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!FileDialog::isOpen() && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(FileDialog::isOpen());
+    {
+        const int fd = open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, "go\n", 3), 3);
+        close(fd);
+    }
+    dialog.join();
+    EXPECT_EQ(chosen, "");
+    EXPECT_FALSE(FileDialog::isOpen());
+}
+
+TEST_F(FileDialogTest, FailuresGiveAnEmptyPath) {
+    const struct {
+        const char* body;
+        const char* message;
+    } cases[] = {
+        {"exit 5", "zenity ended with status 5"},
+        {"printf 'relative/path\\n'", ""},
+        {"printf '\\n'", ""},
+        {"kill -9 $$", "zenity ended with status -1"},
+        // Far more than a path: refused, and the child is never left blocked.
+        {"head -c 1000000 /dev/zero", "wrote more than a path"},
+    };
+    for (const auto& c : cases) {
+        script(c.body);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(FileDialog::pickFolder(), "") << c.body;
+        EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr(c.message)) << c.body;
+        EXPECT_FALSE(FileDialog::isOpen());
+    }
+    setZenityProgram(folder_ / "missing");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(FileDialog::openFile({}), "");
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("could not be started"));
+}
+
+TEST(FileDialogKit, InitialisationNeedsNothingHere) {
+    EXPECT_TRUE(FileDialog::initialize());
+    EXPECT_EQ(FileDialog::error(), "");
+    FileDialog::shutdown();
+}
+
+} // namespace
+} // namespace Glint::test
