@@ -6,7 +6,7 @@
 
 #include "game/calling.h"
 #include "game/code_sections.h"
-#include "game/engine/addresses.h"
+#include "game/engine/heap_records.h"
 #include "game/system_library/memory.h"
 #include "xlate/code_registry.h"
 #include "xlate/rdram.h"
@@ -17,11 +17,11 @@ using namespace brx::engine;
 namespace {
 
 uint32_t next_of(const uint8_t* rdram, uint32_t block) {
-    return xlate::rd_u32(rdram, block + kHeapBlockNext);
+    return xlate::read(rdram, block, HeapBlock::next);
 }
 
 uint32_t units_of(const uint8_t* rdram, uint32_t block) {
-    return xlate::rd_u32(rdram, block + kHeapBlockUnits);
+    return xlate::read(rdram, block, HeapBlock::units);
 }
 
 uint32_t end_of(const uint8_t* rdram, uint32_t block) {
@@ -36,8 +36,8 @@ void add_blocks_in_use(uint8_t* rdram, int32_t step) {
 // whole area, linked to itself.
 void create_heap(uint8_t* rdram, xlate_context* ctx) {
     call(func_800120C0, rdram, ctx, kHeapArea, kHeapAreaSize);
-    xlate::wr_u32(rdram, kHeapArea + kHeapBlockNext, kHeapArea);
-    xlate::wr_u32(rdram, kHeapArea + kHeapBlockUnits, kHeapAreaSize / kHeapUnit);
+    xlate::write(rdram, kHeapArea, HeapBlock::next, kHeapArea);
+    xlate::write(rdram, kHeapArea, HeapBlock::units, kHeapAreaSize / kHeapUnit);
     xlate::wr_u32(rdram, kHeapFreeList, kHeapArea);
     xlate::wr_u32(rdram, kHeapBlocksInUse, 0);
 }
@@ -104,18 +104,18 @@ extern "C" void func_800007F4(uint8_t* rdram, xlate_context* ctx) {
         const bool last_block_whole = available == units && p == prev;
         if (available >= units && !last_block_whole) {
             if (available == units) {
-                xlate::wr_u32(rdram, prev + kHeapBlockNext, next_of(rdram, p));
+                xlate::write(rdram, prev, HeapBlock::next, next_of(rdram, p));
             } else {
                 const uint32_t left = available - units;
-                xlate::wr_u32(rdram, p + kHeapBlockUnits, left);
+                xlate::write(rdram, p, HeapBlock::units, left);
                 p += left * kHeapUnit;
-                xlate::wr_u32(rdram, p + kHeapBlockUnits, units);
+                xlate::write(rdram, p, HeapBlock::units, units);
             }
-            xlate::wr_u32(rdram, p + kHeapBlockSpare, 0);
-            xlate::wr_u32(rdram, p + kHeapBlockTag, kHeapBlockInUseTag);
+            xlate::write(rdram, p, HeapBlock::spare, 0);
+            xlate::write(rdram, p, HeapBlock::tag, kHeapBlockInUseTag);
             xlate::wr_u32(rdram, kHeapFreeList, prev);
             add_blocks_in_use(rdram, 1);
-            ctx->r2 = xlate::n64_reg(p + kHeapBlockHeaderSize);
+            ctx->r2 = xlate::n64_reg(p + HeapBlock::size);
             return;
         }
         if (p == start) {
@@ -135,35 +135,35 @@ extern "C" void func_800008FC(uint8_t* rdram, xlate_context* ctx) {
     if (payload == 0) {
         return;
     }
-    const uint32_t b = payload - kHeapBlockHeaderSize;
+    const uint32_t b = payload - HeapBlock::size;
     const uint32_t p = place_in_free_list(rdram, b);
     if (p == 0) {
         std::fprintf(stderr, "[brx] heap: 0x%08X is not a block in use; the free is refused\n", payload);
         return;
     }
-    xlate::wr_u32(rdram, b + kHeapBlockTag, 0);
-    xlate::wr_u32(rdram, b + kHeapBlockSpare, 0);
+    xlate::write(rdram, b, HeapBlock::tag, 0);
+    xlate::write(rdram, b, HeapBlock::spare, 0);
 
     const uint32_t after = next_of(rdram, p);
     if (end_of(rdram, b) == after) {
-        xlate::wr_u32(rdram, b + kHeapBlockUnits, units_of(rdram, b) + units_of(rdram, after));
+        xlate::write(rdram, b, HeapBlock::units, units_of(rdram, b) + units_of(rdram, after));
         if (after == p) {
             // The only free block sat right after b and is now part of it:
             // b stands alone in the list.
-            xlate::wr_u32(rdram, b + kHeapBlockNext, b);
+            xlate::write(rdram, b, HeapBlock::next, b);
             xlate::wr_u32(rdram, kHeapFreeList, b);
             add_blocks_in_use(rdram, -1);
             return;
         }
-        xlate::wr_u32(rdram, b + kHeapBlockNext, next_of(rdram, after));
+        xlate::write(rdram, b, HeapBlock::next, next_of(rdram, after));
     } else {
-        xlate::wr_u32(rdram, b + kHeapBlockNext, after);
+        xlate::write(rdram, b, HeapBlock::next, after);
     }
     if (end_of(rdram, p) == b) {
-        xlate::wr_u32(rdram, p + kHeapBlockUnits, units_of(rdram, p) + units_of(rdram, b));
-        xlate::wr_u32(rdram, p + kHeapBlockNext, next_of(rdram, b));
+        xlate::write(rdram, p, HeapBlock::units, units_of(rdram, p) + units_of(rdram, b));
+        xlate::write(rdram, p, HeapBlock::next, next_of(rdram, b));
     } else {
-        xlate::wr_u32(rdram, p + kHeapBlockNext, b);
+        xlate::write(rdram, p, HeapBlock::next, b);
     }
     xlate::wr_u32(rdram, kHeapFreeList, p);
     add_blocks_in_use(rdram, -1);

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+#include "game/engine/heap_records.h"
+#include "game/engine/scene_records.h"
+#include "game/engine/scheduler_records.h"
 #include "kestrel/traced_game_words.h"
 
 namespace brx::engine {
@@ -29,48 +32,26 @@ inline constexpr uint32_t kDmaReplyQueue = 0x8003CA40;
 inline constexpr uint32_t kCartHandleWord = 0x8003CA58;
 inline constexpr uint32_t kDmaIoMessage = 0x8003CA60;
 
-// The scheduler record, its thread's stack top, and the word that keeps the
-// address of its command queue for task submission.
-inline constexpr uint32_t kScheduler = 0x8003CA78;
-inline constexpr uint32_t kSchedulerStackTop = 0x8003ED08;
-inline constexpr uint32_t kSchedulerCommandQueueWord = 0x8003CD00;
-
-// The game heap: 2 MB of 16-byte units, the pointer its searches start from
-// (0 before first use), and a count of blocks handed out that nothing reads.
-inline constexpr uint32_t kHeapArea = 0x80200000;
-inline constexpr uint32_t kHeapAreaSize = 0x200000;
-inline constexpr uint32_t kHeapFreeList = 0x8002D274;
-inline constexpr uint32_t kHeapBlocksInUse = 0x8003ED08;
-// Heap block header; sizes count 16-byte units, header included, and the
-// payload follows the header.
-inline constexpr uint32_t kHeapUnit = 16;
-inline constexpr uint32_t kHeapBlockNext = 0x0;  // next free block, while free
-inline constexpr uint32_t kHeapBlockUnits = 0x4;
-inline constexpr uint32_t kHeapBlockSpare = 0x8; // 0 on allocation and on free
-inline constexpr uint32_t kHeapBlockTag = 0xC;   // kHeapBlockInUseTag while in use, else 0
-inline constexpr uint32_t kHeapBlockHeaderSize = 16;
-inline constexpr uint32_t kHeapBlockInUseTag = 0xCAFE4ABE;
-
 // ---- Scheduler records -------------------------------------------------------
 
-// `Scheduler`, the record at kScheduler.
-inline constexpr uint32_t kSchedulerRetraceMessage = 0x000;  // SchedulerMessage of type 1
-inline constexpr uint32_t kSchedulerPreResetMessage = 0x020; // SchedulerMessage of type 4
-inline constexpr uint32_t kSchedulerInterruptQueue = 0x040;  // OSMesgQueue of the OS events
-inline constexpr uint32_t kSchedulerInterruptSlots = 0x058;
-inline constexpr uint32_t kSchedulerCommandQueue = 0x078; // OSMesgQueue of submitted tasks
-inline constexpr uint32_t kSchedulerCommandSlots = 0x090;
-inline constexpr uint32_t kSchedulerQueueCapacity = 8; // both queues
-inline constexpr uint32_t kSchedulerThread = 0x0B0;    // the scheduler thread's OSThread
-inline constexpr uint32_t kSchedulerClients = 0x260;   // first SchedulerClient, 0 for none
-inline constexpr uint32_t kSchedulerAudioHead = 0x264;
-inline constexpr uint32_t kSchedulerGfxHead = 0x268;
-inline constexpr uint32_t kSchedulerAudioTail = 0x26C;
-inline constexpr uint32_t kSchedulerGfxTail = 0x270;
-inline constexpr uint32_t kSchedulerRspTask = 0x274; // 0 while the RSP is free
-inline constexpr uint32_t kSchedulerRdpTask = 0x278; // 0 while the RDP is free
-inline constexpr uint32_t kSchedulerRetraceCount = 0x27C;
-inline constexpr uint32_t kSchedulerAudioPending = 0x280;
+// Offsets of the scheduler's records (scheduler_records.h), for the code that
+// still adds them by hand.
+inline constexpr uint32_t kSchedulerRetraceMessage = Scheduler::retrace_message.offset;
+inline constexpr uint32_t kSchedulerPreResetMessage = Scheduler::pre_reset_message.offset;
+inline constexpr uint32_t kSchedulerInterruptQueue = Scheduler::interrupt_queue.offset;
+inline constexpr uint32_t kSchedulerInterruptSlots = Scheduler::interrupt_slots.offset;
+inline constexpr uint32_t kSchedulerCommandQueue = Scheduler::command_queue.offset;
+inline constexpr uint32_t kSchedulerCommandSlots = Scheduler::command_slots.offset;
+inline constexpr uint32_t kSchedulerThread = Scheduler::thread.offset;
+inline constexpr uint32_t kSchedulerClients = Scheduler::clients.offset;
+inline constexpr uint32_t kSchedulerAudioHead = Scheduler::audio_head.offset;
+inline constexpr uint32_t kSchedulerGfxHead = Scheduler::gfx_head.offset;
+inline constexpr uint32_t kSchedulerAudioTail = Scheduler::audio_tail.offset;
+inline constexpr uint32_t kSchedulerGfxTail = Scheduler::gfx_tail.offset;
+inline constexpr uint32_t kSchedulerRspTask = Scheduler::rsp_task.offset;
+inline constexpr uint32_t kSchedulerRdpTask = Scheduler::rdp_task.offset;
+inline constexpr uint32_t kSchedulerRetraceCount = Scheduler::retrace_count.offset;
+inline constexpr uint32_t kSchedulerAudioPending = Scheduler::audio_pending.offset;
 
 // The game's 80-byte video modes, by mode number, and the word that is
 // non-zero in the game's initial data until the first framebuffer swap.
@@ -78,110 +59,73 @@ inline constexpr uint32_t kViModeTable = 0x80032C70;
 inline constexpr uint32_t kViModeSize = 80;
 inline constexpr uint32_t kFirstSwapWord = 0x8002D28C;
 
-// The scheduler thread.
-inline constexpr int32_t kSchedulerThreadId = 4;
-inline constexpr int32_t kSchedulerThreadPriority = 108;
-inline constexpr uint32_t kSchedulerThreadEntry = 0x80000CBC;
-
-// `SchedulerMessage`, 32 bytes: clients and task owners read only its type.
-inline constexpr uint32_t kSchedulerMessageType = 0x00; // s16
-inline constexpr uint32_t kSchedulerMessageSize = 32;
-inline constexpr int16_t kSchedulerMessageRetrace = 1;
-inline constexpr int16_t kSchedulerMessageTaskDone = 2;
-inline constexpr int16_t kSchedulerMessagePreReset = 4;
-
-// `SchedulerClient`, 8 bytes, owned by the client.
-inline constexpr uint32_t kSchedulerClientNext = 0x0;
-inline constexpr uint32_t kSchedulerClientQueue = 0x4;
-
-// `SchedulerTask`, 88 bytes, owned by its producer; linked by the scheduler
-// only while it is queued or running.
-inline constexpr uint32_t kSchedulerTaskNext = 0x00;
-inline constexpr uint32_t kSchedulerTaskState = 0x04;
-inline constexpr uint32_t kSchedulerTaskFlags = 0x08;
-inline constexpr uint32_t kSchedulerTaskFramebuffer = 0x0C;
-inline constexpr uint32_t kSchedulerTaskOsTask = 0x10; // the 64-byte OSTask
-inline constexpr uint32_t kSchedulerTaskReplyQueue = 0x50;
-inline constexpr uint32_t kSchedulerTaskReplyMessage = 0x54;
-inline constexpr uint32_t kSchedulerTaskSize = 88;
-// State bits.
-inline constexpr uint32_t kTaskStateNeedsRdp = 0x01;
-inline constexpr uint32_t kTaskStateNeedsRsp = 0x02;
-inline constexpr uint32_t kTaskStateYieldRequested = 0x10;
-inline constexpr uint32_t kTaskStateYielded = 0x20;
-// Flag bits: the low three are the task type (bit 0 uses the RDP, bit 1 the
-// RSP, bit 2 display list in RDRAM).
-inline constexpr uint32_t kTaskFlagsType = 0x07;
-inline constexpr uint32_t kTaskTypeRspThenRdp = 3;
-inline constexpr uint32_t kTaskFlagBeforeAudio = 0x10; // may take the RSP while audio is pending
-inline constexpr uint32_t kTaskFlagLastOfFrame = 0x20;
-inline constexpr uint32_t kTaskFlagSwap = 0x40;
+inline constexpr uint32_t kSchedulerMessageType = SchedulerMessage::type.offset;
+inline constexpr uint32_t kSchedulerMessageSize = SchedulerMessage::size;
+inline constexpr int16_t kSchedulerMessageRetrace = static_cast<int16_t>(SchedulerMessageType::retrace);
+inline constexpr int16_t kSchedulerMessageTaskDone = static_cast<int16_t>(SchedulerMessageType::task_done);
+inline constexpr int16_t kSchedulerMessagePreReset = static_cast<int16_t>(SchedulerMessageType::pre_reset);
+inline constexpr uint32_t kSchedulerClientNext = SchedulerClient::next.offset;
+inline constexpr uint32_t kSchedulerClientQueue = SchedulerClient::queue.offset;
+inline constexpr uint32_t kSchedulerTaskNext = SchedulerTask::next.offset;
+inline constexpr uint32_t kSchedulerTaskState = SchedulerTask::state.offset;
+inline constexpr uint32_t kSchedulerTaskFlags = SchedulerTask::flags.offset;
+inline constexpr uint32_t kSchedulerTaskFramebuffer = SchedulerTask::framebuffer.offset;
+inline constexpr uint32_t kSchedulerTaskOsTask = SchedulerTask::task.offset;
+inline constexpr uint32_t kSchedulerTaskReplyQueue = SchedulerTask::reply_queue.offset;
+inline constexpr uint32_t kSchedulerTaskReplyMessage = SchedulerTask::reply_message.offset;
+inline constexpr uint32_t kSchedulerTaskSize = SchedulerTask::size;
+inline constexpr uint32_t kTaskStateNeedsRdp = xlate::bits(TaskState::needs_rdp);
+inline constexpr uint32_t kTaskStateNeedsRsp = xlate::bits(TaskState::needs_rsp);
+inline constexpr uint32_t kTaskStateYieldRequested = xlate::bits(TaskState::yield_requested);
+inline constexpr uint32_t kTaskStateYielded = xlate::bits(TaskState::yielded);
+inline constexpr uint32_t kTaskFlagsType = xlate::bits(TaskFlags::units);
+inline constexpr uint32_t kTaskTypeRspThenRdp = kTaskUnitsRspThenRdp;
+inline constexpr uint32_t kTaskFlagBeforeAudio = xlate::bits(TaskFlags::before_audio);
+inline constexpr uint32_t kTaskFlagLastOfFrame = xlate::bits(TaskFlags::last_of_frame);
+inline constexpr uint32_t kTaskFlagSwap = xlate::bits(TaskFlags::swap);
 
 // ---- Scene nodes, draw records and the draw list -----------------------------
 
-// `SceneNode`, 220 bytes, owned by the code that creates it. Matrices are
-// float 4x4 in the matrix kit's layout.
-inline constexpr uint32_t kSceneNodeParent = 0x00;      // 0 = root
-inline constexpr uint32_t kSceneNodeFirstChild = 0x04;
-inline constexpr uint32_t kSceneNodeNextSibling = 0x08;
-inline constexpr uint32_t kSceneNodeVertices = 0x0C;    // 16-byte RSP vertices, 0 = none
-inline constexpr uint32_t kSceneNodeDisplayList = 0x10; // 0 = none
-inline constexpr uint32_t kSceneNodeFirstRecord = 0x14; // DrawRecord chain, 0 = none
-inline constexpr uint32_t kSceneNodeLayer = 0x18;       // byte
-inline constexpr uint32_t kSceneNodeFixed = 0x19;       // byte: view pass leaves the node alone
-inline constexpr uint32_t kSceneNodeLit = 0x1A;         // byte: lighting pass writes intensities
-inline constexpr uint32_t kSceneNodeVertexCount = 0x1B; // signed byte
-inline constexpr uint32_t kSceneNodeLocalMatrix = 0x1C;
-inline constexpr uint32_t kSceneNodeGlobalMatrix = 0x5C;
-inline constexpr uint32_t kSceneNodeDrawMatrix = 0x9C;  // global x view-projection
-inline constexpr uint32_t kSceneNodeSize = 220;
-// Layer byte: bit 6 does not count when layers are compared; a node with
-// bit 7 set is never collected.
-inline constexpr uint8_t kSceneLayerIgnoredBit = 0x40;
-inline constexpr uint8_t kSceneLayerHidden = 0x80;
-
-// `DrawRecord`, 184 bytes, taken from the pool and never returned singly.
-inline constexpr uint32_t kDrawRecordKind = 0x00;
-inline constexpr uint32_t kDrawRecordNode = 0x04;
-inline constexpr uint32_t kDrawRecordNext = 0x08;
-inline constexpr uint32_t kDrawRecordCentroid = 0x0C;     // f32 x, y, z in model space
-inline constexpr uint32_t kDrawRecordViewPosition = 0x18; // f32 x, y, z after the draw matrix
-inline constexpr uint32_t kDrawRecordDepthBias = 0x24;    // f32
-inline constexpr uint32_t kDrawRecordDepthKey = 0x28;     // f32, larger keys sort first
-inline constexpr uint32_t kDrawRecordRangeCount = 0x2C;   // s16
-inline constexpr uint32_t kDrawRecordRangeSlot = 0x2E;    // s16: first RSP vertex slot
-inline constexpr uint32_t kDrawRecordRangeVertices = 0x30; // 0 = no range
-inline constexpr uint32_t kDrawRecordDisplayList = 0x34;  // 0 = none
-inline constexpr uint32_t kDrawRecordFixedMatrix0 = 0x38; // fixed-point matrix for slot 0
-inline constexpr uint32_t kDrawRecordFixedMatrix1 = 0x78; // fixed-point matrix for slot 1
-inline constexpr uint32_t kDrawRecordSize = 184;
-inline constexpr uint32_t kDrawRecordKindNode = 0;        // the node drawn whole
-inline constexpr uint32_t kDrawRecordKindRange = 1;       // a vertex range, culled by the view test
-
-// The record pool (its address, allocated once at the first scene set-up)
-// and the draw list; both counts are reset at every scene set-up.
-inline constexpr uint32_t kDrawRecordPoolWord = 0x80041058;
-inline constexpr uint32_t kDrawRecordPoolCount = 0x80041860; // s16
-inline constexpr uint32_t kDrawList = 0x80041060;            // u32 record addresses
-inline constexpr uint32_t kDrawListCount = 0x80041862;       // s16
-inline constexpr uint32_t kDrawRecordCapacity = 512;         // pool and list alike
-
-// Light of the lighting pass, and the camera's view-projection matrix.
-inline constexpr uint32_t kLightPosition = 0x80042C70; // f32 x, y, z, global coordinates
-inline constexpr uint32_t kLightScale = 0x80042C7C;    // byte
-inline constexpr uint32_t kLightAmbient = 0x80042C7D;  // byte
-inline constexpr uint32_t kViewProjectionMatrix = 0x80042C80;
-
-// RSP vertex, 16 bytes: s16 x, y, z; signed normal bytes of lit vertices and
-// the intensity byte the lighting pass writes.
-inline constexpr uint32_t kRspVertexSize = 16;
-inline constexpr uint32_t kRspVertexX = 0x0;
-inline constexpr uint32_t kRspVertexY = 0x2;
-inline constexpr uint32_t kRspVertexZ = 0x4;
-inline constexpr uint32_t kRspVertexNormalX = 0xC;
-inline constexpr uint32_t kRspVertexNormalY = 0xD;
-inline constexpr uint32_t kRspVertexNormalZ = 0xE;
-inline constexpr uint32_t kRspVertexIntensity = 0xF;
+// Offsets of the scene records (scene_records.h), for the code that still
+// adds them by hand.
+inline constexpr uint32_t kSceneNodeParent = SceneNode::parent.offset;
+inline constexpr uint32_t kSceneNodeFirstChild = SceneNode::first_child.offset;
+inline constexpr uint32_t kSceneNodeNextSibling = SceneNode::next_sibling.offset;
+inline constexpr uint32_t kSceneNodeVertices = SceneNode::vertices.offset;
+inline constexpr uint32_t kSceneNodeDisplayList = SceneNode::display_list.offset;
+inline constexpr uint32_t kSceneNodeFirstRecord = SceneNode::first_record.offset;
+inline constexpr uint32_t kSceneNodeLayer = SceneNode::layer.offset;
+inline constexpr uint32_t kSceneNodeFixed = SceneNode::fixed.offset;
+inline constexpr uint32_t kSceneNodeLit = SceneNode::lit.offset;
+inline constexpr uint32_t kSceneNodeVertexCount = SceneNode::vertex_count.offset;
+inline constexpr uint32_t kSceneNodeLocalMatrix = SceneNode::local_matrix.offset;
+inline constexpr uint32_t kSceneNodeGlobalMatrix = SceneNode::global_matrix.offset;
+inline constexpr uint32_t kSceneNodeDrawMatrix = SceneNode::draw_matrix.offset;
+inline constexpr uint32_t kSceneNodeSize = SceneNode::size;
+inline constexpr uint32_t kDrawRecordKind = DrawRecord::kind.offset;
+inline constexpr uint32_t kDrawRecordNode = DrawRecord::node.offset;
+inline constexpr uint32_t kDrawRecordNext = DrawRecord::next.offset;
+inline constexpr uint32_t kDrawRecordCentroid = DrawRecord::centroid.offset;
+inline constexpr uint32_t kDrawRecordViewPosition = DrawRecord::view_position.offset;
+inline constexpr uint32_t kDrawRecordDepthBias = DrawRecord::depth_bias.offset;
+inline constexpr uint32_t kDrawRecordDepthKey = DrawRecord::depth_key.offset;
+inline constexpr uint32_t kDrawRecordRangeCount = DrawRecord::range_count.offset;
+inline constexpr uint32_t kDrawRecordRangeSlot = DrawRecord::range_slot.offset;
+inline constexpr uint32_t kDrawRecordRangeVertices = DrawRecord::range_vertices.offset;
+inline constexpr uint32_t kDrawRecordDisplayList = DrawRecord::display_list.offset;
+inline constexpr uint32_t kDrawRecordFixedMatrix0 = DrawRecord::fixed_matrix0.offset;
+inline constexpr uint32_t kDrawRecordFixedMatrix1 = DrawRecord::fixed_matrix1.offset;
+inline constexpr uint32_t kDrawRecordSize = DrawRecord::size;
+inline constexpr uint32_t kDrawRecordKindNode = static_cast<uint32_t>(DrawRecordKind::node);
+inline constexpr uint32_t kDrawRecordKindRange = static_cast<uint32_t>(DrawRecordKind::range);
+inline constexpr uint32_t kRspVertexSize = RspVertex::size;
+inline constexpr uint32_t kRspVertexX = RspVertex::x.offset;
+inline constexpr uint32_t kRspVertexY = RspVertex::y.offset;
+inline constexpr uint32_t kRspVertexZ = RspVertex::z.offset;
+inline constexpr uint32_t kRspVertexNormalX = RspVertex::normal_x.offset;
+inline constexpr uint32_t kRspVertexNormalY = RspVertex::normal_y.offset;
+inline constexpr uint32_t kRspVertexNormalZ = RspVertex::normal_z.offset;
+inline constexpr uint32_t kRspVertexIntensity = RspVertex::intensity.offset;
 
 // ---- Audio manager -------------------------------------------------------------
 
