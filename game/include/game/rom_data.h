@@ -62,7 +62,8 @@ inline constexpr RomData kRotationDegreeFactor{"rotation degrees-to-radians", 0x
                                                "func_8001C350"};
 inline constexpr RomData kPositionDegreeFactor{"position degrees-to-radians", 0x800343A0, Layout::float32, 4, 1,
                                                "func_8001C4F0"};
-inline constexpr RomData kViModeTable{"video modes", 0x80032C70, Layout::record, 80, 2, "func_80000AB0"};
+// The boot passes mode 2 (NTSC) or 30 (any other television type).
+inline constexpr RomData kViModeTable{"video modes", 0x80032C70, Layout::record, 80, 31, "func_80000AB0"};
 
 // ---- Match overlay data --------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
+#include "game/rom_data.h"
 #include "kestrel/events.h"
 #include "kestrel/messages.h"
 #include "kestrel/os_task.h"
@@ -149,7 +150,7 @@ extern "C" void func_80000AB0(uint8_t* rdram, xlate_context* ctx) {
     call(xlate::os::osCreateMesgQueue, rdram, ctx, sc + kSchedulerCommandQueue, sc + kSchedulerCommandSlots,
          kSchedulerQueueCapacity);
     call(xlate::os::osCreateViManager, rdram, ctx, kViManagerPriority);
-    call(xlate::os::osViSetMode, rdram, ctx, kViModeTable + mode * kViModeSize);
+    call(xlate::os::osViSetMode, rdram, ctx, rom::kViModeTable.address + mode * rom::kViModeTable.element_size);
     call(xlate::os::osViBlack, rdram, ctx, 1);
     call(xlate::os::osSetEventMesg, rdram, ctx, widened(kestrel::kEventSp), interrupts, kRspDoneInterrupt);
     call(xlate::os::osSetEventMesg, rdram, ctx, widened(kestrel::kEventDp), interrupts, kRdpDoneInterrupt);
