@@ -1,0 +1,86 @@
+// A buffer uploader moving a CPU array into a DEFAULT buffer (the whole
+// protocol: submit, record, the thread's copy, the GPU copy) against one
+// memcpy of the same bytes on the calling thread, in the same run.
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "glint/buffer_uploader.h"
+#include "glint/render_worker.h"
+#include "strata/render_interface.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Device {
+    std::unique_ptr<strata::RenderInterface> interface;
+    std::unique_ptr<strata::RenderDevice> device;
+};
+
+Device& sharedDevice() {
+    static Device shared = [] {
+        Device d;
+        strata::RenderInterfaceOptions options;
+        options.headless = true;
+        d.interface = strata::createVulkanInterface(options);
+        if (d.interface != nullptr) {
+            d.device = d.interface->createDevice("");
+        }
+        return d;
+    }();
+    return shared;
+}
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void BM_UploaderAgainstMemcpy(benchmark::State& state) {
+    Device& shared = sharedDevice();
+    if (shared.device == nullptr) {
+        state.SkipWithError("no Vulkan device");
+        return;
+    }
+    const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
+    std::vector<uint8_t> source(bytes, 0x5A);
+    std::vector<uint8_t> copy(bytes);
+    Glint::RenderWorker worker(shared.device.get(), "Bench Upload", strata::RenderCommandListType::DIRECT);
+    Glint::BufferUploader uploader(shared.device.get());
+    Glint::BufferPair pair;
+    const std::vector<Glint::BufferUploader::Upload> uploads = {
+        {source.data(), 0, bytes, 1, strata::RenderBufferFlags::STORAGE, {}, &pair}};
+    double uploadMs = 0;
+    double memcpyMs = 0;
+    for (auto _ : state) {
+        const Clock::time_point copyStart = Clock::now();
+        std::memcpy(copy.data(), source.data(), bytes);
+        benchmark::DoNotOptimize(copy.data());
+        memcpyMs += millisecondsSince(copyStart);
+
+        const Clock::time_point uploadStart = Clock::now();
+        {
+            Glint::RenderWorkerExecution execution(&worker);
+            uploader.submit(&worker, uploads);
+            uploader.recordBarriersBeforeCopy(&worker);
+            uploader.recordCopies(&worker);
+            uploader.recordBarriersAfterCopy(&worker);
+            uploader.waitForIdle();
+        }
+        const double ms = millisecondsSince(uploadStart);
+        uploadMs += ms;
+        state.SetIterationTime(ms / 1000.0);
+    }
+    uploader.stop();
+    const double n = static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+    state.counters["upload_ms"] = uploadMs / n;
+    state.counters["memcpy_ms"] = memcpyMs / n;
+    state.counters["upload_vs_memcpy"] = uploadMs / memcpyMs;
+}
+BENCHMARK(BM_UploaderAgainstMemcpy)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
