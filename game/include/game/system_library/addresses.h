@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "game/system_library/pak_records.h"
+
 namespace brx::syslib {
 
 // ---- Trigonometry: constants of the game's data segment ---------------------
@@ -233,12 +235,11 @@ inline constexpr uint16_t kRumbleMotorBlock = 0x600;
 // The result of the probe for an accessory that is not a Rumble Pak.
 inline constexpr uint32_t kNotRumblePak = 11;
 
-// `PakHandle`, 104 bytes in the caller's RDRAM, shared by the Controller Pak
-// and the Rumble Pak routines.
-inline constexpr uint32_t kPakHandleStatus = 0;      // u32
-inline constexpr uint32_t kPakHandleQueue = 4;       // the SI queue
-inline constexpr uint32_t kPakHandleChannel = 8;     // s32, 0 to 3
-inline constexpr uint32_t kPakHandleActiveBank = 101; // u8; 0x80 and 0xFF match no bank
-inline constexpr uint32_t kPakHandleSize = 104;
+// PakHandle offsets (pak_records.h) for the code that still adds them by hand.
+inline constexpr uint32_t kPakHandleStatus = PakHandle::status.offset;
+inline constexpr uint32_t kPakHandleQueue = PakHandle::queue.offset;
+inline constexpr uint32_t kPakHandleChannel = PakHandle::channel.offset;
+inline constexpr uint32_t kPakHandleActiveBank = PakHandle::active_bank.offset;
+inline constexpr uint32_t kPakHandleSize = PakHandle::size;
 
 } // namespace brx::syslib
