@@ -66,10 +66,15 @@ TEST_F(FileDialogTest, CancelledDialogGivesAnEmptyPathAndClearsTheFlag) {
         std::this_thread::yield();
     }
     EXPECT_TRUE(FileDialog::isOpen());
-    {
-        const int fd = open(fifo.c_str(), O_WRONLY);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(write(fd, "go\n", 3), 3);
+    // Without a reader the open fails at once instead of blocking; the
+    // stand-in opens its end once it runs.
+    int fd = -1;
+    while ((fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::yield();
+    }
+    EXPECT_GE(fd, 0) << "the stand-in never opened its end";
+    if (fd >= 0) {
+        EXPECT_EQ(write(fd, "go\n", 3), 3);
         close(fd);
     }
     dialog.join();
