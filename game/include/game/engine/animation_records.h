@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "kestrel/os_records.h"
 #include "xlate/record.h"
 
 namespace brx::engine {
@@ -74,8 +75,9 @@ struct CharacterBones {
     static constexpr xlate::RecordAt<BoneRecord, 0, kBoneCount> bones{};
 };
 
-// One animation stream per character. The queue (+0x58) and the PI request
-// (+0x70) are the OS records; their fields are named where they are used.
+// One animation stream per character: the queue takes the stream's DMA
+// completions, the request is the stream's PI read (priority 0, replying to
+// the slot's own queue).
 struct CharacterSlot {
     static constexpr uint32_t size = 140;
     static constexpr Field<uint8_t, 0x00> first_update{};
@@ -88,16 +90,13 @@ struct CharacterSlot {
     static constexpr Field<int16_t, 0x14> playing{};      // -1 none
     static constexpr Field<int16_t, 0x16> last_decoded{}; // -1 none
     static constexpr ArrayField<float, 0x18, 16> scale_matrix{};
-    static constexpr uint32_t queue = 0x58;           // OSMesgQueue, 24 bytes
-    static constexpr Field<uint16_t, 0x70> io_type{}; // OSIoMesg from +0x70
-    static constexpr Field<uint8_t, 0x72> io_priority{};
-    static constexpr Field<uint32_t, 0x74> io_queue{};
-    static constexpr Field<uint32_t, 0x78> io_rdram{};
-    static constexpr Field<uint32_t, 0x7C> io_rom{};
-    static constexpr Field<uint32_t, 0x80> io_size{};
-    static constexpr Field<uint32_t, 0x84> io_handle{};
-    static constexpr Field<uint32_t, 0x88> message{};
+    static constexpr xlate::RecordAt<kestrel::OSMesgQueue, 0x58> queue{};
+    static constexpr xlate::RecordAt<kestrel::OSIoMesg, 0x70> request{};
+    static constexpr Field<uint32_t, 0x88> message{}; // the queue's one message
 };
+static_assert(CharacterSlot::scale_matrix.end == CharacterSlot::queue.offset &&
+              CharacterSlot::queue.end == CharacterSlot::request.offset &&
+              CharacterSlot::request.end == CharacterSlot::message.offset);
 
 inline constexpr uint32_t kCharacters = 4;
 inline constexpr xlate::Block<CharacterSlot, 0x80047BE8, kCharacters> kCharacterSlots{};
