@@ -40,7 +40,7 @@ std::unique_ptr<RenderTexture> ShaderTest::texture(RenderFormat format, uint32_t
     desc.format = format;
     desc.multisampling.sampleCount = sampleCount;
     desc.flags = extraFlags;
-    if (sampleCount == 1) {
+    if (sampleCount == 1 && !hasAny(extraFlags, RenderTextureFlags::DEPTH_TARGET)) {
         desc.flags |= RenderTextureFlags::STORAGE | RenderTextureFlags::UNORDERED_ACCESS;
     }
     auto result = device_->createTexture(desc);

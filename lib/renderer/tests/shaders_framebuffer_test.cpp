@@ -3,53 +3,11 @@
 // into words, and TMEM decoding.
 #include <gtest/gtest.h>
 
-#include <array>
-
 #include "glint/shader_records.h"
 #include "shaders_fixture.h"
 
 namespace Glint::test {
 namespace {
-
-using Color = std::array<float, 4>;
-
-Color rgba5551(uint32_t w) {
-    const auto expand = [](uint32_t c) { return float((c << 3) | (c >> 2)) / 255.0f; };
-    return {expand((w >> 11) & 31), expand((w >> 6) & 31), expand((w >> 1) & 31), float(w & 1)};
-}
-
-float depthOfWord(uint32_t word) {
-    const uint32_t e = (word >> 13) & 7, m = (word >> 2) & 0x7FF;
-    return float((m << (6 - std::min(6u, e))) + (0x40000 - (0x40000 >> e))) / 262143.0f;
-}
-
-uint32_t wordOfDepth(float d) {
-    const uint32_t z = roundEven(d * 262143.0f);
-    uint32_t ones = 0;
-    while (ones < 18 && (z & (0x20000u >> ones)) != 0) {
-        ones++;
-    }
-    const uint32_t e = std::min(ones, 7u);
-    return (e << 13) | (((z >> (6 - std::min(6u, e))) << 2) & 0x1FFC);
-}
-
-uint32_t ditherAt(uint32_t pattern, uint32_t x, uint32_t y, uint32_t random) {
-    static constexpr uint32_t magic[16] = {0, 6, 1, 7, 4, 2, 5, 3, 3, 5, 2, 4, 7, 1, 6, 0};
-    static constexpr uint32_t bayer[16] = {0, 4, 1, 5, 4, 0, 5, 1, 3, 7, 2, 6, 7, 3, 6, 2};
-    const uint32_t cell = (y & 3) * 4 + (x & 3);
-    return pattern == 0 ? magic[cell] : pattern == 1 ? bayer[cell] : pattern == 2 ? random & 7 : 0;
-}
-
-uint32_t float4ToRGBA16(const uint8_t* c, uint32_t dither) {
-    const auto channel = [&](int i) { return std::min<uint32_t>(c[i] + dither, 255) >> 3; };
-    return (channel(0) << 11) | (channel(1) << 6) | (channel(2) << 1) | (((c[3] % 8) >> 2) & 1);
-}
-
-void expectColor(const float* actual, const Color& expected, const std::string& what) {
-    for (int i = 0; i < 4; i++) {
-        EXPECT_NEAR(actual[i], expected[i], 0.5f / 255.0f) << what << " channel " << i;
-    }
-}
 
 using FramebufferProgramTest = ShaderTest;
 
@@ -129,7 +87,8 @@ TEST_F(FramebufferProgramTest, WriteColorDithersWithEachPatternAndWriteDepthEnco
         for (uint32_t y = 0; y < H; y++) {
             for (uint32_t x = 0; x < W; x++) {
                 const uint32_t i = y * W + x;
-                const uint32_t word = float4ToRGBA16(&texels[i * 4], ditherAt(pattern, x, y, initRand(kSeed, i)));
+                const uint32_t word =
+                    float4ToRGBA16(unorm8(texels, i), ditherAt(pattern, x, y, initRand(kSeed, i)), false);
                 EXPECT_EQ(result[i], ((word & 0xFF) << 8) | (word >> 8)) << "pattern " << pattern << " pixel " << i;
             }
         }
