@@ -1,0 +1,389 @@
+#include "xlate/mods/installer.h"
+
+#include <optional>
+
+#include "flagged_mods.h"
+#include "xlate/file_name.h"
+#include "xlate/mods/file_handle.h"
+#include "xlate/mods/manifest.h"
+#include "xlate/runtime.h"
+
+namespace xlate::mods {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+InstallFileSystem& default_file_system() {
+    static InstallFileSystem instance;
+    return instance;
+}
+
+InstallFileSystem* g_file_system = nullptr;
+
+InstallFileSystem& files() {
+    return g_file_system != nullptr ? *g_file_system : default_file_system();
+}
+
+std::string utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::string file_name_of(const fs::path& path) {
+    return utf8(path.filename());
+}
+
+// Extension of the last part of an entry name, either separator counting.
+std::string entry_extension(const std::string& name) {
+    const std::size_t slash = name.find_last_of("/\\");
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot < start || dot == start ? std::string{} : name.substr(dot);
+}
+
+bool is_archive_extension(const std::string& ext) {
+    return ext == ".xlm" || ext == ".glz";
+}
+
+// One part of an entry name: a plain file name, where spaces (common in mod
+// names) are allowed inside but not at either end.
+bool is_safe_entry_part(std::string_view part) {
+    if (part.empty() || part.front() == ' ' || part.back() == ' ') {
+        return false;
+    }
+    std::string widened(part);
+    for (char& c : widened) {
+        if (c == ' ') {
+            c = '_';
+        }
+    }
+    return check_file_name(widened) == FileNameError::None;
+}
+
+struct Recognised {
+    bool valid = false;
+    std::string mod_id;
+    std::string display_name;
+    Version version;
+};
+
+// A mod by its manifest, or a texture pack by its "glint.json".
+Recognised recognise(ZipModFileHandle& zip, const fs::path& target, const Version& pack_version) {
+    Recognised result;
+    if (zip.file_exists("mod.json")) {
+        bool found = false;
+        const std::vector<char> bytes = zip.read_file("mod.json", found, kManifestSizeLimit);
+        ModManifest manifest;
+        std::string detail;
+        if (found && parse_manifest(manifest, bytes, detail, nullptr) == ModOpenError::Good) {
+            result = {true, manifest.mod_id, manifest.display_name, manifest.version};
+        }
+        return result;
+    }
+    if (target.extension() == ".glz" && zip.locate_ignoring_case("glint.json")) {
+        const std::string stem = utf8(target.stem());
+        result = {true, stem, stem, pack_version};
+    }
+    return result;
+}
+
+bool report_if_flagged(const Recognised& source, const std::string& file_name, ModInstallation& out) {
+    const std::optional<std::string> reason = flagged_mod_reason(source.mod_id, source.version);
+    if (reason) {
+        out.errors.push_back("Ignoring " + file_name + " for installation. " + *reason);
+    }
+    return reason.has_value();
+}
+
+enum class StageResult { Staged, CannotCreate, Failed };
+
+// Streams one entry into its staged file; a failed one is deleted.
+StageResult stage_entry(const ZipModFileHandle& zip, uint64_t index, const fs::path& staged) {
+    StagedFile out;
+    if (!files().create(staged, out.file)) {
+        return StageResult::CannotCreate;
+    }
+    const bool extracted = zip.extract_to(index, [&out](uint64_t offset, const char* bytes, std::size_t count) {
+        return zip_extract_write_callback(out, offset, bytes, count);
+    });
+    std::string error;
+    const bool finished = out.file.finish(error);
+    if (!extracted || out.bad || !finished) {
+        files().remove(staged);
+        return StageResult::Failed;
+    }
+    return StageResult::Staged;
+}
+
+ModInstallEntry entry_for(const Recognised& source, const fs::path& target) {
+    ModInstallEntry entry;
+    entry.mod_id = source.mod_id;
+    entry.display_name = source.display_name;
+    entry.version = source.version;
+    entry.target_path = target;
+    entry.target_exists = files().exists(target);
+    return entry;
+}
+
+} // namespace
+
+bool InstallFileSystem::exists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+bool InstallFileSystem::remove(const fs::path& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    return !ec;
+}
+
+bool InstallFileSystem::rename(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    return !ec;
+}
+
+bool InstallFileSystem::copy_new(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    return fs::copy_file(from, to, fs::copy_options::none, ec) && !ec;
+}
+
+bool InstallFileSystem::create(const fs::path& path, platform::NewFile& file) {
+    std::string error;
+    return file.create(path, error);
+}
+
+void set_install_file_system(InstallFileSystem* file_system) {
+    g_file_system = file_system;
+}
+
+fs::path staged_path(const fs::path& target) {
+    fs::path staged = target;
+    staged += ".new";
+    return staged;
+}
+
+fs::path set_aside_path(const fs::path& target) {
+    fs::path old = target;
+    old += ".old";
+    return old;
+}
+
+fs::path archive_entry_path(const std::string& entry_name) {
+    fs::path relative;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t slash = entry_name.find('/', start);
+        const std::string_view part =
+            std::string_view(entry_name).substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (!is_safe_entry_part(part)) {
+            return {};
+        }
+        relative /= fs::path(std::u8string(part.begin(), part.end()));
+        if (slash == std::string::npos) {
+            return relative;
+        }
+        start = slash + 1;
+    }
+}
+
+std::size_t zip_extract_write_callback(StagedFile& out, uint64_t offset, const char* bytes, std::size_t count) {
+    std::string error;
+    if (out.bad || offset != out.written || !out.file.write(bytes, count, error)) {
+        out.bad = true;
+        return 0;
+    }
+    out.written += count;
+    return count;
+}
+
+void start_mod_installation(const std::vector<fs::path>& paths, ModInstallation& out) {
+    out = ModInstallation{};
+    for (const fs::path& path : paths) {
+        if (path.extension() == ".dll") {
+            out.errors.emplace_back(
+                "The provided mod(s) must be installed without extracting the ZIP file(s). Please install the mod "
+                "ZIP file(s) directly.");
+            return;
+        }
+    }
+    for (const fs::path& path : paths) {
+        ModOpenError error = ModOpenError::Good;
+        ZipModFileHandle zip(path, error);
+        if (error != ModOpenError::Good) {
+            out.errors.push_back(file_name_of(path) + " is not a valid zip or mod.");
+            continue;
+        }
+        if (is_archive_extension(path.extension().string())) {
+            install_mod_archive(path, zip, out);
+        } else {
+            install_mods_from_zip(path, zip, out);
+        }
+        zip.close();
+    }
+}
+
+void install_mod_archive(const fs::path& path, ZipModFileHandle& zip, ModInstallation& out) {
+    const fs::path target = get_mods_directory() / path.filename();
+    const fs::path staged = staged_path(target);
+    const std::string file_name = file_name_of(path);
+
+    const Recognised source = recognise(zip, target, Version{0, 0, 0});
+    if (source.valid && report_if_flagged(source, file_name, out)) {
+        return;
+    }
+    if (!source.valid) {
+        out.errors.push_back(utf8(path) + " is not a mod.");
+        if (files().exists(staged)) {
+            files().remove(staged);
+        }
+        return;
+    }
+    if (!files().copy_new(path, staged)) {
+        out.errors.push_back("Unable to install " + file_name + " to mod directory.");
+        return;
+    }
+    out.entries.push_back(entry_for(source, target));
+}
+
+void install_mods_from_zip(const fs::path& path, ZipModFileHandle& zip, ModInstallation& out) {
+    const std::string zip_name = file_name_of(path);
+    const fs::path mods_dir = get_mods_directory();
+    const std::string failed = "Failed to install " + zip_name + " to mod directory.";
+    bool has_mods = false;
+    std::optional<std::size_t> owner;
+    std::vector<fs::path> libraries;
+
+    const uint64_t count = zip.entry_count();
+    for (uint64_t i = 0; i < count; ++i) {
+        const std::optional<std::string> name = zip.entry_name(i);
+        if (!name) {
+            continue;
+        }
+        const std::string ext = entry_extension(*name);
+        const bool archive = is_archive_extension(ext);
+        if (!archive && ext != ".dll") {
+            continue;
+        }
+        has_mods = has_mods || archive;
+        const fs::path relative = archive_entry_path(*name);
+        if (relative.empty()) {
+            // Never extracted: the name would reach outside the mods folder or
+            // mean something else on another system.
+            out.errors.push_back("Invalid mod (" + *name + ") in " + zip_name + ".");
+            continue;
+        }
+        const fs::path target = mods_dir / relative;
+        const fs::path staged = staged_path(target);
+        const StageResult staging = stage_entry(zip, i, staged);
+
+        if (!archive) {
+            if (staging == StageResult::Staged) {
+                libraries.push_back(target);
+            } else {
+                out.errors.push_back(failed);
+            }
+            continue;
+        }
+        if (staging == StageResult::CannotCreate) {
+            out.errors.emplace_back("Unable to write to mod directory.");
+            continue;
+        }
+        if (staging == StageResult::Failed) {
+            out.errors.push_back(failed);
+            continue;
+        }
+
+        const std::string invalid = "Invalid mod (" + file_name_of(target) + ") in " + zip_name + ".";
+        ModOpenError error = ModOpenError::Good;
+        Recognised source;
+        {
+            ZipModFileHandle inner(staged, error);
+            if (error == ModOpenError::Good) {
+                source = recognise(inner, target, Version{-1, -1, -1});
+            }
+        }
+        if (error != ModOpenError::Good || !source.valid) {
+            out.errors.push_back(invalid);
+            files().remove(staged);
+            continue;
+        }
+        if (report_if_flagged(source, file_name_of(target), out)) {
+            files().remove(staged);
+            continue;
+        }
+        out.entries.push_back(entry_for(source, target));
+        if (!owner && target.extension() == ".xlm") {
+            owner = out.entries.size() - 1;
+        }
+    }
+
+    if (!libraries.empty()) {
+        if (!owner) {
+            for (const fs::path& library : libraries) {
+                files().remove(staged_path(library));
+            }
+        } else {
+            ModInstallEntry& entry = out.entries[*owner];
+            for (const fs::path& library : libraries) {
+                entry.library_paths.push_back(library);
+                entry.target_exists = entry.target_exists || files().exists(library);
+            }
+        }
+    }
+    if (!has_mods) {
+        out.errors.push_back("No mods found in " + zip_name + ".");
+    }
+}
+
+void commit_installed_file(std::vector<std::string>& messages, const fs::path& target) {
+    const fs::path staged = staged_path(target);
+    const fs::path old = set_aside_path(target);
+    const std::string failure = "Unable to rename " + file_name_of(target) + ".";
+    const bool replacing = files().exists(target);
+    if (replacing) {
+        if (files().exists(old)) {
+            files().remove(old);
+        }
+        if (!files().rename(target, old)) {
+            files().remove(staged);
+            messages.push_back(failure);
+            return;
+        }
+    }
+    if (files().rename(staged, target)) {
+        if (replacing) {
+            files().remove(old);
+        }
+        return;
+    }
+    files().remove(staged);
+    if (replacing) {
+        files().rename(old, target);
+    }
+    messages.push_back(failure);
+}
+
+void finish_mod_installation(const ModInstallation& installation, std::vector<std::string>& messages) {
+    messages.clear();
+    for (const ModInstallEntry& entry : installation.entries) {
+        commit_installed_file(messages, entry.target_path);
+        for (const fs::path& library : entry.library_paths) {
+            commit_installed_file(messages, library);
+        }
+    }
+}
+
+void cancel_mod_installation(const ModInstallation& installation, std::vector<std::string>& messages) {
+    messages.clear();
+    for (const ModInstallEntry& entry : installation.entries) {
+        files().remove(staged_path(entry.target_path));
+        for (const fs::path& library : entry.library_paths) {
+            files().remove(staged_path(library));
+        }
+    }
+}
+
+} // namespace xlate::mods

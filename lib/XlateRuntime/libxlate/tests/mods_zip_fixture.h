@@ -1,0 +1,27 @@
+// Zip archives for the mod tests, made by outside tools: Python's zipfile
+// (any entry name, any bytes) and Debian's zip over a folder. A missing tool
+// fails the test that asked for it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace xlate::mods::test {
+
+struct ZipMember {
+    std::string name;
+    std::string data;
+    bool deflate = true;
+};
+
+// Writes the archive with Python's zipfile; names are stored as given.
+void write_zip(const std::filesystem::path& path, const std::vector<ZipMember>& members);
+// The bytes of such an archive.
+std::string zip_bytes(const std::vector<ZipMember>& members);
+// Runs "zip <options> -r <archive> ." inside the folder.
+void zip_folder(const std::filesystem::path& folder, const std::filesystem::path& archive, const std::string& options);
+// A "mod.json" for the registered game, with extra members spliced in.
+std::string manifest_json(const std::string& id, const std::string& extra = {});
+
+} // namespace xlate::mods::test
