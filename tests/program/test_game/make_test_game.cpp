@@ -1,0 +1,52 @@
+// Writes the test game: a synthetic cartridge image the program test build
+// accepts, one of another version (same internal name, other bytes), and the
+// identity of the first for that build's configuration.
+#include <cstdio>
+#include <filesystem>
+
+#include "testsupport/rom_builder.h"
+
+namespace brx::test {
+namespace {
+
+using xlate::test::RomBuilder;
+
+constexpr const char* kInternalName = "BRX TEST GAME";
+// The entry segment the runtime copies at the start, and room after it.
+constexpr std::size_t kImageSize = 0x200000;
+// The word the boot reads before it creates the main thread: 0 lets it go on.
+constexpr std::size_t kMainThreadGateRom = 0x8002D270 - 0x80000400 + 0x1000;
+
+RomBuilder test_game(uint32_t seed) {
+    RomBuilder rom(kImageSize);
+    rom.internal_name(kInternalName).pattern(seed).word(kMainThreadGateRom, 0);
+    return rom;
+}
+
+int run(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    const RomBuilder game = test_game(1);
+    xlate::test::write_file(folder / "brx_test_game.z64", game.big_endian());
+    xlate::test::write_file(folder / "brx_test_game_other_version.z64", test_game(2).big_endian());
+
+    const std::filesystem::path identity = folder / "test_game_identity.cmake";
+    FILE* f = std::fopen(identity.string().c_str(), "w");
+    if (f == nullptr) {
+        std::fprintf(stderr, "cannot write %s\n", identity.string().c_str());
+        return 1;
+    }
+    std::fprintf(f, "set(BRX_ROM_XXH3 \"%016llX\")\nset(BRX_ROM_INTERNAL_NAME \"%s\")\n",
+                 static_cast<unsigned long long>(game.hash()), kInternalName);
+    return std::fclose(f) == 0 ? 0 : 1;
+}
+
+} // namespace
+} // namespace brx::test
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    return brx::test::run(argv[1]);
+}
