@@ -12,6 +12,7 @@
 #include "kestrel/external_messages.h"
 #include "kestrel/kestrel.h"
 #include "kestrel/message_health.h"
+#include "platform/platform.h"
 #include "xlate/rdram.h"
 
 namespace kestrel {
@@ -212,19 +213,20 @@ void init_events(uint8_t* rdram, WindowHandle window) {
         if (const auto& rsp = get_rsp_callbacks(); rsp.init != nullptr) {
             rsp.init();
         }
-        threads.task = std::thread(task_thread_func, rdram, &threads.task_ready);
+        threads.task = platform::start_thread([rdram, &threads] { task_thread_func(rdram, &threads.task_ready); });
         threads.task_ready.wait();
         return;
     }
 
-    threads.gfx = std::thread(gfx_thread_func, rdram, &threads.gfx_ready, window);
-    threads.task = std::thread(task_thread_func, rdram, &threads.task_ready);
+    threads.gfx =
+        platform::start_thread([rdram, &threads, window] { gfx_thread_func(rdram, &threads.gfx_ready, window); });
+    threads.task = platform::start_thread([rdram, &threads] { task_thread_func(rdram, &threads.task_ready); });
     threads.gfx_ready.wait();
     threads.task_ready.wait();
 
     const renderer::SetupResult result = ev.setup_result.load();
     if (result == renderer::SetupResult::Ready) {
-        threads.vi = std::thread(vi_thread_func, rdram);
+        threads.vi = platform::start_thread([rdram] { vi_thread_func(rdram); });
         return;
     }
     show_startup_error(result, ev.chosen_api.load());

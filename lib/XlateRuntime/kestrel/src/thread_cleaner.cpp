@@ -8,6 +8,7 @@
 #include <concurrentqueue/blockingconcurrentqueue.h>
 
 #include "kestrel/kestrel.h"
+#include "platform/platform.h"
 #include "thread_registry.h"
 #include "xlate/run_state.h"
 
@@ -85,7 +86,7 @@ void init_thread_cleanup() {
     Registry& r = registry();
     std::lock_guard lock(r.cleaner_mutex);
     if (!r.cleaner.joinable()) {
-        r.cleaner = std::thread(cleaner_body);
+        r.cleaner = platform::start_thread(cleaner_body);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "kestrel/external_messages.h"
 #include "kestrel/kestrel.h"
 #include "kestrel/os_records.h"
+#include "platform/platform.h"
 #include "thread_registry.h"
 #include "xlate/rdram.h"
 #include "xlate/run_state.h"
@@ -132,7 +133,7 @@ void osCreateThread(uint8_t* rdram, uint32_t thread, int32_t id, uint32_t entry,
     context->thread = thread;
     register_live_context(context);
     set_thread_context(rdram, thread, context);
-    context->host_thread = std::thread(thread_body, rdram, thread, entry, arg, context);
+    context->host_thread = platform::start_thread([=] { thread_body(rdram, thread, entry, arg, context); });
     context->initialized.wait();
 }
 

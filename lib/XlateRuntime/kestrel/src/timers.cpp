@@ -7,6 +7,7 @@
 
 #include "kestrel/kestrel.h"
 #include "kestrel/threads.h"
+#include "platform/platform.h"
 #include "xlate/run_state.h"
 
 namespace kestrel {
@@ -39,7 +40,7 @@ void timer_thread_func(uint8_t* /*rdram*/) {
 }
 
 void init_timers(uint8_t* rdram) {
-    std::thread(timer_thread_func, rdram).detach();
+    platform::start_thread([rdram] { timer_thread_func(rdram); }).detach();
 }
 
 uint32_t osVirtualToPhysical(uint32_t address) {

@@ -281,7 +281,8 @@ void start(const Version& project_version, kestrel::WindowHandle window, const r
         mod_system->register_exports();
     }
 
-    std::thread start_thread(game_start_thread, StartThreadArgs{rdram.base(), window});
+    std::thread start_thread =
+        platform::start_thread([args = StartThreadArgs{rdram.base(), window}] { game_start_thread(args); });
 
     while (!is_exited()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -253,7 +253,7 @@ void SaveData::start_thread() {
         return;
     }
     thread_running_ = true;
-    thread_ = std::thread([this] { run(); });
+    thread_ = platform::start_thread([this] { run(); });
 }
 
 void SaveData::join_thread() {
