@@ -14,6 +14,7 @@
 #include "game/engine/file_table_records.h"
 #include "game/engine/model_records.h"
 #include "game/engine/roster_records.h"
+#include "game/engine/scene_records.h"
 #include "game/engine/text_records.h"
 #include "game/front_end/pak_save_image_records.h"
 #include "game/front_end/screen_records.h"
@@ -570,6 +571,29 @@ const std::vector<Group>& front_end_groups() {
           {"y offset", probe(f::FrontEndScreen::y_offset), 0x0E},
           {"depth offset", probe(f::FrontEndScreen::depth_offset), 0x10},
           {"first element", probe(f::FrontEndScreen::first_element), 0x14}}},
+        {"node of screen 35",
+         f::FrontEndScreen::node.at(f::kScreens.at(35)),
+         0x800DD430 + 312 * 35,
+         {{"parent", probe(e::SceneNode::parent), 0x58}, {"first child", probe(e::SceneNode::first_child), 0x5C}}},
+        {"element node",
+         SE::node.at(kAnywhere),
+         kAnywhere,
+         {{"vertex array", probe(e::SceneNode::vertices), 0x74},
+          {"display list", probe(e::SceneNode::display_list), 0x78},
+          {"draw record", probe(e::SceneNode::first_record), 0x7C},
+          {"local matrix", probe(e::SceneNode::local_matrix), 0x84, 4}}},
+        {"front-end scene nodes",
+         f::ScreenDriver::root_node.at(f::kScreenDriver.address),
+         0x800E0030,
+         {{"first child", probe(e::SceneNode::first_child), 0x04}}},
+        {"highlight node",
+         f::ScreenDriver::highlight_node.at(f::kScreenDriver.address),
+         0x800E0110,
+         {{"layer", probe(e::SceneNode::layer), 0x18}}},
+        {"overlay-layer node",
+         f::ScreenDriver::overlay_node.at(f::kScreenDriver.address),
+         0x800E01F0,
+         {{"layer", probe(e::SceneNode::layer), 0x18}}},
         {"screen element",
          kAnywhere,
          kAnywhere,
@@ -950,6 +974,14 @@ const std::vector<Group>& engine_groups() {
           {"second text", probe(e::RosterRecord::second_text), 0x0C},
           {"word +0x10", probe(e::RosterRecord::word_10), 0x10},
           {"word +0x14", probe(e::RosterRecord::word_14), 0x14}}},
+        {"body node 22 of entity 3",
+         e::EntityNodes::nodes.at(e::kBodyNodes.at(3), 22),
+         0x8004B8C0 + 5060 * 3 + 220 * 22,
+         {{"parent", probe(e::SceneNode::parent), 0x00}, {"layer", probe(e::SceneNode::layer), 0x18}}},
+        {"shadow node 19 of entity 1",
+         e::EntityNodes::nodes.at(e::kShadowNodes.at(1), 19),
+         0x800524B0 + 5060 + 220 * 19,
+         {{"first child", probe(e::SceneNode::first_child), 0x04}}},
         {"roster variant", kAnywhere, kAnywhere, {{"parameters", probe(e::RosterVariant::parameters), 50, 1}}},
     };
     return groups;

@@ -9,6 +9,7 @@
 
 #include "game/engine/addresses.h"
 #include "game/engine/model_records.h"
+#include "game/engine/scene_records.h"
 #include "xlate/record.h"
 
 namespace brx::engine {
@@ -23,8 +24,8 @@ inline constexpr uint32_t kEntityParts = 23;
 // The 23 scene nodes of one entity (node 0 the root, 1..19 the body parts,
 // 20..22 the attachments).
 struct EntityNodes {
-    static constexpr uint32_t size = kEntityParts * kSceneNodeSize;
-    static constexpr uint32_t stride = kSceneNodeSize;
+    static constexpr uint32_t size = kEntityParts * SceneNode::size;
+    static constexpr xlate::RecordAt<SceneNode, 0, kEntityParts> nodes{};
 };
 // The 23 part models of one entity, part i at +40i.
 struct EntityRecord {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/engine/addresses.h"
+#include "game/engine/scene_records.h"
 #include "xlate/record.h"
 
 namespace brx::front_end {
@@ -68,9 +69,9 @@ struct FrontEndScreen {
     static constexpr Field<int16_t, 0x0E> y_offset{};
     static constexpr Field<int16_t, 0x10> depth_offset{};
     static constexpr Field<uint32_t, 0x14> first_element{};
-    static constexpr uint32_t node = 0x58; // SceneNode, kind 6
+    static constexpr xlate::RecordAt<engine::SceneNode, 0x58> node{}; // kind 6
 };
-static_assert(FrontEndScreen::node + engine::kSceneNodeSize <= FrontEndScreen::size);
+static_assert(FrontEndScreen::node.end <= FrontEndScreen::size);
 
 enum class ElementFlags : uint16_t {
     invisible = 0x01,
@@ -105,10 +106,10 @@ struct ScreenElement {
     static constexpr Field<uint16_t, 0x20> type{}; // high byte kind, low byte parameter
     static constexpr Field<uint16_t, 0x22> value{};
     static constexpr Field<uint32_t, 0x24> definition{};
-    static constexpr uint32_t node = 0x68; // SceneNode, kind 3
+    static constexpr xlate::RecordAt<engine::SceneNode, 0x68> node{}; // kind 3
     static constexpr Field<uint32_t, 0x144> linked{};
 };
-static_assert(ScreenElement::node + engine::kSceneNodeSize <= ScreenElement::linked.offset);
+static_assert(ScreenElement::node.end <= ScreenElement::linked.offset);
 inline constexpr uint32_t kElementCapacity = 640;
 
 struct ElementPlacement {
@@ -141,9 +142,9 @@ struct ScreenDriver {
     static constexpr Field<uint32_t, 0x14> list_half{};
     static constexpr Field<uint32_t, 0x18> vertex_buffer{};
     static constexpr Field<uint32_t, 0x1C> vertex_pointer{};
-    static constexpr uint32_t root_node = 0x20;       // 0x800E0030
-    static constexpr uint32_t highlight_node = 0x100; // 0x800E0110
-    static constexpr uint32_t overlay_node = 0x1E0;   // 0x800E01F0
+    static constexpr xlate::RecordAt<engine::SceneNode, 0x020> root_node{};      // 0x800E0030
+    static constexpr xlate::RecordAt<engine::SceneNode, 0x100> highlight_node{}; // 0x800E0110
+    static constexpr xlate::RecordAt<engine::SceneNode, 0x1E0> overlay_node{};   // 0x800E01F0
     static constexpr Field<int16_t, 0x2BC> element_count{};
     static constexpr Field<float, 0x2C0> zoom{};
     static constexpr Field<uint32_t, 0x2C4> fade{};
@@ -152,8 +153,9 @@ struct ScreenDriver {
 };
 inline constexpr Block<ScreenDriver, 0x800E0010> kScreenDriver{};
 static_assert(kScreens.end == kScreenDriver.address, "the driver's words follow the screens");
-static_assert(kScreenDriver.address + ScreenDriver::overlay_node + engine::kSceneNodeSize <=
-              kScreenDriver.address + ScreenDriver::element_count.offset);
+static_assert(ScreenDriver::root_node.end <= ScreenDriver::highlight_node.offset &&
+              ScreenDriver::highlight_node.end <= ScreenDriver::overlay_node.offset &&
+              ScreenDriver::overlay_node.end <= ScreenDriver::element_count.offset);
 
 // Front-end scratch words that each screen sets up on entry. The views:
 struct NameEntryState {
