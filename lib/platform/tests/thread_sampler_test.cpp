@@ -1,3 +1,4 @@
+#include "../src/linux/sample_slot.h"
 #include "platform/platform.h"
 
 #include <atomic>
@@ -104,6 +105,32 @@ TEST(ThreadSampler, AThreadHoldingTheOutputLockOnlyDelaysTheReport) {
     EXPECT_TRUE(finished.load());
     EXPECT_EQ(count_of(out, header(holder_tid)), 1u) << out;
     EXPECT_EQ(count_of(out, "[brx][sample] done\n"), 1u);
+}
+
+// A thread that answers only after the sampler gave up on it must not fill
+// the slot of the request that follows.
+TEST(SampleSlot, ALateAnswerIsDroppedAndTheNextRequestKeepsItsOwn) {
+    sampler::SampleSlot slot;
+    void* own_frames[] = {reinterpret_cast<void*>(0x2222), reinterpret_cast<void*>(0x3333)};
+
+    const std::uint32_t first = slot.arm();
+    EXPECT_TRUE(slot.expire(first));
+    const std::uint32_t second = slot.arm();
+    EXPECT_NE(first, second);
+
+    // The first thread's answer comes in now: refused.
+    EXPECT_FALSE(slot.begin_answer(first));
+    EXPECT_FALSE(slot.filled(second));
+
+    ASSERT_TRUE(slot.begin_answer(second));
+    EXPECT_FALSE(slot.begin_answer(second)) << "one answer per request";
+    EXPECT_FALSE(slot.expire(second)) << "an answer being written is waited for";
+    slot.finish_answer(second, own_frames, 2);
+    ASSERT_TRUE(slot.filled(second));
+    ASSERT_EQ(slot.count(), 2);
+    EXPECT_EQ(slot.frames()[0], own_frames[0]);
+    EXPECT_EQ(slot.frames()[1], own_frames[1]);
+    EXPECT_FALSE(slot.filled(first));
 }
 
 } // namespace platform::test

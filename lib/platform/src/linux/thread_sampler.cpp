@@ -18,24 +18,15 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "sample_slot.h"
 
 namespace platform {
 
 namespace {
 
-constexpr int kSampleFrames = 16;
 constexpr auto kAnswerTimeout = std::chrono::milliseconds(500);
 
-// The one slot a sampled thread writes. States: idle, armed for `target`,
-// being written by the handler, filled.
-enum SlotState : int { kIdle, kArmed, kWriting, kFilled };
-struct SampleSlot {
-    std::atomic<int> state{kIdle};
-    std::atomic<pid_t> target{0};
-    void* frames[kSampleFrames];
-    int count = 0;
-};
-SampleSlot g_slot;
+sampler::SampleSlot g_slot;
 
 int sample_signal() {
     return SIGRTMIN + 4;
@@ -56,12 +47,13 @@ const void* interrupted_pc(void* context) {
 #endif
 }
 
-void sample_handler(int, siginfo_t*, void* context) {
+// The request's sequence number comes with the signal.
+void sample_handler(int, siginfo_t* info, void* context) {
     const int saved_errno = errno;
-    int armed = kArmed;
-    if (g_slot.target.load() == own_tid() && g_slot.state.compare_exchange_strong(armed, kWriting)) {
-        void* raw[kSampleFrames + 8];
-        const int n = backtrace(raw, kSampleFrames + 8);
+    const auto sequence = static_cast<std::uint32_t>(info->si_value.sival_int);
+    if (info->si_code == SI_QUEUE && g_slot.begin_answer(sequence)) {
+        void* raw[sampler::SampleSlot::kFrames + 8];
+        const int n = backtrace(raw, sampler::SampleSlot::kFrames + 8);
         // Leave out this handler and the kernel's signal frame.
         const void* pc = interrupted_pc(context);
         int first = 0;
@@ -71,14 +63,20 @@ void sample_handler(int, siginfo_t*, void* context) {
         if (first == n) {
             first = n < 2 ? 0 : 2;
         }
-        int count = 0;
-        for (int i = first; i < n && count < kSampleFrames; ++i) {
-            g_slot.frames[count++] = raw[i];
-        }
-        g_slot.count = count;
-        g_slot.state.store(kFilled);
+        g_slot.finish_answer(sequence, raw + first, n - first);
     }
     errno = saved_errno;
+}
+
+// Signals `tid` with the request's sequence number as the signal's value.
+bool send_request(pid_t tid, std::uint32_t sequence) {
+    siginfo_t info{};
+    info.si_signo = sample_signal();
+    info.si_code = SI_QUEUE;
+    info.si_pid = getpid();
+    info.si_uid = getuid();
+    info.si_value.sival_int = static_cast<int>(sequence);
+    return syscall(SYS_rt_tgsigqueueinfo, getpid(), tid, sample_signal(), &info) == 0;
 }
 
 std::vector<pid_t> other_threads() {
@@ -107,26 +105,21 @@ struct Sample {
 // Asks one thread for its addresses; false when it did not answer in time
 // (it has ended, or blocks the signal).
 bool take_sample(pid_t tid, Sample& out) {
-    g_slot.target.store(tid);
-    g_slot.state.store(kArmed);
-    if (syscall(SYS_tgkill, getpid(), tid, sample_signal()) != 0) {
-        g_slot.state.store(kIdle);
+    const std::uint32_t sequence = g_slot.arm();
+    if (!send_request(tid, sequence)) {
+        g_slot.expire(sequence);
         return false;
     }
     const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
-    while (g_slot.state.load() != kFilled) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            int armed = kArmed;
-            if (g_slot.state.compare_exchange_strong(armed, kIdle)) {
-                return false;
-            }
-            // The handler has begun; it finishes without waiting on anything.
+    while (!g_slot.filled(sequence)) {
+        if (std::chrono::steady_clock::now() >= deadline && g_slot.expire(sequence)) {
+            return false;
         }
+        // Past the deadline the answer has begun; it finishes without waiting on anything.
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     out.tid = tid;
-    out.frames.assign(g_slot.frames, g_slot.frames + g_slot.count);
-    g_slot.state.store(kIdle);
+    out.frames.assign(g_slot.frames(), g_slot.frames() + g_slot.count());
     return true;
 }
 
