@@ -2,6 +2,7 @@
 // against the same formulas written out here.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "glint/shader_records.h"
@@ -186,6 +187,134 @@ TEST_F(RspProgramTest, VertexTestZCollapsesFacesAtOrBehindTheBackground) {
     EXPECT_EQ(readBuffer<uint32_t>(*dst, 6), (std::vector<uint32_t>{0, 0, 0, 10, 11, 12}));
 }
 
+std::array<float, 4> rowTimes(const std::array<float, 4>& r, const RSPMatrix& m) {
+    std::array<float, 4> result = {};
+    for (int j = 0; j < 4; j++) {
+        for (int i = 0; i < 4; i++) {
+            result[j] += r[i] * m.m[i][j];
+        }
+    }
+    return result;
+}
+
+TEST_F(RspProgramTest, WorldTransformsPositionsNormalsAndMotion) {
+    // Vertex 0 lies before vertexStart; vertex 2 has a zero normal.
+    const std::vector<float> pos = {9, 9, 9, 1, 2, 3, -4, 0.5f, 2, 0, 0, -1};
+    const std::vector<float> vel = {9, 9, 9, 0.5f, -1, 2, 1, 1, 1, -2, 0.25f, 4};
+    const std::vector<int8_t> norm = {1, 1, 1, 0, 0, 127, 0, 0, 0, 0, 0, 5, -64, 32, 16, 0};
+    const std::vector<uint32_t> indices = {0, 1, 0, 1};
+    const RSPMatrix worlds[2] = {{{{2, 0, 0, 0}, {0, 0, 3, 0}, {0, -1, 0, 0}, {5, -6, 7, 1}}},
+                                 {{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 0.5f, 0}, {1, 2, 3, 1}}}};
+    const RSPMatrix invT[2] = {{{{1, 2, 0, 0}, {0, 1, 0, 0}, {0.5f, 0, 1, 0}, {9, 9, 9, 1}}},
+                               {{{0, 0, 1, 0}, {0, 3, 0, 0}, {-1, 0, 0, 0}, {4, 4, 4, 1}}}};
+    const RSPMatrix prev[2] = {{{{2, 0, 0, 0}, {0, 0, 3, 0}, {0, -1, 0, 0}, {4, -6, 8, 1}}},
+                               {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}};
+    auto srcPos = formatted(pos), srcVel = formatted(vel), srcNorm = formatted(norm), srcIndices = formatted(indices);
+    auto worldMats = storage(std::vector<RSPMatrix>(worlds, worlds + 2));
+    auto invTMats = storage(std::vector<RSPMatrix>(invT, invT + 2));
+    auto prevMats = storage(std::vector<RSPMatrix>(prev, prev + 2));
+    const std::vector<float> sentinel(16, -7.0f);
+    auto dstPos = storage(sentinel), dstNorm = storage(sentinel), dstVel = storage(sentinel);
+    RSPWorldDescriptorSet set(device_.get());
+    RenderDescriptorSet& d = *set.descriptorSet;
+    d.setBuffer(set.srcPos, srcPos.get(), 0, nullptr, view(*srcPos, RenderFormat::R32_FLOAT));
+    d.setBuffer(set.srcVel, srcVel.get(), 0, nullptr, view(*srcVel, RenderFormat::R32_FLOAT));
+    d.setBuffer(set.srcNorm, srcNorm.get(), 0, nullptr, view(*srcNorm, RenderFormat::R8_SINT));
+    d.setBuffer(set.srcIndices, srcIndices.get(), 0, nullptr, view(*srcIndices, RenderFormat::R32_UINT));
+    d.setBuffer(set.worldMats, worldMats.get());
+    d.setBuffer(set.invTWorldMats, invTMats.get());
+    d.setBuffer(set.prevWorldMats, prevMats.get());
+    d.setBuffer(set.dstPos, dstPos.get());
+    d.setBuffer(set.dstNorm, dstNorm.get());
+    d.setBuffer(set.dstVel, dstVel.get());
+    const RSPWorldCB constants = {1, 3, 0.25f, 0.75f};
+    dispatch(library_->rspWorld, {set.descriptorSet.get()}, &constants, 1);
+    const auto outPos = readBuffer<float>(*dstPos, 16), outNorm = readBuffer<float>(*dstNorm, 16);
+    const auto outVel = readBuffer<float>(*dstVel, 16);
+
+    for (int c = 0; c < 4; c++) {
+        EXPECT_EQ(outPos[c], -7.0f);
+        EXPECT_EQ(outNorm[c], -7.0f);
+        EXPECT_EQ(outVel[c], -7.0f);
+    }
+    for (uint32_t v = 1; v < 4; v++) {
+        const auto at = [&](float weight) {
+            const float back = 1.0f - weight;
+            return std::array<float, 4>{pos[v * 3] - vel[v * 3] * back, pos[v * 3 + 1] - vel[v * 3 + 1] * back,
+                                        pos[v * 3 + 2] - vel[v * 3 + 2] * back, 1.0f};
+        };
+        const uint32_t m = indices[v];
+        const auto position = rowTimes(at(0.75f), worlds[m]);
+        const auto previous = rowTimes(at(0.25f), prev[m]);
+        auto normal = rowTimes({float(norm[v * 4]), float(norm[v * 4 + 1]), float(norm[v * 4 + 2]), 0.0f}, invT[m]);
+        const float length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+        for (int c = 0; c < 4; c++) {
+            EXPECT_NEAR(outPos[v * 4 + c], position[c], 1e-5f) << "vertex " << v << " position " << c;
+            EXPECT_NEAR(outVel[v * 4 + c], position[c] - previous[c], 1e-5f) << "vertex " << v << " motion " << c;
+            const float expected = v == 2 ? (c == 3 ? 1.0f : 0.0f) : c == 3 ? 1.0f : normal[c] / length;
+            EXPECT_NEAR(outNorm[v * 4 + c], expected, 1e-6f) << "vertex " << v << " normal " << c;
+        }
+    }
+}
+
+TEST_F(RspProgramTest, SmoothNormalSumsFaceNormalsOfNearCornersOfTheSameColour) {
+    using Vec = std::array<float, 4>;
+    // Vertex 4 lies within one unit of vertex 0; vertex 5 shares vertex 0's
+    // position but not its colour.
+    const std::vector<Vec> pos = {{0, 0, 0, 1},       {2, 0, 0, 1}, {0, 2, 0, 1}, {0, 0, 2, 1},
+                                  {0.5f, 0.5f, 0, 1}, {0, 0, 0, 1}, {7, 7, 7, 1}};
+    const Vec a = {1, 0.5f, 0.25f, 1}, b = {0, 0, 1, 1};
+    const std::vector<Vec> col = {a, a, a, a, a, b, a};
+    // The first face lies before indexStart and counts for nothing.
+    const std::vector<uint32_t> faces = {0, 6, 3, 0, 1, 2, 0, 3, 1, 4, 5, 3};
+    auto srcPos = storage(pos), srcCol = storage(col), srcFaces = storage(faces);
+    auto dst = storage(std::vector<Vec>(pos.size(), {-7, -7, -7, -7}));
+    RSPSmoothNormalDescriptorSet set(device_.get());
+    set.descriptorSet->setBuffer(set.srcWorldPos, srcPos.get());
+    set.descriptorSet->setBuffer(set.srcCol, srcCol.get());
+    set.descriptorSet->setBuffer(set.srcFaceIndices, srcFaces.get());
+    set.descriptorSet->setBuffer(set.dstWorldNorm, dst.get());
+    const RSPSmoothNormalCB constants = {3, 9};
+    dispatch(library_->rspSmoothNormal, {set.descriptorSet.get()}, &constants, 1);
+    const auto result = readBuffer<Vec>(*dst, pos.size());
+
+    const auto sub = [](const Vec& p, const Vec& q) { return Vec{p[0] - q[0], p[1] - q[1], p[2] - q[2], 0}; };
+    const auto normalized = [](Vec v) {
+        const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        return Vec{v[0] / length, v[1] / length, v[2] / length, 1.0f};
+    };
+    std::vector<Vec> faceNormals;
+    for (uint32_t f = 1; f < 4; f++) {
+        const Vec& p0 = pos[faces[f * 3]];
+        const Vec e1 = sub(pos[faces[f * 3 + 1]], p0), e2 = sub(pos[faces[f * 3 + 2]], p0);
+        faceNormals.push_back(normalized(
+            {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0], 0}));
+    }
+    for (uint32_t v = 0; v < pos.size(); v++) {
+        Vec sum = {0, 0, 0, 0};
+        bool inRange = false;
+        for (uint32_t f = 1; f < 4; f++) {
+            for (uint32_t k = 0; k < 3; k++) {
+                const uint32_t corner = faces[f * 3 + k];
+                inRange = inRange || corner == v;
+                const Vec d = sub(pos[corner], pos[v]);
+                if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] <= 1.0f && col[corner] == col[v]) {
+                    for (int c = 0; c < 3; c++) {
+                        sum[c] += faceNormals[f - 1][c];
+                    }
+                }
+            }
+        }
+        const Vec expected = inRange ? normalized(sum) : Vec{-7, -7, -7, -7};
+        for (int c = 0; c < 4; c++) {
+            EXPECT_NEAR(result[v][c], expected[c], 1e-6f) << "vertex " << v << " channel " << c;
+        }
+    }
+    // Vertex 0 joins the two faces it corners and the one of its near neighbour 4.
+    EXPECT_GT(result[0][0], -0.5f);
+    EXPECT_LT(result[0][0], 0.0f);
+}
+
 using LuminanceProgramTest = ShaderTest;
 
 TEST_F(LuminanceProgramTest, ClearHistogramThenAverageFromAllBlackAndANaNStart) {
@@ -216,6 +345,69 @@ TEST_F(LuminanceProgramTest, ClearHistogramThenAverageFromAllBlackAndANaNStart) 
     const float target = -1.0f / 62.0f * 8.0f + 0.01f;
     const float expected = std::max(1.0f + (target - 1.0f) * (1.0f - std::exp(-0.5f * 2.0f)), 0.000001f);
     EXPECT_NEAR(readTexture<float>(*luminance, RenderFormat::R32_FLOAT, 1, 1)[0], expected, 1e-5f);
+}
+
+TEST_F(LuminanceProgramTest, HistogramBinsAddToTheWordsAndTheAverageEasesTowardsThem) {
+    constexpr uint32_t W = 5, H = 3;
+    std::vector<float> hdr(W * H * 4);
+    for (uint32_t i = 0; i < W * H; i++) {
+        // One black pixel, one below the range, one above it, the rest spread inside.
+        const float level = i == 0 ? 0.0f : i == 1 ? 0.005f : i == 2 ? 40.0f : float(i) * 0.37f - 0.2f;
+        hdr[i * 4] = level * 1.5f;
+        hdr[i * 4 + 1] = level;
+        hdr[i * 4 + 2] = level * 0.25f;
+        hdr[i * 4 + 3] = 0.5f;
+    }
+    std::vector<uint32_t> words(64);
+    for (uint32_t i = 0; i < 64; i++) {
+        words[i] = i % 5;
+    }
+    std::vector<uint32_t> expected = words;
+    constexpr float kMin = 0.01f, kRange = 6.0f;
+    for (uint32_t i = 0; i < W * H; i++) {
+        const float lum = hdr[i * 4] * 0.2127f + hdr[i * 4 + 1] * 0.7152f + hdr[i * 4 + 2] * 0.0722f;
+        const uint32_t bin =
+            lum < 0.000001f ? 0 : uint32_t(std::clamp((lum - kMin) * (1.0f / kRange), 0.0f, 1.0f) * 62.0f + 1.0f);
+        expected[bin]++;
+    }
+    auto histogram = storage(words);
+    auto input = texture(RenderFormat::R32G32B32A32_FLOAT, W, H, hdr.data());
+    LuminanceHistogramDescriptorSet count(device_.get());
+    count.descriptorSet->setTexture(count.HDRTexture, input.get(), RenderTextureLayout::GENERAL);
+    count.descriptorSet->setBuffer(count.LuminanceHistogram, histogram.get());
+    const LuminanceHistogramCB countConstants = {W, H, kMin, 1.0f / kRange};
+    dispatch(library_->luminanceHistogram, {count.descriptorSet.get()}, &countConstants, 1);
+    const auto counted = readBuffer<uint32_t>(*histogram, 64);
+    EXPECT_EQ(counted, expected);
+
+    const float start[2] = {0.5f, INFINITY};
+    for (const float prev : start) {
+        auto luminance = texture(RenderFormat::R32_FLOAT, 1, 1, &prev);
+        HistogramAverageDescriptorSet average(device_.get());
+        average.descriptorSet->setBuffer(average.LuminanceHistogram, histogram.get());
+        average.descriptorSet->setTexture(average.LuminanceOutput, luminance.get(), RenderTextureLayout::GENERAL);
+        uint32_t pixels = 0;
+        float sum = 0.0f;
+        for (uint32_t i = 0; i < 64; i++) {
+            pixels += counted[i];
+            sum += float(counted[i]) * float(i);
+        }
+        const HistogramAverageCB constants = {pixels, kMin, kRange, 0.25f, 3.0f};
+        dispatch(library_->histogramAverage, {average.descriptorSet.get()}, &constants, 1);
+        const float target = (sum / float(std::max(pixels - counted[0], 1u)) - 1.0f) / 62.0f * kRange + kMin;
+        const float from = std::isfinite(prev) ? prev : 1.0f;
+        const float next = std::max(from + (target - from) * (1.0f - std::exp(-0.25f * 3.0f)), 0.000001f);
+        EXPECT_NEAR(readTexture<float>(*luminance, RenderFormat::R32_FLOAT, 1, 1)[0], next, 1e-4f) << "from " << prev;
+        shaderTextures_.pop_back();
+    }
+
+    const float old = 9.0f;
+    auto luminance = texture(RenderFormat::R32_FLOAT, 1, 1, &old);
+    HistogramSetDescriptorSet set(device_.get());
+    set.descriptorSet->setTexture(set.LuminanceOutput, luminance.get(), RenderTextureLayout::GENERAL);
+    const HistogramSetCB value = {0.625f};
+    dispatch(library_->histogramSet, {set.descriptorSet.get()}, &value, 1);
+    EXPECT_EQ(readTexture<float>(*luminance, RenderFormat::R32_FLOAT, 1, 1)[0], 0.625f);
 }
 
 } // namespace
