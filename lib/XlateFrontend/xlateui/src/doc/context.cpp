@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "paint.h"
+#include "xlateui/doc/plugin.h"
 
 namespace xlateui::doc {
 
@@ -34,6 +35,7 @@ ElementDocument* Context::CreateDocument(std::string_view instancer_name) {
     document->context_ = this;
     document->SetOwnerDocument(document);
     documents_.emplace_back(document);
+    NotifyDocumentLoad(document);
     return document;
 }
 
@@ -43,6 +45,7 @@ void Context::UnloadDocument(ElementDocument* document) {
         return;
     }
     OnElementDetach(document);
+    NotifyDocumentUnload(document);
     (*it)->context_ = nullptr;
     documents_.erase(it);
 }
@@ -372,6 +375,10 @@ bool Context::ProcessKeyDown(KeyIdentifier key, int key_modifier_state) {
     if (key == KI_RETURN && target != target->GetOwnerDocument()) {
         target->Click();
     } else if (key == KI_TAB) {
+        // Tab stops may come from style rules changed since the last update.
+        if (ElementDocument* document = target->GetOwnerDocument()) {
+            document->UpdateStyle();
+        }
         if (Element* next = FindNextFocusable(target, (key_modifier_state & KM_SHIFT) == 0)) {
             next->Focus(true);
         }

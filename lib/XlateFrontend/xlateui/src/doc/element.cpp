@@ -3,10 +3,12 @@
 #include "xlateui/doc/element.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "xlateui/doc/context.h"
 #include "xlateui/doc/element_document.h"
 #include "xlateui/doc/markup.h"
+#include "xlateui/doc/property_parser.h"
 
 namespace xlateui::doc {
 
@@ -119,6 +121,7 @@ Element* Element::InsertBefore(ElementPtr child, Element* adjacent) {
     children_.insert(position, std::move(child));
     raw->parent_ = this;
     raw->SetOwnerDocument(owner_document_);
+    raw->DirtyStyle();
     DirtyLayout();
     return raw;
 }
@@ -189,6 +192,13 @@ void Element::DirtyLayout() {
     }
 }
 
+void Element::DirtyStyle() {
+    style_dirty_ = true;
+    for (Element* a = parent_; a && !a->style_child_dirty_; a = a->parent_) {
+        a->style_child_dirty_ = true;
+    }
+}
+
 void Element::SetProperty(PropertyId id, const Property& property) {
     if (id == PropertyId::Invalid || id >= PropertyId::NumDefinedIds) {
         return;
@@ -214,6 +224,27 @@ const Property* Element::GetLocalProperty(PropertyId id) const {
     return it == properties_.end() ? nullptr : &it->second;
 }
 
+const Property* Element::GetOwnProperty(PropertyId id) const {
+    if (const Property* p = GetLocalProperty(id)) {
+        return p;
+    }
+    auto it = sheet_properties_.find(id);
+    return it == sheet_properties_.end() ? nullptr : &it->second;
+}
+
+const Property* Element::GetProperty(PropertyId id) const {
+    const bool inherited = IsPropertyInherited(id);
+    for (const Element* e = this; e; e = e->parent_) {
+        if (const Property* p = e->GetOwnProperty(id)) {
+            return p;
+        }
+        if (!inherited) {
+            break;
+        }
+    }
+    return nullptr;
+}
+
 namespace {
 
 // Documents, divisions, paragraphs and headings are blocks until style
@@ -225,7 +256,7 @@ style::Display DefaultDisplay(const std::string& tag) {
 
 template <typename E>
 E Keyword(const Element& element, PropertyId id, E fallback, int count) {
-    const Property* p = element.GetLocalProperty(id);
+    const Property* p = element.GetProperty(id);
     if (!p || p->unit != Unit::Keyword) {
         return fallback;
     }
@@ -234,9 +265,48 @@ E Keyword(const Element& element, PropertyId id, E fallback, int count) {
 }
 
 Colourb ColourOf(const Element& element, PropertyId id, Colourb fallback) {
-    const Property* p = element.GetLocalProperty(id);
+    const Property* p = element.GetProperty(id);
     const Colourb* c = p ? p->GetColour() : nullptr;
     return c ? *c : fallback;
+}
+
+// A length in context pixels: dp times the ratio, percentages and plain
+// numbers of `base` (plain numbers only when numbers_scale).
+std::optional<float> Pixels(const Property* p, float dp, float base, bool numbers_scale) {
+    const std::optional<float> v = p ? p->GetFloat() : std::nullopt;
+    if (!v) {
+        return std::nullopt;
+    }
+    switch (p->unit) {
+        case Unit::Px:
+            return v;
+        case Unit::Dp:
+            return *v * dp;
+        case Unit::Percent:
+            return *v * base / 100;
+        case Unit::Number:
+            return numbers_scale ? *v * base : *v;
+        default:
+            return std::nullopt;
+    }
+}
+
+// font-size: the nearest own value up the tree, percentages of the
+// parent's size; 12 px at the root.
+float FontSize(const Element* e, float dp) {
+    constexpr float kRootSize = 12;
+    const Property* p = e->GetLocalProperty(PropertyId::FontSize);
+    if (!p) {
+        const auto& sheet = e->GetStyleSheetProperties();
+        const auto it = sheet.find(PropertyId::FontSize);
+        p = it == sheet.end() ? nullptr : &it->second;
+    }
+    const Element* parent = e->GetParentNode();
+    if (!p) {
+        return parent ? FontSize(parent, dp) : kRootSize;
+    }
+    const float base = p->unit == Unit::Percent && parent ? FontSize(parent, dp) : kRootSize;
+    return std::max(0.0f, Pixels(p, dp, base, false).value_or(base));
 }
 
 } // namespace
@@ -251,7 +321,7 @@ ComputedValues Element::GetComputedValues() const {
     v.pointer_events = Keyword(*this, PropertyId::PointerEvents, style::PointerEvents::Auto, 2);
     v.overflow_x = Keyword(*this, PropertyId::OverflowX, style::Overflow::Visible, 4);
     v.overflow_y = Keyword(*this, PropertyId::OverflowY, style::Overflow::Visible, 4);
-    if (const Property* p = GetLocalProperty(PropertyId::Opacity)) {
+    if (const Property* p = GetProperty(PropertyId::Opacity)) {
         v.opacity = std::clamp(p->GetFloat().value_or(1.0f), 0.0f, 1.0f);
     }
     v.background_color = ColourOf(*this, PropertyId::BackgroundColor, v.background_color);
@@ -261,28 +331,91 @@ ComputedValues Element::GetComputedValues() const {
         v.border_color[i] = ColourOf(*this, borders[i], v.border_color[i]);
     }
     v.color = ColourOf(*this, PropertyId::Color, v.color);
-    for (const Element* e = this; e; e = e->parent_) {
-        const Property* p = e->GetLocalProperty(PropertyId::Cursor);
-        if (p && p->GetString()) {
-            v.cursor = *p->GetString();
-            break;
-        }
+    if (const Property* p = GetProperty(PropertyId::Cursor); p && p->GetString()) {
+        v.cursor = *p->GetString();
     }
+    const Context* context = GetContext();
+    const float dp = context ? context->GetDensityIndependentPixelRatio() : 1.0f;
+    if (const Property* p = GetProperty(PropertyId::FontFamily); p && p->GetString()) {
+        v.font_family = *p->GetString();
+    }
+    v.font_size = FontSize(this, dp);
+    v.line_height = Pixels(GetProperty(PropertyId::LineHeight), dp, v.font_size, true).value_or(v.font_size * 1.2f);
+    v.letter_spacing = Pixels(GetProperty(PropertyId::LetterSpacing), dp, v.font_size, false).value_or(0);
+    if (const Property* p = GetProperty(PropertyId::FontWeight); p && p->unit == Unit::Keyword) {
+        v.font_weight = p->GetInt().value_or(style::kFontWeightNormal);
+    }
+    v.font_style = Keyword(*this, PropertyId::FontStyle, style::FontStyle::Normal, 2);
+    v.text_align = Keyword(*this, PropertyId::TextAlign, style::TextAlign::Left, 4);
+    v.white_space = Keyword(*this, PropertyId::WhiteSpace, style::WhiteSpace::Normal, 5);
+    v.text_transform = Keyword(*this, PropertyId::TextTransform, style::TextTransform::None, 4);
     return v;
 }
 
 void Element::SetAttribute(const std::string& name, const std::string& value) {
+    auto it = attributes_.find(name);
+    if (it != attributes_.end() && it->second == Variant(value)) {
+        return;
+    }
     attributes_[name] = value;
     if (name == "id") {
         id_ = value;
+    } else if (name == "class") {
+        ParseClasses();
     }
+    DirtyStyle();
 }
 
 void Element::SetAttribute(const std::string& name, bool value) {
+    auto it = attributes_.find(name);
+    if (it != attributes_.end() && it->second == Variant(value)) {
+        return;
+    }
     attributes_[name] = value;
     if (name == "id") {
         id_.clear();
+    } else if (name == "class") {
+        ParseClasses();
     }
+    DirtyStyle();
+}
+
+void Element::ParseClasses() {
+    classes_.clear();
+    const std::string names = GetAttribute("class", std::string());
+    size_t i = 0;
+    while (i < names.size()) {
+        const size_t start = names.find_first_not_of(" \t\n\r", i);
+        if (start == std::string::npos) {
+            break;
+        }
+        const size_t end = std::min(names.find_first_of(" \t\n\r", start), names.size());
+        const std::string name = names.substr(start, end - start);
+        if (std::find(classes_.begin(), classes_.end(), name) == classes_.end()) {
+            classes_.push_back(name);
+        }
+        i = end;
+    }
+}
+
+void Element::SetClass(std::string_view name, bool set) {
+    if (name.empty() || name.find_first_of(" \t\n\r") != std::string_view::npos || IsClassSet(name) == set) {
+        return;
+    }
+    std::string names;
+    for (const std::string& c : classes_) {
+        if (set || c != name) {
+            names += (names.empty() ? "" : " ") + c;
+        }
+    }
+    if (set) {
+        names += (names.empty() ? "" : " ") + std::string(name);
+    }
+    SetAttribute("class", names);
+}
+
+bool Element::IsClassSet(std::string_view name) const {
+    return std::find(classes_.begin(), classes_.end(), name) != classes_.end();
 }
 
 const Variant* Element::GetAttribute(std::string_view name) const {
@@ -301,17 +434,23 @@ void Element::RemoveAttribute(std::string_view name) {
     if (it == attributes_.end()) {
         return;
     }
+    attributes_.erase(it);
     if (name == "id") {
         id_.clear();
+    } else if (name == "class") {
+        ParseClasses();
     }
-    attributes_.erase(it);
+    DirtyStyle();
 }
 
 void Element::SetPseudoClass(std::string_view name, bool set) {
     if (set) {
-        pseudo_classes_.emplace(name);
+        if (pseudo_classes_.emplace(name).second) {
+            DirtyStyle();
+        }
     } else if (auto it = pseudo_classes_.find(name); it != pseudo_classes_.end()) {
         pseudo_classes_.erase(it);
+        DirtyStyle();
     }
 }
 
@@ -324,6 +463,9 @@ bool Element::IsVisible() const {
 }
 
 bool Element::Focus(bool focus_visible) {
+    if (owner_document_) {
+        owner_document_->UpdateStyle();
+    }
     Context* context = GetContext();
     if (!context || !IsVisible() || GetComputedValues().focus == style::Focus::None) {
         return false;

@@ -55,6 +55,7 @@ void ElementDocument::Show(ModalFlag modal, FocusFlag focus) {
     shown_ = true;
     modal_ = modal == ModalFlag::Modal;
     layout_dirty_ = true;
+    UpdateStyle();
     DispatchEvent(EventId::Show);
     if (context_) {
         context_->OnDocumentShown(this, focus);
@@ -114,6 +115,7 @@ std::string ElementDocument::ResolveSourcePath(std::string_view src) const {
 }
 
 void ElementDocument::UpdateLayout() {
+    UpdateStyle();
     if (!layout_dirty_ || !context_) {
         return;
     }

@@ -6,6 +6,8 @@
 #include "layout.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace xlateui::doc {
 
@@ -20,7 +22,7 @@ constexpr PropertyId kBorder[4] = {PropertyId::BorderTopWidth, PropertyId::Borde
 enum { kTop, kRight, kBottom, kLeft };
 
 bool IsAuto(const Element& e, PropertyId id) {
-    const Property* p = e.GetLocalProperty(id);
+    const Property* p = e.GetProperty(id);
     return p && p->unit == Unit::Keyword;
 }
 
@@ -34,6 +36,22 @@ float ExtraHeight(const Box& b) {
 
 bool IsOutOfFlow(style::Position p) {
     return p == style::Position::Absolute || p == style::Position::Fixed;
+}
+
+bool IsFlex(const Element& e) {
+    const style::Display d = e.GetComputedValues().display;
+    return d == style::Display::Flex || d == style::Display::InlineFlex;
+}
+
+style::FlexDirection Direction(const Element& e) {
+    const Property* p = e.GetProperty(PropertyId::FlexDirection);
+    const int v = p && p->unit == Unit::Keyword ? p->GetInt().value_or(0) : 0;
+    return v >= 0 && v < 4 ? static_cast<style::FlexDirection>(v) : style::FlexDirection::Row;
+}
+
+bool IsRow(const Element& e) {
+    const style::FlexDirection d = Direction(e);
+    return d == style::FlexDirection::Row || d == style::FlexDirection::RowReverse;
 }
 
 Element* ContainingBlock(Element& e) {
@@ -58,7 +76,7 @@ void ResolveAutoMargins(float& first, float& second, bool first_auto, bool secon
 } // namespace
 
 std::optional<float> LayoutEngine::Length(const Element& e, PropertyId id, float percent_base) const {
-    const Property* p = e.GetLocalProperty(id);
+    const Property* p = e.GetProperty(id);
     if (!p) {
         return std::nullopt;
     }
@@ -117,9 +135,13 @@ float LayoutEngine::ClampHeight(const Element& e, float content_height, float co
     return std::max(0.0f, content_height);
 }
 
-// The content width an absolute box shrinks to: the widest child in flow
-// that has a width of its own (or whose children have one).
+// The content width an absolute box (or a flex item) shrinks to: the widest
+// child in flow that has a width of its own (or whose children have one),
+// the sum of them in a flex row.
 float LayoutEngine::PreferredWidth(const Element& e, float containing_width) const {
+    const bool sums = IsFlex(e) && IsRow(e);
+    const float gap = sums ? Length(e, PropertyId::ColumnGap, -1).value_or(0) : 0;
+    int items = 0;
     float widest = 0;
     for (int i = 0; i < e.GetNumChildren(); i++) {
         const Element& c = *e.GetChild(i);
@@ -135,13 +157,51 @@ float LayoutEngine::PreferredWidth(const Element& e, float containing_width) con
             margins += Length(c, kMargin[side], -1).value_or(0);
         }
         const auto width = Length(c, PropertyId::Width, -1);
-        const float content = width ? ToContent(c, *width, extra) : PreferredWidth(c, containing_width);
-        widest = std::max(widest, content + extra + margins);
+        float content = width ? ToContent(c, *width, extra) : PreferredWidth(c, containing_width);
+        if (const auto max = Length(c, PropertyId::MaxWidth, -1)) {
+            content = std::min(content, ToContent(c, *max, extra));
+        }
+        if (const auto min = Length(c, PropertyId::MinWidth, -1)) {
+            content = std::max(content, ToContent(c, *min, extra));
+        }
+        const float outer = content + extra + margins;
+        widest = sums ? widest + outer + (items > 0 ? gap : 0) : std::max(widest, outer);
+        items++;
     }
     return widest;
 }
 
 float LayoutEngine::LayoutChildren(Element& e) {
+    if (IsFlex(e)) {
+        return LayoutFlex(e);
+    }
+    return LayoutBlockChildren(e);
+}
+
+void LayoutEngine::ApplyRelativeOffset(Element& c, float width, float height) const {
+    const auto left = Length(c, PropertyId::Left, width);
+    const auto right = Length(c, PropertyId::Right, width);
+    const auto top = Length(c, PropertyId::Top, height);
+    const auto bottom = Length(c, PropertyId::Bottom, height);
+    c.relative_offset_.x += left ? *left : (right ? -*right : 0);
+    c.relative_offset_.y += top ? *top : (bottom ? -*bottom : 0);
+}
+
+float LayoutEngine::MeasureHeight(Element& e, float content_width) {
+    const Box saved = e.box_;
+    e.box_.content.x = content_width;
+    const bool was_definite = definite_height_.erase(&e) > 0;
+    measuring_++;
+    const float flow = LayoutChildren(e);
+    measuring_--;
+    e.box_ = saved;
+    if (was_definite) {
+        definite_height_.insert(&e);
+    }
+    return flow;
+}
+
+float LayoutEngine::LayoutBlockChildren(Element& e) {
     const Vector2f origin = e.box_.Position(BoxArea::Content);
     const float width = e.box_.content.x;
     const float height = definite_height_.count(&e) ? e.box_.content.y : -1;
@@ -157,7 +217,9 @@ float LayoutEngine::LayoutChildren(Element& e) {
             continue;
         }
         if (IsOutOfFlow(v.position)) {
-            absolutes_[ContainingBlock(c)].push_back({&c, c.relative_offset_});
+            if (!measuring_) {
+                absolutes_[ContainingBlock(c)].push_back({&c, c.relative_offset_});
+            }
             continue;
         }
         if (v.display == style::Display::Inline) {
@@ -168,12 +230,7 @@ float LayoutEngine::LayoutChildren(Element& e) {
         c.relative_offset_ = {origin.x + c.box_.margin[kLeft], origin.y + cursor + c.box_.margin[kTop]};
         cursor += c.box_.Size(BoxArea::Margin).y;
         if (v.position == style::Position::Relative) {
-            const auto left = Length(c, PropertyId::Left, width);
-            const auto right = Length(c, PropertyId::Right, width);
-            const auto top = Length(c, PropertyId::Top, height);
-            const auto bottom = Length(c, PropertyId::Bottom, height);
-            c.relative_offset_.x += left ? *left : (right ? -*right : 0);
-            c.relative_offset_.y += top ? *top : (bottom ? -*bottom : 0);
+            ApplyRelativeOffset(c, width, height);
         }
     }
     return cursor;
@@ -206,6 +263,8 @@ void LayoutEngine::LayoutInFlow(Element& e, float containing_width, float contai
     if (height) {
         b.content.y = ClampHeight(e, ToContent(e, *height, ExtraHeight(b)), containing_height);
         definite_height_.insert(&e);
+    } else {
+        definite_height_.erase(&e);
     }
     const float flow = LayoutChildren(e);
     if (!height) {
@@ -248,6 +307,8 @@ void LayoutEngine::LayoutAbsolute(Element& e, Element& containing, Vector2f stat
                                : pad.y - *top - *bottom - b.margin[kTop] - b.margin[kBottom] - extra_h;
         b.content.y = ClampHeight(e, h, pad.y);
         definite_height_.insert(&e);
+    } else {
+        definite_height_.erase(&e);
     }
     const float flow = LayoutChildren(e);
     if (!definite) {
@@ -279,6 +340,9 @@ void LayoutEngine::LayoutAbsolute(Element& e, Element& containing, Vector2f stat
 }
 
 void LayoutEngine::FinishContainingBlock(Element& e) {
+    if (measuring_) {
+        return;
+    }
     auto it = absolutes_.find(&e);
     if (it == absolutes_.end()) {
         return;
@@ -306,6 +370,366 @@ void LayoutEngine::LayoutDocument(ElementDocument& document, Vector2f viewport, 
     document.relative_offset_ = {document.box_.margin[kLeft], document.box_.margin[kTop]};
     document.absolute_position_ = document.relative_offset_;
     engine.PlaceAbsolutePositions(document);
+}
+
+namespace {
+
+// One flex item while its container resolves the line. Sizes are content
+// sizes; "outer" adds padding, border and the margins that are not auto.
+struct FlexItem {
+    Element* element;
+    float base = 0; // flex base size
+    float hypothetical = 0;
+    float target = 0; // the main size being resolved
+    float min_main = 0;
+    float max_main = 0;
+    float extra_main = 0; // padding and border along the main axis
+    float margin_start = 0;
+    float margin_end = 0;
+    bool auto_start = false;
+    bool auto_end = false;
+    float grow = 0;
+    float shrink = 1;
+    bool frozen = false;
+    float cross = 0; // content size across
+    float extra_cross = 0;
+    float margin_cross_start = 0;
+    float margin_cross_end = 0;
+    bool auto_cross_start = false;
+    bool auto_cross_end = false;
+    float main_position = 0; // margin edge from the content start
+    float cross_position = 0;
+
+    float OuterMain(float size) const { return size + extra_main + margin_start + margin_end; }
+    float OuterCross() const { return cross + extra_cross + margin_cross_start + margin_cross_end; }
+};
+
+float Factor(const Element& e, PropertyId id, float fallback) {
+    const Property* p = e.GetProperty(id);
+    const std::optional<float> v = p && p->unit == Unit::Number ? p->GetFloat() : std::nullopt;
+    return v ? std::max(0.0f, *v) : fallback;
+}
+
+template <typename E>
+E KeywordOf(const Element& e, PropertyId id, E fallback, int count) {
+    const Property* p = e.GetProperty(id);
+    const int v = p && p->unit == Unit::Keyword ? p->GetInt().value_or(-1) : -1;
+    return v >= 0 && v < count ? static_cast<E>(v) : fallback;
+}
+
+// Grows or shrinks the unfrozen items into the free space, freezing the
+// ones that hit their min or max, until every item is frozen.
+void ResolveFlexibleLengths(std::vector<FlexItem>& items, float available, float gaps) {
+    float hypothetical_sum = gaps;
+    for (const FlexItem& item : items) {
+        hypothetical_sum += item.OuterMain(item.hypothetical);
+    }
+    const bool growing = hypothetical_sum < available;
+    for (FlexItem& item : items) {
+        const float factor = growing ? item.grow : item.shrink;
+        item.target = item.base;
+        item.frozen =
+            factor == 0 || (growing && item.base > item.hypothetical) || (!growing && item.base < item.hypothetical);
+        if (item.frozen) {
+            item.target = item.hypothetical;
+        }
+    }
+    const auto free_space = [&] {
+        float used = gaps;
+        for (const FlexItem& item : items) {
+            used += item.OuterMain(item.frozen ? item.target : item.base);
+        }
+        return available - used;
+    };
+    const float initial_free = free_space();
+    while (true) {
+        float factors = 0;
+        float scaled = 0;
+        bool any = false;
+        for (const FlexItem& item : items) {
+            if (!item.frozen) {
+                any = true;
+                factors += growing ? item.grow : item.shrink;
+                scaled += item.shrink * item.base;
+            }
+        }
+        if (!any) {
+            return;
+        }
+        float remaining = free_space();
+        if (factors < 1 && std::fabs(initial_free * factors) < std::fabs(remaining)) {
+            remaining = initial_free * factors;
+        }
+        float violation = 0;
+        for (FlexItem& item : items) {
+            if (item.frozen) {
+                continue;
+            }
+            float size = item.base;
+            if (growing && factors > 0) {
+                size += remaining * item.grow / factors;
+            } else if (!growing && scaled > 0) {
+                size += remaining * (item.shrink * item.base) / scaled;
+            }
+            const float clamped = std::max(item.min_main, std::min(size, item.max_main));
+            violation += clamped - size;
+            item.target = std::max(0.0f, clamped);
+        }
+        for (FlexItem& item : items) {
+            if (item.frozen) {
+                continue;
+            }
+            const bool at_min = item.target <= item.min_main;
+            const bool at_max = item.target >= item.max_main;
+            if (violation == 0 || (violation > 0 && at_min) || (violation < 0 && at_max)) {
+                item.frozen = true;
+            }
+        }
+    }
+}
+
+// Start offset and spacing of justify-content for the free space left.
+void Justify(style::JustifyContent justify, float free, size_t count, float& start, float& between) {
+    start = 0;
+    between = 0;
+    const float n = static_cast<float>(count);
+    switch (justify) {
+        case style::JustifyContent::FlexStart:
+            break;
+        case style::JustifyContent::FlexEnd:
+            start = free;
+            break;
+        case style::JustifyContent::Center:
+            start = free / 2;
+            break;
+        case style::JustifyContent::SpaceBetween:
+            between = free > 0 && count > 1 ? free / (n - 1) : 0;
+            break;
+        case style::JustifyContent::SpaceAround:
+            between = free > 0 ? free / n : 0;
+            start = free > 0 ? between / 2 : free / 2;
+            break;
+        case style::JustifyContent::SpaceEvenly:
+            between = free > 0 ? free / (n + 1) : 0;
+            start = free > 0 ? between : free / 2;
+            break;
+    }
+}
+
+} // namespace
+
+float LayoutEngine::LayoutFlex(Element& container) {
+    Box& cb = container.box_;
+    const style::FlexDirection direction = Direction(container);
+    const bool row = IsRow(container);
+    const bool reverse =
+        direction == style::FlexDirection::RowReverse || direction == style::FlexDirection::ColumnReverse;
+    const bool definite_height = definite_height_.count(&container) > 0;
+    const float width = cb.content.x;
+    const float height = definite_height ? cb.content.y : -1;
+    const float available_main = row ? width : height;
+    const float available_cross = row ? height : width;
+    const Vector2f origin = cb.Position(BoxArea::Content);
+    const float gap = std::max(
+        0.0f, Length(container, row ? PropertyId::ColumnGap : PropertyId::RowGap, std::max(0.0f, available_main))
+                  .value_or(0));
+    const auto align = KeywordOf(container, PropertyId::AlignItems, style::AlignItems::Stretch, 5);
+    const auto justify = KeywordOf(container, PropertyId::JustifyContent, style::JustifyContent::FlexStart, 6);
+
+    const PropertyId main_size = row ? PropertyId::Width : PropertyId::Height;
+    const PropertyId cross_size = row ? PropertyId::Height : PropertyId::Width;
+    const int start_edge = row ? kLeft : kTop;
+    const int end_edge = row ? kRight : kBottom;
+    const int cross_start_edge = row ? kTop : kLeft;
+    const int cross_end_edge = row ? kBottom : kRight;
+
+    std::vector<FlexItem> items;
+    for (const ElementPtr& owned : container.children_) {
+        Element& c = *owned;
+        const ComputedValues v = c.GetComputedValues();
+        c.box_ = Box{};
+        c.offset_parent_ = &container;
+        c.relative_offset_ = origin;
+        if (v.display == style::Display::None || c.GetTagName() == "#text") {
+            ClearSubtree(c);
+            continue;
+        }
+        if (IsOutOfFlow(v.position)) {
+            if (!measuring_) {
+                absolutes_[ContainingBlock(c)].push_back({&c, origin});
+            }
+            continue;
+        }
+        ResolveEdges(c, width);
+        FlexItem item{&c};
+        const Box& b = c.box_;
+        item.extra_main = row ? ExtraWidth(b) : ExtraHeight(b);
+        item.extra_cross = row ? ExtraHeight(b) : ExtraWidth(b);
+        const PropertyId margin_ids[4] = {PropertyId::MarginTop, PropertyId::MarginRight, PropertyId::MarginBottom,
+                                          PropertyId::MarginLeft};
+        item.auto_start = IsAuto(c, margin_ids[start_edge]);
+        item.auto_end = IsAuto(c, margin_ids[end_edge]);
+        item.auto_cross_start = IsAuto(c, margin_ids[cross_start_edge]);
+        item.auto_cross_end = IsAuto(c, margin_ids[cross_end_edge]);
+        item.margin_start = item.auto_start ? 0 : b.margin[start_edge];
+        item.margin_end = item.auto_end ? 0 : b.margin[end_edge];
+        item.margin_cross_start = item.auto_cross_start ? 0 : b.margin[cross_start_edge];
+        item.margin_cross_end = item.auto_cross_end ? 0 : b.margin[cross_end_edge];
+        item.grow = Factor(c, PropertyId::FlexGrow, 0);
+        item.shrink = Factor(c, PropertyId::FlexShrink, 1);
+
+        const float main_base = std::max(0.0f, available_main);
+        const auto min = Length(c, row ? PropertyId::MinWidth : PropertyId::MinHeight, main_base);
+        const auto max = Length(c, row ? PropertyId::MaxWidth : PropertyId::MaxHeight, main_base);
+        item.min_main = min ? ToContent(c, *min, item.extra_main) : 0;
+        item.max_main = max ? ToContent(c, *max, item.extra_main) : std::numeric_limits<float>::infinity();
+        item.max_main = std::max(item.max_main, item.min_main);
+
+        // The flex basis: its own length, else the main size, else the
+        // content's size.
+        const float percent_base = available_main >= 0 ? available_main : -1;
+        std::optional<float> basis;
+        if (!IsAuto(c, PropertyId::FlexBasis)) {
+            basis = Length(c, PropertyId::FlexBasis, percent_base);
+        }
+        if (!basis) {
+            basis = Length(c, main_size, percent_base);
+        }
+        if (basis) {
+            item.base = ToContent(c, *basis, item.extra_main);
+        } else if (row) {
+            item.base = PreferredWidth(c, width);
+        } else {
+            const auto own_width = Length(c, PropertyId::Width, width);
+            const float w =
+                own_width ? ToContent(c, *own_width, item.extra_cross)
+                          : std::max(0.0f, width - item.extra_cross - item.margin_cross_start - item.margin_cross_end);
+            item.base = MeasureHeight(c, ClampWidth(c, w, width));
+        }
+        item.hypothetical = std::max(item.min_main, std::min(item.base, item.max_main));
+        items.push_back(item);
+    }
+
+    const float gaps = items.empty() ? 0 : gap * static_cast<float>(items.size() - 1);
+    float used_main = gaps;
+    if (available_main >= 0) {
+        ResolveFlexibleLengths(items, available_main, gaps);
+    } else {
+        for (FlexItem& item : items) {
+            item.target = item.hypothetical;
+        }
+    }
+    for (const FlexItem& item : items) {
+        used_main += item.OuterMain(item.target);
+    }
+    const float line_main = available_main >= 0 ? available_main : used_main;
+
+    // Cross sizes: set, else the content's at the resolved main size; then
+    // stretched items fill the line.
+    const float cross_base = available_cross >= 0 ? available_cross : -1;
+    std::vector<bool> stretched(items.size(), false);
+    float line_cross = 0;
+    for (size_t i = 0; i < items.size(); i++) {
+        FlexItem& item = items[i];
+        Element& c = *item.element;
+        const auto own = Length(c, cross_size, cross_base);
+        if (own) {
+            item.cross = ToContent(c, *own, item.extra_cross);
+        } else if (row) {
+            item.cross = MeasureHeight(c, item.target);
+        } else {
+            item.cross = PreferredWidth(c, width);
+        }
+        item.cross = row ? ClampHeight(c, item.cross, cross_base) : ClampWidth(c, item.cross, width);
+        stretched[i] = !own && align == style::AlignItems::Stretch && !item.auto_cross_start && !item.auto_cross_end;
+        line_cross = std::max(line_cross, item.OuterCross());
+    }
+    if (available_cross >= 0) {
+        line_cross = available_cross;
+    }
+    float baseline = 0;
+    for (size_t i = 0; i < items.size(); i++) {
+        FlexItem& item = items[i];
+        if (stretched[i]) {
+            const float fill = line_cross - item.extra_cross - item.margin_cross_start - item.margin_cross_end;
+            item.cross = row ? ClampHeight(*item.element, fill, cross_base) : ClampWidth(*item.element, fill, width);
+        }
+        baseline = std::max(baseline, item.margin_cross_start + item.cross + item.extra_cross);
+    }
+
+    // Main axis: auto margins take the free space first, else
+    // justify-content spreads it.
+    const float free = line_main - used_main;
+    int auto_margins = 0;
+    for (const FlexItem& item : items) {
+        auto_margins += (item.auto_start ? 1 : 0) + (item.auto_end ? 1 : 0);
+    }
+    float start = 0;
+    float between = 0;
+    if (auto_margins > 0 && free > 0) {
+        const float share = free / static_cast<float>(auto_margins);
+        for (FlexItem& item : items) {
+            item.margin_start += item.auto_start ? share : 0;
+            item.margin_end += item.auto_end ? share : 0;
+        }
+    } else {
+        Justify(justify, free, items.size(), start, between);
+    }
+    float cursor = start;
+    for (FlexItem& item : items) {
+        item.main_position = cursor;
+        cursor += item.OuterMain(item.target) + gap + between;
+        // Cross axis: auto margins centre or push, else align-items.
+        const float cross_free = line_cross - item.OuterCross();
+        if (item.auto_cross_start || item.auto_cross_end) {
+            const float room = std::max(0.0f, cross_free);
+            const float share = item.auto_cross_start && item.auto_cross_end ? room / 2 : room;
+            item.margin_cross_start += item.auto_cross_start ? share : 0;
+            item.margin_cross_end += item.auto_cross_end ? share : 0;
+            item.cross_position = 0;
+        } else if (align == style::AlignItems::FlexEnd) {
+            item.cross_position = cross_free;
+        } else if (align == style::AlignItems::Center) {
+            item.cross_position = cross_free / 2;
+        } else if (align == style::AlignItems::Baseline && row) {
+            // Without text a box's baseline is its border box's bottom.
+            item.cross_position = baseline - (item.margin_cross_start + item.cross + item.extra_cross);
+        } else {
+            item.cross_position = 0;
+        }
+    }
+
+    for (FlexItem& item : items) {
+        Element& c = *item.element;
+        Box& b = c.box_;
+        b.margin[start_edge] = item.margin_start;
+        b.margin[end_edge] = item.margin_end;
+        b.margin[cross_start_edge] = item.margin_cross_start;
+        b.margin[cross_end_edge] = item.margin_cross_end;
+        b.content.x = row ? item.target : item.cross;
+        b.content.y = row ? item.cross : item.target;
+        const bool height_definite = row ? (Length(c, cross_size, cross_base).has_value() ||
+                                            (stretched[&item - items.data()] && available_cross >= 0))
+                                         : available_main >= 0 || Length(c, main_size, -1).has_value();
+        if (height_definite) {
+            definite_height_.insert(&c);
+        } else {
+            definite_height_.erase(&c);
+        }
+        LayoutChildren(c);
+        float main_at = item.main_position + item.margin_start;
+        if (reverse) {
+            main_at = line_main - item.main_position - item.OuterMain(item.target) + item.margin_end;
+        }
+        const float cross_at = item.cross_position + item.margin_cross_start;
+        c.relative_offset_ =
+            row ? Vector2f{origin.x + main_at, origin.y + cross_at} : Vector2f{origin.x + cross_at, origin.y + main_at};
+        if (c.GetComputedValues().position == style::Position::Relative) {
+            ApplyRelativeOffset(c, width, std::max(0.0f, height));
+        }
+        FinishContainingBlock(c);
+    }
+    return row ? line_cross : line_main;
 }
 
 } // namespace xlateui::doc

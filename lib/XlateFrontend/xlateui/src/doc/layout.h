@@ -28,8 +28,16 @@ private:
     float ClampWidth(const Element& e, float content_width, float containing_width) const;
     float ClampHeight(const Element& e, float content_height, float containing_height) const;
     float PreferredWidth(const Element& e, float containing_width) const;
-    // Lays the children out and returns the height of their flow.
+    // Lays the children out (block flow or flex) and returns the content
+    // height they need.
     float LayoutChildren(Element& e);
+    float LayoutBlockChildren(Element& e);
+    // Single-line flex layout of the container's children (flex_layout.cpp).
+    float LayoutFlex(Element& container);
+    // The content height of the element at that content width, laid out
+    // without queuing absolute boxes; the final layout comes later.
+    float MeasureHeight(Element& e, float content_width);
+    void ApplyRelativeOffset(Element& e, float width, float height) const;
     void LayoutInFlow(Element& e, float containing_width, float containing_height);
     void LayoutAbsolute(Element& e, Element& containing, Vector2f static_position);
     void FinishContainingBlock(Element& e);
@@ -37,6 +45,7 @@ private:
     void PlaceAbsolutePositions(Element& e);
 
     float dp_;
+    int measuring_ = 0;
     std::map<Element*, std::vector<Absolute>> absolutes_;
     std::set<const Element*> definite_height_;
 };

@@ -35,7 +35,9 @@ struct Box {
     Vector2f Size(BoxArea area) const;
 };
 
-// Values the layer resolves for an element: its own value, else the default.
+// Values the layer resolves for an element from its inline properties,
+// the style sheets' rules, its parent (inherited properties) and the
+// defaults. Lengths are context pixels: dp times the context's ratio.
 struct ComputedValues {
     style::Display display = style::Display::Inline;
     style::Position position = style::Position::Static;
@@ -50,6 +52,15 @@ struct ComputedValues {
     Colourb border_color[4] = {{0, 0, 0, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}};
     Colourb color{255, 255, 255, 255};
     std::string cursor; // "" shows the arrow
+    std::string font_family;
+    float font_size = 12;      // percentages of the parent's font size
+    float line_height = 14.4f; // plain numbers times the font size
+    float letter_spacing = 0;
+    int font_weight = style::kFontWeightNormal;
+    style::FontStyle font_style = style::FontStyle::Normal;
+    style::TextAlign text_align = style::TextAlign::Left;
+    style::WhiteSpace white_space = style::WhiteSpace::Normal;
+    style::TextTransform text_transform = style::TextTransform::None;
 };
 
 class Element {
@@ -80,12 +91,23 @@ public:
     ElementDocument* GetOwnerDocument() const { return owner_document_; }
     Context* GetContext() const;
 
-    // Inline properties. Computed values come from these and the defaults.
+    // Inline properties: above every style-sheet rule.
     void SetProperty(PropertyId id, const Property& property);
     void RemoveProperty(PropertyId id);
     const Property* GetLocalProperty(PropertyId id) const;
     const std::map<PropertyId, Property>& GetLocalProperties() const { return properties_; }
+    // The property in force: inline, else the winning sheet rule's, else
+    // (inherited properties) the parent's; null leaves the default.
+    const Property* GetProperty(PropertyId id) const;
+    // The properties the sheet rules gave this element at the last cascade.
+    const std::map<PropertyId, Property>& GetStyleSheetProperties() const { return sheet_properties_; }
     ComputedValues GetComputedValues() const;
+
+    // Classes, kept in the "class" attribute (names separated by spaces).
+    void SetClass(std::string_view name, bool set);
+    bool IsClassSet(std::string_view name) const;
+    void SetClassNames(const std::string& names) { SetAttribute("class", names); }
+    std::string GetClassNames() const { return GetAttribute("class", std::string()); }
 
     // Attributes hold strings or booleans; "id" also sets the id.
     void SetAttribute(const std::string& name, const std::string& value);
@@ -144,12 +166,15 @@ public:
 protected:
     // Marks the owner document's layout stale.
     void DirtyLayout();
+    // Marks this element and its subtree for a new cascade.
+    void DirtyStyle();
 
 private:
     friend class ElementDocument;
     friend class Context;
     friend class LayoutEngine;
     friend class EventDispatcher;
+    friend class StyleEngine;
 
     struct ListenerEntry {
         EventId id;
@@ -159,6 +184,9 @@ private:
 
     void SetOwnerDocument(ElementDocument* document);
     void DetachFromContext();
+    void ParseClasses();
+    // Inline, else sheet; no inheritance.
+    const Property* GetOwnProperty(PropertyId id) const;
 
     std::string tag_;
     std::string id_;
@@ -168,6 +196,10 @@ private:
     std::map<PropertyId, Property> properties_;
     std::map<std::string, Variant, std::less<>> attributes_;
     std::set<std::string, std::less<>> pseudo_classes_;
+    std::vector<std::string> classes_;
+    std::map<PropertyId, Property> sheet_properties_;
+    bool style_dirty_ = true;       // this subtree needs a new cascade
+    bool style_child_dirty_ = true; // some descendant's subtree does
     std::vector<ListenerEntry> listeners_;
     // Cleared by the destructor so that a dispatch in progress can tell.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

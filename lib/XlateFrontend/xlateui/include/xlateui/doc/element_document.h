@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "xlateui/doc/element.h"
+#include "xlateui/doc/style_sheet.h"
 
 namespace xlateui::doc {
 
@@ -39,7 +40,18 @@ public:
     // A relative path joined to the header's source folder; others unchanged.
     std::string ResolveSourcePath(std::string_view src) const;
 
-    // Lays the document out when something that affects layout changed.
+    // The rules the document's elements are styled with; null: none.
+    // Setting a container re-cascades the whole document.
+    const StyleSheetContainerPtr& GetStyleSheetContainer() const { return style_sheet_; }
+    void SetStyleSheetContainer(StyleSheetContainerPtr container);
+    // Re-cascades the subtrees whose classes, attributes or pseudo-classes
+    // changed; layout goes stale only when a layout property changed.
+    void UpdateStyle();
+    // Elements cascaded since the document was made.
+    uint64_t GetRestyleCount() const { return restyle_count_; }
+
+    // Updates the style, then lays the document out when something that
+    // affects layout changed.
     void UpdateLayout();
     bool IsLayoutDirty() const { return layout_dirty_; }
     uint64_t GetLayoutCount() const { return layout_count_; }
@@ -47,6 +59,7 @@ public:
 private:
     friend class Element;
     friend class Context;
+    friend class StyleEngine;
 
     Context* context_ = nullptr;
     std::string source_;
@@ -54,6 +67,8 @@ private:
     bool modal_ = false;
     bool layout_dirty_ = true;
     uint64_t layout_count_ = 0;
+    uint64_t restyle_count_ = 0;
+    StyleSheetContainerPtr style_sheet_;
 };
 
 // Element instancers by lower-case tag; one registry per process, used on
