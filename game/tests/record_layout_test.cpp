@@ -8,10 +8,15 @@
 #include <functional>
 #include <vector>
 
+#include "game/engine/audio_records.h"
+#include "game/engine/frame_records.h"
 #include "game/engine/heap_records.h"
+#include "game/engine/pads_records.h"
 #include "game/engine/scene_records.h"
 #include "game/engine/scheduler_records.h"
+#include "game/engine/sound_requests_records.h"
 #include "game/system_library/pak_records.h"
+#include "game/system_library/serial_records.h"
 #include "kestrel/os_records.h"
 #include "kestrel/os_task.h"
 #include "testsupport/rdram_fixture.h"
@@ -155,6 +160,123 @@ TEST(RecordLayout, EngineRecordsLandAtTheGamesOffsets) {
     });
 }
 
+TEST(RecordLayout, FrameAudioAndSoundRecordsLandAtTheGamesOffsets) {
+    using namespace brx::engine;
+    check({
+        {"frame persp norm", [](uint8_t* r) { write(r, kRecord, FrameRecord::persp_norm, 31); }, 0x8, {0, 31}},
+        {"frame clear flag", [](uint8_t* r) { write(r, kRecord, FrameRecord::clear_flag, 1); }, 0xA, {0, 1}},
+        {"list task reply queue",
+         [](uint8_t* r) { write(r, DisplayListBuffer::task.at(kRecord), SchedulerTask::reply_queue, 0x80040F68u); },
+         0x4050,
+         {0x80, 0x04, 0x0F, 0x68}},
+        {"list done message type",
+         [](uint8_t* r) {
+             write(r, DisplayListBuffer::done_message.at(kRecord), SchedulerMessage::type,
+                   SchedulerMessageType::task_done);
+         },
+         0x4058,
+         {0, 2}},
+        {"synth physical voices",
+         [](uint8_t* r) { write(r, kRecord, SynthConfig::physical_voices, 36); },
+         0x04,
+         {0, 0, 0, 36}},
+        {"synth heap",
+         [](uint8_t* r) { write(r, kRecord, SynthConfig::heap, 0x80044E70u); },
+         0x14,
+         {0x80, 0x04, 0x4E, 0x70}},
+        {"synth effect type", [](uint8_t* r) { write(r, kRecord, SynthConfig::effect_type, 1); }, 0x1C, {1}},
+        {"audio frame samples", [](uint8_t* r) { write(r, kRecord, AudioFrame::samples, 368); }, 0x04, {0x01, 0x70}},
+        {"audio frame task flags",
+         [](uint8_t* r) { write(r, AudioFrame::task.at(kRecord), SchedulerTask::flags, 2u); },
+         0x08 + 0x08,
+         {0, 0, 0, 2}},
+        {"audio frame done message type",
+         [](uint8_t* r) {
+             write(r, AudioFrame::done_message.at(kRecord), SchedulerMessage::type, SchedulerMessageType::task_done);
+         },
+         0x60,
+         {0, 2}},
+        {"audio frame own address",
+         [](uint8_t* r) { write(r, kRecord, AudioFrame::done_frame, 0x80100890u); },
+         0x64,
+         {0x80, 0x10, 0x08, 0x90}},
+        {"cache free list",
+         [](uint8_t* r) { write(r, kRecord, SampleCacheState::free, 0x80045320u); },
+         0x8,
+         {0x80, 0x04, 0x53, 0x20}},
+        {"cache line rom",
+         [](uint8_t* r) { write(r, kRecord, SampleCacheLine::rom, 0x8EEB60u); },
+         0x08,
+         {0, 0x8E, 0xEB, 0x60}},
+        {"cache line last use",
+         [](uint8_t* r) { write(r, kRecord, SampleCacheLine::last_use, 9u); },
+         0x0C,
+         {0, 0, 0, 9}},
+        {"voice handle", [](uint8_t* r) { write(r, kRecord, Voice::handle, kNoSoundHandle); }, 0x0, {0xFF, 0xFF}},
+        {"voice pitch", [](uint8_t* r) { write(r, kRecord, Voice::pitch, 0.5f); }, 0x4, {0x3F, 0, 0, 0}},
+        {"voice pan", [](uint8_t* r) { write(r, kRecord, Voice::pan, 64); }, 0x8, {64}},
+        {"voice priority", [](uint8_t* r) { write(r, kRecord, Voice::priority, 0x7E); }, 0xA, {0x7E}},
+        {"music config channels", [](uint8_t* r) { write(r, kRecord, MusicConfig::channels, 16); }, 0x08, {16}},
+        {"music config heap",
+         [](uint8_t* r) { write(r, kRecord, MusicConfig::heap, 0x80044E70u); },
+         0x0C,
+         {0x80, 0x04, 0x4E, 0x70}},
+        {"music config oscillator 2",
+         [](uint8_t* r) { write(r, kRecord, MusicConfig::oscillators, 2, 5u); },
+         0x18,
+         {0, 0, 0, 5}},
+        {"sound config heap",
+         [](uint8_t* r) { write(r, kRecord, SoundConfig::heap, 0x80044E70u); },
+         0x08,
+         {0x80, 0x04, 0x4E, 0x70}},
+        {"song count", [](uint8_t* r) { write(r, kRecord, SongTable::count, -1); }, 0x2, {0xFF, 0xFF}},
+        {"song length", [](uint8_t* r) { write(r, kRecord, SongEntry::length, 1001u); }, 0x4, {0, 0, 0x03, 0xE9}},
+        {"instrument sound count", [](uint8_t* r) { write(r, kRecord, Instrument::sound_count, 3); }, 0xE, {0, 3}},
+        {"instrument sound 2",
+         [](uint8_t* r) { write(r, kRecord, Instrument::sound(2), 0x80160200u); },
+         0x18,
+         {0x80, 0x16, 0x02, 0x00}},
+        {"sound sample pan", [](uint8_t* r) { write(r, kRecord, BankSound::sample_pan, 0x30); }, 0xC, {0x30}},
+        {"request handle", [](uint8_t* r) { write(r, kRecord, SoundRequest::handle, -1); }, 0x4, {0xFF, 0xFF}},
+    });
+}
+
+TEST(RecordLayout, PadAndControllerRecordsLandAtTheGamesOffsets) {
+    using namespace brx::engine;
+    using syslib::AccessoryFrame;
+    using syslib::ControllerFrame;
+    using syslib::ControllerPad;
+    using syslib::ControllerStatus;
+    check({
+        {"pad status",
+         [](uint8_t* r) { write(r, kRecord, PadRecord::status, 0x80047934u); },
+         0,
+         {0x80, 0x04, 0x79, 0x34}},
+        {"pad held", [](uint8_t* r) { write(r, kRecord, PadRecord::held, 0x9000); }, 4, {0x90, 0x00}},
+        {"pad pressed", [](uint8_t* r) { write(r, kRecord, PadRecord::pressed, 0x1000); }, 6, {0x10, 0x00}},
+        {"pad released", [](uint8_t* r) { write(r, kRecord, PadRecord::released, 0x0020); }, 8, {0x00, 0x20}},
+        {"pad stick x", [](uint8_t* r) { write(r, kRecord, PadRecord::stick_x, 80); }, 10, {80}},
+        {"pad stick y", [](uint8_t* r) { write(r, kRecord, PadRecord::stick_y, -5); }, 11, {0xFB}},
+        {"controller status type",
+         [](uint8_t* r) { write(r, kRecord, ControllerStatus::type, 0x0500); },
+         0,
+         {0x05, 0x00}},
+        {"controller status bits", [](uint8_t* r) { write(r, kRecord, ControllerStatus::status, 1); }, 2, {1}},
+        {"controller status error", [](uint8_t* r) { write(r, kRecord, ControllerStatus::error, 8); }, 3, {8}},
+        {"controller pad buttons",
+         [](uint8_t* r) { write(r, kRecord, ControllerPad::buttons, 0x8001); },
+         0,
+         {0x80, 0x01}},
+        {"controller pad stick y", [](uint8_t* r) { write(r, kRecord, ControllerPad::stick_y, -128); }, 3, {0x80}},
+        {"controller pad error", [](uint8_t* r) { write(r, kRecord, ControllerPad::error, 4); }, 4, {4}},
+        {"frame rx", [](uint8_t* r) { write(r, kRecord, ControllerFrame::rx, 0x84); }, 2, {0x84}},
+        {"frame answer 3", [](uint8_t* r) { write(r, kRecord, ControllerFrame::answer, 3, 0x7F); }, 7, {0x7F}},
+        {"accessory address", [](uint8_t* r) { write(r, kRecord, AccessoryFrame::address, 1, 0x15); }, 5, {0x15}},
+        {"accessory data 31", [](uint8_t* r) { write(r, kRecord, AccessoryFrame::data, 31, 0xA5); }, 37, {0xA5}},
+        {"accessory data crc", [](uint8_t* r) { write(r, kRecord, AccessoryFrame::data_crc, 0xC3); }, 38, {0xC3}},
+    });
+}
+
 TEST(RecordLayout, PakRecordsLandAtTheGamesOffsets) {
     using namespace brx::syslib;
     check({
@@ -200,6 +322,13 @@ static_assert(brx::engine::SchedulerTask::size == 88);
 static_assert(brx::engine::SchedulerMessage::size == 32);
 static_assert(brx::syslib::PakHandle::size == 104);
 static_assert(kestrel::OSMesgQueue::size == 24);
+static_assert(brx::engine::FrameRecord::size == 12);
+static_assert(brx::engine::DisplayListBuffer::size == 16504);
+static_assert(brx::engine::AudioFrame::size == 128);
+static_assert(brx::engine::SampleCacheLine::size == 20);
+static_assert(brx::engine::Voice::size == 12);
+static_assert(brx::engine::PadRecord::size == 12);
+static_assert(brx::engine::kPadRecordBlock.at(3) == 0x80047B20 + 3 * 12);
 
 } // namespace
 } // namespace brx::test

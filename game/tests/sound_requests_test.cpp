@@ -532,8 +532,10 @@ TEST_F(Music, SongStartReadsTheSongEvenSizedIntoTheBufferAndPlaysIt) {
     EXPECT_EQ(ram.bytes(buffer, 16), rom_bytes(kSongTableRom + 0x2000, 16));
     library.take_calls();
 
-    // Out of range, and a song longer than the buffer: nothing happens.
-    for (uint32_t n : {4u, 5u, 2u}) {
+    // Out of range either way (negative numbers would index before the table;
+    // the most negative one wraps round to song 0), and a song longer than the
+    // buffer: nothing happens.
+    for (uint32_t n : {4u, 5u, 0xFFFFFFFFu, 0xFFFFFFFEu, 0x80000000u, 2u}) {
         SCOPED_TRACE(n);
         ram.set_u32(buffer, 0x12345678);
         EXPECT_EQ(run(func_80003D00, n), 0xFFFFFFFFu);

@@ -57,7 +57,6 @@ constexpr uint32_t kAudioCodeSize = 0x1000;
 constexpr uint32_t kAudioCodeData = 0x80037530;
 constexpr uint32_t kAudioCodeDataSize = 0x800;
 constexpr uint32_t kCommandListCount = 2; // frames alternate between them
-constexpr uint32_t kTaskRspOnly = 2; // SchedulerTask type: the RSP alone
 
 // The music's fade after a pre-reset, per retrace.
 constexpr int32_t kFadeStep = 1024;
@@ -94,23 +93,7 @@ uint32_t physical(uint8_t* rdram, xlate_context* ctx, uint32_t address) {
 // ---- Sample cache lines ----
 
 uint32_t cache_line(uint32_t index) {
-    return kSampleCacheLines + index * kSampleCacheLineSize;
-}
-
-uint32_t cache_state(const uint8_t* rdram, uint32_t field) {
-    return rd_u32(rdram, kSampleCacheState + field);
-}
-
-void set_cache_state(uint8_t* rdram, uint32_t field, uint32_t value) {
-    wr_u32(rdram, kSampleCacheState + field, value);
-}
-
-uint32_t line_field(const uint8_t* rdram, uint32_t line, uint32_t field) {
-    return rd_u32(rdram, line + field);
-}
-
-void set_line_field(uint8_t* rdram, uint32_t line, uint32_t field, uint32_t value) {
-    wr_u32(rdram, line + field, value);
+    return kSampleCacheLineBlock.at(index);
 }
 
 uint32_t frame_counter(const uint8_t* rdram) {
@@ -120,17 +103,17 @@ uint32_t frame_counter(const uint8_t* rdram) {
 // The line leaves the used list and joins the free list behind its first
 // line.
 void free_line(uint8_t* rdram, xlate_context* ctx, uint32_t line) {
-    if (line == cache_state(rdram, kSampleCacheUsed)) {
-        set_cache_state(rdram, kSampleCacheUsed, line_field(rdram, line, kCacheLineNext));
+    if (line == xlate::read(rdram, kSampleCacheState, SampleCacheState::used)) {
+        xlate::write(rdram, kSampleCacheState, SampleCacheState::used, xlate::read(rdram, line, SampleCacheLine::next));
     }
     library(kAudioListUnlink, rdram, ctx, line);
-    const uint32_t first_free = cache_state(rdram, kSampleCacheFree);
+    const uint32_t first_free = xlate::read(rdram, kSampleCacheState, SampleCacheState::free);
     if (first_free != 0) {
         library(kAudioListLink, rdram, ctx, line, first_free);
     } else {
-        set_cache_state(rdram, kSampleCacheFree, line);
-        set_line_field(rdram, line, kCacheLineNext, 0);
-        set_line_field(rdram, line, kCacheLinePrevious, 0);
+        xlate::write(rdram, kSampleCacheState, SampleCacheState::free, line);
+        xlate::write(rdram, line, SampleCacheLine::next, 0);
+        xlate::write(rdram, line, SampleCacheLine::previous, 0);
     }
 }
 
@@ -140,9 +123,9 @@ void free_oldest_line(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t now = frame_counter(rdram);
     uint32_t oldest = 0;
     uint32_t oldest_age = 0;
-    for (uint32_t line = cache_state(rdram, kSampleCacheUsed); line != 0;
-         line = line_field(rdram, line, kCacheLineNext)) {
-        const uint32_t age = now - line_field(rdram, line, kCacheLineLastUse);
+    for (uint32_t line = xlate::read(rdram, kSampleCacheState, SampleCacheState::used); line != 0;
+         line = xlate::read(rdram, line, SampleCacheLine::next)) {
+        const uint32_t age = now - xlate::read(rdram, line, SampleCacheLine::last_use);
         if (oldest == 0 || age > oldest_age) {
             oldest = line;
             oldest_age = age;
@@ -155,9 +138,9 @@ void free_oldest_line(uint8_t* rdram, xlate_context* ctx) {
 // line for that address goes right behind it.
 uint32_t line_before(const uint8_t* rdram, uint32_t rom) {
     uint32_t before = 0;
-    for (uint32_t line = cache_state(rdram, kSampleCacheUsed); line != 0;
-         line = line_field(rdram, line, kCacheLineNext)) {
-        if (line_field(rdram, line, kCacheLineRom) > rom) {
+    for (uint32_t line = xlate::read(rdram, kSampleCacheState, SampleCacheState::used); line != 0;
+         line = xlate::read(rdram, line, SampleCacheLine::next)) {
+        if (xlate::read(rdram, line, SampleCacheLine::rom) > rom) {
             break;
         }
         before = line;
@@ -176,14 +159,14 @@ extern "C" void func_80003700(uint8_t* rdram, xlate_context* ctx) {
 
     library(kAudioHeapInit, rdram, ctx, kAudioHeap, kAudioHeapArea, kAudioHeapAreaSize);
 
-    wr_u32(rdram, kSynthConfig + kSynthConfigVirtualVoices, kVirtualVoices);
-    wr_u32(rdram, kSynthConfig + kSynthConfigPhysicalVoices, kPhysicalVoices);
-    wr_u32(rdram, kSynthConfig + kSynthConfigUpdates, kUpdates);
-    wr_u32(rdram, kSynthConfig + kSynthConfigReadFactory, kReadFactory);
-    wr_u32(rdram, kSynthConfig + kSynthConfigHeap, kAudioHeap);
+    xlate::write(rdram, kSynthConfig, SynthConfig::virtual_voices, kVirtualVoices);
+    xlate::write(rdram, kSynthConfig, SynthConfig::physical_voices, kPhysicalVoices);
+    xlate::write(rdram, kSynthConfig, SynthConfig::updates, kUpdates);
+    xlate::write(rdram, kSynthConfig, SynthConfig::read_factory, kReadFactory);
+    xlate::write(rdram, kSynthConfig, SynthConfig::heap, kAudioHeap);
     const uint32_t rate = call(xlate::os::osAiSetFrequency, rdram, ctx, kOutputRate);
-    wr_u32(rdram, kSynthConfig + kSynthConfigOutputRate, rate);
-    xlate::wr_u8(rdram, kSynthConfig + kSynthConfigEffectType, kEffectType);
+    xlate::write(rdram, kSynthConfig, SynthConfig::output_rate, rate);
+    xlate::write(rdram, kSynthConfig, SynthConfig::effect_type, kEffectType);
 
     // A frame's worth of samples at 60 frames a second, rounded up to whole
     // samples and then to a multiple of 16.
@@ -202,14 +185,15 @@ extern "C" void func_80003700(uint8_t* rdram, xlate_context* ctx) {
     // The synthesizer asks the read-callback factory for its sample reads.
     library(kAudioLibraryInit, rdram, ctx, kAudioGlobals, kSynthConfig);
 
-    xlate::wr_u8(rdram, kSampleCacheState + kSampleCacheReady, 0);
-    set_line_field(rdram, cache_line(0), kCacheLineNext, 0);
-    set_line_field(rdram, cache_line(0), kCacheLinePrevious, 0);
+    xlate::write(rdram, kSampleCacheState, SampleCacheState::ready, 0);
+    xlate::write(rdram, cache_line(0), SampleCacheLine::next, 0);
+    xlate::write(rdram, cache_line(0), SampleCacheLine::previous, 0);
     for (uint32_t i = 1; i < kSampleCacheLineCount; i++) {
         library(kAudioListLink, rdram, ctx, cache_line(i), cache_line(i - 1));
     }
     for (uint32_t i = 0; i < kSampleCacheLineCount; i++) {
-        set_line_field(rdram, cache_line(i), kCacheLineBuffer, audio_alloc(rdram, ctx, stack, 1, kSampleCacheLineBytes));
+        xlate::write(rdram, cache_line(i), SampleCacheLine::buffer,
+                     audio_alloc(rdram, ctx, stack, 1, kSampleCacheLineBytes));
     }
 
     const uint32_t music_bank = audio_alloc(rdram, ctx, stack, 1, kMusicBankSize);
@@ -231,9 +215,10 @@ extern "C" void func_80003700(uint8_t* rdram, xlate_context* ctx) {
     for (uint32_t i = 0; i < kAudioFrameCount; i++) {
         const uint32_t frame = audio_alloc(rdram, ctx, stack, 1, kAudioFrameSize);
         wr_u32(rdram, kAudioFrames + 4 * i, frame);
-        xlate::wr_u16(rdram, frame + kAudioFrameDoneMessage + kSchedulerMessageType, kSchedulerMessageTaskDone);
-        wr_u32(rdram, frame + kAudioFrameDoneFrame, frame);
-        wr_u32(rdram, frame + kAudioFrameOutput, audio_alloc(rdram, ctx, stack, most, kBytesPerSample));
+        xlate::write(rdram, AudioFrame::done_message.at(frame), SchedulerMessage::type,
+                     SchedulerMessageType::task_done);
+        xlate::write(rdram, frame, AudioFrame::done_frame, frame);
+        xlate::write(rdram, frame, AudioFrame::output, audio_alloc(rdram, ctx, stack, most, kBytesPerSample));
     }
     for (uint32_t i = 0; i < kCommandListCount; i++) {
         wr_u32(rdram, kAudioCommandLists + 4 * i, audio_alloc(rdram, ctx, stack, 1, kAudioCommandListSize));
@@ -274,12 +259,12 @@ extern "C" void func_8000455C(uint8_t* rdram, xlate_context* ctx) {
 
     for (;;) {
         call(xlate::os::osRecvMesg, rdram, ctx, kAudioClientQueue, message_slot, kestrel::kMesgBlock);
-        const int16_t type = xlate::rd_s16(rdram, rd_u32(rdram, message_slot) + kSchedulerMessageType);
-        if (type == kSchedulerMessagePreReset) {
+        const SchedulerMessageType type = xlate::read(rdram, rd_u32(rdram, message_slot), SchedulerMessage::type);
+        if (type == SchedulerMessageType::pre_reset) {
             pre_reset = true;
             continue;
         }
-        if (type != kSchedulerMessageRetrace) {
+        if (type != SchedulerMessageType::retrace) {
             continue;
         }
 
@@ -297,9 +282,9 @@ extern "C" void func_8000455C(uint8_t* rdram, xlate_context* ctx) {
 
         const uint32_t pending = rd_u32(rdram, kPendingAudioFrame);
         if (pending != 0) {
-            const uint32_t output = rd_u32(rdram, pending + kAudioFrameOutput);
-            const auto bytes = static_cast<uint32_t>(xlate::rd_s16(rdram, pending + kAudioFrameSamples)) *
-                               kBytesPerSample;
+            const uint32_t output = xlate::read(rdram, pending, AudioFrame::output);
+            const auto bytes =
+                static_cast<uint32_t>(xlate::read(rdram, pending, AudioFrame::samples)) * kBytesPerSample;
             while (call(xlate::os::osAiSetNextBuffer, rdram, ctx, output, bytes) != 0) {
             }
             wr_u32(rdram, kPendingAudioFrame, 0);
@@ -311,7 +296,7 @@ extern "C" void func_8000455C(uint8_t* rdram, xlate_context* ctx) {
             call(xlate::os::osRecvMesg, rdram, ctx, kAudioTaskReplyQueue, done_slot, kestrel::kMesgBlock);
             // The done message names its frame in the word after its type.
             const uint32_t message = rd_u32(rdram, done_slot);
-            const uint32_t done = rd_u32(rdram, message + kAudioFrameDoneFrame - kAudioFrameDoneMessage);
+            const uint32_t done = xlate::read(rdram, message - AudioFrame::done_message.offset, AudioFrame::done_frame);
             call(func_800048E4, rdram, ctx, done);
             wr_u32(rdram, kPendingAudioFrame, done);
         }
@@ -327,7 +312,7 @@ extern "C" void func_80004750(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t commands_slot = stack.at(kFrameCommandsSlot);
 
     func_80004AF0(rdram, ctx);
-    const uint32_t output = physical(rdram, ctx, rd_u32(rdram, frame + kAudioFrameOutput));
+    const uint32_t output = physical(rdram, ctx, xlate::read(rdram, frame, AudioFrame::output));
     const uint32_t queued = call(xlate::os::osAiGetLength, rdram, ctx);
 
     const int32_t least = xlate::rd_s32(rdram, kAudioLeastSamples);
@@ -336,7 +321,7 @@ extern "C" void func_80004750(uint8_t* rdram, xlate_context* ctx) {
     if (wanted < 0 || samples < least) {
         samples = least;
     }
-    xlate::wr_u16(rdram, frame + kAudioFrameSamples, static_cast<uint16_t>(samples));
+    xlate::write(rdram, frame, AudioFrame::samples, static_cast<int16_t>(samples));
 
     const uint32_t list = rd_u32(rdram, kAudioCommandLists + 4 * rd_u32(rdram, kAudioCommandListIndex));
     const uint32_t end = library(kAudioLibraryFrame, rdram, ctx, list, commands_slot, output,
@@ -346,13 +331,13 @@ extern "C" void func_80004750(uint8_t* rdram, xlate_context* ctx) {
         return;
     }
 
-    const uint32_t task = frame + kAudioFrameTask;
-    wr_u32(rdram, task + kSchedulerTaskNext, 0);
-    wr_u32(rdram, task + kSchedulerTaskFlags, kTaskRspOnly);
-    wr_u32(rdram, task + kSchedulerTaskReplyQueue, kAudioTaskReplyQueue);
-    wr_u32(rdram, task + kSchedulerTaskReplyMessage, frame + kAudioFrameDoneMessage);
+    const uint32_t task = AudioFrame::task.at(frame);
+    xlate::write(rdram, task, SchedulerTask::next, 0);
+    xlate::write(rdram, task, SchedulerTask::flags, kTaskUnitsRspOnly);
+    xlate::write(rdram, task, SchedulerTask::reply_queue, kAudioTaskReplyQueue);
+    xlate::write(rdram, task, SchedulerTask::reply_message, AudioFrame::done_message.at(frame));
     using kestrel::OSTaskRecord;
-    const uint32_t task_record = task + kSchedulerTaskOsTask;
+    const uint32_t task_record = SchedulerTask::task.at(task);
     xlate::write(rdram, task_record, OSTaskRecord::type, kestrel::kTaskTypeAudio);
     xlate::write(rdram, task_record, OSTaskRecord::flags, 0);
     xlate::write(rdram, task_record, OSTaskRecord::ucode_boot, kAudioBootCode);
@@ -394,44 +379,44 @@ extern "C" void func_80004934(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t length = arg(ctx, 1);
     const StackFrame stack(ctx, 0x28);
 
-    for (uint32_t line = cache_state(rdram, kSampleCacheUsed); line != 0;
-         line = line_field(rdram, line, kCacheLineNext)) {
-        const uint32_t start = line_field(rdram, line, kCacheLineRom);
+    for (uint32_t line = xlate::read(rdram, kSampleCacheState, SampleCacheState::used); line != 0;
+         line = xlate::read(rdram, line, SampleCacheLine::next)) {
+        const uint32_t start = xlate::read(rdram, line, SampleCacheLine::rom);
         if (start > rom) {
             break;
         }
         if (start + kSampleCacheLineBytes >= rom + length) {
-            set_line_field(rdram, line, kCacheLineLastUse, frame_counter(rdram));
-            const uint32_t at = line_field(rdram, line, kCacheLineBuffer) + rom - start;
+            xlate::write(rdram, line, SampleCacheLine::last_use, frame_counter(rdram));
+            const uint32_t at = xlate::read(rdram, line, SampleCacheLine::buffer) + rom - start;
             ctx->r2 = xlate::n64_reg(physical(rdram, ctx, at));
             return;
         }
     }
 
-    if (cache_state(rdram, kSampleCacheFree) == 0) {
+    if (xlate::read(rdram, kSampleCacheState, SampleCacheState::free) == 0) {
         free_oldest_line(rdram, ctx);
     }
-    const uint32_t line = cache_state(rdram, kSampleCacheFree);
-    set_cache_state(rdram, kSampleCacheFree, line_field(rdram, line, kCacheLineNext));
+    const uint32_t line = xlate::read(rdram, kSampleCacheState, SampleCacheState::free);
+    xlate::write(rdram, kSampleCacheState, SampleCacheState::free, xlate::read(rdram, line, SampleCacheLine::next));
     library(kAudioListUnlink, rdram, ctx, line);
     const uint32_t before = line_before(rdram, rom);
     if (before != 0) {
         library(kAudioListLink, rdram, ctx, line, before);
     } else {
-        const uint32_t first = cache_state(rdram, kSampleCacheUsed);
-        set_cache_state(rdram, kSampleCacheUsed, line);
-        set_line_field(rdram, line, kCacheLineNext, first);
-        set_line_field(rdram, line, kCacheLinePrevious, 0);
+        const uint32_t first = xlate::read(rdram, kSampleCacheState, SampleCacheState::used);
+        xlate::write(rdram, kSampleCacheState, SampleCacheState::used, line);
+        xlate::write(rdram, line, SampleCacheLine::next, first);
+        xlate::write(rdram, line, SampleCacheLine::previous, 0);
         if (first != 0) {
-            set_line_field(rdram, first, kCacheLinePrevious, line);
+            xlate::write(rdram, first, SampleCacheLine::previous, line);
         }
     }
 
     // Lines start on even ROM addresses.
     const uint32_t odd = rom & 1;
-    const uint32_t buffer = line_field(rdram, line, kCacheLineBuffer);
-    set_line_field(rdram, line, kCacheLineRom, rom - odd);
-    set_line_field(rdram, line, kCacheLineLastUse, frame_counter(rdram));
+    const uint32_t buffer = xlate::read(rdram, line, SampleCacheLine::buffer);
+    xlate::write(rdram, line, SampleCacheLine::rom, rom - odd);
+    xlate::write(rdram, line, SampleCacheLine::last_use, frame_counter(rdram));
 
     // One I/O message per read of the frame; a frame with more reads than
     // messages reuses them in turn, which is safe because a transfer is done
@@ -454,10 +439,10 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, kSampleReadCallback, 0x184, fun
 // The read-callback factory the synthesizer calls for each of its sample
 // loaders; they all share the one cache.
 extern "C" void func_80004AB8(uint8_t* rdram, xlate_context* ctx) {
-    if (xlate::rd_u8(rdram, kSampleCacheState + kSampleCacheReady) == 0) {
-        xlate::wr_u8(rdram, kSampleCacheState + kSampleCacheReady, 1);
-        set_cache_state(rdram, kSampleCacheUsed, 0);
-        set_cache_state(rdram, kSampleCacheFree, cache_line(0));
+    if (xlate::read(rdram, kSampleCacheState, SampleCacheState::ready) == 0) {
+        xlate::write(rdram, kSampleCacheState, SampleCacheState::ready, 1);
+        xlate::write(rdram, kSampleCacheState, SampleCacheState::used, 0);
+        xlate::write(rdram, kSampleCacheState, SampleCacheState::free, cache_line(0));
     }
     wr_u32(rdram, arg(ctx, 0), kSampleCacheState);
     ctx->r2 = xlate::n64_reg(kSampleReadCallback);
@@ -469,10 +454,10 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, kReadFactory, 0x38, func_80004A
 extern "C" void func_80004AF0(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, 0x20);
     const uint32_t now = frame_counter(rdram);
-    uint32_t line = cache_state(rdram, kSampleCacheUsed);
+    uint32_t line = xlate::read(rdram, kSampleCacheState, SampleCacheState::used);
     while (line != 0) {
-        const uint32_t next = line_field(rdram, line, kCacheLineNext);
-        if (line_field(rdram, line, kCacheLineLastUse) + 1 < now) {
+        const uint32_t next = xlate::read(rdram, line, SampleCacheLine::next);
+        if (xlate::read(rdram, line, SampleCacheLine::last_use) + 1 < now) {
             free_line(rdram, ctx, line);
         }
         line = next;

@@ -10,6 +10,7 @@
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
 #include "game/engine/boot.h"
+#include "game/engine/sound_requests_records.h"
 #include "kestrel/messages.h"
 #include "xlate/code_registry.h"
 #include "xlate/os_wrappers.h"
@@ -23,12 +24,7 @@ namespace {
 
 // The music player and its config.
 constexpr uint32_t kMusicPlayer = 0x80044F58;
-constexpr uint32_t kMusicConfig = 0x80044EF8;
-constexpr uint32_t kMusicConfigVoices = kMusicConfig + 0x00;
-constexpr uint32_t kMusicConfigEvents = kMusicConfig + 0x04;
-constexpr uint32_t kMusicConfigChannels = kMusicConfig + 0x08; // byte
-constexpr uint32_t kMusicConfigHeap = kMusicConfig + 0x0C;
-constexpr uint32_t kMusicConfigOscillators = kMusicConfig + 0x10; // three callbacks
+constexpr uint32_t kMusicConfig = kMusicConfigBlock.address;
 constexpr uint32_t kMusicVoices = 24;
 constexpr uint32_t kMusicEvents = 128;
 constexpr uint8_t kMusicChannels = 16;
@@ -40,16 +36,8 @@ constexpr uint32_t kSongBufferWord = 0x800450D0;
 constexpr uint32_t kSongBufferSize = 40000;
 constexpr uint32_t kLastSongNumber = 0x8002D2C0;
 
-// The song table as it sits in ROM and in the audio heap: s16 revision, s16
-// song count, then per song a ROM address (an offset in ROM until the
-// library's set-up) and a length.
+// Where the song table sits in ROM.
 constexpr uint32_t kSongTableRom = 0xA092D0;
-constexpr uint32_t kSongTableHeaderSize = 4;
-constexpr uint32_t kSongTableCount = 0x2;  // s16
-constexpr uint32_t kSongTableEntries = 0x4;
-constexpr uint32_t kSongEntrySize = 8;
-constexpr uint32_t kSongEntryRom = 0x0;
-constexpr uint32_t kSongEntryLength = 0x4;
 
 // Music volume and the two levels.
 constexpr uint32_t kMusicVolume = 0x8002D2D0;  // s16
@@ -59,16 +47,6 @@ constexpr int16_t kMusicVolumeMost = 25600;
 constexpr int16_t kMusicVolumeLeast = 4096; // anything below is silence
 constexpr int32_t kLevelDivisor = 160;
 
-// Bank files as the library leaves them: the file's word +4 is bank 0, whose
-// word +8 is its percussion instrument and word +0xC its instrument 0; an
-// instrument keeps its sound count and sound list; a sound its sample pan.
-constexpr uint32_t kBankFileBank0 = 0x4;
-constexpr uint32_t kBankPercussion = 0x8;
-constexpr uint32_t kBankInstrument0 = 0xC;
-constexpr uint32_t kInstrumentSoundCount = 0xE; // s16
-constexpr uint32_t kInstrumentSounds = 0x10;
-constexpr uint32_t kSoundSamplePan = 0xC; // byte
-
 // The saved percussion pans: 32 bytes up to the music player record.
 constexpr uint32_t kSavedPans = 0x80044F38;
 constexpr int32_t kSavedPanCount = static_cast<int32_t>(kMusicPlayer - kSavedPans);
@@ -76,26 +54,11 @@ constexpr uint8_t kCentrePan = 64;
 
 // The sound-effect player, its config and the effect instrument.
 constexpr uint32_t kSoundPlayer = 0x800450D8;
-constexpr uint32_t kSoundConfig = 0x80044F18;
-constexpr uint32_t kSoundConfigSounds = kSoundConfig + 0x00;
-constexpr uint32_t kSoundConfigEvents = kSoundConfig + 0x04;
-constexpr uint32_t kSoundConfigHeap = kSoundConfig + 0x08;
+constexpr uint32_t kSoundConfig = kSoundConfigBlock.address;
 constexpr uint32_t kSoundPlayerSounds = 20;
 constexpr uint32_t kSoundPlayerEvents = 128;
 constexpr uint32_t kEffectInstrument = 0x8004512C;
 constexpr uint32_t kEffectSoundCount = 0x80045130; // s32
-
-// The sound request thread's queue and its pool of request records.
-constexpr uint32_t kRequestQueue = 0x80047798;
-constexpr uint32_t kRequestMessages = 0x800477B0;
-constexpr uint32_t kRequestMessageCount = 20;
-constexpr uint32_t kFreeRequests = 0x80047800;
-constexpr uint32_t kPendingRequests = 0x80047804;
-constexpr uint32_t kRequestRecords = 0x80047808;
-constexpr uint32_t kRequestRecordCount = 20;
-constexpr uint32_t kRequestRecordSize = 8;
-constexpr uint32_t kRequestNext = 0x0;
-constexpr uint32_t kRequestHandle = 0x4; // s16, kNoSoundHandle while free
 
 // One call into the audio library, which registers itself by address.
 template <typename... Args>
@@ -115,7 +78,7 @@ void rom_read(uint8_t* rdram, xlate_context* ctx, uint32_t rom, uint32_t ram, ui
 }
 
 uint32_t bank0_of(const uint8_t* rdram, uint32_t bank_file_word) {
-    return xlate::rd_u32(rdram, xlate::rd_u32(rdram, bank_file_word) + kBankFileBank0);
+    return xlate::read(rdram, xlate::rd_u32(rdram, bank_file_word), BankFile::bank0);
 }
 
 int32_t level_scaled(int16_t volume, int8_t level) {
@@ -125,21 +88,21 @@ int32_t level_scaled(int16_t volume, int8_t level) {
 // Both pan routines stop at the saved bytes' end: a bank with more
 // percussion sounds than that would run into the music player.
 int32_t percussion_count(const uint8_t* rdram, uint32_t percussion) {
-    const int32_t count = xlate::rd_s16(rdram, percussion + kInstrumentSoundCount);
+    const int32_t count = xlate::read(rdram, percussion, Instrument::sound_count);
     return count < kSavedPanCount ? count : kSavedPanCount;
 }
 
 uint32_t percussion_sound(const uint8_t* rdram, uint32_t percussion, int32_t k) {
-    return xlate::rd_u32(rdram, percussion + kInstrumentSounds + 4 * static_cast<uint32_t>(k));
+    return xlate::read(rdram, percussion, Instrument::sound(static_cast<uint32_t>(k)));
 }
 
 int16_t voice_handle(const uint8_t* rdram, uint32_t voice) {
-    return xlate::rd_s16(rdram, voice + kVoiceHandle);
+    return xlate::read(rdram, voice, Voice::handle);
 }
 
 // The request records are plain links: next word and handle.
 uint32_t request_next(const uint8_t* rdram, uint32_t record) {
-    return xlate::rd_u32(rdram, record + kRequestNext);
+    return xlate::read(rdram, record, SoundRequest::next);
 }
 
 } // namespace
@@ -170,22 +133,22 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003BBC, 0xC, func_80003BBC)
 // song table with each song's ROM address.
 extern "C" void func_80003BC8(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, 0x20);
-    xlate::wr_u32(rdram, kMusicConfigVoices, kMusicVoices);
-    xlate::wr_u32(rdram, kMusicConfigEvents, kMusicEvents);
-    xlate::wr_u8(rdram, kMusicConfigChannels, kMusicChannels);
-    xlate::wr_u32(rdram, kMusicConfigHeap, kAudioHeap);
-    for (uint32_t i = 0; i < 3; i++) {
-        xlate::wr_u32(rdram, kMusicConfigOscillators + 4 * i, 0);
+    xlate::write(rdram, kMusicConfig, MusicConfig::voices, kMusicVoices);
+    xlate::write(rdram, kMusicConfig, MusicConfig::events, kMusicEvents);
+    xlate::write(rdram, kMusicConfig, MusicConfig::channels, kMusicChannels);
+    xlate::write(rdram, kMusicConfig, MusicConfig::heap, kAudioHeap);
+    for (uint32_t i = 0; i < MusicConfig::oscillators.count; i++) {
+        xlate::write(rdram, kMusicConfig, MusicConfig::oscillators, i, 0);
     }
     library(rdram, ctx, kMusicPlayerCreate, kMusicPlayer, kMusicConfig);
     library(rdram, ctx, kMusicPlayerSetBank, kMusicPlayer, bank0_of(rdram, kMusicBankFileWord));
 
     // The header first, for the song count; then the whole table.
-    const uint32_t header = audio_alloc(rdram, ctx, stack, kSongTableHeaderSize);
+    const uint32_t header = audio_alloc(rdram, ctx, stack, SongTable::size);
     xlate::wr_u32(rdram, kSongTableWord, header);
-    rom_read(rdram, ctx, kSongTableRom, header, kSongTableHeaderSize);
-    const int32_t count = xlate::rd_s16(rdram, header + kSongTableCount);
-    const uint32_t size = kSongEntrySize * static_cast<uint32_t>(count) + kSongTableHeaderSize;
+    rom_read(rdram, ctx, kSongTableRom, header, SongTable::size);
+    const int32_t count = xlate::read(rdram, header, SongTable::count);
+    const uint32_t size = SongEntry::size * static_cast<uint32_t>(count) + SongTable::size;
     const uint32_t table = count >= 0 ? audio_alloc(rdram, ctx, stack, size) : 0;
     if (table != 0) {
         xlate::wr_u32(rdram, kSongTableWord, table);
@@ -195,7 +158,7 @@ extern "C" void func_80003BC8(uint8_t* rdram, xlate_context* ctx) {
         // A table that does not fit leaves no songs to start.
         std::fprintf(stderr, "[brx] The song table of %d songs does not fit the audio heap; no music plays\n",
                      count);
-        xlate::wr_u16(rdram, header + kSongTableCount, 0);
+        xlate::write(rdram, header, SongTable::count, 0);
     }
 
     xlate::wr_u32(rdram, kSongBufferWord, audio_alloc(rdram, ctx, stack, kSongBufferSize));
@@ -207,12 +170,13 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003BC8, 0x138, func_80003BC
 extern "C" void func_80003D00(uint8_t* rdram, xlate_context* ctx) {
     const int32_t n = static_cast<int32_t>(arg(ctx, 0));
     const uint32_t table = xlate::rd_u32(rdram, kSongTableWord);
-    if (n >= xlate::rd_s16(rdram, table + kSongTableCount)) {
+    // A negative number would index before the table.
+    if (n < 0 || n >= xlate::read(rdram, table, SongTable::count)) {
         ctx->r2 = xlate::n64_reg(-1);
         return;
     }
-    const uint32_t entry = table + kSongTableEntries + kSongEntrySize * static_cast<uint32_t>(n);
-    uint32_t length = xlate::rd_u32(rdram, entry + kSongEntryLength);
+    const uint32_t entry = table + kSongTableEntries + SongEntry::size * static_cast<uint32_t>(n);
+    uint32_t length = xlate::read(rdram, entry, SongEntry::length);
     if (length > kSongBufferSize) {
         std::fprintf(stderr, "[brx] Song %d is %u bytes long, more than the %u-byte song buffer; not started\n", n,
                      length, kSongBufferSize);
@@ -223,7 +187,7 @@ extern "C" void func_80003D00(uint8_t* rdram, xlate_context* ctx) {
     xlate::wr_u32(rdram, kLastSongNumber, static_cast<uint32_t>(n));
     length += length & 1; // the cartridge moves whole halfwords
     const uint32_t buffer = xlate::rd_u32(rdram, kSongBufferWord);
-    rom_read(rdram, ctx, xlate::rd_u32(rdram, entry + kSongEntryRom), buffer, length);
+    rom_read(rdram, ctx, xlate::read(rdram, entry, SongEntry::rom), buffer, length);
 
     library(rdram, ctx, kCompactSequenceSetUp, kSequence, buffer);
     library(rdram, ctx, kMusicPlayerSetSequence, kMusicPlayer, kSequence);
@@ -277,21 +241,21 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003E6C, 0x60, func_80003E6C
 // game's sounds come from, and an empty request pool.
 extern "C" void func_80003ECC(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
-    xlate::wr_u32(rdram, kSoundConfigSounds, kSoundPlayerSounds);
-    xlate::wr_u32(rdram, kSoundConfigEvents, kSoundPlayerEvents);
-    xlate::wr_u32(rdram, kSoundConfigHeap, kAudioHeap);
+    xlate::write(rdram, kSoundConfig, SoundConfig::sounds, kSoundPlayerSounds);
+    xlate::write(rdram, kSoundConfig, SoundConfig::events, kSoundPlayerEvents);
+    xlate::write(rdram, kSoundConfig, SoundConfig::heap, kAudioHeap);
     library(rdram, ctx, kSoundPlayerCreate, kSoundPlayer, kSoundConfig);
 
-    const uint32_t instrument = xlate::rd_u32(rdram, bank0_of(rdram, kSoundBankFileWord) + kBankInstrument0);
+    const uint32_t instrument = xlate::read(rdram, bank0_of(rdram, kSoundBankFileWord), Bank::instrument0);
     xlate::wr_u32(rdram, kEffectInstrument, instrument);
-    xlate::wr_u32(rdram, kEffectSoundCount, widened(xlate::rd_s16(rdram, instrument + kInstrumentSoundCount)));
+    xlate::wr_u32(rdram, kEffectSoundCount, widened(xlate::read(rdram, instrument, Instrument::sound_count)));
 
     xlate::wr_u32(rdram, kPendingRequests, 0);
-    xlate::wr_u32(rdram, kFreeRequests, kRequestRecords);
-    for (uint32_t i = 0; i < kRequestRecordCount; i++) {
-        const uint32_t record = kRequestRecords + i * kRequestRecordSize;
-        const uint32_t next = i + 1 < kRequestRecordCount ? record + kRequestRecordSize : 0;
-        xlate::wr_u32(rdram, record + kRequestNext, next);
+    xlate::wr_u32(rdram, kFreeRequests, kSoundRequestBlock.at(0));
+    for (uint32_t i = 0; i < kSoundRequestBlock.count; i++) {
+        const uint32_t record = kSoundRequestBlock.at(i);
+        const uint32_t next = i + 1 < kSoundRequestBlock.count ? kSoundRequestBlock.at(i + 1) : 0;
+        xlate::write(rdram, record, SoundRequest::next, next);
     }
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003ECC, 0xE4, func_80003ECC);
@@ -303,8 +267,8 @@ extern "C" void func_80003FB0(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t record = xlate::rd_u32(rdram, kFreeRequests);
     if (record != 0) {
         xlate::wr_u32(rdram, kFreeRequests, request_next(rdram, record));
-        xlate::wr_u32(rdram, record + kRequestNext, 0);
-        xlate::wr_u16(rdram, record + kRequestHandle, static_cast<uint16_t>(kNoSoundHandle));
+        xlate::write(rdram, record, SoundRequest::next, 0);
+        xlate::write(rdram, record, SoundRequest::handle, kNoSoundHandle);
     }
     ctx->r2 = xlate::n64_reg(record);
 }
@@ -318,8 +282,8 @@ extern "C" void func_80003FD4(uint8_t* rdram, xlate_context* ctx) {
     if (record == 0) {
         return;
     }
-    xlate::wr_u16(rdram, record + kRequestHandle, static_cast<uint16_t>(handle));
-    xlate::wr_u32(rdram, record + kRequestNext, xlate::rd_u32(rdram, kPendingRequests));
+    xlate::write(rdram, record, SoundRequest::handle, static_cast<uint16_t>(handle));
+    xlate::write(rdram, record, SoundRequest::next, xlate::rd_u32(rdram, kPendingRequests));
     xlate::wr_u32(rdram, kPendingRequests, record);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003FD4, 0x3C, func_80003FD4);
@@ -336,11 +300,11 @@ extern "C" void func_80004010(uint8_t* rdram, xlate_context* ctx) {
             p = request_next(rdram, p);
         }
         if (p != 0) {
-            xlate::wr_u32(rdram, p + kRequestNext, following);
+            xlate::write(rdram, p, SoundRequest::next, following);
         }
     }
-    xlate::wr_u16(rdram, record + kRequestHandle, static_cast<uint16_t>(kNoSoundHandle));
-    xlate::wr_u32(rdram, record + kRequestNext, xlate::rd_u32(rdram, kFreeRequests));
+    xlate::write(rdram, record, SoundRequest::handle, kNoSoundHandle);
+    xlate::write(rdram, record, SoundRequest::next, xlate::rd_u32(rdram, kFreeRequests));
     xlate::wr_u32(rdram, kFreeRequests, record);
     ctx->r2 = xlate::n64_reg(following);
 }
@@ -361,7 +325,7 @@ extern "C" void func_80004078(uint8_t* rdram, xlate_context* ctx) {
         }
         uint32_t record = xlate::rd_u32(rdram, kPendingRequests);
         while (record != 0) {
-            const uint32_t record_handle = widened(xlate::rd_s16(rdram, record + kRequestHandle));
+            const uint32_t record_handle = widened(xlate::read(rdram, record, SoundRequest::handle));
             library(rdram, ctx, kSoundPlayerSelect, kSoundPlayer, record_handle);
             if (library(rdram, ctx, kSoundPlayerState, kSoundPlayer) != 0) {
                 library(rdram, ctx, kSoundPlayerStop, kSoundPlayer);
@@ -385,11 +349,11 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004180, 0x34, func_80004180
 // A fresh voice: no sound yet, half pitch, centred, at the music's volume.
 extern "C" void func_800041B4(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t voice = arg(ctx, 0);
-    xlate::wr_u16(rdram, voice + kVoiceHandle, static_cast<uint16_t>(kNoSoundHandle));
-    xlate::wr_f32(rdram, voice + kVoicePitch, 0.5f);
-    xlate::wr_u8(rdram, voice + kVoicePan, kCentrePan);
-    xlate::wr_u8(rdram, voice + kVoiceEffectMix, 0);
-    xlate::wr_u16(rdram, voice + kVoiceVolume, xlate::rd_u16(rdram, kMusicVolume));
+    xlate::write(rdram, voice, Voice::handle, kNoSoundHandle);
+    xlate::write(rdram, voice, Voice::pitch, 0.5f);
+    xlate::write(rdram, voice, Voice::pan, kCentrePan);
+    xlate::write(rdram, voice, Voice::effect_mix, 0);
+    xlate::write(rdram, voice, Voice::volume, xlate::rd_u16(rdram, kMusicVolume));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800041B4, 0x30, func_800041B4);
 
@@ -402,9 +366,9 @@ extern "C" void func_800041E4(uint8_t* rdram, xlate_context* ctx) {
     }
     const StackFrame stack(ctx, kCallFrame);
     const uint32_t instrument = xlate::rd_u32(rdram, kEffectInstrument);
-    const uint32_t sound = xlate::rd_u32(rdram, instrument + kInstrumentSounds + 4 * static_cast<uint32_t>(n));
+    const uint32_t sound = xlate::read(rdram, instrument, Instrument::sound(static_cast<uint32_t>(n)));
     const uint32_t handle = library(rdram, ctx, kSoundPlayerAllocate, kSoundPlayer, sound);
-    xlate::wr_u16(rdram, voice + kVoiceHandle, static_cast<uint16_t>(handle));
+    xlate::write(rdram, voice, Voice::handle, static_cast<uint16_t>(handle));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800041E4, 0x64, func_800041E4);
 
@@ -416,7 +380,7 @@ extern "C" void func_80004248(uint8_t* rdram, xlate_context* ctx) {
     }
     const StackFrame stack(ctx, kCallFrame);
     call(func_80004180, rdram, ctx, widened(handle));
-    xlate::wr_u16(rdram, voice + kVoiceHandle, static_cast<uint16_t>(kNoSoundHandle));
+    xlate::write(rdram, voice, Voice::handle, kNoSoundHandle);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004248, 0x48, func_80004248);
 
@@ -430,13 +394,14 @@ extern "C" void func_80004290(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
     library(rdram, ctx, kSoundPlayerSelect, kSoundPlayer, widened(handle));
     library(rdram, ctx, kSoundPlayerSetPriority, kSoundPlayer, widened(handle),
-            xlate::rd_u8(rdram, voice + kVoicePriority));
-    library(rdram, ctx, kSoundPlayerSetEffectMix, kSoundPlayer, xlate::rd_u8(rdram, voice + kVoiceEffectMix));
+            xlate::read(rdram, voice, Voice::priority));
+    library(rdram, ctx, kSoundPlayerSetEffectMix, kSoundPlayer, xlate::read(rdram, voice, Voice::effect_mix));
     // A float after an integer argument travels in an integer register: a1
     // holds its bits.
-    library(rdram, ctx, kSoundPlayerSetPitch, kSoundPlayer, xlate::rd_u32(rdram, voice + kVoicePitch));
-    library(rdram, ctx, kSoundPlayerSetPan, kSoundPlayer, xlate::rd_u8(rdram, voice + kVoicePan));
-    const int32_t volume = level_scaled(xlate::rd_s16(rdram, voice + kVoiceVolume), xlate::rd_s8(rdram, kEffectLevel));
+    library(rdram, ctx, kSoundPlayerSetPitch, kSoundPlayer,
+            xlate::rd_u32(rdram, xlate::address_of(voice, Voice::pitch)));
+    library(rdram, ctx, kSoundPlayerSetPan, kSoundPlayer, xlate::read(rdram, voice, Voice::pan));
+    const int32_t volume = level_scaled(xlate::read(rdram, voice, Voice::volume), xlate::rd_s8(rdram, kEffectLevel));
     library(rdram, ctx, kSoundPlayerSetVolume, kSoundPlayer, widened(volume));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004290, 0xB8, func_80004290);
@@ -460,7 +425,7 @@ extern "C" void func_80004388(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
     library(rdram, ctx, kSoundPlayerSelect, kSoundPlayer, widened(handle));
     library(rdram, ctx, kSoundPlayerStop, kSoundPlayer);
-    xlate::wr_u16(rdram, voice + kVoiceVolume, 0);
+    xlate::write(rdram, voice, Voice::volume, 0);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004388, 0x4C, func_80004388);
 
@@ -497,10 +462,10 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8000443C, 0xC, func_8000443C)
 // Keeps the music bank's own percussion pans, from the audio set-up, so the
 // stereo switch can bring them back.
 extern "C" void func_80004448(uint8_t* rdram, xlate_context*) {
-    const uint32_t percussion = xlate::rd_u32(rdram, bank0_of(rdram, kMusicBankFileWord) + kBankPercussion);
+    const uint32_t percussion = xlate::read(rdram, bank0_of(rdram, kMusicBankFileWord), Bank::percussion);
     const int32_t count = percussion_count(rdram, percussion);
     for (int32_t k = 0; k < count; k++) {
-        const uint8_t pan = xlate::rd_u8(rdram, percussion_sound(rdram, percussion, k) + kSoundSamplePan);
+        const uint8_t pan = xlate::read(rdram, percussion_sound(rdram, percussion, k), BankSound::sample_pan);
         xlate::wr_u8(rdram, kSavedPans + static_cast<uint32_t>(k), pan);
     }
 }
@@ -513,11 +478,11 @@ extern "C" void func_800044A4(uint8_t* rdram, xlate_context* ctx) {
         return;
     }
     xlate::wr_u32(rdram, kStereoFlag, widened(flag));
-    const uint32_t percussion = xlate::rd_u32(rdram, bank0_of(rdram, kMusicBankFileWord) + kBankPercussion);
+    const uint32_t percussion = xlate::read(rdram, bank0_of(rdram, kMusicBankFileWord), Bank::percussion);
     const int32_t count = percussion_count(rdram, percussion);
     for (int32_t k = 0; k < count; k++) {
         const uint8_t pan = flag != 0 ? xlate::rd_u8(rdram, kSavedPans + static_cast<uint32_t>(k)) : kCentrePan;
-        xlate::wr_u8(rdram, percussion_sound(rdram, percussion, k) + kSoundSamplePan, pan);
+        xlate::write(rdram, percussion_sound(rdram, percussion, k), BankSound::sample_pan, pan);
     }
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800044A4, 0xB8, func_800044A4);

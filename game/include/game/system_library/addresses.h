@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "game/system_library/pak_records.h"
+#include "game/system_library/serial_records.h"
 
 namespace brx::syslib {
 
@@ -173,46 +174,28 @@ inline constexpr uint8_t kCommandAccessoryRead = 2;
 inline constexpr uint8_t kCommandAccessoryWrite = 3;
 inline constexpr uint8_t kCommandNone = 0xFE; // the next request is rebuilt
 
-// ControllerFrame: the 8 bytes of one channel in a status or button block
-// (channel n at byte 8n): filler, bytes sent, bytes expected (bits 7 and 6
-// the port's error flags), command, then four answer bytes.
-inline constexpr uint32_t kControllerFrameSize = 8;
-inline constexpr uint32_t kFrameRx = 2;
-inline constexpr uint32_t kFrameCommand = 3;
-inline constexpr uint32_t kFrameAnswer = 4;
-inline constexpr uint8_t kFrameErrorBits = 0xC0; // in the rx byte; >> 4 gives the error value
-
-// ControllerStatus: type (frame byte 5 high, byte 4 low), accessory status
-// bits, error value.
-inline constexpr uint32_t kControllerStatusType = 0x00;   // u16
-inline constexpr uint32_t kControllerStatusStatus = 0x02; // u8
-inline constexpr uint32_t kControllerStatusError = 0x03;  // u8
-inline constexpr uint32_t kControllerStatusSize = 4;
-inline constexpr uint8_t kAccessoryPresent = 0x01;
-inline constexpr uint8_t kAccessoryChanged = 0x02;
-inline constexpr uint8_t kAccessoryAddressCrcError = 0x04;
-// ControllerPad: buttons, stick x and y, error value; byte 5 is padding.
-inline constexpr uint32_t kControllerPadButtons = 0x00; // u16
-inline constexpr uint32_t kControllerPadStickX = 0x02;  // s8
-inline constexpr uint32_t kControllerPadStickY = 0x03;  // s8
-inline constexpr uint32_t kControllerPadError = 0x04;   // u8
-inline constexpr uint32_t kControllerPadSize = 6;
-// Error values of both records: the channel answered, the answer did not
-// fit, nobody answered.
-inline constexpr uint8_t kChannelAnswered = 0;
-inline constexpr uint8_t kChannelOverrun = 4;
-inline constexpr uint8_t kChannelNoResponse = 8;
-
-// AccessoryFrame: the 40 bytes of one accessory block write or read, at byte
-// c of the accessory buffer for channel c (c skip bytes of 0 before it).
-inline constexpr uint32_t kAccessoryFrameSize = 40;
-inline constexpr uint32_t kAccessoryFrameTx = 1;
-inline constexpr uint32_t kAccessoryFrameRx = 2; // bits 7 and 6: error flags in the reply
-inline constexpr uint32_t kAccessoryFrameCommand = 3;
-inline constexpr uint32_t kAccessoryFrameAddress = 4; // u16 big-endian: (block << 5) | address CRC
-inline constexpr uint32_t kAccessoryFrameData = 6;
-inline constexpr uint32_t kAccessoryFrameDataCrc = 38;
-inline constexpr uint32_t kAccessoryBlockSize = 32;
+// Offsets of the controller records (serial_records.h), for the code that
+// still adds them by hand.
+inline constexpr uint32_t kControllerFrameSize = ControllerFrame::size;
+inline constexpr uint32_t kFrameRx = ControllerFrame::rx.offset;
+inline constexpr uint32_t kFrameCommand = ControllerFrame::command.offset;
+inline constexpr uint32_t kFrameAnswer = ControllerFrame::answer.offset;
+inline constexpr uint32_t kControllerStatusType = ControllerStatus::type.offset;
+inline constexpr uint32_t kControllerStatusStatus = ControllerStatus::status.offset;
+inline constexpr uint32_t kControllerStatusError = ControllerStatus::error.offset;
+inline constexpr uint32_t kControllerStatusSize = ControllerStatus::size;
+inline constexpr uint32_t kControllerPadButtons = ControllerPad::buttons.offset;
+inline constexpr uint32_t kControllerPadStickX = ControllerPad::stick_x.offset;
+inline constexpr uint32_t kControllerPadStickY = ControllerPad::stick_y.offset;
+inline constexpr uint32_t kControllerPadError = ControllerPad::error.offset;
+inline constexpr uint32_t kControllerPadSize = ControllerPad::size;
+inline constexpr uint32_t kAccessoryFrameSize = AccessoryFrame::size;
+inline constexpr uint32_t kAccessoryFrameTx = AccessoryFrame::tx.offset;
+inline constexpr uint32_t kAccessoryFrameRx = AccessoryFrame::rx.offset;
+inline constexpr uint32_t kAccessoryFrameCommand = AccessoryFrame::command.offset;
+inline constexpr uint32_t kAccessoryFrameAddress = AccessoryFrame::address.offset;
+inline constexpr uint32_t kAccessoryFrameData = AccessoryFrame::data.offset;
+inline constexpr uint32_t kAccessoryFrameDataCrc = AccessoryFrame::data_crc.offset;
 // Results of the block routines and the accessory status query.
 inline constexpr uint32_t kAccessoryDone = 0;
 inline constexpr uint32_t kAccessoryMissing = 1;
