@@ -5,9 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <SDL.h>
 
+#include "xlate/config_store.h"
 #include "xlateui/input_services.h"
 #include "xlateui/input_types.h"
 
@@ -69,6 +71,91 @@ public:
     explicit ScopedPlayers(FakePlayers& players) { xlateinput::install_player_tables(&players); }
     ~ScopedPlayers() { xlateinput::install_player_tables(nullptr); }
 };
+
+// An SDL virtual game controller that is only attached: the event pump's
+// hot-plug handling opens it. Detached when it goes.
+class AttachedPad {
+public:
+    AttachedPad(uint16_t vendor, uint16_t product, const char* name = "Attached Pad");
+    ~AttachedPad();
+    AttachedPad(const AttachedPad&) = delete;
+    AttachedPad& operator=(const AttachedPad&) = delete;
+
+    void detach();
+    // Raw joystick inputs of the opened controller.
+    void set_button(int raw_button, bool down);
+    void set_axis(int raw_axis, int16_t value);
+    int32_t instance_id() const { return instance_id_; }
+    // The handle the pump opened; null before.
+    SDL_GameController* controller() const { return SDL_GameControllerFromInstanceID(instance_id_); }
+
+private:
+    int32_t instance_id_ = -1;
+};
+
+// Runtime services the test steers.
+class FakeRuntime : public xlateinput::RuntimeServices {
+public:
+    bool is_game_started() override { return started; }
+    void quit() override { quits++; }
+
+    bool started = false;
+    int quits = 0;
+};
+
+// UI services that record what the input layer asks of the UI.
+class RecordingUi : public xlateinput::UiServices {
+public:
+    bool is_context_capturing_input() override { return capturing; }
+    bool is_mouse_active() override { return false; }
+    void on_controller_input() override { controller_inputs++; }
+    void queue_event(const SDL_Event& event) override { queued.push_back(event); }
+    void open_quit_game_prompt() override { prompts++; }
+    void toggle_fullscreen() override { fullscreen_toggles++; }
+    void close_assign_players_modal() override { modal_closes++; }
+    void request_controls_refresh() override { refreshes++; }
+    void drop_files(const std::vector<std::filesystem::path>& files) override { drops.push_back(files); }
+    void queue_mod_menu_refresh() override { mod_menu_refreshes++; }
+
+    // Types of the queued events, in order.
+    std::vector<uint32_t> queued_types() const;
+
+    bool capturing = false;
+    std::vector<SDL_Event> queued;
+    std::vector<std::vector<std::filesystem::path>> drops;
+    int controller_inputs = 0;
+    int prompts = 0;
+    int fullscreen_toggles = 0;
+    int modal_closes = 0;
+    int refreshes = 0;
+    int mod_menu_refreshes = 0;
+};
+
+// Installs runtime and UI fakes and empties SDL's queue around a test.
+class ScopedServices {
+public:
+    ScopedServices(FakeRuntime& runtime, RecordingUi& ui);
+    ~ScopedServices();
+};
+
+// A "general" settings group with the dead zone and rumble rows, installed
+// for the life of a test.
+class ScopedGeneralConfig {
+public:
+    explicit ScopedGeneralConfig(double deadzone = 5.0);
+    ~ScopedGeneralConfig();
+    void set_deadzone(double percent) { group.set_option_value("joystick_deadzone", percent); }
+
+    xlate::config::Config group{"General", "general", false};
+};
+
+// Event builders and the queue.
+SDL_Event key_down(SDL_Scancode scancode, uint16_t modifiers = 0, uint8_t repeat = 0);
+SDL_Event button_event(uint32_t type, int32_t instance_id, uint8_t button);
+SDL_Event axis_event(int32_t instance_id, uint8_t axis, int16_t value);
+void push(const SDL_Event& event);
+// Drops every pending event.
+void flush_events();
 
 // The UTF-8 text of one code point.
 std::string glyph(char32_t code_point);

@@ -1,10 +1,11 @@
 // The controller table: one record per connected game controller, keyed by
 // SDL joystick instance id, and the open-controllers list the poll rebuilds.
 //
-// Locks: the input mutex guards the table's shape, the open-controllers list
-// and every SDL game-controller read of the input layer. It is a leaf lock:
-// nothing else is taken while it is held, and the motion mutex is never held
-// together with it.
+// Locks: the input mutex guards the table's shape, the open-controllers list,
+// every SDL game-controller read of the input layer, the active player table
+// and the profiles' bindings. The motion mutex guards the gyro and mouse
+// deltas. A walk of the table's records for their deltas takes the input
+// mutex, then the motion mutex; nothing else is taken while either is held.
 #pragma once
 
 #include <array>
@@ -14,12 +15,15 @@
 
 #include <SDL.h>
 
+#include "xlateui/input_motion.h"
+
 namespace xlateinput {
 
 struct ControllerState {
     int32_t instance_id = 0;
     SDL_GameController* controller = nullptr;
     std::array<float, 3> accel{}; // last accelerometer reading in g
+    MotionFilter motion;          // main thread only
     uint32_t last_gyro_time = 0;  // SDL time stamp (ms) of the last gyro reading
     std::array<float, 2> gyro_delta_latched{};
     std::array<float, 2> gyro_delta{};
@@ -43,5 +47,20 @@ SDL_GameController* find_controller_by_instance_id(int32_t instance_id);
 void rebuild_open_controllers();
 // The caller holds the input mutex.
 const std::vector<SDL_GameController*>& open_controllers();
+
+// Adds to the gyro delta of a known record; an unknown id is ignored, since
+// a record is made only by the main thread's hot-plug and sensor handling.
+void add_gyro_delta(int32_t instance_id, float x, float y);
+void add_mouse_delta(float x, float y);
+void add_mouse_wheel(int32_t n);
+
+// The poll's latch: every record's gyro delta and the mouse delta move to
+// their latched values and start again from zero.
+void latch_motion_deltas();
+
+// The aiming outputs; nothing in the program reads them yet.
+std::array<float, 2> get_latched_gyro_delta(int32_t instance_id);
+std::array<float, 2> get_latched_mouse_delta();
+int32_t get_mouse_wheel_total();
 
 } // namespace xlateinput

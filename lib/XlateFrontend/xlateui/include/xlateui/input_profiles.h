@@ -4,7 +4,8 @@
 // The profile list is only appended to, so an index (-1: none) stays valid
 // for the run. Profiles never move once made, and the list's length is
 // published atomically, so the game thread may read profiles by index while
-// the main thread appends; every change runs on the main thread.
+// the main thread appends; every change runs on the main thread, and changes
+// of bindings hold the input mutex, under which a game thread copies them.
 #pragma once
 
 #include <array>

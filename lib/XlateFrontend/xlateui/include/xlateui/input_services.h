@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <vector>
 
 #include <SDL.h>
 
@@ -31,6 +33,16 @@ public:
     virtual void queue_event(const SDL_Event& event) = 0;
     // Asks the user whether to quit the running game.
     virtual void open_quit_game_prompt() = 0;
+    // Flips the window mode of the graphics settings.
+    virtual void toggle_fullscreen() = 0;
+    // Hides the assign-players dialog when it is shown.
+    virtual void close_assign_players_modal() = 0;
+    // Renders the controls page again when it exists.
+    virtual void request_controls_refresh() = 0;
+    // Installs dropped mod files; the list is read, not kept.
+    virtual void drop_files(const std::vector<std::filesystem::path>& files) = 0;
+    // Updates the mod menu when it exists.
+    virtual void queue_mod_menu_refresh() = 0;
 };
 
 // The active player table as the binding reads and profile resets see it.
@@ -48,12 +60,14 @@ public:
 // Built-in runtime services: the runtime core's own functions.
 void install_runtime_services(RuntimeServices* services);
 // Built-in UI services, for a program without the toolkit: no context is
-// shown, the mouse is not active, events are dropped, and a quit request is
-// granted at once since there is nobody to ask.
+// shown, the mouse is not active, events are dropped, a quit request is
+// granted at once since there is nobody to ask, and the window mode, the
+// dialogs and dropped files are the toolkit's, so nothing happens to them.
 void install_ui_services(UiServices* services);
-// Built-in player tables: empty (not single-player, no players), so every
-// controller binding is inactive.
+// Built-in player tables: the input layer's own (input_players.h). Tests put
+// fakes in their place.
 void install_player_tables(PlayerTables* tables);
+PlayerTables& active_player_tables();
 
 RuntimeServices& runtime_services();
 UiServices& ui_services();

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "xlateui/input_controllers.h"
 #include "xlateui/input_profiles.h"
 #include "xlateui/input_services.h"
 
@@ -140,6 +141,7 @@ void ProfileList::set_binding(int32_t profile, GameInput input, std::size_t slot
     const std::size_t i = input_index(input);
     InputProfile* p = mutable_profile(profile);
     if (p != nullptr && slot < kBindingSlots) {
+        std::lock_guard lock(input_mutex());
         p->bindings[i][slot] = binding;
     }
 }
@@ -147,6 +149,7 @@ void ProfileList::set_binding(int32_t profile, GameInput input, std::size_t slot
 void ProfileList::clear_input_bindings(int32_t profile, GameInput input) {
     const std::size_t i = input_index(input);
     if (InputProfile* p = mutable_profile(profile)) {
+        std::lock_guard lock(input_mutex());
         p->bindings[i] = {};
     }
 }
@@ -158,6 +161,7 @@ void ProfileList::reset_input_bindings(int32_t profile, InputDevice device, Game
         return;
     }
     const BindingList& defaults = defaults_.get(device, input);
+    std::lock_guard lock(input_mutex());
     for (std::size_t slot = 0; slot < kBindingSlots; slot++) {
         p->bindings[i][slot] = slot < defaults.size() ? defaults[slot] : InputBinding{};
     }
@@ -172,6 +176,7 @@ void ProfileList::reset_profile_bindings(int32_t profile, InputDevice device) {
         const uint64_t players = std::min<uint64_t>(player_tables().get_num_players(), kMaxPlayers);
         for (int32_t player = 0; player < static_cast<int32_t>(players); player++) {
             if (find_player_keyboard_profile(player) == profile) {
+                std::lock_guard lock(input_mutex());
                 p->bindings = {};
                 return;
             }
@@ -243,6 +248,7 @@ int32_t ProfileList::get_or_create_player_keyboard_profile(int32_t player) {
     if (player == 0) {
         // Player 0 starts from the single-player keys, all but the stick's.
         const InputProfile* sp = get_profile(get_sp_keyboard_profile_index());
+        std::lock_guard lock(input_mutex());
         for (int32_t i = kFirstNonStickInput; i < static_cast<int32_t>(kGameInputCount); i++) {
             created->bindings[i] = sp != nullptr ? sp->bindings[i] : std::array<InputBinding, kBindingSlots>{};
         }
@@ -254,6 +260,7 @@ int32_t ProfileList::get_or_create_player_keyboard_profile(int32_t player) {
 
 void ProfileList::clear_player_keyboard_bindings(int32_t profile) {
     if (InputProfile* p = mutable_profile(profile)) {
+        std::lock_guard lock(input_mutex());
         for (int32_t i = kFirstNonStickInput; i < static_cast<int32_t>(kGameInputCount); i++) {
             p->bindings[i] = {};
         }

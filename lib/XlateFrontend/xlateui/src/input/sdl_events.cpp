@@ -1,26 +1,143 @@
-// The event pump: quit requests and the hand-off to the UI.
+// The event pump: the event table, the hand-off to the UI, keys, mouse and
+// dropped files. Controller events are in controller_events.cpp.
 #include <SDL.h>
 
 #include "xlateui/input.h"
+#include "xlateui/input_bindings.h"
+#include "xlateui/input_controllers.h"
 #include "xlateui/input_events.h"
+#include "xlateui/input_players.h"
+#include "xlateui/input_scan.h"
 #include "xlateui/input_services.h"
+#include "xlateui/input_settings.h"
 
 namespace xlateinput {
 
-bool handle_event(const SDL_Event& event) {
-    switch (event.type) {
-    case SDL_QUIT:
-        if (runtime_services().is_game_started()) {
-            ui_services().open_quit_game_prompt();
-            ui_services().on_controller_input();
-            return false;
-        }
-        runtime_services().quit();
-        return true;
-    default:
-        ui_services().queue_event(event);
-        return false;
+namespace {
+
+std::vector<std::filesystem::path> g_dropped_files;
+
+void handle_key_down(const SDL_Event& event) {
+    const SDL_KeyboardEvent& key = event.key;
+    if (key.repeat != 0 && !ui_services().is_context_capturing_input()) {
+        return;
     }
+    const SDL_Scancode scancode = key.keysym.scancode;
+    const bool alt_enter = is_alt_enter(scancode, key.keysym.mod);
+    if (scancode == SDL_SCANCODE_F11 || alt_enter) {
+        ui_services().toggle_fullscreen();
+    }
+    if (is_scanning_input()) {
+        if (scancode == SDL_SCANCODE_ESCAPE) {
+            cancel_scanning_input();
+        } else if (get_scanning_device() == InputDevice::Keyboard) {
+            finish_scanning_input({InputType::Keyboard, static_cast<int32_t>(scancode)});
+        }
+        return;
+    }
+    if (!alt_enter) {
+        forward_event_to_ui(event);
+    }
+}
+
+void handle_drop_file(const SDL_DropEvent& drop) {
+    if (drop.file == nullptr) {
+        return;
+    }
+    const std::string name(drop.file);
+    SDL_free(drop.file);
+    g_dropped_files.emplace_back(std::u8string(name.begin(), name.end()));
+}
+
+// Every event but a quit request.
+void handle_other_event(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_KEYDOWN:
+            handle_key_down(event);
+            break;
+        case SDL_MOUSEMOTION:
+            if (!ui_services().is_context_capturing_input()) {
+                add_mouse_delta(static_cast<float>(event.motion.xrel), static_cast<float>(event.motion.yrel));
+            }
+            forward_event_to_ui(event);
+            break;
+        case SDL_MOUSEWHEEL:
+            add_mouse_wheel(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
+            forward_event_to_ui(event);
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            handle_controller_axis(event);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            handle_controller_button_down(event);
+            break;
+        case SDL_CONTROLLERBUTTONUP:
+            ui_services().queue_event(event);
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            handle_controller_added(event.cdevice);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            handle_controller_removed(event.cdevice);
+            break;
+        case SDL_CONTROLLERSENSORUPDATE:
+            handle_controller_sensor(event.csensor);
+            break;
+        case SDL_DROPBEGIN:
+            g_dropped_files.clear();
+            break;
+        case SDL_DROPFILE:
+            handle_drop_file(event.drop);
+            break;
+        case SDL_DROPCOMPLETE:
+            ui_services().drop_files(g_dropped_files);
+            break;
+        default:
+            forward_event_to_ui(event);
+            break;
+    }
+}
+
+} // namespace
+
+bool is_capturing_input() {
+    return is_assignment_incomplete() || is_scanning_input();
+}
+
+void forward_event_to_ui(const SDL_Event& event) {
+    if (!is_capturing_input() && !scan_just_ended()) {
+        ui_services().queue_event(event);
+    }
+}
+
+bool handle_event(const SDL_Event& event) {
+    if (event.type == SDL_QUIT) {
+        if (!runtime_services().is_game_started()) {
+            runtime_services().quit();
+            return true;
+        }
+        ui_services().open_quit_game_prompt();
+        ui_services().on_controller_input();
+    } else {
+        handle_other_event(event);
+    }
+    assignment_handle_event(event);
+    return false;
+}
+
+const std::vector<std::filesystem::path>& dropped_files() {
+    return g_dropped_files;
+}
+
+void EventPump::update_mouse_mode() {
+    // Without the general settings there is no mouse sensitivity to aim with.
+    bool relative = false;
+    if (xlateui::config::has_general_config() && xlateui::config::has_mouse_sensitivity_option() &&
+        xlateui::config::get_mouse_sensitivity() != 0.0 && !ui_services().is_context_capturing_input()) {
+        relative = runtime_services().is_game_started();
+    }
+    SDL_ShowCursor(!relative && ui_services().is_mouse_active() ? SDL_ENABLE : SDL_DISABLE);
+    SDL_SetRelativeMouseMode(relative ? SDL_TRUE : SDL_FALSE);
 }
 
 void EventPump::pump() {
@@ -28,6 +145,12 @@ void EventPump::pump() {
     // The event is taken before the flag is tested.
     while (SDL_PollEvent(&event) && !stopped_) {
         stopped_ = handle_event(event);
+        update_mouse_mode();
+    }
+    clear_scan_ended();
+    if (!started_once_ && runtime_services().is_game_started()) {
+        started_once_ = true;
+        ui_services().queue_mod_menu_refresh();
     }
 }
 

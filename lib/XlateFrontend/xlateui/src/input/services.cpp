@@ -22,23 +22,21 @@ public:
     void on_controller_input() override {}
     void queue_event(const SDL_Event&) override {}
     void open_quit_game_prompt() override { runtime_services().quit(); }
-};
-
-class NoPlayers final : public PlayerTables {
-public:
-    bool is_single_player_mode() override { return false; }
-    uint64_t get_num_players() override { return 0; }
-    SDL_GameController* get_player_controller(int32_t) override { return nullptr; }
+    void toggle_fullscreen() override {}
+    void close_assign_players_modal() override {}
+    void request_controls_refresh() override {}
+    void drop_files(const std::vector<std::filesystem::path>&) override {}
+    void queue_mod_menu_refresh() override {}
 };
 
 CoreRuntime g_core_runtime;
 NoUi g_no_ui;
-NoPlayers g_no_players;
 
 // Read on the game and VI threads, so the pointers are atomic.
 std::atomic<RuntimeServices*> g_runtime{&g_core_runtime};
 std::atomic<UiServices*> g_ui{&g_no_ui};
-std::atomic<PlayerTables*> g_players{&g_no_players};
+// Null: the input layer's own tables.
+std::atomic<PlayerTables*> g_players{nullptr};
 
 } // namespace
 
@@ -51,7 +49,7 @@ void install_ui_services(UiServices* services) {
 }
 
 void install_player_tables(PlayerTables* tables) {
-    g_players.store(tables != nullptr ? tables : &g_no_players);
+    g_players.store(tables);
 }
 
 RuntimeServices& runtime_services() {
@@ -63,7 +61,8 @@ UiServices& ui_services() {
 }
 
 PlayerTables& player_tables() {
-    return *g_players.load();
+    PlayerTables* installed = g_players.load();
+    return installed != nullptr ? *installed : active_player_tables();
 }
 
 } // namespace xlateinput

@@ -1,0 +1,75 @@
+// Players and controller assignment: the active player table the reads use,
+// the in-progress table an interactive assignment fills, single-player mode,
+// the player-count limits, automatic assignment of new controllers and the
+// hook that turns presses into players while the assign-players dialog is
+// open. Every writer runs on the main thread; the game threads read active
+// slots under the input mutex, which the writers of the active table hold.
+#pragma once
+
+#include <cstdint>
+
+#include <SDL.h>
+
+#include "xlateui/input_identity.h"
+#include "xlateui/input_types.h"
+
+namespace xlateinput {
+
+struct PlayerSlot {
+    SDL_GameController* controller = nullptr;
+    bool keyboard = false;
+    int64_t assigned_time = 0; // kestrel::time_since_start when assigned or last confirmed
+};
+
+// Leaving single-player mode first gives the controllers met meanwhile their
+// own profiles.
+void set_single_player_mode(bool on);
+bool is_single_player_mode();
+void set_player_count_limits(uint64_t minimum, uint64_t maximum);
+// 1 in single-player mode.
+uint64_t get_max_players();
+uint64_t get_num_players();
+bool has_minimum_players();
+
+// The caller keeps the index below kMaxPlayers.
+PlayerSlot& get_player_slot(int32_t index, bool in_progress);
+bool is_player_slot_valid(uint32_t index, bool in_progress);
+// Controller, Keyboard, or NoDevice for a free slot or one outside the table.
+InputDevice get_player_device_kind(uint32_t index, bool in_progress);
+
+void start_player_assignment();
+void cancel_player_assignment();
+void finish_player_assignment();
+bool is_assigning_players();
+void assign_keyboard_player();
+bool has_minimum_assigned_players();
+bool is_assignment_incomplete();
+bool is_next_player_to_assign(int32_t index);
+bool is_keyboard_assigned();
+// Nanoseconds; 0 outside the in-progress table.
+int64_t time_since_player_assigned(uint32_t index);
+
+void auto_assign_controller(SDL_GameController* controller);
+// Both tables keep the slots; only their controller goes.
+void unassign_controller(SDL_GameController* controller);
+// Run by the event handler after every event it handles.
+void assignment_handle_event(const SDL_Event& event);
+
+// An unlisted controller met in single-player mode; an equal identity
+// replaces the remembered copy.
+void remember_pending_controller(const ControllerIdentity& identity);
+std::size_t pending_controller_count();
+void register_pending_controllers();
+// The profile keyed by the identity's text, made with the controller defaults
+// when missing; -1 when the profile list is full.
+int32_t get_or_create_controller_profile(const ControllerIdentity& identity);
+
+// The profile state a start-up without a controls file has: the
+// single-player profiles with their defaults and the player profile table.
+void set_up_default_profiles();
+
+// Puts both tables, the flags and the pending controllers back to their
+// start; for tests.
+void reset_players();
+
+} // namespace xlateinput
