@@ -268,5 +268,147 @@ TEST_F(FilterProgramTest, PostProcessBlursAlongTheFlowThenExposesAndMapsTheRange
     }
 }
 
+Color instanceColor(int32_t id) {
+    uint32_t x = initRand(uint32_t(id), 0);
+    Color c = {0, 0, 0, 1};
+    for (int k = 0; k < 3; k++) {
+        x = x * 1664525u + 1013904223u;
+        c[k] = float(x & 0xFFFFFF) / 16777216.0f;
+    }
+    return c;
+}
+
+TEST_F(FilterProgramTest, VisualizationShowsEachBufferAndGreyForAnyOtherMode) {
+    constexpr uint32_t W = 4, H = 2;
+    RasterDescriptorSet set(library_->linearSamplers, library_->nearestSamplers, device_->getCapabilities().raytracing,
+                            device_.get());
+    // Buffers in the order of modes 1 to 16, mode 5 and 13 aside.
+    const uint32_t RasterDescriptorSet::*const members[] = {&RasterDescriptorSet::gShadingPosition,
+                                                            &RasterDescriptorSet::gShadingNormal,
+                                                            &RasterDescriptorSet::gShadingSpecular,
+                                                            &RasterDescriptorSet::gDiffuse,
+                                                            &RasterDescriptorSet::gInstanceId,
+                                                            &RasterDescriptorSet::gDirectLightAccum,
+                                                            &RasterDescriptorSet::gFilteredDirectLight,
+                                                            &RasterDescriptorSet::gIndirectLightAccum,
+                                                            &RasterDescriptorSet::gFilteredIndirectLight,
+                                                            &RasterDescriptorSet::gReflection,
+                                                            &RasterDescriptorSet::gRefraction,
+                                                            &RasterDescriptorSet::gTransparent,
+                                                            &RasterDescriptorSet::gFlow,
+                                                            &RasterDescriptorSet::gReactiveMask,
+                                                            &RasterDescriptorSet::gLockMask,
+                                                            &RasterDescriptorSet::gDepth};
+    std::vector<Image> images;
+    std::vector<std::unique_ptr<RenderTexture>> textures;
+    const std::vector<int32_t> ids = {-1, 0, 7, 123456, -5, 3, 99, 2};
+    for (uint32_t mode = 1; mode <= 16; mode++) {
+        images.emplace_back(W, H, 20 + mode, mode == 2 ? -1.0f : 0.0f, 1.0f);
+        textures.push_back(mode == 5 ? texture(RenderFormat::R32_SINT, W, H, ids.data()) : upload(images.back()));
+        set.descriptorSet->setTexture(set.*members[mode - 1], textures.back().get(), RenderTextureLayout::GENERAL);
+    }
+    const Color marked = {0x40 / 255.0f, 0x40 / 255.0f, 0x40 / 255.0f, 0x40 / 255.0f};
+    for (const int32_t mode : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17, -3}) {
+        RaytracingParams params = {};
+        params.resolution[0] = W;
+        params.resolution[1] = H;
+        params.visualizationMode = mode;
+        auto constants = buffer(&params, sizeof(params), RenderBufferFlags::CONSTANT);
+        set.descriptorSet->setBuffer(set.RtParams, constants.get());
+        const std::vector<uint8_t> bytes(W * H * 4, 0x40);
+        auto target = texture(RenderFormat::R8G8B8A8_UNORM, W, H, bytes.data(), RenderTextureFlags::RENDER_TARGET);
+        draw(library_->visualization, {set.descriptorSet.get()}, nullptr, target.get(), W, H);
+        const auto result = unitColors(readTexture<uint8_t>(*target, RenderFormat::R8G8B8A8_UNORM, W, H));
+        for (uint32_t y = 0; y < H; y++) {
+            for (uint32_t x = 0; x < W; x++) {
+                Color expected = {0.5f, 0.5f, 0.5f, 1.0f};
+                if (mode >= 1 && mode <= 16 && mode != 5) {
+                    const Color c = images[mode - 1].at(x, y);
+                    const bool gamma = mode == 4 || (mode >= 6 && mode <= 9);
+                    const bool grey = mode >= 14;
+                    expected = mode == 2 ? Color{c[0] * 0.5f + 0.5f, c[1] * 0.5f + 0.5f, c[2] * 0.5f + 0.5f, 1}
+                               : gamma   ? gammaOf(c, 1.0f / 2.2f)
+                               : grey    ? Color{c[0], c[0], c[0], 1}
+                                         : c;
+                    expected[3] = 1.0f;
+                } else if (mode == 5) {
+                    // A negative id is transparent: the target keeps what it had.
+                    const int32_t id = ids[y * W + x];
+                    expected = id < 0 ? marked : instanceColor(id);
+                }
+                expectColor(&result[(y * W + x) * 4], expected,
+                            "mode " + std::to_string(mode) + " pixel " + std::to_string(x) + "," + std::to_string(y),
+                            0.6f / 255.0f);
+            }
+        }
+        std::erase(shaderTextures_, target.get());
+        std::erase(shaderBuffers_, constants.get());
+    }
+}
+
+TEST_F(FilterProgramTest, VideoInterfaceShowsOnlyThePictureOfALargerTexture) {
+    constexpr uint32_t TW = 8, TH = 6, PW = 5, PH = 4, W = 10, H = 8;
+    std::vector<uint8_t> texels(TW * TH * 4);
+    for (uint32_t y = 0; y < TH; y++) {
+        for (uint32_t x = 0; x < TW; x++) {
+            const uint32_t i = (y * TW + x) * 4;
+            const bool picture = x < PW && y < PH;
+            for (uint32_t c = 0; c < 4; c++) {
+                // Beyond the picture the texture holds bright red.
+                texels[i + c] = picture ? uint8_t(initRand(i + c, 0x71)) : uint8_t(c == 0 || c == 3 ? 255 : 0);
+            }
+        }
+    }
+    auto input = texture(RenderFormat::R8G8B8A8_UNORM, TW, TH, texels.data());
+    const auto texel = [&](int64_t x, int64_t y) {
+        return unorm8(texels,
+                      size_t(std::clamp<int64_t>(y, 0, TH - 1)) * TW + size_t(std::clamp<int64_t>(x, 0, TW - 1)));
+    };
+    struct Row {
+        const PipelineEntry& entry;
+        const RenderSampler* sampler;
+        bool linear;
+        const char* name;
+    };
+    const Row rows[] = {
+        {library_->videoInterfaceNearest, library_->nearestSamplers.borderBorder.get(), false, "nearest"},
+        {library_->videoInterfaceLinear, library_->linearSamplers.borderBorder.get(), true, "linear"},
+        // Two target pixels per source pixel: the edge smoothing lands every
+        // pixel on its source texel's centre.
+        {library_->videoInterfacePixel, library_->linearSamplers.borderBorder.get(), false, "pixel"},
+    };
+    for (const Row& row : rows) {
+        auto target =
+            strata::test::makeTexture(*device_, RenderFormat::B8G8R8A8_UNORM, RenderTextureFlags::RENDER_TARGET, W, H);
+        VideoInterfaceDescriptorSet set(row.sampler, device_.get());
+        set.descriptorSet->setTexture(set.gInput, input.get(), RenderTextureLayout::GENERAL);
+        const VideoInterfaceCB constants = {{float(PW), float(PH)}, {float(TW), float(TH)}, 2.0f};
+        draw(row.entry, {set.descriptorSet.get()}, &constants, target.get(), W, H);
+        const auto result = unitColors(readTexture<uint8_t>(*target, RenderFormat::B8G8R8A8_UNORM, W, H));
+        for (uint32_t y = 0; y < H; y++) {
+            for (uint32_t x = 0; x < W; x++) {
+                // In texels of the source; the sample is kept half a texel inside the picture.
+                const float qx = std::clamp((x + 0.5f) / W * PW, 0.5f, PW - 0.5f);
+                const float qy = std::clamp((y + 0.5f) / H * PH, 0.5f, PH - 0.5f);
+                Color c;
+                if (row.linear) {
+                    const float u = qx - 0.5f, v = qy - 0.5f;
+                    const int64_t i = int64_t(std::floor(u)), j = int64_t(std::floor(v));
+                    c = mixed(mixed(texel(i, j), texel(i + 1, j), u - i),
+                              mixed(texel(i, j + 1), texel(i + 1, j + 1), u - i), v - j);
+                } else {
+                    c = texel(int64_t(qx), int64_t(qy));
+                }
+                const Color expected = {c[0] * c[0], c[1] * c[1], c[2] * c[2], 1.0f};
+                const float* bgra = &result[(y * W + x) * 4];
+                const float actual[4] = {bgra[2], bgra[1], bgra[0], bgra[3]};
+                expectColor(actual, expected,
+                            std::string(row.name) + " pixel " + std::to_string(x) + "," + std::to_string(y),
+                            (row.linear ? 1.5f : 0.6f) / 255.0f);
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace Glint::test
