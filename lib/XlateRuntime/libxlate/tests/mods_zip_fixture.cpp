@@ -30,28 +30,51 @@ void run(const std::string& command) {
     }
 }
 
+// Debian's interpreter (scripts/install-deps) starts in a fraction of the
+// time of a version manager's shim found earlier on PATH.
+std::string python() {
+    std::error_code ec;
+    return fs::exists("/usr/bin/python3", ec) ? "/usr/bin/python3" : "python3";
+}
+
 } // namespace
 
-void write_zip(const fs::path& path, const std::vector<ZipMember>& members) {
-    const fs::path list = path.string() + ".members";
+void write_zips(const std::vector<std::pair<fs::path, std::vector<ZipMember>>>& archives) {
+    if (archives.empty()) {
+        return;
+    }
+    const fs::path list = archives.front().first.string() + ".members";
     {
         std::ofstream out(list);
-        for (const ZipMember& m : members) {
-            out << to_hex(m.name) << ' ' << (m.data.empty() ? "-" : to_hex(m.data)) << ' ' << (m.deflate ? 8 : 0)
-                << '\n';
+        for (const auto& [path, members] : archives) {
+            out << "archive " << to_hex(path.string()) << '\n';
+            for (const ZipMember& m : members) {
+                out << to_hex(m.name) << ' ' << (m.data.empty() ? "-" : to_hex(m.data)) << ' ' << (m.deflate ? 8 : 0)
+                    << '\n';
+            }
         }
     }
-    const fs::path script = path.string() + ".py";
+    const fs::path script = list.string() + ".py";
+    // One interpreter start for the whole batch.
     xlate::test::write_text(script, "import sys, zipfile\n"
-                                    "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                                    "    for line in open(sys.argv[2]):\n"
-                                    "        name, data, method = line.split()\n"
-                                    "        info = zipfile.ZipInfo(bytes.fromhex(name).decode('utf-8'))\n"
-                                    "        info.compress_type = int(method)\n"
-                                    "        z.writestr(info, b'' if data == '-' else bytes.fromhex(data))\n");
-    run("python3 '" + script.string() + "' '" + path.string() + "' '" + list.string() + "'");
+                                    "z = None\n"
+                                    "for line in open(sys.argv[1]):\n"
+                                    "    a, b = line.split()[:2]\n"
+                                    "    if a == 'archive':\n"
+                                    "        if z: z.close()\n"
+                                    "        z = zipfile.ZipFile(bytes.fromhex(b).decode('utf-8'), 'w')\n"
+                                    "        continue\n"
+                                    "    info = zipfile.ZipInfo(bytes.fromhex(a).decode('utf-8'))\n"
+                                    "    info.compress_type = int(line.split()[2])\n"
+                                    "    z.writestr(info, b'' if b == '-' else bytes.fromhex(b))\n"
+                                    "if z: z.close()\n");
+    run(python() + " '" + script.string() + "' '" + list.string() + "'");
     fs::remove(list);
     fs::remove(script);
+}
+
+void write_zip(const fs::path& path, const std::vector<ZipMember>& members) {
+    write_zips({{path, members}});
 }
 
 std::string zip_bytes(const std::vector<ZipMember>& members) {
@@ -64,6 +87,34 @@ std::string zip_bytes(const std::vector<ZipMember>& members) {
 
 void zip_folder(const fs::path& folder, const fs::path& archive, const std::string& options) {
     run("cd '" + folder.string() + "' && zip -q " + options + " -r '" + fs::absolute(archive).string() + "' .");
+}
+
+void set_declared_size(const fs::path& path, const std::string& entry_name, uint32_t size) {
+    std::string bytes = xlate::test::read_text(path);
+    const auto put32 = [&bytes](std::size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        }
+    };
+    // (signature, offset of the size field, offset of the name)
+    const struct {
+        const char* signature;
+        std::size_t size_at;
+        std::size_t name_at;
+    } headers[] = {{"PK\x03\x04", 22, 30}, {"PK\x01\x02", 24, 46}};
+    int patched = 0;
+    for (const auto& h : headers) {
+        for (std::size_t at = bytes.find(h.signature); at != std::string::npos; at = bytes.find(h.signature, at + 1)) {
+            if (bytes.compare(at + h.name_at, entry_name.size(), entry_name) == 0) {
+                put32(at + h.size_at, size);
+                ++patched;
+            }
+        }
+    }
+    if (patched != 2) {
+        throw std::runtime_error("entry not found twice in " + path.string());
+    }
+    xlate::test::write_text(path, bytes);
 }
 
 std::string manifest_json(const std::string& id, const std::string& extra) {

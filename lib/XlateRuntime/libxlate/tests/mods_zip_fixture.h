@@ -3,8 +3,10 @@
 // fails the test that asked for it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace xlate::mods::test {
@@ -17,10 +19,15 @@ struct ZipMember {
 
 // Writes the archive with Python's zipfile; names are stored as given.
 void write_zip(const std::filesystem::path& path, const std::vector<ZipMember>& members);
+// Several archives with one start of the interpreter.
+void write_zips(const std::vector<std::pair<std::filesystem::path, std::vector<ZipMember>>>& archives);
 // The bytes of such an archive.
 std::string zip_bytes(const std::vector<ZipMember>& members);
 // Runs "zip <options> -r <archive> ." inside the folder.
 void zip_folder(const std::filesystem::path& folder, const std::filesystem::path& archive, const std::string& options);
+// Rewrites the uncompressed size the archive declares for one entry, in its
+// local header and in the central directory.
+void set_declared_size(const std::filesystem::path& path, const std::string& entry_name, uint32_t size);
 // A "mod.json" for the registered game, with extra members spliced in.
 std::string manifest_json(const std::string& id, const std::string& extra = {});
 
