@@ -1,8 +1,5 @@
 // The reference rasteriser's blend, coverage, scissor and textures; SDL
 // events through the glue; and the golden images of a focus walk.
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include <SDL.h>
@@ -85,39 +82,6 @@ TEST(DocRaster, TexturesSampleAndPlaceholdersBehave) {
     EXPECT_FALSE(r.LoadTexture(broken, size, "broken"));
     EXPECT_EQ(broken, 77u);
 }
-
-class SdlQueue : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    }
-    void TearDown() override { SDL_Quit(); }
-
-    // Pushes the event into SDL's queue and hands what comes out to the glue.
-    static bool Pump(Context& context, SDL_Event event) {
-        if (SDL_PushEvent(&event) != 1) {
-            ADD_FAILURE() << SDL_GetError();
-            return false;
-        }
-        SDL_Event out;
-        bool handled = false;
-        while (SDL_PollEvent(&out)) {
-            handled |= ProcessSdlEvent(context, out);
-        }
-        return handled;
-    }
-
-    static SDL_Event Key(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.state = SDL_PRESSED;
-        e.key.keysym.sym = key;
-        e.key.keysym.mod = mod;
-        return e;
-    }
-};
 
 TEST_F(SdlQueue, KeyIdentifiersOfTheKeysTheMenusUse) {
     const struct {
@@ -242,35 +206,8 @@ struct FocusScene : EventListener {
     }
 };
 
-// Differing pixels between two PNG files by ImageMagick, or -1.
-long CountDifferentPixels(const std::filesystem::path& a, const std::filesystem::path& b) {
-    const std::string command = "compare -metric AE '" + a.string() + "' '" + b.string() + "' null: 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        return -1;
-    }
-    char buffer[256] = {};
-    const size_t n = fread(buffer, 1, sizeof buffer - 1, pipe);
-    const int status = pclose(pipe);
-    buffer[n] = '\0';
-    char* end = nullptr;
-    const long count = std::strtol(buffer, &end, 10);
-    // compare exits 1 for different images, 2 for trouble.
-    return (end == buffer || WEXITSTATUS(status) > 1) ? -1 : count;
-}
-
 TEST_F(SdlQueue, TabMovesTheHighlightAndReturnClicksMatchingTheGoldens) {
-    if (std::system("command -v compare >/dev/null 2>&1") != 0) {
-        const char* ci = std::getenv("CI");
-        if (ci && std::string(ci) == "true") {
-            FAIL() << "ImageMagick's compare is missing (scripts/install-deps installs imagemagick)";
-        }
-        GTEST_SKIP() << "ImageMagick's compare is missing";
-    }
-    const std::filesystem::path golden_dir = XLATEUI_GOLDEN_DIR;
-    const std::filesystem::path out_dir = std::filesystem::temp_directory_path() / "xlateui_doc_goldens";
-    std::filesystem::create_directories(out_dir);
-    const bool write_goldens = std::getenv("XLATEUI_WRITE_GOLDENS") != nullptr;
+    REQUIRE_IMAGE_COMPARE();
 
     FocusScene scene;
     const struct {
@@ -288,12 +225,7 @@ TEST_F(SdlQueue, TabMovesTheHighlightAndReturnClicksMatchingTheGoldens) {
             ASSERT_TRUE(Pump(scene.context, Key(step.key, step.mod)));
         }
         scene.Draw();
-        const std::filesystem::path out = out_dir / (std::string(step.name) + ".png");
-        const std::filesystem::path golden = golden_dir / (std::string(step.name) + ".png");
-        ASSERT_EQ(scene.raster.WritePng(write_goldens ? golden : out), RasterError::None);
-        if (!write_goldens) {
-            EXPECT_EQ(CountDifferentPixels(golden, out), 0) << out;
-        }
+        CheckGolden(scene.raster, step.name);
     }
     EXPECT_EQ(scene.context.GetFocusElement(), scene.boxes[0]);
 }
