@@ -3,6 +3,7 @@
 #include "audio_output.h"
 #include "rsp_microcode.h"
 #include "shell_callbacks.h"
+#include "xlateui/input.h"
 #include "xlateui/program_config.h"
 
 namespace brx {
@@ -15,6 +16,8 @@ CallbackRecords make_callback_records() {
     r.audio.queue_samples = queue_samples;
     r.audio.get_frames_remaining = get_frames_remaining;
     r.audio.set_frequency = set_frequency;
+    r.input.poll_input = xlateinput::poll_input;
+    r.input.get_input = xlateinput::get_input;
     r.input.get_connected_device_info = get_connected_device_info;
     r.gfx.create_gfx = create_gfx;
     r.gfx.create_window = create_window;

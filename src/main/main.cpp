@@ -22,6 +22,7 @@
 #include "xlate/mod_exports.h"
 #include "xlate/runtime.h"
 #include "xlateui/input.h"
+#include "xlateui/input_players.h"
 #include "xlateui/launcher.h"
 #include "xlateui/program_config.h"
 
@@ -52,7 +53,11 @@ int main(int argc, char** argv) {
     xlate::overlays::register_base_exports(kBaseExports);
     xlate::overlays::register_base_events(kBaseEvents);
     brx::register_program_patch_symbols();
+    xlateinput::set_single_player_mode(false);
+    xlateinput::set_player_count_limits(1, 4);
     xlateinput::set_program_default_bindings();
+    // No controls file is read yet: the profiles start as a load without one leaves them.
+    xlateinput::set_up_default_profiles();
     {
         const std::filesystem::path folder = xlateui::get_app_folder_path();
         std::error_code ec;

@@ -4,6 +4,7 @@
 #include "callbacks.h"
 #include "rsp_microcode.h"
 #include "shell_callbacks.h"
+#include "xlateui/input.h"
 #include "xlateui/program_config.h"
 
 namespace brx::test {
@@ -18,6 +19,8 @@ TEST(CallbackRecords, EachSlotHoldsTheShellsFunctionOrNothing) {
     EXPECT_EQ(r.audio.queue_samples, &queue_samples);
     EXPECT_EQ(r.audio.get_frames_remaining, &get_frames_remaining);
     EXPECT_EQ(r.audio.set_frequency, &set_frequency);
+    EXPECT_EQ(r.input.poll_input, &xlateinput::poll_input);
+    EXPECT_EQ(r.input.get_input, &xlateinput::get_input);
     EXPECT_EQ(r.input.get_connected_device_info, &get_connected_device_info);
     EXPECT_EQ(r.gfx.create_gfx, &create_gfx);
     EXPECT_EQ(r.gfx.create_window, &create_window);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "xlateui/input_n64.h"
 #include "xlateui/input_players.h"
 #include "xlateui/input_profiles.h"
+#include "xlateui/input_settings.h"
 
 namespace xlateinput::test {
 
@@ -114,6 +116,23 @@ TEST_F(N64State, TheDeadZoneIsSquareAndRescalesTheRest) {
     xlateinput::apply_joystick_deadzone(1.0f, -1.0f, &x, &y);
     EXPECT_EQ(x, 0.0f);
     EXPECT_EQ(y, 0.0f);
+}
+
+TEST_F(N64State, TheSettingIsReadOnEveryCallAndItsGetterThrowsWithoutTheGroup) {
+    pad->set_axis(SDL_CONTROLLER_AXIS_LEFTX, raw(0.5f));
+    general.set_deadzone(20.0);
+    EXPECT_NEAR(read().x, 0.3f / 0.8f, 1e-4f);
+    xlateui::config::install_general_config(nullptr);
+    try {
+        xlateui::config::get_joystick_deadzone();
+        ADD_FAILURE() << "no error without the general group";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "General config has not been created yet. Call create_general_tab() first.");
+    }
+    EXPECT_THROW(xlateui::config::has_rumble_strength_option(), std::runtime_error);
+    // The game's read goes on with the page's default of 5 %.
+    EXPECT_NEAR(read().x, 0.45f / 0.95f, 1e-4f);
+    xlateui::config::install_general_config(&general.group);
 }
 
 TEST_F(N64State, TheKeyboardAddsToTheStickWithoutADeadZoneAndTheSumIsClamped) {

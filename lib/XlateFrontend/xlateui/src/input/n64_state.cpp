@@ -17,6 +17,8 @@ namespace xlateinput {
 
 namespace {
 
+constexpr float kDefaultDeadzone = 0.05f;
+
 using ProfileBindings = std::array<std::array<InputBinding, kBindingSlots>, kGameInputCount>;
 
 struct ButtonBit {
@@ -127,7 +129,14 @@ bool get_input(int port, uint16_t* buttons, float* x, float* y) {
         float cx = 0.0f;
         float cy = 0.0f;
         stick_of(port, controller, cx, cy);
-        apply_joystick_deadzone(cx, cy, &sx, &sy);
+        // The game thread must not end the program before the settings
+        // pages exist; until then the page's default applies.
+        if (xlateui::config::has_general_config()) {
+            apply_joystick_deadzone(cx, cy, &sx, &sy);
+        } else {
+            sx = apply_deadzone(cx, kDefaultDeadzone);
+            sy = apply_deadzone(cy, kDefaultDeadzone);
+        }
     }
     if (has_keyboard) {
         word |= buttons_of(port, keyboard);
