@@ -213,7 +213,7 @@ extern "C" void func_80003700(uint8_t* rdram, xlate_context* ctx) {
 
     const uint32_t most = rd_u32(rdram, kAudioMostSamples);
     for (uint32_t i = 0; i < kAudioFrameCount; i++) {
-        const uint32_t frame = audio_alloc(rdram, ctx, stack, 1, kAudioFrameSize);
+        const uint32_t frame = audio_alloc(rdram, ctx, stack, 1, AudioFrame::size);
         wr_u32(rdram, kAudioFrames + 4 * i, frame);
         xlate::write(rdram, AudioFrame::done_message.at(frame), SchedulerMessage::type,
                      SchedulerMessageType::task_done);

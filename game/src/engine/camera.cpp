@@ -98,6 +98,6 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800016F8, 0x2C, func_800016F8
 
 // Keeps the frame's perspective normalisation for its display lists.
 extern "C" void func_80001724(uint8_t* rdram, xlate_context* ctx) {
-    xlate::wr_u16(rdram, arg(ctx, 0) + kFramePerspNorm, static_cast<uint16_t>(arg(ctx, 1)));
+    xlate::write(rdram, arg(ctx, 0), FrameRecord::persp_norm, static_cast<uint16_t>(arg(ctx, 1)));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80001724, 0xC, func_80001724);

@@ -42,28 +42,32 @@ uint32_t entry_address(int32_t i) { return kDrawList + 4 * static_cast<uint32_t>
 
 uint32_t entry(const uint8_t* rdram, int32_t i) { return xlate::rd_u32(rdram, entry_address(i)); }
 
-float key_of(const uint8_t* rdram, uint32_t record) { return xlate::rd_f32(rdram, record + kDrawRecordDepthKey); }
+float key_of(const uint8_t* rdram, uint32_t record) {
+    return xlate::read(rdram, record, DrawRecord::depth_key);
+}
 
 float abs_of(float v) { return v < 0.0f ? -v : v; }
 
 // Places one registered record: draw matrix of its node, view position of the
 // centroid, and the key (bias and depth, plus the distance off the view axis).
 void place_record(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t record) {
-    float key = xlate::rd_f32(rdram, record + kDrawRecordDepthBias) * kDepthKeyScale;
-    xlate::wr_f32(rdram, record + kDrawRecordDepthKey, key);
-    const uint32_t node = xlate::rd_u32(rdram, record + kDrawRecordNode);
-    if (xlate::rd_u8(rdram, node + kSceneNodeFixed) != 0) {
+    float key = xlate::read(rdram, record, DrawRecord::depth_bias) * kDepthKeyScale;
+    xlate::write(rdram, record, DrawRecord::depth_key, key);
+    const uint32_t node = xlate::read(rdram, record, DrawRecord::node);
+    if (xlate::read(rdram, node, SceneNode::fixed) != 0) {
         return;
     }
-    multiply(rdram, ctx, node + kSceneNodeGlobalMatrix, kViewProjectionMatrix, node + kSceneNodeDrawMatrix);
-    transform_point(rdram, ctx, stack, node + kSceneNodeDrawMatrix, xlate::rd_f32(rdram, record + kDrawRecordCentroid),
-                    xlate::rd_f32(rdram, record + kDrawRecordCentroid + 4),
-                    xlate::rd_f32(rdram, record + kDrawRecordCentroid + 8), record + kDrawRecordViewPosition);
-    const float vx = xlate::rd_f32(rdram, record + kDrawRecordViewPosition);
-    const float vy = xlate::rd_f32(rdram, record + kDrawRecordViewPosition + 4);
-    const float vz = xlate::rd_f32(rdram, record + kDrawRecordViewPosition + 8);
+    multiply(rdram, ctx, xlate::address_of(node, SceneNode::global_matrix), kViewProjectionMatrix,
+             xlate::address_of(node, SceneNode::draw_matrix));
+    transform_point(
+        rdram, ctx, stack, xlate::address_of(node, SceneNode::draw_matrix),
+        xlate::read(rdram, record, DrawRecord::centroid, 0), xlate::read(rdram, record, DrawRecord::centroid, 1),
+        xlate::read(rdram, record, DrawRecord::centroid, 2), xlate::address_of(record, DrawRecord::view_position));
+    const float vx = xlate::read(rdram, record, DrawRecord::view_position, 0);
+    const float vy = xlate::read(rdram, record, DrawRecord::view_position, 1);
+    const float vz = xlate::read(rdram, record, DrawRecord::view_position, 2);
     key = (key + vz * kDepthKeyScale) + square_root(rdram, ctx, vx * vx + vy * vy);
-    xlate::wr_f32(rdram, record + kDrawRecordDepthKey, key);
+    xlate::write(rdram, record, DrawRecord::depth_key, key);
 }
 
 // Stable: an entry passes its predecessor only on a strictly greater key.
@@ -134,9 +138,9 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800022EC, 0x240, func_800022E
 // view's width and height; v0 = 1 when it does.
 extern "C" void func_8000252C(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t record = arg(ctx, 0);
-    const float vx = xlate::rd_f32(rdram, record + kDrawRecordViewPosition);
-    const float vy = xlate::rd_f32(rdram, record + kDrawRecordViewPosition + 4);
-    const float vz = xlate::rd_f32(rdram, record + kDrawRecordViewPosition + 8);
+    const float vx = xlate::read(rdram, record, DrawRecord::view_position, 0);
+    const float vy = xlate::read(rdram, record, DrawRecord::view_position, 1);
+    const float vz = xlate::read(rdram, record, DrawRecord::view_position, 2);
     const float d = vz + kViewTestEyeDistance;
     bool visible = false;
     if (d > 0.0f) {

@@ -89,7 +89,7 @@ constexpr uint32_t kLastListTaskFlags = kTaskTypeRspThenRdp | kTaskFlagLastOfFra
 
 // The OSTask of a list buffer's SchedulerTask.
 constexpr uint32_t os_task(uint32_t buffer) {
-    return buffer + kListBufferTask + kSchedulerTaskOsTask;
+    return SchedulerTask::task.at(DisplayListBuffer::task.at(buffer));
 }
 
 // ---- Collection ---------------------------------------------------------------------
@@ -138,24 +138,25 @@ uint32_t collected(const uint8_t* rdram, uint32_t slot, int32_t index) {
 }
 
 uint32_t kind_of(const uint8_t* rdram, uint32_t record) {
-    return rd_u32(rdram, record + kDrawRecordKind);
+    return xlate::read(rdram, record, DrawRecord::kind);
 }
 
 uint32_t node_of(const uint8_t* rdram, uint32_t record) {
-    return rd_u32(rdram, record + kDrawRecordNode);
+    return xlate::read(rdram, record, DrawRecord::node);
 }
 
 uint32_t next_in_chain(const uint8_t* rdram, uint32_t record) {
-    return rd_u32(rdram, record + kDrawRecordNext);
+    return xlate::read(rdram, record, DrawRecord::next);
 }
 
 uint32_t fixed_matrix(uint32_t record, uint32_t slot) {
-    return record + kDrawRecordFixedMatrix0 + brx::syslib::kMatrixBytes * slot;
+    return xlate::address_of(record, DrawRecord::fixed_matrix0) + brx::syslib::kMatrixBytes * slot;
 }
 
 // The node's draw matrix in fixed point into the record's matrix of the slot.
 void convert_matrix(uint8_t* rdram, xlate_context* ctx, uint32_t record, uint32_t slot) {
-    call(func_80013210, rdram, ctx, node_of(rdram, record) + kSceneNodeDrawMatrix, fixed_matrix(record, slot));
+    call(func_80013210, rdram, ctx, xlate::address_of(node_of(rdram, record), SceneNode::draw_matrix),
+         fixed_matrix(record, slot));
 }
 
 // ---- Writing lists ------------------------------------------------------------------
@@ -222,10 +223,10 @@ uint32_t vertex_loads(int32_t count) {
 // and its list call.
 uint32_t record_bytes(const uint8_t* rdram, uint32_t w) {
     uint32_t commands = 4;
-    if (rd_u32(rdram, w + kDrawRecordRangeVertices) != 0) {
-        commands += vertex_loads(rd_s16(rdram, w + kDrawRecordRangeCount));
+    if (xlate::read(rdram, w, DrawRecord::range_vertices) != 0) {
+        commands += vertex_loads(xlate::read(rdram, w, DrawRecord::range_count));
     }
-    if (rd_u32(rdram, w + kDrawRecordDisplayList) != 0) {
+    if (xlate::read(rdram, w, DrawRecord::display_list) != 0) {
         commands += 1;
     }
     return commands * kCommandBytes;
@@ -262,14 +263,14 @@ void put_chain(uint8_t* rdram, xlate_context* ctx, ListWriter& list, uint32_t r,
             list.put(dl::move_mem(dl::kMatrixPieceIndex[piece], dl::kMatrixPieceBytes),
                      physical(rdram, ctx, matrix + piece * dl::kMatrixPieceBytes));
         }
-        const uint32_t range = rd_u32(rdram, w + kDrawRecordRangeVertices);
+        const uint32_t range = xlate::read(rdram, w, DrawRecord::range_vertices);
         if (range != 0) {
             uint32_t a = physical(rdram, ctx, range);
-            int32_t count = rd_s16(rdram, w + kDrawRecordRangeCount);
-            int32_t first = rd_s16(rdram, w + kDrawRecordRangeSlot);
+            int32_t count = xlate::read(rdram, w, DrawRecord::range_count);
+            int32_t first = xlate::read(rdram, w, DrawRecord::range_slot);
             while (count > kVerticesPerLoad) {
                 list.put(dl::vertex_load(first, kVerticesPerLoad), a);
-                a += kVerticesPerLoad * kRspVertexSize;
+                a += kVerticesPerLoad * RspVertex::size;
                 first += kVerticesPerLoad;
                 count -= kVerticesPerLoad;
             }
@@ -278,7 +279,7 @@ void put_chain(uint8_t* rdram, xlate_context* ctx, ListWriter& list, uint32_t r,
     }
     w = r;
     for (uint32_t n = 0; n < records; n++, w = next_in_chain(rdram, w)) {
-        const uint32_t display_list = rd_u32(rdram, w + kDrawRecordDisplayList);
+        const uint32_t display_list = xlate::read(rdram, w, DrawRecord::display_list);
         if (display_list != 0) {
             list.put(kCallList, physical(rdram, ctx, display_list));
         }
@@ -299,7 +300,7 @@ extern "C" void func_800027A4(uint8_t* rdram, xlate_context* ctx) {
         const uint32_t r = rd_u32(rdram, kDrawList + 4 * static_cast<uint32_t>(i));
         const uint32_t layer_byte = kCollectedLayers + static_cast<uint32_t>(i);
         xlate::wr_u8(rdram, kCollectedFlags + static_cast<uint32_t>(i), 0);
-        const uint8_t layer = xlate::rd_u8(rdram, node_of(rdram, r) + kSceneNodeLayer);
+        const uint8_t layer = xlate::read(rdram, node_of(rdram, r), SceneNode::layer);
         xlate::wr_u8(rdram, layer_byte, layer);
         if (layer != 0 && (layer & kSceneLayerHidden) == 0 && kind_of(rdram, r) == kDrawRecordKindRange) {
             xlate::wr_u8(rdram, layer_byte, kRangeLayer);
@@ -337,9 +338,9 @@ extern "C" void func_800025C0(uint8_t* rdram, xlate_context* ctx) {
             }
         } else if (kind == kDrawRecordKindNode) {
             for (uint32_t w = r; w != 0; w = next_in_chain(rdram, w)) {
-                const uint32_t display_list = rd_u32(rdram, node_of(rdram, w) + kSceneNodeDisplayList);
+                const uint32_t display_list = xlate::read(rdram, node_of(rdram, w), SceneNode::display_list);
                 if (display_list != 0) {
-                    wr_u32(rdram, w + kDrawRecordDisplayList, display_list);
+                    xlate::write(rdram, w, DrawRecord::display_list, display_list);
                 }
                 convert_matrix(rdram, ctx, w, slot);
             }
@@ -378,10 +379,10 @@ extern "C" void func_80002B98(uint8_t* rdram, xlate_context* ctx) {
     ListWriter list(rdram, buffer, buffer, buffer + kListBufferListBytes);
     list.put(kMoveWordSegment0, 0);
     list.put(kMoveWordSegment1, physical(rdram, ctx, rd_u32(rdram, kGfxSetUpBlockWord)));
-    list.put(kMoveWordPerspNorm, xlate::rd_u16(rdram, frame + kFramePerspNorm));
+    list.put(kMoveWordPerspNorm, xlate::read(rdram, frame, FrameRecord::persp_norm));
     list.put(kCallList, kSetUpListAddress);
     if (first != 0) {
-        list.put(kColourImage, physical(rdram, ctx, rd_u32(rdram, frame + kFrameFramebuffer)));
+        list.put(kColourImage, physical(rdram, ctx, xlate::read(rdram, frame, FrameRecord::framebuffer)));
         if (rd_s16(rdram, kFirstListClearRequest) != 0) {
             xlate::wr_u16(rdram, kFirstListClearRequest, 0);
             put_clear(list);
@@ -445,7 +446,7 @@ extern "C" void func_80002EAC(uint8_t* rdram, xlate_context* ctx) {
     const int32_t index = rd_s16(rdram, kNextListBufferIndex);
     const uint32_t buffer = current_buffer(rdram);
     const uint32_t end = buffer + kListBufferListBytes;
-    const bool clear = last != 0 && xlate::rd_u16(rdram, frame + kFrameClearFlag) != 0;
+    const bool clear = last != 0 && xlate::read(rdram, frame, FrameRecord::clear_flag) != 0;
     const uint32_t need = (2 + (last != 0 ? 1 : 0) + (clear ? 1 + kClearCommands : 0)) * kCommandBytes;
     if (position < buffer || position > end - need) {
         // Only a caller outside the frame's builders gets here: the list is
@@ -459,7 +460,7 @@ extern "C" void func_80002EAC(uint8_t* rdram, xlate_context* ctx) {
     if (last != 0) {
         list.put(kPipeSync, 0);
         if (clear) {
-            list.put(kColourImage, physical(rdram, ctx, rd_u32(rdram, frame + kFrameNextFramebuffer)));
+            list.put(kColourImage, physical(rdram, ctx, xlate::read(rdram, frame, FrameRecord::next_framebuffer)));
             put_clear(list);
         }
     }
@@ -489,10 +490,10 @@ extern "C" void func_80002EAC(uint8_t* rdram, xlate_context* ctx) {
     xlate::write(rdram, os_task(buffer), OSTaskRecord::yield_data_ptr, rd_u32(rdram, kRspYieldBufferWord));
     xlate::write(rdram, os_task(buffer), OSTaskRecord::yield_data_size, kRspYieldBufferSize);
 
-    const uint32_t task = buffer + kListBufferTask;
-    wr_u32(rdram, task + kSchedulerTaskNext, 0);
-    wr_u32(rdram, task + kSchedulerTaskFlags, last != 0 ? kLastListTaskFlags : kListTaskFlags);
-    wr_u32(rdram, task + kSchedulerTaskFramebuffer, rd_u32(rdram, frame + kFrameFramebuffer));
+    const uint32_t task = xlate::address_of(buffer, DisplayListBuffer::task);
+    xlate::write(rdram, task, SchedulerTask::next, 0);
+    xlate::write(rdram, task, SchedulerTask::flags, last != 0 ? kLastListTaskFlags : kListTaskFlags);
+    xlate::write(rdram, task, SchedulerTask::framebuffer, xlate::read(rdram, frame, FrameRecord::framebuffer));
     call(func_80000618, rdram, ctx, task);
 
     const int32_t next_index = (index + 1) % static_cast<int32_t>(kListBufferCount);

@@ -44,7 +44,7 @@ constexpr uint32_t kModeChangeMask = 0x80401;
 constexpr uint32_t kVideoFeatures = 0x6A;
 
 // The record pool: 512 DrawRecords.
-constexpr uint32_t kRecordPoolBytes = kDrawRecordCapacity * kDrawRecordSize;
+constexpr uint32_t kRecordPoolBytes = kDrawRecordCapacity * DrawRecord::size;
 
 // Tasks outstanding at most, and retraces a frame lasts at least.
 constexpr int32_t kMostOutstanding = 4;
@@ -81,21 +81,21 @@ struct GfxThreadState {
 // One message of the client queue, by its type.
 void take_client_message(uint8_t* rdram, xlate_context* ctx, uint32_t message_slot, GfxThreadState& state) {
     call(xlate::os::osRecvMesg, rdram, ctx, kGfxClientQueue, message_slot, kestrel::kMesgBlock);
-    switch (rd_s16(rdram, rd_u32(rdram, message_slot) + kSchedulerMessageType)) {
-    case kSchedulerMessageRetrace:
-        state.retraces += 1;
-        break;
-    case kSchedulerMessageTaskDone:
-        state.outstanding -= 1;
-        break;
-    case kSchedulerMessagePreReset:
-        state.outstanding += kPreResetOutstanding;
-        ctx->f12.fl = kPreResetVerticalScale;
-        func_80013D00(rdram, ctx);
-        wr_u32(rdram, kPreResetSeen, 1);
-        break;
-    default:
-        break;
+    switch (xlate::read(rdram, rd_u32(rdram, message_slot), SchedulerMessage::type)) {
+        case SchedulerMessageType::retrace:
+            state.retraces += 1;
+            break;
+        case SchedulerMessageType::task_done:
+            state.outstanding -= 1;
+            break;
+        case SchedulerMessageType::pre_reset:
+            state.outstanding += kPreResetOutstanding;
+            ctx->f12.fl = kPreResetVerticalScale;
+            func_80013D00(rdram, ctx);
+            wr_u32(rdram, kPreResetSeen, 1);
+            break;
+        default:
+            break;
     }
 }
 
@@ -144,12 +144,13 @@ extern "C" void func_800014B0(uint8_t* rdram, xlate_context* ctx) {
         call(xlate::os::osViBlack, rdram, ctx, 1);
 
         for (uint32_t k = 0; k < kListBufferCount; k++) {
-            const uint32_t buffer = allocate(rdram, ctx, kListBufferSize);
+            const uint32_t buffer = allocate(rdram, ctx, DisplayListBuffer::size);
             wr_u32(rdram, kListBuffers + 4 * k, buffer);
-            xlate::wr_u16(rdram, buffer + kListBufferDoneMessage + kSchedulerMessageType,
-                          static_cast<uint16_t>(kSchedulerMessageTaskDone));
-            wr_u32(rdram, buffer + kListBufferTask + kSchedulerTaskReplyQueue, kGfxClientQueue);
-            wr_u32(rdram, buffer + kListBufferTask + kSchedulerTaskReplyMessage, buffer + kListBufferDoneMessage);
+            xlate::write(rdram, DisplayListBuffer::done_message.at(buffer), SchedulerMessage::type,
+                         SchedulerMessageType::task_done);
+            const uint32_t task = DisplayListBuffer::task.at(buffer);
+            xlate::write(rdram, task, SchedulerTask::reply_queue, kGfxClientQueue);
+            xlate::write(rdram, task, SchedulerTask::reply_message, DisplayListBuffer::done_message.at(buffer));
         }
         wr_u32(rdram, kDrawRecordPoolWord, allocate(rdram, ctx, kRecordPoolBytes));
     }
@@ -163,8 +164,8 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800014B0, 0x280, func_800014B
 // request word goes back to none.
 extern "C" void func_80003388(uint8_t* rdram, xlate_context* ctx) {
     wr_u32(rdram, kGfxRequestedFrame, 0);
-    xlate::wr_u16(rdram, arg(ctx, 0) + kFrameClearFlag, 1);
-    xlate::wr_u16(rdram, arg(ctx, 1) + kFrameClearFlag, 1);
+    xlate::write(rdram, arg(ctx, 0), FrameRecord::clear_flag, 1);
+    xlate::write(rdram, arg(ctx, 1), FrameRecord::clear_flag, 1);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003388, 0x18, func_80003388);
 
@@ -199,8 +200,9 @@ extern "C" void func_80003450(uint8_t* rdram, xlate_context* ctx) {
         if (frame != 0) {
             const int32_t i = rd_s16(rdram, kNextFramebufferIndex);
             const int32_t following = (i + 1) % static_cast<int32_t>(kFramebufferCount);
-            wr_u32(rdram, frame + kFrameFramebuffer, rd_u32(rdram, kFramebuffers + 4 * static_cast<uint32_t>(i)));
-            wr_u32(rdram, frame + kFrameNextFramebuffer,
+            xlate::write(rdram, frame, FrameRecord::framebuffer,
+                         rd_u32(rdram, kFramebuffers + 4 * static_cast<uint32_t>(i)));
+            wr_u32(rdram, xlate::address_of(frame, FrameRecord::next_framebuffer),
                    rd_u32(rdram, kFramebuffers + 4 * static_cast<uint32_t>(following)));
             xlate::wr_u16(rdram, kNextFramebufferIndex, static_cast<uint16_t>(following));
             call(func_800027A4, rdram, ctx, static_cast<uint32_t>(rd_s16(rdram, kMatrixSlot)));

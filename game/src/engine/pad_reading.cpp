@@ -57,19 +57,19 @@ uint32_t port_bit(int port) {
 }
 
 uint32_t handle_of(int port) {
-    return kRumblePakHandles + static_cast<uint32_t>(port) * brx::syslib::kPakHandleSize;
+    return kRumblePakHandleBlock.at(static_cast<uint32_t>(port));
 }
 
 uint32_t status_of(int port) {
-    return kControllerStatuses + static_cast<uint32_t>(port) * brx::syslib::kControllerStatusSize;
+    return kControllerStatusBlock.at(static_cast<uint32_t>(port));
 }
 
 uint32_t pad_of(uint32_t array, int port) {
-    return array + static_cast<uint32_t>(port) * brx::syslib::kControllerPadSize;
+    return array + static_cast<uint32_t>(port) * brx::syslib::ControllerPad::size;
 }
 
 uint32_t record_of(int port) {
-    return kPadRecords + static_cast<uint32_t>(port) * kPadRecordSize;
+    return kPadRecordBlock.at(static_cast<uint32_t>(port));
 }
 
 uint32_t port_byte(uint32_t array, int port) {
@@ -154,21 +154,21 @@ void fill_pad_records(uint8_t* rdram) {
     for (int port = 0; port < kPadPorts; port++) {
         const uint32_t current = pad_of(kCurrentPads, port);
         const uint32_t record = record_of(port);
-        if (rd_u8(rdram, current + kControllerPadError) == 0 && (connected & port_bit(port)) != 0) {
-            const uint16_t now = rd_u16(rdram, current + kControllerPadButtons);
-            const uint16_t before = rd_u16(rdram, pad_of(kPreviousPads, port) + kControllerPadButtons);
+        if (xlate::read(rdram, current, ControllerPad::error) == 0 && (connected & port_bit(port)) != 0) {
+            const uint16_t now = xlate::read(rdram, current, ControllerPad::buttons);
+            const uint16_t before = xlate::read(rdram, pad_of(kPreviousPads, port), ControllerPad::buttons);
             const auto changed = static_cast<uint16_t>(now ^ before);
-            wr_u16(rdram, record + kPadRecordHeld, now);
-            wr_u16(rdram, record + kPadRecordPressed, changed & now);
-            wr_u16(rdram, record + kPadRecordReleased, changed & before);
-            wr_u8(rdram, record + kPadRecordStickX, rd_u8(rdram, current + kControllerPadStickX));
-            wr_u8(rdram, record + kPadRecordStickY, rd_u8(rdram, current + kControllerPadStickY));
+            xlate::write(rdram, record, PadRecord::held, now);
+            xlate::write(rdram, record, PadRecord::pressed, changed & now);
+            xlate::write(rdram, record, PadRecord::released, changed & before);
+            xlate::write(rdram, record, PadRecord::stick_x, xlate::read(rdram, current, ControllerPad::stick_x));
+            xlate::write(rdram, record, PadRecord::stick_y, xlate::read(rdram, current, ControllerPad::stick_y));
         } else {
-            wr_u16(rdram, record + kPadRecordHeld, 0);
-            wr_u16(rdram, record + kPadRecordPressed, 0);
-            wr_u16(rdram, record + kPadRecordReleased, 0);
-            wr_u8(rdram, record + kPadRecordStickX, 0);
-            wr_u8(rdram, record + kPadRecordStickY, 0);
+            xlate::write(rdram, record, PadRecord::held, 0);
+            xlate::write(rdram, record, PadRecord::pressed, 0);
+            xlate::write(rdram, record, PadRecord::released, 0);
+            xlate::write(rdram, record, PadRecord::stick_x, 0);
+            xlate::write(rdram, record, PadRecord::stick_y, 0);
         }
     }
 }
@@ -178,7 +178,7 @@ void fill_pad_records(uint8_t* rdram) {
 // Controller initialisation, before the file table loads.
 extern "C" void func_800052B0(uint8_t* rdram, xlate_context* ctx) {
     for (int port = 0; port < kPadPorts; port++) {
-        wr_u32(rdram, record_of(port) + kPadRecordStatus, status_of(port));
+        xlate::write(rdram, record_of(port), PadRecord::status, status_of(port));
     }
 
     const brx::StackFrame stack(ctx, kInitFrame);
@@ -218,7 +218,7 @@ extern "C" void func_8000544C(uint8_t* rdram, xlate_context* ctx) {
     }
     // The read the previous call started.
     wait_for_si(rdram, ctx);
-    for (uint32_t offset = 0; offset < kPadPorts * brx::syslib::kControllerPadSize; offset += 4) {
+    for (uint32_t offset = 0; offset < kPadPorts * brx::syslib::ControllerPad::size; offset += 4) {
         wr_u32(rdram, kPreviousPads + offset, rd_u32(rdram, kCurrentPads + offset));
     }
     call(func_80017DF4, rdram, ctx, kCurrentPads);
@@ -285,7 +285,7 @@ extern "C" void func_800058E8(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t bit = port_bit(port);
     const uint8_t before = rd_u8(rdram, kRumblePakPresent);
     wr_u8(rdram, kRumblePakPresent, static_cast<uint8_t>(before & ~bit));
-    const uint16_t type = rd_u16(rdram, status_of(port) + brx::syslib::kControllerStatusType);
+    const uint16_t type = xlate::read(rdram, status_of(port), brx::syslib::ControllerStatus::type);
     if ((rd_u8(rdram, kConnectedPorts) & bit) == 0 || (type & kTypeAccessoryConnector) == 0) {
         return;
     }

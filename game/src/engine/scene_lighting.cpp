@@ -55,8 +55,9 @@ void light_node(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uin
     const uint32_t point = stack.at(kPoint);
     const uint32_t origin = stack.at(kOrigin);
     const uint32_t normal = stack.at(kNormal);
-    const Vector centroid = read_vector(rdram, first + kDrawRecordCentroid);
-    transform_point(rdram, ctx, stack, node + kSceneNodeGlobalMatrix, centroid.x, centroid.y, centroid.z, point);
+    const Vector centroid = read_vector(rdram, xlate::address_of(first, DrawRecord::centroid));
+    transform_point(rdram, ctx, stack, xlate::address_of(node, SceneNode::global_matrix), centroid.x, centroid.y,
+                    centroid.z, point);
     const Vector light = read_vector(rdram, kLightPosition);
     const Vector at = read_vector(rdram, point);
     write_vector(rdram, point, {light.x - at.x, light.y - at.y, light.z - at.z});
@@ -65,24 +66,24 @@ void light_node(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uin
     const uint8_t scale = xlate::rd_u8(rdram, kLightScale);
     const uint8_t ambient = xlate::rd_u8(rdram, kLightAmbient);
 
-    for (uint32_t w = first; w != 0; w = xlate::rd_u32(rdram, w + kDrawRecordNext)) {
-        const uint32_t global = xlate::rd_u32(rdram, w + kDrawRecordNode) + kSceneNodeGlobalMatrix;
+    for (uint32_t w = first; w != 0; w = xlate::read(rdram, w, DrawRecord::next)) {
+        const uint32_t global = xlate::address_of(xlate::read(rdram, w, DrawRecord::node), SceneNode::global_matrix);
         transform_point(rdram, ctx, stack, global, 0.0f, 0.0f, 0.0f, origin);
         const Vector o = read_vector(rdram, origin);
-        const int16_t count = xlate::rd_s16(rdram, w + kDrawRecordRangeCount);
-        const uint32_t vertices = xlate::rd_u32(rdram, w + kDrawRecordRangeVertices);
+        const int16_t count = xlate::read(rdram, w, DrawRecord::range_count);
+        const uint32_t vertices = xlate::read(rdram, w, DrawRecord::range_vertices);
         // A record without a range (address 0) has no vertices to light.
         for (int32_t i = 0; vertices != 0 && i < count; i++) {
-            const uint32_t v = vertices + static_cast<uint32_t>(i) * kRspVertexSize;
-            transform_point(rdram, ctx, stack, global, static_cast<float>(xlate::rd_s8(rdram, v + kRspVertexNormalX)),
-                            static_cast<float>(xlate::rd_s8(rdram, v + kRspVertexNormalY)),
-                            static_cast<float>(xlate::rd_s8(rdram, v + kRspVertexNormalZ)), normal);
+            const uint32_t v = vertices + static_cast<uint32_t>(i) * RspVertex::size;
+            transform_point(rdram, ctx, stack, global, static_cast<float>(xlate::read(rdram, v, RspVertex::normal_x)),
+                            static_cast<float>(xlate::read(rdram, v, RspVertex::normal_y)),
+                            static_cast<float>(xlate::read(rdram, v, RspVertex::normal_z)), normal);
             const Vector t = read_vector(rdram, normal);
             write_vector(rdram, normal, {t.x - o.x, t.y - o.y, t.z - o.z});
             normalise(rdram, ctx, normal);
             const Vector n = read_vector(rdram, normal);
             const float dot = (n.y * l.y + n.x * l.x) + n.z * l.z;
-            xlate::wr_u8(rdram, v + kRspVertexIntensity, intensity(dot, scale, ambient));
+            xlate::write(rdram, v, RspVertex::intensity, intensity(dot, scale, ambient));
         }
     }
 }
@@ -106,13 +107,12 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80001CD4, 0x58, func_80001CD4
 // Lighting pass over a sibling chain and everything below it.
 extern "C" void func_80001D2C(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kLightingFrame);
-    for (uint32_t node = arg(ctx, 0); node != 0;
-         node = xlate::rd_u32(rdram, node + kSceneNodeNextSibling)) {
-        const uint32_t first = xlate::rd_u32(rdram, node + kSceneNodeFirstRecord);
-        if (first != 0 && xlate::rd_u8(rdram, node + kSceneNodeLit) != 0) {
+    for (uint32_t node = arg(ctx, 0); node != 0; node = xlate::read(rdram, node, SceneNode::next_sibling)) {
+        const uint32_t first = xlate::read(rdram, node, SceneNode::first_record);
+        if (first != 0 && xlate::read(rdram, node, SceneNode::lit) != 0) {
             light_node(rdram, ctx, stack, node, first);
         }
-        const uint32_t child = xlate::rd_u32(rdram, node + kSceneNodeFirstChild);
+        const uint32_t child = xlate::read(rdram, node, SceneNode::first_child);
         if (child != 0) {
             call(func_80001D2C, rdram, ctx, child);
         }

@@ -19,11 +19,11 @@ using namespace brx::engine::scene_calls;
 namespace {
 
 uint32_t first_record(const uint8_t* rdram, uint32_t node) {
-    return xlate::rd_u32(rdram, node + kSceneNodeFirstRecord);
+    return xlate::read(rdram, node, SceneNode::first_record);
 }
 
 uint32_t next_record(const uint8_t* rdram, uint32_t record) {
-    return xlate::rd_u32(rdram, record + kDrawRecordNext);
+    return xlate::read(rdram, record, DrawRecord::next);
 }
 
 // The pool's next record, or 0 once its 512 records are taken (or before the
@@ -44,18 +44,18 @@ extern "C" void func_80001730(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t y = arg(ctx, 3);
     const uint32_t z = stack_word(rdram, ctx, 0);
     const StackFrame stack(ctx, kCallFrame);
-    xlate::wr_u32(rdram, node + kSceneNodeParent, 0);
-    xlate::wr_u32(rdram, node + kSceneNodeFirstChild, 0);
-    xlate::wr_u32(rdram, node + kSceneNodeNextSibling, 0);
-    xlate::wr_u32(rdram, node + kSceneNodeVertices, 0);
-    xlate::wr_u32(rdram, node + kSceneNodeDisplayList, 0);
-    xlate::wr_u32(rdram, node + kSceneNodeFirstRecord, 0);
-    xlate::wr_u8(rdram, node + kSceneNodeFixed, 0);
-    xlate::wr_u8(rdram, node + kSceneNodeLit, 0);
-    xlate::wr_u8(rdram, node + kSceneNodeLayer, layer);
-    call(func_80013170, rdram, ctx, node + kSceneNodeLocalMatrix, x, y, z);
-    call(func_80013310, rdram, ctx, node + kSceneNodeGlobalMatrix);
-    call(func_80013310, rdram, ctx, node + kSceneNodeDrawMatrix);
+    xlate::write(rdram, node, SceneNode::parent, 0);
+    xlate::write(rdram, node, SceneNode::first_child, 0);
+    xlate::write(rdram, node, SceneNode::next_sibling, 0);
+    xlate::write(rdram, node, SceneNode::vertices, 0);
+    xlate::write(rdram, node, SceneNode::display_list, 0);
+    xlate::write(rdram, node, SceneNode::first_record, 0);
+    xlate::write(rdram, node, SceneNode::fixed, 0);
+    xlate::write(rdram, node, SceneNode::lit, 0);
+    xlate::write(rdram, node, SceneNode::layer, layer);
+    call(func_80013170, rdram, ctx, xlate::address_of(node, SceneNode::local_matrix), x, y, z);
+    call(func_80013310, rdram, ctx, xlate::address_of(node, SceneNode::global_matrix));
+    call(func_80013310, rdram, ctx, xlate::address_of(node, SceneNode::draw_matrix));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80001730, 0x7C, func_80001730);
 
@@ -91,12 +91,12 @@ extern "C" void func_80001808(uint8_t* rdram, xlate_context* ctx) {
         if (record == 0) {
             return;
         }
-        xlate::wr_u32(rdram, node + kSceneNodeFirstRecord, record);
+        xlate::write(rdram, node, SceneNode::first_record, record);
     }
-    xlate::wr_u8(rdram, node + kSceneNodeVertexCount, count);
-    xlate::wr_u32(rdram, record + kDrawRecordNext, 0);
-    xlate::wr_u32(rdram, record + kDrawRecordNode, node);
-    xlate::wr_u32(rdram, record + kDrawRecordDisplayList, xlate::rd_u32(rdram, node + kSceneNodeDisplayList));
+    xlate::write(rdram, node, SceneNode::vertex_count, count);
+    xlate::write(rdram, record, DrawRecord::next, 0);
+    xlate::write(rdram, record, DrawRecord::node, node);
+    xlate::write(rdram, record, DrawRecord::display_list, xlate::read(rdram, node, SceneNode::display_list));
     call(func_80001C94, rdram, ctx, node);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80001808, 0x58, func_80001808);
@@ -117,11 +117,11 @@ extern "C" void func_80001860(uint8_t* rdram, xlate_context* ctx) {
     if (record == 0) {
         return;
     }
-    xlate::wr_u32(rdram, record + kDrawRecordNode, node);
+    xlate::write(rdram, record, DrawRecord::node, node);
     while (next_record(rdram, last) != 0) {
         last = next_record(rdram, last);
     }
-    xlate::wr_u32(rdram, last + kDrawRecordNext, record);
+    xlate::write(rdram, last, DrawRecord::next, record);
     ctx->r2 = xlate::n64_reg(record);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80001860, 0x54, func_80001860);
@@ -135,9 +135,9 @@ extern "C" void func_800018B4(uint8_t* rdram, xlate_context* ctx) {
     if (record == 0) {
         return;
     }
-    xlate::wr_u32(rdram, record + kDrawRecordNode, node);
-    xlate::wr_u32(rdram, record + kDrawRecordNext, first_record(rdram, node));
-    xlate::wr_u32(rdram, node + kSceneNodeFirstRecord, record);
+    xlate::write(rdram, record, DrawRecord::node, node);
+    xlate::write(rdram, record, DrawRecord::next, first_record(rdram, node));
+    xlate::write(rdram, node, SceneNode::first_record, record);
     ctx->r2 = xlate::n64_reg(record);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800018B4, 0x34, func_800018B4);
@@ -151,16 +151,16 @@ extern "C" void func_800018E8(uint8_t* rdram, xlate_context* ctx) {
         ctx->r2 = 0;
         return;
     }
-    const uint32_t record = pool + static_cast<uint32_t>(taken) * kDrawRecordSize;
+    const uint32_t record = pool + static_cast<uint32_t>(taken) * DrawRecord::size;
     xlate::wr_u16(rdram, kDrawRecordPoolCount, static_cast<uint16_t>(taken + 1));
-    xlate::wr_u32(rdram, record + kDrawRecordKind, kDrawRecordKindNode);
-    xlate::wr_u32(rdram, record + kDrawRecordNode, 0);
-    xlate::wr_u32(rdram, record + kDrawRecordNext, 0);
-    xlate::wr_u16(rdram, record + kDrawRecordRangeCount, 0);
-    xlate::wr_u16(rdram, record + kDrawRecordRangeSlot, 0);
-    xlate::wr_u32(rdram, record + kDrawRecordRangeVertices, 0);
-    xlate::wr_u32(rdram, record + kDrawRecordDisplayList, 0);
-    xlate::wr_f32(rdram, record + kDrawRecordDepthBias, 0.0f);
+    xlate::write(rdram, record, DrawRecord::kind, kDrawRecordKindNode);
+    xlate::write(rdram, record, DrawRecord::node, 0);
+    xlate::write(rdram, record, DrawRecord::next, 0);
+    xlate::write(rdram, record, DrawRecord::range_count, 0);
+    xlate::write(rdram, record, DrawRecord::range_slot, 0);
+    xlate::write(rdram, record, DrawRecord::range_vertices, 0);
+    xlate::write(rdram, record, DrawRecord::display_list, 0);
+    xlate::write(rdram, record, DrawRecord::depth_bias, 0.0f);
     ctx->r2 = xlate::n64_reg(record);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800018E8, 0x60, func_800018E8);
@@ -169,18 +169,18 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800018E8, 0x60, func_800018E8
 // position sorts the record. A node without a vertex block keeps the old one.
 extern "C" void func_80001948(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t record = arg(ctx, 0);
-    const uint32_t node = xlate::rd_u32(rdram, record + kDrawRecordNode);
-    const uint32_t vertices = xlate::rd_u32(rdram, node + kSceneNodeVertices);
+    const uint32_t node = xlate::read(rdram, record, DrawRecord::node);
+    const uint32_t vertices = xlate::read(rdram, node, SceneNode::vertices);
     if (vertices == 0) {
         return;
     }
-    const int8_t count = xlate::rd_s8(rdram, node + kSceneNodeVertexCount);
+    const int8_t count = xlate::read(rdram, node, SceneNode::vertex_count);
     int64_t sum[3] = {0, 0, 0};
     for (int32_t i = 0; i < count; i++) {
-        const uint32_t v = vertices + static_cast<uint32_t>(i) * kRspVertexSize;
-        sum[0] += xlate::rd_s16(rdram, v + kRspVertexX);
-        sum[1] += xlate::rd_s16(rdram, v + kRspVertexY);
-        sum[2] += xlate::rd_s16(rdram, v + kRspVertexZ);
+        const uint32_t v = vertices + static_cast<uint32_t>(i) * RspVertex::size;
+        sum[0] += xlate::read(rdram, v, RspVertex::x);
+        sum[1] += xlate::read(rdram, v, RspVertex::y);
+        sum[2] += xlate::read(rdram, v, RspVertex::z);
     }
     const StackFrame stack(ctx, kCallFrame);
     for (uint32_t axis = 0; axis < 3; axis++) {
@@ -191,7 +191,7 @@ extern "C" void func_80001948(uint8_t* rdram, xlate_context* ctx) {
                  static_cast<uint32_t>(divisor >> 32), static_cast<uint32_t>(divisor));
             sum[axis] = static_cast<int64_t>(result64(ctx));
         }
-        xlate::wr_f32(rdram, record + kDrawRecordCentroid + 4 * axis, static_cast<float>(sum[axis]));
+        xlate::wr_f32(rdram, xlate::address_of(record, DrawRecord::centroid) + 4 * axis, static_cast<float>(sum[axis]));
     }
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80001948, 0x34C, func_80001948);
@@ -227,19 +227,19 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80002004, 0xE8, func_80002004
 // Global matrices of a sibling chain and everything below it, parents first.
 extern "C" void func_80002274(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
-    for (uint32_t node = arg(ctx, 0); node != 0;
-         node = xlate::rd_u32(rdram, node + kSceneNodeNextSibling)) {
-        const uint32_t parent = xlate::rd_u32(rdram, node + kSceneNodeParent);
+    for (uint32_t node = arg(ctx, 0); node != 0; node = xlate::read(rdram, node, SceneNode::next_sibling)) {
+        const uint32_t parent = xlate::read(rdram, node, SceneNode::parent);
         if (parent != 0) {
-            multiply(rdram, ctx, node + kSceneNodeLocalMatrix, parent + kSceneNodeGlobalMatrix,
-                     node + kSceneNodeGlobalMatrix);
+            multiply(rdram, ctx, xlate::address_of(node, SceneNode::local_matrix),
+                     xlate::address_of(parent, SceneNode::global_matrix),
+                     xlate::address_of(node, SceneNode::global_matrix));
         } else {
             for (uint32_t w = 0; w < brx::syslib::kMatrixBytes; w += 4) {
-                xlate::wr_u32(rdram, node + kSceneNodeGlobalMatrix + w,
-                              xlate::rd_u32(rdram, node + kSceneNodeLocalMatrix + w));
+                xlate::wr_u32(rdram, xlate::address_of(node, SceneNode::global_matrix) + w,
+                              xlate::rd_u32(rdram, xlate::address_of(node, SceneNode::local_matrix) + w));
             }
         }
-        const uint32_t child = xlate::rd_u32(rdram, node + kSceneNodeFirstChild);
+        const uint32_t child = xlate::read(rdram, node, SceneNode::first_child);
         if (child != 0) {
             call(func_80002274, rdram, ctx, child);
         }

@@ -44,33 +44,26 @@ constexpr uint32_t kStepRspSlot = 0x24;
 constexpr uint32_t kStepRdpSlot = 0x20;
 constexpr uint32_t kCreateFrame = 0x28;
 
-
-uint32_t field(const uint8_t* rdram, uint32_t record, uint32_t offset) {
-    return rd_u32(rdram, record + offset);
-}
-
-void set_field(uint8_t* rdram, uint32_t record, uint32_t offset, uint32_t value) {
-    wr_u32(rdram, record + offset, value);
-}
-
 uint32_t task_type(const uint8_t* rdram, uint32_t task) {
-    return xlate::read(rdram, task + kSchedulerTaskOsTask, kestrel::OSTaskRecord::type);
+    return xlate::read(rdram, xlate::address_of(task, SchedulerTask::task), kestrel::OSTaskRecord::type);
 }
 
 // Sends the message to every client's queue without blocking, first client
 // first; a full queue loses it.
 void tell_clients(uint8_t* rdram, xlate_context* ctx, uint32_t sc, uint32_t message) {
-    for (uint32_t c = field(rdram, sc, kSchedulerClients); c != 0; c = field(rdram, c, kSchedulerClientNext)) {
-        call(xlate::os::osSendMesg, rdram, ctx, field(rdram, c, kSchedulerClientQueue), message, kestrel::kMesgNoBlock);
+    for (uint32_t c = xlate::read(rdram, sc, Scheduler::clients); c != 0;
+         c = xlate::read(rdram, c, SchedulerClient::next)) {
+        call(xlate::os::osSendMesg, rdram, ctx, xlate::read(rdram, c, SchedulerClient::queue), message,
+             kestrel::kMesgNoBlock);
     }
 }
 
 // The first task of the graphics list leaves it.
 void pop_gfx_head(uint8_t* rdram, uint32_t sc, uint32_t g) {
-    const uint32_t next = field(rdram, g, kSchedulerTaskNext);
-    set_field(rdram, sc, kSchedulerGfxHead, next);
+    const uint32_t next = xlate::read(rdram, g, SchedulerTask::next);
+    xlate::write(rdram, sc, Scheduler::gfx_head, next);
     if (next == 0) {
-        set_field(rdram, sc, kSchedulerGfxTail, 0);
+        xlate::write(rdram, sc, Scheduler::gfx_tail, 0);
     }
 }
 
@@ -117,7 +110,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000618, 0x2C, func_80000618
 
 // The retrace counter, read by the match overlay.
 extern "C" void func_80000644(uint8_t* rdram, xlate_context* ctx) {
-    ctx->r2 = xlate::n64_reg(field(rdram, kScheduler, kSchedulerRetraceCount));
+    ctx->r2 = xlate::n64_reg(xlate::read(rdram, kScheduler, Scheduler::retrace_count));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000644, 0xC, func_80000644);
 
@@ -133,22 +126,22 @@ extern "C" void func_80000AB0(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t mode = arg(ctx, 3) & 0xFF;
     const uint32_t fields = stack_word(rdram, ctx, 0) & 0xFF;
 
-    set_field(rdram, sc, kSchedulerRspTask, 0);
-    set_field(rdram, sc, kSchedulerRdpTask, 0);
-    set_field(rdram, sc, kSchedulerClients, 0);
-    set_field(rdram, sc, kSchedulerRetraceCount, 0);
-    set_field(rdram, sc, kSchedulerAudioHead, 0);
-    set_field(rdram, sc, kSchedulerGfxHead, 0);
-    set_field(rdram, sc, kSchedulerAudioTail, 0);
-    set_field(rdram, sc, kSchedulerGfxTail, 0);
-    xlate::wr_u16(rdram, sc + kSchedulerRetraceMessage + kSchedulerMessageType, kSchedulerMessageRetrace);
-    xlate::wr_u16(rdram, sc + kSchedulerPreResetMessage + kSchedulerMessageType, kSchedulerMessagePreReset);
+    xlate::write(rdram, sc, Scheduler::rsp_task, 0);
+    xlate::write(rdram, sc, Scheduler::rdp_task, 0);
+    xlate::write(rdram, sc, Scheduler::clients, 0);
+    xlate::write(rdram, sc, Scheduler::retrace_count, 0);
+    xlate::write(rdram, sc, Scheduler::audio_head, 0);
+    xlate::write(rdram, sc, Scheduler::gfx_head, 0);
+    xlate::write(rdram, sc, Scheduler::audio_tail, 0);
+    xlate::write(rdram, sc, Scheduler::gfx_tail, 0);
+    xlate::write(rdram, Scheduler::retrace_message.at(sc), SchedulerMessage::type, SchedulerMessageType::retrace);
+    xlate::write(rdram, Scheduler::pre_reset_message.at(sc), SchedulerMessage::type, SchedulerMessageType::pre_reset);
 
-    const uint32_t interrupts = sc + kSchedulerInterruptQueue;
-    call(xlate::os::osCreateMesgQueue, rdram, ctx, interrupts, sc + kSchedulerInterruptSlots,
+    const uint32_t interrupts = xlate::address_of(sc, Scheduler::interrupt_queue);
+    call(xlate::os::osCreateMesgQueue, rdram, ctx, interrupts, xlate::address_of(sc, Scheduler::interrupt_slots),
          kSchedulerQueueCapacity);
-    call(xlate::os::osCreateMesgQueue, rdram, ctx, sc + kSchedulerCommandQueue, sc + kSchedulerCommandSlots,
-         kSchedulerQueueCapacity);
+    call(xlate::os::osCreateMesgQueue, rdram, ctx, xlate::address_of(sc, Scheduler::command_queue),
+         xlate::address_of(sc, Scheduler::command_slots), kSchedulerQueueCapacity);
     call(xlate::os::osCreateViManager, rdram, ctx, kViManagerPriority);
     call(xlate::os::osViSetMode, rdram, ctx, rom::kViModeTable.address + mode * rom::kViModeTable.element_size);
     call(xlate::os::osViBlack, rdram, ctx, 1);
@@ -160,9 +153,9 @@ extern "C" void func_80000AB0(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCreateFrame);
     stack.set_argument(rdram, 0, stack_top);
     stack.set_argument(rdram, 1, priority);
-    call(xlate::os::osCreateThread, rdram, ctx, sc + kSchedulerThread, kSchedulerThreadId, kSchedulerThreadEntry,
-         sc);
-    call(xlate::os::osStartThread, rdram, ctx, sc + kSchedulerThread);
+    call(xlate::os::osCreateThread, rdram, ctx, xlate::address_of(sc, Scheduler::thread), kSchedulerThreadId,
+         kSchedulerThreadEntry, sc);
+    call(xlate::os::osStartThread, rdram, ctx, xlate::address_of(sc, Scheduler::thread));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000AB0, 0x12C, func_80000AB0);
 
@@ -172,9 +165,9 @@ extern "C" void func_80000BDC(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t client = arg(ctx, 1);
     const uint32_t queue = arg(ctx, 2);
     const uint32_t mask = call(xlate::os::osSetIntMask, rdram, ctx, 1);
-    set_field(rdram, client, kSchedulerClientQueue, queue);
-    set_field(rdram, client, kSchedulerClientNext, field(rdram, sc, kSchedulerClients));
-    set_field(rdram, sc, kSchedulerClients, client);
+    xlate::write(rdram, client, SchedulerClient::queue, queue);
+    xlate::write(rdram, client, SchedulerClient::next, xlate::read(rdram, sc, Scheduler::clients));
+    xlate::write(rdram, sc, Scheduler::clients, client);
     call(xlate::os::osSetIntMask, rdram, ctx, mask);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000BDC, 0x50, func_80000BDC);
@@ -185,13 +178,14 @@ extern "C" void func_80000C2C(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t client = arg(ctx, 1);
     const uint32_t mask = call(xlate::os::osSetIntMask, rdram, ctx, 1);
     uint32_t prev = 0;
-    for (uint32_t c = field(rdram, sc, kSchedulerClients); c != 0; c = field(rdram, c, kSchedulerClientNext)) {
+    for (uint32_t c = xlate::read(rdram, sc, Scheduler::clients); c != 0;
+         c = xlate::read(rdram, c, SchedulerClient::next)) {
         if (c == client) {
-            const uint32_t next = field(rdram, c, kSchedulerClientNext);
+            const uint32_t next = xlate::read(rdram, c, SchedulerClient::next);
             if (prev == 0) {
-                set_field(rdram, sc, kSchedulerClients, next);
+                xlate::write(rdram, sc, Scheduler::clients, next);
             } else {
-                set_field(rdram, prev, kSchedulerClientNext, next);
+                xlate::write(rdram, prev, SchedulerClient::next, next);
             }
             break;
         }
@@ -203,7 +197,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000C2C, 0x88, func_80000C2C
 
 // The command queue, which the idle thread keeps for task submission.
 extern "C" void func_80000CB4(uint8_t*, xlate_context* ctx) {
-    ctx->r2 = xlate::n64_reg(arg(ctx, 0) + kSchedulerCommandQueue);
+    ctx->r2 = xlate::n64_reg(xlate::address_of(arg(ctx, 0), Scheduler::command_queue));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000CB4, 0x8, func_80000CB4);
 
@@ -216,8 +210,10 @@ extern "C" void func_80000CBC(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t event_slot = stack.at(kThreadEventSlot);
     const uint32_t task_slot = stack.at(kThreadTaskSlot);
     for (;;) {
-        call(xlate::os::osRecvMesg, rdram, ctx, sc + kSchedulerInterruptQueue, event_slot, kestrel::kMesgBlock);
-        while (static_cast<int32_t>(call(xlate::os::osRecvMesg, rdram, ctx, sc + kSchedulerCommandQueue, task_slot,
+        call(xlate::os::osRecvMesg, rdram, ctx, xlate::address_of(sc, Scheduler::interrupt_queue), event_slot,
+             kestrel::kMesgBlock);
+        while (static_cast<int32_t>(call(xlate::os::osRecvMesg, rdram, ctx,
+                                         xlate::address_of(sc, Scheduler::command_queue), task_slot,
                                          kestrel::kMesgNoBlock)) != kQueueEmpty) {
             call(func_8000116C, rdram, ctx, sc, rd_u32(rdram, task_slot));
         }
@@ -232,7 +228,7 @@ extern "C" void func_80000CBC(uint8_t* rdram, xlate_context* ctx) {
             call(func_80000FF0, rdram, ctx, sc);
             break;
         case kPreResetInterrupt:
-            tell_clients(rdram, ctx, sc, sc + kSchedulerPreResetMessage);
+            tell_clients(rdram, ctx, sc, xlate::address_of(sc, Scheduler::pre_reset_message));
             break;
         default:
             break;
@@ -247,18 +243,18 @@ extern "C" void func_8000116C(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t sc = arg(ctx, 0);
     const uint32_t task = arg(ctx, 1);
     const bool audio = task_type(rdram, task) == kestrel::kTaskTypeAudio;
-    const uint32_t head = audio ? kSchedulerAudioHead : kSchedulerGfxHead;
-    const uint32_t tail = audio ? kSchedulerAudioTail : kSchedulerGfxTail;
-    const uint32_t last = field(rdram, sc, tail);
+    const xlate::FieldAt<uint32_t> head{audio ? Scheduler::audio_head.offset : Scheduler::gfx_head.offset};
+    const xlate::FieldAt<uint32_t> tail{audio ? Scheduler::audio_tail.offset : Scheduler::gfx_tail.offset};
+    const uint32_t last = xlate::read(rdram, sc, tail);
     if (last != 0) {
-        set_field(rdram, last, kSchedulerTaskNext, task);
+        xlate::write(rdram, last, SchedulerTask::next, task);
     } else {
-        set_field(rdram, sc, head, task);
+        xlate::write(rdram, sc, head, task);
     }
-    set_field(rdram, sc, tail, task);
-    set_field(rdram, task, kSchedulerTaskNext, 0);
-    set_field(rdram, task, kSchedulerTaskState,
-              field(rdram, task, kSchedulerTaskFlags) & (kTaskStateNeedsRdp | kTaskStateNeedsRsp));
+    xlate::write(rdram, sc, tail, task);
+    xlate::write(rdram, task, SchedulerTask::next, 0);
+    xlate::write(rdram, task, SchedulerTask::state,
+                 xlate::read(rdram, task, SchedulerTask::flags) & (kTaskStateNeedsRdp | kTaskStateNeedsRsp));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8000116C, 0x60, func_8000116C);
 
@@ -267,18 +263,18 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8000116C, 0x60, func_8000116C
 // tells every client.
 extern "C" void func_80000E20(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t sc = arg(ctx, 0);
-    set_field(rdram, sc, kSchedulerRetraceCount, field(rdram, sc, kSchedulerRetraceCount) + 1);
-    if (field(rdram, sc, kSchedulerAudioHead) != 0) {
-        set_field(rdram, sc, kSchedulerAudioPending, 1);
+    xlate::write(rdram, sc, Scheduler::retrace_count, xlate::read(rdram, sc, Scheduler::retrace_count) + 1);
+    if (xlate::read(rdram, sc, Scheduler::audio_head) != 0) {
+        xlate::write(rdram, sc, Scheduler::audio_pending, 1);
     }
-    const uint32_t rsp = field(rdram, sc, kSchedulerRspTask);
-    if (field(rdram, sc, kSchedulerAudioPending) != 0 && rsp != 0) {
+    const uint32_t rsp = xlate::read(rdram, sc, Scheduler::rsp_task);
+    if (xlate::read(rdram, sc, Scheduler::audio_pending) != 0 && rsp != 0) {
         call(func_80001290, rdram, ctx, sc);
     } else {
-        const uint32_t avail = (is_free(rsp) << 1) | is_free(field(rdram, sc, kSchedulerRdpTask));
+        const uint32_t avail = (is_free(rsp) << 1) | is_free(xlate::read(rdram, sc, Scheduler::rdp_task));
         choose_and_start(rdram, ctx, sc, avail);
     }
-    tell_clients(rdram, ctx, sc, sc + kSchedulerRetraceMessage);
+    tell_clients(rdram, ctx, sc, xlate::address_of(sc, Scheduler::retrace_message));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000E20, 0xDC, func_80000E20);
 
@@ -286,44 +282,45 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000E20, 0xDC, func_80000E20
 // list; any other task has finished its RSP part.
 extern "C" void func_80000EFC(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t sc = arg(ctx, 0);
-    const uint32_t t = field(rdram, sc, kSchedulerRspTask);
-    set_field(rdram, sc, kSchedulerRspTask, 0);
-    const uint32_t state = field(rdram, t, kSchedulerTaskState);
+    const uint32_t t = xlate::read(rdram, sc, Scheduler::rsp_task);
+    xlate::write(rdram, sc, Scheduler::rsp_task, 0);
+    const uint32_t state = xlate::read(rdram, t, SchedulerTask::state);
     if ((state & kTaskStateYieldRequested) != 0 &&
-        call(xlate::os::osSpTaskYielded, rdram, ctx, t + kSchedulerTaskOsTask) != 0) {
-        set_field(rdram, t, kSchedulerTaskState, state | kTaskStateYielded);
-        if ((field(rdram, t, kSchedulerTaskFlags) & kTaskFlagsType) == kTaskTypeRspThenRdp) {
-            const uint32_t head = field(rdram, sc, kSchedulerGfxHead);
-            set_field(rdram, t, kSchedulerTaskNext, head);
-            set_field(rdram, sc, kSchedulerGfxHead, t);
+        call(xlate::os::osSpTaskYielded, rdram, ctx, xlate::address_of(t, SchedulerTask::task)) != 0) {
+        xlate::write(rdram, t, SchedulerTask::state, state | kTaskStateYielded);
+        if ((xlate::read(rdram, t, SchedulerTask::flags) & kTaskFlagsType) == kTaskTypeRspThenRdp) {
+            const uint32_t head = xlate::read(rdram, sc, Scheduler::gfx_head);
+            xlate::write(rdram, t, SchedulerTask::next, head);
+            xlate::write(rdram, sc, Scheduler::gfx_head, t);
             if (head == 0) {
-                set_field(rdram, sc, kSchedulerGfxTail, t);
+                xlate::write(rdram, sc, Scheduler::gfx_tail, t);
             }
         }
     } else {
-        set_field(rdram, t, kSchedulerTaskState, state & ~kTaskStateNeedsRsp);
+        xlate::write(rdram, t, SchedulerTask::state, state & ~kTaskStateNeedsRsp);
         call(func_800010C8, rdram, ctx, sc, t);
     }
-    choose_and_start(rdram, ctx, sc, kRspFree | is_free(field(rdram, sc, kSchedulerRdpTask)));
+    choose_and_start(rdram, ctx, sc, kRspFree | is_free(xlate::read(rdram, sc, Scheduler::rdp_task)));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000EFC, 0xF4, func_80000EFC);
 
 // RDP done: the task on the RDP has finished its RDP part.
 extern "C" void func_80000FF0(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t sc = arg(ctx, 0);
-    const uint32_t t = field(rdram, sc, kSchedulerRdpTask);
-    set_field(rdram, sc, kSchedulerRdpTask, 0);
-    set_field(rdram, t, kSchedulerTaskState, field(rdram, t, kSchedulerTaskState) & ~kTaskStateNeedsRdp);
+    const uint32_t t = xlate::read(rdram, sc, Scheduler::rdp_task);
+    xlate::write(rdram, sc, Scheduler::rdp_task, 0);
+    xlate::write(rdram, t, SchedulerTask::state, xlate::read(rdram, t, SchedulerTask::state) & ~kTaskStateNeedsRdp);
     call(func_800010C8, rdram, ctx, sc, t);
-    choose_and_start(rdram, ctx, sc, (is_free(field(rdram, sc, kSchedulerRspTask)) << 1) | kRdpFree);
+    choose_and_start(rdram, ctx, sc, (is_free(xlate::read(rdram, sc, Scheduler::rsp_task)) << 1) | kRdpFree);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000FF0, 0x88, func_80000FF0);
 
 // Only a graphics task is asked to yield; in this system it never does.
 extern "C" void func_80001290(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t t = field(rdram, arg(ctx, 0), kSchedulerRspTask);
+    const uint32_t t = xlate::read(rdram, arg(ctx, 0), Scheduler::rsp_task);
     if (task_type(rdram, t) == kestrel::kTaskTypeGraphics) {
-        set_field(rdram, t, kSchedulerTaskState, field(rdram, t, kSchedulerTaskState) | kTaskStateYieldRequested);
+        xlate::write(rdram, t, SchedulerTask::state,
+                     xlate::read(rdram, t, SchedulerTask::state) | kTaskStateYieldRequested);
         call(xlate::os::osSpTaskYield, rdram, ctx);
     }
 }
@@ -338,66 +335,66 @@ extern "C" void func_800012CC(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t rdp_slot = arg(ctx, 2);
     uint32_t avail = arg(ctx, 3);
 
-    if (field(rdram, sc, kSchedulerAudioPending) != 0 && (avail & kRspFree) != 0) {
-        const uint32_t g = field(rdram, sc, kSchedulerGfxHead);
-        if (g != 0 && (field(rdram, g, kSchedulerTaskFlags) & kTaskFlagBeforeAudio) != 0) {
+    if (xlate::read(rdram, sc, Scheduler::audio_pending) != 0 && (avail & kRspFree) != 0) {
+        const uint32_t g = xlate::read(rdram, sc, Scheduler::gfx_head);
+        if (g != 0 && (xlate::read(rdram, g, SchedulerTask::flags) & kTaskFlagBeforeAudio) != 0) {
             wr_u32(rdram, rsp_slot, g);
             avail &= ~kRspFree;
         } else {
-            const uint32_t a = field(rdram, sc, kSchedulerAudioHead);
+            const uint32_t a = xlate::read(rdram, sc, Scheduler::audio_head);
             wr_u32(rdram, rsp_slot, a);
             avail &= ~kRspFree;
-            set_field(rdram, sc, kSchedulerAudioPending, 0);
-            const uint32_t next = field(rdram, a, kSchedulerTaskNext);
-            set_field(rdram, sc, kSchedulerAudioHead, next);
+            xlate::write(rdram, sc, Scheduler::audio_pending, 0);
+            const uint32_t next = xlate::read(rdram, a, SchedulerTask::next);
+            xlate::write(rdram, sc, Scheduler::audio_head, next);
             if (next == 0) {
-                set_field(rdram, sc, kSchedulerAudioTail, 0);
+                xlate::write(rdram, sc, Scheduler::audio_tail, 0);
             }
         }
         ctx->r2 = avail;
         return;
     }
 
-    const uint32_t g = call(func_80001078, rdram, ctx, field(rdram, sc, kSchedulerGfxHead));
+    const uint32_t g = call(func_80001078, rdram, ctx, xlate::read(rdram, sc, Scheduler::gfx_head));
     if (g != 0) {
-        const uint32_t state = field(rdram, g, kSchedulerTaskState);
-        switch (field(rdram, g, kSchedulerTaskFlags) & kTaskFlagsType) {
-        case 3:
-            if ((state & kTaskStateYielded) != 0) {
-                if ((avail & kRspFree) != 0) {
+        const uint32_t state = xlate::read(rdram, g, SchedulerTask::state);
+        switch (xlate::read(rdram, g, SchedulerTask::flags) & kTaskFlagsType) {
+            case 3:
+                if ((state & kTaskStateYielded) != 0) {
+                    if ((avail & kRspFree) != 0) {
+                        wr_u32(rdram, rsp_slot, g);
+                        avail &= ~kRspFree;
+                        if ((state & kTaskStateNeedsRdp) != 0) {
+                            wr_u32(rdram, rdp_slot, g);
+                            avail &= ~kRdpFree;
+                        }
+                        pop_gfx_head(rdram, sc, g);
+                    }
+                } else if (avail == (kRspFree | kRdpFree)) {
                     wr_u32(rdram, rsp_slot, g);
-                    avail &= ~kRspFree;
-                    if ((state & kTaskStateNeedsRdp) != 0) {
+                    wr_u32(rdram, rdp_slot, g);
+                    avail = 0;
+                    pop_gfx_head(rdram, sc, g);
+                }
+                break;
+            case 2:
+            case 6:
+            case 7:
+                if ((state & kTaskStateNeedsRsp) != 0) {
+                    if ((avail & kRspFree) != 0) {
+                        wr_u32(rdram, rsp_slot, g);
+                        avail &= ~kRspFree;
+                    }
+                } else if ((state & kTaskStateNeedsRdp) != 0) {
+                    if ((avail & kRdpFree) != 0) {
                         wr_u32(rdram, rdp_slot, g);
                         avail &= ~kRdpFree;
+                        pop_gfx_head(rdram, sc, g);
                     }
-                    pop_gfx_head(rdram, sc, g);
                 }
-            } else if (avail == (kRspFree | kRdpFree)) {
-                wr_u32(rdram, rsp_slot, g);
-                wr_u32(rdram, rdp_slot, g);
-                avail = 0;
-                pop_gfx_head(rdram, sc, g);
-            }
-            break;
-        case 2:
-        case 6:
-        case 7:
-            if ((state & kTaskStateNeedsRsp) != 0) {
-                if ((avail & kRspFree) != 0) {
-                    wr_u32(rdram, rsp_slot, g);
-                    avail &= ~kRspFree;
-                }
-            } else if ((state & kTaskStateNeedsRdp) != 0) {
-                if ((avail & kRdpFree) != 0) {
-                    wr_u32(rdram, rdp_slot, g);
-                    avail &= ~kRdpFree;
-                    pop_gfx_head(rdram, sc, g);
-                }
-            }
-            break;
-        default:
-            break;
+                break;
+            default:
+                break;
         }
     }
     ctx->r2 = avail;
@@ -428,23 +425,23 @@ extern "C" void func_800011CC(uint8_t* rdram, xlate_context* ctx) {
         if (task_type(rdram, rsp) == kestrel::kTaskTypeAudio) {
             call(xlate::os::osWritebackDCacheAll, rdram, ctx);
         }
-        set_field(rdram, rsp, kSchedulerTaskState,
-                  field(rdram, rsp, kSchedulerTaskState) & ~(kTaskStateYieldRequested | kTaskStateYielded));
-        call(xlate::os::osSpTaskLoad, rdram, ctx, rsp + kSchedulerTaskOsTask);
-        call(xlate::os::osSpTaskStartGo, rdram, ctx, rsp + kSchedulerTaskOsTask);
-        set_field(rdram, sc, kSchedulerRspTask, rsp);
+        xlate::write(rdram, rsp, SchedulerTask::state,
+                     xlate::read(rdram, rsp, SchedulerTask::state) & ~(kTaskStateYieldRequested | kTaskStateYielded));
+        call(xlate::os::osSpTaskLoad, rdram, ctx, xlate::address_of(rsp, SchedulerTask::task));
+        call(xlate::os::osSpTaskStartGo, rdram, ctx, xlate::address_of(rsp, SchedulerTask::task));
+        xlate::write(rdram, sc, Scheduler::rsp_task, rsp);
         if (rsp == rdp) {
-            set_field(rdram, sc, kSchedulerRdpTask, rdp);
+            xlate::write(rdram, sc, Scheduler::rdp_task, rdp);
         }
     }
     if (rdp != 0 && rdp != rsp) {
-        const uint32_t os_task = rdp + kSchedulerTaskOsTask;
+        const uint32_t os_task = xlate::address_of(rdp, SchedulerTask::task);
         const uint64_t end = xlate::rd_u64(rdram, xlate::read(rdram, os_task, kestrel::OSTaskRecord::output_buff_size));
         // The 64-bit argument takes the aligned pair a2/a3, high word first;
         // a1 is no argument and keeps what it holds.
         call(xlate::os::osDpSetNextBuffer, rdram, ctx, xlate::read(rdram, os_task, kestrel::OSTaskRecord::output_buff), arg(ctx, 1),
              static_cast<uint32_t>(end >> 32), static_cast<uint32_t>(end));
-        set_field(rdram, sc, kSchedulerRdpTask, rdp);
+        xlate::write(rdram, sc, Scheduler::rdp_task, rdp);
     }
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800011CC, 0xC4, func_800011CC);
@@ -454,19 +451,20 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800011CC, 0xC4, func_800011CC
 // first time.
 extern "C" void func_800010C8(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t t = arg(ctx, 1);
-    if ((field(rdram, t, kSchedulerTaskState) & (kTaskStateNeedsRdp | kTaskStateNeedsRsp)) != 0) {
+    if ((xlate::read(rdram, t, SchedulerTask::state) & (kTaskStateNeedsRdp | kTaskStateNeedsRsp)) != 0) {
         ctx->r2 = 0;
         return;
     }
-    call(xlate::os::osSendMesg, rdram, ctx, field(rdram, t, kSchedulerTaskReplyQueue),
-         field(rdram, t, kSchedulerTaskReplyMessage), kestrel::kMesgBlock);
+    call(xlate::os::osSendMesg, rdram, ctx, xlate::read(rdram, t, SchedulerTask::reply_queue),
+         xlate::read(rdram, t, SchedulerTask::reply_message), kestrel::kMesgBlock);
     const uint32_t frame_end = kTaskFlagLastOfFrame | kTaskFlagSwap;
-    if (task_type(rdram, t) == kestrel::kTaskTypeGraphics && (field(rdram, t, kSchedulerTaskFlags) & frame_end) == frame_end) {
+    if (task_type(rdram, t) == kestrel::kTaskTypeGraphics &&
+        (xlate::read(rdram, t, SchedulerTask::flags) & frame_end) == frame_end) {
         if (rd_u32(rdram, kFirstSwapWord) != 0) {
             call(xlate::os::osViBlack, rdram, ctx, 0);
             wr_u32(rdram, kFirstSwapWord, 0);
         }
-        call(xlate::os::osViSwapBuffer, rdram, ctx, field(rdram, t, kSchedulerTaskFramebuffer));
+        call(xlate::os::osViSwapBuffer, rdram, ctx, xlate::read(rdram, t, SchedulerTask::framebuffer));
     }
     ctx->r2 = 1;
 }
