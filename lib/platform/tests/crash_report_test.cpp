@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include "../src/common/crash_text.h"
 
 #include <array>
 #include <atomic>
@@ -144,6 +145,19 @@ TEST(BacktraceFrame, BothFormsToTheColumn) {
     char small[8];
     EXPECT_EQ(format_backtrace_frame(small, sizeof(small), 0, exported), 7u);
     EXPECT_STREQ(small, "  # 0  ");
+}
+
+// The fault banner writes the faulting address without stdio, as "%p" would.
+TEST(CrashText, PointersAsTheCLibraryWritesThem) {
+    for (const std::uintptr_t value : {std::uintptr_t{0}, std::uintptr_t{0x10}, std::uintptr_t{0x7F00DEADBEEF},
+                                       ~std::uintptr_t{0}}) {
+        const void* address = reinterpret_cast<const void*>(value);
+        char expected[64];
+        std::snprintf(expected, sizeof(expected), "%p", address);
+        char line[64];
+        crash::Text(line, sizeof(line)).pointer(address);
+        EXPECT_STREQ(line, expected);
+    }
 }
 
 TEST(BacktraceFrame, ModuleOffsetsAgreeWithAddr2line) {

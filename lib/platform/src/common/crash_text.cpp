@@ -52,10 +52,21 @@ Text& Text::dec(long long value, std::size_t width) {
 }
 
 Text& Text::hex(unsigned long long value, std::size_t min_digits) {
+    return hex_digits(value, min_digits, "0123456789ABCDEF");
+}
+
+Text& Text::pointer(const void* address) {
+    if (address == nullptr) {
+        return str("(nil)");
+    }
+    return str("0x").hex_digits(reinterpret_cast<std::uintptr_t>(address), 1, "0123456789abcdef");
+}
+
+Text& Text::hex_digits(unsigned long long value, std::size_t min_digits, const char* alphabet) {
     char digits[16];
     std::size_t n = 0;
     do {
-        digits[n++] = "0123456789ABCDEF"[value & 0xF];
+        digits[n++] = alphabet[value & 0xF];
         value >>= 4;
     } while (value != 0);
     for (; n < min_digits && n < sizeof(digits); ++n) {

@@ -17,9 +17,13 @@ public:
     // Right-aligned decimal in at least `width` columns.
     Text& dec(long long value, std::size_t width = 0);
     Text& hex(unsigned long long value, std::size_t min_digits = 1);
+    // As the C library's "%p" writes a pointer here: "0x" and lower-case
+    // digits, "(nil)" for null.
+    Text& pointer(const void* address);
     std::size_t length() const { return len_; }
 
 private:
+    Text& hex_digits(unsigned long long value, std::size_t min_digits, const char* alphabet);
     void put(char c);
     void terminate() {
         if (size_ > 0) {

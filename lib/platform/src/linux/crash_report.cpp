@@ -134,7 +134,7 @@ void fault_handler(int signal, siginfo_t* info, void* context) {
     const void* pc = fault_pc(uc);
     crash::Text t(g_line, sizeof(g_line));
     t.str("\n==== [brx] unhandled exception 0x").hex(windows_code(signal, info->si_code), 8);
-    t.str(" at 0x").hex(reinterpret_cast<std::uintptr_t>(pc)).str(" ====\n");
+    t.str(" at ").pointer(pc).str(" ====\n");
     write_text(t);
     print_access(signal, info, uc);
     print_fault_backtrace(pc);
