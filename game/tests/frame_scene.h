@@ -43,14 +43,14 @@ public:
     uint32_t node(uint8_t layer, uint32_t display_list = 0) {
         const uint32_t n = take(next_node_, kSceneNodeSize, kNodeListArea);
         rdram_.fill(n, kSceneNodeSize, 0);
-        rdram_.set_u8(n + kSceneNodeLayer, layer);
-        rdram_.set_u32(n + kSceneNodeDisplayList, display_list);
+        xlate::write(rdram_, n, SceneNode::layer, layer);
+        xlate::write(rdram_, n, SceneNode::display_list, display_list);
         const float s = 0.5f + static_cast<float>(nodes_++);
         for (uint32_t i = 0; i < 4; i++) {
-            rdram_.set_f32(n + kSceneNodeDrawMatrix + 16 * i + 4 * i, i == 3 ? 1.0f : s);
+            xlate::write(rdram_, n, SceneNode::draw_matrix, 5 * i, i == 3 ? 1.0f : s);
         }
-        rdram_.set_f32(n + kSceneNodeDrawMatrix + 48, -s);
-        rdram_.set_f32(n + kSceneNodeDrawMatrix + 52, 2.25f * s);
+        xlate::write(rdram_, n, SceneNode::draw_matrix, 12, -s);
+        xlate::write(rdram_, n, SceneNode::draw_matrix, 13, 2.25f * s);
         return n;
     }
 
@@ -58,18 +58,18 @@ public:
     uint32_t record(uint32_t node, uint32_t kind) {
         const uint32_t r = take(next_record_, kDrawRecordSize, kFrameArea);
         rdram_.fill(r, kDrawRecordSize, 0);
-        rdram_.set_u32(r + kDrawRecordKind, kind);
-        rdram_.set_u32(r + kDrawRecordNode, node);
+        xlate::write(rdram_, r, DrawRecord::kind, kind);
+        xlate::write(rdram_, r, DrawRecord::node, node);
         return r;
     }
 
     // Appends `next` to the chain that starts at `head`.
     void link(uint32_t head, uint32_t next) {
         uint32_t last = head;
-        while (rdram_.u32(last + kDrawRecordNext) != 0) {
-            last = rdram_.u32(last + kDrawRecordNext);
+        while (xlate::read(rdram_, last, DrawRecord::next) != 0) {
+            last = xlate::read(rdram_, last, DrawRecord::next);
         }
-        rdram_.set_u32(last + kDrawRecordNext, next);
+        xlate::write(rdram_, last, DrawRecord::next, next);
     }
 
     // A vertex block of `count` vertices of its own.
@@ -86,14 +86,14 @@ public:
         if (block == 0) {
             block = vertex_block(count);
         }
-        rdram_.set_u16(record + kDrawRecordRangeCount, static_cast<uint16_t>(count));
-        rdram_.set_u16(record + kDrawRecordRangeSlot, static_cast<uint16_t>(first_slot));
-        rdram_.set_u32(record + kDrawRecordRangeVertices, block);
+        xlate::write(rdram_, record, DrawRecord::range_count, static_cast<uint16_t>(count));
+        xlate::write(rdram_, record, DrawRecord::range_slot, static_cast<uint16_t>(first_slot));
+        xlate::write(rdram_, record, DrawRecord::range_vertices, block);
         return block;
     }
 
     // The view position the view test rejects: behind the eye.
-    void out_of_view(uint32_t record) { rdram_.set_f32(record + kDrawRecordViewPosition + 8, -400.0f); }
+    void out_of_view(uint32_t record) { xlate::write(rdram_, record, DrawRecord::view_position, 2, -400.0f); }
 
     // Registers the record in the draw list.
     void add(uint32_t record) {
@@ -200,7 +200,7 @@ inline std::vector<uint32_t> closing_words(bool last, uint32_t clear_framebuffer
 
 // The four pieces of a record's fixed-point matrix for the slot.
 inline std::vector<uint32_t> matrix_words(uint32_t record, uint32_t slot) {
-    const uint32_t m = physical(record + kDrawRecordFixedMatrix0 + 64 * slot);
+    const uint32_t m = physical(xlate::address_of(record, DrawRecord::fixed_matrix0) + 64 * slot);
     return {0x039E0010, m, 0x03980010, m + 16, 0x039A0010, m + 32, 0x039C0010, m + 48};
 }
 

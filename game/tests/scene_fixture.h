@@ -50,23 +50,23 @@ protected:
     uint32_t make_node(uint32_t index) {
         const uint32_t node = node_at(index);
         ram.fill(node, kSceneNodeSize, 0);
-        set_matrix(node + kSceneNodeLocalMatrix, identity());
-        set_matrix(node + kSceneNodeGlobalMatrix, identity());
-        set_matrix(node + kSceneNodeDrawMatrix, identity());
+        set_matrix(xlate::address_of(node, SceneNode::local_matrix), identity());
+        set_matrix(xlate::address_of(node, SceneNode::global_matrix), identity());
+        set_matrix(xlate::address_of(node, SceneNode::draw_matrix), identity());
         return node;
     }
     void link_child(uint32_t parent, uint32_t child) {
-        ram.set_u32(child + kSceneNodeParent, parent);
-        const uint32_t first = ram.u32(parent + kSceneNodeFirstChild);
+        xlate::write(ram, child, SceneNode::parent, parent);
+        const uint32_t first = xlate::read(ram, parent, SceneNode::first_child);
         if (first == 0) {
-            ram.set_u32(parent + kSceneNodeFirstChild, child);
+            xlate::write(ram, parent, SceneNode::first_child, child);
             return;
         }
         uint32_t last = first;
-        while (ram.u32(last + kSceneNodeNextSibling) != 0) {
-            last = ram.u32(last + kSceneNodeNextSibling);
+        while (xlate::read(ram, last, SceneNode::next_sibling) != 0) {
+            last = xlate::read(ram, last, SceneNode::next_sibling);
         }
-        ram.set_u32(last + kSceneNodeNextSibling, child);
+        xlate::write(ram, last, SceneNode::next_sibling, child);
     }
 
     uint32_t take_record() { return call(func_800018E8, ram, {}).v0_u32(); }
@@ -76,7 +76,7 @@ protected:
         args.a0 = sx(node);
         args.a1 = vertex_count;
         call(func_80001808, ram, args);
-        return ram.u32(node + kSceneNodeFirstRecord);
+        return xlate::read(ram, node, SceneNode::first_record);
     }
     uint32_t append(uint32_t node) {
         CallArgs args;

@@ -199,7 +199,7 @@ protected:
         auto listen = [this, name, queue, received](uint8_t* r, xlate_context*) {
             for (;;) {
                 kestrel::osRecvMesg(r, queue, received, kestrel::kMesgBlock);
-                const int16_t type = xlate::rd_s16(r, xlate::rd_u32(r, received) + kSchedulerMessageType);
+                const SchedulerMessageType type = xlate::read(r, xlate::rd_u32(r, received), SchedulerMessage::type);
                 timeline.push_back(name + " hears " + message_name(type));
             }
         };
@@ -210,16 +210,16 @@ protected:
     // Runs the scenario on the console thread and returns when it is done.
     void run(const std::function<void(Console&)>& scenario);
 
-    static std::string message_name(int16_t type) {
+    static std::string message_name(SchedulerMessageType type) {
         switch (type) {
-        case kSchedulerMessageRetrace:
-            return "retrace";
-        case kSchedulerMessagePreReset:
-            return "pre-reset";
-        case kSchedulerMessageTaskDone:
-            return "task done";
-        default:
-            return "type " + std::to_string(type);
+            case SchedulerMessageType::retrace:
+                return "retrace";
+            case SchedulerMessageType::pre_reset:
+                return "pre-reset";
+            case SchedulerMessageType::task_done:
+                return "task done";
+            default:
+                return "type " + std::to_string(static_cast<int16_t>(type));
         }
     }
 
@@ -234,9 +234,9 @@ private:
     uint32_t task(const std::string& name, uint32_t flags, uint32_t framebuffer, uint32_t os_type) {
         const uint32_t t = next_task_;
         next_task_ += kTaskRecordStride;
-        const uint32_t os_task = t + kSchedulerTaskOsTask;
-        rdram.set_u32(t + kSchedulerTaskFlags, flags);
-        rdram.set_u32(t + kSchedulerTaskFramebuffer, framebuffer);
+        const uint32_t os_task = SchedulerTask::task.at(t);
+        xlate::write(rdram, t, SchedulerTask::flags, flags);
+        xlate::write(rdram, t, SchedulerTask::framebuffer, framebuffer);
         using kestrel::OSTaskRecord;
         xlate::write(rdram, os_task, OSTaskRecord::type, os_type);
         xlate::write(rdram, os_task, OSTaskRecord::flags, os_type == kestrel::kTaskTypeGraphics ? 2 : 0);
@@ -248,9 +248,9 @@ private:
             xlate::write(rdram, os_task, OSTaskRecord::output_buff_size, t + kTaskOutputEnd);
             rdram.set_u64(t + kTaskOutputEnd, 0x80610000);
         }
-        rdram.set_u32(t + kSchedulerTaskReplyQueue, done_queue_);
-        rdram.set_u32(t + kSchedulerTaskReplyMessage, t + kTaskDoneMessage);
-        rdram.set_u16(t + kTaskDoneMessage + kSchedulerMessageType, kSchedulerMessageTaskDone);
+        xlate::write(rdram, t, SchedulerTask::reply_queue, done_queue_);
+        xlate::write(rdram, t, SchedulerTask::reply_message, t + kTaskDoneMessage);
+        xlate::write(rdram, t + kTaskDoneMessage, SchedulerMessage::type, SchedulerMessageType::task_done);
         names_[t] = name;
         done_names_[t + kTaskDoneMessage] = name;
         return t;
@@ -351,7 +351,8 @@ public:
 
     // An event message posted straight into the interrupt queue.
     void event(uint32_t message, const std::string& label) {
-        kestrel::enqueue_external_message(kScheduler + kSchedulerInterruptQueue, message, false, false);
+        kestrel::enqueue_external_message(xlate::address_of(kScheduler, Scheduler::interrupt_queue), message, false,
+                                          false);
         let_game_run();
         note_step(label);
     }
@@ -391,8 +392,9 @@ private:
             const auto it = scene_.done_names_.find(word(scene_.done_word_));
             done.push_back(it != scene_.done_names_.end() ? it->second : hex(word(scene_.done_word_)));
         }
-        std::string line = step + " -> rsp " + scene_.name_of(word(kScheduler + kSchedulerRspTask)) + ", rdp " +
-                           scene_.name_of(word(kScheduler + kSchedulerRdpTask));
+        std::string line = step + " -> rsp " +
+                           scene_.name_of(word(xlate::address_of(kScheduler, Scheduler::rsp_task))) + ", rdp " +
+                           scene_.name_of(word(xlate::address_of(kScheduler, Scheduler::rdp_task)));
         if (!done.empty()) {
             line += ", done " + joined(done);
         }

@@ -109,7 +109,7 @@ bool copy_reply(uint8_t* rdram, uint32_t channel, uint32_t reply) {
     for (uint32_t i = 0; i < kAccessoryFrameSize; i++) {
         wr_u8(rdram, reply + i, rd_u8(rdram, kAccessoryPifBuffer + channel + i));
     }
-    return (rd_u8(rdram, reply + kAccessoryFrameRx) & kFrameErrorBits) != 0;
+    return (xlate::read(rdram, reply, AccessoryFrame::rx) & kFrameErrorBits) != 0;
 }
 
 enum class Direction { Write, Read };
@@ -126,11 +126,11 @@ uint32_t collect_reply(uint8_t* rdram, xlate_context* ctx, const StackFrame& sta
         if (copy_reply(rdram, channel, reply)) {
             result = kAccessoryMissing;
         } else if (call(func_80023B90, rdram, ctx,
-                             direction == Direction::Write ? data : reply + kAccessoryFrameData) ==
-                   rd_u8(rdram, reply + kAccessoryFrameDataCrc)) {
+                        direction == Direction::Write ? data : xlate::address_of(reply, AccessoryFrame::data)) ==
+                   xlate::read(rdram, reply, AccessoryFrame::data_crc)) {
             if (direction == Direction::Read) {
                 for (uint32_t i = 0; i < kAccessoryBlockSize; i++) {
-                    wr_u8(rdram, data + i, rd_u8(rdram, reply + kAccessoryFrameData + i));
+                    wr_u8(rdram, data + i, xlate::read(rdram, reply, AccessoryFrame::data, i));
                 }
             }
             result = kAccessoryDone;
@@ -259,9 +259,9 @@ extern "C" void func_80024370(uint8_t* rdram, xlate_context* ctx) {
     transfer_and_wait(rdram, ctx, kestrel::kSiWriteToPort, queue, stack.at(kQueryReceived));
     transfer_and_wait(rdram, ctx, kestrel::kSiReadFromPort, queue, stack.at(kQueryReceived));
     call(func_8001AFFC, rdram, ctx, stack.at(kQueryPattern), stack.at(kQueryStatuses));
-    const uint32_t record = stack.at(kQueryStatuses) + channel * kControllerStatusSize;
-    const uint8_t status = rd_u8(rdram, record + kControllerStatusStatus);
-    const uint8_t error = rd_u8(rdram, record + kControllerStatusError);
+    const uint32_t record = stack.at(kQueryStatuses) + channel * ControllerStatus::size;
+    const uint8_t status = xlate::read(rdram, record, ControllerStatus::status);
+    const uint8_t error = xlate::read(rdram, record, ControllerStatus::error);
     constexpr uint8_t kPresentAndChanged = kAccessoryPresent | kAccessoryChanged;
     uint32_t result;
     if ((status & kPresentAndChanged) == kPresentAndChanged) {

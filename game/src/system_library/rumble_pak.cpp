@@ -82,8 +82,8 @@ uint32_t send_motor_block(uint8_t* rdram, xlate_context* ctx, uint32_t blocks, u
     call(func_80023A70, rdram, ctx);
     wr_u8(rdram, kLastControllerCommand, kCommandAccessoryWrite);
 
-    const uint32_t queue = rd_u32(rdram, handle + kPakHandleQueue);
-    const int32_t channel = rd_s32(rdram, handle + kPakHandleChannel);
+    const uint32_t queue = xlate::read(rdram, handle, PakHandle::queue);
+    const int32_t channel = xlate::read(rdram, handle, PakHandle::channel);
     call(xlate::os::osSiRawStartDma, rdram, ctx, static_cast<uint32_t>(kestrel::kSiWriteToPort),
               motor_block(blocks, channel));
     call(xlate::os::osRecvMesg, rdram, ctx, queue, 0, kestrel::kMesgBlock);
@@ -92,8 +92,8 @@ uint32_t send_motor_block(uint8_t* rdram, xlate_context* ctx, uint32_t blocks, u
     call(xlate::os::osRecvMesg, rdram, ctx, queue, 0, kestrel::kMesgBlock);
 
     const uint32_t reply = kAccessoryPifBuffer + static_cast<uint32_t>(channel);
-    uint32_t result = (rd_u8(rdram, reply + kAccessoryFrameRx) & kFrameErrorBits) >> kErrorShift;
-    if (result == 0 && rd_u8(rdram, reply + kAccessoryFrameDataCrc) != expected_crc) {
+    uint32_t result = (xlate::read(rdram, reply, AccessoryFrame::rx) & kFrameErrorBits) >> kErrorShift;
+    if (result == 0 && xlate::read(rdram, reply, AccessoryFrame::data_crc) != expected_crc) {
         result = kAccessoryFailure;
     }
     call(func_80023AB4, rdram, ctx);
@@ -160,10 +160,10 @@ extern "C" void func_80017B60(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t queue = arg(ctx, 0);
     const uint32_t handle = arg(ctx, 1);
     const auto channel = static_cast<int32_t>(arg(ctx, 2));
-    wr_u32(rdram, handle + kPakHandleQueue, queue);
-    wr_u32(rdram, handle + kPakHandleChannel, static_cast<uint32_t>(channel));
-    wr_u32(rdram, handle + kPakHandleStatus, 0);
-    wr_u8(rdram, handle + kPakHandleActiveBank, kNoBank);
+    xlate::write(rdram, handle, PakHandle::queue, queue);
+    xlate::write(rdram, handle, PakHandle::channel, static_cast<uint32_t>(channel));
+    xlate::write(rdram, handle, PakHandle::status, 0);
+    xlate::write(rdram, handle, PakHandle::active_bank, kNoBank);
 
     const StackFrame stack(ctx, kProbeFrame);
     const uint32_t buffer = stack.at(kProbeBuffer);

@@ -49,12 +49,12 @@ uint8_t polled_channels(const uint8_t* rdram) {
 }
 
 uint32_t frame_of(uint32_t buffer, uint32_t channel) {
-    return buffer + channel * kControllerFrameSize;
+    return buffer + channel * ControllerFrame::size;
 }
 
 // 0 when the channel answered, else kChannelNoResponse or kChannelOverrun.
 uint8_t channel_error(const uint8_t* rdram, uint32_t frame) {
-    return static_cast<uint8_t>((rd_u8(rdram, frame + kFrameRx) & kFrameErrorBits) >> 4);
+    return static_cast<uint8_t>((xlate::read(rdram, frame, ControllerFrame::rx) & kFrameErrorBits) >> 4);
 }
 
 void raw_transfer_and_wait(uint8_t* rdram, xlate_context* ctx, int32_t direction, uint32_t buffer, uint32_t queue) {
@@ -77,8 +77,8 @@ void build_requests(uint8_t* rdram, uint32_t buffer, uint8_t rx, uint8_t command
     const uint8_t channels = polled_channels(rdram);
     uint32_t p = buffer;
     for (uint32_t channel = 0; channel < channels; channel++) {
-        const uint8_t frame[kControllerFrameSize] = {kFrameFiller, kRequestTx,   rx,           command,
-                                                     kFrameFiller, kFrameFiller, kFrameFiller, kFrameFiller};
+        const uint8_t frame[ControllerFrame::size] = {kFrameFiller, kRequestTx,   rx,           command,
+                                                      kFrameFiller, kFrameFiller, kFrameFiller, kFrameFiller};
         for (uint8_t byte : frame) {
             wr_u8(rdram, p++, byte);
         }
@@ -93,14 +93,15 @@ void unpack_statuses(uint8_t* rdram, uint32_t buffer, uint32_t pattern_address, 
     const uint8_t channels = polled_channels(rdram);
     for (uint32_t channel = 0; channel < channels; channel++) {
         const uint32_t frame = frame_of(buffer, channel);
-        const uint32_t record = statuses + channel * kControllerStatusSize;
+        const uint32_t record = statuses + channel * ControllerStatus::size;
         const uint8_t error = channel_error(rdram, frame);
-        wr_u8(rdram, record + kControllerStatusError, error);
+        xlate::write(rdram, record, ControllerStatus::error, error);
         if (error == kChannelAnswered) {
-            const auto type = static_cast<uint16_t>((rd_u8(rdram, frame + kFrameAnswer + 1) << 8) |
-                                                    rd_u8(rdram, frame + kFrameAnswer));
-            wr_u16(rdram, record + kControllerStatusType, type);
-            wr_u8(rdram, record + kControllerStatusStatus, rd_u8(rdram, frame + kFrameAnswer + 2));
+            const auto type = static_cast<uint16_t>((xlate::read(rdram, frame, ControllerFrame::answer, 1) << 8) |
+                                                    xlate::read(rdram, frame, ControllerFrame::answer, 0));
+            xlate::write(rdram, record, ControllerStatus::type, type);
+            xlate::write(rdram, record, ControllerStatus::status,
+                         xlate::read(rdram, frame, ControllerFrame::answer, 2));
             pattern |= static_cast<uint8_t>(1u << channel);
         }
     }
@@ -160,15 +161,15 @@ extern "C" void func_80017DF4(uint8_t* rdram, xlate_context* ctx) {
     const uint8_t channels = polled_channels(rdram);
     for (uint32_t channel = 0; channel < channels; channel++) {
         const uint32_t frame = frame_of(kControllerPifBuffer, channel);
-        const uint32_t pad = pads + channel * kControllerPadSize;
+        const uint32_t pad = pads + channel * ControllerPad::size;
         const uint8_t error = channel_error(rdram, frame);
-        wr_u8(rdram, pad + kControllerPadError, error);
+        xlate::write(rdram, pad, ControllerPad::error, error);
         if (error == kChannelAnswered) {
-            const auto buttons = static_cast<uint16_t>((rd_u8(rdram, frame + kFrameAnswer) << 8) |
-                                                       rd_u8(rdram, frame + kFrameAnswer + 1));
-            wr_u16(rdram, pad + kControllerPadButtons, buttons);
-            wr_u8(rdram, pad + kControllerPadStickX, rd_u8(rdram, frame + kFrameAnswer + 2));
-            wr_u8(rdram, pad + kControllerPadStickY, rd_u8(rdram, frame + kFrameAnswer + 3));
+            const auto buttons = static_cast<uint16_t>((xlate::read(rdram, frame, ControllerFrame::answer, 0) << 8) |
+                                                       xlate::read(rdram, frame, ControllerFrame::answer, 1));
+            xlate::write(rdram, pad, ControllerPad::buttons, buttons);
+            xlate::write(rdram, pad, ControllerPad::stick_x, xlate::read(rdram, frame, ControllerFrame::answer, 2));
+            xlate::write(rdram, pad, ControllerPad::stick_y, xlate::read(rdram, frame, ControllerFrame::answer, 3));
         }
     }
 }
@@ -224,7 +225,8 @@ extern "C" void func_8001AD60(uint8_t* rdram, xlate_context* ctx) {
         const uint8_t channels = polled_channels(rdram);
         uint32_t channel = 0;
         for (; channel < channels; channel++) {
-            const uint8_t status = rd_u8(rdram, statuses + channel * kControllerStatusSize + kControllerStatusStatus);
+            const uint8_t status =
+                xlate::read(rdram, statuses + channel * ControllerStatus::size, ControllerStatus::status);
             if ((status & kAccessoryAddressCrcError) == 0) {
                 tries--;
                 break;
@@ -236,9 +238,9 @@ extern "C" void func_8001AD60(uint8_t* rdram, xlate_context* ctx) {
     } while (tries > 0);
     const uint8_t channels = polled_channels(rdram);
     for (uint32_t channel = 0; channel < channels; channel++) {
-        const uint32_t record = statuses + channel * kControllerStatusSize;
-        if (rd_u8(rdram, record + kControllerStatusError) == kChannelAnswered &&
-            (rd_u8(rdram, record + kControllerStatusStatus) & kAccessoryPresent) != 0) {
+        const uint32_t record = statuses + channel * ControllerStatus::size;
+        if (xlate::read(rdram, record, ControllerStatus::error) == kChannelAnswered &&
+            (xlate::read(rdram, record, ControllerStatus::status) & kAccessoryPresent) != 0) {
             pattern |= static_cast<uint8_t>(1u << channel);
         }
     }
