@@ -208,7 +208,7 @@ protected:
         auto depth =
             withDepth ? texture(RenderFormat::D32_FLOAT, W, H, nullptr, RenderTextureFlags::DEPTH_TARGET) : nullptr;
         RenderTargetCopyDescriptorSet set(device_.get());
-        set.descriptorSet->setTexture(set.gInput, &input, RenderTextureLayout::SHADER_READ);
+        set.descriptorSet->setTexture(set.gInput, &input, RenderTextureLayout::GENERAL);
         const RenderTargetCopyCB constants = {usesHDR};
         draw(entry, {set.descriptorSet.get()}, &constants, color.get(), W, H, depth.get());
         Targets result = {readTexture<uint8_t>(*color, RenderFormat::R8G8B8A8_UNORM, W, H), {}};
@@ -259,7 +259,7 @@ TEST_F(CopyProgramTest, TextureCopyScalesAndScrollsTheTexelLookup) {
     auto input = texture(RenderFormat::R8G8B8A8_UNORM, SW, SH, source.data());
     auto target = texture(RenderFormat::R8G8B8A8_UNORM, W, H, nullptr, RenderTextureFlags::RENDER_TARGET);
     TextureCopyDescriptorSet set(device_.get());
-    set.descriptorSet->setTexture(set.gInput, input.get(), RenderTextureLayout::SHADER_READ);
+    set.descriptorSet->setTexture(set.gInput, input.get(), RenderTextureLayout::GENERAL);
     // Pixel centres (x + 0.5) / 4, (y + 0.5) / 2: texel (2x + 1, y + 3).
     const TextureCopyCB constants = {{0.25f, 2.5f}, {8.0f, 2.0f}};
     draw(library_->textureCopy, {set.descriptorSet.get()}, &constants, target.get(), W, H);
