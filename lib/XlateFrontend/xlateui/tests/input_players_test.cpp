@@ -123,7 +123,9 @@ TEST_F(Players, AKeyboardSlotIsNeverFreeForAutomaticAssignment) {
 TEST_F(Players, InSinglePlayerModePadsWaitUntilTheModeEnds) {
     xlateinput::set_single_player_mode(true);
     EXPECT_EQ(xlateinput::get_max_players(), 1u);
-    const std::string out = plug(0x5301);
+    // The controllers list lives for the process: a make of its own per run.
+    static uint16_t product = 0x5300;
+    const std::string out = plug(++product);
     EXPECT_EQ(out.find("Auto-assigned"), std::string::npos);
     const ControllerIdentity identity = xlateinput::make_controller_identity(pads[0]->controller());
     EXPECT_LT(xlateinput::find_controller_entry(identity), 0);
@@ -210,7 +212,8 @@ TEST_F(Players, FinishingGivesEachPlayerOnlyTheProfileOfItsDevice) {
     xlateinput::set_up_default_profiles();
 }
 
-// Hot-plug on the main thread while a game thread polls and reads ports.
+// Hot-plug, sensor events and binding edits on the main thread while a game
+// thread polls and reads ports; the TSan build runs this too.
 TEST_F(Players, APadAddedWhileTheGameThreadPollsDoesNotDeadlock) {
     xlateinput::set_up_default_profiles();
     ScopedGeneralConfig general;
@@ -236,6 +239,8 @@ TEST_F(Players, APadAddedWhileTheGameThreadPollsDoesNotDeadlock) {
         sensor.csensor.sensor = SDL_SENSOR_GYRO;
         sensor.csensor.data[1] = 0.5f;
         xlateinput::handle_event(sensor);
+        // A binding edit on the controls page meanwhile.
+        xlateinput::set_binding(xlateinput::get_sp_controller_profile_index(), GameInput::A, 1, button(product & 7));
     }
     unplug(2);
     while (reads.load() < 50) {
