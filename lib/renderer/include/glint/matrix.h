@@ -45,6 +45,8 @@ bool isAffineMatrix(const Matrix4& m);
 bool isIdentityMatrix(const Matrix4& m);
 bool hasPerspectiveW(const Matrix4& m);
 Matrix4 lerpMatrix(const Matrix4& a, const Matrix4& b, float t);
+// General inverse by cofactors; meaningful only when determinant is not 0.
+Matrix4 invertMatrix(const Matrix4& m, float& determinant);
 
 // Measures of an OpenGL-style perspective matrix in row-vector layout
 // (m23 = -1, m33 = 0); each has a lower bound.

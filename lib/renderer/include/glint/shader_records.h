@@ -102,6 +102,16 @@ struct RenderIndices {
     uint32_t highlightColor;
 };
 
+// The raster-shader description of one draw call: combiner and other-mode
+// words, and the shader flags.
+struct RenderParams {
+    uint32_t ccL;
+    uint32_t ccH;
+    uint32_t omL;
+    uint32_t omH;
+    uint32_t flags;
+};
+
 // "RtParams" of the compose, post-process and visualization passes.
 struct RaytracingParams {
     float view[16], viewI[16], projection[16], projectionI[16], viewProj[16], prevViewProj[16];
@@ -122,6 +132,7 @@ static_assert(sizeof(RDPParams) == 128 && offsetof(RDPParams, keyCenter) == 80 &
 static_assert(sizeof(RDPTile) == 64);
 static_assert(sizeof(GPUTile) == 52 && offsetof(GPUTile, textureDimensions) == 36 && offsetof(GPUTile, flags) == 48);
 static_assert(sizeof(RenderIndices) == 20);
+static_assert(sizeof(RenderParams) == 20);
 static_assert(offsetof(RaytracingParams, cameraU) == 384 && offsetof(RaytracingParams, pixelJitter) == 528);
 static_assert(offsetof(RaytracingParams, fovRadians) == 536 && offsetof(RaytracingParams, visualizationMode) == 608);
 

@@ -120,6 +120,10 @@ Vector4 quaternionOf(const Vec3 (&rows)[3]) {
 
 } // namespace
 
+Matrix4 invertMatrix(const Matrix4& m, float& determinant) {
+    return inverse(m, determinant);
+}
+
 bool decomposeMatrix(const Matrix4& m, Vector4& rotation, Vector4& scale, Vector4& skew, Vector4& translation,
                      Vector4& perspective, bool& flipped) {
     if (std::fabs(m[3][3]) < kEpsilon) {

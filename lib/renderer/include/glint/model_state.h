@@ -1,0 +1,23 @@
+// What the RSP and RDP models use of the display-list State, beside the
+// functions of glint/interpreter_state.h (stateRDRAM, stateFlush). The
+// State's own source defines them; until it exists, the models' tests define
+// them over a stand-in (tests/rsp_rdp_state_standin.*).
+#pragma once
+
+#include "glint/draw_records.h"
+#include "glint/interpreter_state.h"
+
+namespace Glint {
+
+class RDP;
+struct Workload;
+
+// The workload being recorded.
+Workload& stateWorkload(State& state);
+RDP& stateRDP(State& state);
+// Marks a changed drawing attribute for the next draw call.
+void stateUpdateDrawStatus(State& state, DrawAttribute attribute);
+// The extended-addressing flag of the extended display-list commands.
+bool stateExtendedRDRAM(State& state);
+
+} // namespace Glint
