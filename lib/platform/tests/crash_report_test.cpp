@@ -1,5 +1,5 @@
-#include "platform/platform.h"
 #include "../src/common/crash_text.h"
+#include "platform/platform.h"
 
 #include <array>
 #include <atomic>
@@ -149,8 +149,8 @@ TEST(BacktraceFrame, BothFormsToTheColumn) {
 
 // The fault banner writes the faulting address without stdio, as "%p" would.
 TEST(CrashText, PointersAsTheCLibraryWritesThem) {
-    for (const std::uintptr_t value : {std::uintptr_t{0}, std::uintptr_t{0x10}, std::uintptr_t{0x7F00DEADBEEF},
-                                       ~std::uintptr_t{0}}) {
+    for (const std::uintptr_t value :
+         {std::uintptr_t{0}, std::uintptr_t{0x10}, std::uintptr_t{0x7F00DEADBEEF}, ~std::uintptr_t{0}}) {
         const void* address = reinterpret_cast<const void*>(value);
         char expected[64];
         std::snprintf(expected, sizeof(expected), "%p", address);
