@@ -178,7 +178,6 @@ inline constexpr uint8_t kCommandNone = 0xFE; // the next request is rebuilt
 // still adds them by hand.
 inline constexpr uint32_t kControllerFrameSize = ControllerFrame::size;
 inline constexpr uint32_t kFrameRx = ControllerFrame::rx.offset;
-inline constexpr uint32_t kFrameCommand = ControllerFrame::command.offset;
 inline constexpr uint32_t kFrameAnswer = ControllerFrame::answer.offset;
 inline constexpr uint32_t kControllerStatusType = ControllerStatus::type.offset;
 inline constexpr uint32_t kControllerStatusStatus = ControllerStatus::status.offset;
