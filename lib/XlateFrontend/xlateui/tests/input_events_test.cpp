@@ -231,6 +231,13 @@ TEST_F(EventPump, SensorEventsFeedTheFilterAndThePollLatchesTheirSum) {
     xlateinput::poll_input();
     EXPECT_EQ(xlateinput::get_latched_gyro_delta(kId), (std::array<float, 2>{0.0f, 0.0f}));
     xlateinput::remove_controller(kId);
+
+    // A delta for an id without a record makes none.
+    xlateinput::add_gyro_delta(kId, 3.0f, 4.0f);
+    xlateinput::poll_input();
+    EXPECT_EQ(xlateinput::get_controller_state(kId).gyro_delta_latched, (std::array<float, 2>{0.0f, 0.0f}));
+    EXPECT_EQ(xlateinput::get_controller_state(kId).gyro_delta, (std::array<float, 2>{0.0f, 0.0f}));
+    xlateinput::remove_controller(kId);
 }
 
 } // namespace

@@ -170,6 +170,9 @@ TEST_F(Players, TheHookMakesOneKeyboardPlayerIgnoresArrowsAndEscapeEndsIt) {
     EXPECT_FALSE(xlateinput::is_capturing_input()) << "the minimum of one is reached";
     EXPECT_TRUE(xlateinput::is_next_player_to_assign(1));
     EXPECT_EQ(xlateinput::time_since_player_assigned(1), 0);
+    EXPECT_EQ(xlateinput::time_since_player_assigned(200), 0);
+    EXPECT_EQ(xlateinput::get_player_device_kind(0, true), InputDevice::Keyboard);
+    EXPECT_EQ(xlateinput::get_player_device_kind(128, true), InputDevice::NoDevice);
 
     push(key_down(SDL_SCANCODE_ESCAPE));
     pump.pump();
