@@ -17,6 +17,11 @@ namespace {
 
 std::atomic<uint64_t> g_allocations{0};
 
+// Out of line, so the compiler does not pair the free with a plain new.
+[[gnu::noinline]] void releaseBlock(void* p) noexcept {
+    std::free(p);
+}
+
 } // namespace
 
 // Counts every allocation of the process; the benchmark reads the count
@@ -32,16 +37,16 @@ void* operator new[](std::size_t size) {
     return operator new(size);
 }
 void operator delete(void* p) noexcept {
-    std::free(p);
+    releaseBlock(p);
 }
 void operator delete[](void* p) noexcept {
-    std::free(p);
+    releaseBlock(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
+    releaseBlock(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
+    releaseBlock(p);
 }
 
 namespace {
