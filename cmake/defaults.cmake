@@ -23,7 +23,7 @@ endif()
 # fails the test that caused it, see strata_vulkan_fixture) and the tests carry
 # the vulkan label, so a skip fails CI.
 function(brx_add_tests name)
-  cmake_parse_arguments(ARG "VULKAN" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "VULKAN;WINDOW" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE brx_defaults brx_testsupport GTest::gtest_main GTest::gmock ${ARG_LIBS})
   # Test discovery flattens property lists, so an ENVIRONMENT property keeps
@@ -34,6 +34,12 @@ function(brx_add_tests name)
     list(APPEND environment VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
       VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT)
     set(labels LABELS vulkan TIMEOUT 120)
+  endif()
+  # Tests that open windows start an X server of their own. Discovery
+  # flattens a list of labels, so they carry `window` alone (with the Vulkan
+  # environment when VULKAN is given); scripts/check-skips treats both alike.
+  if(ARG_WINDOW)
+    set(labels LABELS window TIMEOUT 120)
   endif()
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${environment}")
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
