@@ -2,9 +2,32 @@
 // API they use. Built by the cross-compile check only; never run.
 #include <cstdio>
 
+#include "application/window_host.h"
 #include "glint/file_dialog.h"
 #include "glint/shader_compiler_preload.h"
 #include "utilities/graphics_api_host.h"
+
+namespace {
+// The Win32 half of the application window; the window record itself is
+// built by the SDL half, so a blank one stands in (this never runs).
+void callWindowHost() {
+    alignas(Glint::ApplicationWindow) static unsigned char storage[sizeof(Glint::ApplicationWindow)];
+    auto& window = *reinterpret_cast<Glint::ApplicationWindow*>(storage);
+    using Host = Glint::ApplicationWindowHost;
+    Host::makeDpiAware();
+    int32_t rect[4] = {320, 180, 1600, 900};
+    Host::outerRect(rect);
+    const Glint::DisplayReading reading = Host::readDisplay(window);
+    int32_t x = 0;
+    int32_t y = 0;
+    Host::windowPosition(window, x, y);
+    Host::enterFullScreen(window);
+    Host::leaveFullScreen(window);
+    const bool hooked = Host::installMessageHook(window, 0);
+    Host::removeMessageHook(window);
+    std::printf("%d %d %u %d %d %d\n", rect[0], rect[2], reading.frequency, x, y, hooked ? 1 : 0);
+}
+} // namespace
 
 int main(int argc, char**) {
     bool ok = Glint::preloadShaderCompilerLibraries();
@@ -20,5 +43,6 @@ int main(int argc, char**) {
         ok = false;
     }
     std::printf("%d %d\n", Glint::hostPrefersVulkan() ? 1 : 0, Glint::hostHasDirect3D12() ? 1 : 0);
+    callWindowHost();
     return ok ? 0 : 1;
 }
