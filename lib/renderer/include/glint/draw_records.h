@@ -259,4 +259,13 @@ struct FramebufferOperation {
 static_assert(sizeof(LightRecord) == 80);
 static_assert(sizeof(FramebufferTile) == 32);
 
+// Both texture-rectangle steps (signed 5.10) are exactly +1.0 or -1.0.
+inline bool isUnitScalePair(const DrawCall& call) {
+    const auto unit = [](int16_t step) {
+        const auto bits = static_cast<uint16_t>(step);
+        return bits == 0x0400 || bits == 0xFC00;
+    };
+    return unit(call.dsdx) && unit(call.dtdy);
+}
+
 } // namespace Glint
