@@ -78,4 +78,94 @@ static_assert(PakPageTable::entries.end == PakPageTable::size);
 inline constexpr uint16_t kPageLast = 0x0001;
 inline constexpr uint16_t kPageFree = 0x0003;
 
+// `PageRef`: a page of the pak, big-endian, bank in the high byte.
+struct PageRef {
+    static constexpr uint32_t size = 2;
+    static constexpr xlate::Field<uint16_t, 0> value{};
+    static constexpr xlate::Field<uint8_t, 0> bank{};
+    static constexpr xlate::Field<uint8_t, 1> page{};
+};
+inline constexpr uint8_t page_ref_bank(uint16_t ref) {
+    return static_cast<uint8_t>(ref >> 8);
+}
+inline constexpr uint8_t page_ref_page(uint16_t ref) {
+    return static_cast<uint8_t>(ref);
+}
+
+// `PageTableCache`, 513 bytes, the consistency check's local record: the
+// last bank table read for the link counts and the map of which banks link
+// into which group of four pages (bit k mod 8 of byte page / 4 + 32 x (bank
+// mod 8)).
+struct PageTableCache {
+    static constexpr uint32_t size = 513;
+    static constexpr xlate::RecordAt<PakPageTable, 0> table{};
+    static constexpr xlate::Field<uint8_t, 256> held_bank{}; // kPakNoBank when none
+    static constexpr xlate::ArrayField<uint8_t, 257, 256> link_map{};
+};
+static_assert(PageTableCache::table.end == PageTableCache::held_bank.offset);
+static_assert(PageTableCache::link_map.end == PageTableCache::size);
+
+// Result codes of the Controller Pak routines (v0).
+enum class PakResult : uint32_t {
+    ok = 0,
+    no_accessory = 1,
+    new_pak = 2, // another pak in the slot, or the accessory reports a change
+    inconsistent = 3,
+    transfer_failed = 4,
+    invalid = 5,
+    never_written = 6,
+    no_space = 7,
+    directory_full = 8,
+    exists = 9,
+    identity_damaged = 10,
+    no_bank = 11,
+};
+inline constexpr const char* pak_result_text(PakResult result) {
+    switch (result) {
+        case PakResult::ok:
+            return "success";
+        case PakResult::no_accessory:
+            return "no accessory answers";
+        case PakResult::new_pak:
+            return "another pak, or the pak was changed";
+        case PakResult::inconsistent:
+            return "file system inconsistent";
+        case PakResult::transfer_failed:
+            return "accessory transfer failed";
+        case PakResult::invalid:
+            return "invalid argument, handle not opened or note not found";
+        case PakResult::never_written:
+            return "note never written";
+        case PakResult::no_space:
+            return "not enough free space";
+        case PakResult::directory_full:
+            return "no free directory entry";
+        case PakResult::exists:
+            return "note exists";
+        case PakResult::identity_damaged:
+            return "identity damaged in all copies";
+        case PakResult::no_bank:
+            return "no working bank";
+    }
+    return "unknown result";
+}
+
+// The fixed blocks of the pak's file system (bank 0).
+inline constexpr uint32_t kPakIdentityCopies = 4;
+inline constexpr uint32_t kPakIdentityBlocks[kPakIdentityCopies] = {1, 3, 4, 6}; // block 1 the main copy
+inline constexpr uint32_t kPakLabelBlock = 7;
+inline constexpr uint32_t kPakFirstTableBlock = 8;
+inline constexpr uint32_t kPakBlocksPerPage = 8;
+inline constexpr uint32_t kPakPagesPerBank = 128;
+inline constexpr uint32_t kPakBankSelectBlock = 0x400; // 32 bytes of the bank number select it
+inline constexpr int32_t kPakDirectorySize = 16;
+// Device id bit 0: the pak has at least one working bank.
+inline constexpr uint16_t kPakDeviceWorking = 0x0001;
+inline constexpr uint32_t kPakRepairedWord = 0xFFFFFFFF;
+// The largest bank count the repair finds, and all the tables and directory
+// of bank 0 can hold.
+inline constexpr uint32_t kPakMaxBanks = 62;
+// An active_bank that matches no bank, so the next access selects its own.
+inline constexpr uint8_t kPakNoBank = 0xFF;
+
 } // namespace brx::syslib

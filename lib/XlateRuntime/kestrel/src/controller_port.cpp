@@ -179,7 +179,8 @@ bool ControllerPort::write_accessory(uint16_t address, std::span<const uint8_t, 
 }
 
 // The bank select and the Rumble Pak probe both write 32 equal bytes here:
-// 0x80 makes the accessory a Rumble Pak, any other value a Controller Pak.
+// 0x80 makes the accessory a Rumble Pak, any other value a Controller Pak,
+// whose host hears of a select at 0x8000.
 void ControllerPort::write_identity_area(uint16_t address, std::span<const uint8_t, kPakBlockSize> data) {
     const uint8_t first = data[0];
     const bool uniform = std::all_of(data.begin(), data.end(), [first](uint8_t b) { return b == first; });
@@ -188,6 +189,10 @@ void ControllerPort::write_identity_area(uint16_t address, std::span<const uint8
             first == kRumblePakProbeValue ? PakIdentity::RumblePak : PakIdentity::ControllerPak;
         if (wanted != identity_) {
             set_identity(wanted, address, first);
+        }
+        if (identity_ == PakIdentity::ControllerPak &&
+            (address & static_cast<uint16_t>(~kPakOffsetCheckBits)) == kPakBankSelectAddress) {
+            host_->select_bank(first);
         }
     } else if (identity_ == PakIdentity::RumblePak) {
         set_identity(PakIdentity::ControllerPak, address, first);

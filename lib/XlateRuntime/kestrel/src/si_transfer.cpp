@@ -14,8 +14,9 @@ namespace {
 
 constexpr int kAccessoryPort = 0;
 
-// The pak is the start of the save buffer; writes go through the runtime's
-// save write so they reach the save file.
+// The pak is the start of the save buffer, one bank, so a bank select
+// changes nothing; writes go through the runtime's save write so they reach
+// the save file.
 class SaveDataPortHost final : public ControllerPortHost {
 public:
     bool read_pak(uint8_t* destination, std::size_t offset, std::size_t count) override {
@@ -42,6 +43,7 @@ bool input_log_enabled() {
 // runs), so no lock.
 struct ProcessPort {
     SaveDataPortHost host;
+    ControllerPortHost* active = &host;
     ControllerPort port{host, input_log_enabled()};
     std::array<uint8_t, kPifRamSize> pif_ram{};
 };
@@ -85,9 +87,14 @@ PakIdentity controller_pak_identity() {
     return process_port().port.identity();
 }
 
+void use_controller_port_host(ControllerPortHost* host) {
+    process_port().active = host != nullptr ? host : &process_port().host;
+    reset_controller_port();
+}
+
 void reset_controller_port() {
     ProcessPort& state = process_port();
-    state.port = ControllerPort(state.host, input_log_enabled());
+    state.port = ControllerPort(*state.active, input_log_enabled());
     state.pif_ram.fill(0);
 }
 

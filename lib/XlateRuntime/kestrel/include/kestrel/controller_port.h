@@ -62,7 +62,9 @@ inline constexpr uint8_t kPifNoResponse = 0x80; // in the rx byte
 inline constexpr uint16_t kPakAccessoryArea = 0x8000;
 inline constexpr uint16_t kPakRumbleProbeEnd = 0x9000; // a Rumble Pak reads 0x80 below this
 inline constexpr uint16_t kPakMotorArea = 0xC000;
+inline constexpr uint16_t kPakBankSelectAddress = 0x8000; // block 0x400
 inline constexpr uint16_t kPakOffsetMask = 0x7FE0;
+inline constexpr uint16_t kPakOffsetCheckBits = 0x001F; // the address CRC below the block number
 inline constexpr uint8_t kRumblePakProbeValue = 0x80;
 
 enum class PakIdentity { ControllerPak, RumblePak };
@@ -92,6 +94,11 @@ public:
     virtual bool write_pak(const uint8_t* source, std::size_t offset, std::size_t count) = 0;
     virtual void set_motor(bool on) = 0;
     virtual std::chrono::steady_clock::time_point now() = 0;
+    // The bank select: 32 bytes of one value written at block 0x400 (address
+    // 0x8000) while the accessory stays a Controller Pak. A host with more
+    // than one bank serves later offsets from that bank; a one-bank pak
+    // ignores it, like the save-data host.
+    virtual void select_bank(uint8_t bank) { static_cast<void>(bank); }
 };
 
 // One port with its accessory and its once-per-run state. Traces go to
@@ -169,6 +176,11 @@ int32_t osSiRawStartDma(uint8_t* rdram, int32_t direction, uint32_t address);
 void format_controller_pak_if_blank();
 void trace_pak_access(char kind, uint16_t address, uint8_t data);
 PakIdentity controller_pak_identity();
+
+// The host the process's port serves from: the save-data host when null.
+// For tests that put a pak of their own behind the real port; resets the
+// port as reset_controller_port does.
+void use_controller_port_host(ControllerPortHost* host);
 
 // Back to the start of a run: the image zero, the Controller Pak identity,
 // the once-only flags and the trace counters cleared. For tests that drive
