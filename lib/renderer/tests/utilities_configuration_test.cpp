@@ -221,10 +221,10 @@ TEST(ConfigurationFile, WrittenOnlyWhenUsedAndReadBackValidated) {
     EXPECT_EQ(clamped.graphicsAPI, Config::GraphicsAPI::Automatic);
 }
 
-TEST(GraphicsAPI, AutomaticResolvesToTheHostsApiAndOthersStay) {
+TEST(GraphicsAPI, AutomaticResolvesToDirect3D12OutsideWineAndOthersStay) {
     using API = Config::GraphicsAPI;
-    EXPECT_EQ(resolveGraphicsAPI(API::Automatic), API::Vulkan);
-    EXPECT_EQ(resolveGraphicsAPI(API::Automatic), API::Vulkan);
+    EXPECT_EQ(resolveGraphicsAPI(API::Automatic), API::D3D12);
+    EXPECT_EQ(resolveGraphicsAPI(API::Automatic), API::D3D12);
     EXPECT_EQ(resolveGraphicsAPI(API::D3D12), API::D3D12);
     EXPECT_EQ(resolveGraphicsAPI(API::Metal), API::Metal);
     EXPECT_FALSE(isGraphicsAPIAvailable(API::Metal));

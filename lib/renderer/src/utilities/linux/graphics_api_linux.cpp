@@ -2,9 +2,10 @@
 
 namespace Glint {
 
-// Vulkan is the only API here.
+// Only a Windows process can run under Wine, so Automatic asks for Direct3D 12
+// here as well; set-up finds no such interface and falls back to Vulkan.
 bool hostPrefersVulkan() {
-    return true;
+    return false;
 }
 
 bool hostHasDirect3D12() {
