@@ -67,7 +67,7 @@ void scan_mods(mods::ModSystem* mod_system) {
     if (mod_system == nullptr) {
         return;
     }
-    std::vector<mods::ModOpenError> errors;
+    std::vector<mods::ModOpenFailure> errors;
     {
         std::lock_guard lock(mods::mod_context_mutex());
         errors = mod_system->scan_mod_folder(get_mods_directory());
@@ -93,7 +93,7 @@ bool load_mods(uint8_t* rdram, const GameEntry& game, const std::string& game_mo
         return true;
     }
     uint32_t bytes_used = 0;
-    std::vector<mods::ModLoadError> errors;
+    std::vector<mods::ModLoadFailure> errors;
     {
         std::lock_guard lock(mods::mod_context_mutex());
         errors = mod_system->load_mods(game, game_mode_id, rdram, kModCodeAddress, bytes_used);

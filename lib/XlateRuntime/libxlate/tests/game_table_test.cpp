@@ -21,11 +21,11 @@ public:
     void register_game(const std::string& mod_game_id) override { registered.push_back(mod_game_id); }
     void set_mods_config_path(const std::filesystem::path&) override {}
     void set_mod_config_directory(const std::filesystem::path&) override {}
-    std::vector<xlate::mods::ModOpenError> scan_mod_folder(const std::filesystem::path&) override { return {}; }
+    std::vector<xlate::mods::ModOpenFailure> scan_mod_folder(const std::filesystem::path&) override { return {}; }
     void load_mods_config() override {}
     void set_latest_game_mode(const std::string&) override {}
-    std::vector<xlate::mods::ModLoadError> load_mods(const xlate::GameEntry&, const std::string&, uint8_t*, uint32_t,
-                                                     uint32_t&) override {
+    std::vector<xlate::mods::ModLoadFailure> load_mods(const xlate::GameEntry&, const std::string&, uint8_t*, uint32_t,
+                                                       uint32_t&) override {
         return {};
     }
     std::optional<std::string> get_mod_display_name(const std::string&) override { return std::nullopt; }

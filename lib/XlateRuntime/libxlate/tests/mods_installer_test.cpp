@@ -29,11 +29,11 @@ public:
     void register_game(const std::string&) override {}
     void set_mods_config_path(const fs::path&) override {}
     void set_mod_config_directory(const fs::path&) override {}
-    std::vector<mods::ModOpenError> scan_mod_folder(const fs::path&) override { return {}; }
+    std::vector<mods::ModOpenFailure> scan_mod_folder(const fs::path&) override { return {}; }
     void load_mods_config() override {}
     void set_latest_game_mode(const std::string&) override {}
-    std::vector<mods::ModLoadError> load_mods(const GameEntry&, const std::string&, uint8_t*, uint32_t,
-                                              uint32_t&) override {
+    std::vector<mods::ModLoadFailure> load_mods(const GameEntry&, const std::string&, uint8_t*, uint32_t,
+                                                uint32_t&) override {
         return {};
     }
     std::optional<std::string> get_mod_display_name(const std::string&) override { return std::nullopt; }

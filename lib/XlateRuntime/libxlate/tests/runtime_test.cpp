@@ -208,13 +208,13 @@ public:
     void register_game(const std::string& id) override { registered_game = id; }
     void set_mods_config_path(const std::filesystem::path&) override {}
     void set_mod_config_directory(const std::filesystem::path&) override {}
-    std::vector<xlate::mods::ModOpenError> scan_mod_folder(const std::filesystem::path& dir) override {
+    std::vector<xlate::mods::ModOpenFailure> scan_mod_folder(const std::filesystem::path& dir) override {
         return {{dir / "broken.xlm", "bad archive", "no manifest"}};
     }
     void load_mods_config() override {}
     void set_latest_game_mode(const std::string& mode) override { latest_mode = mode; }
-    std::vector<xlate::mods::ModLoadError> load_mods(const xlate::GameEntry&, const std::string&, uint8_t*,
-                                                     uint32_t load_address, uint32_t& bytes_used) override {
+    std::vector<xlate::mods::ModLoadFailure> load_mods(const xlate::GameEntry&, const std::string&, uint8_t*,
+                                                       uint32_t load_address, uint32_t& bytes_used) override {
         if (load_calls++ == 0) {
             return {{"fancy", "missing dependency", "needs core"}, {"ghost", "bad binary", ""}};
         }

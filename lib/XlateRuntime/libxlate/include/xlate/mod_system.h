@@ -15,13 +15,13 @@
 
 namespace xlate::mods {
 
-struct ModOpenError {
+struct ModOpenFailure {
     std::filesystem::path file;
     std::string error;  // text of the open error code
     std::string detail;
 };
 
-struct ModLoadError {
+struct ModLoadFailure {
     std::string mod_id;
     std::string error;  // text of the load error code
     std::string detail;
@@ -63,11 +63,11 @@ public:
     virtual void register_game(const std::string& mod_game_id) = 0;
     virtual void set_mods_config_path(const std::filesystem::path& path) = 0;
     virtual void set_mod_config_directory(const std::filesystem::path& path) = 0;
-    virtual std::vector<ModOpenError> scan_mod_folder(const std::filesystem::path& mods_dir) = 0;
+    virtual std::vector<ModOpenFailure> scan_mod_folder(const std::filesystem::path& mods_dir) = 0;
     virtual void load_mods_config() = 0;
     virtual void set_latest_game_mode(const std::string& game_mode_id) = 0;
-    virtual std::vector<ModLoadError> load_mods(const GameEntry& game, const std::string& game_mode_id,
-                                                uint8_t* rdram, uint32_t load_address, uint32_t& bytes_used) = 0;
+    virtual std::vector<ModLoadFailure> load_mods(const GameEntry& game, const std::string& game_mode_id,
+                                                  uint8_t* rdram, uint32_t load_address, uint32_t& bytes_used) = 0;
     virtual std::optional<std::string> get_mod_display_name(const std::string& mod_id) = 0;
     virtual void init_mod_heap(uint8_t* rdram, uint32_t start_address) = 0;
     virtual void register_exports() = 0;

@@ -192,6 +192,8 @@ void ModContext::close_mods() {
     mod_file_names_.clear();
     load_order_.clear();
     opened_ids_.clear();
+    enabled_.clear();
+    auto_enabled_.clear();
 }
 
 std::size_t ModContext::mod_count() const {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "xlate/config_store.h"
+#include "xlate/mod_system.h"
 #include "xlate/mods/errors.h"
 #include "xlate/mods/manifest.h"
 
@@ -35,6 +37,20 @@ inline constexpr std::size_t kRomPatchContentType = 1; // "patch.bps"
 struct ModContainer {
     std::vector<std::size_t> allowed_content_types; // empty: no restriction
     bool requires_manifest = true;
+};
+
+// One failure of a folder scan.
+struct ModOpenErrorDetails {
+    std::filesystem::path file;
+    ModOpenError error = ModOpenError::Good;
+    std::string detail;
+};
+
+// An entry of the flagged list: the newest flagged version, or all ones for
+// every version.
+struct FlaggedMod {
+    ModBlockReason reason = ModBlockReason::None;
+    Version version;
 };
 
 // One opened mod.
@@ -57,6 +73,14 @@ public:
     std::size_t register_content_type(const ModContentType& type);
     // Extension with its leading point.
     void register_container(const std::string& extension, const ModContainer& container);
+    // False, registering nothing, for an unknown content type index, an
+    // extension holding a point, or one registered before. Without its point.
+    bool register_container_type(const std::string& extension, const std::vector<std::size_t>& content_types,
+                                 bool requires_manifest);
+    void set_mods_config_path(const std::filesystem::path& path) { mods_config_path_ = path; }
+    void set_mod_config_directory(const std::filesystem::path& path) { mod_config_directory_ = path; }
+    const std::filesystem::path& mods_config_path() const { return mods_config_path_; }
+    const std::filesystem::path& mod_config_directory() const { return mod_config_directory_; }
     // Bytes stay alive while any mod may be opened from them.
     void register_embedded_mod(const std::string& mod_id, std::span<const uint8_t> bytes);
 
@@ -82,6 +106,40 @@ public:
     // Destroys the opened mods and forgets the opened ids.
     void close_mods();
 
+    // Closes every mod, then opens the folder's mods in directory order,
+    // printing one line per entry; returns the failures in scan order.
+    std::vector<ModOpenErrorDetails> scan_mod_folder(const std::filesystem::path& mods_dir);
+
+    // ---- Queries by id; an unknown id gets the neutral value.
+    std::optional<ModDetails> get_mod_details_by_id(const std::string& mod_id) const;
+    std::filesystem::path get_mod_path_by_id(const std::string& mod_id) const;
+    int64_t get_mod_order_index(const std::string& mod_id) const;
+    config::Config* get_mod_config(const std::string& mod_id) const;
+    std::vector<char> get_mod_thumbnail(const std::string& mod_id) const;
+    bool is_mod_enabled(const std::string& mod_id) const;
+    bool is_mod_auto_enabled(const std::string& mod_id) const;
+    bool is_mod_version_blocked(const std::string& mod_id, const Version& version) const;
+    ModBlockReason get_mod_block_reason(const std::string& mod_id) const;
+    std::string get_mod_id_from_filename(const std::string& file_name) const;
+
+    // ---- Queries by index of an opened mod.
+    std::filesystem::path get_mod_path(std::size_t index) const;
+    std::string get_mod_display_name(std::size_t index) const;
+    std::string get_mod_id(std::size_t index) const;
+    Version get_mod_version(std::size_t index) const;
+    DependencyStatus get_dependency_status(std::size_t index, const std::string& dependency_id) const;
+    // The none value for an index past the opened mods.
+    config::ConfigValue get_mod_config_value(std::size_t index, const std::string& option_id) const;
+
+    // ---- Queries by game; an empty id means every mod.
+    std::vector<ModDetails> get_mod_details(const std::string& mod_game_id) const;
+    std::size_t count_custom_gamemodes(const std::string& mod_game_id, bool count_all) const;
+
+    // The flagged list; nothing in this program adds entries.
+    void set_flagged_mod(const std::string& mod_id, const FlaggedMod& entry) { flagged_[mod_id] = entry; }
+    // The mods admitted by the current load, id to index.
+    void set_loading_ids(std::unordered_map<std::string, std::size_t> ids) { loading_ids_ = std::move(ids); }
+
     // ---- The mod list (under the mod-list mutex)
     std::size_t mod_count() const;
     // Null for an index out of range; valid until the mods are closed.
@@ -100,6 +158,13 @@ private:
     std::unordered_map<std::string, std::size_t> mod_ids_;
     std::unordered_map<std::string, std::size_t> mod_file_names_;
     std::vector<std::size_t> load_order_;
+    std::unordered_set<std::string> enabled_;
+    std::unordered_set<std::string> auto_enabled_;
+    std::unordered_map<std::string, FlaggedMod> flagged_;
+    std::unordered_map<std::string, std::size_t> loading_ids_;
+    std::filesystem::path mods_config_path_;
+    std::filesystem::path mod_config_directory_;
+    mutable std::mutex settings_mutex_;
 };
 
 } // namespace xlate::mods
