@@ -2,6 +2,10 @@
 
 #include "glint/framebuffer_transfer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Glint {
 
 namespace {
@@ -10,9 +14,18 @@ inline uint32_t byteSwap(uint32_t v) {
     return __builtin_bswap32(v);
 }
 
-// Reverses whole words; 16 bytes a step so the compiler can use vector shuffles.
+// Reverses whole words, 16 bytes a step where SSE2 is there (bytes swapped
+// within 16-bit lanes, then the halves of each word), then one word a step.
 void swapWords(uint8_t* dst, const uint8_t* src, size_t words) {
     size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= words; i += 4) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * 4));
+        v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+        v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 4), v);
+    }
+#endif
     for (; i + 4 <= words; i += 4) {
         uint32_t w[4];
         std::memcpy(w, src + i * 4, 16);
