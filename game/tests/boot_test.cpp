@@ -1,7 +1,7 @@
 // The game's boot: the entry's BSS clear, the ROM read in chunks, overlay
 // loading and running, the save-memory handle, and the whole boot under the
-// runtime with a synthetic ROM and a stand-in main thread that makes the
-// game's set-ups over the audio library's recording fakes.
+// runtime with a synthetic ROM: the game's main thread makes its set-ups over
+// the audio library's recording fakes, then runs two test overlays in turn.
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -16,21 +16,27 @@
 #include <gtest/gtest.h>
 
 #include "audio_library_fakes.h"
+#include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
+#include "game/engine/audio_records.h"
 #include "game/engine/boot.h"
+#include "game/engine/main_thread.h"
+#include "game/engine/main_thread_records.h"
 #include "game/functions.h"
 #include "kestrel/external_messages.h"
 #include "kestrel/messages.h"
 #include "kestrel/os_records.h"
 #include "kestrel/threads.h"
-#include "stand_in_main_thread.h"
+#include "stand_in_file_table.h"
 #include "testsupport/call.h"
 #include "testsupport/files.h"
 #include "testsupport/hex.h"
 #include "testsupport/rdram_fixture.h"
 #include "testsupport/rom_builder.h"
 #include "unreached_routines.h"
+#include "xlate/code_registry.h"
+#include "xlate/function_lookup.h"
 #include "xlate/os_wrappers.h"
 #include "xlate/overlays.h"
 #include "xlate/pi_dma.h"
@@ -59,6 +65,9 @@ constexpr uint32_t kIoMessage = 0x8003CA60;
 constexpr uint32_t kIdleThread = 0x800387F0;
 constexpr uint32_t kSchedulerThread = 0x8003CB28;
 constexpr uint32_t kRandomSeed = 0x80032C40;
+using brx::engine::kMainThread;
+using brx::engine::kMainThreadStackTop;
+constexpr uint32_t kMainThreadGate = 0x8002D270;
 
 // ---- Entry ------------------------------------------------------------------
 
@@ -225,8 +234,8 @@ TEST(SaveMemoryHandle, IsSetUpAndLinkedOnceInFrontOfTheHandleList) {
 
 constexpr const char* kGameId = "test.boot";
 constexpr uint32_t kBootArg = 0x13572468;
-// A queue of the stand-in main thread's own, with its ring, and where its
-// ROM read lands: above the heap, below the framebuffers.
+// A queue of the front-end overlay's own, with its ring, and where its ROM
+// read lands: above the heap, below the framebuffers.
 constexpr uint32_t kWakeQueue = 0x80600000;
 constexpr uint32_t kWakeRing = 0x80600020;
 constexpr uint32_t kLanding = 0x80600100;
@@ -237,8 +246,28 @@ constexpr uint32_t rom_offset_of(uint32_t address) {
     return address - 0x80000400 + 0x1000;
 }
 
-// The ROM reaches past the song table, the last thing the set-ups read.
-constexpr std::size_t kBootRomSize = 0xA10000;
+// The ROM reaches past the match overlay, the last thing the boot reads.
+constexpr std::size_t kBootRomSize = 0xA6A000;
+
+// The two test overlays: their images and descriptors, with a BSS after each
+// image that the other overlay's run fills before the next load.
+struct TestOverlay {
+    uint32_t descriptor;
+    uint32_t rom;
+};
+constexpr TestOverlay kFrontEnd{0x80032BA0, 0xA21750};
+constexpr TestOverlay kMatch{0x80032BC4, 0xA69570};
+constexpr uint32_t kOverlayImage = 0x100;
+constexpr uint32_t kOverlayBss = 0x80090100;
+constexpr uint32_t kOverlayBssEnd = 0x80090200;
+
+void place_overlay(xlate::test::RomBuilder& rom, const TestOverlay& o) {
+    const uint32_t words[9] = {o.rom,           o.rom + kOverlayImage, 0x80090000, 0x80090000,    0x800900C0,
+                               0x800900C0,      kOverlayBss,           kOverlayBss, kOverlayBssEnd};
+    for (uint32_t w = 0; w < 9; w++) {
+        rom.word(rom_offset_of(o.descriptor) + 4 * w, words[w]);
+    }
+}
 
 // The bank files and the song table in ROM.
 constexpr uint32_t kMusicBankRom = 0x8E8C60;
@@ -272,6 +301,8 @@ void place_set_up_data(xlate::test::RomBuilder& rom) {
     place_bank_file(rom, kSoundBankRom);
     // Two songs; their entries are the library's business.
     rom.data(kSongTableRom, std::vector<uint8_t>(4 + 2 * 8, 0)).word(kSongTableRom, 2);
+    place_overlay(rom, kFrontEnd);
+    place_overlay(rom, kMatch);
 }
 
 // The library's bank set-up as far as the game reads the bank afterwards.
@@ -334,8 +365,8 @@ bool all_zero(const uint8_t* rdram, uint32_t from, uint32_t to) {
     return true;
 }
 
-// What the stand-in main thread sees; written before it reports the boot
-// done, read after xlate::start has returned.
+// What the main thread and the overlays see; written before the boot is
+// reported done, read after xlate::start has returned.
 struct BootSeen {
     uint32_t boot_arg = 0;
     ThreadSeen idle, scheduler, main;
@@ -351,6 +382,13 @@ struct BootSeen {
     uint32_t run_queue_head_when_parked = 0;
     uint32_t rom_reads = 0;
     bool landing_matches = false;
+    // Each overlay entry in turn: which, whether its image and zeroed BSS
+    // were there, and the file table loads made by then.
+    std::string overlays_run;
+    bool overlay_images_loaded = true;
+    bool overlay_bss_zeroed = true;
+    int file_table_loads_at_first_entry = -1, file_table_loads_at_last_entry = -1;
+    bool effect_ring_set_up = false;
 };
 BootSeen g_boot;
 std::atomic<bool> g_main_wants_waking{false};
@@ -362,7 +400,9 @@ uint32_t next_seed(uint32_t s) {
     return x >> 2;
 }
 
-void main_thread_scenario(uint8_t* rdram, xlate_context* ctx) {
+// In front of the game's main thread body: what the boot left before the
+// body's set-ups.
+void main_thread_start_probe(uint8_t* rdram, xlate_context* ctx) {
     BootSeen& seen = g_boot;
     seen.boot_arg = static_cast<uint32_t>(ctx->r4);
     seen.idle = thread_at(rdram, kIdleThread);
@@ -379,13 +419,43 @@ void main_thread_scenario(uint8_t* rdram, xlate_context* ctx) {
     seen.untouched_bss_clear =
         all_zero(rdram, 0x8003ED08, kMainThread) && all_zero(rdram, kMainThreadStackTop, kBssEnd);
     seen.seed_at_start = xlate::rd_u32(rdram, kRandomSeed);
+    func_80011134(rdram, ctx);
+}
 
-    // The graphics and audio manager threads outrank this one and run to
-    // their first wait as soon as they start; the sound request thread waits
-    // until this one blocks.
-    install_audio_library_fakes();
-    run_main_thread_set_ups(rdram, ctx);
+// What every overlay entry checks: its own image and a zeroed BSS, which the
+// entry then fills for the next load to clear.
+void enter_overlay(uint8_t* rdram, const TestOverlay& o, char name) {
+    BootSeen& seen = g_boot;
+    const std::span<const uint8_t> rom = xlate::get_rom();
+    for (uint32_t i = 0; i < kOverlayImage; i++) {
+        seen.overlay_images_loaded = seen.overlay_images_loaded && xlate::rd_u8(rdram, 0x80090000 + i) == rom[o.rom + i];
+    }
+    seen.overlay_bss_zeroed = seen.overlay_bss_zeroed && all_zero(rdram, kOverlayBss, kOverlayBssEnd);
+    for (uint32_t a = kOverlayBss; a < kOverlayBssEnd; a += 4) {
+        xlate::wr_u32(rdram, a, 0xEEEEEEEE);
+    }
+    seen.overlays_run += name;
+    seen.file_table_loads_at_last_entry = stand_in_file_table_calls();
+}
 
+// The front end's first run holds the boot's checks of the running system;
+// every run then spoils the main thread's outgoing argument area, which the
+// next load must not depend on.
+void front_end_entry(uint8_t* rdram, xlate_context* ctx) {
+    BootSeen& seen = g_boot;
+    enter_overlay(rdram, kFrontEnd, 'F');
+    for (uint32_t a = 0; a < 0x24; a += 4) {
+        xlate::wr_u32(rdram, static_cast<uint32_t>(ctx->r29) + brx::kCallFrame + a, 0xDEADBEEF);
+    }
+    if (seen.overlays_run.size() > 1) {
+        return;
+    }
+    seen.file_table_loads_at_first_entry = stand_in_file_table_calls();
+    seen.effect_ring_set_up = xlate::rd_s16(rdram, 0x80057464) == -1 && xlate::rd_s16(rdram, 0x8005748C) == -1;
+
+    // The graphics and audio manager threads outrank the main thread and ran
+    // to their first wait as soon as they started; the sound request thread
+    // waits until this one blocks.
     // Blocking lets the sound request thread run, then the idle thread, now
     // at priority 0, reach its idle loop; a message from the host then wakes
     // this thread through it.
@@ -416,17 +486,29 @@ void main_thread_scenario(uint8_t* rdram, xlate_context* ctx) {
         seen.landing_matches = seen.landing_matches && xlate::rd_u8(rdram, kLanding + i) == rom[kLandingRom + i];
     }
 
-    // The host asks to quit; this thread keeps the CPU so that no game
-    // thread touches RDRAM while the runtime ends.
+}
+XLATE_REGISTER_FUNCTION(brx::code::kFrontEndOverlay, 0x80090000, 0, front_end_entry);
+
+// The second match run ends the boot: the host asks to quit, and this thread
+// keeps the CPU so that no game thread touches RDRAM while the runtime ends.
+void match_entry(uint8_t* rdram, xlate_context*) {
+    enter_overlay(rdram, kMatch, 'M');
+    if (g_boot.overlays_run.size() < 4) {
+        return;
+    }
     g_boot_done = true;
     for (;;) {
         kestrel::wait_for_resumed(rdram, kestrel::this_thread_context());
     }
 }
+XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x80090000, 0, match_entry);
 
 // Runs once the game start has mapped the code, right before the entry.
 void set_boot_argument(uint8_t*, xlate_context* ctx) {
     count_unreached_lookups();
+    install_audio_library_fakes();
+    map_stand_in_file_table();
+    xlate::overlays::add_loaded_function(brx::engine::kMainThreadEntry, main_thread_start_probe);
     ctx->r4 = kBootArg;
 }
 
@@ -487,6 +569,11 @@ int check_boot(const xlate::test::RomBuilder& rom) {
         {"idle thread is the one left to run", s.run_queue_head_when_parked == kIdleThread},
         {"ROM read of 8,193 bytes made two transfers", s.rom_reads == 2},
         {"ROM read landed", s.landing_matches},
+        {"overlays ran front end, match, front end, match", s.overlays_run == "FMFM"},
+        {"every load copied its overlay's image", s.overlay_images_loaded},
+        {"every load zeroed its overlay's BSS", s.overlay_bss_zeroed},
+        {"the set-ups ran once before the first load",
+         s.file_table_loads_at_first_entry == 1 && s.file_table_loads_at_last_entry == 1 && s.effect_ring_set_up},
     };
     for (std::size_t i = 0; i < kSetUpThreadCount; i++) {
         const SetUpThread& t = kSetUpThreads[i];
@@ -540,7 +627,6 @@ void run_boot() {
         std::exit(90);
     }
     brx::code::register_code_tables();
-    set_main_thread_body(main_thread_scenario);
     reset_unreached_calls(); // the child inherits what earlier tests counted
 
     kestrel::gfx_callbacks gfx{};

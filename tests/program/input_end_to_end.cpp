@@ -1,6 +1,7 @@
 // The program's controller read from end to end: the program's window, main
-// loop and callback records boot a synthetic ROM whose stand-in main thread
-// runs the game's pad reading once per wake-up; keys sent through the X
+// loop and callback records boot a synthetic ROM; the game's main thread,
+// created by the game, has a stand-in body that runs the game's pad reading
+// once per wake-up; keys sent through the X
 // server by xdotool and an SDL virtual pad must show in port 0's PadRecord.
 // Ends with 0 when every check holds, else 1 after naming the failed ones.
 #include <atomic>
@@ -19,18 +20,19 @@
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
+#include "game/engine/main_thread_records.h"
 #include "game/engine/pads.h"
 #include "game/functions.h"
 #include "kestrel/external_messages.h"
 #include "kestrel/messages.h"
 #include "kestrel/threads.h"
 #include "shell_callbacks.h"
-#include "stand_in_main_thread.h"
 #include "testsupport/call.h"
 #include "testsupport/files.h"
 #include "testsupport/rom_builder.h"
 #include "xlate/config_store.h"
 #include "xlate/game_table.h"
+#include "xlate/overlays.h"
 #include "xlate/rdram.h"
 #include "xlate/rom_check.h"
 #include "xlate/runtime.h"
@@ -46,6 +48,7 @@ using xlate::test::sx;
 
 constexpr const char* kGameId = "test.input";
 constexpr const char* kWindowTitle = "BRX vs. VTQ Circuit: Transcoded";
+constexpr uint32_t kMainThreadInhibit = 0x8002D270;
 constexpr uint32_t kWakeQueue = 0x80600000;
 constexpr uint32_t kWakeRing = 0x80600020;
 constexpr int16_t kFrontEndMode = 1;
@@ -64,7 +67,8 @@ std::atomic<int8_t> g_stick_y{0};
 std::atomic<bool> g_wants_waking{false};
 std::atomic<bool> g_done{false};
 
-void pad_reading_body(uint8_t* rdram, xlate_context* ctx) {
+// The main thread's stand-in body in place of the game's set-ups and overlays.
+void stand_in_main_thread_body(uint8_t* rdram, xlate_context* ctx) {
     const brx::StackFrame frame(ctx, brx::kCallFrame);
     brx::call_with(func_800052B0, rdram, ctx);
     brx::call_with(func_80005874, rdram, ctx, 0x0F); // every port connected
@@ -85,7 +89,9 @@ void pad_reading_body(uint8_t* rdram, xlate_context* ctx) {
     }
 }
 
+// Runs once the game start has mapped the code, right before the entry.
 void set_boot_argument(uint8_t*, xlate_context* ctx) {
+    xlate::overlays::add_loaded_function(brx::engine::kMainThreadEntry, stand_in_main_thread_body);
     ctx->r4 = 0;
 }
 
@@ -243,7 +249,7 @@ int run() {
     xlate::register_config_path(dir);
 
     xlate::test::RomBuilder rom(0x200000);
-    rom.internal_name("INPUT TEST").pattern(29).word(rom_offset_of(kMainThreadGate), 0);
+    rom.internal_name("INPUT TEST").pattern(29).word(rom_offset_of(kMainThreadInhibit), 0);
     rom.word(rom_offset_of(0x8002D274), 0); // the heap comes into being at the first allocation
     rom.word(rom_offset_of(0x80033E00), 0); // the SI access lock is created at its first use
     xlate::GameEntry game;
@@ -266,7 +272,6 @@ int run() {
         return 90;
     }
     brx::code::register_code_tables();
-    set_main_thread_body(pad_reading_body);
 
     // The input set-up of the program's start, and the general settings
     // the settings pages will make.

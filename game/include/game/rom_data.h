@@ -65,6 +65,48 @@ inline constexpr RomData kPositionDegreeFactor{"position degrees-to-radians", 0x
 // The boot passes mode 2 (NTSC) or 30 (any other television type).
 inline constexpr RomData kViModeTable{"video modes", 0x80032C70, Layout::record, 80, 31, "func_80000AB0"};
 
+// ---- Main segment data: main thread, sound effects, music and rumble ---------
+
+// The main thread is created but not started while this word is not 0.
+inline constexpr RomData kMainThreadInhibit{"main thread start inhibit", 0x8002D270, Layout::word, 4, 1,
+                                            "func_800110D0"};
+inline constexpr RomData kFrontEndDescriptor{"front-end overlay descriptor", 0x80032BA0, Layout::record, 36, 1,
+                                             "func_80011134"};
+inline constexpr RomData kMatchDescriptor{"match overlay descriptor", 0x80032BC4, Layout::record, 36, 1,
+                                          "func_80011134"};
+// Sound numbers 0..190, event sounds 1..76 (ids 257..332), rumble kinds 0..7,
+// effect ids 1,025..1,044.
+inline constexpr uint32_t kSoundNumbers = 191;
+inline constexpr uint32_t kEventSounds = 76;
+inline constexpr uint32_t kRumbleKinds = 8;
+inline constexpr int32_t kFirstEffectId = 1025;
+inline constexpr uint32_t kEffectIds = 20;
+inline constexpr RomData kSoundPitches{"sound base pitches", 0x8002D4B4, Layout::float32, 4, kSoundNumbers,
+                                       "func_8000D66C"};
+inline constexpr RomData kSoundVolumes{"sound default volume percents", 0x8002D7B0, Layout::byte, 1, kSoundNumbers,
+                                       "func_8000D978, func_8000D77C, func_8000DB2C, func_8000DE1C"};
+// Entry e of the event tables is event e; entry 0 is never read.
+inline constexpr RomData kEventSoundNumbers{"event sound numbers", 0x8002D870, Layout::halfword, 2, kEventSounds,
+                                            "func_8000DE1C"};
+inline constexpr RomData kEventVolumes{"event volume percents", 0x8002D908, Layout::byte, 1, kEventSounds,
+                                       "func_8000DE1C"};
+inline constexpr RomData kEventPitches{"event pitch percents", 0x8002D954, Layout::byte, 1, kEventSounds,
+                                       "func_8000DE1C"};
+inline constexpr RomData kRumbleOnFrames{"rumble on frames", 0x8002D9A0, Layout::byte, 1, kRumbleKinds,
+                                         "func_8000DE1C"};
+inline constexpr RomData kRumbleOffFrames{"rumble off frames", 0x8002D9A8, Layout::byte, 1, kRumbleKinds,
+                                          "func_8000DE1C"};
+inline constexpr RomData kRumblePulses{"rumble pulse counts", 0x8002D9B0, Layout::byte, 1, kRumbleKinds,
+                                       "func_8000DE1C"};
+inline constexpr RomData kEventRumbleKinds{"event rumble kinds", 0x8002D9B8, Layout::byte, 1, kEventSounds,
+                                           "func_8000DE1C"};
+inline constexpr RomData kEffectSounds{"effect id sound numbers", 0x8002DA06, Layout::halfword, 2, kEffectIds,
+                                       "func_8000D978, func_8000DB2C"};
+inline constexpr RomData kSoundSetTables{"sound-set tables", 0x8002E670, Layout::word, 4, 32, "func_8000E1B8"};
+inline constexpr RomData kVoiceVolumeCap{"voice volume cap", 0x80033FE0, Layout::float32, 4, 1, "func_8000D66C"};
+inline constexpr RomData kEventVariantThreshold{"event variant threshold", 0x80033FE8, Layout::float64, 8, 1,
+                                                "func_8000DE1C"};
+
 // ---- Match overlay data --------------------------------------------------------
 
 inline constexpr RomData kActionTable{"action table", match::kActionTable.address, Layout::word, 4,
@@ -99,6 +141,10 @@ inline constexpr RomData kCatalogue[] = {
     kActionTable,           kCpuRoutineTable,      kCpuBaseSkill,        kCornerPoints,
     kDamageFactors,         kOptionPresets,        kPieOrder,            kOptionDescriptors,
     kScreenDescriptors,     kScreenViews,
+    kMainThreadInhibit,     kFrontEndDescriptor,   kMatchDescriptor,     kSoundPitches,
+    kSoundVolumes,          kEventSoundNumbers,    kEventVolumes,        kEventPitches,
+    kRumbleOnFrames,        kRumbleOffFrames,      kRumblePulses,        kEventRumbleKinds,
+    kEffectSounds,          kSoundSetTables,       kVoiceVolumeCap,      kEventVariantThreshold,
 };
 
 } // namespace brx::rom

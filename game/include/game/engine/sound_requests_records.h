@@ -86,4 +86,25 @@ inline constexpr uint32_t kPendingRequests = 0x80047804;
 static_assert(kRequestMessages + 4 * kRequestMessageCount <= kFreeRequests);
 static_assert(kPendingRequests + 4 == kSoundRequestBlock.address);
 
+// The crowd state of the game's data (signed halfwords): the gate (not 0
+// lets crowd events play), the active flag, the countdown and the last crowd
+// event played.
+struct CrowdState {
+    static constexpr uint32_t size = 0xE;
+    static constexpr xlate::Field<int16_t, 0x0> gate{};
+    static constexpr xlate::Field<int16_t, 0x4> active{};
+    static constexpr xlate::Field<int16_t, 0x8> countdown{};
+    static constexpr xlate::Field<int16_t, 0xC> last_event{};
+};
+inline constexpr xlate::Block<CrowdState, 0x80032B60> kCrowdStateBlock{};
+// The music request's songs (signed halfwords, 0 = none); the pending song is
+// never cleared.
+struct SongRequest {
+    static constexpr uint32_t size = 6;
+    static constexpr xlate::Field<int16_t, 0x0> current{};
+    static constexpr xlate::Field<int16_t, 0x4> pending{};
+};
+inline constexpr xlate::Block<SongRequest, 0x80032B74> kSongRequestBlock{};
+static_assert(kCrowdStateBlock.end <= kSongRequestBlock.address);
+
 } // namespace brx::engine
