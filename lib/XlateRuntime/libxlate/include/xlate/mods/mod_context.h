@@ -135,6 +135,14 @@ public:
     std::vector<ModDetails> get_mod_details(const std::string& mod_game_id) const;
     std::size_t count_custom_gamemodes(const std::string& mod_game_id, bool count_all) const;
 
+    // Enabling adds the required dependencies, depth first, to the
+    // auto-enabled set; disabling rebuilds that set from the enabled mods.
+    // An id that is not opened, or is flagged at its version, changes nothing.
+    void enable_mod(const std::string& mod_id, bool enabled);
+    // Moves the mod to `position` counted among the game's mods (every mod for
+    // an empty id); past their end it goes last in the whole order.
+    void set_mod_index(const std::string& mod_game_id, const std::string& mod_id, std::size_t position);
+
     // The flagged list; nothing in this program adds entries.
     void set_flagged_mod(const std::string& mod_id, const FlaggedMod& entry) { flagged_[mod_id] = entry; }
     // The mods admitted by the current load, id to index.
@@ -147,6 +155,9 @@ public:
     std::vector<std::size_t> load_order() const;
 
 private:
+    // Under the mod-list mutex.
+    void add_dependencies(const std::string& mod_id, std::unordered_set<std::string>& auto_enabled) const;
+
     std::vector<ModContentType> content_types_;
     std::unordered_map<std::string, std::size_t> games_;
     std::unordered_map<std::string, ModContainer> containers_;

@@ -1,0 +1,95 @@
+// Enabling with the dependency closure, and moving a mod in the load order.
+#include <algorithm>
+
+#include "xlate/mods/mod_context.h"
+
+namespace xlate::mods {
+
+void ModContext::add_dependencies(const std::string& mod_id, std::unordered_set<std::string>& auto_enabled) const {
+    std::vector<std::string> stack{mod_id};
+    while (!stack.empty()) {
+        const std::string id = std::move(stack.back());
+        stack.pop_back();
+        const auto found = mod_ids_.find(id);
+        if (found == mod_ids_.end()) {
+            continue;
+        }
+        for (const Dependency& d : mods_[found->second]->manifest.dependencies) {
+            if (d.optional || auto_enabled.contains(d.mod_id) || is_mod_version_blocked(d.mod_id, d.version)) {
+                continue;
+            }
+            // Ids of dependencies that are not installed go in too.
+            auto_enabled.insert(d.mod_id);
+            stack.push_back(d.mod_id);
+        }
+    }
+}
+
+void ModContext::enable_mod(const std::string& mod_id, bool enabled) {
+    const std::lock_guard lock(mod_list_mutex_);
+    const auto found = mod_ids_.find(mod_id);
+    if (found == mod_ids_.end() || is_mod_version_blocked(mod_id, mods_[found->second]->manifest.version)) {
+        return;
+    }
+    if (enabled) {
+        if (enabled_.insert(mod_id).second) {
+            add_dependencies(mod_id, auto_enabled_);
+        }
+        return;
+    }
+    if (enabled_.erase(mod_id) == 0) {
+        return;
+    }
+    std::unordered_set<std::string> rebuilt;
+    for (const std::string& id : enabled_) {
+        add_dependencies(id, rebuilt);
+    }
+    auto_enabled_ = std::move(rebuilt);
+}
+
+void ModContext::set_mod_index(const std::string& mod_game_id, const std::string& mod_id, std::size_t position) {
+    const std::lock_guard lock(mod_list_mutex_);
+    const auto found = mod_ids_.find(mod_id);
+    if (found == mod_ids_.end()) {
+        return;
+    }
+    const std::size_t moved = found->second;
+    const auto game = games_.find(mod_game_id);
+    const auto of_game = [&](std::size_t index) {
+        if (mod_game_id.empty()) {
+            return true;
+        }
+        if (game == games_.end()) {
+            return false;
+        }
+        const auto& games = mods_[index]->game_indices;
+        return std::find(games.begin(), games.end(), game->second) != games.end();
+    };
+
+    // Already there: the mod keeps its place among other games' mods too.
+    std::size_t in_front = 0;
+    for (std::size_t index : load_order_) {
+        if (index == moved) {
+            if (of_game(moved) && in_front == position) {
+                return;
+            }
+            break;
+        }
+        in_front += of_game(index) ? 1 : 0;
+    }
+
+    load_order_.erase(std::find(load_order_.begin(), load_order_.end(), moved));
+    std::size_t seen = 0;
+    for (auto it = load_order_.begin(); it != load_order_.end(); ++it) {
+        if (of_game(*it)) {
+            if (seen == position) {
+                load_order_.insert(it, moved);
+                return;
+            }
+            ++seen;
+        }
+    }
+    load_order_.push_back(moved);
+}
+
+} // namespace xlate::mods
