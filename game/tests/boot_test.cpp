@@ -273,6 +273,8 @@ void place_overlay(xlate::test::RomBuilder& rom, const TestOverlay& o) {
 constexpr uint32_t kMusicBankRom = 0x8E8C60;
 constexpr uint32_t kSoundBankRom = 0x7C7070;
 constexpr uint32_t kSongTableRom = 0xA092D0;
+constexpr uint32_t kFileTableRom = 0x7C1A78;
+constexpr uint32_t kFileTableWords = 5499;
 // A bank file's pointers, offsets in the file until the library's set-up
 // turns them into addresses: the file's bank 0, and that bank's percussion
 // instrument and instrument 0.
@@ -301,6 +303,8 @@ void place_set_up_data(xlate::test::RomBuilder& rom) {
     place_bank_file(rom, kSoundBankRom);
     // Two songs; their entries are the library's business.
     rom.data(kSongTableRom, std::vector<uint8_t>(4 + 2 * 8, 0)).word(kSongTableRom, 2);
+    // A file table of empty, uncompressed files.
+    rom.data(kFileTableRom, std::vector<uint8_t>(4 * kFileTableWords, 0));
     place_overlay(rom, kFrontEnd);
     place_overlay(rom, kMatch);
 }

@@ -10,17 +10,23 @@ namespace brx::test {
 namespace {
 
 std::atomic<int> g_calls{0};
+xlate_func_t* g_load = nullptr;
 
-void stand_in_file_table_load(uint8_t*, xlate_context*) {
+void stand_in_file_table_load(uint8_t*, xlate_context*) {}
+
+// Counts the loads made through the lookup, stand-in or real.
+void counted_file_table_load(uint8_t* rdram, xlate_context* ctx) {
     g_calls++;
+    g_load(rdram, ctx);
 }
 
 } // namespace
 
 void map_stand_in_file_table() {
-    if (xlate::loaded_functions().count(kFileTableLoad) == 0) {
-        xlate::overlays::add_loaded_function(kFileTableLoad, stand_in_file_table_load);
-    }
+    const auto found = xlate::loaded_functions().find(kFileTableLoad);
+    const bool real = found != xlate::loaded_functions().end() && found->second != counted_file_table_load;
+    g_load = real ? found->second : stand_in_file_table_load;
+    xlate::overlays::add_loaded_function(kFileTableLoad, counted_file_table_load);
 }
 
 int stand_in_file_table_calls() {

@@ -1,5 +1,5 @@
 // A stand-in for the file table's load at 0x80004C10 until the real routine
-// lands: it counts its calls and loads nothing.
+// lands (it loads nothing), and a count of the loads made through the lookup.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +8,10 @@ namespace brx::test {
 
 inline constexpr uint32_t kFileTableLoad = 0x80004C10;
 
-// Maps the stand-in at the routine's address unless a routine is already
-// there; call after the game start has mapped the code.
+// Maps a counting entry at the routine's address, in front of the routine
+// already there or else of the stand-in; call after the game start has
+// mapped the code.
 void map_stand_in_file_table();
-int stand_in_file_table_calls();
+int stand_in_file_table_calls(); // the loads counted
 
 } // namespace brx::test
