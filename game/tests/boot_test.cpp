@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "audio_library_fakes.h"
+#include "file_table_load_count.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
@@ -28,7 +29,6 @@
 #include "kestrel/messages.h"
 #include "kestrel/os_records.h"
 #include "kestrel/threads.h"
-#include "stand_in_file_table.h"
 #include "testsupport/call.h"
 #include "testsupport/files.h"
 #include "testsupport/hex.h"
@@ -439,7 +439,7 @@ void enter_overlay(uint8_t* rdram, const TestOverlay& o, char name) {
         xlate::wr_u32(rdram, a, 0xEEEEEEEE);
     }
     seen.overlays_run += name;
-    seen.file_table_loads_at_last_entry = stand_in_file_table_calls();
+    seen.file_table_loads_at_last_entry = file_table_load_calls();
 }
 
 // The front end's first run holds the boot's checks of the running system;
@@ -454,7 +454,7 @@ void front_end_entry(uint8_t* rdram, xlate_context* ctx) {
     if (seen.overlays_run.size() > 1) {
         return;
     }
-    seen.file_table_loads_at_first_entry = stand_in_file_table_calls();
+    seen.file_table_loads_at_first_entry = file_table_load_calls();
     seen.effect_ring_set_up = xlate::rd_s16(rdram, 0x80057464) == -1 && xlate::rd_s16(rdram, 0x8005748C) == -1;
 
     // The graphics and audio manager threads outrank the main thread and ran
@@ -511,7 +511,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x80090000, 0, match_entry);
 void set_boot_argument(uint8_t*, xlate_context* ctx) {
     count_unreached_lookups();
     install_audio_library_fakes();
-    map_stand_in_file_table();
+    map_counted_file_table_load();
     xlate::overlays::add_loaded_function(brx::engine::kMainThreadEntry, main_thread_start_probe);
     ctx->r4 = kBootArg;
 }

@@ -54,6 +54,19 @@ inline constexpr RomData kAtan2QuarterTurnUpper{"two-argument arctangent quarter
 inline constexpr RomData kAtan2QuarterTurnLower{"two-argument arctangent quarter turn, y < 0", 0x80033F40,
                                                 Layout::float64, 8, 1, "func_80005208"};
 
+// ---- Main segment data: greyscale weights ----------------------------------------
+
+// The green and blue weights of the greyscale edit, and the copies its
+// four-pixels-per-pass part reads.
+inline constexpr RomData kGreyGreenWeight{"greyscale green weight", 0x80033F58, Layout::float64, 8, 1,
+                                          "func_80006030"};
+inline constexpr RomData kGreyBlueWeight{"greyscale blue weight", 0x80033F50, Layout::float64, 8, 1,
+                                         "func_80006030"};
+inline constexpr RomData kGreyGreenWeightCopy{"greyscale green weight, four-pixel copy", 0x80033F60,
+                                              Layout::float64, 8, 1, "func_80006030"};
+inline constexpr RomData kGreyBlueWeightCopy{"greyscale blue weight, four-pixel copy", 0x80033F68, Layout::float64,
+                                             8, 1, "func_80006030"};
+
 // ---- Main segment data: matrix kit and video modes ------------------------------
 
 inline constexpr RomData kPerspectiveDegreeFactor{"perspective degrees-to-radians", 0x80034380, Layout::float64, 8,
@@ -145,6 +158,7 @@ inline constexpr RomData kCatalogue[] = {
     kSoundVolumes,          kEventSoundNumbers,    kEventVolumes,        kEventPitches,
     kRumbleOnFrames,        kRumbleOffFrames,      kRumblePulses,        kEventRumbleKinds,
     kEffectSounds,          kSoundSetTables,       kVoiceVolumeCap,      kEventVariantThreshold,
+    kGreyGreenWeight,       kGreyBlueWeight,       kGreyGreenWeightCopy, kGreyBlueWeightCopy,
 };
 
 } // namespace brx::rom

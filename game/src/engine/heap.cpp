@@ -3,6 +3,7 @@
 #include "game/engine/heap.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "game/calling.h"
 #include "game/code_sections.h"
@@ -169,3 +170,12 @@ extern "C" void func_800008FC(uint8_t* rdram, xlate_context* ctx) {
     add_blocks_in_use(rdram, -1);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800008FC, 0x100, func_800008FC);
+
+uint32_t brx::engine::block_or_exit(uint32_t block, const char* routine, uint32_t size) {
+    if (block == 0) {
+        std::fprintf(stderr, "[brx] %s: the heap has no block of %u bytes; the game cannot go on\n", routine, size);
+        std::fflush(stderr);
+        std::exit(EXIT_FAILURE);
+    }
+    return block;
+}

@@ -7,6 +7,15 @@
 
 #include "xlate/xlate_context.h"
 
+namespace brx::engine {
+
+// The game never tests what the heap gives it; code that would write through
+// a zero block instead ends the process here with a line naming the routine
+// and the size asked for (exit status 1). Returns `block` when it is not 0.
+uint32_t block_or_exit(uint32_t block, const char* routine, uint32_t size);
+
+} // namespace brx::engine
+
 extern "C" {
 // a0 = size in bytes; v0 = a 16-byte aligned payload of at least that size,
 // or 0 when no free block is large enough. The payload is not cleared.
