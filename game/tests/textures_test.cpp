@@ -157,6 +157,14 @@ TEST(Textures, MirrorSwapsNibblesOfFourBitRowsAndLeavesWidthOne) {
     }
 }
 
+TEST(Textures, MirrorLeavesAnImageLargerThanRdramUntouched) {
+    xlate::test::Rdram ram;
+    // 2^20 x 2^20 texels cannot be in RDRAM; the rows must not be walked.
+    write_record(ram, {.format = 1, .log2_width = 20, .log2_height = 20, .texels = {1, 2, 3, 4}});
+    call(func_800065C8, ram, regs(sx(kRecord)));
+    EXPECT_EQ(ram.bytes(kTexels + 8, 4), (Bytes{1, 2, 3, 4}));
+}
+
 TEST(Textures, GreyscaleAgreesWithTheReferenceAndKeepsBitZero) {
     // Copies unlike the first pair, so which pixels each part takes shows.
     const double weights[4] = {1.37, 0.61, 0.83, 1.91};

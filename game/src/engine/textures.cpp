@@ -3,6 +3,8 @@
 // and the mirror and greyscale edits made in place.
 #include "game/engine/textures.h"
 
+#include <cstdio>
+
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/file_table.h"
@@ -275,9 +277,18 @@ extern "C" void func_80008424(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t data = arg(ctx, 0);
     const uint32_t w = image_width(rdram, data);
     const uint32_t h = image_height(rdram, data);
-    const uint32_t scratch = block_or_exit(call(func_800007F4, rdram, ctx, w), "func_80008424", w);
     const bool eight_bit = xlate::read(rdram, data, ImageFileHeader::format) == kImageFormat8Bit;
     const uint32_t row_bytes = eight_bit ? w : w / 2;
+    // The sizes come from the file: an image that cannot lie inside the
+    // console's RDRAM is left as it is rather than edited past its end.
+    const uint64_t end = static_cast<uint64_t>(data - xlate::kRdramWindowStart) + ImageFileHeader::size +
+                         static_cast<uint64_t>(row_bytes) * h;
+    if (end > xlate::kConsoleRdramSize) {
+        std::fprintf(stderr, "[brx] func_80008424: a %u x %u image at 0x%08X does not fit in RDRAM; not mirrored\n", w,
+                     h, data);
+        return;
+    }
+    const uint32_t scratch = block_or_exit(call(func_800007F4, rdram, ctx, w), "func_80008424", w);
     for (uint32_t y = 0; y < h && row_bytes > 0; y++) {
         const uint32_t row = data + ImageFileHeader::size + y * row_bytes;
         for (uint32_t x = 0; x < row_bytes; x++) {
