@@ -7,9 +7,14 @@
 
 #include "game/engine/addresses.h"
 #include "game/engine/animation_records.h"
+#include "game/engine/audio_records.h"
 #include "game/engine/entity_records.h"
 #include "game/engine/file_table_records.h"
+#include "game/engine/frame_records.h"
+#include "game/engine/pads_records.h"
 #include "game/engine/roster_records.h"
+#include "game/engine/scene_records.h"
+#include "game/engine/scheduler_records.h"
 #include "game/engine/text_records.h"
 #include "game/front_end/screen_records.h"
 #include "game/front_end/setup_records.h"
@@ -43,7 +48,7 @@ constexpr const char* kStanceUnion = "held-stance counters";
 
 constexpr MapBlock kBlocks[] = {
     // Engine blocks that landed with the boot, scheduler, scene, audio and pad code.
-    raw("scheduler", e::kScheduler, e::kSchedulerAudioPending + 4),
+    block("scheduler", e::kSchedulerBlock, kMain),
     raw("DMA reply queue", e::kDmaReplyQueue, 24),
     raw("DMA I/O message", e::kDmaIoMessage, 24),
     array("list buffers", e::kListBuffers, 4, e::kListBufferCount),
@@ -58,15 +63,15 @@ constexpr MapBlock kBlocks[] = {
     array("collected tables", e::kCollectedTables, e::kCollectedTableBytes, 2),
     raw("view-projection matrix", e::kViewProjectionMatrix, 64),
     raw("audio heap", e::kAudioHeap, 16),
-    array("sample read messages", e::kSampleReadMessages, e::kSampleReadMessageSize, e::kSampleReadMessageCount),
-    array("sample cache lines", e::kSampleCacheLines, e::kSampleCacheLineSize, e::kSampleCacheLineCount),
+    block("sample read messages", e::kSampleReadMessageBlock, kMain),
+    block("sample cache lines", e::kSampleCacheLineBlock, kMain),
     array("audio frames", e::kAudioFrames, 4, e::kAudioFrameCount),
     raw("SI queue", e::kSiQueue, 24),
     array("controller statuses", e::kControllerStatuses, 4, e::kPadPorts),
     array("current pads", e::kCurrentPads, 6, e::kPadPorts),
     array("previous pads", e::kPreviousPads, 6, e::kPadPorts),
     array("Rumble Pak handles", e::kRumblePakHandles, 104, e::kPadPorts),
-    array("pad records", e::kPadRecords, e::kPadRecordSize, e::kPadPorts),
+    block("pad records", e::kPadRecordBlock, kMain),
     raw("perspective matrix", e::kPerspectiveMatrix, 64),
     raw("view matrix", e::kViewMatrix, 64),
 

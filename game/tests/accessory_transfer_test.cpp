@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include "game/engine/pads_records.h"
 #include "game/system_library/addresses.h"
 #include "game/system_library/serial.h"
+#include "game/system_library/serial_records.h"
 #include "kestrel/os_records.h"
 #include "serial_fixture.h"
 
@@ -154,7 +156,7 @@ TEST_F(AccessoryTransfer, FramesSitBehindOneSkipBytePerLowerChannel) {
 
     // Channel 3's frame and marker still end before the status word.
     call(func_800241FC, {3, 0x7FF});
-    EXPECT_EQ(rdram.u8(kAccessoryPifBuffer + 3 + kAccessoryFrameSize), kPifEndMarker);
+    EXPECT_EQ(rdram.u8(kAccessoryPifBuffer + 3 + AccessoryFrame::size), kPifEndMarker);
     EXPECT_EQ(rdram.u32(kAccessoryPifBuffer + kPifStatusWord), 1u);
 }
 
@@ -235,13 +237,13 @@ TEST_F(AccessoryTransfer, StatusQueryOfThePortsChannels) {
 // Where the line changes a reply: the block frame's CRC byte, and channel 0's
 // status and error flags in a status query's reply.
 void garble_block_crc(uint8_t* r) {
-    const uint32_t crc = kAccessoryPifBuffer + kAccessoryFrameDataCrc;
+    const uint32_t crc = xlate::address_of(kAccessoryPifBuffer, AccessoryFrame::data_crc);
     xlate::wr_u8(r, crc, xlate::rd_u8(r, crc) ^ 0x01);
 }
 
 void report_status(uint8_t* r, uint8_t status, uint8_t error_bits) {
-    xlate::wr_u8(r, kAccessoryPifBuffer + kFrameAnswer + 2, status);
-    const uint32_t rx = kAccessoryPifBuffer + kFrameRx;
+    xlate::write(r, kAccessoryPifBuffer, ControllerFrame::answer, 2, status);
+    const uint32_t rx = xlate::address_of(kAccessoryPifBuffer, ControllerFrame::rx);
     xlate::wr_u8(r, rx, xlate::rd_u8(r, rx) | error_bits);
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "game/engine/addresses.h"
+#include "game/engine/audio_records.h"
 #include "xlate/overlays.h"
 #include "xlate/rdram.h"
 
@@ -219,7 +220,7 @@ void AudioLibraryFakes::handle(uint32_t address, uint8_t* rdram, xlate_context* 
         break;
     }
     case kAudioLibraryInit: {
-        const uint32_t factory = rd_u32(rdram, call.a1 + kSynthConfigReadFactory);
+        const uint32_t factory = xlate::read(rdram, call.a1, SynthConfig::read_factory);
         uint32_t callback = 0;
         for (uint32_t i = 0; i < loaders; i++) {
             callback = call_game(rdram, ctx, factory, kLoaderWords + 4 * i);

@@ -15,6 +15,8 @@
 #include "audio_library_fakes.h"
 #include "game/engine/addresses.h"
 #include "game/engine/audio_manager.h"
+#include "game/engine/audio_records.h"
+#include "game/engine/scheduler_records.h"
 #include "kestrel/audio.h"
 #include "kestrel/callbacks.h"
 #include "kestrel/external_messages.h"
@@ -94,16 +96,16 @@ protected:
         ram.set_u32(kAudioCartHandleWord, call(xlate::os::osCartRomInit, ram, {}).v0_u32());
         for (uint32_t i = 0; i < kSampleCacheLineCount; i++) {
             const uint32_t l = line(i);
-            ram.set_u32(l + kCacheLineNext, i + 1 < kSampleCacheLineCount ? line(i + 1) : 0);
-            ram.set_u32(l + kCacheLinePrevious, i > 0 ? line(i - 1) : 0);
-            ram.set_u32(l + kCacheLineBuffer, kBuffers + i * kLineBytes);
+            xlate::write(ram, l, SampleCacheLine::next, i + 1 < kSampleCacheLineCount ? line(i + 1) : 0);
+            xlate::write(ram, l, SampleCacheLine::previous, i > 0 ? line(i - 1) : 0);
+            xlate::write(ram, l, SampleCacheLine::buffer, kBuffers + i * kLineBytes);
         }
         call(func_80004AB8, ram, regs(sx(kFactoryWord)));
     }
 
     void TearDown() override { drain_external_messages(ram, {kSampleReadQueue}); }
 
-    static uint32_t line(uint32_t i) { return kSampleCacheLines + i * kSampleCacheLineSize; }
+    static uint32_t line(uint32_t i) { return kSampleCacheLineBlock.at(i); }
 
     // A read callback call; v0 as an N64 (KSEG0) address.
     uint32_t read(uint32_t rom, uint32_t length) {
@@ -112,12 +114,12 @@ protected:
     void age() { call(func_80004AF0, ram, {}); }
 
     // ROM addresses of the used lines in list order; checks the back links.
-    std::vector<uint32_t> used() const { return walk(kSampleCacheUsed, kCacheLineRom); }
-    std::vector<uint32_t> free_lines() const { return walk(kSampleCacheFree, 0); }
+    std::vector<uint32_t> used() const { return walk(SampleCacheState::used, true); }
+    std::vector<uint32_t> free_lines() const { return walk(SampleCacheState::free, false); }
 
     uint32_t line_holding(uint32_t rom) const {
         for (uint32_t i = 0; i < kSampleCacheLineCount; i++) {
-            if (ram.u32(line(i) + kCacheLineRom) == rom) {
+            if (xlate::read(ram, line(i), SampleCacheLine::rom) == rom) {
                 return line(i);
             }
         }
@@ -128,14 +130,16 @@ protected:
     AudioLibraryFakes fakes;
 
 private:
-    // Each line's ROM address (field 0: the line itself).
-    std::vector<uint32_t> walk(uint32_t head, uint32_t field) const {
+    // Each line's ROM address, or the line itself.
+    template <typename Head>
+    std::vector<uint32_t> walk(Head head, bool rom) const {
         std::vector<uint32_t> out;
         uint32_t previous = 0;
-        for (uint32_t l = ram.u32(kSampleCacheState + head); l != 0 && out.size() <= kSampleCacheLineCount;
-             l = ram.u32(l + kCacheLineNext)) {
-            EXPECT_EQ(ram.u32(l + kCacheLinePrevious), previous) << "back link of line " << std::hex << l;
-            out.push_back(field == 0 ? l : ram.u32(l + field));
+        for (uint32_t l = xlate::read(ram, kSampleCacheState, head); l != 0 && out.size() <= kSampleCacheLineCount;
+             l = xlate::read(ram, l, SampleCacheLine::next)) {
+            EXPECT_EQ(xlate::read(ram, l, SampleCacheLine::previous), previous)
+                << "back link of line " << std::hex << l;
+            out.push_back(rom ? xlate::read(ram, l, SampleCacheLine::rom) : l);
             previous = l;
         }
         return out;
@@ -143,7 +147,7 @@ private:
 };
 
 TEST_F(SampleCache, FactorySetsTheCacheUpOnceAndHandsOutItsState) {
-    EXPECT_EQ(ram.u8(kSampleCacheState + kSampleCacheReady), 1);
+    EXPECT_EQ(xlate::read(ram, kSampleCacheState, SampleCacheState::ready), 1);
     EXPECT_EQ(ram.u32(kFactoryWord), kSampleCacheState);
     EXPECT_EQ(free_lines().size(), kSampleCacheLineCount);
     EXPECT_EQ(free_lines().front(), kSampleCacheLines);
@@ -172,7 +176,7 @@ TEST_F(SampleCache, OddAddressLoadsTheLineFromTheEvenByteBelow) {
 
     EXPECT_EQ(at, kBuffers + 1);
     EXPECT_EQ(ram.bytes(at, 0x10), rom_bytes(0x2001, 0x10));
-    EXPECT_EQ(ram.u32(line(0) + kCacheLineRom), 0x2000u);
+    EXPECT_EQ(xlate::read(ram, line(0), SampleCacheLine::rom), 0x2000u);
     // The I/O message of the frame's first read.
     EXPECT_EQ(ram.u32(kSampleReadMessages + 0x4), kSampleReadQueue);
     EXPECT_EQ(ram.u8(kSampleReadMessages + 0x2), 0);
@@ -221,7 +225,7 @@ TEST_F(SampleCache, LineUnusedForTwoFramesIsFreedAtTheStartOfTheThird) {
     age(); // frame 1
     read(0x1000, 0x10);
     read(0x4000, 0x10);
-    EXPECT_EQ(ram.u32(line_holding(0x1000) + kCacheLineLastUse), 1u);
+    EXPECT_EQ(xlate::read(ram, line_holding(0x1000), SampleCacheLine::last_use), 1u);
 
     age(); // frame 2: only 0x4000 is used again
     EXPECT_EQ(ram.u32(kSampleReadsThisFrame), 0u);
@@ -292,8 +296,8 @@ protected:
         ram.set_u32(kAudioMostSamples, 544);
         ram.set_u32(kAudioCommandLists, kLists[0]);
         ram.set_u32(kAudioCommandLists + 4, kLists[1]);
-        ram.set_u32(kFrame + kAudioFrameOutput, kOutput);
-        ram.set_u32(kFrame + kAudioFrameDoneFrame, kFrame);
+        xlate::write(ram, kFrame, AudioFrame::output, kOutput);
+        xlate::write(ram, kFrame, AudioFrame::done_frame, kFrame);
         kestrel::osCreateMesgQueue(ram, kCommandQueue, kCommandSlots, 8);
         ram.set_u32(kSchedulerCommandQueueWord, kCommandQueue);
         fakes.set_frame(5);
@@ -321,7 +325,7 @@ protected:
     }
 
     uint32_t os_task(std::size_t offset) const {
-        return ram.u32(kFrame + kAudioFrameTask + kSchedulerTaskOsTask + static_cast<uint32_t>(offset));
+        return ram.u32(SchedulerTask::task.at(AudioFrame::task.at(kFrame)) + static_cast<uint32_t>(offset));
     }
 
     Rdram ram;
@@ -350,7 +354,7 @@ TEST_F(AudioFrameBuild, SampleCountKeepsTheOutputQueueFilled) {
         fakes.clear_calls();
         EXPECT_EQ(build(), 1u);
         EXPECT_EQ(submitted().size(), 1u);
-        EXPECT_EQ(ram.s16(kFrame + kAudioFrameSamples), c.samples);
+        EXPECT_EQ(xlate::read(ram, kFrame, AudioFrame::samples), c.samples);
         const std::vector<AudioLibraryCall> frames = fakes.calls_to(kAudioLibraryFrame);
         ASSERT_EQ(frames.size(), 1u);
         EXPECT_EQ(frames[0].a2, kOutput & 0x1FFFFFFF) << "the output buffer's physical address";
@@ -361,19 +365,19 @@ TEST_F(AudioFrameBuild, SampleCountKeepsTheOutputQueueFilled) {
 TEST_F(AudioFrameBuild, FrameWithCommandsSubmitsAnRspAudioTaskOverItsList) {
     // The list's end as the library returns it need not be a whole command.
     fakes.on_call(kAudioLibraryFrame, [](uint8_t*, xlate_context* ctx) { ctx->r2 = sx(kLists[0] + 43); });
-    ram.fill(kFrame + kAudioFrameTask, 0x58, 0xAA);
+    ram.fill(AudioFrame::task.at(kFrame), 0x58, 0xAA);
 
     ASSERT_EQ(build(), 1u);
-    EXPECT_THAT(submitted(), ElementsAre(kFrame + kAudioFrameTask));
+    EXPECT_THAT(submitted(), ElementsAre(AudioFrame::task.at(kFrame)));
     const std::vector<AudioLibraryCall> frames = fakes.calls_to(kAudioLibraryFrame);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].a0, kLists[0]);
 
-    const uint32_t task = kFrame + kAudioFrameTask;
-    EXPECT_EQ(ram.u32(task + kSchedulerTaskNext), 0u);
-    EXPECT_EQ(ram.u32(task + kSchedulerTaskFlags), 2u) << "RSP only";
-    EXPECT_EQ(ram.u32(task + kSchedulerTaskReplyQueue), kAudioTaskReplyQueue);
-    EXPECT_EQ(ram.u32(task + kSchedulerTaskReplyMessage), kFrame + kAudioFrameDoneMessage);
+    const uint32_t task = AudioFrame::task.at(kFrame);
+    EXPECT_EQ(xlate::read(ram, task, SchedulerTask::next), 0u);
+    EXPECT_EQ(xlate::read(ram, task, SchedulerTask::flags), 2u) << "RSP only";
+    EXPECT_EQ(xlate::read(ram, task, SchedulerTask::reply_queue), kAudioTaskReplyQueue);
+    EXPECT_EQ(xlate::read(ram, task, SchedulerTask::reply_message), AudioFrame::done_message.at(kFrame));
     using kestrel::OSTask;
     const std::pair<std::size_t, uint32_t> fields[] = {
         {offsetof(OSTask, type), kestrel::kTaskTypeAudio},
@@ -412,7 +416,7 @@ TEST_F(AudioFrameBuild, FrameWithoutCommandsSubmitsNothingButStillCounts) {
     EXPECT_TRUE(submitted().empty());
     EXPECT_EQ(ram.u32(kAudioCommandListIndex), 0u) << "the list is used again";
     EXPECT_EQ(ram.u32(kAudioFrameCounter), 1u);
-    EXPECT_EQ(ram.s16(kFrame + kAudioFrameSamples), 544);
+    EXPECT_EQ(xlate::read(ram, kFrame, AudioFrame::samples), 544);
 }
 
 // ---- Set-up and the audio manager thread -------------------------------------
@@ -502,8 +506,10 @@ protected:
         g_request_thread.park_queue = game.queue(1);
 
         // The scheduler's messages, as its creation types them.
-        rdram.set_u16(kScheduler + kSchedulerRetraceMessage + kSchedulerMessageType, kSchedulerMessageRetrace);
-        rdram.set_u16(kScheduler + kSchedulerPreResetMessage + kSchedulerMessageType, kSchedulerMessagePreReset);
+        xlate::write(rdram, Scheduler::retrace_message.at(kScheduler), SchedulerMessage::type,
+                     SchedulerMessageType::retrace);
+        xlate::write(rdram, Scheduler::pre_reset_message.at(kScheduler), SchedulerMessage::type,
+                     SchedulerMessageType::pre_reset);
         command_queue_ = game.queue(8);
         received_ = game.word();
         rdram.set_u32(kSchedulerCommandQueueWord, command_queue_);
@@ -540,17 +546,17 @@ protected:
         // The scheduler's retrace message; a task the audio manager submits
         // is done at once.
         void retrace() {
-            kestrel::osSendMesg(rdram_, kAudioClientQueue, kScheduler + kSchedulerRetraceMessage, 0);
+            kestrel::osSendMesg(rdram_, kAudioClientQueue, Scheduler::retrace_message.at(kScheduler), 0);
             while (kestrel::osRecvMesg(rdram_, scene_.command_queue_, scene_.received_, 0) == 0) {
                 const uint32_t task = xlate::rd_u32(rdram_, scene_.received_);
                 scene_.tasks.push_back(task);
-                kestrel::osSendMesg(rdram_, xlate::rd_u32(rdram_, task + kSchedulerTaskReplyQueue),
-                                    xlate::rd_u32(rdram_, task + kSchedulerTaskReplyMessage), kestrel::kMesgBlock);
+                kestrel::osSendMesg(rdram_, xlate::read(rdram_, task, SchedulerTask::reply_queue),
+                                    xlate::read(rdram_, task, SchedulerTask::reply_message), kestrel::kMesgBlock);
             }
         }
 
         void pre_reset() {
-            kestrel::osSendMesg(rdram_, kAudioClientQueue, kScheduler + kSchedulerPreResetMessage, 0);
+            kestrel::osSendMesg(rdram_, kAudioClientQueue, Scheduler::pre_reset_message.at(kScheduler), 0);
         }
 
         // Waits until the threads below the console have run.
@@ -592,7 +598,7 @@ protected:
     }
 
     uint32_t frame(uint32_t i) const { return rdram.u32(kAudioFrames + 4 * i); }
-    uint32_t output(uint32_t i) const { return rdram.u32(frame(i) + kAudioFrameOutput); }
+    uint32_t output(uint32_t i) const { return xlate::read(rdram, frame(i), AudioFrame::output); }
 
     Rdram rdram;
     AudioLibraryFakes fakes;
@@ -626,12 +632,12 @@ TEST_F(AudioScene, SetUpSizesFramesForTheOutputRateAndStartsBothThreads) {
     ASSERT_EQ(init.size(), 1u);
     EXPECT_EQ(init[0].a0, kAudioGlobals);
     EXPECT_EQ(init[0].a1, kSynthConfig);
-    EXPECT_EQ(rdram.u32(kSynthConfig + kSynthConfigVirtualVoices), 44u);
-    EXPECT_EQ(rdram.u32(kSynthConfig + kSynthConfigPhysicalVoices), 36u);
-    EXPECT_EQ(rdram.u32(kSynthConfig + kSynthConfigUpdates), 128u);
-    EXPECT_EQ(rdram.u32(kSynthConfig + kSynthConfigHeap), kAudioHeap);
-    EXPECT_EQ(rdram.u32(kSynthConfig + kSynthConfigOutputRate), 22050u);
-    EXPECT_EQ(rdram.u8(kSynthConfig + kSynthConfigEffectType), 1);
+    EXPECT_EQ(xlate::read(rdram, kSynthConfig, SynthConfig::virtual_voices), 44u);
+    EXPECT_EQ(xlate::read(rdram, kSynthConfig, SynthConfig::physical_voices), 36u);
+    EXPECT_EQ(xlate::read(rdram, kSynthConfig, SynthConfig::updates), 128u);
+    EXPECT_EQ(xlate::read(rdram, kSynthConfig, SynthConfig::heap), kAudioHeap);
+    EXPECT_EQ(xlate::read(rdram, kSynthConfig, SynthConfig::output_rate), 22050u);
+    EXPECT_EQ(xlate::read(rdram, kSynthConfig, SynthConfig::effect_type), 1);
     EXPECT_EQ(fakes.read_callback(), kSampleReadCallback) << "the factory was named in the config";
     EXPECT_EQ(rdram.u32(AudioLibraryFakes::kLoaderWords), kSampleCacheState);
     EXPECT_EQ(kestrel::current_audio_frequency(), 22050u);
@@ -643,9 +649,10 @@ TEST_F(AudioScene, SetUpSizesFramesForTheOutputRateAndStartsBothThreads) {
     for (uint32_t i = 0; i < kAudioFrameCount; i++) {
         SCOPED_TRACE(i);
         const uint32_t f = frame(i);
-        EXPECT_EQ(rdram.s16(f + kAudioFrameDoneMessage + kSchedulerMessageType), kSchedulerMessageTaskDone);
-        EXPECT_EQ(rdram.u32(f + kAudioFrameDoneFrame), f);
-        EXPECT_EQ(output(i), f + kAudioFrameSize);
+        EXPECT_EQ(xlate::read(rdram, AudioFrame::done_message.at(f), SchedulerMessage::type),
+                  SchedulerMessageType::task_done);
+        EXPECT_EQ(xlate::read(rdram, f, AudioFrame::done_frame), f);
+        EXPECT_EQ(output(i), f + AudioFrame::size);
         // Each output buffer reaches up to the next block of the heap.
         const uint32_t next_block = i + 1 < kAudioFrameCount ? frame(i + 1) : rdram.u32(kAudioCommandLists);
         EXPECT_EQ(next_block - output(i), 2176u);
@@ -653,15 +660,17 @@ TEST_F(AudioScene, SetUpSizesFramesForTheOutputRateAndStartsBothThreads) {
     EXPECT_EQ(rdram.u32(kAudioCommandLists + 4) - rdram.u32(kAudioCommandLists), kAudioCommandListSize);
 
     // The sample cache: every line free, in address order, with its buffer.
-    EXPECT_EQ(rdram.u32(kSampleCacheState + kSampleCacheUsed), 0u);
+    EXPECT_EQ(xlate::read(rdram, kSampleCacheState, SampleCacheState::used), 0u);
     uint32_t previous = 0;
     uint32_t count = 0;
-    for (uint32_t l = rdram.u32(kSampleCacheState + kSampleCacheFree); l != 0 && count <= kSampleCacheLineCount;
-         l = rdram.u32(l + kCacheLineNext), count++) {
+    for (uint32_t l = xlate::read(rdram, kSampleCacheState, SampleCacheState::free);
+         l != 0 && count <= kSampleCacheLineCount; l = xlate::read(rdram, l, SampleCacheLine::next), count++) {
         EXPECT_EQ(l, kSampleCacheLines + count * kSampleCacheLineSize);
-        EXPECT_EQ(rdram.u32(l + kCacheLinePrevious), previous);
+        EXPECT_EQ(xlate::read(rdram, l, SampleCacheLine::previous), previous);
         if (previous != 0) {
-            EXPECT_EQ(rdram.u32(l + kCacheLineBuffer) - rdram.u32(previous + kCacheLineBuffer), kLineBytes);
+            EXPECT_EQ(xlate::read(rdram, l, SampleCacheLine::buffer) -
+                          xlate::read(rdram, previous, SampleCacheLine::buffer),
+                      kLineBytes);
         }
         previous = l;
     }
@@ -687,8 +696,8 @@ TEST_F(AudioScene, SetUpSizesFramesForTheOutputRateAndStartsBothThreads) {
     EXPECT_EQ(rdram.s32(kAudioManagerThread + kestrel::kOSThreadId), 2);
     EXPECT_EQ(rdram.s32(kAudioManagerThread + kestrel::kOSThreadPriority), 100);
     EXPECT_EQ(rdram.u32(kAudioManagerThread + kestrel::kOSThreadSp), 0x80044E70u - 16);
-    const uint32_t client = rdram.u32(kScheduler + kSchedulerClients);
-    EXPECT_EQ(rdram.u32(client + kSchedulerClientQueue), kAudioClientQueue);
+    const uint32_t client = xlate::read(rdram, kScheduler, Scheduler::clients);
+    EXPECT_EQ(xlate::read(rdram, client, SchedulerClient::queue), kAudioClientQueue);
     EXPECT_LT(client, 0x80044E70u);
     EXPECT_GT(client, 0x80044E70u - 0x100) << "the client lives on the audio manager's stack";
     EXPECT_EQ(rdram.u32(kAudioClientQueue + kestrel::kOSMesgQueueMsgCount), kAudioClientCapacity);
@@ -711,8 +720,8 @@ TEST_F(AudioScene, EachFrameGoesToTheAudioInterfaceOneRetraceAfterItIsBuilt) {
     });
 
     const uint32_t f0 = frame(0), f1 = frame(1), f2 = frame(2);
-    EXPECT_THAT(tasks, ElementsAre(f0 + kAudioFrameTask, f1 + kAudioFrameTask, f2 + kAudioFrameTask,
-                                   f0 + kAudioFrameTask));
+    EXPECT_THAT(tasks, ElementsAre(AudioFrame::task.at(f0), AudioFrame::task.at(f1), AudioFrame::task.at(f2),
+                                   AudioFrame::task.at(f0)));
     EXPECT_THAT(ai_after_retrace, ElementsAre(0u, 1u, 2u, 3u));
     // An empty output queue: frames of the most samples.
     EXPECT_THAT(ai_buffers(), ElementsAre(std::pair{output(0), 2176u}, std::pair{output(1), 2176u},
@@ -739,7 +748,7 @@ TEST_F(AudioScene, EmptyFrameLeavesNothingToHandOver) {
         ai_after_retrace.push_back(ai_buffers().size());
     });
     // Empty frames still count: the third retrace builds frame 2.
-    EXPECT_THAT(tasks, ElementsAre(frame(2) + kAudioFrameTask, frame(0) + kAudioFrameTask));
+    EXPECT_THAT(tasks, ElementsAre(AudioFrame::task.at(frame(2)), AudioFrame::task.at(frame(0))));
     EXPECT_THAT(ai_after_retrace, ElementsAre(0u, 1u));
     EXPECT_EQ(ai_buffers().at(0).first, output(2));
 }

@@ -13,7 +13,9 @@
 #include "game/engine/addresses.h"
 #include "game/engine/camera.h"
 #include "game/engine/camera_patch.h"
+#include "game/engine/frame_records.h"
 #include "game/engine/scene.h"
+#include "game/engine/scene_records.h"
 #include "game/system_library/addresses.h"
 #include "game/system_library/matrix_kit.h"
 #include "matrix_fixture.h"
@@ -203,12 +205,13 @@ TEST_F(Camera, NormalisationIs31WhateverTheEyeAndTarget) {
         {{1e6f, -1e6f, 2.5e5f}, {-7.0f, 8.0f, 9.0f}},
     };
     for (const auto& [eye, target] : placements) {
-        rdram.set_u16(kFrame + kFramePerspNorm, 0xFFFF);
+        xlate::write(rdram, kFrame, FrameRecord::persp_norm, 0xFFFF);
         place_camera(eye, target);
-        EXPECT_EQ(rdram.u16(kFrame + kFramePerspNorm), 31) << "eye " << eye.x << ", " << eye.y << ", " << eye.z;
-        EXPECT_EQ(rdram.u32(kFrame + kFrameFramebuffer), 0x11111111u);
-        EXPECT_EQ(rdram.u32(kFrame + kFrameNextFramebuffer), 0x22222222u);
-        EXPECT_EQ(rdram.u16(kFrame + kFrameClearFlag), 0x4444u);
+        EXPECT_EQ(xlate::read(rdram, kFrame, FrameRecord::persp_norm), 31)
+            << "eye " << eye.x << ", " << eye.y << ", " << eye.z;
+        EXPECT_EQ(xlate::read(rdram, kFrame, FrameRecord::framebuffer), 0x11111111u);
+        EXPECT_EQ(xlate::read(rdram, kFrame, FrameRecord::next_framebuffer), 0x22222222u);
+        EXPECT_EQ(xlate::read(rdram, kFrame, FrameRecord::clear_flag), 0x4444u);
     }
 }
 
@@ -236,9 +239,9 @@ TEST_F(Camera, NormalisationStoreKeepsTheLow16Bits) {
     args.a0 = sx(kFrame);
     args.a1 = sx(0xFFFE0031);
     xlate::test::call(func_80001724, rdram, args);
-    EXPECT_EQ(rdram.u16(kFrame + kFramePerspNorm), 0x0031);
-    EXPECT_EQ(rdram.u32(kFrame + kFrameNextFramebuffer), 0x22222222u);
-    EXPECT_EQ(rdram.u16(kFrame + kFrameClearFlag), 0x4444u);
+    EXPECT_EQ(xlate::read(rdram, kFrame, FrameRecord::persp_norm), 0x0031);
+    EXPECT_EQ(xlate::read(rdram, kFrame, FrameRecord::next_framebuffer), 0x22222222u);
+    EXPECT_EQ(xlate::read(rdram, kFrame, FrameRecord::clear_flag), 0x4444u);
 }
 
 // ---- The patch image after a game start ------------------------------------------------
@@ -331,7 +334,7 @@ void start_game(uint8_t* rdram) {
     if (g_hook.calls != 1 || g_hook.offered != kDefaultAspectRatioBits) {
         fail("the hook was not offered the loaded image's 4/3");
     }
-    if (rdram.u16(kFrame + kFramePerspNorm) != 31) {
+    if (xlate::read(rdram, kFrame, FrameRecord::persp_norm) != 31) {
         fail("the frame's normalisation is not 31");
     }
     pass();

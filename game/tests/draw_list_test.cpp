@@ -22,9 +22,9 @@ protected:
     // bias x 1024 so the list order is set by the biases alone.
     uint32_t add(uint32_t index, float bias, bool fixed = true) {
         const uint32_t node = make_node(index);
-        ram.set_u8(node + kSceneNodeFixed, fixed ? 1 : 0);
+        xlate::write(ram, node, SceneNode::fixed, fixed ? 1 : 0);
         const uint32_t r = attach(node);
-        ram.set_f32(r + kDrawRecordDepthBias, bias);
+        xlate::write(ram, r, DrawRecord::depth_bias, bias);
         register_node(node);
         return r;
     }
@@ -42,7 +42,7 @@ protected:
         }
         return out;
     }
-    float key(uint32_t record) const { return ram.f32(record + kDrawRecordDepthKey); }
+    float key(uint32_t record) const { return xlate::read(ram, record, DrawRecord::depth_key); }
 };
 
 struct OrderCase {
@@ -98,15 +98,15 @@ TEST_F(DrawList, KeyAddsDepthAndDistanceOffTheViewAxis) {
     // at the origin: view position (3, 4, 0.5), key = 2 x 1024 + 512 + 5.
     set_matrix(kViewProjectionMatrix, scaling(2));
     const uint32_t r = add(0, 2.0f, false);
-    const uint32_t node = ram.u32(r + kDrawRecordNode);
-    set_matrix(node + kSceneNodeGlobalMatrix, translation(1.5f, 2, 0.25f));
+    const uint32_t node = xlate::read(ram, r, DrawRecord::node);
+    set_matrix(xlate::address_of(node, SceneNode::global_matrix), translation(1.5f, 2, 0.25f));
     view_pass(1);
     Matrix draw = scaling(2);
     draw[12] = 3;
     draw[13] = 4;
     draw[14] = 0.5f;
-    EXPECT_EQ(matrix(node + kSceneNodeDrawMatrix), draw);
-    EXPECT_EQ(vector(r + kDrawRecordViewPosition), (std::array<float, 3>{3, 4, 0.5f}));
+    EXPECT_EQ(matrix(xlate::address_of(node, SceneNode::draw_matrix)), draw);
+    EXPECT_EQ(vector(xlate::address_of(r, DrawRecord::view_position)), (std::array<float, 3>{3, 4, 0.5f}));
     EXPECT_EQ(key(r), 2048.0f + 512.0f + 5.0f);
 }
 
@@ -114,20 +114,20 @@ TEST_F(DrawList, KeyTermsAreAddedBiasFirst) {
     // 2^24 + 1 + 1 rounds back to 2^24 term by term; adding the depth and
     // the distance first would give 2^24 + 2.
     const uint32_t r = add(0, 16384.0f, false);
-    set_vector(r + kDrawRecordCentroid, 1.0f, 0.0f, 1.0f / 1024.0f);
+    set_vector(xlate::address_of(r, DrawRecord::centroid), 1.0f, 0.0f, 1.0f / 1024.0f);
     view_pass(1);
     EXPECT_EQ(key(r), 16777216.0f);
 }
 
 TEST_F(DrawList, FixedNodeKeepsItsDrawMatrixAndViewPosition) {
     const uint32_t r = add(0, 0.5f, true);
-    const uint32_t node = ram.u32(r + kDrawRecordNode);
-    set_matrix(node + kSceneNodeGlobalMatrix, translation(10, 20, 30));
-    set_matrix(node + kSceneNodeDrawMatrix, scaling(3));
-    set_vector(r + kDrawRecordViewPosition, 7, 8, 9);
+    const uint32_t node = xlate::read(ram, r, DrawRecord::node);
+    set_matrix(xlate::address_of(node, SceneNode::global_matrix), translation(10, 20, 30));
+    set_matrix(xlate::address_of(node, SceneNode::draw_matrix), scaling(3));
+    set_vector(xlate::address_of(r, DrawRecord::view_position), 7, 8, 9);
     view_pass(0);
-    EXPECT_EQ(matrix(node + kSceneNodeDrawMatrix), scaling(3));
-    EXPECT_EQ(vector(r + kDrawRecordViewPosition), (std::array<float, 3>{7, 8, 9}));
+    EXPECT_EQ(matrix(xlate::address_of(node, SceneNode::draw_matrix)), scaling(3));
+    EXPECT_EQ(vector(xlate::address_of(r, DrawRecord::view_position)), (std::array<float, 3>{7, 8, 9}));
     EXPECT_EQ(key(r), 512.0f);
 }
 
@@ -168,7 +168,7 @@ TEST_F(DrawList, ViewTestKeepsPointsInFrontAndWithinTheView) {
     for (const ViewCase& c : cases) {
         SCOPED_TRACE(c.name);
         const uint32_t r = pool_record(0);
-        set_vector(r + kDrawRecordViewPosition, c.x, c.y, c.z);
+        set_vector(xlate::address_of(r, DrawRecord::view_position), c.x, c.y, c.z);
         CallArgs args;
         args.a0 = sx(r);
         EXPECT_EQ(call(func_8000252C, ram, args).v0, c.visible ? 1u : 0u);

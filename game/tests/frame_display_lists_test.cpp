@@ -13,6 +13,9 @@
 #include "frame_scene.h"
 #include "game/engine/addresses.h"
 #include "game/engine/frame.h"
+#include "game/engine/frame_records.h"
+#include "game/engine/scene_records.h"
+#include "game/engine/scheduler_records.h"
 #include "game/system_library/matrix_kit.h"
 #include "kestrel/external_messages.h"
 #include "kestrel/messages.h"
@@ -58,12 +61,14 @@ protected:
         rdram.set_u16(kFirstListClearRequest, 0);
         rdram.set_u16(kCollectedCount, 0);
         rdram.set_u16(kDrawListCount, 0);
-        rdram.set_u16(kFrame + kFrameClearFlag, 0);
+        xlate::write(rdram, kFrame, FrameRecord::clear_flag, 0);
         for (uint32_t k = 0; k < kListBufferCount; k++) {
             rdram.set_u32(kListBuffers + 4 * k, buffer(k));
-            rdram.set_u16(buffer(k) + kListBufferDoneMessage, kSchedulerMessageTaskDone);
-            rdram.set_u32(buffer(k) + kListBufferTask + kSchedulerTaskReplyQueue, kGfxClientQueue);
-            rdram.set_u32(buffer(k) + kListBufferTask + kSchedulerTaskReplyMessage, buffer(k) + kListBufferDoneMessage);
+            xlate::write(rdram, DisplayListBuffer::done_message.at(buffer(k)), SchedulerMessage::type,
+                         SchedulerMessageType::task_done);
+            xlate::write(rdram, DisplayListBuffer::task.at(buffer(k)), SchedulerTask::reply_queue, kGfxClientQueue);
+            xlate::write(rdram, DisplayListBuffer::task.at(buffer(k)), SchedulerTask::reply_message,
+                         DisplayListBuffer::done_message.at(buffer(k)));
         }
         rdram.set_u32(kRspStackWord, kRspStack);
         rdram.set_u32(kRspYieldBufferWord, kYieldBuffer);
@@ -72,9 +77,9 @@ protected:
         rdram.set_words(kGfxSetUpBlock + kGfxSetUpListOffset, {0xE7000000, 0, 0xB8000000, 0});
         kestrel::osCreateMesgQueue(rdram, kCommandQueue, kCommandRing, kCommandCapacity);
         rdram.set_u32(kSchedulerCommandQueueWord, kCommandQueue);
-        rdram.set_u32(kFrame + kFrameFramebuffer, kFramebufferAddresses[0]);
-        rdram.set_u32(kFrame + kFrameNextFramebuffer, kFramebufferAddresses[1]);
-        rdram.set_u16(kFrame + kFramePerspNorm, kPerspNorm);
+        xlate::write(rdram, kFrame, FrameRecord::framebuffer, kFramebufferAddresses[0]);
+        xlate::write(rdram, kFrame, FrameRecord::next_framebuffer, kFramebufferAddresses[1]);
+        xlate::write(rdram, kFrame, FrameRecord::persp_norm, kPerspNorm);
     }
 
     void TearDown() override { kestrel::deliver_external_messages(rdram); }
@@ -141,7 +146,7 @@ protected:
         kestrel::OSTask t;
         uint32_t* words = &t.type;
         for (uint32_t i = 0; i < 16; i++) {
-            words[i] = rdram.u32(buffer(k) + kListBufferTask + kSchedulerTaskOsTask + 4 * i);
+            words[i] = rdram.u32(SchedulerTask::task.at(DisplayListBuffer::task.at(buffer(k))) + 4 * i);
         }
         return t;
     }
@@ -182,8 +187,9 @@ TEST_F(FrameLists, CollectionTakesLayersInDrawingOrderAndDrawListOrderWithin) {
 
         EXPECT_THAT(table(slot), ElementsAre(f, h, b, e, j, c, g, k, a));
         EXPECT_EQ(rdram.u32(kCollectedTables + other * kCollectedTableBytes), 0xDEADBEEFu);
-        EXPECT_EQ(rdram.u32(culled + kDrawRecordFixedMatrix0 + 64 * slot), 0u) << "culled but converted";
-        EXPECT_NE(rdram.u32(g + kDrawRecordFixedMatrix0 + 64 * slot), 0u);
+        EXPECT_EQ(rdram.u32(xlate::address_of(culled, DrawRecord::fixed_matrix0) + 64 * slot), 0u)
+            << "culled but converted";
+        EXPECT_NE(rdram.u32(xlate::address_of(g, DrawRecord::fixed_matrix0) + 64 * slot), 0u);
         EXPECT_EQ(ctx.r29, sx(xlate::test::kDefaultTestSp));
     }
 }
@@ -201,32 +207,32 @@ TEST_F(FrameLists, CollectionGivesEveryChainRecordItsMatrixAndKindZeroItsNodesLi
     const uint32_t r3 = scene.record(n3, 0);
     scene.link(r1, r2);
     scene.link(r1, r3);
-    rdram.set_u32(r2 + kDrawRecordDisplayList, kOwnList); // its node has none: kept
+    xlate::write(rdram, r2, DrawRecord::display_list, kOwnList); // its node has none: kept
     const uint32_t range = scene.record(scene.node(0, list1), 1);
     scene.add(r1);
     scene.add(range);
     for (uint32_t r : {r1, r2, r3, range}) {
-        rdram.set_u32(r + kDrawRecordFixedMatrix0, 0x5A5A5A5A); // the other slot's matrix
+        xlate::write(rdram, r, DrawRecord::fixed_matrix0, 0, 0x5A5A5A5A); // the other slot's matrix
     }
     xlate::test::CallArgs args;
     args.a0 = kSlot;
     xlate::test::call(func_800027A4, rdram, ctx, args);
 
     EXPECT_THAT(table(kSlot), ElementsAre(r1, range));
-    EXPECT_EQ(rdram.u32(r1 + kDrawRecordDisplayList), list1);
-    EXPECT_EQ(rdram.u32(r2 + kDrawRecordDisplayList), kOwnList);
-    EXPECT_EQ(rdram.u32(r3 + kDrawRecordDisplayList), list3);
-    EXPECT_EQ(rdram.u32(range + kDrawRecordDisplayList), 0u) << "a range record keeps its own list";
+    EXPECT_EQ(xlate::read(rdram, r1, DrawRecord::display_list), list1);
+    EXPECT_EQ(xlate::read(rdram, r2, DrawRecord::display_list), kOwnList);
+    EXPECT_EQ(xlate::read(rdram, r3, DrawRecord::display_list), list3);
+    EXPECT_EQ(xlate::read(rdram, range, DrawRecord::display_list), 0u) << "a range record keeps its own list";
     // Each record's matrix is its own node's draw matrix in fixed point.
     constexpr uint32_t kScratch = 0x801E0000;
     for (uint32_t r : {r1, r2, r3, range}) {
         SCOPED_TRACE(r);
         xlate::test::CallArgs convert;
-        convert.a0 = sx(rdram.u32(r + kDrawRecordNode) + kSceneNodeDrawMatrix);
+        convert.a0 = sx(xlate::address_of(xlate::read(rdram, r, DrawRecord::node), SceneNode::draw_matrix));
         convert.a1 = sx(kScratch);
         xlate::test::call(func_80013210, rdram, convert);
-        EXPECT_EQ(rdram.bytes(r + kDrawRecordFixedMatrix1, 64), rdram.bytes(kScratch, 64));
-        EXPECT_EQ(rdram.u32(r + kDrawRecordFixedMatrix0), 0x5A5A5A5Au);
+        EXPECT_EQ(rdram.bytes(xlate::address_of(r, DrawRecord::fixed_matrix1), 64), rdram.bytes(kScratch, 64));
+        EXPECT_EQ(xlate::read(rdram, r, DrawRecord::fixed_matrix0, 0), 0x5A5A5A5Au);
     }
 }
 
@@ -259,11 +265,11 @@ TEST_F(FrameLists, FirstListOpensTheFrameAndLastListClosesIt) {
         const uint32_t list_b = scene.node_list();
         const uint32_t a = scene.record(scene.node(0), 0);
         const uint32_t b = scene.record(scene.node(0), 1);
-        rdram.set_u32(a + kDrawRecordDisplayList, list_a);
-        rdram.set_u32(b + kDrawRecordDisplayList, list_b);
+        xlate::write(rdram, a, DrawRecord::display_list, list_a);
+        xlate::write(rdram, b, DrawRecord::display_list, list_b);
         collected(0, c.two_entries ? std::vector<uint32_t>{a, b} : std::vector<uint32_t>{a});
         rdram.set_u16(kFirstListClearRequest, c.clear_request ? 1 : 0);
-        rdram.set_u16(kFrame + kFrameClearFlag, c.clear_flag ? 1 : 0);
+        xlate::write(rdram, kFrame, FrameRecord::clear_flag, c.clear_flag ? 1 : 0);
         rdram.set_u16(kNextListBufferIndex, 3);
 
         EXPECT_EQ(build(0, c.index), c.index + 1);
@@ -276,8 +282,9 @@ TEST_F(FrameLists, FirstListOpensTheFrameAndLastListClosesIt) {
         EXPECT_EQ(walk(3).words_at_depth(0), expected);
         EXPECT_EQ(rdram.u16(kFirstListClearRequest), c.clear_request && !c.first ? 1 : 0)
             << "the request is used by a first list alone";
-        EXPECT_THAT(submitted(), ElementsAre(buffer(3) + kListBufferTask));
-        EXPECT_EQ(rdram.u32(buffer(3) + kListBufferTask + kSchedulerTaskFlags), c.last ? 0x63u : 0x03u);
+        EXPECT_THAT(submitted(), ElementsAre(DisplayListBuffer::task.at(buffer(3))));
+        EXPECT_EQ(xlate::read(rdram, DisplayListBuffer::task.at(buffer(3)), SchedulerTask::flags),
+                  c.last ? 0x63u : 0x03u);
         EXPECT_EQ(rdram.u16(kNextListBufferIndex), 0u);
         EXPECT_EQ(ctx.r29, sx(xlate::test::kDefaultTestSp));
     }
@@ -329,7 +336,7 @@ TEST_F(FrameLists, ListsSplitWhereTheKindChangesNotWhereTheLayerDoes) {
         scene.add(r);
     }
     rdram.set_u16(kNextListBufferIndex, 2);
-    rdram.set_u16(kFrame + kFrameClearFlag, 1);
+    xlate::write(rdram, kFrame, FrameRecord::clear_flag, 1);
     xlate::test::CallArgs args;
     args.a0 = kSlot;
     xlate::test::call(func_800027A4, rdram, ctx, args);
@@ -337,8 +344,8 @@ TEST_F(FrameLists, ListsSplitWhereTheKindChangesNotWhereTheLayerDoes) {
 
     EXPECT_THAT(build_all(kSlot), ElementsAre(2, 3, 0));
     EXPECT_EQ(rdram.u16(kNextListBufferIndex), 1u);
-    EXPECT_THAT(submitted(), ElementsAre(buffer(2) + kListBufferTask, buffer(3) + kListBufferTask,
-                                         buffer(0) + kListBufferTask));
+    EXPECT_THAT(submitted(), ElementsAre(DisplayListBuffer::task.at(buffer(2)), DisplayListBuffer::task.at(buffer(3)),
+                                         DisplayListBuffer::task.at(buffer(0))));
 
     EXPECT_EQ(walk(2).words_at_depth(0),
               concat({opening_words(kPerspNorm, kFramebufferAddresses[0]), matrix_words(r6, kSlot),
@@ -382,11 +389,13 @@ TEST_F(FrameLists, ListsSplitWhereTheKindChangesNotWhereTheLayerDoes) {
         EXPECT_EQ(t.data_size, 8 * walk(s.buffer_index).words_at_depth(0).size() / 2);
         EXPECT_EQ(t.yield_data_ptr, kYieldBuffer);
         EXPECT_EQ(t.yield_data_size, 0xC00u);
-        EXPECT_EQ(rdram.u32(b + kListBufferTask + kSchedulerTaskNext), 0u);
-        EXPECT_EQ(rdram.u32(b + kListBufferTask + kSchedulerTaskFlags), s.flags);
-        EXPECT_EQ(rdram.u32(b + kListBufferTask + kSchedulerTaskFramebuffer), kFramebufferAddresses[0]);
-        EXPECT_EQ(rdram.u32(b + kListBufferTask + kSchedulerTaskReplyQueue), kGfxClientQueue);
-        EXPECT_EQ(rdram.u32(b + kListBufferTask + kSchedulerTaskReplyMessage), b + kListBufferDoneMessage);
+        EXPECT_EQ(xlate::read(rdram, DisplayListBuffer::task.at(b), SchedulerTask::next), 0u);
+        EXPECT_EQ(xlate::read(rdram, DisplayListBuffer::task.at(b), SchedulerTask::flags), s.flags);
+        EXPECT_EQ(xlate::read(rdram, DisplayListBuffer::task.at(b), SchedulerTask::framebuffer),
+                  kFramebufferAddresses[0]);
+        EXPECT_EQ(xlate::read(rdram, DisplayListBuffer::task.at(b), SchedulerTask::reply_queue), kGfxClientQueue);
+        EXPECT_EQ(xlate::read(rdram, DisplayListBuffer::task.at(b), SchedulerTask::reply_message),
+                  DisplayListBuffer::done_message.at(b));
     }
 }
 
@@ -398,7 +407,7 @@ std::vector<uint32_t> records_drawn(const std::vector<xlate::test::DisplayListWa
     for (const auto& w : walks) {
         for (const auto& c : w.commands) {
             if (c.depth == 0 && c.w0 == 0x039E0010) {
-                out.push_back((c.w1 | 0x80000000u) - kDrawRecordFixedMatrix0 - 64 * slot);
+                out.push_back((c.w1 | 0x80000000u) - DrawRecord::fixed_matrix0.offset - 64 * slot);
             }
         }
     }
@@ -409,7 +418,7 @@ TEST_F(FrameLists, AFullListEndsEarlyAndTheNextListGoesOnWithTheRest) {
     // 252 records of 8 commands each: the opening and 252 records would fit
     // one list, but not with the room its close needs to clear the next
     // framebuffer.
-    rdram.set_u16(kFrame + kFrameClearFlag, 1);
+    xlate::write(rdram, kFrame, FrameRecord::clear_flag, 1);
     const uint32_t node = scene.node(0);
     const uint32_t list = scene.node_list({0, 1, 2});
     const uint32_t block = scene.vertex_block(70);
@@ -417,7 +426,7 @@ TEST_F(FrameLists, AFullListEndsEarlyAndTheNextListGoesOnWithTheRest) {
     for (int i = 0; i < 252; i++) {
         const uint32_t r = scene.record(node, 0);
         scene.range(r, 70, 0, block);
-        rdram.set_u32(r + kDrawRecordDisplayList, list);
+        xlate::write(rdram, r, DrawRecord::display_list, list);
         records.push_back(r);
     }
     collected(0, records);
@@ -439,8 +448,8 @@ TEST_F(FrameLists, AFullListEndsEarlyAndTheNextListGoesOnWithTheRest) {
     for (uint32_t k : {0u, 1u}) {
         EXPECT_LE(os_task(k).data_size, kListBufferListBytes);
     }
-    EXPECT_EQ(rdram.u32(buffer(0) + kListBufferTask + kSchedulerTaskFlags), 0x03u);
-    EXPECT_EQ(rdram.u32(buffer(1) + kListBufferTask + kSchedulerTaskFlags), 0x63u);
+    EXPECT_EQ(xlate::read(rdram, DisplayListBuffer::task.at(buffer(0)), SchedulerTask::flags), 0x03u);
+    EXPECT_EQ(xlate::read(rdram, DisplayListBuffer::task.at(buffer(1)), SchedulerTask::flags), 0x63u);
 }
 
 TEST_F(FrameLists, AChainLargerThanAListIsDrawnAsFarAsItFits) {
@@ -452,14 +461,14 @@ TEST_F(FrameLists, AChainLargerThanAListIsDrawnAsFarAsItFits) {
     std::vector<uint32_t> chain = {head};
     for (int i = 1; i < 400; i++) {
         chain.push_back(scene.record(node, 0));
-        rdram.set_u32(chain[chain.size() - 2] + kDrawRecordNext, chain.back());
+        xlate::write(rdram, chain[chain.size() - 2], DrawRecord::next, chain.back());
     }
     for (uint32_t r : chain) {
         scene.range(r, 1, 0, block);
-        rdram.set_u32(r + kDrawRecordDisplayList, list);
+        xlate::write(rdram, r, DrawRecord::display_list, list);
     }
     const uint32_t after = scene.record(node, 0);
-    rdram.set_u32(after + kDrawRecordDisplayList, list);
+    xlate::write(rdram, after, DrawRecord::display_list, list);
     collected(0, {head, after});
 
     testing::internal::CaptureStderr();
@@ -483,7 +492,7 @@ TEST_F(FrameLists, AChainLargerThanAListIsDrawnAsFarAsItFits) {
 }
 
 TEST_F(FrameLists, ACloseAtAPositionPastItsRoomStaysInsideTheBuffer) {
-    rdram.set_u16(kFrame + kFrameClearFlag, 1);
+    xlate::write(rdram, kFrame, FrameRecord::clear_flag, 1);
     xlate::test::CallArgs args;
     args.a0 = sx(kFrame);
     args.a1 = sx(buffer(0) + kListBufferListBytes - 8);
@@ -500,7 +509,7 @@ TEST_F(FrameLists, ACloseAtAPositionPastItsRoomStaysInsideTheBuffer) {
     const std::vector<uint32_t> close = closing_words(true, kFramebufferAddresses[1]);
     ASSERT_GE(words.size(), close.size());
     EXPECT_EQ(std::vector<uint32_t>(words.end() - static_cast<std::ptrdiff_t>(close.size()), words.end()), close);
-    EXPECT_EQ(rdram.u32(buffer(0) + kListBufferTask + kSchedulerTaskReplyQueue), kGfxClientQueue);
+    EXPECT_EQ(xlate::read(rdram, DisplayListBuffer::task.at(buffer(0)), SchedulerTask::reply_queue), kGfxClientQueue);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "game/engine/addresses.h"
+#include "game/engine/frame_records.h"
+#include "game/engine/scene_records.h"
 #include "testsupport/display_list_checker.h"
 #include "testsupport/rdram_fixture.h"
 
@@ -41,8 +43,8 @@ public:
     // A node of the layer; its draw matrix is a scale by the node's number
     // with a translation, so every node converts to other words.
     uint32_t node(uint8_t layer, uint32_t display_list = 0) {
-        const uint32_t n = take(next_node_, kSceneNodeSize, kNodeListArea);
-        rdram_.fill(n, kSceneNodeSize, 0);
+        const uint32_t n = take(next_node_, SceneNode::size, kNodeListArea);
+        rdram_.fill(n, SceneNode::size, 0);
         xlate::write(rdram_, n, SceneNode::layer, layer);
         xlate::write(rdram_, n, SceneNode::display_list, display_list);
         const float s = 0.5f + static_cast<float>(nodes_++);
@@ -56,8 +58,8 @@ public:
 
     // A record of the node, of the kind, in view and without range or list.
     uint32_t record(uint32_t node, uint32_t kind) {
-        const uint32_t r = take(next_record_, kDrawRecordSize, kFrameArea);
-        rdram_.fill(r, kDrawRecordSize, 0);
+        const uint32_t r = take(next_record_, DrawRecord::size, kFrameArea);
+        rdram_.fill(r, DrawRecord::size, 0);
         xlate::write(rdram_, r, DrawRecord::kind, kind);
         xlate::write(rdram_, r, DrawRecord::node, node);
         return r;

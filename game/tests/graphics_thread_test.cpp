@@ -18,7 +18,11 @@
 #include "frame_scene.h"
 #include "game/engine/addresses.h"
 #include "game/engine/frame.h"
+#include "game/engine/frame_records.h"
 #include "game/engine/heap.h"
+#include "game/engine/heap_records.h"
+#include "game/engine/scene_records.h"
+#include "game/engine/scheduler_records.h"
 #include "kestrel/external_messages.h"
 #include "kestrel/messages.h"
 #include "kestrel/os_records.h"
@@ -123,8 +127,8 @@ protected:
         }
         rdram.set_u32(kTvTypeWord, 1);
         rdram.set_u32(kViNextContextWord, kViNextContext);
-        rdram.set_u16(kRetraceMessage, kSchedulerMessageRetrace);
-        rdram.set_u16(kPreResetMessage, kSchedulerMessagePreReset);
+        xlate::write(rdram, kRetraceMessage, SchedulerMessage::type, SchedulerMessageType::retrace);
+        xlate::write(rdram, kPreResetMessage, SchedulerMessage::type, SchedulerMessageType::pre_reset);
 
         commands_ = game.queue(32);
         rdram.set_u32(kSchedulerCommandQueueWord, commands_);
@@ -175,8 +179,9 @@ public:
     // The main side's hand-over, noting the framebuffers the frame got.
     void hand_over(const std::string& name, uint32_t frame) {
         call(func_800033A0, {frame});
-        note(name + " handed over: fb" + std::to_string(framebuffer_index(word(frame + kFrameFramebuffer))) +
-             ", next fb" + std::to_string(framebuffer_index(word(frame + kFrameNextFramebuffer))));
+        note(name + " handed over: fb" +
+             std::to_string(framebuffer_index(word(xlate::address_of(frame, FrameRecord::framebuffer)))) + ", next fb" +
+             std::to_string(framebuffer_index(word(xlate::address_of(frame, FrameRecord::next_framebuffer)))));
     }
 
     // The console's steps: each notes the tasks that came in meanwhile.
@@ -196,7 +201,8 @@ public:
         const uint32_t task = outstanding_.front();
         outstanding_.pop_front();
         step("done b" + std::to_string(buffer_index(task)), [this, task] {
-            send(word(task + kSchedulerTaskReplyQueue), word(task + kSchedulerTaskReplyMessage));
+            send(word(xlate::address_of(task, SchedulerTask::reply_queue)),
+                 word(xlate::address_of(task, SchedulerTask::reply_message)));
         });
     }
 
@@ -230,11 +236,11 @@ private:
     void take(uint32_t task) {
         ListSeen seen;
         seen.buffer_index = buffer_index(task);
-        seen.flags = word(task + kSchedulerTaskFlags);
-        seen.framebuffer = word(task + kSchedulerTaskFramebuffer);
+        seen.flags = word(xlate::address_of(task, SchedulerTask::flags));
+        seen.framebuffer = word(xlate::address_of(task, SchedulerTask::framebuffer));
         uint32_t* words = &seen.task.type;
         for (uint32_t i = 0; i < 16; i++) {
-            words[i] = word(task + kSchedulerTaskOsTask + 4 * i);
+            words[i] = word(SchedulerTask::task.at(task) + 4 * i);
         }
         const auto walk = xlate::test::walk_display_list(rdram_, seen.task.data_ptr, s_.scene.rules());
         seen.words = walk.words_at_depth(0);
@@ -246,7 +252,7 @@ private:
 
     uint32_t buffer_index(uint32_t task) const {
         for (uint32_t k = 0; k < kListBufferCount; k++) {
-            if (word(kListBuffers + 4 * k) + kListBufferTask == task) {
+            if (DisplayListBuffer::task.at(word(kListBuffers + 4 * k)) == task) {
                 return k;
             }
         }
@@ -342,8 +348,8 @@ TEST_P(GfxSetUp, FirstCallSetsUpVideoThreadAndBuffersAndEveryCallEmptiesTheScene
     EXPECT_EQ(rdram.s32(kGfxThread + kestrel::kOSThreadId), kGfxThreadId);
     EXPECT_EQ(rdram.s32(kGfxThread + kestrel::kOSThreadPriority), kGfxThreadPriority);
     EXPECT_EQ(rdram.u32(kGfxThread + kestrel::kOSThreadSp), kGfxThreadStackTop - kestrel::kOSThreadStackHome);
-    EXPECT_EQ(rdram.u32(kScheduler + kSchedulerClients), kGfxClient);
-    EXPECT_EQ(rdram.u32(kGfxClient + kSchedulerClientQueue), kGfxClientQueue);
+    EXPECT_EQ(xlate::read(rdram, kScheduler, Scheduler::clients), kGfxClient);
+    EXPECT_EQ(xlate::read(rdram, kGfxClient, SchedulerClient::queue), kGfxClientQueue);
     const uint32_t queues[][3] = {{kGfxClientQueue, kGfxClientSlots, 16},
                                   {kGfxRequestQueue, kGfxRequestSlot, 1},
                                   {kGfxReplyQueue, kGfxReplySlot, 1}};
@@ -378,9 +384,11 @@ TEST_P(GfxSetUp, FirstCallSetsUpVideoThreadAndBuffersAndEveryCallEmptiesTheScene
     }
     for (uint32_t k = 0; k < kListBufferCount; k++) {
         const uint32_t b = rdram.u32(kListBuffers + 4 * k);
-        EXPECT_EQ(rdram.s16(b + kListBufferDoneMessage), kSchedulerMessageTaskDone);
-        EXPECT_EQ(rdram.u32(b + kListBufferTask + kSchedulerTaskReplyQueue), kGfxClientQueue);
-        EXPECT_EQ(rdram.u32(b + kListBufferTask + kSchedulerTaskReplyMessage), b + kListBufferDoneMessage);
+        EXPECT_EQ(xlate::read(rdram, DisplayListBuffer::done_message.at(b), SchedulerMessage::type),
+                  SchedulerMessageType::task_done);
+        EXPECT_EQ(xlate::read(rdram, DisplayListBuffer::task.at(b), SchedulerTask::reply_queue), kGfxClientQueue);
+        EXPECT_EQ(xlate::read(rdram, DisplayListBuffer::task.at(b), SchedulerTask::reply_message),
+                  DisplayListBuffer::done_message.at(b));
     }
     EXPECT_EQ(rdram.s16(kGfxSetUpPending), 0);
     EXPECT_THAT(seen.counts_after_second, ElementsAre(0, 0, 0));
@@ -527,7 +535,7 @@ TEST_F(GfxThreadScene, FramesBecomeListsByLayerAndKindWithTheirWords) {
     } s{};
     rdram.set_u16(kFirstListClearRequest, 1);
     for (uint32_t f : {1u, 2u}) {
-        rdram.set_u16(frame_record(f) + kFramePerspNorm, static_cast<uint16_t>(0x100 * f));
+        xlate::write(rdram, frame_record(f), FrameRecord::persp_norm, static_cast<uint16_t>(0x100 * f));
     }
     run(
         [&](Side& m) {

@@ -12,8 +12,11 @@
 
 #include "game/engine/addresses.h"
 #include "game/engine/pads.h"
+#include "game/engine/pads_records.h"
 #include "game/system_library/addresses.h"
+#include "game/system_library/pak_records.h"
 #include "game/system_library/serial.h"
+#include "game/system_library/serial_records.h"
 #include "kestrel/external_messages.h"
 #include "kestrel/messages.h"
 #include "kestrel/os_records.h"
@@ -92,10 +95,10 @@ protected:
     }
 
     Pad record(int port) const {
-        const uint32_t r = engine::kPadRecords + static_cast<uint32_t>(port) * engine::kPadRecordSize;
-        return {rdram.u16(r + engine::kPadRecordHeld), rdram.u16(r + engine::kPadRecordPressed),
-                rdram.u16(r + engine::kPadRecordReleased), rdram.s8(r + engine::kPadRecordStickX),
-                rdram.s8(r + engine::kPadRecordStickY)};
+        const uint32_t r = engine::kPadRecords + static_cast<uint32_t>(port) * engine::PadRecord::size;
+        return {xlate::read(rdram, r, engine::PadRecord::held), xlate::read(rdram, r, engine::PadRecord::pressed),
+                xlate::read(rdram, r, engine::PadRecord::released), xlate::read(rdram, r, engine::PadRecord::stick_x),
+                xlate::read(rdram, r, engine::PadRecord::stick_y)};
     }
     Rumble rumble(int port) const {
         const auto p = static_cast<uint32_t>(port);
@@ -137,13 +140,13 @@ TEST_F(PadReading, InitialisationFillsTheStatusStopsTheRumblePakAndStartsTheFirs
 
     for (int port = 0; port < engine::kPadPorts; port++) {
         SCOPED_TRACE(port);
-        const uint32_t record = engine::kPadRecords + static_cast<uint32_t>(port) * engine::kPadRecordSize;
+        const uint32_t record = engine::kPadRecords + static_cast<uint32_t>(port) * engine::PadRecord::size;
         const uint32_t status = engine::kControllerStatuses + static_cast<uint32_t>(port) * 4;
-        EXPECT_EQ(rdram.u32(record + engine::kPadRecordStatus), status);
-        EXPECT_EQ(rdram.u8(status + syslib::kControllerStatusError), port == 2 ? 8 : 0);
+        EXPECT_EQ(xlate::read(rdram, record, engine::PadRecord::status), status);
+        EXPECT_EQ(xlate::read(rdram, status, syslib::ControllerStatus::error), port == 2 ? 8 : 0);
         EXPECT_EQ(rumble(port), Rumble{});
     }
-    EXPECT_EQ(rdram.u16(engine::kControllerStatuses + syslib::kControllerStatusType), 0x0005);
+    EXPECT_EQ(xlate::read(rdram, engine::kControllerStatuses, syslib::ControllerStatus::type), 0x0005);
     EXPECT_EQ(rdram.u8(engine::kConnectedPorts), 0b1011);
     EXPECT_EQ(rdram.u8(syslib::kPolledChannelCount), 4);
     EXPECT_EQ(present(), 0b0001) << "the port's accessory answers on channel 0 only";
@@ -186,10 +189,10 @@ TEST_F(PadReading, StickYComesFromItsOwnByte) {
     init_for_play();
     scripted_input().ports[0].y = 0.5f;
     reads(kFrontEnd, 2);
-    const int8_t sampled = rdram.s8(engine::kCurrentPads + syslib::kControllerPadStickY);
+    const int8_t sampled = xlate::read(rdram, engine::kCurrentPads, syslib::ControllerPad::stick_y);
     EXPECT_GT(sampled, 30);
     EXPECT_EQ(record(0).y, sampled);
-    EXPECT_EQ(record(0).x, rdram.s8(engine::kCurrentPads + syslib::kControllerPadStickX));
+    EXPECT_EQ(record(0).x, xlate::read(rdram, engine::kCurrentPads, syslib::ControllerPad::stick_x));
 }
 
 TEST_F(PadReading, ForcedMaskZeroClearsEveryRecordUntilTheGameSetsIt) {
@@ -202,7 +205,7 @@ TEST_F(PadReading, ForcedMaskZeroClearsEveryRecordUntilTheGameSetsIt) {
     EXPECT_EQ(rdram.u8(engine::kConnectedPorts), 0);
     for (int port = 0; port < engine::kPadPorts; port++) {
         EXPECT_EQ(record(port), Pad{}) << port;
-        EXPECT_EQ(rdram.u32(engine::kPadRecords + static_cast<uint32_t>(port) * engine::kPadRecordSize),
+        EXPECT_EQ(rdram.u32(engine::kPadRecords + static_cast<uint32_t>(port) * engine::PadRecord::size),
                   engine::kControllerStatuses + static_cast<uint32_t>(port) * 4)
             << "the status pointer stays";
     }
@@ -227,7 +230,7 @@ TEST_F(PadReading, PortThatStopsAnsweringReadsZeroAndComesBackWithoutAnEdge) {
     read(kFrontEnd);
     read(kFrontEnd);
     EXPECT_EQ(record(2), Pad{});
-    EXPECT_EQ(rdram.u8(engine::kCurrentPads + 2 * 6 + syslib::kControllerPadError), 8);
+    EXPECT_EQ(xlate::read(rdram, engine::kCurrentPadBlock.at(2), syslib::ControllerPad::error), 8);
 
     scripted_input().ports[2].answers = true;
     read(kFrontEnd);
@@ -330,7 +333,7 @@ TEST_F(PadReading, StopTheAccessoryFailsIsSentAgainAtTheNextRead) {
     init_for_play();
     set_rumble(0, {0, 0, -1});
     // A stop block whose data the pak does not confirm as zeros.
-    rdram.set_u8(syslib::kMotorStopBlocks + syslib::kAccessoryFrameData + 5, 0x01);
+    xlate::write(rdram, syslib::kMotorStopBlocks, syslib::AccessoryFrame::data, 5, 0x01);
     rdram.set_u8(engine::kRumbleProbeCycle, 1); // the cycle probes port 0 last
     for (int i = 0; i < 4; i++) { // ports 1, 2, 3, then the status
         read(kMatch);
@@ -354,9 +357,9 @@ TEST_F(PadReading, CancelledPortWithoutRumblePakIsStoppedOnlyWhileItReinitialise
     EXPECT_EQ(rumble(1), (Rumble{0, 0, -1})) << "no re-initialise flag: left alone";
     EXPECT_EQ(rumble(2), (Rumble{0, 1, -2})) << "the stop counts whatever it answered";
     EXPECT_EQ(rumble(3), (Rumble{1, 1, 5}));
-    const uint32_t handle2 = engine::kRumblePakHandles + 2 * syslib::kPakHandleSize;
-    EXPECT_EQ(rdram.u32(handle2 + syslib::kPakHandleQueue), engine::kSiQueue) << "probed first";
-    EXPECT_EQ(rdram.s32(handle2 + syslib::kPakHandleChannel), 2);
+    const uint32_t handle2 = engine::kRumblePakHandles + 2 * syslib::PakHandle::size;
+    EXPECT_EQ(xlate::read(rdram, handle2, syslib::PakHandle::queue), engine::kSiQueue) << "probed first";
+    EXPECT_EQ(xlate::read(rdram, handle2, syslib::PakHandle::channel), 2);
     // Probe write, stop, status query, the next read.
     EXPECT_EQ(polls() - before, 4);
     EXPECT_TRUE(motor().empty()) << "only port 0 has the motor";
@@ -371,7 +374,7 @@ TEST_F(PadReading, PendingResetStopsEveryPortAtEveryReadEvenInFrontEndMode) {
     rdram.set_u32(engine::kPreResetSeen, 1);
     const int8_t cycle = rdram.s8(engine::kRumbleProbeCycle);
     // As a Controller Pak access would leave it; a probe sets it back.
-    const uint32_t bank0 = engine::kRumblePakHandles + syslib::kPakHandleActiveBank;
+    const uint32_t bank0 = xlate::address_of(engine::kRumblePakHandles, syslib::PakHandle::active_bank);
     for (int i = 0; i < 3; i++) { // the cycle probes ports 1, 2 and 3 meanwhile
         SCOPED_TRACE(i);
         rdram.set_u8(bank0, 0);
@@ -410,7 +413,7 @@ TEST_F(PadReading, ProbeCycleTakesOnePortPerReadAndTheStatusAtTheFifth) {
     rdram.set_u8(engine::kRumblePakPresent, 0);
     set_rumble(0, {1, 0, 5});
     rdram.set_u8(engine::kRumbleProbeCycle, 0);
-    const uint32_t status1 = engine::kControllerStatuses + 4 + syslib::kControllerStatusStatus;
+    const uint32_t status1 = xlate::address_of(engine::kControllerStatusBlock.at(1), syslib::ControllerStatus::status);
     rdram.set_u8(status1, 0x77);
 
     read(kMatch);
@@ -436,7 +439,7 @@ TEST_F(PadReading, ProbeCycleTakesOnePortPerReadAndTheStatusAtTheFifth) {
 TEST_F(PadReading, ProbeNeedsAConnectedPortWithAnAccessoryConnector) {
     init_for_play();
     call(func_80005884); // the bus to ourselves
-    const uint32_t type0 = engine::kControllerStatuses + syslib::kControllerStatusType;
+    const uint32_t type0 = xlate::address_of(engine::kControllerStatuses, syslib::ControllerStatus::type);
     struct Case {
         const char* name;
         uint8_t connected;

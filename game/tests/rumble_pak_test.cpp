@@ -13,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include "game/engine/pads_records.h"
 #include "game/system_library/addresses.h"
+#include "game/system_library/pak_records.h"
 #include "game/system_library/rumble_pak.h"
 #include "game/system_library/serial.h"
+#include "game/system_library/serial_records.h"
 #include "kestrel/controller_port.h"
 #include "kestrel/os_records.h"
 #include "serial_fixture.h"
@@ -51,7 +54,7 @@ protected:
     void SetUp() override {
         SerialTest::SetUp();
         call(func_800176A0, {4}); // as the game's controller initialisation does
-        rdram.fill(kHandle, kPakHandleSize, kUntouched);
+        rdram.fill(kHandle, PakHandle::size, kUntouched);
         rdram.fill(kMotorStopBlocks, 4 * kPifBufferSize, kUntouched);
         rdram.fill(kMotorStartBlocks, 4 * kPifBufferSize, kUntouched);
         rdram.fill(kMotorStopData, 2 * kAccessoryBlockSize, kUntouched);
@@ -106,13 +109,13 @@ TEST_F(RumblePak, BlockOfTheLastChannelStillEndsBeforeTheStatusWord) {
 // ---- The probe -------------------------------------------------------------------
 
 TEST_F(RumblePak, ProbeOfChannelZeroFindsTheRumblePakAndPreparesOnlyItsBlocks) {
-    rdram.set_u32(kHandle + kPakHandleStatus, 0x3);
+    xlate::write(rdram, kHandle, PakHandle::status, 0x3);
     EXPECT_EQ(probe(0), kAccessoryDone);
 
-    EXPECT_EQ(rdram.u32(kHandle + kPakHandleStatus), 0u);
-    EXPECT_EQ(rdram.u32(kHandle + kPakHandleQueue), kSiQueue);
-    EXPECT_EQ(rdram.s32(kHandle + kPakHandleChannel), 0);
-    EXPECT_EQ(rdram.u8(kHandle + kPakHandleActiveBank), 0x80) << "a bank that matches none";
+    EXPECT_EQ(xlate::read(rdram, kHandle, PakHandle::status), 0u);
+    EXPECT_EQ(xlate::read(rdram, kHandle, PakHandle::queue), kSiQueue);
+    EXPECT_EQ(xlate::read(rdram, kHandle, PakHandle::channel), 0);
+    EXPECT_EQ(xlate::read(rdram, kHandle, PakHandle::active_bank), 0x80) << "a bank that matches none";
     EXPECT_EQ(rdram.bytes(kMotorStartData, kAccessoryBlockSize), filled(0x01));
     EXPECT_EQ(rdram.bytes(kMotorStopData, kAccessoryBlockSize), filled(0x00));
     EXPECT_EQ(rdram.bytes(kMotorStartBlocks, kPifBufferSize), motor_block_of_channel_zero(filled(0x01)));
@@ -134,8 +137,8 @@ TEST_F(RumblePak, ProbeOfAChannelWithoutAccessoryEndsWithTheWritesResult) {
         const int before = polls();
         EXPECT_EQ(probe(channel), kAccessoryMissing);
         EXPECT_EQ(polls() - before, 1) << "nothing read back after the failed write";
-        EXPECT_EQ(rdram.u32(kHandle + kPakHandleQueue), kSiQueue);
-        EXPECT_EQ(rdram.s32(kHandle + kPakHandleChannel), static_cast<int32_t>(channel));
+        EXPECT_EQ(xlate::read(rdram, kHandle, PakHandle::queue), kSiQueue);
+        EXPECT_EQ(xlate::read(rdram, kHandle, PakHandle::channel), static_cast<int32_t>(channel));
         EXPECT_TRUE(blocks_untouched(channel));
     }
     EXPECT_EQ(rdram.bytes(kMotorStartData, kAccessoryBlockSize), filled(kUntouched));
@@ -146,23 +149,23 @@ TEST_F(RumblePak, ProbeOfAChannelWithoutAccessoryEndsWithTheWritesResult) {
 // with a garbled CRC, the status query and its reply (2, 3); then the next
 // transfers.
 void garble_crc(uint8_t* r) {
-    const uint32_t crc = kAccessoryPifBuffer + kAccessoryFrameDataCrc;
+    const uint32_t crc = xlate::address_of(kAccessoryPifBuffer, AccessoryFrame::data_crc);
     xlate::wr_u8(r, crc, xlate::rd_u8(r, crc) ^ 0x01);
 }
 
 void report_changed_pak(uint8_t* r) {
-    xlate::wr_u8(r, kAccessoryPifBuffer + kFrameAnswer + 2, kAccessoryPresent | kAccessoryChanged);
+    xlate::write(r, kAccessoryPifBuffer, ControllerFrame::answer, 2, kAccessoryPresent | kAccessoryChanged);
 }
 
 // The identity block read back with another last byte, under a matching CRC.
 void answer_other_accessory(uint8_t* r) {
-    const uint32_t data = kAccessoryPifBuffer + kAccessoryFrameData;
+    const uint32_t data = xlate::address_of(kAccessoryPifBuffer, AccessoryFrame::data);
     xlate::wr_u8(r, data + kAccessoryBlockSize - 1, 0x00);
     std::array<uint8_t, kAccessoryBlockSize> bytes{};
     for (uint32_t i = 0; i < kAccessoryBlockSize; i++) {
         bytes[i] = xlate::rd_u8(r, data + i);
     }
-    xlate::wr_u8(r, kAccessoryPifBuffer + kAccessoryFrameDataCrc, kestrel::pak_data_crc(bytes));
+    xlate::write(r, kAccessoryPifBuffer, AccessoryFrame::data_crc, kestrel::pak_data_crc(bytes));
 }
 
 TEST_F(RumblePak, ProbeRepeatsAWriteAnsweredAsNewPakOnceAndJudgesTheReadBack) {
@@ -255,8 +258,8 @@ TEST_F(RumblePak, MotorCommandOnAChannelWithoutAccessoryGetsNoAnswer) {
     // The blocks of channel 2 built as the probe would have built them.
     rdram.set_bytes(kMotorStartData, filled(0x01));
     call(func_800179E4, {2, kRumbleMotorBlock, kMotorStartData, motor_blocks(kMotorStartBlocks, 2)});
-    rdram.set_u32(kHandle + kPakHandleQueue, kSiQueue);
-    rdram.set_u32(kHandle + kPakHandleChannel, 2);
+    xlate::write(rdram, kHandle, PakHandle::queue, kSiQueue);
+    xlate::write(rdram, kHandle, PakHandle::channel, 2);
     EXPECT_EQ(motor_on(), kChannelNoResponse) << "the error bits of channel 2's frame at byte 2";
     EXPECT_TRUE(motor().empty());
     EXPECT_EQ(take_si_messages(), 0);
@@ -277,7 +280,7 @@ TEST_F(RumblePak, ErrorBitsOfTheAnswerComeBeforeItsCrc) {
             [&](uint8_t* r, xlate_context* ctx) { result = game_call(r, ctx, func_80017878, {kHandle}); },
             [&](uint8_t* r, int event) {
                 if (event == 1) {
-                    const uint32_t rx = kAccessoryPifBuffer + kAccessoryFrameRx;
+                    const uint32_t rx = xlate::address_of(kAccessoryPifBuffer, AccessoryFrame::rx);
                     xlate::wr_u8(r, rx, xlate::rd_u8(r, rx) | c.error_bits);
                     if (c.garble) {
                         garble_crc(r);

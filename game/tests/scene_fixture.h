@@ -10,6 +10,7 @@
 
 #include "game/engine/addresses.h"
 #include "game/engine/scene.h"
+#include "game/engine/scene_records.h"
 #include "matrix_fixture.h"
 #include "testsupport/call.h"
 #include "testsupport/mips_reference.h"
@@ -31,7 +32,9 @@ inline constexpr uint32_t kVertices = 0x80180000; // vertex blocks
 inline constexpr uint32_t kPoint = 0x80190000;    // points passed by address
 
 inline constexpr uint32_t node_at(uint32_t i) { return kNodes + i * kNodeStride; }
-inline constexpr uint32_t pool_record(uint32_t i) { return kPool + i * kDrawRecordSize; }
+inline constexpr uint32_t pool_record(uint32_t i) {
+    return kPool + i * DrawRecord::size;
+}
 
 class SceneTest : public ::testing::Test {
 protected:
@@ -49,7 +52,7 @@ protected:
     // A bare node: no links, identity matrices.
     uint32_t make_node(uint32_t index) {
         const uint32_t node = node_at(index);
-        ram.fill(node, kSceneNodeSize, 0);
+        ram.fill(node, SceneNode::size, 0);
         set_matrix(xlate::address_of(node, SceneNode::local_matrix), identity());
         set_matrix(xlate::address_of(node, SceneNode::global_matrix), identity());
         set_matrix(xlate::address_of(node, SceneNode::draw_matrix), identity());

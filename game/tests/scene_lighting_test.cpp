@@ -25,7 +25,7 @@ protected:
     // normals, at kVertices + block * 0x100.
     uint32_t lit_node(uint32_t index, uint32_t block, const std::vector<Normal>& normals) {
         const uint32_t node = make_node(index);
-        ram.set_u8(node + kSceneNodeLit, 1);
+        xlate::write(ram, node, SceneNode::lit, 1);
         const uint32_t r = attach(node);
         set_range(r, block, normals);
         return node;
@@ -33,19 +33,19 @@ protected:
     void set_range(uint32_t record, uint32_t block, const std::vector<Normal>& normals) {
         const uint32_t vertices = range_vertices(block);
         for (uint32_t i = 0; i < normals.size(); i++) {
-            const uint32_t v = vertices + i * kRspVertexSize;
-            ram.set_u8(v + kRspVertexNormalX, static_cast<uint8_t>(normals[i].x));
-            ram.set_u8(v + kRspVertexNormalY, static_cast<uint8_t>(normals[i].y));
-            ram.set_u8(v + kRspVertexNormalZ, static_cast<uint8_t>(normals[i].z));
-            ram.set_u8(v + kRspVertexIntensity, kUntouched);
+            const uint32_t v = vertices + i * RspVertex::size;
+            xlate::write(ram, v, RspVertex::normal_x, static_cast<uint8_t>(normals[i].x));
+            xlate::write(ram, v, RspVertex::normal_y, static_cast<uint8_t>(normals[i].y));
+            xlate::write(ram, v, RspVertex::normal_z, static_cast<uint8_t>(normals[i].z));
+            xlate::write(ram, v, RspVertex::intensity, kUntouched);
         }
-        ram.set_u32(record + kDrawRecordKind, kDrawRecordKindRange);
-        ram.set_u32(record + kDrawRecordRangeVertices, vertices);
-        ram.set_u16(record + kDrawRecordRangeCount, static_cast<uint16_t>(normals.size()));
+        xlate::write(ram, record, DrawRecord::kind, DrawRecordKind::range);
+        xlate::write(ram, record, DrawRecord::range_vertices, vertices);
+        xlate::write(ram, record, DrawRecord::range_count, static_cast<uint16_t>(normals.size()));
     }
     static uint32_t range_vertices(uint32_t block) { return kVertices + block * 0x100; }
     uint8_t intensity(uint32_t block, uint32_t vertex) const {
-        return ram.u8(range_vertices(block) + vertex * kRspVertexSize + kRspVertexIntensity);
+        return xlate::read(ram, range_vertices(block) + vertex * RspVertex::size, RspVertex::intensity);
     }
 
     void light(uint32_t root, float x, float y, float z, uint8_t scale, uint8_t ambient) {
@@ -100,8 +100,8 @@ TEST_F(SceneLighting, NormalsAndLightDirectionAreTakenInGlobalSpace) {
     // light sits straight above the shifted centroid; only a normal turned
     // with the node faces it, and the shift must not tilt anything.
     const uint32_t node = lit_node(0, 0, {{64, 0, 0}, {0, 0, 64}});
-    set_matrix(node + kSceneNodeGlobalMatrix, {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 5, 0, 0, 1});
-    set_vector(ram.u32(node + kSceneNodeFirstRecord) + kDrawRecordCentroid, 0, 0, 0);
+    set_matrix(xlate::address_of(node, SceneNode::global_matrix), {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 5, 0, 0, 1});
+    set_vector(xlate::address_of(xlate::read(ram, node, SceneNode::first_record), DrawRecord::centroid), 0, 0, 0);
     light(node, 5, 0, 64, 200, 40);
     EXPECT_EQ(intensity(0, 0), 240);
     EXPECT_EQ(intensity(0, 1), 40);
@@ -110,7 +110,7 @@ TEST_F(SceneLighting, NormalsAndLightDirectionAreTakenInGlobalSpace) {
 TEST_F(SceneLighting, LightDirectionStartsAtTheFirstRecordsCentroid) {
     const uint32_t node = lit_node(0, 0, {{64, 0, 0}, {0, 0, 64}});
     // The light lies along +x from the centroid, not from the node's origin.
-    set_vector(ram.u32(node + kSceneNodeFirstRecord) + kDrawRecordCentroid, 0, 0, 64);
+    set_vector(xlate::address_of(xlate::read(ram, node, SceneNode::first_record), DrawRecord::centroid), 0, 0, 64);
     light(node, 64, 0, 64, 200, 40);
     EXPECT_EQ(intensity(0, 0), 240);
     EXPECT_EQ(intensity(0, 1), 40);
@@ -119,9 +119,9 @@ TEST_F(SceneLighting, LightDirectionStartsAtTheFirstRecordsCentroid) {
 TEST_F(SceneLighting, LaterRecordsOfAChainUseTheirOwnNodesMatrix) {
     const uint32_t node = lit_node(0, 0, {});
     const uint32_t other = make_node(1);
-    set_matrix(other + kSceneNodeGlobalMatrix, {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1});
+    set_matrix(xlate::address_of(other, SceneNode::global_matrix), {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1});
     const uint32_t w = append(node);
-    ram.set_u32(w + kDrawRecordNode, other);
+    xlate::write(ram, w, DrawRecord::node, other);
     set_range(w, 1, {{64, 0, 0}});
     light(node, 0, 0, 64, 200, 40);
     EXPECT_EQ(intensity(1, 0), 240);
@@ -130,16 +130,16 @@ TEST_F(SceneLighting, LaterRecordsOfAChainUseTheirOwnNodesMatrix) {
 TEST_F(SceneLighting, PassWalksTheTreeAndLightsOnlyFlaggedNodes) {
     // root (not flagged) -> {child, sibling}; a second root beside the first.
     const uint32_t root = lit_node(0, 0, {{0, 0, 64}});
-    ram.set_u8(root + kSceneNodeLit, 0);
+    xlate::write(ram, root, SceneNode::lit, 0);
     const uint32_t child = lit_node(1, 1, {{0, 0, 64}});
     const uint32_t sibling = lit_node(2, 2, {{0, 0, 64}});
     const uint32_t beside = lit_node(3, 3, {{0, 0, 64}});
     const uint32_t bare = make_node(4); // flagged, without records
-    ram.set_u8(bare + kSceneNodeLit, 1);
+    xlate::write(ram, bare, SceneNode::lit, 1);
     link_child(root, child);
     link_child(root, sibling);
     link_child(child, bare);
-    ram.set_u32(root + kSceneNodeNextSibling, beside);
+    xlate::write(ram, root, SceneNode::next_sibling, beside);
     light(root, 0, 0, 64, 200, 40);
     EXPECT_EQ(intensity(0, 0), kUntouched);
     EXPECT_EQ(intensity(1, 0), 240);
@@ -152,7 +152,8 @@ TEST_F(SceneLighting, RangesWithoutVerticesAreLeftAlone) {
         SCOPED_TRACE(count);
         ram.set_u16(kDrawRecordPoolCount, 0);
         const uint32_t node = lit_node(0, 0, {{0, 0, 64}});
-        ram.set_u16(ram.u32(node + kSceneNodeFirstRecord) + kDrawRecordRangeCount, static_cast<uint16_t>(count));
+        xlate::write(ram, xlate::read(ram, node, SceneNode::first_record), DrawRecord::range_count,
+                     static_cast<uint16_t>(count));
         light(node, 0, 0, 64, 200, 40);
         EXPECT_EQ(intensity(0, 0), kUntouched);
     }

@@ -15,7 +15,7 @@ namespace {
 
 TEST_F(SceneTest, NodeSetUpClearsLinksPlacesNodeAndKeepsVertexCount) {
     const uint32_t node = node_at(0);
-    ram.fill(node, kSceneNodeSize, 0xA5);
+    ram.fill(node, SceneNode::size, 0xA5);
     CallArgs args;
     args.a0 = sx(node);
     args.a1 = 0x1206; // only the low byte is the layer
@@ -25,33 +25,35 @@ TEST_F(SceneTest, NodeSetUpClearsLinksPlacesNodeAndKeepsVertexCount) {
     xlate_context ctx = xlate::test::make_context();
     call(func_80001730, ram, ctx, args);
 
-    for (uint32_t field : {kSceneNodeParent, kSceneNodeFirstChild, kSceneNodeNextSibling, kSceneNodeVertices,
-                           kSceneNodeDisplayList, kSceneNodeFirstRecord}) {
+    for (uint32_t field :
+         {SceneNode::parent.offset, SceneNode::first_child.offset, SceneNode::next_sibling.offset,
+          SceneNode::vertices.offset, SceneNode::display_list.offset, SceneNode::first_record.offset}) {
         EXPECT_EQ(ram.u32(node + field), 0u) << "field 0x" << std::hex << field;
     }
-    EXPECT_EQ(ram.u8(node + kSceneNodeLayer), 0x06);
-    EXPECT_EQ(ram.u8(node + kSceneNodeFixed), 0);
-    EXPECT_EQ(ram.u8(node + kSceneNodeLit), 0);
-    EXPECT_EQ(ram.u8(node + kSceneNodeVertexCount), 0xA5);
-    EXPECT_EQ(matrix(node + kSceneNodeLocalMatrix), translation(1.5f, -2.0f, 8.0f));
-    EXPECT_EQ(matrix(node + kSceneNodeGlobalMatrix), identity());
-    EXPECT_EQ(matrix(node + kSceneNodeDrawMatrix), identity());
+    EXPECT_EQ(xlate::read(ram, node, SceneNode::layer), 0x06);
+    EXPECT_EQ(xlate::read(ram, node, SceneNode::fixed), 0);
+    EXPECT_EQ(xlate::read(ram, node, SceneNode::lit), 0);
+    EXPECT_EQ(ram.u8(xlate::address_of(node, SceneNode::vertex_count)), 0xA5);
+    EXPECT_EQ(matrix(xlate::address_of(node, SceneNode::local_matrix)), translation(1.5f, -2.0f, 8.0f));
+    EXPECT_EQ(matrix(xlate::address_of(node, SceneNode::global_matrix)), identity());
+    EXPECT_EQ(matrix(xlate::address_of(node, SceneNode::draw_matrix)), identity());
     EXPECT_EQ(static_cast<uint32_t>(ctx.r29), xlate::test::kDefaultTestSp);
 }
 
 TEST_F(SceneTest, PoolHandsOutClearedRecordsInOrder) {
-    ram.fill(kPool, 3 * kDrawRecordSize, 0xEE);
+    ram.fill(kPool, 3 * DrawRecord::size, 0xEE);
     for (uint32_t i = 0; i < 3; i++) {
         const uint32_t r = take_record();
         ASSERT_EQ(r, pool_record(i));
-        for (uint32_t field : {kDrawRecordKind, kDrawRecordNode, kDrawRecordNext, kDrawRecordRangeVertices,
-                               kDrawRecordDisplayList, kDrawRecordDepthBias}) {
+        for (uint32_t field :
+             {DrawRecord::kind.offset, DrawRecord::node.offset, DrawRecord::next.offset,
+              DrawRecord::range_vertices.offset, DrawRecord::display_list.offset, DrawRecord::depth_bias.offset}) {
             EXPECT_EQ(ram.u32(r + field), 0u) << "field 0x" << std::hex << field;
         }
-        EXPECT_EQ(ram.s16(r + kDrawRecordRangeCount), 0);
-        EXPECT_EQ(ram.s16(r + kDrawRecordRangeSlot), 0);
+        EXPECT_EQ(xlate::read(ram, r, DrawRecord::range_count), 0);
+        EXPECT_EQ(xlate::read(ram, r, DrawRecord::range_slot), 0);
         // What the view pass writes before anything reads it is left alone.
-        EXPECT_EQ(ram.u32(r + kDrawRecordDepthKey), 0xEEEEEEEEu);
+        EXPECT_EQ(ram.u32(xlate::address_of(r, DrawRecord::depth_key)), 0xEEEEEEEEu);
     }
     EXPECT_EQ(pool_count(), 3);
 }
@@ -70,7 +72,7 @@ TEST_F(SceneTest, PoolStopsAtItsLastRecord) {
     // A node asking for its first record then stays as it was.
     const uint32_t node = make_node(0);
     EXPECT_EQ(attach(node, 4), 0u);
-    EXPECT_EQ(ram.u8(node + kSceneNodeVertexCount), 0);
+    EXPECT_EQ(ram.u8(xlate::address_of(node, SceneNode::vertex_count)), 0);
 }
 
 TEST_F(SceneTest, PoolNotYetAllocatedGivesNoRecord) {
@@ -81,23 +83,23 @@ TEST_F(SceneTest, PoolNotYetAllocatedGivesNoRecord) {
 
 TEST_F(SceneTest, FirstRecordIsTakenOnceAndCutsItsChain) {
     const uint32_t node = make_node(0);
-    ram.set_u32(node + kSceneNodeDisplayList, 0x80250000);
+    xlate::write(ram, node, SceneNode::display_list, 0x80250000);
     const uint32_t first = attach(node, 3);
     ASSERT_EQ(first, pool_record(0));
-    EXPECT_EQ(ram.u32(first + kDrawRecordNode), node);
-    EXPECT_EQ(ram.u32(first + kDrawRecordNext), 0u);
-    EXPECT_EQ(ram.u32(first + kDrawRecordDisplayList), 0x80250000u);
-    EXPECT_EQ(ram.s8(node + kSceneNodeVertexCount), 3);
+    EXPECT_EQ(xlate::read(ram, first, DrawRecord::node), node);
+    EXPECT_EQ(xlate::read(ram, first, DrawRecord::next), 0u);
+    EXPECT_EQ(xlate::read(ram, first, DrawRecord::display_list), 0x80250000u);
+    EXPECT_EQ(xlate::read(ram, node, SceneNode::vertex_count), 3);
 
     const uint32_t second = append(node);
-    ASSERT_EQ(ram.u32(first + kDrawRecordNext), second);
+    ASSERT_EQ(xlate::read(ram, first, DrawRecord::next), second);
     // Re-attaching keeps the record, copies the node's list as it is now and
     // drops the rest of the chain.
-    ram.set_u32(node + kSceneNodeDisplayList, 0);
+    xlate::write(ram, node, SceneNode::display_list, 0);
     EXPECT_EQ(attach(node, 0xFE), first);
-    EXPECT_EQ(ram.u32(first + kDrawRecordNext), 0u);
-    EXPECT_EQ(ram.u32(first + kDrawRecordDisplayList), 0u);
-    EXPECT_EQ(ram.s8(node + kSceneNodeVertexCount), -2);
+    EXPECT_EQ(xlate::read(ram, first, DrawRecord::next), 0u);
+    EXPECT_EQ(xlate::read(ram, first, DrawRecord::display_list), 0u);
+    EXPECT_EQ(xlate::read(ram, node, SceneNode::vertex_count), -2);
     EXPECT_EQ(pool_count(), 2);
 }
 
@@ -111,10 +113,10 @@ TEST_F(SceneTest, RecordsJoinTheChainAtEitherEnd) {
     const uint32_t front = call(func_800018B4, ram, args).v0_u32();
 
     std::vector<uint32_t> chain;
-    for (uint32_t r = ram.u32(node + kSceneNodeFirstRecord); r != 0 && chain.size() < 8;
-         r = ram.u32(r + kDrawRecordNext)) {
+    for (uint32_t r = xlate::read(ram, node, SceneNode::first_record); r != 0 && chain.size() < 8;
+         r = xlate::read(ram, r, DrawRecord::next)) {
         chain.push_back(r);
-        EXPECT_EQ(ram.u32(r + kDrawRecordNode), node);
+        EXPECT_EQ(xlate::read(ram, r, DrawRecord::node), node);
     }
     EXPECT_EQ(chain, (std::vector<uint32_t>{front, first, a, b}));
 }
@@ -123,7 +125,7 @@ TEST_F(SceneTest, AppendingToANodeWithoutRecordsTakesNothing) {
     const uint32_t node = make_node(0);
     EXPECT_EQ(append(node), 0u);
     EXPECT_EQ(pool_count(), 0);
-    EXPECT_EQ(ram.u32(node + kSceneNodeFirstRecord), 0u);
+    EXPECT_EQ(xlate::read(ram, node, SceneNode::first_record), 0u);
 }
 
 struct Vertex {
@@ -151,35 +153,35 @@ TEST_F(SceneTest, CentroidAveragesVerticesTruncatingTowardZero) {
         SCOPED_TRACE(c.name);
         const uint32_t node = make_node(0);
         for (uint32_t i = 0; i < c.vertices.size(); i++) {
-            const uint32_t v = kVertices + i * kRspVertexSize;
-            ram.set_u16(v + kRspVertexX, static_cast<uint16_t>(c.vertices[i].x));
-            ram.set_u16(v + kRspVertexY, static_cast<uint16_t>(c.vertices[i].y));
-            ram.set_u16(v + kRspVertexZ, static_cast<uint16_t>(c.vertices[i].z));
+            const uint32_t v = kVertices + i * RspVertex::size;
+            xlate::write(ram, v, RspVertex::x, static_cast<uint16_t>(c.vertices[i].x));
+            xlate::write(ram, v, RspVertex::y, static_cast<uint16_t>(c.vertices[i].y));
+            xlate::write(ram, v, RspVertex::z, static_cast<uint16_t>(c.vertices[i].z));
         }
-        ram.set_u32(node + kSceneNodeVertices, kVertices);
+        xlate::write(ram, node, SceneNode::vertices, kVertices);
         ram.set_u16(kDrawRecordPoolCount, 0);
         // Attaching computes the centroid of every record of the chain.
         const uint32_t first = attach(node);
         const uint32_t second = append(node);
-        set_vector(first + kDrawRecordCentroid, 55, 55, 55);
-        set_vector(second + kDrawRecordCentroid, 55, 55, 55);
-        ram.set_u8(node + kSceneNodeVertexCount, static_cast<uint8_t>(c.count));
+        set_vector(xlate::address_of(first, DrawRecord::centroid), 55, 55, 55);
+        set_vector(xlate::address_of(second, DrawRecord::centroid), 55, 55, 55);
+        xlate::write(ram, node, SceneNode::vertex_count, static_cast<uint8_t>(c.count));
         CallArgs args;
         args.a0 = sx(node);
         call(func_80001C94, ram, args);
-        EXPECT_EQ(vector(first + kDrawRecordCentroid), c.centroid);
-        EXPECT_EQ(vector(second + kDrawRecordCentroid), c.centroid);
+        EXPECT_EQ(vector(xlate::address_of(first, DrawRecord::centroid)), c.centroid);
+        EXPECT_EQ(vector(xlate::address_of(second, DrawRecord::centroid)), c.centroid);
     }
 }
 
 TEST_F(SceneTest, CentroidWithoutVertexBlockKeepsTheOldOne) {
     const uint32_t node = make_node(0);
     const uint32_t r = attach(node, 5);
-    set_vector(r + kDrawRecordCentroid, 1.0f, -2.0f, 3.0f);
+    set_vector(xlate::address_of(r, DrawRecord::centroid), 1.0f, -2.0f, 3.0f);
     CallArgs args;
     args.a0 = sx(r);
     call(func_80001948, ram, args);
-    EXPECT_EQ(vector(r + kDrawRecordCentroid), (std::array<float, 3>{1.0f, -2.0f, 3.0f}));
+    EXPECT_EQ(vector(xlate::address_of(r, DrawRecord::centroid)), (std::array<float, 3>{1.0f, -2.0f, 3.0f}));
 }
 
 TEST_F(SceneTest, RegisteringANodeTwiceLeavesOneEntry) {
@@ -249,27 +251,28 @@ TEST_F(SceneTest, GlobalMatricesFollowTheTreeFromRootToLeaves) {
     link_child(root, left);
     link_child(root, right);
     link_child(left, leaf);
-    ram.set_u32(root + kSceneNodeNextSibling, other);
-    set_matrix(root + kSceneNodeLocalMatrix, translation(100, 0, 0));
-    set_matrix(left + kSceneNodeLocalMatrix, scaling(2));
-    set_matrix(right + kSceneNodeLocalMatrix, translation(0, 5, 0));
-    set_matrix(leaf + kSceneNodeLocalMatrix, translation(1, 2, 3));
-    set_matrix(other + kSceneNodeLocalMatrix, translation(-1, -1, -1));
+    xlate::write(ram, root, SceneNode::next_sibling, other);
+    set_matrix(xlate::address_of(root, SceneNode::local_matrix), translation(100, 0, 0));
+    set_matrix(xlate::address_of(left, SceneNode::local_matrix), scaling(2));
+    set_matrix(xlate::address_of(right, SceneNode::local_matrix), translation(0, 5, 0));
+    set_matrix(xlate::address_of(leaf, SceneNode::local_matrix), translation(1, 2, 3));
+    set_matrix(xlate::address_of(other, SceneNode::local_matrix), translation(-1, -1, -1));
     for (uint32_t n : {root, left, right, leaf, other}) {
-        ram.fill(n + kSceneNodeGlobalMatrix, 64, 0x7F);
+        ram.fill(xlate::address_of(n, SceneNode::global_matrix), 64, 0x7F);
     }
     CallArgs args;
     args.a0 = sx(root);
     call(func_80002274, ram, args);
 
-    EXPECT_EQ(matrix(root + kSceneNodeGlobalMatrix), translation(100, 0, 0));
+    EXPECT_EQ(matrix(xlate::address_of(root, SceneNode::global_matrix)), translation(100, 0, 0));
     Matrix left_global = scaling(2);
     left_global[12] = 100;
-    EXPECT_EQ(matrix(left + kSceneNodeGlobalMatrix), left_global);
-    EXPECT_EQ(matrix(right + kSceneNodeGlobalMatrix), translation(100, 5, 0));
+    EXPECT_EQ(matrix(xlate::address_of(left, SceneNode::global_matrix)), left_global);
+    EXPECT_EQ(matrix(xlate::address_of(right, SceneNode::global_matrix)), translation(100, 5, 0));
     // The leaf's local is applied first, then its parent's scale and shift.
-    EXPECT_EQ(matrix(leaf + kSceneNodeGlobalMatrix), (Matrix{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 102, 4, 6, 1}));
-    EXPECT_EQ(matrix(other + kSceneNodeGlobalMatrix), translation(-1, -1, -1));
+    EXPECT_EQ(matrix(xlate::address_of(leaf, SceneNode::global_matrix)),
+              (Matrix{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 102, 4, 6, 1}));
+    EXPECT_EQ(matrix(xlate::address_of(other, SceneNode::global_matrix)), translation(-1, -1, -1));
 }
 
 } // namespace

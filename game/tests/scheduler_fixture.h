@@ -25,6 +25,7 @@
 
 #include "game/engine/addresses.h"
 #include "game/engine/scheduler.h"
+#include "game/engine/scheduler_records.h"
 #include "kestrel/callbacks.h"
 #include "kestrel/event_threads.h"
 #include "kestrel/events.h"
@@ -180,7 +181,9 @@ protected:
     }
 
     // An audio SchedulerTask as the audio manager builds it: RSP only.
-    uint32_t audio_task(const std::string& name) { return task(name, kTaskStateNeedsRsp, 0, kestrel::kTaskTypeAudio); }
+    uint32_t audio_task(const std::string& name) {
+        return task(name, xlate::bits(TaskState::needs_rsp), 0, kestrel::kTaskTypeAudio);
+    }
 
     // A client whose thread outranks the scheduler, so it runs the moment
     // the scheduler sends to its queue; it notes "<name> hears <type>".

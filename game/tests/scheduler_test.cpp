@@ -22,19 +22,20 @@ using ::testing::ElementsAreArray;
 using xlate::test::CallArgs;
 using xlate::test::Rdram;
 
-constexpr uint32_t kLastAndSwap = kTaskTypeRspThenRdp | kTaskFlagLastOfFrame | kTaskFlagSwap; // 0x63
+constexpr uint32_t kLastAndSwap =
+    kTaskUnitsRspThenRdp | xlate::bits(TaskFlags::last_of_frame) | xlate::bits(TaskFlags::swap); // 0x63
 
 // ---- Scenes ---------------------------------------------------------------------
 
 TEST_F(SchedulerScene, SubmittedTaskStartsAtTheNextRetraceNotAtSubmission) {
-    const uint32_t g1 = gfx_task("G1", kTaskTypeRspThenRdp);
+    const uint32_t g1 = gfx_task("G1", kTaskUnitsRspThenRdp);
     uint32_t thread_id = 0;
     uint32_t thread_priority = 0;
     uint32_t retraces = 0;
     run([&](Console& c) {
         c.create_scheduler();
-        thread_id = c.word(kScheduler + kSchedulerThread + kestrel::kOSThreadId);
-        thread_priority = c.word(kScheduler + kSchedulerThread + kestrel::kOSThreadPriority);
+        thread_id = c.word(Scheduler::thread.at(kScheduler) + kestrel::kOSThreadId);
+        thread_priority = c.word(Scheduler::thread.at(kScheduler) + kestrel::kOSThreadPriority);
         c.retrace();
         c.submit(g1);
         c.gfx();
@@ -95,10 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Both units are free after G1's RDP is done, but the screen still
         // shows the frame before G1's: G2 would draw over what is to be shown.
-        HeldFrameCase{"SwapPending", kLastAndSwap,
+        HeldFrameCase{"SwapPending",
+                      kLastAndSwap,
                       {"submit G1 -> rsp -, rdp -", "retrace -> rsp G1, rdp G1", "submit G2 -> rsp G1, rdp G1",
                        "gfx G1 -> rsp -, rdp -, done G1", "retrace -> rsp G2, rdp G2"}},
-        HeldFrameCase{"NoSwap", kTaskTypeRspThenRdp,
+        HeldFrameCase{"NoSwap",
+                      kTaskUnitsRspThenRdp,
                       {"submit G1 -> rsp -, rdp -", "retrace -> rsp G1, rdp G1", "submit G2 -> rsp G1, rdp G1",
                        "gfx G1 -> rsp G2, rdp G2, done G1", "retrace -> rsp G2, rdp G2"}}),
     [](const auto& info) { return std::string(info.param.what); });
@@ -106,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SchedulerScene, AudioGoesFirstOncePerRetrace) {
     const uint32_t a1 = audio_task("A1");
     const uint32_t a2 = audio_task("A2");
-    const uint32_t g1 = gfx_task("G1", kTaskTypeRspThenRdp);
+    const uint32_t g1 = gfx_task("G1", kTaskUnitsRspThenRdp);
     run([&](Console& c) {
         c.create_scheduler();
         c.submit(a1);
@@ -131,7 +134,7 @@ TEST_F(SchedulerScene, AudioGoesFirstOncePerRetrace) {
 }
 
 TEST_F(SchedulerScene, AudioQueuedBehindAGraphicsTaskOnTheRspStartsWhenItsRspPartEnds) {
-    const uint32_t g1 = gfx_task("G1", kTaskTypeRspThenRdp);
+    const uint32_t g1 = gfx_task("G1", kTaskUnitsRspThenRdp);
     const uint32_t a1 = audio_task("A1");
     uint32_t state_after_retrace = 0;
     run([&](Console& c) {
@@ -140,7 +143,7 @@ TEST_F(SchedulerScene, AudioQueuedBehindAGraphicsTaskOnTheRspStartsWhenItsRspPar
         c.retrace();
         c.submit(a1);
         c.retrace();
-        state_after_retrace = c.word(g1 + kSchedulerTaskState);
+        state_after_retrace = c.word(xlate::address_of(g1, SchedulerTask::state));
         c.gfx();
         c.audio();
     });
@@ -152,7 +155,8 @@ TEST_F(SchedulerScene, AudioQueuedBehindAGraphicsTaskOnTheRspStartsWhenItsRspPar
                                       "gfx G1 -> rsp A1, rdp -, done G1",
                                       "audio A1 -> rsp -, rdp -, done A1"));
     // The retrace asked G1 to yield; it never does here.
-    EXPECT_EQ(state_after_retrace, kTaskStateYieldRequested | kTaskStateNeedsRsp | kTaskStateNeedsRdp);
+    EXPECT_EQ(state_after_retrace, xlate::bits(TaskState::yield_requested) | xlate::bits(TaskState::needs_rsp) |
+                                       xlate::bits(TaskState::needs_rdp));
 }
 
 TEST_F(SchedulerScene, FrameEndsSwapEveryTimeAndUnblankTheScreenOnce) {
@@ -160,9 +164,9 @@ TEST_F(SchedulerScene, FrameEndsSwapEveryTimeAndUnblankTheScreenOnce) {
     const uint32_t second = gfx_task("G2", kLastAndSwap, 0x80500000);
     // A frame's task lacking either flag completes without a swap.
     const uint32_t partial[] = {
-        gfx_task("last only", kTaskTypeRspThenRdp | kTaskFlagLastOfFrame, 0x80700000),
-        gfx_task("swap only", kTaskTypeRspThenRdp | kTaskFlagSwap, 0x80700000),
-        gfx_task("neither", kTaskTypeRspThenRdp, 0x80700000),
+        gfx_task("last only", kTaskUnitsRspThenRdp | xlate::bits(TaskFlags::last_of_frame), 0x80700000),
+        gfx_task("swap only", kTaskUnitsRspThenRdp | xlate::bits(TaskFlags::swap), 0x80700000),
+        gfx_task("neither", kTaskUnitsRspThenRdp, 0x80700000),
     };
     std::vector<kestrel::renderer::ViRegisters> screens;
     std::vector<uint32_t> next_framebuffers;
@@ -287,16 +291,16 @@ TEST(SchedulerChoice, TakesTheUnitsEachTaskKindNeeds) {
         for (uint32_t w = 0; w < 0x284; w += 4) {
             rdram.set_u32(kSc + w, 0);
         }
-        rdram.set_u32(kSc + kSchedulerAudioHead, kAudio1);
-        rdram.set_u32(kSc + kSchedulerAudioTail, kAudio2);
-        rdram.set_u32(kAudio1 + kSchedulerTaskNext, kAudio2);
-        rdram.set_u32(kAudio2 + kSchedulerTaskNext, 0);
-        rdram.set_u32(kSc + kSchedulerAudioPending, c.audio_pending ? 1 : 0);
-        rdram.set_u32(kSc + kSchedulerGfxHead, kGfx);
-        rdram.set_u32(kSc + kSchedulerGfxTail, kGfx);
-        rdram.set_u32(kGfx + kSchedulerTaskNext, 0);
-        rdram.set_u32(kGfx + kSchedulerTaskFlags, c.gfx_flags);
-        rdram.set_u32(kGfx + kSchedulerTaskState, c.gfx_state);
+        xlate::write(rdram, kSc, Scheduler::audio_head, kAudio1);
+        xlate::write(rdram, kSc, Scheduler::audio_tail, kAudio2);
+        xlate::write(rdram, kAudio1, SchedulerTask::next, kAudio2);
+        xlate::write(rdram, kAudio2, SchedulerTask::next, 0);
+        xlate::write(rdram, kSc, Scheduler::audio_pending, c.audio_pending ? 1 : 0);
+        xlate::write(rdram, kSc, Scheduler::gfx_head, kGfx);
+        xlate::write(rdram, kSc, Scheduler::gfx_tail, kGfx);
+        xlate::write(rdram, kGfx, SchedulerTask::next, 0);
+        xlate::write(rdram, kGfx, SchedulerTask::flags, c.gfx_flags);
+        xlate::write(rdram, kGfx, SchedulerTask::state, c.gfx_state);
         rdram.set_u32(kRspSlot, 0);
         rdram.set_u32(kRdpSlot, 0);
         const uint32_t shown = kestrel::osViGetCurrentFramebuffer();
@@ -308,24 +312,24 @@ TEST(SchedulerChoice, TakesTheUnitsEachTaskKindNeeds) {
         EXPECT_EQ(left, c.left);
         EXPECT_STREQ(letter(rdram.u32(kRspSlot)), letter(c.rsp));
         EXPECT_STREQ(letter(rdram.u32(kRdpSlot)), letter(c.rdp));
-        EXPECT_EQ(rdram.u32(kSc + kSchedulerGfxHead), c.gfx_listed ? kGfx : 0u);
-        EXPECT_EQ(rdram.u32(kSc + kSchedulerGfxTail), c.gfx_listed ? kGfx : 0u);
-        EXPECT_EQ(rdram.u32(kSc + kSchedulerAudioPending), c.audio_pending_after ? 1u : 0u);
+        EXPECT_EQ(xlate::read(rdram, kSc, Scheduler::gfx_head), c.gfx_listed ? kGfx : 0u);
+        EXPECT_EQ(xlate::read(rdram, kSc, Scheduler::gfx_tail), c.gfx_listed ? kGfx : 0u);
+        EXPECT_EQ(xlate::read(rdram, kSc, Scheduler::audio_pending), c.audio_pending_after ? 1u : 0u);
         const bool audio_taken = c.rsp == kAudio1;
-        EXPECT_EQ(rdram.u32(kSc + kSchedulerAudioHead), audio_taken ? kAudio2 : kAudio1);
-        EXPECT_EQ(rdram.u32(kSc + kSchedulerAudioTail), kAudio2);
+        EXPECT_EQ(xlate::read(rdram, kSc, Scheduler::audio_head), audio_taken ? kAudio2 : kAudio1);
+        EXPECT_EQ(xlate::read(rdram, kSc, Scheduler::audio_tail), kAudio2);
     }
 }
 
 TEST(SchedulerChoice, TheLastAudioTaskLeavingEmptiesTheList) {
     Rdram rdram;
-    rdram.set_u32(kSc + kSchedulerAudioHead, kAudio1);
-    rdram.set_u32(kSc + kSchedulerAudioTail, kAudio1);
-    rdram.set_u32(kSc + kSchedulerAudioPending, 1);
+    xlate::write(rdram, kSc, Scheduler::audio_head, kAudio1);
+    xlate::write(rdram, kSc, Scheduler::audio_tail, kAudio1);
+    xlate::write(rdram, kSc, Scheduler::audio_pending, 1);
     xlate::test::call(func_800012CC, rdram, args(kSc, kRspSlot, kRdpSlot, 3));
     EXPECT_EQ(rdram.u32(kRspSlot), kAudio1);
-    EXPECT_EQ(rdram.u32(kSc + kSchedulerAudioHead), 0u);
-    EXPECT_EQ(rdram.u32(kSc + kSchedulerAudioTail), 0u);
+    EXPECT_EQ(xlate::read(rdram, kSc, Scheduler::audio_head), 0u);
+    EXPECT_EQ(xlate::read(rdram, kSc, Scheduler::audio_tail), 0u);
 }
 
 // ---- Client list ------------------------------------------------------------------
@@ -346,16 +350,16 @@ TEST(SchedulerClients, RemovalUnlinksAClientWhereverItStands) {
     Rdram rdram;
     for (const Case& c : cases) {
         SCOPED_TRACE(hex(c.removed));
-        rdram.set_u32(kSc + kSchedulerClients, 0);
+        xlate::write(rdram, kSc, Scheduler::clients, 0);
         for (const auto& [client, name] : clients) {
             xlate::test::call(func_80000BDC, rdram, args(kSc, client, client + 0x100));
         }
         xlate::test::call(func_80000C2C, rdram, args(kSc, c.removed));
         std::string left;
-        for (uint32_t p = rdram.u32(kSc + kSchedulerClients); p != 0 && left.size() < 4;
-             p = rdram.u32(p + kSchedulerClientNext)) {
+        for (uint32_t p = xlate::read(rdram, kSc, Scheduler::clients); p != 0 && left.size() < 4;
+             p = xlate::read(rdram, p, SchedulerClient::next)) {
             left += clients.count(p) != 0 ? clients.at(p) : '?';
-            EXPECT_EQ(rdram.u32(p + kSchedulerClientQueue), p + 0x100);
+            EXPECT_EQ(xlate::read(rdram, p, SchedulerClient::queue), p + 0x100);
         }
         EXPECT_EQ(left, c.left);
     }

@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/engine/pads_records.h"
 #include "game/system_library/addresses.h"
+#include "game/system_library/serial_records.h"
 #include "kestrel/callbacks.h"
 #include "kestrel/controller_port.h"
 #include "kestrel/events.h"

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "game/engine/pads_records.h"
 #include "game/system_library/addresses.h"
 #include "game/system_library/serial.h"
+#include "game/system_library/serial_records.h"
 #include "serial_fixture.h"
 
 namespace brx::test {
@@ -129,18 +131,18 @@ TEST_F(SerialRequests, StatusQueryReportsTheScriptedControllersAndLeavesSilentOn
     };
     for (uint32_t ch = 0; ch < 4; ch++) {
         SCOPED_TRACE(ch);
-        const uint32_t record = kStatuses + ch * kControllerStatusSize;
-        EXPECT_EQ(rdram.u16(record + kControllerStatusType), expected[ch].type);
-        EXPECT_EQ(rdram.u8(record + kControllerStatusStatus), expected[ch].status);
-        EXPECT_EQ(rdram.u8(record + kControllerStatusError), expected[ch].error);
+        const uint32_t record = kStatuses + ch * ControllerStatus::size;
+        EXPECT_EQ(xlate::read(rdram, record, ControllerStatus::type), expected[ch].type);
+        EXPECT_EQ(xlate::read(rdram, record, ControllerStatus::status), expected[ch].status);
+        EXPECT_EQ(xlate::read(rdram, record, ControllerStatus::error), expected[ch].error);
     }
 
     // The status-array form keeps its pattern to itself.
     rdram.fill(kStatuses, 16, kUntouched);
     rdram.set_u8(kPattern, kUntouched);
     call(func_80018014, {kStatuses});
-    EXPECT_EQ(rdram.u16(kStatuses + kControllerStatusType), 0x0005);
-    EXPECT_EQ(rdram.u8(kStatuses + kControllerStatusError), kChannelAnswered);
+    EXPECT_EQ(xlate::read(rdram, kStatuses, ControllerStatus::type), 0x0005);
+    EXPECT_EQ(xlate::read(rdram, kStatuses, ControllerStatus::error), kChannelAnswered);
     EXPECT_EQ(rdram.u8(kPattern), kUntouched);
 }
 
@@ -151,7 +153,7 @@ TEST_F(SerialRequests, ButtonReadGivesThePortsPadsAndKeepsFieldsOfSilentChannels
     scripted_input().ports[3] = {.buttons = 0x1234, .x = -0.5f, .y = 0.5f};
     const auto expected = port_pads();
     poll_channels(4);
-    rdram.fill(kPads, 4 * kControllerPadSize, kUntouched);
+    rdram.fill(kPads, 4 * ControllerPad::size, kUntouched);
 
     EXPECT_EQ(call(func_80017D30, {kSiQueue}).v0, 0u);
     EXPECT_EQ(take_si_messages(), 1);
@@ -159,15 +161,17 @@ TEST_F(SerialRequests, ButtonReadGivesThePortsPadsAndKeepsFieldsOfSilentChannels
 
     for (uint32_t ch = 0; ch < 4; ch++) {
         SCOPED_TRACE(ch);
-        const uint32_t pad = kPads + ch * kControllerPadSize;
+        const uint32_t pad = kPads + ch * ControllerPad::size;
         const bool answered = ch != 2;
-        EXPECT_EQ(rdram.u8(pad + kControllerPadError), answered ? kChannelAnswered : kChannelNoResponse);
-        EXPECT_EQ(rdram.u16(pad + kControllerPadButtons), answered ? expected[ch].buttons : 0xEEEE);
-        EXPECT_EQ(rdram.s8(pad + kControllerPadStickX), answered ? expected[ch].stick_x : int8_t(kUntouched));
-        EXPECT_EQ(rdram.s8(pad + kControllerPadStickY), answered ? expected[ch].stick_y : int8_t(kUntouched));
-        EXPECT_EQ(rdram.u8(pad + kControllerPadSize - 1), kUntouched) << "padding";
+        EXPECT_EQ(xlate::read(rdram, pad, ControllerPad::error), answered ? kChannelAnswered : kChannelNoResponse);
+        EXPECT_EQ(xlate::read(rdram, pad, ControllerPad::buttons), answered ? expected[ch].buttons : 0xEEEE);
+        EXPECT_EQ(xlate::read(rdram, pad, ControllerPad::stick_x),
+                  answered ? expected[ch].stick_x : int8_t(kUntouched));
+        EXPECT_EQ(xlate::read(rdram, pad, ControllerPad::stick_y),
+                  answered ? expected[ch].stick_y : int8_t(kUntouched));
+        EXPECT_EQ(rdram.u8(pad + ControllerPad::size - 1), kUntouched) << "padding";
     }
-    EXPECT_EQ(rdram.u16(kPads + kControllerPadButtons), 0x8001) << "buttons high byte first";
+    EXPECT_EQ(xlate::read(rdram, kPads, ControllerPad::buttons), 0x8001) << "buttons high byte first";
     EXPECT_EQ(rdram.u8(kLastControllerCommand), kCommandReadButtons);
 }
 
@@ -200,7 +204,7 @@ TEST_F(SerialRequests, RequestBlockIsSentOnlyWhenAnotherCommandCameBetween) {
     // A query without its request still unpacks the answers in the port.
     call(func_80017F90, {q});
     call(func_80018014, {kStatuses});
-    EXPECT_EQ(rdram.u16(kStatuses + kControllerStatusType), 0x0005);
+    EXPECT_EQ(xlate::read(rdram, kStatuses, ControllerStatus::type), 0x0005);
 }
 
 TEST_F(SerialRequests, PluggedTestQueriesThreeTimesAndFindsThePortsAccessory) {
@@ -245,8 +249,8 @@ TEST_F(SerialRequests, PluggedTestStopsAtOnceWhenEveryChannelReportsTheCrcBit) {
         [](uint8_t* r, int event) {
             if (event % 2 == 1) {
                 for (uint32_t ch = 0; ch < 2; ch++) {
-                    const uint32_t status = kAccessoryPifBuffer + ch * kControllerFrameSize + kFrameAnswer + 2;
-                    xlate::wr_u8(r, status, kAccessoryPresent | kAccessoryAddressCrcError);
+                    xlate::write(r, kAccessoryPifBuffer + ch * ControllerFrame::size, ControllerFrame::answer, 2,
+                                 kAccessoryPresent | kAccessoryAddressCrcError);
                 }
             }
         });

@@ -16,7 +16,9 @@
 
 #include "audio_library_fakes.h"
 #include "game/engine/addresses.h"
+#include "game/engine/audio_records.h"
 #include "game/engine/sound_requests.h"
+#include "game/engine/sound_requests_records.h"
 #include "kestrel/external_messages.h"
 #include "kestrel/messages.h"
 #include "kestrel/os_records.h"

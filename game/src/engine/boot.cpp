@@ -7,6 +7,7 @@
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
 #include "game/engine/scheduler.h"
+#include "game/engine/scheduler_records.h"
 #include "game/system_library/memory.h"
 #include "kestrel/messages.h"
 #include "kestrel/os_records.h"

@@ -12,8 +12,11 @@
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
+#include "game/engine/frame_records.h"
 #include "game/engine/scene.h"
+#include "game/engine/scene_records.h"
 #include "game/engine/scheduler.h"
+#include "game/engine/scheduler_records.h"
 #include "game/system_library/matrix_kit.h"
 #include "kestrel/os_task.h"
 #include "xlate/code_registry.h"
@@ -84,8 +87,9 @@ constexpr uint32_t kMicrocodeDataSize = 0x800;
 constexpr uint32_t kOutputBufferEnd = 0x4000; // the size word is the buffer's end
 // SchedulerTask flags: RSP then RDP; the last list also ends the frame and
 // swaps to its framebuffer.
-constexpr uint32_t kListTaskFlags = kTaskTypeRspThenRdp;
-constexpr uint32_t kLastListTaskFlags = kTaskTypeRspThenRdp | kTaskFlagLastOfFrame | kTaskFlagSwap;
+constexpr uint32_t kListTaskFlags = kTaskUnitsRspThenRdp;
+constexpr uint32_t kLastListTaskFlags =
+    kTaskUnitsRspThenRdp | xlate::bits(TaskFlags::last_of_frame) | xlate::bits(TaskFlags::swap);
 
 // The OSTask of a list buffer's SchedulerTask.
 constexpr uint32_t os_task(uint32_t buffer) {
@@ -97,11 +101,11 @@ constexpr uint32_t os_task(uint32_t buffer) {
 // Layers of the frame in drawing order, with the kind each takes.
 struct LayerKind {
     uint32_t layer;
-    uint32_t kind;
+    DrawRecordKind kind;
 };
 constexpr LayerKind kCollectionOrder[] = {
-    {0, kDrawRecordKindNode}, {0, kDrawRecordKindRange}, {6, kDrawRecordKindNode},
-    {3, kDrawRecordKindNode}, {5, kDrawRecordKindRange}, {5, kDrawRecordKindNode},
+    {0, DrawRecordKind::node}, {0, DrawRecordKind::range}, {6, DrawRecordKind::node},
+    {3, DrawRecordKind::node}, {5, DrawRecordKind::range}, {5, DrawRecordKind::node},
 };
 // Kind-1 records of any drawn layer but 0 are collected with layer 5.
 constexpr uint8_t kRangeLayer = 5;
@@ -137,7 +141,7 @@ uint32_t collected(const uint8_t* rdram, uint32_t slot, int32_t index) {
     return rd_u32(rdram, table_entry(slot, index));
 }
 
-uint32_t kind_of(const uint8_t* rdram, uint32_t record) {
+DrawRecordKind kind_of(const uint8_t* rdram, uint32_t record) {
     return xlate::read(rdram, record, DrawRecord::kind);
 }
 
@@ -302,12 +306,12 @@ extern "C" void func_800027A4(uint8_t* rdram, xlate_context* ctx) {
         xlate::wr_u8(rdram, kCollectedFlags + static_cast<uint32_t>(i), 0);
         const uint8_t layer = xlate::read(rdram, node_of(rdram, r), SceneNode::layer);
         xlate::wr_u8(rdram, layer_byte, layer);
-        if (layer != 0 && (layer & kSceneLayerHidden) == 0 && kind_of(rdram, r) == kDrawRecordKindRange) {
+        if (layer != 0 && (layer & kSceneLayerHidden) == 0 && kind_of(rdram, r) == DrawRecordKind::range) {
             xlate::wr_u8(rdram, layer_byte, kRangeLayer);
         }
     }
     for (const LayerKind& lk : kCollectionOrder) {
-        call(func_800025C0, rdram, ctx, slot, lk.layer, lk.kind);
+        call(func_800025C0, rdram, ctx, slot, lk.layer, static_cast<uint32_t>(lk.kind));
     }
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800027A4, 0x160, func_800027A4);
@@ -317,7 +321,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800027A4, 0x160, func_800027A
 extern "C" void func_800025C0(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t slot = arg(ctx, 0);
     const uint32_t layer = arg(ctx, 1);
-    const uint32_t kind = arg(ctx, 2);
+    const auto kind = static_cast<DrawRecordKind>(arg(ctx, 2));
     const StackFrame stack(ctx, kOwnFrame);
     // The count is read again after each entry taken, as the game's loop does.
     for (int32_t i = 0; i < draw_list_count(rdram); i++) {
@@ -329,14 +333,14 @@ extern "C" void func_800025C0(uint8_t* rdram, xlate_context* ctx) {
         }
         xlate::wr_u8(rdram, flag, 1);
         wr_u32(rdram, table_entry(slot, collected_count(rdram)), r);
-        if (kind == kDrawRecordKindRange) {
+        if (kind == DrawRecordKind::range) {
             if (call(func_8000252C, rdram, ctx, r) != 0) {
                 for (uint32_t w = r; w != 0; w = next_in_chain(rdram, w)) {
                     convert_matrix(rdram, ctx, w, slot);
                 }
                 xlate::wr_u16(rdram, kCollectedCount, static_cast<uint16_t>(collected_count(rdram) + 1));
             }
-        } else if (kind == kDrawRecordKindNode) {
+        } else if (kind == DrawRecordKind::node) {
             for (uint32_t w = r; w != 0; w = next_in_chain(rdram, w)) {
                 const uint32_t display_list = xlate::read(rdram, node_of(rdram, w), SceneNode::display_list);
                 if (display_list != 0) {
@@ -361,9 +365,10 @@ extern "C" void func_8000329C(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kListFrame);
     const uint32_t position = stack.at(kListPositionSlot);
     wr_u32(rdram, position, call(func_80002B98, rdram, ctx, frame, index == 0 ? 1 : 0, index));
-    const uint32_t kind = kind_of(rdram, collected(rdram, slot, index));
+    const DrawRecordKind kind = kind_of(rdram, collected(rdram, slot, index));
     const int32_t next = static_cast<int32_t>(call(func_80002904, rdram, ctx, position, slot, index));
-    call(func_80002EAC, rdram, ctx, frame, rd_u32(rdram, position), next >= collected_count(rdram) ? 1 : 0, kind);
+    call(func_80002EAC, rdram, ctx, frame, rd_u32(rdram, position), next >= collected_count(rdram) ? 1 : 0,
+         static_cast<uint32_t>(kind));
     ctx->r2 = xlate::n64_reg(static_cast<uint32_t>(next));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8000329C, 0xEC, func_8000329C);
@@ -409,7 +414,7 @@ extern "C" void func_80002904(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kOwnFrame);
     const uint32_t buffer = current_buffer(rdram);
     ListWriter list(rdram, buffer, rd_u32(rdram, position), buffer + kListBufferListBytes - kClosingBytes);
-    const uint32_t kind = kind_of(rdram, collected(rdram, slot, index));
+    const DrawRecordKind kind = kind_of(rdram, collected(rdram, slot, index));
     int32_t i = index;
     for (; i < collected_count(rdram) && kind_of(rdram, collected(rdram, slot, i)) == kind; i++) {
         const uint32_t r = collected(rdram, slot, i);
@@ -441,7 +446,7 @@ extern "C" void func_80002EAC(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t frame = arg(ctx, 0);
     uint32_t position = arg(ctx, 1);
     const uint32_t last = arg(ctx, 2);
-    const uint32_t kind = arg(ctx, 3);
+    const auto kind = static_cast<DrawRecordKind>(arg(ctx, 3));
     const StackFrame stack(ctx, kOwnFrame);
     const int32_t index = rd_s16(rdram, kNextListBufferIndex);
     const uint32_t buffer = current_buffer(rdram);
@@ -470,7 +475,7 @@ extern "C" void func_80002EAC(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t size = (list.position() - buffer) & ~7u;
     call(xlate::os::osWritebackDCache, rdram, ctx, buffer, size);
 
-    const bool node_kind = kind == kDrawRecordKindNode;
+    const bool node_kind = kind == DrawRecordKind::node;
     xlate::write(rdram, os_task(buffer), OSTaskRecord::type, kestrel::kTaskTypeGraphics);
     xlate::write(rdram, os_task(buffer), OSTaskRecord::flags, kTaskFlags);
     xlate::write(rdram, os_task(buffer), OSTaskRecord::ucode_boot, kBootMicrocode);

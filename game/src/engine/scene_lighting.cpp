@@ -5,6 +5,7 @@
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
 #include "game/engine/scene.h"
+#include "game/engine/scene_records.h"
 #include "scene_calls.h"
 #include "xlate/code_registry.h"
 #include "xlate/fpu.h"

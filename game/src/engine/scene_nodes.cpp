@@ -6,6 +6,7 @@
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
 #include "game/engine/scene.h"
+#include "game/engine/scene_records.h"
 #include "game/system_library/matrix_kit.h"
 #include "game/system_library/memory.h"
 #include "scene_calls.h"
@@ -153,7 +154,7 @@ extern "C" void func_800018E8(uint8_t* rdram, xlate_context* ctx) {
     }
     const uint32_t record = pool + static_cast<uint32_t>(taken) * DrawRecord::size;
     xlate::wr_u16(rdram, kDrawRecordPoolCount, static_cast<uint16_t>(taken + 1));
-    xlate::write(rdram, record, DrawRecord::kind, kDrawRecordKindNode);
+    xlate::write(rdram, record, DrawRecord::kind, DrawRecordKind::node);
     xlate::write(rdram, record, DrawRecord::node, 0);
     xlate::write(rdram, record, DrawRecord::next, 0);
     xlate::write(rdram, record, DrawRecord::range_count, 0);

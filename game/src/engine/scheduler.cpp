@@ -7,6 +7,7 @@
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
+#include "game/engine/scheduler_records.h"
 #include "game/rom_data.h"
 #include "kestrel/events.h"
 #include "kestrel/messages.h"
@@ -254,7 +255,8 @@ extern "C" void func_8000116C(uint8_t* rdram, xlate_context* ctx) {
     xlate::write(rdram, sc, tail, task);
     xlate::write(rdram, task, SchedulerTask::next, 0);
     xlate::write(rdram, task, SchedulerTask::state,
-                 xlate::read(rdram, task, SchedulerTask::flags) & (kTaskStateNeedsRdp | kTaskStateNeedsRsp));
+                 xlate::read(rdram, task, SchedulerTask::flags) &
+                     (xlate::bits(TaskState::needs_rdp) | xlate::bits(TaskState::needs_rsp)));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8000116C, 0x60, func_8000116C);
 
@@ -285,10 +287,10 @@ extern "C" void func_80000EFC(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t t = xlate::read(rdram, sc, Scheduler::rsp_task);
     xlate::write(rdram, sc, Scheduler::rsp_task, 0);
     const uint32_t state = xlate::read(rdram, t, SchedulerTask::state);
-    if ((state & kTaskStateYieldRequested) != 0 &&
+    if ((state & xlate::bits(TaskState::yield_requested)) != 0 &&
         call(xlate::os::osSpTaskYielded, rdram, ctx, xlate::address_of(t, SchedulerTask::task)) != 0) {
-        xlate::write(rdram, t, SchedulerTask::state, state | kTaskStateYielded);
-        if ((xlate::read(rdram, t, SchedulerTask::flags) & kTaskFlagsType) == kTaskTypeRspThenRdp) {
+        xlate::write(rdram, t, SchedulerTask::state, state | xlate::bits(TaskState::yielded));
+        if ((xlate::read(rdram, t, SchedulerTask::flags) & xlate::bits(TaskFlags::units)) == kTaskUnitsRspThenRdp) {
             const uint32_t head = xlate::read(rdram, sc, Scheduler::gfx_head);
             xlate::write(rdram, t, SchedulerTask::next, head);
             xlate::write(rdram, sc, Scheduler::gfx_head, t);
@@ -297,7 +299,7 @@ extern "C" void func_80000EFC(uint8_t* rdram, xlate_context* ctx) {
             }
         }
     } else {
-        xlate::write(rdram, t, SchedulerTask::state, state & ~kTaskStateNeedsRsp);
+        xlate::write(rdram, t, SchedulerTask::state, state & ~xlate::bits(TaskState::needs_rsp));
         call(func_800010C8, rdram, ctx, sc, t);
     }
     choose_and_start(rdram, ctx, sc, kRspFree | is_free(xlate::read(rdram, sc, Scheduler::rdp_task)));
@@ -309,7 +311,8 @@ extern "C" void func_80000FF0(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t sc = arg(ctx, 0);
     const uint32_t t = xlate::read(rdram, sc, Scheduler::rdp_task);
     xlate::write(rdram, sc, Scheduler::rdp_task, 0);
-    xlate::write(rdram, t, SchedulerTask::state, xlate::read(rdram, t, SchedulerTask::state) & ~kTaskStateNeedsRdp);
+    xlate::write(rdram, t, SchedulerTask::state,
+                 xlate::read(rdram, t, SchedulerTask::state) & ~xlate::bits(TaskState::needs_rdp));
     call(func_800010C8, rdram, ctx, sc, t);
     choose_and_start(rdram, ctx, sc, (is_free(xlate::read(rdram, sc, Scheduler::rsp_task)) << 1) | kRdpFree);
 }
@@ -320,7 +323,7 @@ extern "C" void func_80001290(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t t = xlate::read(rdram, arg(ctx, 0), Scheduler::rsp_task);
     if (task_type(rdram, t) == kestrel::kTaskTypeGraphics) {
         xlate::write(rdram, t, SchedulerTask::state,
-                     xlate::read(rdram, t, SchedulerTask::state) | kTaskStateYieldRequested);
+                     xlate::read(rdram, t, SchedulerTask::state) | xlate::bits(TaskState::yield_requested));
         call(xlate::os::osSpTaskYield, rdram, ctx);
     }
 }
@@ -337,7 +340,7 @@ extern "C" void func_800012CC(uint8_t* rdram, xlate_context* ctx) {
 
     if (xlate::read(rdram, sc, Scheduler::audio_pending) != 0 && (avail & kRspFree) != 0) {
         const uint32_t g = xlate::read(rdram, sc, Scheduler::gfx_head);
-        if (g != 0 && (xlate::read(rdram, g, SchedulerTask::flags) & kTaskFlagBeforeAudio) != 0) {
+        if (g != 0 && (xlate::read(rdram, g, SchedulerTask::flags) & xlate::bits(TaskFlags::before_audio)) != 0) {
             wr_u32(rdram, rsp_slot, g);
             avail &= ~kRspFree;
         } else {
@@ -358,13 +361,13 @@ extern "C" void func_800012CC(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t g = call(func_80001078, rdram, ctx, xlate::read(rdram, sc, Scheduler::gfx_head));
     if (g != 0) {
         const uint32_t state = xlate::read(rdram, g, SchedulerTask::state);
-        switch (xlate::read(rdram, g, SchedulerTask::flags) & kTaskFlagsType) {
+        switch (xlate::read(rdram, g, SchedulerTask::flags) & xlate::bits(TaskFlags::units)) {
             case 3:
-                if ((state & kTaskStateYielded) != 0) {
+                if ((state & xlate::bits(TaskState::yielded)) != 0) {
                     if ((avail & kRspFree) != 0) {
                         wr_u32(rdram, rsp_slot, g);
                         avail &= ~kRspFree;
-                        if ((state & kTaskStateNeedsRdp) != 0) {
+                        if ((state & xlate::bits(TaskState::needs_rdp)) != 0) {
                             wr_u32(rdram, rdp_slot, g);
                             avail &= ~kRdpFree;
                         }
@@ -380,12 +383,12 @@ extern "C" void func_800012CC(uint8_t* rdram, xlate_context* ctx) {
             case 2:
             case 6:
             case 7:
-                if ((state & kTaskStateNeedsRsp) != 0) {
+                if ((state & xlate::bits(TaskState::needs_rsp)) != 0) {
                     if ((avail & kRspFree) != 0) {
                         wr_u32(rdram, rsp_slot, g);
                         avail &= ~kRspFree;
                     }
-                } else if ((state & kTaskStateNeedsRdp) != 0) {
+                } else if ((state & xlate::bits(TaskState::needs_rdp)) != 0) {
                     if ((avail & kRdpFree) != 0) {
                         wr_u32(rdram, rdp_slot, g);
                         avail &= ~kRdpFree;
@@ -426,7 +429,8 @@ extern "C" void func_800011CC(uint8_t* rdram, xlate_context* ctx) {
             call(xlate::os::osWritebackDCacheAll, rdram, ctx);
         }
         xlate::write(rdram, rsp, SchedulerTask::state,
-                     xlate::read(rdram, rsp, SchedulerTask::state) & ~(kTaskStateYieldRequested | kTaskStateYielded));
+                     xlate::read(rdram, rsp, SchedulerTask::state) &
+                         ~(xlate::bits(TaskState::yield_requested) | xlate::bits(TaskState::yielded)));
         call(xlate::os::osSpTaskLoad, rdram, ctx, xlate::address_of(rsp, SchedulerTask::task));
         call(xlate::os::osSpTaskStartGo, rdram, ctx, xlate::address_of(rsp, SchedulerTask::task));
         xlate::write(rdram, sc, Scheduler::rsp_task, rsp);
@@ -451,13 +455,14 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800011CC, 0xC4, func_800011CC
 // first time.
 extern "C" void func_800010C8(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t t = arg(ctx, 1);
-    if ((xlate::read(rdram, t, SchedulerTask::state) & (kTaskStateNeedsRdp | kTaskStateNeedsRsp)) != 0) {
+    if ((xlate::read(rdram, t, SchedulerTask::state) &
+         (xlate::bits(TaskState::needs_rdp) | xlate::bits(TaskState::needs_rsp))) != 0) {
         ctx->r2 = 0;
         return;
     }
     call(xlate::os::osSendMesg, rdram, ctx, xlate::read(rdram, t, SchedulerTask::reply_queue),
          xlate::read(rdram, t, SchedulerTask::reply_message), kestrel::kMesgBlock);
-    const uint32_t frame_end = kTaskFlagLastOfFrame | kTaskFlagSwap;
+    const uint32_t frame_end = xlate::bits(TaskFlags::last_of_frame) | xlate::bits(TaskFlags::swap);
     if (task_type(rdram, t) == kestrel::kTaskTypeGraphics &&
         (xlate::read(rdram, t, SchedulerTask::flags) & frame_end) == frame_end) {
         if (rd_u32(rdram, kFirstSwapWord) != 0) {

@@ -9,6 +9,7 @@
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
+#include "game/engine/audio_records.h"
 #include "game/engine/boot.h"
 #include "game/engine/sound_requests_records.h"
 #include "kestrel/messages.h"

@@ -12,6 +12,7 @@
 #include "game/code_sections.h"
 #include "game/system_library/addresses.h"
 #include "game/system_library/serial.h"
+#include "game/system_library/serial_records.h"
 #include "kestrel/controller_port.h"
 #include "kestrel/messages.h"
 #include "xlate/code_registry.h"
@@ -47,7 +48,7 @@ constexpr uint8_t kReadTx = 3;
 constexpr uint8_t kReadRx = kAccessoryBlockSize + 1;
 constexpr uint8_t kSkipChannel = 0x00;
 // The frame's last byte carries nothing; the port skips 0xFF as filler.
-constexpr uint32_t kFramePadding = kAccessoryFrameSize - 1;
+constexpr uint32_t kFramePadding = AccessoryFrame::size - 1;
 
 // Blocks 1 to 6 hold the pak's identity copies: written only when forced.
 constexpr uint32_t kIdentityFirstBlock = 1;
@@ -72,7 +73,7 @@ void transfer_and_wait(uint8_t* rdram, xlate_context* ctx, int32_t direction, ui
 
 // Clears the accessory buffer and places the frame at byte `channel`, behind
 // one skip byte per lower channel, with the end marker after it.
-void place_frame(uint8_t* rdram, int32_t channel, const std::array<uint8_t, kAccessoryFrameSize>& frame) {
+void place_frame(uint8_t* rdram, int32_t channel, const std::array<uint8_t, AccessoryFrame::size>& frame) {
     for (uint32_t word = 0; word < kPifBufferWords; word++) {
         wr_u32(rdram, kAccessoryPifBuffer + 4 * word, 0);
     }
@@ -87,18 +88,18 @@ void place_frame(uint8_t* rdram, int32_t channel, const std::array<uint8_t, kAcc
     wr_u8(rdram, p, kPifEndMarker);
 }
 
-std::array<uint8_t, kAccessoryFrameSize> frame_head(uint8_t* rdram, xlate_context* ctx, uint8_t tx, uint8_t rx,
+std::array<uint8_t, AccessoryFrame::size> frame_head(uint8_t* rdram, xlate_context* ctx, uint8_t tx, uint8_t rx,
                                                      uint8_t command, uint32_t block) {
-    std::array<uint8_t, kAccessoryFrameSize> frame{};
+    std::array<uint8_t, AccessoryFrame::size> frame{};
     frame[0] = kFrameFiller;
-    frame[kAccessoryFrameTx] = tx;
-    frame[kAccessoryFrameRx] = rx;
-    frame[kAccessoryFrameCommand] = command;
+    frame[AccessoryFrame::tx.offset] = tx;
+    frame[AccessoryFrame::rx.offset] = rx;
+    frame[AccessoryFrame::command.offset] = command;
     const uint32_t crc = call(func_80023AE0, rdram, ctx, block);
     const auto field = static_cast<uint16_t>(((block & 0xFFFF) << kAddressFieldShift) | crc);
-    frame[kAccessoryFrameAddress] = static_cast<uint8_t>(field >> 8);
-    frame[kAccessoryFrameAddress + 1] = static_cast<uint8_t>(field);
-    frame[kAccessoryFrameDataCrc] = kFrameFiller;
+    frame[AccessoryFrame::address[0].offset] = static_cast<uint8_t>(field >> 8);
+    frame[AccessoryFrame::address[1].offset] = static_cast<uint8_t>(field);
+    frame[AccessoryFrame::data_crc.offset] = kFrameFiller;
     frame[kFramePadding] = kFrameFiller;
     return frame;
 }
@@ -106,7 +107,7 @@ std::array<uint8_t, kAccessoryFrameSize> frame_head(uint8_t* rdram, xlate_contex
 // The reply of the channel's frame, copied into the routine's frame; true
 // when the port flagged the channel.
 bool copy_reply(uint8_t* rdram, uint32_t channel, uint32_t reply) {
-    for (uint32_t i = 0; i < kAccessoryFrameSize; i++) {
+    for (uint32_t i = 0; i < AccessoryFrame::size; i++) {
         wr_u8(rdram, reply + i, rd_u8(rdram, kAccessoryPifBuffer + channel + i));
     }
     return (xlate::read(rdram, reply, AccessoryFrame::rx) & kFrameErrorBits) != 0;
@@ -213,7 +214,7 @@ extern "C" void func_80023E64(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t data = arg(ctx, 2);
     auto accessory_frame = frame_head(rdram, ctx, kWriteTx, kWriteRx, kCommandAccessoryWrite, block);
     for (uint32_t i = 0; i < kAccessoryBlockSize; i++) {
-        accessory_frame[kAccessoryFrameData + i] = rd_u8(rdram, data + i);
+        accessory_frame[AccessoryFrame::data[i].offset] = rd_u8(rdram, data + i);
     }
     place_frame(rdram, channel, accessory_frame);
 }
@@ -243,7 +244,7 @@ extern "C" void func_800241FC(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t block = arg(ctx, 1);
     auto accessory_frame = frame_head(rdram, ctx, kReadTx, kReadRx, kCommandAccessoryRead, block);
     for (uint32_t i = 0; i < kAccessoryBlockSize; i++) {
-        accessory_frame[kAccessoryFrameData + i] = kFrameFiller;
+        accessory_frame[AccessoryFrame::data[i].offset] = kFrameFiller;
     }
     place_frame(rdram, channel, accessory_frame);
 }

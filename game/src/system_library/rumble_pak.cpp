@@ -12,7 +12,9 @@
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/system_library/addresses.h"
+#include "game/system_library/pak_records.h"
 #include "game/system_library/serial.h"
+#include "game/system_library/serial_records.h"
 #include "kestrel/controller_port.h"
 #include "kestrel/messages.h"
 #include "xlate/code_registry.h"
@@ -49,7 +51,7 @@ constexpr uint8_t kWriteRx = 1;
 constexpr uint8_t kSkipChannel = 0x00;
 // Carries nothing; the port walks past 0xFF as filler on the same channel.
 constexpr uint8_t kFramePadding = 0xFF;
-constexpr uint32_t kFramePaddingOffset = kAccessoryFrameSize - 1;
+constexpr uint32_t kFramePaddingOffset = AccessoryFrame::size - 1;
 constexpr uint32_t kAddressFieldShift = 5;
 constexpr uint32_t kErrorShift = 4;
 
@@ -130,17 +132,17 @@ extern "C" void func_800179E4(uint8_t* rdram, xlate_context* ctx) {
 
     const uint32_t crc = call(func_80023AE0, rdram, ctx, block_address);
     const auto field = static_cast<uint16_t>((static_cast<uint32_t>(block_address) << kAddressFieldShift) | crc);
-    std::array<uint8_t, kAccessoryFrameSize> frame{};
+    std::array<uint8_t, AccessoryFrame::size> frame{};
     frame[0] = kFrameFiller;
-    frame[kAccessoryFrameTx] = kWriteTx;
-    frame[kAccessoryFrameRx] = kWriteRx;
-    frame[kAccessoryFrameCommand] = kCommandAccessoryWrite;
-    frame[kAccessoryFrameAddress] = static_cast<uint8_t>(field >> 8);
-    frame[kAccessoryFrameAddress + 1] = static_cast<uint8_t>(field);
+    frame[AccessoryFrame::tx.offset] = kWriteTx;
+    frame[AccessoryFrame::rx.offset] = kWriteRx;
+    frame[AccessoryFrame::command.offset] = kCommandAccessoryWrite;
+    frame[AccessoryFrame::address[0].offset] = static_cast<uint8_t>(field >> 8);
+    frame[AccessoryFrame::address[1].offset] = static_cast<uint8_t>(field);
     for (uint32_t i = 0; i < kAccessoryBlockSize; i++) {
-        frame[kAccessoryFrameData + i] = rd_u8(rdram, data + i);
+        frame[AccessoryFrame::data[i].offset] = rd_u8(rdram, data + i);
     }
-    frame[kAccessoryFrameDataCrc] = kFrameFiller;
+    frame[AccessoryFrame::data_crc.offset] = kFrameFiller;
     frame[kFramePaddingOffset] = kFramePadding;
 
     uint32_t p = block;

@@ -10,6 +10,7 @@
 #include "game/code_sections.h"
 #include "game/system_library/addresses.h"
 #include "game/system_library/serial.h"
+#include "game/system_library/serial_records.h"
 #include "kestrel/controller_port.h"
 #include "kestrel/messages.h"
 #include "xlate/code_registry.h"

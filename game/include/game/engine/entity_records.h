@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "game/engine/addresses.h"
+#include "game/engine/audio_records.h"
 #include "game/engine/model_records.h"
 #include "game/engine/scene_records.h"
 #include "xlate/record.h"
@@ -38,11 +38,10 @@ using AlternateFace = ImagePair;
 // `VoiceRing`: the next voice index (0..2) and three voice records.
 struct VoiceRing {
     static constexpr uint32_t size = 40;
-    static constexpr uint32_t voices = 3;
     static constexpr Field<int32_t, 0> next{};
-    static constexpr uint32_t first_voice = 4; // voice v at +4 + 12v
+    static constexpr xlate::RecordAt<Voice, 4, 3> voice{};
 };
-static_assert(VoiceRing::first_voice + VoiceRing::voices * kVoiceSize == VoiceRing::size);
+static_assert(VoiceRing::voice.end == VoiceRing::size);
 inline constexpr uint32_t kEntityRings = 4;
 inline constexpr uint32_t kEffectRing = 4; // menus, HUD and pause
 inline constexpr uint32_t kStereoRing = 5; // ambience and crowd

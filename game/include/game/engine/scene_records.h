@@ -48,7 +48,7 @@ inline constexpr uint32_t kFixedMatrixSize = 64;
 // `DrawRecord`, 184 bytes, taken from the pool and never returned singly.
 struct DrawRecord {
     static constexpr uint32_t size = 184;
-    static constexpr xlate::Field<uint32_t, 0x00> kind{}; // DrawRecordKind
+    static constexpr xlate::Field<DrawRecordKind, 0x00> kind{};
     static constexpr xlate::Field<uint32_t, 0x04> node{};
     static constexpr xlate::Field<uint32_t, 0x08> next{};
     static constexpr xlate::ArrayField<float, 0x0C, 3> centroid{};      // x, y, z in model space

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "game/engine/addresses.h"
+#include "game/engine/pads_records.h"
 #include "game/engine/scene_records.h"
 #include "xlate/record.h"
 
@@ -24,7 +24,7 @@ struct MenuPad {
     static constexpr Field<int8_t, 0xA> stick_x{};
     static constexpr Field<int8_t, 0xB> stick_y{};
 };
-static_assert(MenuPad::size == engine::kPadRecordSize);
+static_assert(MenuPad::size == engine::PadRecord::size);
 inline constexpr Block<MenuPad, 0x800E6308> kMenuPad{};
 
 struct ScreenDescriptor {

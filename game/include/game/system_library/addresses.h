@@ -3,9 +3,6 @@
 
 #include <cstdint>
 
-#include "game/system_library/pak_records.h"
-#include "game/system_library/serial_records.h"
-
 namespace brx::syslib {
 
 // ---- Trigonometry: constants of the game's data segment ---------------------
@@ -174,27 +171,6 @@ inline constexpr uint8_t kCommandAccessoryRead = 2;
 inline constexpr uint8_t kCommandAccessoryWrite = 3;
 inline constexpr uint8_t kCommandNone = 0xFE; // the next request is rebuilt
 
-// Offsets of the controller records (serial_records.h), for the code that
-// still adds them by hand.
-inline constexpr uint32_t kControllerFrameSize = ControllerFrame::size;
-inline constexpr uint32_t kFrameRx = ControllerFrame::rx.offset;
-inline constexpr uint32_t kFrameAnswer = ControllerFrame::answer.offset;
-inline constexpr uint32_t kControllerStatusType = ControllerStatus::type.offset;
-inline constexpr uint32_t kControllerStatusStatus = ControllerStatus::status.offset;
-inline constexpr uint32_t kControllerStatusError = ControllerStatus::error.offset;
-inline constexpr uint32_t kControllerStatusSize = ControllerStatus::size;
-inline constexpr uint32_t kControllerPadButtons = ControllerPad::buttons.offset;
-inline constexpr uint32_t kControllerPadStickX = ControllerPad::stick_x.offset;
-inline constexpr uint32_t kControllerPadStickY = ControllerPad::stick_y.offset;
-inline constexpr uint32_t kControllerPadError = ControllerPad::error.offset;
-inline constexpr uint32_t kControllerPadSize = ControllerPad::size;
-inline constexpr uint32_t kAccessoryFrameSize = AccessoryFrame::size;
-inline constexpr uint32_t kAccessoryFrameTx = AccessoryFrame::tx.offset;
-inline constexpr uint32_t kAccessoryFrameRx = AccessoryFrame::rx.offset;
-inline constexpr uint32_t kAccessoryFrameCommand = AccessoryFrame::command.offset;
-inline constexpr uint32_t kAccessoryFrameAddress = AccessoryFrame::address.offset;
-inline constexpr uint32_t kAccessoryFrameData = AccessoryFrame::data.offset;
-inline constexpr uint32_t kAccessoryFrameDataCrc = AccessoryFrame::data_crc.offset;
 // Results of the block routines and the accessory status query.
 inline constexpr uint32_t kAccessoryDone = 0;
 inline constexpr uint32_t kAccessoryMissing = 1;
@@ -216,12 +192,5 @@ inline constexpr uint16_t kRumbleProbeBlock = 0x400;
 inline constexpr uint16_t kRumbleMotorBlock = 0x600;
 // The result of the probe for an accessory that is not a Rumble Pak.
 inline constexpr uint32_t kNotRumblePak = 11;
-
-// PakHandle offsets (pak_records.h) for the code that still adds them by hand.
-inline constexpr uint32_t kPakHandleStatus = PakHandle::status.offset;
-inline constexpr uint32_t kPakHandleQueue = PakHandle::queue.offset;
-inline constexpr uint32_t kPakHandleChannel = PakHandle::channel.offset;
-inline constexpr uint32_t kPakHandleActiveBank = PakHandle::active_bank.offset;
-inline constexpr uint32_t kPakHandleSize = PakHandle::size;
 
 } // namespace brx::syslib
