@@ -25,21 +25,13 @@ constexpr std::size_t kTracedFrames = 24;
 std::atomic<int> g_present_sends{0};
 std::atomic<int> g_recv_calls{0};
 
-int32_t field(const uint8_t* rdram, uint32_t mq, uint32_t offset) {
-    return xlate::rd_s32(rdram, mq + offset);
-}
-
-void set_field(uint8_t* rdram, uint32_t mq, uint32_t offset, int32_t value) {
-    xlate::wr_u32(rdram, mq + offset, static_cast<uint32_t>(value));
-}
-
 // Ring arithmetic that survives a record with no capacity.
 int32_t wrap(int64_t index, int32_t count) {
     return count > 0 ? static_cast<int32_t>(((index % count) + count) % count) : 0;
 }
 
 uint32_t element(const uint8_t* rdram, uint32_t mq, int32_t index) {
-    return xlate::rd_u32(rdram, mq + kOSMesgQueueMsg) + 4 * static_cast<uint32_t>(index);
+    return xlate::read(rdram, mq, OSMesgQueue::msg) + 4 * static_cast<uint32_t>(index);
 }
 
 // Makes the head of one of the queue's thread queues runnable.
@@ -76,55 +68,55 @@ void trace_host_frames() {
 } // namespace
 
 void osCreateMesgQueue(uint8_t* rdram, uint32_t mq, uint32_t msg_buf, uint32_t count) {
-    xlate::wr_u32(rdram, mq + kOSMesgQueueMtQueue, 0);
-    xlate::wr_u32(rdram, mq + kOSMesgQueueFullQueue, 0);
-    xlate::wr_u32(rdram, mq + kOSMesgQueueValidCount, 0);
-    xlate::wr_u32(rdram, mq + kOSMesgQueueFirst, 0);
-    xlate::wr_u32(rdram, mq + kOSMesgQueueMsgCount, count);
-    xlate::wr_u32(rdram, mq + kOSMesgQueueMsg, msg_buf);
+    xlate::write(rdram, mq, OSMesgQueue::mt_queue, 0);
+    xlate::write(rdram, mq, OSMesgQueue::full_queue, 0);
+    xlate::write(rdram, mq, OSMesgQueue::valid_count, 0);
+    xlate::write(rdram, mq, OSMesgQueue::first, 0);
+    xlate::write(rdram, mq, OSMesgQueue::msg_count, count);
+    xlate::write(rdram, mq, OSMesgQueue::msg, msg_buf);
 }
 
 bool mesg_send(uint8_t* rdram, uint32_t mq, uint32_t msg, bool jam, bool block) {
-    while (field(rdram, mq, kOSMesgQueueValidCount) >= field(rdram, mq, kOSMesgQueueMsgCount)) {
+    while (xlate::read(rdram, mq, OSMesgQueue::valid_count) >= xlate::read(rdram, mq, OSMesgQueue::msg_count)) {
         if (!block) {
             count_watched_send(mq, false);
             return false;
         }
-        thread_queue_insert(rdram, mq + kOSMesgQueueFullQueue, blocking_caller());
+        thread_queue_insert(rdram, xlate::address_of(mq, OSMesgQueue::full_queue), blocking_caller());
         yield_self(rdram);
     }
-    const int32_t count = field(rdram, mq, kOSMesgQueueMsgCount);
-    const int32_t valid = field(rdram, mq, kOSMesgQueueValidCount);
+    const int32_t count = xlate::read(rdram, mq, OSMesgQueue::msg_count);
+    const int32_t valid = xlate::read(rdram, mq, OSMesgQueue::valid_count);
     int32_t index;
     if (jam) {
-        index = wrap(static_cast<int64_t>(field(rdram, mq, kOSMesgQueueFirst)) + count - 1, count);
-        set_field(rdram, mq, kOSMesgQueueFirst, index);
+        index = wrap(static_cast<int64_t>(xlate::read(rdram, mq, OSMesgQueue::first)) + count - 1, count);
+        xlate::write(rdram, mq, OSMesgQueue::first, index);
     } else {
-        index = wrap(static_cast<int64_t>(field(rdram, mq, kOSMesgQueueFirst)) + valid, count);
+        index = wrap(static_cast<int64_t>(xlate::read(rdram, mq, OSMesgQueue::first)) + valid, count);
     }
     xlate::wr_u32(rdram, element(rdram, mq, index), msg);
-    set_field(rdram, mq, kOSMesgQueueValidCount, valid + 1);
-    wake_one(rdram, mq + kOSMesgQueueMtQueue);
+    xlate::write(rdram, mq, OSMesgQueue::valid_count, valid + 1);
+    wake_one(rdram, xlate::address_of(mq, OSMesgQueue::mt_queue));
     count_watched_send(mq, true);
     return true;
 }
 
 bool mesg_recv(uint8_t* rdram, uint32_t mq, uint32_t msg_ptr, bool block) {
-    while (field(rdram, mq, kOSMesgQueueValidCount) <= 0) {
+    while (xlate::read(rdram, mq, OSMesgQueue::valid_count) <= 0) {
         if (!block) {
             return false;
         }
-        thread_queue_insert(rdram, mq + kOSMesgQueueMtQueue, blocking_caller());
+        thread_queue_insert(rdram, xlate::address_of(mq, OSMesgQueue::mt_queue), blocking_caller());
         yield_self(rdram);
     }
-    const int32_t count = field(rdram, mq, kOSMesgQueueMsgCount);
-    const int32_t first = field(rdram, mq, kOSMesgQueueFirst);
+    const int32_t count = xlate::read(rdram, mq, OSMesgQueue::msg_count);
+    const int32_t first = xlate::read(rdram, mq, OSMesgQueue::first);
     if (msg_ptr != 0) {
         xlate::wr_u32(rdram, msg_ptr, xlate::rd_u32(rdram, element(rdram, mq, first)));
     }
-    set_field(rdram, mq, kOSMesgQueueFirst, wrap(static_cast<int64_t>(first) + 1, count));
-    set_field(rdram, mq, kOSMesgQueueValidCount, field(rdram, mq, kOSMesgQueueValidCount) - 1);
-    wake_one(rdram, mq + kOSMesgQueueFullQueue);
+    xlate::write(rdram, mq, OSMesgQueue::first, wrap(static_cast<int64_t>(first) + 1, count));
+    xlate::write(rdram, mq, OSMesgQueue::valid_count, xlate::read(rdram, mq, OSMesgQueue::valid_count) - 1);
+    wake_one(rdram, xlate::address_of(mq, OSMesgQueue::full_queue));
     return true;
 }
 
@@ -148,7 +140,7 @@ int32_t osRecvMesg(uint8_t* rdram, uint32_t mq, uint32_t msg_ptr, uint32_t flag)
     if (traced) {
         g_recv_calls.store(n + 1, std::memory_order_relaxed);
         std::fprintf(stderr, "[brx][recv#%d] mq=0x%X block=%d validCount=%d\n", n, mq, flag == kMesgBlock ? 1 : 0,
-                     field(rdram, mq, kOSMesgQueueValidCount));
+                     xlate::read(rdram, mq, OSMesgQueue::valid_count));
         if (n == 0 && flag == kMesgBlock) {
             trace_host_frames();
         }

@@ -35,19 +35,19 @@ thread_local uint32_t t_thread_self = 0;
 thread_local UltraThreadContext* t_context = nullptr;
 
 int32_t priority_of(const uint8_t* rdram, uint32_t thread) {
-    return xlate::rd_s32(rdram, thread + kOSThreadPriority);
+    return xlate::read(rdram, thread, OSThread::priority);
 }
 
 uint32_t next_of(const uint8_t* rdram, uint32_t thread) {
-    return xlate::rd_u32(rdram, thread + kOSThreadNext);
+    return xlate::read(rdram, thread, OSThread::next);
 }
 
 void set_next(uint8_t* rdram, uint32_t thread, uint32_t next) {
-    xlate::wr_u32(rdram, thread + kOSThreadNext, next);
+    xlate::write(rdram, thread, OSThread::next, next);
 }
 
-void set_state(uint8_t* rdram, uint32_t thread, uint16_t state) {
-    xlate::wr_u16(rdram, thread + kOSThreadState, state);
+void set_state(uint8_t* rdram, uint32_t thread, ThreadState state) {
+    xlate::write(rdram, thread, OSThread::state, state);
 }
 
 uint32_t load_head(const uint8_t* rdram, uint32_t queue) {
@@ -71,7 +71,7 @@ void release_running(const uint8_t* rdram, uint32_t thread) {
 void preempt_self(uint8_t* rdram, uint32_t self) {
     const uint32_t head = thread_queue_pop(rdram, kRunQueue);
     thread_queue_insert(rdram, kRunQueue, self);
-    set_state(rdram, self, kThreadQueued);
+    set_state(rdram, self, ThreadState::queued);
     swap_to_thread(rdram, head);
 }
 
@@ -80,8 +80,8 @@ bool run_queue_head_outranks(const uint8_t* rdram, uint32_t self) {
 }
 
 void thread_body(uint8_t* rdram, uint32_t thread, uint32_t entry, uint32_t arg, UltraThreadContext* context) {
-    std::fprintf(stderr, "[brx][thread] id=%d entry=0x%08X pri=%d\n", xlate::rd_s32(rdram, thread + kOSThreadId),
-                 entry, priority_of(rdram, thread));
+    std::fprintf(stderr, "[brx][thread] id=%d entry=0x%08X pri=%d\n", xlate::read(rdram, thread, OSThread::id), entry,
+                 priority_of(rdram, thread));
     t_thread_self = thread;
     t_is_game_thread = true;
     t_context = context;
@@ -91,7 +91,7 @@ void thread_body(uint8_t* rdram, uint32_t thread, uint32_t entry, uint32_t arg, 
     try {
         wait_for_resumed(rdram, context);
         if (thread_context(rdram, thread) == context) {
-            const uint32_t sp = xlate::rd_u32(rdram, thread + kOSThreadSp);
+            const uint32_t sp = xlate::read(rdram, thread, OSThread::sp);
             xlate::run_thread_function(rdram, entry, xlate::n64_reg(sp), xlate::n64_reg(arg));
         }
     } catch (const thread_terminated&) {
@@ -123,11 +123,11 @@ uint32_t blocking_caller() {
 void osCreateThread(uint8_t* rdram, uint32_t thread, int32_t id, uint32_t entry, uint32_t arg, uint32_t sp,
                     int32_t priority) {
     set_next(rdram, thread, 0);
-    xlate::wr_u32(rdram, thread + kOSThreadQueue, 0);
-    xlate::wr_u32(rdram, thread + kOSThreadPriority, static_cast<uint32_t>(priority));
-    xlate::wr_u32(rdram, thread + kOSThreadId, static_cast<uint32_t>(id));
-    set_state(rdram, thread, kThreadStopped);
-    xlate::wr_u32(rdram, thread + kOSThreadSp, sp - kOSThreadStackHome);
+    xlate::write(rdram, thread, OSThread::queue, 0);
+    xlate::write(rdram, thread, OSThread::priority, priority);
+    xlate::write(rdram, thread, OSThread::id, id);
+    set_state(rdram, thread, ThreadState::stopped);
+    xlate::write(rdram, thread, OSThread::sp, sp - kOSThreadStackHome);
 
     auto* context = new UltraThreadContext(g_run_spins.load(std::memory_order_relaxed));
     context->thread = thread;
@@ -145,7 +145,7 @@ void osStartThread(uint8_t* rdram, uint32_t thread) {
     }
     // The boot: the started thread runs at once beside the caller, which goes
     // back to its host code without touching game threads again.
-    set_state(rdram, thread, kThreadQueued);
+    set_state(rdram, thread, ThreadState::queued);
     release_running(rdram, thread);
 }
 
@@ -157,11 +157,11 @@ void osSetThreadPri(uint8_t* rdram, uint32_t thread, int32_t priority) {
     if (thread == 0 || priority_of(rdram, thread) == priority) {
         return;
     }
-    xlate::wr_u32(rdram, thread + kOSThreadPriority, static_cast<uint32_t>(priority));
-    if (thread != self && xlate::rd_u16(rdram, thread + kOSThreadState) != kThreadStopped) {
+    xlate::write(rdram, thread, OSThread::priority, priority);
+    if (thread != self && xlate::read(rdram, thread, OSThread::state) != ThreadState::stopped) {
         // Only a thread that stands in its queue is re-sorted there; one that
         // was popped (queue 0) stays out of every queue.
-        const uint32_t queue = xlate::rd_u32(rdram, thread + kOSThreadQueue);
+        const uint32_t queue = xlate::read(rdram, thread, OSThread::queue);
         if (thread_queue_remove(rdram, queue, thread)) {
             thread_queue_insert(rdram, queue, thread);
         }
@@ -192,13 +192,13 @@ void thread_queue_insert(uint8_t* rdram, uint32_t queue, uint32_t thread) {
     } else {
         set_next(rdram, prev, thread);
     }
-    xlate::wr_u32(rdram, thread + kOSThreadQueue, queue);
+    xlate::write(rdram, thread, OSThread::queue, queue);
 }
 
 uint32_t thread_queue_pop(uint8_t* rdram, uint32_t queue) {
     const uint32_t head = load_head(rdram, queue);
     store_head(rdram, queue, next_of(rdram, head));
-    xlate::wr_u32(rdram, head + kOSThreadQueue, 0);
+    xlate::write(rdram, head, OSThread::queue, 0);
     return head;
 }
 
@@ -233,7 +233,7 @@ uint32_t thread_queue_peek(uint8_t* rdram, uint32_t queue) {
 
 void schedule_running_thread(uint8_t* rdram, uint32_t thread) {
     thread_queue_insert(rdram, kRunQueue, thread);
-    set_state(rdram, thread, kThreadQueued);
+    set_state(rdram, thread, ThreadState::queued);
 }
 
 void check_running_queue(uint8_t* rdram) {
@@ -307,7 +307,7 @@ std::string get_thread_name(uint8_t* rdram, uint32_t thread) {
     if (const auto& cb = get_thread_callbacks(); cb.get_game_thread_name != nullptr) {
         return cb.get_game_thread_name(thread);
     }
-    return "Game Thread " + std::to_string(xlate::rd_s32(rdram, thread + kOSThreadId));
+    return "Game Thread " + std::to_string(xlate::read(rdram, thread, OSThread::id));
 }
 
 void set_native_thread_priority(uint32_t priority_class) {
