@@ -1,7 +1,11 @@
 # Fails when the game's sources spell an OS constant of their own: the OSTask
 # and OSIoMesg offsets, the message flags and the event numbers come from the
 # OS layer's headers (kestrel/os_task.h, os_records.h, messages.h, events.h).
+# Also fails on a bare offset added to a fixed block that has a typed record
+# (`rd_u32(rdram, kScheduler + 0x260)`): its fields are read by name. Blocks
+# are taken from the record headers' xlate::Block declarations on one line.
 # Run as: cmake -DSOURCE_DIR=<game/src> -P check_os_constants.cmake
+cmake_policy(SET CMP0007 NEW)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")
 endif()
@@ -14,6 +18,28 @@ set(rules
     "${word_start}k(No)?Block${word_end}" "a message flag (use kestrel::kMesgBlock / kMesgNoBlock)"
     "${word_start}k(Os)?Event(Sp|Si|Ai|Vi|Pi|Dp|PreNmi)[A-Za-z]* *=" "an event number (use kestrel/events.h)"
     "osSetEventMesg, [a-z]+, [a-z]+, [(]?-?[0-9]" "a literal event number (use kestrel/events.h)")
+
+file(GLOB record_headers "${CMAKE_CURRENT_LIST_DIR}/../include/game/*/*_records.h"
+     "${CMAKE_CURRENT_LIST_DIR}/../../lib/XlateRuntime/kestrel/include/kestrel/os_records.h")
+set(blocks "")
+foreach(header IN LISTS record_headers)
+  file(STRINGS "${header}" declarations REGEX "Block<.*> k[A-Za-z0-9_]+[{][}]|uint32_t k[A-Za-z0-9_]+ = k[A-Za-z0-9_]+[.]address")
+  foreach(declaration IN LISTS declarations)
+    if(declaration MATCHES "> (k[A-Za-z0-9_]+)[{][}]")
+      list(APPEND blocks "${CMAKE_MATCH_1}")
+    elseif(declaration MATCHES "uint32_t (k[A-Za-z0-9_]+) = ")
+      list(APPEND blocks "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+endforeach()
+if(blocks)
+  list(REMOVE_DUPLICATES blocks)
+  list(JOIN blocks "|" block_names)
+  list(APPEND rules
+       "${word_start}(rd|wr)_(u8|s8|u16|s16|u32|s32|u64|f32|f64)[(][A-Za-z0-9_]+, (${block_names})([.]at[(][^()]*[)])? [+] (0x[0-9A-Fa-f]+|[0-9]+)[,)]"
+       "a bare offset into a typed record (use its field)")
+endif()
+
 list(LENGTH rules rule_items)
 math(EXPR last "${rule_items} - 1")
 set(found "")
