@@ -22,10 +22,12 @@
 #include "game/engine/addresses.h"
 #include "game/engine/main_thread_records.h"
 #include "game/engine/pads.h"
+#include "game/engine/pads_records.h"
 #include "game/functions.h"
 #include "kestrel/external_messages.h"
 #include "kestrel/messages.h"
 #include "kestrel/threads.h"
+#include "xlate/record.h"
 #include "shell_callbacks.h"
 #include "testsupport/call.h"
 #include "testsupport/files.h"
@@ -77,10 +79,11 @@ void stand_in_main_thread_body(uint8_t* rdram, xlate_context* ctx) {
     while (!g_done) {
         kestrel::osRecvMesg(rdram, kWakeQueue, 0, kestrel::kMesgBlock);
         brx::call_with(func_8000544C, rdram, ctx, static_cast<uint32_t>(kFrontEndMode));
-        const uint32_t r = brx::engine::kPadRecords;
-        g_held = xlate::rd_u16(rdram, r + brx::engine::kPadRecordHeld);
-        g_stick_x = xlate::rd_s8(rdram, r + brx::engine::kPadRecordStickX);
-        g_stick_y = xlate::rd_s8(rdram, r + brx::engine::kPadRecordStickY);
+        using brx::engine::PadRecord;
+        const uint32_t r = brx::engine::kPadRecordBlock.at(0);
+        g_held = xlate::read(rdram, r, PadRecord::held);
+        g_stick_x = xlate::read(rdram, r, PadRecord::stick_x);
+        g_stick_y = xlate::read(rdram, r, PadRecord::stick_y);
         g_reads++;
     }
     // Keeps the CPU so that no game thread touches RDRAM while the runtime ends.
