@@ -16,12 +16,12 @@
 #include <gtest/gtest.h>
 
 #include "audio_library_fakes.h"
-#include "file_table_load_count.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
 #include "game/engine/audio_records.h"
 #include "game/engine/boot.h"
+#include "game/engine/file_table_records.h"
 #include "game/engine/main_thread.h"
 #include "game/engine/main_thread_records.h"
 #include "game/functions.h"
@@ -387,11 +387,12 @@ struct BootSeen {
     uint32_t rom_reads = 0;
     bool landing_matches = false;
     // Each overlay entry in turn: which, whether its image and zeroed BSS
-    // were there, and the file table loads made by then.
+    // were there, and the file table's heap copy by then (a second table
+    // load would take a new block).
     std::string overlays_run;
     bool overlay_images_loaded = true;
     bool overlay_bss_zeroed = true;
-    int file_table_loads_at_first_entry = -1, file_table_loads_at_last_entry = -1;
+    uint32_t file_table_at_first_entry = 0, file_table_at_last_entry = 0;
     bool effect_ring_set_up = false;
 };
 BootSeen g_boot;
@@ -426,6 +427,10 @@ void main_thread_start_probe(uint8_t* rdram, xlate_context* ctx) {
     func_80011134(rdram, ctx);
 }
 
+uint32_t file_table_copy(const uint8_t* rdram) {
+    return xlate::read(rdram, brx::engine::kFileTableWords.address, brx::engine::FileTableWords::table);
+}
+
 // What every overlay entry checks: its own image and a zeroed BSS, which the
 // entry then fills for the next load to clear.
 void enter_overlay(uint8_t* rdram, const TestOverlay& o, char name) {
@@ -439,7 +444,7 @@ void enter_overlay(uint8_t* rdram, const TestOverlay& o, char name) {
         xlate::wr_u32(rdram, a, 0xEEEEEEEE);
     }
     seen.overlays_run += name;
-    seen.file_table_loads_at_last_entry = file_table_load_calls();
+    seen.file_table_at_last_entry = file_table_copy(rdram);
 }
 
 // The front end's first run holds the boot's checks of the running system;
@@ -454,7 +459,7 @@ void front_end_entry(uint8_t* rdram, xlate_context* ctx) {
     if (seen.overlays_run.size() > 1) {
         return;
     }
-    seen.file_table_loads_at_first_entry = file_table_load_calls();
+    seen.file_table_at_first_entry = file_table_copy(rdram);
     seen.effect_ring_set_up = xlate::rd_s16(rdram, 0x80057464) == -1 && xlate::rd_s16(rdram, 0x8005748C) == -1;
 
     // The graphics and audio manager threads outrank the main thread and ran
@@ -511,7 +516,6 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x80090000, 0, match_entry);
 void set_boot_argument(uint8_t*, xlate_context* ctx) {
     count_unreached_lookups();
     install_audio_library_fakes();
-    map_counted_file_table_load();
     xlate::overlays::add_loaded_function(brx::engine::kMainThreadEntry, main_thread_start_probe);
     ctx->r4 = kBootArg;
 }
@@ -577,7 +581,8 @@ int check_boot(const xlate::test::RomBuilder& rom) {
         {"every load copied its overlay's image", s.overlay_images_loaded},
         {"every load zeroed its overlay's BSS", s.overlay_bss_zeroed},
         {"the set-ups ran once before the first load",
-         s.file_table_loads_at_first_entry == 1 && s.file_table_loads_at_last_entry == 1 && s.effect_ring_set_up},
+         s.file_table_at_first_entry != 0 && s.file_table_at_last_entry == s.file_table_at_first_entry &&
+             s.effect_ring_set_up},
     };
     for (std::size_t i = 0; i < kSetUpThreadCount; i++) {
         const SetUpThread& t = kSetUpThreads[i];

@@ -7,13 +7,13 @@
 #include "game/code_sections.h"
 #include "game/engine/audio_manager.h"
 #include "game/engine/boot.h"
+#include "game/engine/file_table.h"
 #include "game/engine/frame.h"
 #include "game/engine/main_thread_records.h"
 #include "game/engine/pads.h"
 #include "game/engine/sound_effects.h"
 #include "game/rom_data.h"
 #include "xlate/code_registry.h"
-#include "xlate/function_lookup.h"
 #include "xlate/os_wrappers.h"
 #include "xlate/rdram.h"
 
@@ -21,9 +21,6 @@ using namespace brx;
 using namespace brx::engine;
 
 namespace {
-
-// The file table's load is not translated yet: it is found by address.
-constexpr uint32_t kFileTableLoad = 0x80004C10;
 
 constexpr uint32_t kFrameWidth = 480;
 constexpr uint32_t kBodyFrame = 0x38;
@@ -70,7 +67,7 @@ extern "C" void func_80011134(uint8_t* rdram, xlate_context* ctx) {
     call(func_800014B0, rdram, ctx, kFrameWidth);
     func_80003700(rdram, ctx);
     func_800052B0(rdram, ctx);
-    xlate::get_function(kFileTableLoad)(rdram, ctx);
+    func_80004C10(rdram, ctx);
     func_8000D888(rdram, ctx);
 
     const uint32_t front_end = rom::kFrontEndDescriptor.address;
