@@ -148,9 +148,11 @@ public:
     }
     void set_motor(bool on) override { motor.push_back(on); }
     std::chrono::steady_clock::time_point now() override { return time; }
+    void select_bank(uint8_t bank) override { banks.push_back(bank); }
 
     std::vector<uint8_t> pak;
     int writes = 0;
+    std::vector<uint8_t> banks; // the bank selects heard
     std::vector<bool> motor;
     std::chrono::steady_clock::time_point time{};
 };
@@ -415,6 +417,25 @@ TEST_F(Port, IdentityFollowsUniformBankWrites) {
     }
 }
 
+// Only 32 equal bytes at block 0x400 of a Controller Pak reach the host as a
+// bank select, whatever the address check bits; the identity stays.
+TEST_F(Port, BankSelectReachesTheHostWithItsValue) {
+    testing::internal::CaptureStderr();
+    auto mixed = filled(0x02);
+    mixed[31] = 0x03;
+    EXPECT_EQ(write(field(0x400), filled(0x03)), reference_data_crc(filled(0x03)));
+    write(0x8000, filled(0x00)); // check bits left out
+    write(field(0x400), mixed);
+    write(field(0x401), filled(0x05)); // not the select block
+    write(field(0x500), filled(0x06));
+    write(field(0x400), filled(0x80)); // the Rumble Pak probe
+    write(field(0x400), filled(0x07)); // back to a Controller Pak, and a select
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(host.banks, (std::vector<uint8_t>{0x03, 0x00, 0x07}));
+    EXPECT_EQ(port.identity(), PakIdentity::ControllerPak);
+    EXPECT_EQ(host.writes, 0) << "a select writes no pak byte";
+}
+
 TEST_F(Port, AccessTraceDropsRepeatsAndStopsAfterSixtyFourLines) {
     testing::internal::CaptureStderr();
     port.trace_access('R', 0x8001, 0x80);
@@ -649,6 +670,24 @@ TEST_F(ProcessPort, PakLivesInTheSaveBufferAndTheMotorReachesTheInputLayer) {
     // The motor on; the bank write of 0x00 is a Controller Pak's, so nothing
     // more (the identity did not change).
     EXPECT_EQ(g_input.rumble, (std::vector<std::pair<int, bool>>{{0, true}}));
+    EXPECT_EQ(kestrel::controller_pak_identity(), PakIdentity::ControllerPak);
+}
+
+// The save-data host has one bank: a select of bank 1 leaves every offset
+// where it was.
+TEST_F(ProcessPort, SaveBufferHostIgnoresTheBankSelect) {
+    testing::internal::CaptureStderr();
+    put_block(make_block({pak_write_entry(field(0x40), counting(9)), {0xFE}}));
+    transfer(kestrel::kSiWriteToPort, kBlockAddress);
+    put_block(make_block({pak_write_entry(field(0x400), filled(0x01)), {0xFE}}));
+    transfer(kestrel::kSiWriteToPort, kBlockAddress);
+    put_block(make_block({pak_read_entry(field(0x40)), {0xFE}}));
+    transfer(kestrel::kSiWriteToPort, kBlockAddress);
+    transfer(kestrel::kSiReadFromPort, kReplyAddress);
+    testing::internal::GetCapturedStderr();
+    take(kSiQueue);
+    const auto data = counting(9);
+    EXPECT_EQ(rdram.bytes(kReplyAddress + 5, kPakBlockSize), Bytes(data.begin(), data.end()));
     EXPECT_EQ(kestrel::controller_pak_identity(), PakIdentity::ControllerPak);
 }
 
