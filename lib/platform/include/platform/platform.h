@@ -155,6 +155,30 @@ enum class RenameStatus { Ok, TargetExists, Failed };
 RenameStatus rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to,
                                std::string& error);
 
+// ---- Child programs and dialogs ---------------------------------------------
+
+// A program run to its end as a child process, without a shell between:
+// standard input and standard error on the null device, standard output read
+// whole. A program without a folder in its name is looked up in PATH.
+struct ProgramRun {
+    bool started = false;         // false: `error` says why it could not start
+    int exit_status = -1;         // -1 when it did not exit by itself (killed)
+    bool output_too_long = false; // more than the limit: read on, not kept
+    std::string output;
+    std::string error;
+};
+// Blocks the calling thread until the program ends.
+ProgramRun run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                       std::size_t max_output);
+
+enum class FileChoice { Chosen, Cancelled, Failed };
+
+// The host's dialog for opening one file, with no filter and no start folder,
+// run on the calling thread until it closes: "zenity --file-selection" on
+// Linux, the common item dialog on Windows. `chosen` is set only for Chosen,
+// `error` only for Failed.
+FileChoice choose_file_to_open(std::filesystem::path& chosen, std::string& error);
+
 // ---- Graphics -------------------------------------------------------------
 
 // Creates one Direct3D 12 device on the first adapter that accepts one and

@@ -58,5 +58,13 @@ int main(int argc, char** argv) {
     }
     DynamicLibrary taken(std::move(moved));
     ok = is_library_loaded("kernel32.dll") && !taken.is_open() && ok;
+
+    const ProgramRun run = run_program("cmd.exe", {"/c", "echo", "a b"}, 256);
+    std::filesystem::path chosen;
+    std::string choice_error;
+    if (argc > 2) {
+        ok = choose_file_to_open(chosen, choice_error) != FileChoice::Failed && ok;
+    }
+    ok = run.started && run.exit_status == 0 && ok;
     return ok ? 0 : 1;
 }

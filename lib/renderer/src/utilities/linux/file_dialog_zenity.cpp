@@ -1,15 +1,9 @@
 #include "utilities/linux/zenity_dialog.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-extern char** environ;
+#include "platform/platform.h"
 
 namespace Glint {
 
@@ -42,76 +36,21 @@ std::string globsOf(const std::string& patterns) {
     return globs.empty() ? "*" : globs;
 }
 
-// Output of the child until it closes its end; false when it is too long.
-bool readAll(int fd, std::string& out) {
-    char buffer[4096];
-    bool fits = true;
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof(buffer));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return fits;
-        }
-        // Keep draining past the limit so the child never blocks on a full pipe.
-        if (out.size() + static_cast<std::size_t>(n) > kMaxOutput) {
-            fits = false;
-        } else {
-            out.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-}
-
-int waitForExit(pid_t child) {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return -1;
-        }
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Runs the program with stdin and stderr on /dev/null and stdout on a pipe.
+// Runs the program through the platform layer; false when it could not
+// start or wrote more than a path.
 bool run(const std::vector<std::string>& arguments, std::string& output, int& exitStatus) {
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-        std::fprintf(stderr, "File dialog: no pipe for zenity: %s\n", std::strerror(errno));
-        return false;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-
     const std::string program = g_program.string();
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-
-    pid_t child = 0;
-    const int spawned = program.find('/') == std::string::npos
-                            ? posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ)
-                            : posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    if (spawned != 0) {
-        close(pipeFds[0]);
-        std::fprintf(stderr, "File dialog: %s could not be started: %s\n", program.c_str(), std::strerror(spawned));
+    platform::ProgramRun result = platform::run_program(g_program, arguments, kMaxOutput);
+    if (!result.started) {
+        std::fprintf(stderr, "File dialog: %s could not be started: %s\n", program.c_str(), result.error.c_str());
         return false;
     }
-    const bool fits = readAll(pipeFds[0], output);
-    close(pipeFds[0]);
-    exitStatus = waitForExit(child);
-    if (!fits) {
+    exitStatus = result.exit_status;
+    if (result.output_too_long) {
         std::fprintf(stderr, "File dialog: %s wrote more than a path\n", program.c_str());
         return false;
     }
+    output = std::move(result.output);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // The Linux file dialogs: "zenity --file-selection" run as a child process
-// (no shell between), its choice read from its standard output.
+// through the platform layer (no shell between), its choice read from its
+// standard output.
 #pragma once
 
 #include <filesystem>
