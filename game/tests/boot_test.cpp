@@ -399,6 +399,21 @@ BootSeen g_boot;
 std::atomic<bool> g_main_wants_waking{false};
 std::atomic<bool> g_boot_done{false};
 
+// The boot with the start inhibit set: the main thread is created, never
+// started. The host looks at RDRAM once the idle thread has parked, when
+// the game threads only wait.
+std::atomic<bool> g_inhibited{false};
+std::atomic<uint8_t*> g_rdram{nullptr};
+std::atomic<bool> g_main_thread_ran{false};
+uint32_t g_seed_before_entry = 0;
+struct InhibitedSeen {
+    ThreadSeen main, idle;
+    int32_t graphics_thread_id = -1;
+    uint32_t file_table = 1;
+    bool overlay_image_there = true;
+};
+InhibitedSeen g_inhibited_seen;
+
 uint32_t next_seed(uint32_t s) {
     uint32_t x = 4 * s + 2;
     x = x * (x + 1);
@@ -409,6 +424,7 @@ uint32_t next_seed(uint32_t s) {
 // body's set-ups.
 void main_thread_start_probe(uint8_t* rdram, xlate_context* ctx) {
     BootSeen& seen = g_boot;
+    g_main_thread_ran = true;
     seen.boot_arg = static_cast<uint32_t>(ctx->r4);
     seen.idle = thread_at(rdram, kIdleThread);
     seen.scheduler = thread_at(rdram, kSchedulerThread);
@@ -431,14 +447,21 @@ uint32_t file_table_copy(const uint8_t* rdram) {
     return xlate::read(rdram, brx::engine::kFileTableWords.address, brx::engine::FileTableWords::table);
 }
 
+bool holds_image(const uint8_t* rdram, const TestOverlay& o) {
+    const std::span<const uint8_t> rom = xlate::get_rom();
+    for (uint32_t i = 0; i < kOverlayImage; i++) {
+        if (xlate::rd_u8(rdram, 0x80090000 + i) != rom[o.rom + i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // What every overlay entry checks: its own image and a zeroed BSS, which the
 // entry then fills for the next load to clear.
 void enter_overlay(uint8_t* rdram, const TestOverlay& o, char name) {
     BootSeen& seen = g_boot;
-    const std::span<const uint8_t> rom = xlate::get_rom();
-    for (uint32_t i = 0; i < kOverlayImage; i++) {
-        seen.overlay_images_loaded = seen.overlay_images_loaded && xlate::rd_u8(rdram, 0x80090000 + i) == rom[o.rom + i];
-    }
+    seen.overlay_images_loaded = seen.overlay_images_loaded && holds_image(rdram, o);
     seen.overlay_bss_zeroed = seen.overlay_bss_zeroed && all_zero(rdram, kOverlayBss, kOverlayBssEnd);
     for (uint32_t a = kOverlayBss; a < kOverlayBssEnd; a += 4) {
         xlate::wr_u32(rdram, a, 0xEEEEEEEE);
@@ -513,11 +536,31 @@ void match_entry(uint8_t* rdram, xlate_context*) {
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x80090000, 0, match_entry);
 
 // Runs once the game start has mapped the code, right before the entry.
-void set_boot_argument(uint8_t*, xlate_context* ctx) {
+void set_boot_argument(uint8_t* rdram, xlate_context* ctx) {
+    g_seed_before_entry = xlate::rd_u32(rdram, kRandomSeed);
+    g_rdram = rdram;
     count_unreached_lookups();
     install_audio_library_fakes();
     xlate::overlays::add_loaded_function(brx::engine::kMainThreadEntry, main_thread_start_probe);
     ctx->r4 = kBootArg;
+}
+
+// The idle thread steps the seed once it has lowered its priority, after the
+// main thread's creation: a main thread started there would have run by then.
+// A few more host ticks give it every chance before the host looks.
+void look_at_the_inhibited_boot() {
+    static int ticks_parked = 0;
+    const uint8_t* rdram = g_rdram;
+    if (rdram == nullptr || xlate::rd_u32(rdram, kRandomSeed) == g_seed_before_entry || ++ticks_parked < 100) {
+        return;
+    }
+    InhibitedSeen& seen = g_inhibited_seen;
+    seen.main = thread_at(rdram, kMainThread);
+    seen.idle = thread_at(rdram, kIdleThread);
+    seen.graphics_thread_id = xlate::rd_s32(rdram, kSetUpThreads[0].record + kestrel::kOSThreadId);
+    seen.file_table = file_table_copy(rdram);
+    seen.overlay_image_there = holds_image(rdram, kFrontEnd) || holds_image(rdram, kMatch);
+    g_boot_done = true;
 }
 
 void update_while_booting(kestrel::gfx_callbacks::gfx_data_t) {
@@ -530,6 +573,10 @@ void update_while_booting(kestrel::gfx_callbacks::gfx_data_t) {
     }
     if (g_boot_done) {
         xlate::quit();
+        return;
+    }
+    if (g_inhibited) {
+        look_at_the_inhibited_boot();
         return;
     }
     if (g_main_wants_waking) {
@@ -609,12 +656,41 @@ int check_boot(const xlate::test::RomBuilder& rom) {
     return failed == 0 ? 0 : 1;
 }
 
-void run_boot() {
+int check_inhibited_boot() {
+    const InhibitedSeen& s = g_inhibited_seen;
+    const bool holds[] = {
+        s.main.id == 6 && s.main.priority == 8 && s.main.sp == kMainThreadStackTop - 16,
+        s.main.state == kestrel::kThreadStopped,
+        !g_main_thread_ran,
+        s.graphics_thread_id == 0 && s.file_table == 0,
+        !s.overlay_image_there,
+        s.idle.priority == 0,
+    };
+    const char* what[] = {
+        "main thread record filled: id 6, priority 8, its stack",
+        "main thread never made runnable",
+        "main thread body never ran",
+        "no set-up ran",
+        "no overlay loaded",
+        "idle thread parked at priority 0",
+    };
+    int failed = 0;
+    for (std::size_t i = 0; i < std::size(holds); i++) {
+        if (!holds[i]) {
+            std::fprintf(stderr, "inhibited boot check failed: %s\n", what[i]);
+            failed++;
+        }
+    }
+    return failed == 0 ? 0 : 1;
+}
+
+void run_boot(uint32_t inhibit) {
+    g_inhibited = inhibit != 0;
     const std::filesystem::path dir = fresh_dir("boot");
     xlate::register_config_path(dir);
 
     xlate::test::RomBuilder rom(kBootRomSize);
-    rom.internal_name("BOOT TEST").pattern(11).word(rom_offset_of(kMainThreadGate), 0);
+    rom.internal_name("BOOT TEST").pattern(11).word(rom_offset_of(kMainThreadGate), inhibit);
     place_set_up_data(rom);
     xlate::GameEntry game;
     game.rom_hash = rom.hash();
@@ -642,14 +718,14 @@ void run_boot() {
     gfx.update_gfx = update_while_booting;
     xlate::start(xlate::Version(0, 1, 2), {reinterpret_cast<void*>(1), 7}, {}, {}, {}, {}, gfx, {}, {}, {});
     std::filesystem::remove_all(dir);
-    std::exit(check_boot(rom));
+    std::exit(g_inhibited ? check_inhibited_boot() : check_boot(rom));
 }
 
 TEST(GameBoot, UnderTheRuntimeBringsUpTheSystemThreadsAndParksTheIdleThread) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The threads announce themselves in creation order, with their entries;
     // the main thread's own ROM read makes two transfers after them.
-    EXPECT_EXIT(run_boot(), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(run_boot(0), ::testing::ExitedWithCode(0),
                 "id=1 entry=0x800004AC pri=8\n"
                 ".*id=4 entry=0x80000CBC pri=108\n"
                 ".*id=6 entry=0x80011134 pri=8\n"
@@ -658,6 +734,14 @@ TEST(GameBoot, UnderTheRuntimeBringsUpTheSystemThreadsAndParksTheIdleThread) {
                 ".*id=11 entry=0x80004078 pri=6\n"
                 ".*rom_read#[0-9]+\\] [^\n]* ram=0xFFFFFFFF80600100 [^\n]* nbytes=0x2000 rom\\.size"
                 ".*rom_read#[0-9]+\\] [^\n]* ram=0xFFFFFFFF80602100 [^\n]* nbytes=0x1 rom\\.size");
+}
+
+TEST(GameBoot, WithTheStartInhibitSetFillsTheMainThreadsRecordAndNeverRunsIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(run_boot(0x00000100), ::testing::ExitedWithCode(0),
+                "id=1 entry=0x800004AC pri=8\n"
+                ".*id=4 entry=0x80000CBC pri=108\n"
+                ".*id=6 entry=0x80011134 pri=8\n");
 }
 
 } // namespace
