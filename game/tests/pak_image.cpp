@@ -154,6 +154,70 @@ Entry entry(const Bytes& image, int banks, int index) {
     return e;
 }
 
+std::vector<uint16_t> chain(const Bytes& image, int index) {
+    const int banks = image[1 * kBlock + 26];
+    std::vector<uint16_t> pages;
+    uint16_t page = entry(image, banks, index).start;
+    while (valid_page(banks, page) && pages.size() < static_cast<std::size_t>(banks) * 128) {
+        pages.push_back(page);
+        page = link(image, page >> 8, page & 0xFF);
+    }
+    return pages;
+}
+
+Bytes page_bytes(const Bytes& image, uint16_t page) {
+    const std::size_t at = static_cast<std::size_t>(page >> 8) * kBankBytes + static_cast<std::size_t>(page & 0xFF) * 256;
+    return Bytes(image.begin() + static_cast<std::ptrdiff_t>(at), image.begin() + static_cast<std::ptrdiff_t>(at + 256));
+}
+
+Bytes note_data(const Bytes& image, int index) {
+    Bytes out;
+    for (const uint16_t page : chain(image, index)) {
+        const Bytes bytes = page_bytes(image, page);
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+    return out;
+}
+
+void set_pages(Bytes& image, const std::vector<uint16_t>& pages, const Bytes& bytes) {
+    for (std::size_t i = 0; i < pages.size() && i * 256 < bytes.size(); i++) {
+        const std::size_t at =
+            static_cast<std::size_t>(pages[i] >> 8) * kBankBytes + static_cast<std::size_t>(pages[i] & 0xFF) * 256;
+        const std::size_t n = std::min<std::size_t>(256, bytes.size() - i * 256);
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(i * 256), n,
+                    image.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+}
+
+int free_pages(const Bytes& image) {
+    const int banks = image[1 * kBlock + 26];
+    int count = 0;
+    for (int bank = 0; bank < banks; bank++) {
+        for (int page = first_entry(banks, bank); page < 128; page++) {
+            count += link(image, bank, page) == kFree ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+std::vector<std::string> duplicate_notes(const Bytes& image) {
+    const int banks = image[1 * kBlock + 26];
+    std::vector<std::string> faults;
+    std::set<Bytes> notes; // codes and names of the used entries
+    for (int n = 0; n < 16; n++) {
+        const Entry e = entry(image, banks, n);
+        if (e.game == 0 || e.company == 0) {
+            continue;
+        }
+        Bytes id = block(image, entry_block(banks, n));
+        id.erase(id.begin() + 6, id.begin() + 12); // start page, status, reserved, sum
+        if (!notes.insert(id).second) {
+            faults.push_back("entry " + std::to_string(n) + " names a note an earlier entry names");
+        }
+    }
+    return faults;
+}
+
 std::vector<std::string> check(const Bytes& image) {
     std::vector<std::string> faults;
     if (image.empty() || image.size() % kBankBytes != 0) {

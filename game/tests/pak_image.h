@@ -67,7 +67,7 @@ struct Entry {
     uint8_t status = 0;
     uint8_t reserved = 0;
     uint16_t data_sum = 0;
-    std::string ext;
+    std::string ext{};
     std::string name = "BRX";
 };
 void set_entry(Bytes& image, int banks, int index, const Entry& entry);
@@ -76,7 +76,21 @@ Entry entry(const Bytes& image, int banks, int index);
 Bytes block(const Bytes& image, std::size_t block_number);
 void set_block(Bytes& image, std::size_t block_number, const Bytes& bytes);
 
+// The pages of a used entry's chain in order, up to its end or first bad link.
+std::vector<uint16_t> chain(const Bytes& image, int index);
+// A note's bytes: its pages' bytes in chain order.
+Bytes note_data(const Bytes& image, int index);
+// Writes bytes over the pages in order.
+void set_pages(Bytes& image, const std::vector<uint16_t>& pages, const Bytes& bytes);
+// Free data pages over all banks.
+int free_pages(const Bytes& image);
+// The bytes of one page (bank << 8 | page).
+Bytes page_bytes(const Bytes& image, uint16_t page);
+
 // The file system's faults in the image, one line each; empty when sound.
 std::vector<std::string> check(const Bytes& image);
+// Used entries with the codes and names of an earlier one: a pak the note
+// routines alone wrote has none.
+std::vector<std::string> duplicate_notes(const Bytes& image);
 
 } // namespace brx::test::pak_image

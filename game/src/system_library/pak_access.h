@@ -3,6 +3,7 @@
 // them begin with. Private to the pak files.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "game/calling.h"
@@ -74,6 +75,52 @@ inline bool bank_count_fits(const uint8_t* rdram, uint32_t id) {
 
 inline bool has_working_bank(const uint8_t* rdram, uint32_t id) {
     return (xlate::read(rdram, id, PakIdBlock::device_id) & kPakDeviceWorking) != 0;
+}
+
+inline bool is_opened(const uint8_t* rdram, uint32_t handle) {
+    return (xlate::read(rdram, handle, PakHandle::status) & xlate::bits(PakStatus::opened)) != 0;
+}
+
+// The first table entry that names a data page: after the system pages in
+// bank 0, after entry 0 elsewhere.
+inline uint32_t first_entry_of(const uint8_t* rdram, uint32_t handle, uint32_t bank) {
+    return bank == 0 ? static_cast<uint32_t>(xlate::read(rdram, handle, PakHandle::first_data_page)) : 1;
+}
+
+// A link to a data page of one of the handle's banks.
+inline bool usable_page(const uint8_t* rdram, uint32_t handle, uint16_t ref) {
+    const uint32_t page = page_ref_page(ref);
+    return ref >= static_cast<uint32_t>(xlate::read(rdram, handle, PakHandle::first_data_page)) &&
+           page_ref_bank(ref) < xlate::read(rdram, handle, PakHandle::bank_count) && page >= 1 &&
+           page < kPakPagesPerBank;
+}
+
+// The directory entries a loop visits: dir_size, never past the 16 the
+// directory holds.
+inline uint32_t directory_slots(const uint8_t* rdram, uint32_t handle) {
+    const int32_t size = xlate::read(rdram, handle, PakHandle::dir_size);
+    return size <= 0 ? 0 : std::min(static_cast<uint32_t>(size), static_cast<uint32_t>(kPakDirectorySize));
+}
+
+inline uint32_t directory_block_of(const uint8_t* rdram, uint32_t handle, uint32_t note) {
+    return static_cast<uint32_t>(xlate::read(rdram, handle, PakHandle::directory_block)) + note;
+}
+
+inline uint32_t table_entry(const uint8_t* rdram, uint32_t table, uint32_t page) {
+    return xlate::read(rdram, table, PakPageTable::entries, page);
+}
+inline void set_table_entry(uint8_t* rdram, uint32_t table, uint32_t page, uint16_t link) {
+    xlate::write(rdram, table, PakPageTable::entries, page, link);
+}
+
+inline constexpr uint16_t page_ref(uint32_t bank, uint32_t page) {
+    return static_cast<uint16_t>((bank << 8) | (page & 0xFF));
+}
+
+// Pages needed for a note of `size` bytes, the division truncated toward
+// zero; 0 or fewer for sizes that describe no note.
+inline int64_t pages_for(int32_t size) {
+    return (static_cast<int64_t>(size) + kPakPageBytes - 1) / static_cast<int64_t>(kPakPageBytes);
 }
 
 // The identity into the handle's id, with version and geometry from it.

@@ -213,11 +213,6 @@ uint32_t clear_entry(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack
     return r != kOk ? r : write_block(rdram, ctx, stack, handle, block, entry, kNoForce);
 }
 
-uint32_t directory_slots(const uint8_t* rdram, uint32_t handle) {
-    const int32_t size = xlate::read(rdram, handle, PakHandle::dir_size);
-    return size <= 0 ? 0 : std::min(static_cast<uint32_t>(size), kDirectorySlots);
-}
-
 // First pass: every entry in use walked, every broken one cleared.
 uint32_t drop_broken_entries(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t handle,
                              uint32_t& cleared) {
@@ -250,7 +245,10 @@ uint32_t drop_broken_entries(uint8_t* rdram, xlate_context* ctx, const StackFram
 }
 
 // Second pass and rebuild: each bank's table keeps its system entries and
-// the links of the surviving chains; every other data page is free.
+// the links of the surviving chains; every other data page is free. Each
+// chain is followed whole for every bank, so a chain that comes back to a
+// lower bank (a grown note) keeps its pages there; `held` is the bank the
+// work table holds, and a one-bank pak reads its table once.
 uint32_t rebuild_tables(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t handle) {
     const Geometry g = geometry(rdram, handle);
     const uint32_t entry = stack.at(kEntry);
@@ -270,9 +268,21 @@ uint32_t rebuild_tables(uint8_t* rdram, xlate_context* ctx, const StackFrame& st
         xlate::write(rdram, next_pages + j * PageRef::size, PageRef::value,
                      used && start >= g.first_data_page ? start : uint16_t{0});
     }
+    uint32_t held = kPakNoBank;
+    const auto hold = [&](uint32_t bank) {
+        if (bank == held) {
+            return kOk;
+        }
+        held = kPakNoBank;
+        const uint32_t r = call(func_80024E4C, rdram, ctx, handle, work, kTableRead, bank);
+        if (!table_read_failed(r)) {
+            held = bank;
+        }
+        return table_read_failed(r) ? r : kOk;
+    };
     for (uint32_t bank = 0; bank < g.banks; bank++) {
-        uint32_t r = call(func_80024E4C, rdram, ctx, handle, work, kTableRead, bank);
-        if (table_read_failed(r)) {
+        uint32_t r = hold(bank);
+        if (r != kOk) {
             return r;
         }
         for (uint32_t p = 0; p < kPakPagesPerBank; p++) {
@@ -280,20 +290,23 @@ uint32_t rebuild_tables(uint8_t* rdram, xlate_context* ctx, const StackFrame& st
                          p < first_entry(g, bank) ? entry_at(rdram, work, p) : kPageFree);
         }
         for (uint32_t j = 0; j < slots; j++) {
-            const uint32_t slot = next_pages + j * PageRef::size;
-            // The surviving chains were walked whole; the step bound only
-            // keeps a page outside the bank from indexing past the table.
-            for (uint32_t step = 0; step < kPakPagesPerBank; step++) {
-                const uint16_t next = xlate::read(rdram, slot, PageRef::value);
-                const uint32_t page = page_ref_page(next);
-                if (page_ref_bank(next) != bank || next < g.first_data_page || page >= kPakPagesPerBank) {
-                    break;
+            uint16_t next = xlate::read(rdram, next_pages + j * PageRef::size, PageRef::value);
+            // The surviving chains were walked whole; the bound only keeps
+            // a chain the walk never saw from going round.
+            for (uint32_t step = 0; step < g.banks * kPakPagesPerBank && valid_data_page(g, next); step++) {
+                r = hold(page_ref_bank(next));
+                if (r != kOk) {
+                    return r;
                 }
-                const uint16_t link = entry_at(rdram, work, page);
-                xlate::write(rdram, rebuilt, PakPageTable::entries, page, link);
-                xlate::write(rdram, slot, PageRef::value, link);
+                const uint16_t link = entry_at(rdram, work, page_ref_page(next));
+                if (page_ref_bank(next) == bank) {
+                    xlate::write(rdram, rebuilt, PakPageTable::entries, page_ref_page(next), link);
+                }
+                next = link;
             }
         }
+        // The work table may go on holding this bank: the rebuilt table
+        // has the same links for every page a chain reaches.
         r = call(func_80024E4C, rdram, ctx, handle, rebuilt, kTableWrite, bank);
         if (r != kOk) {
             return r;

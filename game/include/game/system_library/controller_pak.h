@@ -1,8 +1,9 @@
-// The Controller Pak file system of the game's library, part one: the
+// The Controller Pak file system of the game's library: the
 // identity area (checksums, copies, repair, load, same-pak test), the bank
 // select and the page-table transfer; opening, identity reload, emptying and
-// the label; the consistency check with its link-count cache. Every routine
-// reaches the pak only through the accessory block transfers and status
+// the label; the consistency check with its link-count cache; note lookup,
+// state, counts, free space and data; creation, deletion and resizing. Every
+// routine reaches the pak only through the accessory block transfers and status
 // query (game/system_library/serial.h) and works on the caller's PakHandle;
 // records and result codes in game/system_library/pak_records.h.
 #pragma once
@@ -75,5 +76,60 @@ void func_80019384(uint8_t* rdram, xlate_context* ctx);
 // the game's callers expect; v1 = 0 for a count, the failure code otherwise,
 // so the check can tell a failed read from a count.
 void func_80019538(uint8_t* rdram, xlate_context* ctx);
+
+// ---- Notes: lookup, queries, data ------------------------------------------------------
+
+// a0 = PakHandle, a1 = company code (u16), a2 = game code, a3 = 16 name bytes
+// or 0, stack 0 = 4 extension bytes or 0, stack 1 = s32 note number: the
+// lowest matching entry; v0 = 0, 5 (number -1), 2 or a directory read's failure
+// (number left alone).
+void func_80019ED0(uint8_t* rdram, xlate_context* ctx);
+// a0 = PakHandle, a1 = note number, a2 = NoteState: v0 = 0, 2, 3, 5 or a failure.
+void func_800182B0(uint8_t* rdram, xlate_context* ctx);
+// a0 = PakHandle, a1 = s32 directory size, a2 = s32 notes in use: v0 = 0, 2, 5
+// or a failure.
+void func_8001B220(uint8_t* rdram, xlate_context* ctx);
+// a0 = PakHandle, a1 = s32 free bytes over all banks: v0 = 0, 2, 5 or a table
+// read's result (3 included).
+void func_8001B0D0(uint8_t* rdram, xlate_context* ctx);
+// a0 = PakHandle, a1 = held bank (u8), a2 = table buffer, a3 = current PageRef:
+// follows the page's link; v0 = 0 at a data page, 5 at the chain's end, 3
+// otherwise, or a table read's failure.
+void func_8001A6A0(uint8_t* rdram, xlate_context* ctx);
+// a0 = PakHandle, a1 = note number, a2 = flag (u8: 0 read, 1 write and mark
+// written, 2..255 write), a3 = byte offset, stack 0 = byte count, stack 1 =
+// RDRAM buffer: whole 32-byte blocks; v0 = 0, 2, 3, 5, 6 or a failure.
+void func_8001A79C(uint8_t* rdram, xlate_context* ctx);
+
+// ---- Notes: creation, deletion, resizing ------------------------------------------------
+
+// a0 = PakHandle, a1 = company code, a2 = game code, a3 = 16 name bytes, stack
+// 0 = 4 extension bytes, stack 1 = s32 size in bytes, stack 2 = s32 note
+// number: v0 = 0, 2, 3, 5, 7, 8, 9 or a failure.
+void func_80019720(uint8_t* rdram, xlate_context* ctx);
+// a0 = PakHandle, a1 = bank's table, a2 = pages wanted, a3 = s32 first page
+// (-1 none free), stack 0 = bank, stack 1 = s32 pages reserved, stack 2 = s32
+// last page (0 when the run ends the chain): links and clears free pages in
+// increasing order in the buffer; v0 = 0 or a page clear's failure.
+void func_80019BA4(uint8_t* rdram, xlate_context* ctx);
+// a0 = PakHandle, a1 = page, a2 = 32 bytes, a3 = bank: the bytes to the
+// page's 8 blocks, then bank 0 again; v0 = the first failure, else the
+// select's result.
+void func_80019E08(uint8_t* rdram, xlate_context* ctx);
+// a0 = PakHandle, a1 = company code, a2 = game code, a3 = 16 name bytes or 0,
+// stack 0 = 4 extension bytes or 0: v0 = 0, 2, 3, 5 or a failure.
+void func_8001A090(uint8_t* rdram, xlate_context* ctx);
+// a0 = PakHandle, a1 = bank's table, a2 = start page, a3 = u16 running sum,
+// stack 0 = bank, stack 1 = PageRef for the link that left the bank, stack 2
+// = flag (1 frees the start page too): frees the chain's run in this bank;
+// v0 = 0, 3 or a failure.
+void func_8001A370(uint8_t* rdram, xlate_context* ctx);
+// a0 = PakHandle, a1 = page, a2 = u16 running sum, a3 = bank: reads the page's
+// 8 blocks into the sum, then bank 0 again; v0 = 0 or a failure.
+void func_8001A5A8(uint8_t* rdram, xlate_context* ctx);
+// a0 = PakHandle, a1 = company code, a2 = game code, a3 = 16 name bytes or 0,
+// stack 0 = 4 extension bytes or 0, stack 1 = s32 new size in bytes: grows or
+// cuts the note's chain at its end; v0 = 0, 2, 3, 5, 7 or a failure.
+void func_8001B370(uint8_t* rdram, xlate_context* ctx);
 
 } // extern "C"

@@ -66,6 +66,17 @@ struct NoteEntry {
 static_assert(NoteEntry::game_name.end == NoteEntry::size);
 inline constexpr uint8_t kNoteWritten = 0x02;
 
+// `NoteState`, 32 bytes, filled by the note state query.
+struct NoteState {
+    static constexpr uint32_t size = 32;
+    static constexpr xlate::Field<uint32_t, 0> file_size{}; // pages of the chain x 256
+    static constexpr xlate::Field<uint32_t, 4> game_code{};
+    static constexpr xlate::Field<uint16_t, 8> company_code{};
+    static constexpr xlate::ArrayField<uint8_t, 10, 4> ext_name{};
+    static constexpr xlate::ArrayField<uint8_t, 14, 16> game_name{};
+};
+static_assert(NoteState::game_name.end + 2 == NoteState::size);
+
 // `PakPageTable`: one bank's 128 `PageRef` links (bank high byte, page low
 // byte), 256 bytes; the low byte of entry 0 holds the table's checksum.
 struct PakPageTable {
@@ -158,6 +169,7 @@ inline constexpr uint32_t kPakFirstTableBlock = 8;
 inline constexpr uint32_t kPakBlocksPerPage = 8;
 inline constexpr uint32_t kPakPagesPerBank = 128;
 inline constexpr uint32_t kPakBankSelectBlock = 0x400; // 32 bytes of the bank number select it
+inline constexpr uint32_t kPakPageBytes = 256;
 inline constexpr int32_t kPakDirectorySize = 16;
 // Device id bit 0: the pak has at least one working bank.
 inline constexpr uint16_t kPakDeviceWorking = 0x0001;
