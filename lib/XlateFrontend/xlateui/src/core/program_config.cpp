@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <stdexcept>
 
 #include <SDL.h>
 
@@ -13,6 +14,7 @@ namespace {
 std::mutex g_mutex;
 std::string g_program_name;
 std::string g_program_id;
+ErrorBoxSink g_error_sink;
 } // namespace
 
 void program_config::set_program_name(const std::string& name) {
@@ -27,11 +29,18 @@ void program_config::set_program_id(const std::string& id) {
 
 std::string program_config::get_program_name() {
     std::lock_guard lock(g_mutex);
+    if (g_program_name.empty()) {
+        throw std::runtime_error(
+            "Program name has not been set. Run xlateui::programconfig::set_program_name(...) first.");
+    }
     return g_program_name;
 }
 
 std::string program_config::get_program_id() {
     std::lock_guard lock(g_mutex);
+    if (g_program_id.empty()) {
+        throw std::runtime_error("Program ID has not been set. Run xlateui::programconfig::set_program_id(...) first.");
+    }
     return g_program_id;
 }
 
@@ -47,9 +56,47 @@ std::filesystem::path get_program_folder_path() {
     return platform::program_folder();
 }
 
+std::filesystem::path get_asset_path(const char* name) {
+    return std::filesystem::path("assets") / (name ? name : "");
+}
+
+void set_error_box_sink(ErrorBoxSink sink) {
+    std::lock_guard lock(g_mutex);
+    g_error_sink = std::move(sink);
+}
+
+// The fatal context error ends here too, so nothing in it may throw.
 void show_error(const std::string& text) {
     std::printf("[ERROR] %s\n", text.c_str());
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, program_config::get_program_name().c_str(), text.c_str(), nullptr);
+    std::fflush(stdout);
+    std::string title;
+    ErrorBoxSink sink;
+    {
+        std::lock_guard lock(g_mutex);
+        title = g_program_name.empty() ? kFallbackErrorTitle : g_program_name;
+        sink = g_error_sink;
+    }
+    if (sink) {
+        sink(title, text);
+        return;
+    }
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
+}
+
+void open_file_dialog(const std::function<void(bool chosen, const std::filesystem::path& path)>& callback) {
+    std::filesystem::path chosen;
+    std::string error;
+    const platform::FileChoice choice = platform::choose_file_to_open(chosen, error);
+    if (choice == platform::FileChoice::Failed) {
+        std::fprintf(stderr, "[brx][ui] the file dialog failed: %s\n", error.c_str());
+    }
+    if (callback) {
+        if (choice == platform::FileChoice::Chosen) {
+            callback(true, chosen);
+        } else {
+            callback(false, std::filesystem::path());
+        }
+    }
 }
 
 } // namespace xlateui

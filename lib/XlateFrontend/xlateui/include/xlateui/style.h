@@ -1,0 +1,224 @@
+// The typed styling layer every widget is made of: each setter turns a typed
+// value into a document property and stores it through set_property. A bare
+// Style only records (state styles); an Element also sets its library
+// element.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "xlateui/doc/property.h"
+#include "xlateui/ui_context.h"
+
+namespace xlateui {
+
+class Element;
+
+enum class Unit : int { Px = 0, Dp = 1, Percent = 2 };
+
+// Four 8-bit channels, r in the low byte when packed.
+struct Color {
+    uint8_t r = 0;
+    uint8_t g = 0;
+    uint8_t b = 0;
+    uint8_t a = 255;
+    friend bool operator==(const Color&, const Color&) = default;
+};
+
+// An index into the theme's colour table (0 to 92); the named ones are those
+// the toolkit's core paints with.
+enum class ThemeColor : uint8_t {
+    BGOverlay = 3,
+    ModalOverlay = 4,
+    BGShadow = 5,
+    Text = 7,
+    TextDim = 9,
+    TextA80 = 15,
+    Primary = 16,
+    PrimaryL = 17,
+    Secondary = 24,
+    SecondaryL = 25,
+    Warning = 32,
+    Danger = 40,
+    Success = 48,
+    Border = 56,
+    BorderSoft = 57,
+    Elevated = 60,
+    ElevatedSoft = 61,
+    ElevatedBorder = 62,
+    ElevatedBorderHard = 63,
+    Transparent = 64,
+    WhiteA20 = 75,
+};
+constexpr int kThemeColorCount = 93;
+
+// The theme installs its table reader at start-up; the colour setters that
+// take a ThemeColor throw a runtime error before that.
+using ThemeColorReader = std::function<Color(ThemeColor)>;
+void install_theme_colors(ThemeColorReader reader);
+Color get_theme_color(ThemeColor color);
+
+// A row of the typography presets, 0 to 7 (sizes in dp).
+enum class Typography : int {};
+struct TypographyRow {
+    float font_size;
+    float line_height;
+    float letter_spacing;
+    uint16_t font_weight;
+    int italic;
+};
+constexpr int kTypographyCount = 8;
+// Rows outside the table read as row 6.
+const TypographyRow& get_typography(Typography row);
+
+enum class Position : int { Absolute, Relative };
+enum class Display : int {
+    None,
+    Block,
+    Inline,
+    InlineBlock,
+    FlowRoot,
+    Flex,
+    InlineFlex,
+    Table,
+    InlineTable,
+    TableRow,
+    TableRowGroup,
+    TableColumn,
+    TableColumnGroup,
+    TableCell
+};
+enum class JustifyContent : int { FlexStart, FlexEnd, Center, SpaceBetween, SpaceAround, SpaceEvenly };
+enum class FlexDirection : int { Row, Column, RowReverse, ColumnReverse };
+enum class AlignItems : int { FlexStart, FlexEnd, Center, Baseline, Stretch };
+enum class Overflow : int { Visible, Hidden, Auto, Scroll };
+enum class Cursor : int { None, Pointer };
+enum class FontStyle : int { Normal, Italic };
+enum class TextAlign : int { Left, Right, Center, Justify };
+enum class WhiteSpace : int { Normal, Pre, Nowrap, Prewrap, Preline };
+enum class TextTransform : int { None, Capitalize, Uppercase, Lowercase };
+enum class Drag : int { None, Drag, DragDrop, Block, Clone };
+enum class TabIndex : int { None, Auto };
+enum class PointerEvents : int { None, Auto };
+enum class NavDirection : int { Up, Right, Down, Left };
+
+class Style {
+public:
+    using PropertyMap = std::map<doc::PropertyId, doc::Property>;
+
+    explicit Style(ResourceId id = ResourceId::null()) : resource_id_(id) {}
+    Style(const Style&) = delete;
+    Style& operator=(const Style&) = delete;
+
+    virtual void set_property(doc::PropertyId id, const doc::Property& property);
+    virtual void clear_property(doc::PropertyId id);
+    virtual ~Style() = default;
+    virtual void set_nav_auto(NavDirection direction);
+    virtual void set_nav_none(NavDirection direction);
+    virtual void set_nav(NavDirection direction, Element* target);
+    virtual void set_nav_manual(NavDirection direction, const std::string& value);
+    virtual bool is_element() const { return false; }
+
+    const PropertyMap& get_properties() const { return properties_; }
+    ResourceId get_resource_id() const { return resource_id_; }
+
+    void set_position(Position position);
+    void set_left(float value, Unit unit);
+    void set_top(float value, Unit unit);
+    void set_right(float value, Unit unit);
+    void set_bottom(float value, Unit unit);
+    void set_inset(float value, Unit unit);
+    void set_width(float value, Unit unit);
+    void set_height(float value, Unit unit);
+    void set_width_auto();
+    void set_height_auto();
+    void set_min_width(float value, Unit unit);
+    void set_min_height(float value, Unit unit);
+    void set_max_width(float value, Unit unit);
+    void set_max_height(float value, Unit unit);
+    void set_padding(float value, Unit unit);
+    void set_padding_left(float value, Unit unit);
+    void set_padding_top(float value, Unit unit);
+    void set_padding_right(float value, Unit unit);
+    void set_padding_bottom(float value, Unit unit);
+    void set_margin(float value, Unit unit);
+    void set_margin_left(float value, Unit unit);
+    void set_margin_top(float value, Unit unit);
+    void set_margin_right(float value, Unit unit);
+    void set_margin_bottom(float value, Unit unit);
+    void set_margin_auto();
+    void set_margin_left_auto();
+    void set_margin_right_auto();
+    void set_border_width(float value, Unit unit);
+    void set_border_left_width(float value, Unit unit);
+    void set_border_top_width(float value, Unit unit);
+    void set_border_bottom_width(float value, Unit unit);
+    void set_border_radius(float value, Unit unit);
+    void set_border_top_left_radius(float value, Unit unit);
+    void set_border_top_right_radius(float value, Unit unit);
+    void set_border_bottom_left_radius(float value, Unit unit);
+    void set_border_bottom_right_radius(float value, Unit unit);
+    void set_background_color(Color color);
+    void set_background_color(ThemeColor color, int alpha = -1);
+    void set_border_color(Color color);
+    void set_border_color(ThemeColor color, int alpha = -1);
+    void set_border_left_color(ThemeColor color, int alpha = -1);
+    void set_border_top_color(ThemeColor color, int alpha = -1);
+    void set_border_bottom_color(ThemeColor color, int alpha = -1);
+    void set_color(Color color);
+    void set_color(ThemeColor color, int alpha = -1);
+    void set_image_color(ThemeColor color, int alpha = -1);
+    void set_cursor(Cursor cursor);
+    void set_opacity(float opacity);
+    void set_display(Display display);
+    Display get_display() const;
+    void hide();
+    void unhide();
+    void set_justify_content(JustifyContent justify);
+    void set_flex_grow(float grow);
+    void set_flex_shrink(float shrink);
+    void set_flex_basis(float value, Unit unit);
+    void set_flex_basis_auto();
+    void set_flex(float grow, float shrink);
+    void set_flex_direction(FlexDirection direction);
+    void set_align_items(AlignItems align);
+    void set_overflow(Overflow overflow);
+    void set_overflow_y(Overflow overflow);
+    void set_font_size(float value, Unit unit);
+    void set_line_height(float value, Unit unit);
+    void set_font_style(FontStyle style);
+    void set_font_weight(uint16_t weight);
+    void set_typography(Typography row);
+    void set_text_align(TextAlign align);
+    void set_white_space(WhiteSpace white_space);
+    void set_text_transform(TextTransform transform);
+    void set_gap(float value, Unit unit);
+    void set_row_gap(float value, Unit unit);
+    void set_column_gap(float value, Unit unit);
+    void set_drag(Drag drag);
+    void set_tab_index(TabIndex index);
+    void set_tab_index_auto();
+    void set_tab_index_none();
+    void set_focusable(bool focusable);
+    void set_font_family(std::string_view family);
+    void set_pointer_events(PointerEvents events);
+    doc::TransformPtr get_transform() const;
+    void set_transform_primitive(const doc::TransformPrimitive& primitive);
+    void set_translate_2D(float x, float y, Unit unit);
+    void set_scale_2D(float x, float y);
+    void set_rotation(float degrees);
+
+private:
+    void set_length(doc::PropertyId id, float value, Unit unit);
+    void set_keyword(doc::PropertyId id, int keyword);
+    void set_colour(doc::PropertyId id, Color color);
+
+    PropertyMap properties_;
+    Display remembered_display_ = Display::Block;
+    ResourceId resource_id_;
+};
+
+} // namespace xlateui
