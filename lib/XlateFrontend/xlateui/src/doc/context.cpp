@@ -90,11 +90,34 @@ void Context::Render() {
         return;
     }
     render_interface_->SetTransform(nullptr);
+    // Every glyph of the frame enters the atlas first, so each page changed
+    // by this frame uploads once.
     for (auto& document : documents_) {
         if (document->IsVisible()) {
             document->UpdateLayout();
-            PaintDocument(*document, *render_interface_, dimensions_);
+            PrepareText(*document, atlas_);
         }
+    }
+    atlas_.Upload(*render_interface_);
+    for (auto& document : documents_) {
+        if (document->IsVisible()) {
+            PaintDocument(*document, *render_interface_, dimensions_, atlas_);
+        }
+    }
+}
+
+void Context::SetRenderInterface(RenderInterfaceCompatibility* render_interface) {
+    if (render_interface == render_interface_) {
+        return;
+    }
+    ReleaseTextures();
+    atlas_ = GlyphAtlas();
+    render_interface_ = render_interface;
+}
+
+void Context::ReleaseTextures() {
+    if (render_interface_) {
+        atlas_.ReleaseTextures(*render_interface_);
     }
 }
 

@@ -2,7 +2,7 @@
 // fill it unless set; auto margins centre; min/max clamp; relative boxes
 // shift after flow; absolute boxes are placed against their containing
 // block (the nearest positioned ancestor, else the document) once its
-// size is known. Inline content takes no space until text layout exists.
+// size is known. Runs of inline content become line boxes (inline_layout.cpp).
 #include "layout.h"
 
 #include <algorithm>
@@ -36,6 +36,15 @@ float ExtraHeight(const Box& b) {
 
 bool IsOutOfFlow(style::Position p) {
     return p == style::Position::Absolute || p == style::Position::Fixed;
+}
+
+// Text, <br/> and inline elements: they flow into line boxes.
+bool IsInlineLevel(const Element& e) {
+    if (e.GetTagName() == "#text") {
+        return true;
+    }
+    const ComputedValues v = e.GetComputedValues();
+    return v.display == style::Display::Inline && !IsOutOfFlow(v.position);
 }
 
 bool IsFlex(const Element& e) {
@@ -136,8 +145,8 @@ float LayoutEngine::ClampHeight(const Element& e, float content_height, float co
 }
 
 // The content width an absolute box (or a flex item) shrinks to: the widest
-// child in flow that has a width of its own (or whose children have one),
-// the sum of them in a flex row.
+// child in flow that has a width of its own (or whose children have one)
+// or line of inline content, the sum of the items in a flex row.
 float LayoutEngine::PreferredWidth(const Element& e, float containing_width) const {
     const bool sums = IsFlex(e) && IsRow(e);
     const float gap = sums ? Length(e, PropertyId::ColumnGap, -1).value_or(0) : 0;
@@ -146,7 +155,20 @@ float LayoutEngine::PreferredWidth(const Element& e, float containing_width) con
     for (int i = 0; i < e.GetNumChildren(); i++) {
         const Element& c = *e.GetChild(i);
         const ComputedValues v = c.GetComputedValues();
-        if (v.display == style::Display::None || v.display == style::Display::Inline || IsOutOfFlow(v.position)) {
+        if (v.display == style::Display::None || IsOutOfFlow(v.position)) {
+            continue;
+        }
+        if (IsFlex(e) && c.GetTagName() == "#text") {
+            continue; // text runs are not flex items
+        }
+        if (!IsFlex(e) && IsInlineLevel(c)) {
+            // Inline content shrinks to its longest unbroken line.
+            int end = i + 1;
+            while (end < e.GetNumChildren() && IsInlineLevel(*e.GetChild(end))) {
+                end++;
+            }
+            widest = std::max(widest, LayoutInline(e, i, end, 0, -1, false).width);
+            i = end - 1;
             continue;
         }
         float extra = 0;
@@ -206,32 +228,56 @@ float LayoutEngine::LayoutBlockChildren(Element& e) {
     const float width = e.box_.content.x;
     const float height = definite_height_.count(&e) ? e.box_.content.y : -1;
     float cursor = 0;
-    for (const ElementPtr& owned : e.children_) {
-        Element& c = *owned;
+    std::optional<float> baseline;
+    for (int i = 0; i < e.GetNumChildren();) {
+        Element& c = *e.children_[i];
         const ComputedValues v = c.GetComputedValues();
         c.box_ = Box{};
         c.offset_parent_ = &e;
         c.relative_offset_ = {origin.x, origin.y + cursor};
         if (v.display == style::Display::None) {
             ClearSubtree(c);
+            i++;
             continue;
         }
         if (IsOutOfFlow(v.position)) {
             if (!measuring_) {
                 absolutes_[ContainingBlock(c)].push_back({&c, c.relative_offset_});
             }
+            i++;
             continue;
         }
-        if (v.display == style::Display::Inline) {
-            ClearSubtree(c);
+        if (IsInlineLevel(c)) {
+            // A run of inline-level siblings shares one stack of line boxes.
+            int end = i + 1;
+            while (end < e.GetNumChildren() && IsInlineLevel(*e.children_[end])) {
+                end++;
+            }
+            const InlineResult lines = LayoutInline(e, i, end, cursor, width, true);
+            if (!baseline && lines.baseline >= 0) {
+                baseline = lines.baseline;
+            }
+            cursor += lines.height;
+            i = end;
             continue;
         }
         LayoutInFlow(c, width, height);
         c.relative_offset_ = {origin.x + c.box_.margin[kLeft], origin.y + cursor + c.box_.margin[kTop]};
+        if (!baseline) {
+            if (auto inner = baselines_.find(&c); inner != baselines_.end()) {
+                baseline = cursor + c.box_.margin[kTop] + c.box_.Position(BoxArea::Content).y + inner->second;
+            }
+        }
         cursor += c.box_.Size(BoxArea::Margin).y;
         if (v.position == style::Position::Relative) {
             ApplyRelativeOffset(c, width, height);
         }
+        i++;
+    }
+    if (baseline) {
+        baselines_[&e] = *baseline;
+    } else {
+        baselines_.erase(&e);
     }
     return cursor;
 }
@@ -399,6 +445,10 @@ struct FlexItem {
     bool auto_cross_end = false;
     float main_position = 0; // margin edge from the content start
     float cross_position = 0;
+    float baseline = -1; // first baseline from the border box's top; -1 without text
+
+    // From the margin box's top: the first baseline, else the border box's bottom.
+    float BaselineOffset() const { return margin_cross_start + (baseline >= 0 ? baseline : cross + extra_cross); }
 
     float OuterMain(float size) const { return size + extra_main + margin_start + margin_end; }
     float OuterCross() const { return cross + extra_cross + margin_cross_start + margin_cross_end; }
@@ -641,20 +691,37 @@ float LayoutEngine::LayoutFlex(Element& container) {
             item.cross = PreferredWidth(c, width);
         }
         item.cross = row ? ClampHeight(c, item.cross, cross_base) : ClampWidth(c, item.cross, width);
+        if (row && align == style::AlignItems::Baseline) {
+            if (own) {
+                MeasureHeight(c, item.target);
+            }
+            if (auto b = baselines_.find(&c); b != baselines_.end()) {
+                item.baseline = c.box_.border[kTop] + c.box_.padding[kTop] + b->second;
+            }
+        }
         stretched[i] = !own && align == style::AlignItems::Stretch && !item.auto_cross_start && !item.auto_cross_end;
         line_cross = std::max(line_cross, item.OuterCross());
+    }
+    // Baseline-aligned items share the line's baseline: the lowest of
+    // theirs, and the line is as tall as the shifted items need.
+    float baseline = 0;
+    for (const FlexItem& item : items) {
+        baseline = std::max(baseline, item.BaselineOffset());
+    }
+    if (row && align == style::AlignItems::Baseline) {
+        for (const FlexItem& item : items) {
+            line_cross = std::max(line_cross, baseline - item.BaselineOffset() + item.OuterCross());
+        }
     }
     if (available_cross >= 0) {
         line_cross = available_cross;
     }
-    float baseline = 0;
     for (size_t i = 0; i < items.size(); i++) {
         FlexItem& item = items[i];
         if (stretched[i]) {
             const float fill = line_cross - item.extra_cross - item.margin_cross_start - item.margin_cross_end;
             item.cross = row ? ClampHeight(*item.element, fill, cross_base) : ClampWidth(*item.element, fill, width);
         }
-        baseline = std::max(baseline, item.margin_cross_start + item.cross + item.extra_cross);
     }
 
     // Main axis: auto margins take the free space first, else
@@ -692,8 +759,7 @@ float LayoutEngine::LayoutFlex(Element& container) {
         } else if (align == style::AlignItems::Center) {
             item.cross_position = cross_free / 2;
         } else if (align == style::AlignItems::Baseline && row) {
-            // Without text a box's baseline is its border box's bottom.
-            item.cross_position = baseline - (item.margin_cross_start + item.cross + item.extra_cross);
+            item.cross_position = baseline - item.BaselineOffset();
         } else {
             item.cross_position = 0;
         }
@@ -728,6 +794,15 @@ float LayoutEngine::LayoutFlex(Element& container) {
             ApplyRelativeOffset(c, width, std::max(0.0f, height));
         }
         FinishContainingBlock(c);
+    }
+    // The container's baseline is its first item's that has one.
+    baselines_.erase(&container);
+    for (const FlexItem& item : items) {
+        const Element& c = *item.element;
+        if (auto b = baselines_.find(&c); b != baselines_.end()) {
+            baselines_[&container] = c.relative_offset_.y - origin.y + c.box_.Position(BoxArea::Content).y + b->second;
+            break;
+        }
     }
     return row ? line_cross : line_main;
 }

@@ -2,6 +2,7 @@
 // offset parent and positions.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -10,6 +11,22 @@
 #include "xlateui/doc/element_document.h"
 
 namespace xlateui::doc {
+
+struct PlacedGlyph;
+
+// A box of inline content in its block's content box.
+struct InlineRect {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool set = false;
+    void Add(const InlineRect& r) {
+        if (!set) {
+            *this = r;
+            return;
+        }
+        left = std::min(left, r.left), top = std::min(top, r.top);
+        right = std::max(right, r.right), bottom = std::max(bottom, r.bottom);
+    }
+};
 
 class LayoutEngine {
 public:
@@ -44,7 +61,25 @@ private:
     void ClearSubtree(Element& e);
     void PlaceAbsolutePositions(Element& e);
 
+    struct InlineResult {
+        float height = 0;
+        float width = 0;     // the widest line
+        float baseline = -1; // the first line's, from the content box's top; -1 without lines
+    };
+    struct InlineBoxes {
+        std::map<const Element*, InlineRect> rects;
+        std::map<const ElementText*, std::vector<PlacedGlyph>> glyphs;
+    };
+    // The inline-level children [first, last) as line boxes from `top` of
+    // the content box (inline_layout.cpp); a width below 0 lays them out on
+    // unbounded lines. With `apply` their boxes and glyphs are written.
+    InlineResult LayoutInline(const Element& container, int first, int last, float top, float width,
+                              bool apply) const;
+    void PlaceInline(Element& e, Vector2f origin, Vector2f parent_corner, InlineBoxes& boxes) const;
+
     float dp_;
+    // First baselines of laid-out boxes, from their content box's top.
+    std::map<const Element*, float> baselines_;
     int measuring_ = 0;
     std::map<Element*, std::vector<Absolute>> absolutes_;
     std::set<const Element*> definite_height_;

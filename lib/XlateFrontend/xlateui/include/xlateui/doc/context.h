@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "xlateui/doc/element_document.h"
+#include "xlateui/doc/glyph_atlas.h"
 #include "xlateui/doc/input.h"
 #include "xlateui/doc/render_interface.h"
 
@@ -34,7 +35,14 @@ public:
     Vector2i GetDimensions() const { return dimensions_; }
     void SetDensityIndependentPixelRatio(float ratio);
     float GetDensityIndependentPixelRatio() const { return dp_ratio_; }
-    void SetRenderInterface(RenderInterfaceCompatibility* render_interface) { render_interface_ = render_interface; }
+    // A new render interface starts a new glyph atlas; the old one's pages
+    // are released through the old interface.
+    void SetRenderInterface(RenderInterfaceCompatibility* render_interface);
+    // The glyphs text is drawn from, one texture per page. Its textures
+    // live until ReleaseTextures (or a new render interface): the render
+    // interface may be gone when the context is destroyed.
+    const GlyphAtlas& GetGlyphAtlas() const { return atlas_; }
+    void ReleaseTextures();
 
     // Lays out the documents whose layout is stale.
     void Update();
@@ -75,6 +83,7 @@ private:
     Vector2i dimensions_;
     float dp_ratio_ = 1;
     RenderInterfaceCompatibility* render_interface_;
+    GlyphAtlas atlas_;
     std::vector<std::unique_ptr<ElementDocument>> documents_;
     Element* focus_ = nullptr;
     Element* hover_ = nullptr;

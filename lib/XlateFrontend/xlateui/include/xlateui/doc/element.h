@@ -210,15 +210,30 @@ private:
     Vector2f absolute_position_; // border box, context pixels
 };
 
-// A run of text inside an element (tag "#text").
+// One glyph of laid-out text: the face that draws it and its pen on the
+// baseline, relative to the text element's border box.
+struct PlacedGlyph {
+    int face = 0;
+    uint32_t glyph = 0;
+    char32_t code_point = 0; // the first code point of its cluster
+    Vector2f pen;
+};
+
+// A run of text inside an element (tag "#text"). Layout breaks it into
+// lines; its box bounds the line pieces it holds.
 class ElementText : public Element {
 public:
     explicit ElementText(std::string text) : Element("#text"), text_(std::move(text)) {}
     const std::string& GetText() const { return text_; }
     void SetText(std::string text);
+    // The glyphs of the last layout, in line order.
+    const std::vector<PlacedGlyph>& GetGlyphs() const { return glyphs_; }
 
 private:
+    friend class LayoutEngine;
+
     std::string text_;
+    std::vector<PlacedGlyph> glyphs_;
 };
 
 } // namespace xlateui::doc

@@ -1,0 +1,399 @@
+// Inline formatting: the inline-level children of a block (text, inline
+// elements, <br/>) become pieces (words, spaces, breaks), the pieces fill
+// line boxes greedily, wrapping at spaces, and each line is aligned and
+// its glyphs placed on a shared baseline. Text nodes and inline elements
+// get boxes that bound the pieces they hold.
+#include <algorithm>
+#include <cmath>
+
+#include "layout.h"
+#include "xlateui/doc/font.h"
+
+namespace xlateui::doc {
+
+namespace {
+
+enum class PieceKind { Word, Space, Break };
+
+struct Piece {
+    PieceKind kind = PieceKind::Word;
+    ElementText* text = nullptr; // null for <br/>
+    std::u32string chars;
+    FontHandle font;
+    FontMetrics metrics;
+    float line_height = 0;
+    float letter_spacing = 0;
+    float width = 0;
+    bool wraps = true;       // a space that allows a line break after it
+    bool collapsible = true; // a space that vanishes at the start and end of a line
+    bool glued = false;      // a word with no break opportunity before it
+};
+
+struct Line {
+    size_t first = 0;
+    size_t last = 0; // one past
+    bool forced = false;
+    float width = 0;
+    float top = 0;
+    float height = 0;
+    float baseline = 0; // from the line's top
+};
+
+bool IsCollapsing(style::WhiteSpace w) {
+    return w == style::WhiteSpace::Normal || w == style::WhiteSpace::Nowrap || w == style::WhiteSpace::Preline;
+}
+
+bool KeepsNewlines(style::WhiteSpace w) {
+    return w == style::WhiteSpace::Pre || w == style::WhiteSpace::Prewrap || w == style::WhiteSpace::Preline;
+}
+
+bool Wraps(style::WhiteSpace w) {
+    return w == style::WhiteSpace::Normal || w == style::WhiteSpace::Prewrap || w == style::WhiteSpace::Preline;
+}
+
+bool IsWhite(char32_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+char32_t ToUpper(char32_t c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) {
+        return c - 0x20;
+    }
+    return c;
+}
+
+char32_t ToLower(char32_t c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) {
+        return c + 0x20;
+    }
+    return c;
+}
+
+// Collects the pieces of the inline-level children, collapsing white space
+// across element edges as one stream.
+class PieceBuilder {
+public:
+    std::vector<Piece> pieces;
+
+    void Add(Element& e) {
+        if (auto* text = dynamic_cast<ElementText*>(&e)) {
+            AddText(*text);
+            return;
+        }
+        const ComputedValues v = e.GetComputedValues();
+        if (v.display == style::Display::None) {
+            return;
+        }
+        if (e.GetTagName() == "br") {
+            Piece p = Style(nullptr, v);
+            p.kind = PieceKind::Break;
+            pieces.push_back(std::move(p));
+            after_space_ = true;
+            word_start_ = true;
+            return;
+        }
+        if (v.display != style::Display::Inline) {
+            return; // blocks inside inline content take no space
+        }
+        for (int i = 0; i < e.GetNumChildren(); i++) {
+            Add(*e.GetChild(i));
+        }
+    }
+
+private:
+    static Piece Style(ElementText* text, const ComputedValues& v) {
+        Piece p;
+        p.text = text;
+        p.font = GetFontHandle(v.font_family, v.font_size, v.font_weight, v.font_style == style::FontStyle::Italic);
+        p.metrics = GetFontMetrics(p.font);
+        p.line_height = v.line_height;
+        p.letter_spacing = v.letter_spacing;
+        return p;
+    }
+
+    char32_t Transform(char32_t c, style::TextTransform t) {
+        switch (t) {
+            case style::TextTransform::Uppercase:
+                return ToUpper(c);
+            case style::TextTransform::Lowercase:
+                return ToLower(c);
+            case style::TextTransform::Capitalize:
+                return word_start_ ? ToUpper(c) : c;
+            case style::TextTransform::None:
+                break;
+        }
+        return c;
+    }
+
+    void AddText(ElementText& text) {
+        const ComputedValues v = text.GetComputedValues();
+        const Piece base = Style(&text, v);
+        const bool collapse = IsCollapsing(v.white_space);
+        const bool newlines = KeepsNewlines(v.white_space);
+        const bool wraps = Wraps(v.white_space);
+        Piece word = base;
+        const auto flush_word = [&] {
+            if (!word.chars.empty()) {
+                word.glued = !pieces.empty() && pieces.back().kind == PieceKind::Word;
+                pieces.push_back(std::move(word));
+            }
+            word = base;
+        };
+        for (char32_t c : DecodeUtf8(text.GetText())) {
+            if (c == '\n' && newlines) {
+                flush_word();
+                Piece p = base;
+                p.kind = PieceKind::Break;
+                pieces.push_back(std::move(p));
+                after_space_ = true;
+                word_start_ = true;
+                continue;
+            }
+            if (IsWhite(c)) {
+                flush_word();
+                word_start_ = true;
+                if (collapse && after_space_) {
+                    continue;
+                }
+                Piece p = base;
+                p.kind = PieceKind::Space;
+                p.chars = U" ";
+                p.wraps = wraps;
+                p.collapsible = collapse;
+                pieces.push_back(std::move(p));
+                after_space_ = collapse;
+                continue;
+            }
+            word.chars += Transform(c, v.text_transform);
+            after_space_ = false;
+            word_start_ = false;
+        }
+        flush_word();
+    }
+
+    bool after_space_ = true; // a collapsible space here would vanish
+    bool word_start_ = true;
+};
+
+float PieceWidth(const Piece& p) {
+    if (p.kind == PieceKind::Break) {
+        return 0;
+    }
+    const ShapedRun& run = ShapeText(p.font, p.chars);
+    return run.width + p.letter_spacing * static_cast<float>(run.glyphs.size());
+}
+
+// Greedy filling: a word group that would overflow moves to a new line when
+// the space before it allows a break.
+std::vector<Line> BreakLines(std::vector<Piece>& pieces, float available) {
+    std::vector<Line> lines;
+    Line line;
+    bool content = false; // the line holds a word or a kept space
+    float x = 0;
+    const auto finish = [&](size_t end, bool forced) {
+        line.last = end;
+        // Collapsible spaces at the line's end hang and do not count.
+        size_t visible_end = end;
+        while (visible_end > line.first && pieces[visible_end - 1].kind == PieceKind::Space &&
+               pieces[visible_end - 1].collapsible) {
+            visible_end--;
+        }
+        line.width = 0;
+        for (size_t k = line.first; k < visible_end; k++) {
+            line.width += pieces[k].width;
+        }
+        line.forced = forced;
+        if (content || forced) {
+            lines.push_back(line);
+        }
+        line = Line{end, end};
+        content = false;
+        x = 0;
+    };
+    size_t i = 0;
+    while (i < pieces.size()) {
+        Piece& p = pieces[i];
+        if (p.kind == PieceKind::Break) {
+            finish(i + 1, true);
+            i++;
+            continue;
+        }
+        if (p.kind == PieceKind::Space) {
+            if (!content && p.collapsible) {
+                p.width = 0; // a collapsible space at a line's start vanishes
+                line.first = i + 1;
+            } else {
+                x += p.width;
+                content = content || !p.collapsible;
+            }
+            i++;
+            continue;
+        }
+        size_t group_end = i + 1;
+        float group = p.width;
+        while (group_end < pieces.size() && pieces[group_end].kind == PieceKind::Word && pieces[group_end].glued) {
+            group += pieces[group_end].width;
+            group_end++;
+        }
+        const bool may_break = i > line.first && pieces[i - 1].kind == PieceKind::Space && pieces[i - 1].wraps;
+        if (available >= 0 && content && may_break && x + group > available + 0.01f) {
+            finish(i, false);
+            continue;
+        }
+        x += group;
+        content = true;
+        i = group_end;
+    }
+    finish(pieces.size(), false);
+    return lines;
+}
+
+// The line's height and baseline from its pieces' inline boxes and the
+// block's strut: each box is its line height tall, centred on its glyphs.
+void SizeLine(Line& line, const std::vector<Piece>& pieces, const Piece& strut) {
+    float top = 0;
+    float bottom = 0;
+    const auto include = [&](const Piece& p, bool first) {
+        const float half = (p.line_height - (p.metrics.ascent + p.metrics.descent)) / 2;
+        const float t = -(p.metrics.ascent + half);
+        const float b = p.metrics.descent + half;
+        top = first ? t : std::min(top, t);
+        bottom = first ? b : std::max(bottom, b);
+    };
+    include(strut, true);
+    for (size_t k = line.first; k < line.last; k++) {
+        if (pieces[k].kind != PieceKind::Break) {
+            include(pieces[k], false);
+        }
+    }
+    line.height = bottom - top;
+    line.baseline = -top;
+}
+
+} // namespace
+
+LayoutEngine::InlineResult LayoutEngine::LayoutInline(const Element& container, int first, int last, float top,
+                                                      float width, bool apply) const {
+    PieceBuilder builder;
+    for (int i = first; i < last; i++) {
+        builder.Add(*container.GetChild(i));
+    }
+    std::vector<Piece>& pieces = builder.pieces;
+    for (Piece& p : pieces) {
+        p.width = PieceWidth(p);
+    }
+    const ComputedValues block = container.GetComputedValues();
+    Piece strut;
+    strut.font =
+        GetFontHandle(block.font_family, block.font_size, block.font_weight, block.font_style == style::FontStyle::Italic);
+    strut.metrics = GetFontMetrics(strut.font);
+    strut.line_height = block.line_height;
+
+    std::vector<Line> lines = BreakLines(pieces, width);
+    InlineResult result;
+    float y = top;
+    for (Line& line : lines) {
+        SizeLine(line, pieces, strut);
+        line.top = y;
+        y += line.height;
+        result.width = std::max(result.width, line.width);
+    }
+    result.height = y - top;
+    if (!lines.empty()) {
+        result.baseline = lines.front().top + lines.front().baseline;
+    }
+    if (!apply) {
+        return result;
+    }
+
+    InlineBoxes boxes;
+    for (size_t n = 0; n < lines.size(); n++) {
+        const Line& line = lines[n];
+        const float free = width >= 0 ? width - line.width : 0;
+        float x = 0;
+        float extra_per_space = 0;
+        switch (block.text_align) {
+            case style::TextAlign::Right:
+                x = free;
+                break;
+            case style::TextAlign::Center:
+                x = free / 2;
+                break;
+            case style::TextAlign::Justify: {
+                // Every line but the last and those a break ends.
+                int spaces = 0;
+                size_t end = line.last;
+                while (end > line.first && pieces[end - 1].kind != PieceKind::Word) {
+                    end--;
+                }
+                for (size_t k = line.first; k < end; k++) {
+                    spaces += pieces[k].kind == PieceKind::Space ? 1 : 0;
+                }
+                if (free > 0 && spaces > 0 && !line.forced && n + 1 < lines.size()) {
+                    extra_per_space = free / static_cast<float>(spaces);
+                }
+                break;
+            }
+            case style::TextAlign::Left:
+                break;
+        }
+        const float baseline = line.top + line.baseline;
+        for (size_t k = line.first; k < line.last; k++) {
+            const Piece& p = pieces[k];
+            if (p.kind == PieceKind::Break || !p.text) {
+                continue;
+            }
+            const float start = x;
+            const ShapedRun& run = ShapeText(p.font, p.chars);
+            std::vector<PlacedGlyph>& out = boxes.glyphs[p.text];
+            for (const ShapedGlyph& g : run.glyphs) {
+                const char32_t c = g.cluster < p.chars.size() ? p.chars[g.cluster] : 0;
+                out.push_back({g.face, g.glyph, c, {x + g.x_offset, baseline - g.y_offset}});
+                x += g.advance + p.letter_spacing;
+            }
+            if (p.kind == PieceKind::Space) {
+                x += extra_per_space;
+                if (p.width == 0) {
+                    x = start; // vanished at the line's start
+                }
+            }
+            const InlineRect piece{start, line.top, std::max(start, x), line.top + line.height, true};
+            for (const Element* a = p.text; a && a != &container; a = a->GetParentNode()) {
+                boxes.rects[a].Add(piece);
+            }
+        }
+    }
+    Element& owner = const_cast<Element&>(container);
+    const Vector2f origin = owner.box_.Position(BoxArea::Content);
+    for (int i = first; i < last; i++) {
+        PlaceInline(*owner.GetChild(i), {origin.x, origin.y + top}, {0, top}, boxes);
+    }
+    return result;
+}
+
+void LayoutEngine::PlaceInline(Element& e, Vector2f origin, Vector2f parent_corner, InlineBoxes& boxes) const {
+    const auto found = boxes.rects.find(&e);
+    const InlineRect rect = found != boxes.rects.end()
+                                ? found->second
+                                : InlineRect{parent_corner.x, parent_corner.y, parent_corner.x, parent_corner.y, true};
+    e.box_ = Box{};
+    e.box_.content = {rect.right - rect.left, rect.bottom - rect.top};
+    e.offset_parent_ = e.GetParentNode();
+    e.relative_offset_ = {origin.x + rect.left - parent_corner.x, origin.y + rect.top - parent_corner.y};
+    if (auto* text = dynamic_cast<ElementText*>(&e)) {
+        text->glyphs_.clear();
+        if (auto g = boxes.glyphs.find(text); g != boxes.glyphs.end()) {
+            text->glyphs_ = std::move(g->second);
+            for (PlacedGlyph& glyph : text->glyphs_) {
+                glyph.pen.x -= rect.left;
+                glyph.pen.y -= rect.top;
+            }
+        }
+        return;
+    }
+    for (const ElementPtr& c : e.children_) {
+        PlaceInline(*c, {0, 0}, {rect.left, rect.top}, boxes);
+    }
+}
+
+} // namespace xlateui::doc
