@@ -33,7 +33,10 @@ public:
     bool write_pak(const uint8_t* source, std::size_t offset, std::size_t count) override;
     void set_motor(bool) override {}
     std::chrono::steady_clock::time_point now() override { return {}; }
-    void select_bank(uint8_t bank) override { bank_ = bank % banks(); }
+    void select_bank(uint8_t bank) override {
+        selects.push_back(bank);
+        bank_ = bank % banks();
+    }
 
     int banks() const { return static_cast<int>(image_.size() / pak_image::kBankBytes); }
     pak_image::Bytes& image() { return image_; }
@@ -46,6 +49,15 @@ public:
     std::vector<std::size_t> written_blocks; // bank 0's blocks only
     // The n-th read (from 1) of this bank-0 block fails.
     std::optional<std::pair<std::size_t, int>> fail_read;
+    // The n-th write (from 1) of this block of the given bank fails.
+    struct FailWrite {
+        int bank;
+        std::size_t block;
+        int nth;
+    };
+    std::optional<FailWrite> fail_write;
+    std::map<std::size_t, int> writes_of_block; // by bank << 16 | block
+    std::vector<uint8_t> selects;               // every bank select heard
     // Block 0 of every bank keeps its bytes: a pak whose banks fail the
     // marker test.
     bool block_zero_read_only = false;
@@ -76,6 +88,11 @@ inline bool BankedPakHost::write_pak(const uint8_t* source, std::size_t offset, 
         return false;
     }
     writes++;
+    const std::size_t block = offset / pak_image::kBlock;
+    const int nth = ++writes_of_block[static_cast<std::size_t>(bank_) << 16 | block];
+    if (fail_write && fail_write->bank == bank_ && fail_write->block == block && fail_write->nth == nth) {
+        return false;
+    }
     if (block_zero_read_only && offset < pak_image::kBlock) {
         return true;
     }

@@ -275,13 +275,13 @@ uint32_t reserve_chain(uint8_t* rdram, xlate_context* ctx, const StackFrame& sta
             start = link;
         } else {
             set_table_entry(rdram, run.table, run.stop, link);
-            if (!same_bank) {
-                r = write_table(rdram, ctx, handle, run.table, run.bank);
-                if (r != kOk) {
-                    return r;
-                }
-                std::swap(run.table, run.spare);
+            r = same_bank ? kOk : write_table(rdram, ctx, handle, run.table, run.bank);
+            if (r != kOk) {
+                return r;
             }
+        }
+        if (!same_bank) {
+            std::swap(run.table, run.spare); // this bank's table holds the run now
         }
         run.taken = true;
         run.bank = bank;
