@@ -136,6 +136,8 @@ TEST_F(ApplicationTest, SampleCountRebuildsOnlyWithSampleLocations) {
     const_cast<strata::RenderDeviceCapabilities&>(app->device->getCapabilities()).sampleLocations = true;
     app->state->lastWorkloadId = 7;
     app->state->lastPresentId = 5;
+    RenderTargetManager& targets = *app->sharedResources->renderTargetManager;
+    targets.get({0x100000, 320, 2, 1});
     app->rebuildForSampleCount();
     EXPECT_EQ(app->workloadQueue->lastWaitedId, 7u);
     EXPECT_EQ(app->presentQueue->lastWaitedId, 5u);
@@ -147,7 +149,8 @@ TEST_F(ApplicationTest, SampleCountRebuildsOnlyWithSampleLocations) {
     EXPECT_TRUE(app->rasterShaderCache->multisampling.sampleLocationsEnabled);
     EXPECT_TRUE(app->sharedResources->presentFrames[0].stopped);
     EXPECT_TRUE(app->sharedResources->presentFrames[1].stopped);
-    EXPECT_EQ(app->sharedResources->renderTargetManager->destroyAllCalls, 1u);
+    EXPECT_TRUE(targets.targets.empty());
+    EXPECT_TRUE(targets.multisampling.sampleLocationsEnabled);
     EXPECT_EQ(app->workloadQueue->sampleCountResets, 1u);
     EXPECT_EQ(app->state->multisamplingUpdates, 1u);
     EXPECT_EQ(app->rasterShaderCache->shaderUber->joins, 1u);

@@ -1,6 +1,6 @@
 // What the application reaches of the display-list State, the raster shader
-// cache, the texture cache, the workload and present queues, the render
-// targets and the inspector, while those parts are written elsewhere. Each
+// cache, the texture cache, the workload and present queues and the
+// inspector, while those parts are written elsewhere. Each
 // type carries the real one's construction and set-up signatures and the
 // fields the application touches, so the real type replaces it unchanged.
 // None of them draws: the State keeps what the interpreter needs and counts
@@ -16,6 +16,7 @@
 
 #include "glint/interpreter_state.h"
 #include "glint/multisampling.h"
+#include "glint/render_target_manager.h"
 #include "strata/render_interface.h"
 
 namespace Glint {
@@ -50,22 +51,6 @@ struct VIRegisters {
     uint32_t yScale = 0;
 
     bool operator==(const VIRegisters&) const = default;
-};
-
-struct RenderTarget {
-    static strata::RenderFormat colorBufferFormat(bool usesHDR);
-    static strata::RenderFormat depthBufferFormat();
-};
-
-class RenderTargetManager {
-public:
-    void setMultisampling(const Multisampling& value) { multisampling = value; }
-    void setUsesHDR(bool value) { usesHDR = value; }
-    void destroyAll() { ++destroyAllCalls; }
-
-    Multisampling multisampling;
-    bool usesHDR = false;
-    uint32_t destroyAllCalls = 0;
 };
 
 class FramebufferManager {};

@@ -23,6 +23,7 @@ namespace Glint {
 
 class ShaderLibrary;
 struct FramebufferChange;
+struct PipelineEntry;
 struct RenderWorker;
 
 class RenderTarget {
@@ -140,6 +141,9 @@ private:
                                                          const char* name, bool withAddress) const;
     // The framebuffer object of the main texture (with the dummy for depth).
     bool ensureFramebuffer(RenderWorker* worker);
+    // drawFromTexture with the pipeline chosen by the caller.
+    void drawTexture(RenderWorker* worker, const PipelineEntry& entry, const TextureCopyDescriptorSet* descriptorSet,
+                     uint32_t x, uint32_t y, uint32_t width, uint32_t height);
 };
 
 } // namespace Glint

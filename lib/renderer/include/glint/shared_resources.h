@@ -20,6 +20,7 @@
 
 #include "glint/application_seams.h"
 #include "glint/emulator_configuration.h"
+#include "glint/render_target_sizing.h"
 #include "glint/user_configuration.h"
 
 namespace Glint {
@@ -29,12 +30,6 @@ struct PresentFrames {
     uint32_t readyCount = 0;
     uint32_t frameCount = 0;
     bool stopped = false;
-};
-
-struct ResolutionScale {
-    float x = 1.0f;
-    float y = 1.0f;
-    uint8_t reserved[8] = {};
 };
 
 struct SharedResources {

@@ -7,14 +7,6 @@
 
 namespace Glint {
 
-strata::RenderFormat RenderTarget::colorBufferFormat(bool usesHDR) {
-    return usesHDR ? strata::RenderFormat::R16G16B16A16_UNORM : strata::RenderFormat::R8G8B8A8_UNORM;
-}
-
-strata::RenderFormat RenderTarget::depthBufferFormat() {
-    return strata::RenderFormat::D32_FLOAT;
-}
-
 RasterShaderCache::RasterShaderCache(uint32_t compileThreadCount, uint32_t uberThreadCount)
     : compileThreadCount(compileThreadCount), uberThreadCount(uberThreadCount) {}
 
