@@ -567,6 +567,49 @@ TEST_F(RenderTargetTest, FourSampleTargetsResolveWithTheDeviceAndWithTheShader) 
     }
 }
 
+TEST_F(RenderTargetTest, FourSampleCopiesGoThroughTheMultisampledPipelines) {
+    const std::unique_ptr<ShaderLibrary> library4 = makeLibrary(4);
+    const uint32_t w = 8, h = 4;
+    const std::vector<uint32_t> words = depthWords(w * h);
+    FramebufferChangePool pool;
+    FramebufferChange& change = pool.use(worker_.get(), true, w, h, false);
+    std::vector<float> values(size_t(change.width) * change.height, 0.0f);
+    std::vector<uint8_t> written(values.size(), 0);
+    for (uint32_t i = 0; i < w * h; i++) {
+        values[(i / w) * change.width + i % w] = depthOfWord(words[i]);
+        written[(i / w) * change.width + i % w] = 1;
+    }
+    upload(change.valueTexture.get(), RenderFormat::R32_FLOAT, change.width, change.height, values.data());
+    upload(change.booleanTexture.get(), RenderFormat::R8_UINT, change.width, change.height, written.data());
+
+    // Depth drawn from changes, to colour, back to depth and to colour again,
+    // every target with four samples; the colours resolve for reading.
+    RenderTarget depth(0x200000, RenderTarget::kDepth, samples(4), false);
+    RenderTarget color(0x100000, RenderTarget::kColor, samples(4), false);
+    RenderTarget depthAgain(0x200000, RenderTarget::kDepth, samples(4), false);
+    RenderTarget colorAgain(0x100000, RenderTarget::kColor, samples(4), false);
+    for (RenderTarget* target : {&depth, &color, &depthAgain, &colorAgain}) {
+        target->resize(worker_.get(), w, h);
+    }
+    record([&] {
+        depth.clearDepthTarget(worker_.get());
+        depth.copyFromChanges(worker_.get(), change, w, h, 0, library4.get());
+        color.copyFromTarget(worker_.get(), &depth, 0, 0, w, h, library4.get());
+        depthAgain.copyFromTarget(worker_.get(), &color, 0, 0, w, h, library4.get());
+        colorAgain.copyFromTarget(worker_.get(), &depthAgain, 0, 0, w, h, library4.get());
+        color.resolveTarget(worker_.get(), library4.get());
+        colorAgain.resolveTarget(worker_.get(), library4.get());
+    });
+    for (RenderTarget* target : {&color, &colorAgain}) {
+        const std::vector<uint8_t> pixels =
+            read<uint8_t>(target->resolvedTexture.get(), RenderFormat::R8G8B8A8_UNORM, w, h);
+        for (uint32_t i = 0; i < w * h; i++) {
+            EXPECT_EQ(float4ToRGBA16(unorm8(pixels, i), 0, false), words[i])
+                << (target == &color ? "first" : "second") << " colour, pixel " << i;
+        }
+    }
+}
+
 TEST_F(RenderTargetTest, SingleSampleTargetsNeedNoResolveAndCopyThroughTheTextureCopy) {
     FramebufferChangePool pool;
     FramebufferChange& change = colorChange(pool, 4, 4, {});
