@@ -44,6 +44,8 @@ class Letters:
     def layer(self, char):
         layer = self.face[ord(char)].foreground.dup()
         layer.is_quadratic = False
+        # Variable outlines overlap; the union keeps the counters open.
+        layer.removeOverlap()
         return layer, self.face[ord(char)].width
 
     def width(self, text):
@@ -141,9 +143,12 @@ STICK_AXES = {
 TRIGGERS = {0x2196: ("LT", True), 0x2197: ("RT", True), 0x21DC: ("LT", False), 0x21DD: ("RT", False)}
 
 
+ADVANCES = {}
+
+
 def new_glyph(font, code_point, width):
     glyph = font.createChar(code_point, "uni%04X" % code_point)
-    glyph.width = width
+    ADVANCES[glyph.glyphname] = width
     return glyph
 
 
@@ -213,7 +218,7 @@ def build(font, letters):
         pen = g.glyphPen()
         cross(pen, SQUARE / 2, CENTRE_Y, 430, 150)
         offset = {"right": (260, 0), "left": (-260, 0), "up": (0, 260), "down": (0, -260)}[direction]
-        triangle(pen, SQUARE / 2 + offset[0], CENTRE_Y + offset[1], 70, direction)
+        triangle(pen, SQUARE / 2 + offset[0], CENTRE_Y + offset[1], 95, direction)
     for code_point, (stick, direction) in STICK_AXES.items():
         g = new_glyph(font, code_point, SQUARE)
         pen = g.glyphPen()
@@ -264,13 +269,21 @@ def main():
     font.copyright = "Drawn for this program; letters from Inter (SIL Open Font Licence 1.1)"
     font.version = "1.0"
     notdef = font.createChar(-1, ".notdef")
-    notdef.width = 600
-    rounded_rect(notdef.glyphPen(), 60, 0, 540, 700, 0)
+    ADVANCES[".notdef"] = 600
+    pen = notdef.glyphPen()
+    rounded_rect(pen, 60, 0, 540, 700, 0)
+    rounded_rect(pen, 60 + STROKE, STROKE, 540 - STROKE, 700 - STROKE, 0)
+    pen = None
     build(font, Letters(args.letters))
+    # The shapes nest without touching: outer contours clockwise, each
+    # contour inside one the other way.
     for glyph in font.glyphs():
-        glyph.removeOverlap()
         glyph.correctDirection()
         glyph.round()
+    # Drawing with a pen resets the advance, so advances are set last (and
+    # the empty space glyph only counts once it has one).
+    for name, width in ADVANCES.items():
+        font[name].width = width
     os.makedirs(os.path.dirname(os.path.abspath(args.output)), exist_ok=True)
     font.generate(args.output, flags=("opentype",))
 

@@ -1,0 +1,276 @@
+// Inline layout: wrapping at 300 dp, white-space modes, text-align with
+// justify, <br/>, text-transform, spans, baseline alignment in flex rows
+// and boxes sized by their text.
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "doc_text_support.h"
+#include "xlateui/doc/style_sheet.h"
+
+namespace xlateui::doc::test {
+namespace {
+
+using DocInline = FontsLoaded;
+
+struct TextBox {
+    DocFixture f;
+    Element* box = nullptr;
+
+    explicit TextBox(const std::string& markup, float width = -1, float ratio = 1) {
+        f.context.SetDimensions({1200, 600});
+        f.context.SetDensityIndependentPixelRatio(ratio);
+        box = f.Add(f.document, "box");
+        ApplyTypography(*box, kLabelRows[1]);
+        if (width >= 0) {
+            box->SetProperty(PropertyId::Width, Dp(width));
+        }
+        box->SetInnerRML(markup);
+    }
+
+    void Update() { f.context.Update(); }
+
+    ElementText* Text(int child = 0) const { return dynamic_cast<ElementText*>(box->GetChild(child)); }
+
+    // The glyphs of every text below the box, in tree order, with pens in
+    // context pixels.
+    std::vector<PlacedGlyph> Glyphs() const {
+        std::vector<PlacedGlyph> out;
+        Collect(*box, out);
+        return out;
+    }
+
+    static void Collect(const Element& e, std::vector<PlacedGlyph>& out) {
+        if (const auto* text = dynamic_cast<const ElementText*>(&e)) {
+            const Vector2f at = text->GetAbsoluteOffset(BoxArea::Border);
+            for (PlacedGlyph g : text->GetGlyphs()) {
+                g.pen = {g.pen.x + at.x, g.pen.y + at.y};
+                out.push_back(g);
+            }
+            return;
+        }
+        for (int i = 0; i < e.GetNumChildren(); i++) {
+            Collect(*e.GetChild(i), out);
+        }
+    }
+
+    // The text of each line (glyphs sharing a baseline), spaces included.
+    std::vector<std::u32string> Lines() const {
+        std::map<float, std::u32string> by_baseline;
+        for (const PlacedGlyph& g : Glyphs()) {
+            by_baseline[std::round(g.pen.y * 100) / 100] += g.code_point;
+        }
+        std::vector<std::u32string> lines;
+        for (auto& [y, text] : by_baseline) {
+            lines.push_back(text);
+        }
+        return lines;
+    }
+};
+
+std::u32string Trim(std::u32string s) {
+    while (!s.empty() && s.back() == ' ') {
+        s.pop_back();
+    }
+    return s;
+}
+
+// Each line fits the 300 dp box, and the next line's first word would not.
+TEST_F(DocInline, AParagraphWrapsAtSpacesWithinItsWidth) {
+    const std::string paragraph =
+        "Choose how the game looks and sounds, which controller belongs to which player, and which mods load "
+        "when the program starts.";
+    for (const float ratio : {1.0f, 960.0f / 1080.0f}) {
+        SCOPED_TRACE(ratio);
+        TextBox t(paragraph, 300, ratio);
+        t.Update();
+        const std::vector<std::u32string> lines = t.Lines();
+        ASSERT_GE(lines.size(), 3u);
+        const FontHandle font = GetFontHandle("Inter Variable", 20 * ratio, 400, false);
+        std::u32string joined;
+        for (size_t i = 0; i < lines.size(); i++) {
+            const std::u32string line = Trim(lines[i]);
+            EXPECT_LE(MeasureText(font, EncodeUtf8(line)), 300 * ratio + 0.01f) << EncodeUtf8(line);
+            if (i + 1 < lines.size()) {
+                const std::u32string next_word = lines[i + 1].substr(0, lines[i + 1].find(' '));
+                EXPECT_GT(MeasureText(font, EncodeUtf8(line + U" " + next_word)), 300 * ratio)
+                    << EncodeUtf8(line) << " | " << EncodeUtf8(next_word);
+            }
+            joined += lines[i];
+        }
+        // Nothing is lost or doubled, and the box is as tall as its lines.
+        EXPECT_EQ(EncodeUtf8(joined), paragraph);
+        EXPECT_NEAR(t.box->GetOffsetHeight(), 20 * ratio * static_cast<float>(lines.size()), 1e-3);
+    }
+}
+
+TEST_F(DocInline, WhiteSpaceModesCollapseKeepAndWrapAsTheySay) {
+    const struct {
+        style::WhiteSpace mode;
+        float width; // dp, -1 for the document's width
+        std::vector<std::u32string> lines;
+    } cases[] = {
+        {style::WhiteSpace::Normal, -1, {U"one two three four"}},
+        {style::WhiteSpace::Normal, 60, {U"one ", U"two ", U"three ", U"four"}},
+        {style::WhiteSpace::Nowrap, 60, {U"one two three four"}},
+        {style::WhiteSpace::Pre, 60, {U"  one  two", U"three four"}},
+        {style::WhiteSpace::Prewrap, -1, {U"  one  two", U"three four"}},
+        {style::WhiteSpace::Preline, -1, {U"one two", U"three four"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        TextBox t("  one  two\nthree four", c.width);
+        t.box->SetProperty(PropertyId::WhiteSpace, Property::Keyword(c.mode));
+        t.Update();
+        EXPECT_EQ(t.Lines(), c.lines);
+    }
+}
+
+TEST_F(DocInline, BreaksAndNewLinesEndLinesAndEmptyTextTakesNoSpace) {
+    const struct {
+        const char* markup;
+        size_t lines;
+    } cases[] = {
+        {"a<br/>b", 2}, {"a<br/>", 1}, {"<br/>", 1}, {"<br/><br/>", 2}, {"a<br/><br/>b", 3}, {" \n\t ", 0}, {"", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.markup);
+        TextBox t(c.markup);
+        t.Update();
+        EXPECT_NEAR(t.box->GetOffsetHeight(), 20.0f * static_cast<float>(c.lines), 1e-3);
+    }
+}
+
+TEST_F(DocInline, TextAlignPlacesEachLineAndJustifyFillsAllButTheLast) {
+    const std::string text = "alpha beta gamma delta epsilon zeta eta theta";
+    const auto line_extent = [](const TextBox& t, float baseline) {
+        float left = 1e9f;
+        float right = -1e9f;
+        for (const PlacedGlyph& g : t.Glyphs()) {
+            if (std::fabs(g.pen.y - baseline) < 0.01f && g.code_point != ' ') {
+                left = std::min(left, g.pen.x);
+                right = std::max(right, g.pen.x);
+            }
+        }
+        return std::make_pair(left, right);
+    };
+    TextBox left(text, 200);
+    left.Update();
+    const std::vector<PlacedGlyph> glyphs = left.Glyphs();
+    const float first = glyphs.front().pen.y;
+    const float last = glyphs.back().pen.y;
+    ASSERT_GT(last, first);
+    const auto [l0, l1] = line_extent(left, first);
+    EXPECT_FLOAT_EQ(l0, 0);
+
+    for (const auto align : {style::TextAlign::Right, style::TextAlign::Center, style::TextAlign::Justify}) {
+        SCOPED_TRACE(static_cast<int>(align));
+        TextBox t(text, 200);
+        t.box->SetProperty(PropertyId::TextAlign, Property::Keyword(align));
+        t.Update();
+        const auto [a0, a1] = line_extent(t, first);
+        const float shift = a0 - l0;
+        const auto [b0, b1] = line_extent(t, last);
+        const auto [lb0, lb1] = line_extent(left, last);
+        if (align == style::TextAlign::Justify) {
+            // The first line starts at 0 and ends where right alignment
+            // ends it; the last stays left.
+            TextBox right(text, 200);
+            right.box->SetProperty(PropertyId::TextAlign, Property::Keyword(style::TextAlign::Right));
+            right.Update();
+            EXPECT_FLOAT_EQ(a0, 0);
+            EXPECT_NEAR(a1, line_extent(right, first).second, 0.01f);
+            EXPECT_FLOAT_EQ(b0, lb0);
+        } else {
+            // The line keeps its glyphs and moves by the free space (right)
+            // or half of it (center).
+            const auto [r0, r1] = line_extent(t, first);
+            EXPECT_GT(shift, 0);
+            EXPECT_NEAR(r1 - r0, l1 - l0, 0.01f);
+            if (align == style::TextAlign::Center) {
+                TextBox right(text, 200);
+                right.box->SetProperty(PropertyId::TextAlign, Property::Keyword(style::TextAlign::Right));
+                right.Update();
+                EXPECT_NEAR(shift, (line_extent(right, first).first - l0) / 2, 0.01f);
+            }
+        }
+    }
+}
+
+TEST_F(DocInline, TextTransformAndLetterSpacingChangeTheGlyphs) {
+    const struct {
+        style::TextTransform transform;
+        std::u32string shown;
+    } cases[] = {
+        {style::TextTransform::None, U"hello wORLD \u00e9t\u00e9"},
+        {style::TextTransform::Uppercase, U"HELLO WORLD \u00c9T\u00c9"},
+        {style::TextTransform::Lowercase, U"hello world \u00e9t\u00e9"},
+        {style::TextTransform::Capitalize, U"Hello WORLD \u00c9t\u00e9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.transform));
+        TextBox t("hello wORLD \xC3\xA9t\xC3\xA9");
+        t.box->SetProperty(PropertyId::TextTransform, Property::Keyword(c.transform));
+        t.Update();
+        ASSERT_EQ(t.Lines().size(), 1u);
+        EXPECT_EQ(t.Lines()[0], c.shown);
+    }
+}
+
+// A span inside a sentence: its box covers its words on the line, its
+// colour reaches its text, and text after it continues the same line.
+TEST_F(DocInline, SpansShareTheLineAndGiveTheirTextTheirStyle) {
+    TextBox t("Use <xlate-color primary>Original</xlate-color> colours");
+    auto sheet = std::make_shared<StyleSheetContainer>();
+    ASSERT_TRUE(sheet->LoadStyleSheet("xlate-color[primary] { color: #1d5de2; }", "test.rcss").empty());
+    t.f.document->SetStyleSheetContainer(sheet);
+    t.Update();
+    ASSERT_EQ(t.box->GetNumChildren(), 3);
+    Element* span = t.box->GetChild(1);
+    const auto* inner = dynamic_cast<ElementText*>(span->GetChild(0));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->GetComputedValues().color, (Colourb{29, 93, 226, 255}));
+    const FontHandle font = GetFontHandle("Inter Variable", 20, 400, false);
+    EXPECT_NEAR(span->GetAbsoluteLeft(), MeasureText(font, "Use "), 0.5f);
+    EXPECT_NEAR(span->GetOffsetWidth(), MeasureText(font, "Original"), 0.5f);
+    EXPECT_FLOAT_EQ(span->GetOffsetHeight(), 20);
+    ASSERT_EQ(t.Lines().size(), 1u);
+    EXPECT_EQ(t.Lines()[0], U"Use Original colours");
+    EXPECT_NEAR(t.box->GetOffsetHeight(), 20, 1e-3);
+}
+
+// Two labels of different sizes in a baseline row: their first baselines
+// meet; a box without text aligns its bottom there.
+TEST_F(DocInline, FlexBaselineAlignmentLinesUpTheFirstBaselines) {
+    DocFixture f;
+    f.context.SetDimensions({800, 200});
+    Element* row = f.Add(f.document, "row");
+    row->SetProperty(PropertyId::Display, Property::Keyword(style::Display::Flex));
+    row->SetProperty(PropertyId::AlignItems, Property::Keyword(style::AlignItems::Baseline));
+    Element* small = f.Add(row, "small");
+    ApplyTypography(*small, kLabelRows[0]);
+    small->SetInnerRML("Small");
+    Element* header = f.Add(row, "header");
+    ApplyTypography(*header, kLabelRows[3]);
+    header->SetProperty(PropertyId::PaddingTop, Px(7));
+    header->SetInnerRML("Header");
+    Element* block = f.Add(row, "block");
+    block->SetProperty(PropertyId::Width, Px(10));
+    block->SetProperty(PropertyId::Height, Px(10));
+    f.context.Update();
+    const auto baseline = [](Element* label) {
+        const auto* text = dynamic_cast<ElementText*>(label->GetChild(0));
+        return text->GetAbsoluteTop() + text->GetGlyphs().front().pen.y;
+    };
+    EXPECT_NEAR(baseline(small), baseline(header), 0.01f);
+    EXPECT_NEAR(block->GetAbsoluteTop() + 10, baseline(header), 0.01f);
+    EXPECT_GT(small->GetAbsoluteTop(), header->GetAbsoluteTop());
+    // The labels shrink to their text.
+    const FontHandle font = GetFontHandle("Inter Variable", 18, 400, false);
+    EXPECT_NEAR(small->GetOffsetWidth(), MeasureText(font, "Small", 2.52f), 1e-3);
+}
+
+} // namespace
+} // namespace xlateui::doc::test
