@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -20,6 +21,8 @@
 #include "platform/platform.h"
 #include "startup.h"
 #include "xlate/mod_exports.h"
+#include "xlate/mod_system.h"
+#include "xlate/mods/mod_context_system.h"
 #include "xlate/runtime.h"
 #include "xlateui/input.h"
 #include "xlateui/input_players.h"
@@ -45,6 +48,8 @@ int main(int argc, char** argv) {
     brx::start_audio_output();
     brx::load_controller_database(xlateui::get_program_folder_path());
 
+    // Before the game's registration, which names the game to the mod system.
+    xlate::mods::set_mod_system(&xlate::mods::program_mod_system());
     brx::register_game();
     brx::code::register_code_tables();
     // The program exports no patch functions and names no game events.
@@ -87,5 +92,11 @@ int main(int argc, char** argv) {
     xlate::start(brx::project_version(), kestrel::kNoWindow, r.rsp, r.renderer, r.audio, r.input, r.gfx, r.events,
                  r.errors, r.threads);
     std::fprintf(stderr, "[brx] xlate::start returned\n");
+    // A thread still running reaches no mods from here on; the context itself
+    // ends with the process, writing a pending "mods.json" first.
+    {
+        const std::lock_guard lock(xlate::mods::mod_context_mutex());
+        xlate::mods::set_mod_system(nullptr);
+    }
     return 0;
 }

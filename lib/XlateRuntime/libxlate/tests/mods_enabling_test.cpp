@@ -98,7 +98,7 @@ TEST_F(ModEnabling, Closures) {
         {"enable O, only optional elsewhere", "o", true, {"o"}, {}},
     };
     for (const Step& s : steps) {
-        context_.enable_mod(s.id, s.enable);
+        context_.enable_mod(s.id, s.enable, false);
         EXPECT_EQ(enabled(all), s.enabled) << s.name;
         EXPECT_EQ(auto_enabled(all), s.auto_enabled) << s.name;
     }
@@ -108,7 +108,7 @@ TEST_F(ModEnabling, Closures) {
 TEST_F(ModEnabling, FlaggedModIsNotEnabled) {
     add("p");
     context_.set_flagged_mod("p", {ModBlockReason::ModFaulty, Version(-1, -1, -1)});
-    context_.enable_mod("p", true);
+    context_.enable_mod("p", true, false);
     EXPECT_FALSE(context_.is_mod_enabled("p"));
 }
 

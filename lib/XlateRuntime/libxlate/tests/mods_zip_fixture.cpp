@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "testsupport/files.h"
 
 namespace xlate::mods::test {
@@ -120,6 +122,16 @@ void set_declared_size(const fs::path& path, const std::string& entry_name, uint
 std::string manifest_json(const std::string& id, const std::string& extra) {
     return R"({"game_id": "virudevevuviv", "id": ")" + id + R"(", "display_name": "Mod )" + id +
            R"(", "version": "1.2.3", "authors": ["A"], "minimum_xlate_version": "0.1.0")" + extra + "}";
+}
+
+void open_folder_mod(ModContext& context, const std::filesystem::path& mods_dir, const std::string& id,
+                     const std::string& extra) {
+    const std::filesystem::path folder = mods_dir / id;
+    std::filesystem::create_directories(folder);
+    xlate::test::write_text(folder / "mod.json", manifest_json(id, extra));
+    std::string detail;
+    const ModOpenError error = context.open_loose_mod(folder, detail, {}, true);
+    EXPECT_EQ(error, ModOpenError::Good) << id << ": " << detail;
 }
 
 } // namespace xlate::mods::test

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "xlate/mods/mod_context.h"
+
 namespace xlate::mods::test {
 
 struct ZipMember {
@@ -30,5 +32,9 @@ void zip_folder(const std::filesystem::path& folder, const std::filesystem::path
 void set_declared_size(const std::filesystem::path& path, const std::string& entry_name, uint32_t size);
 // A "mod.json" for the registered game, with extra members spliced in.
 std::string manifest_json(const std::string& id, const std::string& extra = {});
+// Writes the folder mod "<mods_dir>/<id>" with manifest_json(id, extra) and
+// opens it at once, so mod indices follow the calls; a failure fails the test.
+void open_folder_mod(ModContext& context, const std::filesystem::path& mods_dir, const std::string& id,
+                     const std::string& extra = {});
 
 } // namespace xlate::mods::test

@@ -25,35 +25,45 @@ void ModContext::add_dependencies(const std::string& mod_id, std::unordered_set<
     }
 }
 
-void ModContext::enable_mod(const std::string& mod_id, bool enabled) {
-    const std::lock_guard lock(mod_list_mutex_);
-    const auto found = mod_ids_.find(mod_id);
-    if (found == mod_ids_.end() || is_mod_version_blocked(mod_id, mods_[found->second]->manifest.version)) {
-        return;
-    }
-    if (enabled) {
-        if (enabled_.insert(mod_id).second) {
-            add_dependencies(mod_id, auto_enabled_);
+void ModContext::enable_mod(const std::string& mod_id, bool enabled, bool save) {
+    {
+        const std::lock_guard lock(mod_list_mutex_);
+        const auto found = mod_ids_.find(mod_id);
+        if (found == mod_ids_.end() || is_mod_version_blocked(mod_id, mods_[found->second]->manifest.version)) {
+            return;
         }
-        return;
+        if (enabled) {
+            if (enabled_.insert(mod_id).second) {
+                add_dependencies(mod_id, auto_enabled_);
+            }
+        } else if (enabled_.erase(mod_id) != 0) {
+            std::unordered_set<std::string> rebuilt;
+            for (const std::string& id : enabled_) {
+                add_dependencies(id, rebuilt);
+            }
+            auto_enabled_ = std::move(rebuilt);
+        }
     }
-    if (enabled_.erase(mod_id) == 0) {
-        return;
+    // Also when nothing changed: the menu's toggle always saves.
+    if (save) {
+        config_queue_->send(ModConfigQueueSave{});
     }
-    std::unordered_set<std::string> rebuilt;
-    for (const std::string& id : enabled_) {
-        add_dependencies(id, rebuilt);
-    }
-    auto_enabled_ = std::move(rebuilt);
 }
 
 void ModContext::set_mod_index(const std::string& mod_game_id, const std::string& mod_id, std::size_t position) {
-    const std::lock_guard lock(mod_list_mutex_);
-    const auto found = mod_ids_.find(mod_id);
-    if (found == mod_ids_.end()) {
-        return;
+    {
+        const std::lock_guard lock(mod_list_mutex_);
+        const auto found = mod_ids_.find(mod_id);
+        if (found == mod_ids_.end()) {
+            return;
+        }
+        move_in_load_order(mod_game_id, found->second, position);
     }
-    const std::size_t moved = found->second;
+    // Also when the mod stayed where it was.
+    config_queue_->send(ModConfigQueueSave{});
+}
+
+void ModContext::move_in_load_order(const std::string& mod_game_id, std::size_t moved, std::size_t position) {
     const auto game = games_.find(mod_game_id);
     const auto of_game = [&](std::size_t index) {
         if (mod_game_id.empty()) {

@@ -32,12 +32,6 @@ void fill_default_manifest(ModManifest& manifest, const std::unordered_map<std::
 
 } // namespace
 
-ModContext::ModContext() {
-    register_content_type({"mod_syms.bin"});
-    register_content_type({"patch.bps"});
-    register_container(".xlm", ModContainer{{}, true});
-}
-
 std::size_t ModContext::register_game(const std::string& mod_game_id) {
     return games_.emplace(mod_game_id, games_.size()).first->second;
 }
@@ -194,6 +188,7 @@ void ModContext::close_mods() {
     opened_ids_.clear();
     enabled_.clear();
     auto_enabled_.clear();
+    config_applied_ = false;
 }
 
 std::size_t ModContext::mod_count() const {

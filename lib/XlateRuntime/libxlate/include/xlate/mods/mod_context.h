@@ -1,9 +1,18 @@
 // The mod context: the opened mods and what opening a mod consults (the
 // registered games, content types and containers, and the ids opened since
-// the mods were last closed). Opening runs under the runtime's mod-context
-// mutex; the mod list has a mutex of its own.
+// the mods were last closed), the enabled sets, the load order and the
+// mod-config thread that keeps "mods.json".
+//
+// Threads and locks: the callers hold the runtime's mod-context mutex; the
+// context's mod-list mutex guards the mods, their ids and file names, the load
+// order, the enabled sets, the latest game mode and the two paths; its
+// settings mutex guards a mod's option values read for the mod API. Lock
+// order: mod-context mutex, mod-list mutex, settings mutex. The mod-list mutex
+// is not recursive. The mod-config thread (unnamed) takes the mod-list mutex
+// only to copy what it writes.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -12,9 +21,13 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 #include <vector>
+
+#include <concurrentqueue/blockingconcurrentqueue.h>
 
 #include "xlate/config_store.h"
 #include "xlate/mod_system.h"
@@ -62,11 +75,41 @@ struct ModHandle {
     std::vector<char> thumbnail;
 };
 
+// ---- Requests to the mod-config thread
+struct ModConfigQueueSave {};         // write "mods.json"
+struct ModConfigSetLatestGamemode {}; // the same; the value is in the context
+struct ModConfigListApplied {};       // a scan's mods have their "mods.json" state again
+struct ModConfigQueueEnd {};          // end the thread, writing a pending request first
+using ModConfigQueueItem =
+    std::variant<ModConfigQueueSave, ModConfigSetLatestGamemode, ModConfigListApplied, ModConfigQueueEnd>;
+
+// "mods.json" is written once no request came for this long.
+inline constexpr std::chrono::milliseconds kModConfigWriteDelay{1000};
+
+// The mod-config thread's requests: any thread sends, the thread alone takes.
+// Tests replace both to run the waits on a clock of their own.
+class ModConfigQueue {
+public:
+    virtual ~ModConfigQueue() = default;
+    virtual void send(const ModConfigQueueItem& item);
+    // The next request, waiting at most `timeout` (none: without limit);
+    // false when the time passed first.
+    virtual bool take(ModConfigQueueItem& item, std::optional<std::chrono::milliseconds> timeout);
+
+protected:
+    moodycamel::BlockingConcurrentQueue<ModConfigQueueItem> queue_;
+};
+
 class ModContext {
 public:
     // Registers the content types "mod_syms.bin" and "patch.bps" and the
-    // container ".xlm" (no restriction, manifest required).
-    ModContext();
+    // container ".xlm" (no restriction, manifest required), then starts the
+    // mod-config thread on `queue` (null: the real one).
+    explicit ModContext(std::unique_ptr<ModConfigQueue> queue = nullptr);
+    // Ends the mod-config thread, which first writes a pending request.
+    ~ModContext();
+    ModContext(const ModContext&) = delete;
+    ModContext& operator=(const ModContext&) = delete;
 
     // Index of the game; a second registration of one id keeps its index.
     std::size_t register_game(const std::string& mod_game_id);
@@ -77,10 +120,10 @@ public:
     // extension holding a point, or one registered before. Without its point.
     bool register_container_type(const std::string& extension, const std::vector<std::size_t>& content_types,
                                  bool requires_manifest);
-    void set_mods_config_path(const std::filesystem::path& path) { mods_config_path_ = path; }
-    void set_mod_config_directory(const std::filesystem::path& path) { mod_config_directory_ = path; }
-    const std::filesystem::path& mods_config_path() const { return mods_config_path_; }
-    const std::filesystem::path& mod_config_directory() const { return mod_config_directory_; }
+    void set_mods_config_path(const std::filesystem::path& path);
+    void set_mod_config_directory(const std::filesystem::path& path);
+    std::filesystem::path mods_config_path() const;
+    std::filesystem::path mod_config_directory() const;
     // Bytes stay alive while any mod may be opened from them.
     void register_embedded_mod(const std::string& mod_id, std::span<const uint8_t> bytes);
 
@@ -103,7 +146,9 @@ public:
     // Takes the mod-list mutex; the new mod goes last in the load order.
     void add_mod(ModManifest&& manifest, std::unique_ptr<config::Config> config, std::vector<std::size_t> game_indices,
                  std::vector<std::size_t> content_types, std::vector<char> thumbnail);
-    // Destroys the opened mods and forgets the opened ids.
+    // Destroys the opened mods and forgets the opened ids and enabled sets.
+    // Until "mods.json" is applied again the mod-config thread writes
+    // nothing: the emptied lists would replace the user's choices.
     void close_mods();
 
     // Closes every mod, then opens the folder's mods in directory order,
@@ -137,11 +182,31 @@ public:
 
     // Enabling adds the required dependencies, depth first, to the
     // auto-enabled set; disabling rebuilds that set from the enabled mods.
-    // An id that is not opened, or is flagged at its version, changes nothing.
-    void enable_mod(const std::string& mod_id, bool enabled);
+    // An id that is not opened, or is flagged at its version, changes nothing
+    // and saves nothing; otherwise `save` asks for a write of "mods.json".
+    void enable_mod(const std::string& mod_id, bool enabled, bool save);
     // Moves the mod to `position` counted among the game's mods (every mod for
-    // an empty id); past their end it goes last in the whole order.
+    // an empty id); past their end it goes last in the whole order. Asks for a
+    // write of "mods.json" unless the id is not opened.
     void set_mod_index(const std::string& mod_game_id, const std::string& mod_id, std::size_t position);
+
+    // ---- "mods.json"
+    // Reads the file at the mods config path and applies it to the opened
+    // mods: the listed ones go last in the file's order, the others first in
+    // scan order; the listed enabled ones and the unlisted ones enabled by
+    // default are enabled. Runs right after a scan, with no other caller.
+    void load_mods_config();
+    // False, outputs untouched, when neither the file nor its ".bak" copy is
+    // one JSON object; a broken file is moved aside so no write destroys it.
+    static bool read_mods_config(const std::filesystem::path& file, std::string& latest_game_mode,
+                                 std::unordered_set<std::string>& enabled, std::vector<std::string>& order);
+    // True when the new file is in place.
+    static bool write_mods_config(const std::filesystem::path& file, const std::string& latest_game_mode,
+                                  const std::unordered_set<std::string>& enabled,
+                                  const std::vector<std::string>& order);
+    // "" is the game's own mode. Asks for a write of "mods.json".
+    void set_latest_game_mode(const std::string& game_mode_id);
+    std::string get_latest_game_mode() const;
 
     // The flagged list; nothing in this program adds entries.
     void set_flagged_mod(const std::string& mod_id, const FlaggedMod& entry) { flagged_[mod_id] = entry; }
@@ -157,6 +222,11 @@ public:
 private:
     // Under the mod-list mutex.
     void add_dependencies(const std::string& mod_id, std::unordered_set<std::string>& auto_enabled) const;
+    void move_in_load_order(const std::string& mod_game_id, std::size_t moved, std::size_t position);
+    void config_thread();
+    // Writes "mods.json" from copies taken under the mod-list mutex; false,
+    // writing nothing, while the opened mods lack their file state.
+    bool write_current_config();
 
     std::vector<ModContentType> content_types_;
     std::unordered_map<std::string, std::size_t> games_;
@@ -175,7 +245,14 @@ private:
     std::unordered_map<std::string, std::size_t> loading_ids_;
     std::filesystem::path mods_config_path_;
     std::filesystem::path mod_config_directory_;
+    std::string latest_game_mode_;
+    // "mods.json" was applied since the mods were last closed.
+    bool config_applied_ = false;
     mutable std::mutex settings_mutex_;
+
+    std::unique_ptr<ModConfigQueue> config_queue_;
+    // Last: starts once everything it reads is built.
+    std::thread config_thread_;
 };
 
 } // namespace xlate::mods
