@@ -387,6 +387,56 @@ TEST_F(EntityEvents, CrowdEventsPlayOnTheStereoRingOncePerFortyTicksEach) {
     EXPECT_EQ(ram.s16(crowd + 8), 0);
 }
 
+TEST_F(SoundScene, ARingIndexOutsideZeroToTwoIsTakenModThree) {
+    struct Case {
+        int32_t next;
+        uint32_t voice;     // the voice the play takes
+        int32_t next_after; // the index the play leaves
+    };
+    const Case cases[] = {{5, 2, 0}, {4, 1, 2}, {-1, 2, 0}, {-3, 0, 1}, {0x7FFFFFFF, 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.next);
+        fresh_rings();
+        ram.set_u32(ring(kEffectRing), static_cast<uint32_t>(c.next));
+        run(func_8000D77C, 30);
+        EXPECT_EQ(ram.s16(voice(kEffectRing, c.voice)), 1) << "the play took another voice";
+        EXPECT_EQ(ram.s32(ring(kEffectRing)), c.next_after);
+        EXPECT_EQ(ram.s32(ring(kStereoRing)), 0) << "the next ring was touched";
+        EXPECT_EQ(ram.s16(voice(kEffectRing - 1, 2)), kNoSoundHandle) << "the ring before was touched";
+    }
+}
+
+TEST(SoundSets, LookUpTheEntitysRowAndColumnAndGiveNoSoundForATableOutsideRdram) {
+    constexpr uint32_t kTable = 0x80330000;
+    xlate::test::Rdram ram;
+    for (uint32_t row = 0; row < 16; row++) {
+        ram.set_u16(kTable + 4 * row, static_cast<uint16_t>(100 + row));
+        ram.set_u16(kTable + 4 * row + 2, static_cast<uint16_t>(-static_cast<int32_t>(row) - 1));
+    }
+    ram.set_u32(rom::kSoundSetTables.address + 4 * 2, kTable);
+    ram.set_u32(rom::kSoundSetTables.address + 4 * 31, kTable);
+    ram.set_u32(rom::kSoundSetTables.address + 4 * 3, 0);          // no table
+    ram.set_u32(rom::kSoundSetTables.address + 4 * 4, 0x807FFFFE); // its rows run past RDRAM
+    struct Case {
+        int16_t code;
+        int16_t column;
+        int32_t sound;
+    };
+    const Case cases[] = {
+        {0x0203, 0, 102}, {0x0203, 1, -3},  {0x0201, 0, 100},    {0x0210, 0, 115},    {0x021F, 0, 114},
+        {-1, 0, 114},     {0x0203, 2, 103}, {0x0300 + 1, 0, -1}, {0x0400 + 2, 0, -1}, {0x0401, 0, 0},
+    };
+    ram.set_u16(0x807FFFFE, 0); // the last halfword of RDRAM: row 0, column 0 of table 4
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        SCOPED_TRACE(c.column);
+        ram.set_u16(xlate::address_of(kEntityCodes.address, EntityCodes::code[3]), static_cast<uint16_t>(c.code));
+        const auto v0 =
+            xlate::test::call(func_8000E1B8, ram, xlate::test::regs(3, sx(static_cast<uint32_t>(c.column))));
+        EXPECT_EQ(v0.v0, sx(static_cast<uint32_t>(c.sound)));
+    }
+}
+
 } // namespace
 
 } // namespace brx::test

@@ -70,6 +70,37 @@ TEST(Rumble, HoldFreezesAChangeOfHoldResetsAndZeroResumes) {
     EXPECT_EQ(static_cast<int8_t>(ram.u8(kPatterns + 4 + 3)), 1) << "the countdown resumes where it stood";
 }
 
+TEST(Rumble, ClearAndStopEndThePatternsAndAHoldMarksEveryPortForReinitialising) {
+    constexpr uint32_t kReinit = 0x80047B18;
+    constexpr uint32_t kEnable = 0x80057668;
+    xlate::test::Rdram ram;
+    const auto start_four = [&ram] {
+        for (uint32_t port = 0; port < 4; port++) {
+            run(ram, func_8000E5A4, port, 3, 2, 2);
+        }
+        run(ram, func_8000E498, 0);
+        EXPECT_EQ(ram.u32(kRumbleRequests), 0x01010101u) << "every motor started";
+    };
+    ram.set_u32(kEnable, 0x01010101);
+    run(ram, func_8000E3BC);
+    EXPECT_EQ(ram.u32(kEnable), 0u) << "the enable bytes are cleared with the patterns";
+
+    start_four();
+    run(ram, func_8000E430);
+    EXPECT_EQ(ram.bytes(kPatterns, 16), std::vector<uint8_t>(16, 0));
+    EXPECT_EQ(ram.u32(kRumbleRequests), 0u) << "every motor stopped";
+    EXPECT_EQ(ram.u32(kRumbleCounters), 0xFFFFFFFFu);
+    run(ram, func_8000E498, 0);
+    EXPECT_EQ(ram.u32(kRumbleRequests), 0u) << "a pattern outlived the stop";
+
+    start_four();
+    ram.set_u32(kRumbleCounters, 0);
+    run(ram, func_8000E498, 9);
+    EXPECT_EQ(ram.u32(kReinit), 0x01010101u);
+    EXPECT_EQ(ram.u32(kRumbleRequests), 0u);
+    EXPECT_EQ(ram.u32(kRumbleCounters), 0xFFFFFFFFu);
+}
+
 class MusicRequest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -142,6 +173,16 @@ TEST_F(MusicRequest, EdgeCasesOfTheRequest) {
     EXPECT_EQ(ram.s16(kCurrentSong), 0);
     EXPECT_EQ(plays(), 0) << "no song was started";
     EXPECT_EQ(ram.s8(kMusicLevel), 60);
+}
+
+TEST_F(MusicRequest, ARequestBeforeTheMusicSetUpFindsNoSongAndStartsNothing) {
+    ram.set_u32(brx::engine::kSongTableWord, 0);
+    ram.set_u8(kMusicLevel, 90);
+    fakes.set_result(brx::engine::kMusicPlayerState, 0);
+    run(ram, func_8000E218, 4, 16);
+    EXPECT_EQ(ram.s16(kCurrentSong), 4);
+    EXPECT_EQ(plays(), 0);
+    EXPECT_EQ(ram.s8(kMusicLevel), 90);
 }
 
 } // namespace

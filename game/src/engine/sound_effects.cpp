@@ -4,6 +4,8 @@
 // that fades a song out over repeated calls, and the rumble pulse patterns.
 #include "game/engine/sound_effects.h"
 
+#include <cstdio>
+
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/animation_records.h"
@@ -354,10 +356,12 @@ extern "C" void func_8000E180(uint8_t* rdram, xlate_context* ctx) {
             xlate::write(rdram, crowd, CrowdState::active, 0);
         }
     }
-    ctx->r2 = widened(xlate::read(rdram, crowd, CrowdState::active));
+    ctx->r2 = xlate::n64_reg(widened(xlate::read(rdram, crowd, CrowdState::active)));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8000E180, 0x38, func_8000E180);
 
+// The table words come with the game's data and the column from the caller:
+// an entry outside the console's RDRAM is no sound rather than a fault.
 extern "C" void func_8000E1B8(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t entity = static_cast<uint32_t>(static_cast<int16_t>(arg(ctx, 0)));
     const int32_t column = static_cast<int16_t>(arg(ctx, 1));
@@ -365,7 +369,14 @@ extern "C" void func_8000E1B8(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t table =
         xlate::rd_u32(rdram, rom::kSoundSetTables.address + 4 * static_cast<uint32_t>((code >> 8) & 31));
     const uint32_t row = static_cast<uint32_t>(code - 1) & 15;
-    ctx->r2 = widened(xlate::rd_s16(rdram, table + 4 * row + 2 * static_cast<uint32_t>(column)));
+    const uint32_t entry = table + 4 * row + 2 * static_cast<uint32_t>(column);
+    if (entry - xlate::kRdramWindowStart > xlate::kConsoleRdramSize - 2) {
+        std::fprintf(stderr, "[brx] Sound set of character code %d: entry 0x%08X lies outside RDRAM; no sound\n", code,
+                     entry);
+        ctx->r2 = xlate::n64_reg(-1);
+        return;
+    }
+    ctx->r2 = xlate::n64_reg(widened(xlate::rd_s16(rdram, entry)));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8000E1B8, 0x60, func_8000E1B8);
 

@@ -171,8 +171,9 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003BC8, 0x138, func_80003BC
 extern "C" void func_80003D00(uint8_t* rdram, xlate_context* ctx) {
     const int32_t n = static_cast<int32_t>(arg(ctx, 0));
     const uint32_t table = xlate::rd_u32(rdram, kSongTableWord);
-    // A negative number would index before the table.
-    if (n < 0 || n >= xlate::read(rdram, table, SongTable::count)) {
+    // Before the music set-up the table word is 0: no songs. A negative
+    // number would index before the table.
+    if (table == 0 || n < 0 || n >= xlate::read(rdram, table, SongTable::count)) {
         ctx->r2 = xlate::n64_reg(-1);
         return;
     }
