@@ -419,6 +419,23 @@ TEST_F(RenderTargetTest, ChangesLandAtTheirScaledPlace) {
     }
 }
 
+TEST_F(RenderTargetTest, ChangesOutsideTheTargetDrawNothing) {
+    FramebufferChangePool pool;
+    FramebufferChange& change = colorChange(pool, 8, 4, {});
+    RenderTarget target(0x100000, RenderTarget::kColor, samples(1), false);
+    target.resize(worker_.get(), 16, 8);
+    target.resolutionScale = {2, 2};
+    struct Case {
+        uint32_t width, height, firstRow;
+    };
+    // No rows, no columns, rows below the target, rows past any viewport.
+    const Case cases[] = {{8, 0, 0}, {0, 4, 0}, {8, 4, 4}, {8, 4, 100000}, {100000, 4, 0}};
+    for (const Case& c : cases) {
+        record([&] { target.copyFromChanges(worker_.get(), change, c.width, c.height, c.firstRow, library_.get()); });
+        EXPECT_FALSE(target.dirty) << c.width << "x" << c.height << " from row " << c.firstRow;
+    }
+}
+
 TEST_F(RenderTargetTest, DepthChangesWriteTheirDepth) {
     const uint32_t w = 4, h = 2;
     FramebufferChangePool pool;

@@ -293,7 +293,7 @@ void RenderTarget::drawTexture(RenderWorker* worker, const PipelineEntry& entry,
                                const TextureCopyDescriptorSet* descriptorSet, uint32_t x, uint32_t y, uint32_t w,
                                uint32_t h) {
     // A colour draw: a depth target has no single-sample colour texture to take it.
-    if (kind != kColor || descriptorSet == nullptr || !ready(entry)) {
+    if (kind != kColor || descriptorSet == nullptr || !ready(entry) || w == 0 || h == 0) {
         return;
     }
     const strata::RenderFramebuffer* target = nullptr;

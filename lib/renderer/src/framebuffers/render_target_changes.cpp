@@ -1,4 +1,5 @@
 // Drawing decoded RDRAM changes into a render target.
+#include <algorithm>
 #include <cmath>
 
 #include "glint/framebuffer_change_pool.h"
@@ -11,6 +12,11 @@ namespace Glint {
 
 using strata::RenderTextureBarrier;
 using strata::RenderTextureLayout;
+
+namespace {
+// Every device takes viewports of this side and edges up to it.
+constexpr float kMaxViewportEdge = 16384.0f;
+} // namespace
 
 strata::RenderViewport RenderTarget::changesViewport(const ResolutionScale& scale, uint32_t w, uint32_t h,
                                                      uint32_t firstRow) {
@@ -44,6 +50,19 @@ void RenderTarget::copyFromChanges(RenderWorker* worker, const FramebufferChange
         changes.drawSet == nullptr || !ensureFramebuffer(worker)) {
         return;
     }
+    // Sizes come from the framebuffer record: nothing when the placement
+    // misses the target or leaves the range a viewport may take.
+    const strata::RenderViewport viewport = changesViewport(resolutionScale, w, h, firstRow);
+    const float right = viewport.x + viewport.width, bottom = viewport.y + viewport.height;
+    if (w == 0 || h == 0 || right > kMaxViewportEdge || bottom > kMaxViewportEdge) {
+        return;
+    }
+    const strata::RenderRect scissor = {int32_t(std::floor(viewport.x)), int32_t(std::floor(viewport.y)),
+                                        std::min(int32_t(std::ceil(right)), int32_t(width)),
+                                        std::min(int32_t(std::ceil(bottom)), int32_t(height))};
+    if (scissor.right <= scissor.left || scissor.bottom <= scissor.top) {
+        return;
+    }
     strata::RenderCommandList* list = worker->commandList.get();
     RenderTextureBarrier barriers[4];
     uint32_t count = 0;
@@ -59,10 +78,6 @@ void RenderTarget::copyFromChanges(RenderWorker* worker, const FramebufferChange
     }
     list->barriers(strata::RenderBarrierStages::GRAPHICS, nullptr, 0, barriers, count);
     list->setFramebuffer(framebuffer.get());
-    const strata::RenderViewport viewport = changesViewport(resolutionScale, w, h, firstRow);
-    const strata::RenderRect scissor = {int32_t(std::floor(viewport.x)), int32_t(std::floor(viewport.y)),
-                                        int32_t(std::ceil(viewport.x + viewport.width)),
-                                        int32_t(std::ceil(viewport.y + viewport.height))};
     list->setViewports(&viewport, 1);
     list->setScissors(&scissor, 1);
     list->setPipeline(entry->pipeline.get());
