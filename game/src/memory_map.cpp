@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "game/audio_library/addresses.h"
 #include "game/engine/addresses.h"
 #include "game/engine/animation_records.h"
 #include "game/engine/audio_records.h"
@@ -62,7 +63,10 @@ constexpr MapBlock kBlocks[] = {
     array("collected flags", e::kCollectedFlags, 1, e::kDrawRecordCapacity),
     array("collected tables", e::kCollectedTables, e::kCollectedTableBytes, 2),
     raw("view-projection matrix", e::kViewProjectionMatrix, 64),
-    raw("audio heap", e::kAudioHeap, 16),
+    block("audio heap", e::kAudioHeapBlock, kMain),
+    block("audio synthesizer", e::kSynthesizerBlock, kMain),
+    block("synthesizer config", e::kSynthConfigBlock, kMain),
+    raw("audio library synthesizer word", audiolib::kSynthesizerWord, 4),
     block("sample read messages", e::kSampleReadMessageBlock, kMain),
     block("sample cache lines", e::kSampleCacheLineBlock, kMain),
     array("audio frames", e::kAudioFrames, 4, e::kAudioFrameCount),

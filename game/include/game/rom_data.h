@@ -120,6 +120,16 @@ inline constexpr RomData kVoiceVolumeCap{"voice volume cap", 0x80033FE0, Layout:
 inline constexpr RomData kEventVariantThreshold{"event variant threshold", 0x80033FE8, Layout::float64, 8, 1,
                                                 "func_8000DE1C"};
 
+// ---- Main segment data: audio library ------------------------------------------
+
+// Microseconds per second of the two conversions to output samples: the audio
+// frame's for client delays and the voice calls' for ramp times. Each
+// routine reads its own.
+inline constexpr RomData kFrameMicrosecondsPerSecond{
+    "audio frame microseconds per second", 0x80034378, Layout::float64, 8, 1, "func_80016D48"};
+inline constexpr RomData kVoiceMicrosecondsPerSecond{
+    "voice call microseconds per second", 0x80034370, Layout::float64, 8, 1, "func_80016C08"};
+
 // ---- Match overlay data --------------------------------------------------------
 
 inline constexpr RomData kActionTable{"action table", match::kActionTable.address, Layout::word, 4,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "game/audio_library/list_records.h"
 #include "game/engine/scheduler_records.h"
 #include "kestrel/os_records.h"
 #include "xlate/record.h"
@@ -78,18 +79,59 @@ inline constexpr uint32_t kSampleReadMessages = kSampleReadMessageBlock.address;
 inline constexpr uint32_t kSampleReadMessageSize = kestrel::OSIoMesg::size;
 inline constexpr uint32_t kSampleReadMessageCount = kSampleReadMessageBlock.count;
 
-// `SynthConfig`, the synthesizer config at kSynthConfig.
+// `AudioHeap`, the audio library's heap record at kAudioHeap: blocks are
+// carved from base in 16-byte steps and never freed.
+struct AudioHeap {
+    static constexpr uint32_t size = 16;
+    static constexpr xlate::Field<uint32_t, 0x0> base{};    // a multiple of 16
+    static constexpr xlate::Field<uint32_t, 0x4> current{}; // next free address
+    static constexpr xlate::Field<int32_t, 0x8> length{};   // as given at set-up
+    static constexpr xlate::Field<int32_t, 0xC> count{};    // 0, never maintained
+};
+inline constexpr xlate::Block<AudioHeap, kAudioHeap> kAudioHeapBlock{};
+
+// `SynthConfig`, the synthesizer config at kSynthConfig. The effect bus
+// count and the custom effect list are read only by the effects unit.
 struct SynthConfig {
-    static constexpr uint32_t size = 0x20;
+    static constexpr uint32_t size = 0x24;
     static constexpr xlate::Field<uint32_t, 0x00> virtual_voices{};
     static constexpr xlate::Field<uint32_t, 0x04> physical_voices{};
     static constexpr xlate::Field<uint32_t, 0x08> updates{};
+    static constexpr xlate::Field<uint32_t, 0x0C> effect_buses{};
     static constexpr xlate::Field<uint32_t, 0x10> read_factory{}; // the sample cache's callback factory
     static constexpr xlate::Field<uint32_t, 0x14> heap{};
     static constexpr xlate::Field<uint32_t, 0x18> output_rate{};
-    static constexpr xlate::Field<uint8_t, 0x1C> effect_type{};
+    static constexpr xlate::Field<uint8_t, 0x1C> effect_type{}; // 0 = no effects unit
+    static constexpr xlate::Field<uint32_t, 0x20> custom_effect{};
 };
 inline constexpr xlate::Block<SynthConfig, kSynthConfig> kSynthConfigBlock{};
+
+// `Synthesizer`, the library's globals record at kAudioGlobals: clients,
+// the physical voices' lists, the parameter-update pool and the driver
+// chain's ends. Times are output samples.
+struct Synthesizer {
+    static constexpr uint32_t size = 0x50;
+    static constexpr xlate::Field<uint32_t, 0x00> clients{}; // first SynthClient, 0 = none
+    static constexpr xlate::RecordAt<audiolib::ListLink, 0x04> free_voices{};
+    static constexpr xlate::RecordAt<audiolib::ListLink, 0x0C> allocated_voices{};
+    static constexpr xlate::RecordAt<audiolib::ListLink, 0x14> lame_voices{}; // given up this frame
+    static constexpr xlate::Field<int32_t, 0x1C> parameter_time{}; // of the client being run, a multiple of 16
+    static constexpr xlate::Field<int32_t, 0x20> sample_count{};   // produced since creation
+    static constexpr xlate::Field<uint32_t, 0x24> read_factory{};
+    static constexpr xlate::Field<uint32_t, 0x28> heap{};
+    static constexpr xlate::Field<uint32_t, 0x2C> free_updates{}; // first free ParamUpdate, 0 = none
+    static constexpr xlate::Field<uint32_t, 0x30> main_bus{};
+    static constexpr xlate::Field<uint32_t, 0x34> aux_buses{};
+    static constexpr xlate::Field<uint32_t, 0x38> output{};
+    static constexpr xlate::Field<int32_t, 0x3C> voice_count{};
+    static constexpr xlate::Field<int32_t, 0x40> aux_bus_count{};
+    static constexpr xlate::Field<int32_t, 0x44> output_rate{};
+    static constexpr xlate::Field<int32_t, 0x48> chunk_samples{}; // the most one pull produces
+};
+static_assert(Synthesizer::free_voices.end == Synthesizer::allocated_voices.offset);
+static_assert(Synthesizer::lame_voices.end == Synthesizer::parameter_time.offset);
+inline constexpr xlate::Block<Synthesizer, kAudioGlobals> kSynthesizerBlock{};
+static_assert(kSynthesizerBlock.end == kSynthConfig);
 
 // `AudioFrame`, 128 bytes from the audio heap: the output buffer, the frame's
 // sample count, its task and the task-done message, whose word +4 names the

@@ -1,0 +1,71 @@
+// The synthesizer's own records: the client each player begins with, the
+// physical voices with their three voice drivers, the parameter updates the
+// voice calls queue, and the players' voice record the priority setter
+// writes. The synthesizer record itself and its config are the audio
+// manager's blocks (game/engine/audio_records.h).
+#pragma once
+
+#include <cstdint>
+
+#include "game/audio_library/driver_records.h"
+#include "game/audio_library/list_records.h"
+#include "xlate/record.h"
+
+namespace brx::audiolib {
+
+// `SynthClient`, the first member of each player record.
+struct SynthClient {
+    static constexpr uint32_t size = 20;
+    static constexpr xlate::Field<uint32_t, 0x00> next{};
+    static constexpr xlate::Field<uint32_t, 0x04> data{};
+    static constexpr xlate::Field<uint32_t, 0x08> handler{}; // v0 = microseconds to its next call
+    static constexpr xlate::Field<uint32_t, 0x0C> call_time{};
+    static constexpr xlate::Field<int32_t, 0x10> sample_time{}; // absolute output sample of its next call
+};
+static_assert(SynthClient::sample_time.end == SynthClient::size);
+
+// `PhysicalVoice`: one voice's driver chain, sample loader to envelope mixer.
+struct PhysicalVoice {
+    static constexpr uint32_t size = 220;
+    static constexpr xlate::RecordAt<ListLink, 0x00> link{}; // free, allocated or lame list
+    static constexpr xlate::Field<uint32_t, 0x08> owner{};   // SynthVoice, 0 = none
+    static constexpr xlate::Field<uint32_t, 0x0C> knob{};    // the driver that takes parameter updates
+    static constexpr xlate::RecordAt<DriverNode, 0x10> loader{};
+    static constexpr xlate::RecordAt<DriverNode, 0x58> resampler{};
+    static constexpr xlate::RecordAt<DriverNode, 0x8C> mixer{};
+    static constexpr xlate::Field<int32_t, 0xD8> steal_offset{};
+};
+static_assert(PhysicalVoice::steal_offset.end == PhysicalVoice::size);
+// The voice drivers' record sizes, which their set-ups own.
+inline constexpr uint32_t kSampleLoaderSize = 72;
+inline constexpr uint32_t kResamplerSize = 52;
+inline constexpr uint32_t kEnvelopeMixerSize = 76;
+static_assert(PhysicalVoice::loader.offset + kSampleLoaderSize == PhysicalVoice::resampler.offset);
+static_assert(PhysicalVoice::resampler.offset + kResamplerSize == PhysicalVoice::mixer.offset);
+static_assert(PhysicalVoice::mixer.offset + kEnvelopeMixerSize == PhysicalVoice::steal_offset.offset);
+
+// `ParamUpdate`: a change an envelope mixer applies at sample `delta`.
+struct ParamUpdate {
+    static constexpr uint32_t size = 28;
+    static constexpr xlate::Field<uint32_t, 0x00> next{}; // 0 when handed over
+    static constexpr xlate::Field<int32_t, 0x04> delta{};
+    static constexpr xlate::Field<int16_t, 0x08> type{}; // a ParamCode
+    static constexpr xlate::ArrayField<uint32_t, 0x0C, 4> data{};
+};
+static_assert(ParamUpdate::data.end == ParamUpdate::size);
+
+// `SynthVoice`, a player's voice: the fields the synthesizer calls use.
+struct SynthVoice {
+    static constexpr uint32_t size = 28;
+    static constexpr xlate::RecordAt<ListLink, 0x00> link{};
+    static constexpr xlate::Field<uint32_t, 0x08> physical{}; // PhysicalVoice, 0 = none
+    static constexpr xlate::Field<uint32_t, 0x0C> wave_table{};
+    static constexpr xlate::Field<uint32_t, 0x10> data{};
+    static constexpr xlate::Field<int16_t, 0x14> state{};
+    static constexpr xlate::Field<int16_t, 0x16> priority{};
+    static constexpr xlate::Field<int16_t, 0x18> effect_bus{};
+    static constexpr xlate::Field<int16_t, 0x1A> unity_pitch{};
+};
+static_assert(SynthVoice::unity_pitch.end == SynthVoice::size);
+
+} // namespace brx::audiolib
