@@ -391,10 +391,6 @@ void RenderTarget::downsampleTarget(RenderWorker* worker, const ShaderLibrary* s
     // A multiplier of 0 would divide by zero; it filters like 1.
     const uint32_t m = std::max(downsampleMultiplier, 1u);
     if (downsampledTextureMultiplier != m) {
-        if (downsampleSet != nullptr) {
-            // The set still names the old output.
-            downsampleSet.reset();
-        }
         downsampledTexture.reset();
         downsampledTextureMultiplier = 0;
     }
@@ -408,6 +404,7 @@ void RenderTarget::downsampleTarget(RenderWorker* worker, const ShaderLibrary* s
         }
         downsampledTextureMultiplier = m;
     }
+    // Bound on every call: the input and the output may be new textures.
     if (downsampleSet == nullptr) {
         downsampleSet = std::make_unique<BoxFilterDescriptorSet>(worker->device);
     }
