@@ -50,7 +50,7 @@ SynthScene::SynthScene(const SynthSceneConfig& config) {
     xlate::write(ram, kSynthConfig, SynthConfig::read_factory, kDmaMaker);
     xlate::write(ram, kSynthConfig, SynthConfig::heap, kAudioHeap);
     xlate::write(ram, kSynthConfig, SynthConfig::output_rate, static_cast<uint32_t>(config.rate));
-    xlate::write(ram, kSynthConfig, SynthConfig::effect_type, 0);
+    xlate::write(ram, kSynthConfig, SynthConfig::effect_type, config.effect_type);
     xlate::test::call(func_80013F8C, ram, ctx, xlate::test::regs(kAudioGlobals, kSynthConfig));
 }
 

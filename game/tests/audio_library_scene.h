@@ -20,6 +20,7 @@ struct SynthSceneConfig {
     int32_t rate = 22050;
     double frame_per_second = 1000000.0; // at 0x80034378
     double voice_per_second = 999000.0;  // at 0x80034370
+    uint8_t effect_type = 0;             // not 0: the effects unit's set-up must be mapped
 };
 
 class SynthScene {

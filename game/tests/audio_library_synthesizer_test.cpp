@@ -19,6 +19,7 @@
 #include "testsupport/call.h"
 #include "testsupport/mips_reference.h"
 #include "testsupport/rdram_fixture.h"
+#include "xlate/overlays.h"
 #include "xlate/record.h"
 
 namespace brx::test {
@@ -124,6 +125,24 @@ TEST(Synthesizer, CreationPutsEveryRecordWhereTheAllocationOrderImplies) {
         update = read(ram, update, ParamUpdate::next);
     }
     EXPECT_EQ(update, 0u);
+}
+
+// An effect type other than 0 hands the aux bus to the effects unit's set-up
+// instead of adding it to the main bus itself.
+std::vector<std::vector<uint32_t>> g_effect_set_ups;
+void record_effect_set_up(uint8_t*, xlate_context* ctx) {
+    g_effect_set_ups.push_back({static_cast<uint32_t>(ctx->r4), static_cast<uint32_t>(ctx->r5),
+                                static_cast<uint32_t>(ctx->r6), static_cast<uint32_t>(ctx->r7)});
+}
+
+TEST(Synthesizer, AnEffectTypeBuildsTheEffectsUnitInsteadOfLinkingTheAuxBus) {
+    g_effect_set_ups.clear();
+    xlate::overlays::add_loaded_function(kEffectUnitSetUp, record_effect_set_up);
+    SynthScene scene({.voices = 2, .effect_type = 1});
+    EXPECT_EQ(g_effect_set_ups, (std::vector<std::vector<uint32_t>>{{kAudioGlobals, 0, kSynthConfig, kAudioHeap}}));
+    const uint32_t main = read(scene.ram, kAudioGlobals, Synthesizer::main_bus);
+    EXPECT_EQ(read(scene.ram, main, MixBus::source_count), 0) << "the unit adds itself";
+    EXPECT_EQ(read(scene.ram, read(scene.ram, kAudioGlobals, Synthesizer::output), DriverNode::source), main);
 }
 
 TEST(Synthesizer, ASecondOpenKeepsTheFirstAndCloseClearsTheWord) {
