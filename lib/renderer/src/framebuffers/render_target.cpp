@@ -246,7 +246,9 @@ void RenderTarget::copyTextureFromTarget(RenderWorker* worker, RenderTarget* sou
     const uint32_t h = std::min(source->height, height);
     strata::RenderTexture* destination = getResolvedTexture();
     const bool multisampledSource = source->multisampling.sampleCount >= 2;
-    if (source->texture != nullptr && destination != nullptr && kind == kColor && w > 0 && h > 0) {
+    // Colour into colour of one format; the scale fields are taken over regardless.
+    if (source->texture != nullptr && destination != nullptr && kind == kColor && source->format == format && w > 0 &&
+        h > 0) {
         strata::RenderCommandList* list = worker->commandList.get();
         // A device resolve needs a multisampled source and a single-sample
         // destination; everything else is drawn.
