@@ -394,6 +394,11 @@ struct BootSeen {
     bool overlay_bss_zeroed = true;
     uint32_t file_table_at_first_entry = 0, file_table_at_last_entry = 0;
     bool effect_ring_set_up = false;
+    // At every entry: the descriptor in the main thread's outgoing argument
+    // area and its first words in a0..a3, and the body's argument kept in
+    // its caller's slot.
+    bool descriptor_passed = true;
+    bool argument_kept = true;
 };
 BootSeen g_boot;
 std::atomic<bool> g_main_wants_waking{false};
@@ -458,9 +463,18 @@ bool holds_image(const uint8_t* rdram, const TestOverlay& o) {
 }
 
 // What every overlay entry checks: its own image and a zeroed BSS, which the
-// entry then fills for the next load to clear.
-void enter_overlay(uint8_t* rdram, const TestOverlay& o, char name) {
+// entry then fills for the next load to clear, and its descriptor passed by
+// value. The main thread's sp lies above the run routine's frame.
+void enter_overlay(uint8_t* rdram, const xlate_context* ctx, const TestOverlay& o, char name) {
     BootSeen& seen = g_boot;
+    const uint32_t main_sp = static_cast<uint32_t>(ctx->r29) + brx::kCallFrame;
+    const uint64_t a[4] = {ctx->r4, ctx->r5, ctx->r6, ctx->r7};
+    for (uint32_t w = 0; w < brx::engine::OverlayDescriptor::words; w++) {
+        const uint32_t word = xlate::rd_u32(rdram, o.descriptor + 4 * w);
+        seen.descriptor_passed =
+            seen.descriptor_passed && xlate::rd_u32(rdram, main_sp + 4 * w) == word && (w >= 4 || a[w] == sx(word));
+    }
+    seen.argument_kept = seen.argument_kept && xlate::rd_u32(rdram, main_sp + 0x38) == kBootArg;
     seen.overlay_images_loaded = seen.overlay_images_loaded && holds_image(rdram, o);
     seen.overlay_bss_zeroed = seen.overlay_bss_zeroed && all_zero(rdram, kOverlayBss, kOverlayBssEnd);
     for (uint32_t a = kOverlayBss; a < kOverlayBssEnd; a += 4) {
@@ -475,7 +489,8 @@ void enter_overlay(uint8_t* rdram, const TestOverlay& o, char name) {
 // next load must not depend on.
 void front_end_entry(uint8_t* rdram, xlate_context* ctx) {
     BootSeen& seen = g_boot;
-    enter_overlay(rdram, kFrontEnd, 'F');
+    enter_overlay(rdram, ctx, kFrontEnd, 'F');
+    ctx->r2 = sx(0xFFFFFFFF); // whatever the front end returns, the match follows
     for (uint32_t a = 0; a < 0x24; a += 4) {
         xlate::wr_u32(rdram, static_cast<uint32_t>(ctx->r29) + brx::kCallFrame + a, 0xDEADBEEF);
     }
@@ -523,8 +538,9 @@ XLATE_REGISTER_FUNCTION(brx::code::kFrontEndOverlay, 0x80090000, 0, front_end_en
 
 // The second match run ends the boot: the host asks to quit, and this thread
 // keeps the CPU so that no game thread touches RDRAM while the runtime ends.
-void match_entry(uint8_t* rdram, xlate_context*) {
-    enter_overlay(rdram, kMatch, 'M');
+void match_entry(uint8_t* rdram, xlate_context* ctx) {
+    enter_overlay(rdram, ctx, kMatch, 'M');
+    ctx->r2 = 1;
     if (g_boot.overlays_run.size() < 4) {
         return;
     }
@@ -627,9 +643,11 @@ int check_boot(const xlate::test::RomBuilder& rom) {
         {"overlays ran front end, match, front end, match", s.overlays_run == "FMFM"},
         {"every load copied its overlay's image", s.overlay_images_loaded},
         {"every load zeroed its overlay's BSS", s.overlay_bss_zeroed},
-        {"the set-ups ran once before the first load",
-         s.file_table_at_first_entry != 0 && s.file_table_at_last_entry == s.file_table_at_first_entry &&
-             s.effect_ring_set_up},
+        {"every call was passed its descriptor", s.descriptor_passed},
+        {"the main thread kept its argument in its caller's slot", s.argument_kept},
+        {"the set-ups ran once before the first load", s.file_table_at_first_entry != 0 &&
+                                                           s.file_table_at_last_entry == s.file_table_at_first_entry &&
+                                                           s.effect_ring_set_up},
     };
     for (std::size_t i = 0; i < kSetUpThreadCount; i++) {
         const SetUpThread& t = kSetUpThreads[i];

@@ -387,6 +387,28 @@ TEST_F(EntityEvents, CrowdEventsPlayOnTheStereoRingOncePerFortyTicksEach) {
     EXPECT_EQ(ram.s16(crowd + 8), 0);
 }
 
+TEST_F(SoundScene, ReleasesGiveBackEveryHandleOfTheirRingsAndKeepTheNextIndex) {
+    fresh_rings();
+    run(func_8000D77C, 1);    // effect ring: h1
+    run(func_8000DB2C, 2);    // stereo ring: h2
+    run(func_8000DB2C, 3);    // h3
+    run(func_8000DE1C, 3, 4); // entity ring 3: h4
+    run(func_8000DE1C, 0, 5); // entity ring 0: h5
+    run(func_8000D908);
+    EXPECT_EQ(releases(), (std::vector<uint32_t>{1, 2, 3})) << "the effect ring's, then the stereo ring's";
+    run(func_8000DDAC, 3);
+    EXPECT_EQ(releases(), (std::vector<uint32_t>{1, 2, 3, 4}));
+    for (uint32_t n : {kEffectRing, kStereoRing, 3u}) {
+        for (uint32_t v = 0; v < 3; v++) {
+            EXPECT_EQ(ram.s16(voice(n, v)), kNoSoundHandle) << "ring " << n << " voice " << v;
+        }
+    }
+    EXPECT_EQ(ram.s16(voice(0, 0)), 5) << "another entity's ring was released";
+    EXPECT_EQ(ram.s32(ring(kEffectRing)), 1);
+    EXPECT_EQ(ram.s32(ring(kStereoRing)), 2);
+    EXPECT_EQ(ram.s32(ring(3)), 1);
+}
+
 TEST_F(SoundScene, ARingIndexOutsideZeroToTwoIsTakenModThree) {
     struct Case {
         int32_t next;

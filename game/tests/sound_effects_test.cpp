@@ -175,6 +175,36 @@ TEST_F(MusicRequest, EdgeCasesOfTheRequest) {
     EXPECT_EQ(ram.s8(kMusicLevel), 60);
 }
 
+TEST_F(MusicRequest, AThirdSongDuringAFadePreparesAgainFromThePartlyFadedLevel) {
+    ram.set_u8(kMusicLevel, 100);
+    ram.set_u16(kCurrentSong, 1);
+    fakes.set_result(brx::engine::kMusicPlayerState, 1);
+    for (int call = 0; call < 5; call++) {
+        run(ram, func_8000E218, 3, 8); // step 10
+    }
+    EXPECT_EQ(ram.f32(kFadeLevel), 50.0f);
+    run(ram, func_8000E218, 4, 3);
+    EXPECT_EQ(ram.s16(kPendingSong), 4);
+    EXPECT_EQ(ram.f32(kFadeStep), 10.0f) << "(50 - 20) / 3";
+    EXPECT_EQ(ram.f32(kFadeLevel), 40.0f) << "prepared from 50, then one step";
+    while (fakes.calls_to(brx::engine::kMusicPlayerStop).empty()) {
+        run(ram, func_8000E218, 4, 3);
+    }
+    run(ram, func_8000E218, 4, 3);
+    EXPECT_EQ(ram.s16(kCurrentSong), 4);
+    EXPECT_EQ(ram.s8(kMusicLevel), 50) << "the level restored is the partly faded one";
+}
+
+TEST_F(MusicRequest, ARequestWhileNoSongSoundsPreparesAndStartsAtOnce) {
+    ram.set_u8(kMusicLevel, 70);
+    fakes.set_result(brx::engine::kMusicPlayerState, 0);
+    run(ram, func_8000E218, 6, 16);
+    EXPECT_EQ(ram.s16(kPendingSong), 6);
+    EXPECT_EQ(ram.s16(kCurrentSong), 6);
+    EXPECT_EQ(ram.f32(kFadeLevel), 70.0f) << "nothing faded";
+    EXPECT_EQ(ram.s8(kMusicLevel), 70);
+}
+
 TEST_F(MusicRequest, ARequestBeforeTheMusicSetUpFindsNoSongAndStartsNothing) {
     ram.set_u32(brx::engine::kSongTableWord, 0);
     ram.set_u8(kMusicLevel, 90);
