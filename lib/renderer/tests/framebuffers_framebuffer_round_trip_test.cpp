@@ -16,7 +16,8 @@ class FramebufferRoundTripTest : public FramebufferTest {
 protected:
     // The image's pixels into RDRAM, through a change texture into a new
     // target, then back into a copy of RDRAM filled with 0xA5; returns that copy.
-    std::vector<uint8_t> roundTrip(const Image& image, const std::vector<uint8_t>& pixels) {
+    std::vector<uint8_t> roundTrip(const Image& image, const std::vector<uint8_t>& pixels,
+                                   const Multisampling& multisampling = {}) {
         writeImage(rdram_, image, pixels);
         Framebuffer fb;
         fb.addressStart = image.address;
@@ -24,7 +25,7 @@ protected:
         fb.width = image.width;
         fb.ditherCounts[3] = 1; // dithering disabled: the encoding is exact
         const bool depth = image.fmt == 5;
-        RenderTarget target(image.address, depth ? RenderTarget::kDepth : RenderTarget::kColor, Multisampling{}, false);
+        RenderTarget target(image.address, depth ? RenderTarget::kDepth : RenderTarget::kColor, multisampling, false);
         target.resize(worker_.get(), image.width, image.rows);
         FramebufferChange& change = pool().use(worker_.get(), depth, image.width, image.rows, false);
         EXPECT_EQ(
@@ -61,6 +62,22 @@ TEST_F(FramebufferRoundTripTest, EveryFormatAndWidthComesBackExactly) {
         std::vector<uint8_t> expected(rdram_.size(), 0xA5);
         writeImage(expected, image, pixels);
         expectSameBytes(roundTrip(image, pixels), expected);
+    }
+}
+
+// A multisampled colour target is read through its resolved texture, a
+// multisampled depth target through sample 0 of its own.
+TEST_F(FramebufferRoundTripTest, MultisampledTargetsComeBackExactly) {
+    Multisampling four;
+    four.sampleCount = 4;
+    library_->setupMultisamplingShaders(*interface_, *device_, four);
+    const Image images[] = {{2, 0, 319, 6, 0x1002}, {3, 0, 13, 5, 0x1000}, {2, 5, 320, 6, 0x1000}};
+    for (const Image& image : images) {
+        SCOPED_TRACE(image.name());
+        const std::vector<uint8_t> pixels = image.pixels(11);
+        std::vector<uint8_t> expected(rdram_.size(), 0xA5);
+        writeImage(expected, image, pixels);
+        expectSameBytes(roundTrip(image, pixels, four), expected);
     }
 }
 
