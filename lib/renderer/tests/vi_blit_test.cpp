@@ -172,6 +172,9 @@ TEST_F(VIBlitTest, NearestPictureIsCentredAndBlackOutsideTheScissor) {
 
 TEST_F(VIBlitTest, SetIsKeptWithinALayoutAndRebuiltAcrossLayouts) {
     VIBlit blit;
+    VIBlitParameters nothing = parameters(64, 48, 0);
+    nothing.texture = nullptr;
+    blit.draw(nothing);
     EXPECT_EQ(blit.descriptorSet(), nullptr);
     struct Step {
         uint32_t filterMode;

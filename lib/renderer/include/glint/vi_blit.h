@@ -48,7 +48,8 @@ public:
     // Records the draw of the texture; the caller has put the texture into
     // the shader-read layout and the target into the colour-write layout.
     // Within one recording every blit draws the same texture: the set is
-    // rewritten only for another texture or another layout.
+    // rewritten only for another texture or another layout. Without a
+    // texture, device, list or library nothing is recorded.
     void draw(const VIBlitParameters& parameters);
 
     // The set drawn with and the pipeline entry whose layout it was made

@@ -17,6 +17,10 @@ std::atomic<int> blitCounter{0};
 } // namespace
 
 void VIBlit::draw(const VIBlitParameters& parameters) {
+    if (parameters.texture == nullptr || parameters.device == nullptr || parameters.commandList == nullptr ||
+        parameters.shaderLibrary == nullptr) {
+        return;
+    }
     const ShaderLibrary& library = *parameters.shaderLibrary;
     // Nearest has a layout of its own; Linear and the pixel-edge filter
     // share the linear one.
