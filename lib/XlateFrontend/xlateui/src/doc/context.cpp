@@ -217,7 +217,9 @@ void Context::OnElementDetach(Element* element) {
 Element* Context::GetElementAtPoint(Vector2f point) const {
     const auto hit = [point](Element* e, auto& self) -> Element* {
         const ComputedValues v = e->GetComputedValues();
-        if (v.display == style::Display::None || v.pointer_events == style::PointerEvents::None) {
+        // Text is hit through the element that holds it.
+        if (v.display == style::Display::None || v.pointer_events == style::PointerEvents::None ||
+            e->GetTagName() == "#text") {
             return nullptr;
         }
         for (int i = e->GetNumChildren(); i-- > 0;) {
