@@ -327,6 +327,7 @@ TEST_F(EntityEvents, RumbleKindsSetThePatternOfTheEntitysPortOnlyWhenAPortDrives
         {"a CPU-driven entity", 256 + 20, 0, false},
         {"an event without a rumble kind", 256 + 21, 1, false},
     };
+    const uint32_t entity_blocks_end = kEntityBlocks.end - 4;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         run(func_8000E3BC);
@@ -341,6 +342,21 @@ TEST_F(EntityEvents, RumbleKindsSetThePatternOfTheEntitysPortOnlyWhenAPortDrives
         for (uint32_t p : {0u, 2u, 3u}) {
             EXPECT_EQ(ram.u32(kRumblePatterns.at(p)), 0u) << "port " << p;
         }
+    }
+
+    // An assignment word naming no port (a computer's 0, or a port past the
+    // fourth) sets nothing, beside the patterns either.
+    for (const uint32_t assignment : {0u, 5u, 0x81u}) {
+        SCOPED_TRACE(assignment);
+        run(func_8000E3BC);
+        ram.set_u32(entity_blocks_end, 0x12345678);
+        ram.set_u8(xlate::address_of(match::kPlayerControlled.at(2), match::ByteEntry::value), 1);
+        ram.set_u32(xlate::address_of(front_end::kPlayerSetup.address, front_end::PlayerSetup::controller[2]),
+                    assignment);
+        run(func_8000DE1C, 2, 256 + 20);
+        EXPECT_EQ(ram.bytes(kRumblePatterns.address, 16), std::vector<uint8_t>(16, 0));
+        EXPECT_EQ(ram.u32(entity_blocks_end), 0x12345678u);
+        EXPECT_EQ(ram.u32(kRumblePatterns.end), 0x00000100u) << "only entity 2's enable byte is set";
     }
 }
 

@@ -430,9 +430,15 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8000E218, 0x1A4, func_8000E21
 
 // ---- Rumble --------------------------------------------------------------------------
 
+// The port comes from the game set-up's assignment word: one outside 0..3
+// would write into the entity blocks or the enable bytes beside the patterns.
 extern "C" void func_8000E5A4(uint8_t* rdram, xlate_context* ctx) {
     const int8_t port = static_cast<int8_t>(arg(ctx, 0));
-    const uint32_t pattern = pattern_of(static_cast<uint32_t>(static_cast<int32_t>(port)));
+    if (port < 0 || port >= static_cast<int8_t>(kPortCount)) {
+        std::fprintf(stderr, "[brx] Rumble pattern for port %d, which is no controller port; not set\n", port);
+        return;
+    }
+    const uint32_t pattern = pattern_of(static_cast<uint32_t>(port));
     xlate::write(rdram, pattern, RumblePattern::state,
                  static_cast<uint8_t>(arg(ctx, 1) & xlate::bits(RumbleState::pulses_mask)));
     xlate::write(rdram, pattern, RumblePattern::on_frames, static_cast<int8_t>(arg(ctx, 2)));
