@@ -9,15 +9,19 @@
 #include <vector>
 
 #include "audio_library_scene.h"
+#include "game/audio_library/addresses.h"
 #include "game/audio_library/heap.h"
 #include "game/audio_library/synthesizer.h"
 #include "game/audio_library/synthesizer_records.h"
+#include "game/calling.h"
 #include "game/engine/audio_records.h"
 #include "kestrel/os_task.h"
 #include "platform/platform.h"
 #include "rsp/audio_ucode.h"
 #include "testsupport/audio_ucode_fixture.h"
 #include "testsupport/call.h"
+#include "xlate/overlays.h"
+#include "xlate/rdram.h"
 #include "xlate/record.h"
 #include "xlate/rsp_dispatch.h"
 
@@ -152,6 +156,60 @@ TEST(AudioFrame, ChunksOf160And48WriteTheTablesWordsAndAdvanceTheOutput) {
     const uint32_t next_end = scene.frame(kList, kOutput, 16);
     EXPECT_EQ(list_words(scene, kList, next_end), chunk_words(16, kOutput));
     EXPECT_EQ(scene.sample_count(), 384u);
+}
+
+// A mixer pull that notes its arguments and leaves one no-op naming itself.
+struct MixerPull {
+    uint32_t mixer, outp;
+    int32_t samples, offset;
+    uint16_t cursor;
+};
+std::vector<MixerPull> g_mixer_pulls;
+void noting_mixer_pull(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t mixer = brx::arg(ctx, 0);
+    const uint32_t outp = brx::arg(ctx, 1);
+    g_mixer_pulls.push_back({mixer, outp, static_cast<int32_t>(brx::arg(ctx, 2)),
+                             static_cast<int32_t>(brx::arg(ctx, 3)), xlate::rd_u16(rdram, outp)});
+    const uint32_t at = brx::stack_word(rdram, ctx, 0);
+    xlate::wr_u32(rdram, at, 0);
+    xlate::wr_u32(rdram, at + 4, mixer);
+    ctx->r2 = xlate::n64_reg(at + 8);
+}
+
+TEST(AudioFrame, TheAuxBusPullsEveryMixerInVoiceOrderWithTheChunksArguments) {
+    SynthScene scene({.voices = 3});
+    g_mixer_pulls.clear();
+    xlate::overlays::add_loaded_function(kMixerPull, noting_mixer_pull);
+    scene.add_client(0, 0, [](uint32_t) { return 1000000; });
+    xlate::write(scene.ram, scene.synth(), Synthesizer::sample_count, 1000);
+    xlate::write(scene.ram, SynthScene::kClients, SynthClient::sample_time, 1000);
+    const uint32_t end = scene.frame(kList, kOutput, 208);
+
+    const uint32_t aux = read(scene.ram, scene.synth(), Synthesizer::aux_buses);
+    const uint32_t slots = read(scene.ram, aux, MixBus::sources);
+    std::vector<uint32_t> mixers;
+    for (uint32_t i = 0; i < 3; i++) {
+        mixers.push_back(scene.ram.u32(slots + 4 * i));
+    }
+    ASSERT_EQ(g_mixer_pulls.size(), 6u);
+    for (std::size_t k = 0; k < g_mixer_pulls.size(); k++) {
+        const MixerPull& p = g_mixer_pulls[k];
+        SCOPED_TRACE(testing::Message() << "pull " << k);
+        EXPECT_EQ(p.mixer, mixers[k % 3]) << "voice creation order";
+        EXPECT_EQ(p.samples, k < 3 ? 160 : 48);
+        EXPECT_EQ(p.offset, k < 3 ? 1000 : 1160) << "the count at the chunk's start";
+        EXPECT_EQ(p.outp, g_mixer_pulls[0].outp) << "the frame's one cursor, passed on unchanged";
+        EXPECT_EQ(p.cursor, 0);
+    }
+    // Each chunk: segment, four clears, the three voices, then the buses' mixes and the output.
+    const std::vector<Words> words = list_words(scene, kList, end);
+    ASSERT_EQ(words.size(), 2u * 15);
+    for (uint32_t chunk = 0; chunk < 2; chunk++) {
+        for (uint32_t v = 0; v < 3; v++) {
+            EXPECT_EQ(words[15 * chunk + 5 + v], (Words{0, mixers[v]}));
+        }
+        EXPECT_EQ(words[15 * chunk + 8].w0, 0x08000000u) << "the main bus's set buffer follows the voices";
+    }
 }
 
 TEST(AudioFrame, AClientNeverDueAndAChunkSizeOfZeroEndTheirLoops) {
