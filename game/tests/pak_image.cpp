@@ -218,13 +218,16 @@ std::vector<std::string> duplicate_notes(const Bytes& image) {
     return faults;
 }
 
-std::vector<std::string> check(const Bytes& image) {
+std::vector<std::string> check(const Bytes& image, Copies copies) {
     std::vector<std::string> faults;
     if (image.empty() || image.size() % kBankBytes != 0) {
         return {"image size is not a whole number of banks"};
     }
     const Bytes main_id = block(image, 1);
     for (const std::size_t b : {1, 3, 4, 6}) {
+        if (copies == Copies::main && b != 1) {
+            break;
+        }
         const Bytes id = block(image, b);
         uint16_t sum = 0;
         uint16_t inverted = 0;

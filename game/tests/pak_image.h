@@ -87,8 +87,11 @@ int free_pages(const Bytes& image);
 // The bytes of one page (bank << 8 | page).
 Bytes page_bytes(const Bytes& image, uint16_t page);
 
+// Which identity copies a check holds to: all four, or block 1 alone (an
+// opening that finds block 1 good looks at no other copy).
+enum class Copies { all, main };
 // The file system's faults in the image, one line each; empty when sound.
-std::vector<std::string> check(const Bytes& image);
+std::vector<std::string> check(const Bytes& image, Copies copies = Copies::all);
 // Used entries with the codes and names of an earlier one: a pak the note
 // routines alone wrote has none.
 std::vector<std::string> duplicate_notes(const Bytes& image);
