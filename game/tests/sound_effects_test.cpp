@@ -149,7 +149,9 @@ TEST_F(MusicRequest, EdgeCasesOfTheRequest) {
         {"steps 0 act as 2", 5, 0, 100, 1, 40.0f, 1},
         {"steps 1 act as 2", 5, 1, 100, 1, 40.0f, 1},
         {"a level of 20 gives step 1", 5, 16, 20, 1, 1.0f, 1},
+        {"a negative level gives step 1", 5, 16, -100, 1, 1.0f, 1},
         {"song 20 is ignored", 20, 16, 100, 1, 0.0f, 1},
+        {"song 32767 is ignored", 32767, 16, 100, 1, 0.0f, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
