@@ -110,6 +110,15 @@ public:
 private:
     void ensureCount(strata::RenderDevice& device);
     Entry& nextUploadEntry(strata::RenderDevice& device, uint32_t bytes, uint32_t siz);
+    // New input, count and previous input (the new one again without a
+    // comparison, so that the set is complete).
+    void bindUploadSet(Entry& entry, Entry* previous, uint32_t siz);
+    void recordCountClear(strata::RenderCommandList& list, const ShaderLibrary& shaderLibrary);
+    // Runs the list to read the count back, and begins it again.
+    uint32_t readCount(RenderWorker* worker, uint32_t allPixels);
+    // The latest entry, or a new larger one holding its content, with a
+    // write-back view for siz.
+    Entry& writeBackEntry(strata::RenderDevice& device, strata::RenderCommandList& list, uint32_t bytes, uint32_t siz);
 };
 
 class Framebuffer {

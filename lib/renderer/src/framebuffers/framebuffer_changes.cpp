@@ -160,30 +160,13 @@ uint32_t FramebufferChanges::uploadRegion(RenderWorker* worker, const Framebuffe
                          (entries[previousIndex].inputView == nullptr || entries[previousIndex].inputSiz == siz);
     Entry& entry = nextUploadEntry(device, capacity, siz);
     Entry* previous = compare ? &entries[previousIndex] : nullptr;
-    strata::RenderDescriptorSet& set = *entry.set->descriptorSet;
-    set.setBuffer(entry.set->gNewInput, entry.buffer.get(), 0, nullptr, entry.inputView.get());
-    set.setBuffer(entry.set->gOutputCount, countBuffer.get());
-    if (previous != nullptr) {
-        // A copy made by a write-back has no input view yet.
-        ensureView(previous->inputView, previous->inputSiz, *previous->buffer, siz);
-        set.setBuffer(entry.set->gCurInput, previous->buffer.get(), 0, nullptr, previous->inputView.get());
-    } else {
-        // Never read without comparing; bound so that the set is complete.
-        set.setBuffer(entry.set->gCurInput, entry.buffer.get(), 0, nullptr, entry.inputView.get());
-    }
+    bindUploadSet(entry, previous, siz);
 
     std::memcpy(entry.uploadBuffer->map(), bytes, byteCount);
     entry.uploadBuffer->unmap();
 
     if (compare) {
-        RenderBufferBarrier count = {countBuffer.get(), RenderBufferAccess::WRITE};
-        list.barriers(RenderBarrierStages::COMPUTE, &count, 1, nullptr, 0);
-        list.setPipeline(shaderLibrary->fbChangesClear.pipeline.get());
-        list.setComputePipelineLayout(shaderLibrary->fbChangesClear.pipelineLayout.get());
-        list.setComputeDescriptorSet(countSet->descriptorSet.get(), 0);
-        list.dispatch(1, 1, 1);
-        count.accessBits = RenderBufferAccess::READ | RenderBufferAccess::WRITE;
-        list.barriers(RenderBarrierStages::COMPUTE, &count, 1, nullptr, 0);
+        recordCountClear(list, *shaderLibrary);
     }
 
     const RenderBufferBarrier copies[] = {{entry.uploadBuffer.get(), RenderBufferAccess::READ},
@@ -213,12 +196,39 @@ uint32_t FramebufferChanges::uploadRegion(RenderWorker* worker, const Framebuffe
     textures[1].layout = RenderTextureLayout::SHADER_READ;
     list.barriers(RenderBarrierStages::GRAPHICS | RenderBarrierStages::COMPUTE, nullptr, 0, textures, 2);
 
-    if (!compare) {
-        return rows * width;
+    return compare ? readCount(worker, rows * width) : rows * width;
+}
+
+void FramebufferChanges::bindUploadSet(Entry& entry, Entry* previous, uint32_t siz) {
+    strata::RenderDescriptorSet& set = *entry.set->descriptorSet;
+    set.setBuffer(entry.set->gNewInput, entry.buffer.get(), 0, nullptr, entry.inputView.get());
+    set.setBuffer(entry.set->gOutputCount, countBuffer.get());
+    if (previous != nullptr) {
+        // A copy made by a write-back has no input view yet.
+        ensureView(previous->inputView, previous->inputSiz, *previous->buffer, siz);
+        set.setBuffer(entry.set->gCurInput, previous->buffer.get(), 0, nullptr, previous->inputView.get());
+    } else {
+        // Never read without comparing; bound so that the set is complete.
+        set.setBuffer(entry.set->gCurInput, entry.buffer.get(), 0, nullptr, entry.inputView.get());
     }
-    const RenderBufferBarrier readCopies[] = {{countBuffer.get(), RenderBufferAccess::READ},
-                                              {countReadback.get(), RenderBufferAccess::WRITE}};
-    list.barriers(RenderBarrierStages::COPY, readCopies, 2, nullptr, 0);
+}
+
+void FramebufferChanges::recordCountClear(strata::RenderCommandList& list, const ShaderLibrary& shaderLibrary) {
+    RenderBufferBarrier count = {countBuffer.get(), RenderBufferAccess::WRITE};
+    list.barriers(RenderBarrierStages::COMPUTE, &count, 1, nullptr, 0);
+    list.setPipeline(shaderLibrary.fbChangesClear.pipeline.get());
+    list.setComputePipelineLayout(shaderLibrary.fbChangesClear.pipelineLayout.get());
+    list.setComputeDescriptorSet(countSet->descriptorSet.get(), 0);
+    list.dispatch(1, 1, 1);
+    count.accessBits = RenderBufferAccess::READ | RenderBufferAccess::WRITE;
+    list.barriers(RenderBarrierStages::COMPUTE, &count, 1, nullptr, 0);
+}
+
+uint32_t FramebufferChanges::readCount(RenderWorker* worker, uint32_t allPixels) {
+    strata::RenderCommandList& list = *worker->commandList;
+    const RenderBufferBarrier copies[] = {{countBuffer.get(), RenderBufferAccess::READ},
+                                          {countReadback.get(), RenderBufferAccess::WRITE}};
+    list.barriers(RenderBarrierStages::COPY, copies, 2, nullptr, 0);
     list.copyBufferRegion({countReadback.get(), 0}, {countBuffer.get(), 0}, 4);
     const RenderBufferBarrier host = {countReadback.get(), RenderBufferAccess::READ};
     list.barriers(RenderBarrierStages::COPY, &host, 1, nullptr, 0);
@@ -228,7 +238,7 @@ uint32_t FramebufferChanges::uploadRegion(RenderWorker* worker, const Framebuffe
     list.begin();
     if (!finished) {
         // The count never arrived: every pixel may have changed.
-        return rows * width;
+        return allPixels;
     }
     uint32_t changed = 0;
     const strata::RenderRange range = {0, 4};
@@ -236,6 +246,38 @@ uint32_t FramebufferChanges::uploadRegion(RenderWorker* worker, const Framebuffe
     const strata::RenderRange nothingWritten = {0, 0};
     countReadback->unmap(0, &nothingWritten);
     return changed;
+}
+
+FramebufferChanges::Entry& FramebufferChanges::writeBackEntry(strata::RenderDevice& device,
+                                                              strata::RenderCommandList& list, uint32_t bytes,
+                                                              uint32_t siz) {
+    if (entries.empty()) {
+        entries.resize(1);
+    }
+    entriesUsed = std::max(entriesUsed, 1u);
+    uint32_t index = entriesUsed - 1;
+    bool grown = false;
+    if (entries[index].byteSize < bytes && entries[index].buffer != nullptr) {
+        index = entriesUsed++;
+        if (entries.size() <= index) {
+            entries.resize(index + 1);
+        }
+        grown = true;
+    }
+    Entry& entry = entries[index];
+    if (entry.byteSize < bytes || entry.buffer == nullptr) {
+        createEntryBuffer(device, entry, bytes);
+    }
+    ensureView(entry.writeView, entry.writeSiz, *entry.buffer, siz);
+    if (grown) {
+        // The new entry stays a complete GPU copy of the framebuffer's RDRAM.
+        const Entry& old = entries[index - 1];
+        const RenderBufferBarrier copies[] = {{old.buffer.get(), RenderBufferAccess::READ},
+                                              {entry.buffer.get(), RenderBufferAccess::WRITE}};
+        list.barriers(RenderBarrierStages::COPY, copies, 2, nullptr, 0);
+        list.copyBufferRegion({entry.buffer.get(), 0}, {old.buffer.get(), 0}, old.byteSize);
+    }
+    return entry;
 }
 
 bool FramebufferChanges::readTarget(RenderWorker* worker, RenderTarget* target, uint32_t width, uint32_t firstRow,
@@ -259,26 +301,9 @@ bool FramebufferChanges::readTarget(RenderWorker* worker, RenderTarget* target, 
                                                       RenderTextureLayout::SHADER_READ);
     }
 
-    if (entries.empty()) {
-        entries.resize(1);
-    }
-    entriesUsed = std::max(entriesUsed, 1u);
     const uint32_t rowBytes = imageRowBytes(width, siz);
     const uint32_t bytes = entryBytes(width, endRow, siz);
-    uint32_t index = entriesUsed - 1;
-    Entry* old = nullptr;
-    if (entries[index].byteSize < bytes && entries[index].buffer != nullptr) {
-        index = entriesUsed++;
-        if (entries.size() <= index) {
-            entries.resize(index + 1);
-        }
-        old = &entries[index - 1];
-    }
-    Entry& entry = entries[index];
-    if (entry.byteSize < bytes || entry.buffer == nullptr) {
-        createEntryBuffer(device, entry, bytes);
-    }
-    ensureView(entry.writeView, entry.writeSiz, *entry.buffer, siz);
+    Entry& entry = writeBackEntry(device, list, bytes, siz);
 
     if (readbacks.size() <= readbacksUsed) {
         readbacks.resize(readbacksUsed + 1);
@@ -293,14 +318,6 @@ bool FramebufferChanges::readTarget(RenderWorker* worker, RenderTarget* target, 
     }
     readback.set->descriptorSet->setBuffer(readback.set->gOutput, entry.buffer.get(), 0, nullptr,
                                            entry.writeView.get());
-
-    if (old != nullptr) {
-        // The new entry stays a complete GPU copy of the framebuffer's RDRAM.
-        const RenderBufferBarrier copies[] = {{old->buffer.get(), RenderBufferAccess::READ},
-                                              {entry.buffer.get(), RenderBufferAccess::WRITE}};
-        list.barriers(RenderBarrierStages::COPY, copies, 2, nullptr, 0);
-        list.copyBufferRegion({entry.buffer.get(), 0}, {old->buffer.get(), 0}, old->byteSize);
-    }
 
     const RenderBufferBarrier output = {entry.buffer.get(), RenderBufferAccess::READ | RenderBufferAccess::WRITE};
     const RenderTextureBarrier source = {input, RenderTextureLayout::SHADER_READ};
