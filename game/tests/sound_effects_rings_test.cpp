@@ -1,8 +1,8 @@
 // The sound-effect rings over the audio library's recording fakes: which
 // voices a run of plays starts and stops, the stops of the most recent
-// voice, effect id resolution with its pans and priorities, the entity event
-// sounds with their variants, rumble and crowd rules, and the sound-set
-// lookup.
+// voice, the releases, ring indices outside 0..2, effect id resolution with
+// its pans and priorities, the entity event sounds with their variants,
+// rumble and crowd rules, and the sound-set lookup.
 #include <cstdint>
 #include <string>
 #include <vector>
