@@ -143,6 +143,29 @@ TEST_F(DocInline, BreaksAndNewLinesEndLinesAndEmptyTextTakesNoSpace) {
     }
 }
 
+// Style values are outside input: sizes past the limit draw nothing, a
+// negative line height counts as 0, and text a flex container holds
+// directly (not an item) keeps no glyphs from an earlier layout.
+TEST_F(DocInline, OutsideValuesAreBoundedAndStaleTextIsDropped) {
+    TextBox huge("big");
+    huge.box->SetProperty(PropertyId::FontSize, Px(5000));
+    huge.Update();
+    EXPECT_TRUE(huge.Text()->GetGlyphs().empty());
+
+    TextBox negative("two<br/>lines");
+    negative.box->SetProperty(PropertyId::LineHeight, Px(-30));
+    negative.Update();
+    EXPECT_FLOAT_EQ(negative.box->GetOffsetHeight(), 0);
+    EXPECT_FALSE(negative.Text()->GetGlyphs().empty());
+
+    TextBox flex("text");
+    flex.Update();
+    ASSERT_FALSE(flex.Text()->GetGlyphs().empty());
+    flex.box->SetProperty(PropertyId::Display, Property::Keyword(style::Display::Flex));
+    flex.Update();
+    EXPECT_TRUE(flex.Text()->GetGlyphs().empty());
+}
+
 TEST_F(DocInline, TextAlignPlacesEachLineAndJustifyFillsAllButTheLast) {
     const std::string text = "alpha beta gamma delta epsilon zeta eta theta";
     const auto line_extent = [](const TextBox& t, float baseline) {

@@ -201,5 +201,28 @@ TEST_F(DocText, AtlasPagesUploadOnceAndAreReused) {
     EXPECT_EQ(render.released.size(), 1u);
 }
 
+// Sizes that keep changing fill pages; past the limit the next frame
+// starts a new atlas with only its own glyphs, releasing the old pages.
+TEST_F(DocText, TheAtlasStartsAgainPastItsPageLimit) {
+    RecordingRenderInterface render;
+    DocFixture f;
+    f.context.SetRenderInterface(&render);
+    Element* text = f.Add(f.document, "text");
+    text->SetInnerRML("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    float size = 200;
+    while (f.context.GetGlyphAtlas().GetPageCount() <= Context::kMaxGlyphAtlasPages && size < 400) {
+        text->SetProperty(PropertyId::FontSize, Px(size));
+        f.context.Update();
+        f.context.Render();
+        size += 10;
+    }
+    const int pages = f.context.GetGlyphAtlas().GetPageCount();
+    ASSERT_GT(pages, Context::kMaxGlyphAtlasPages);
+    const size_t released = render.released.size();
+    f.context.Render();
+    EXPECT_LE(f.context.GetGlyphAtlas().GetPageCount(), 2);
+    EXPECT_EQ(render.released.size(), released + static_cast<size_t>(pages));
+}
+
 } // namespace
 } // namespace xlateui::doc::test

@@ -91,7 +91,12 @@ void Context::Render() {
     }
     render_interface_->SetTransform(nullptr);
     // Every glyph of the frame enters the atlas first, so each page changed
-    // by this frame uploads once.
+    // by this frame uploads once. Sizes that kept changing may have filled
+    // many pages: past the limit the atlas starts again with this frame's.
+    if (atlas_.GetPageCount() > kMaxGlyphAtlasPages) {
+        atlas_.ReleaseTextures(*render_interface_);
+        atlas_ = GlyphAtlas();
+    }
     for (auto& document : documents_) {
         if (document->IsVisible()) {
             document->UpdateLayout();

@@ -356,7 +356,7 @@ std::string EncodeUtf8(std::u32string_view text) {
 FontHandle GetFontHandle(std::string_view family, float size, int weight, bool italic) {
     const Database& db = Db();
     FontHandle handle;
-    handle.size = std::clamp(size, 0.0f, kMaxFontSize);
+    handle.size = size > 0 && size <= kMaxFontSize ? size : 0; // 0 draws nothing
     handle.weight = std::clamp(weight, 1, 1000);
     handle.italic = italic;
     const std::string wanted = Lower(family);

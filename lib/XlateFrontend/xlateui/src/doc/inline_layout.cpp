@@ -106,8 +106,8 @@ private:
         p.text = text;
         p.font = GetFontHandle(v.font_family, v.font_size, v.font_weight, v.font_style == style::FontStyle::Italic);
         p.metrics = GetFontMetrics(p.font);
-        p.line_height = v.line_height;
-        p.letter_spacing = v.letter_spacing;
+        p.line_height = std::isfinite(v.line_height) ? std::max(0.0f, v.line_height) : 0;
+        p.letter_spacing = std::isfinite(v.letter_spacing) ? v.letter_spacing : 0;
         return p;
     }
 
@@ -287,7 +287,7 @@ LayoutEngine::InlineResult LayoutEngine::LayoutInline(const Element& container, 
     strut.font =
         GetFontHandle(block.font_family, block.font_size, block.font_weight, block.font_style == style::FontStyle::Italic);
     strut.metrics = GetFontMetrics(strut.font);
-    strut.line_height = block.line_height;
+    strut.line_height = std::isfinite(block.line_height) ? std::max(0.0f, block.line_height) : 0;
 
     std::vector<Line> lines = BreakLines(pieces, width);
     InlineResult result;

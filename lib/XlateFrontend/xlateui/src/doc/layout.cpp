@@ -283,6 +283,9 @@ float LayoutEngine::LayoutBlockChildren(Element& e) {
 }
 
 void LayoutEngine::ClearSubtree(Element& e) {
+    if (auto* text = dynamic_cast<ElementText*>(&e)) {
+        text->glyphs_.clear(); // nothing of it shows until it is laid out again
+    }
     for (const ElementPtr& c : e.children_) {
         c->box_ = Box{};
         c->offset_parent_ = &e;

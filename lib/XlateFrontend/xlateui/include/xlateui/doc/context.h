@@ -16,6 +16,9 @@ namespace xlateui::doc {
 
 class Context {
 public:
+    // Atlas pages a context keeps across frames.
+    static constexpr int kMaxGlyphAtlasPages = 8;
+
     Context(std::string name, Vector2i dimensions, RenderInterfaceCompatibility* render_interface = nullptr);
     ~Context();
     Context(const Context&) = delete;
