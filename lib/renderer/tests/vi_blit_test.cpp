@@ -56,21 +56,32 @@ protected:
                 texels.insert(texels.end(), t.begin(), t.end());
             }
         }
-        picture_ = strata::test::makeTexture(*device_, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlags::NONE,
-                                             kPictureWidth, kPictureHeight);
+        picture_ = pictureTexture(texels);
+        std::vector<uint8_t> plain;
+        for (uint32_t i = 0; i < kPictureWidth * kPictureHeight; i++) {
+            plain.insert(plain.end(), {0x20, 0x30, 0x40, 0xFF});
+        }
+        other_ = pictureTexture(plain);
+    }
+
+    std::unique_ptr<RenderTexture> pictureTexture(const std::vector<uint8_t>& texels) {
+        auto texture = strata::test::makeTexture(*device_, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlags::NONE,
+                                                 kPictureWidth, kPictureHeight);
         auto upload = device_->createBuffer({texels.size(), RenderHeapType::UPLOAD});
         strata::test::upload(*upload, texels);
         submitCommands([&](RenderCommandList& list) {
             const RenderBufferBarrier source = {upload.get(), RenderBufferAccess::READ};
-            const RenderTextureBarrier destination = {picture_.get(), RenderTextureLayout::COPY_DEST};
+            const RenderTextureBarrier destination = {texture.get(), RenderTextureLayout::COPY_DEST};
             list.barriers(RenderBarrierStages::COPY, &source, 1, &destination, 1);
-            list.copyTextureRegion(strata::test::subresourceOf(picture_.get()),
+            list.copyTextureRegion(strata::test::subresourceOf(texture.get()),
                                    strata::test::footprintOf(upload.get(), RenderFormat::R8G8B8A8_UNORM, kPictureWidth,
                                                              kPictureHeight, kPictureWidth));
         });
+        return texture;
     }
 
     void TearDown() override {
+        other_.reset();
         picture_.reset();
         library_.reset();
         VulkanTest::TearDown();
@@ -91,10 +102,10 @@ protected:
     }
 
     // Clears a width x height target of the swap chain's format to black,
-    // runs `blits` draws with the list filled in, and reads the target back
-    // as B, G, R, A bytes.
-    std::vector<uint8_t> blitInto(uint32_t width, uint32_t height,
-                                  const std::function<void(RenderCommandList&)>& blits) {
+    // then records `blit` in each of `frames` submissions, as the present
+    // does once a frame, and reads the target back as B, G, R, A bytes.
+    std::vector<uint8_t> blitInto(uint32_t width, uint32_t height, const std::function<void(RenderCommandList&)>& blit,
+                                  uint32_t frames = 1) {
         auto target = strata::test::makeTexture(*device_, RenderFormat::B8G8R8A8_UNORM,
                                                 RenderTextureFlags::RENDER_TARGET, width, height);
         const RenderTexture* colors[] = {target.get()};
@@ -103,23 +114,32 @@ protected:
         desc.colorAttachmentsCount = 1;
         auto framebuffer = device_->createFramebuffer(desc);
         auto readback = device_->createBuffer({uint64_t(width) * height * 4, RenderHeapType::READBACK});
-        submitCommands([&](RenderCommandList& list) {
-            const RenderTextureBarrier barriers[] = {{picture_.get(), RenderTextureLayout::SHADER_READ},
-                                                     {target.get(), RenderTextureLayout::COLOR_WRITE}};
-            list.barriers(RenderBarrierStages::GRAPHICS, nullptr, 0, barriers, 2);
-            list.setFramebuffer(framebuffer.get());
-            const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-            list.clearColor(0, black);
-            blits(list);
-            list.setFramebuffer(nullptr);
-            strata::test::recordReadback(list, target.get(), readback.get(), RenderFormat::B8G8R8A8_UNORM, width,
-                                         height);
-        });
+        for (uint32_t frame = 0; frame < frames; frame++) {
+            submitCommands([&](RenderCommandList& list) {
+                const RenderTextureBarrier barriers[] = {{target.get(), RenderTextureLayout::COLOR_WRITE},
+                                                         {picture_.get(), RenderTextureLayout::SHADER_READ},
+                                                         {other_.get(), RenderTextureLayout::SHADER_READ}};
+                list.barriers(RenderBarrierStages::GRAPHICS, nullptr, 0, barriers, 3);
+                list.setFramebuffer(framebuffer.get());
+                if (frame == 0) {
+                    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+                    list.clearColor(0, black);
+                }
+                blit(list);
+                list.setFramebuffer(nullptr);
+                if (frame + 1 == frames) {
+                    strata::test::recordReadback(list, target.get(), readback.get(), RenderFormat::B8G8R8A8_UNORM,
+                                                 width, height);
+                }
+            });
+        }
         return strata::test::readBack<uint8_t>(*readback, size_t(width) * height * 4);
     }
 
     std::unique_ptr<ShaderLibrary> library_;
     std::unique_ptr<RenderTexture> picture_;
+    // A second picture, plain 0x203040.
+    std::unique_ptr<RenderTexture> other_;
 };
 
 TEST_F(VIBlitTest, NearestPictureIsCentredAndBlackOutsideTheScissor) {
@@ -202,6 +222,18 @@ TEST_F(VIBlitTest, SetIsKeptWithinALayoutAndRebuiltAcrossLayouts) {
         const uint8_t* centre = &pixels[(24 * 64 + 32) * 4];
         EXPECT_NE(centre[0], 0);
     }
+    // Another texture in the next frame is drawn through the same set.
+    VIBlitParameters p = parameters(64, 48, 1);
+    p.texture = other_.get();
+    pixels = blitInto(64, 48, [&](RenderCommandList& list) {
+        p.commandList = &list;
+        blit.draw(p);
+    });
+    EXPECT_EQ(blit.descriptorSet(), previous);
+    const uint8_t* centre = &pixels[(24 * 64 + 32) * 4];
+    EXPECT_EQ(centre[0], 0x40);
+    EXPECT_EQ(centre[1], 0x30);
+    EXPECT_EQ(centre[2], 0x20);
 }
 
 TEST_F(VIBlitTest, TracesTheFirstBlitAndEvery120thWithScaledAndUnscaledSizes) {
@@ -211,12 +243,13 @@ TEST_F(VIBlitTest, TracesTheFirstBlitAndEvery120thWithScaledAndUnscaledSizes) {
     p.resolutionScale[0] = 2.0f;
     p.resolutionScale[1] = 2.0f;
     testing::internal::CaptureStderr();
-    blitInto(64, 48, [&](RenderCommandList& list) {
-        p.commandList = &list;
-        for (int i = 0; i < 240; i++) {
+    blitInto(
+        64, 48,
+        [&](RenderCommandList& list) {
+            p.commandList = &list;
             blit.draw(p);
-        }
-    });
+        },
+        240);
     const std::string output = testing::internal::GetCapturedStderr();
     std::vector<int> numbers;
     size_t at = 0;

@@ -47,9 +47,9 @@ public:
 
     // Records the draw of the texture; the caller has put the texture into
     // the shader-read layout and the target into the colour-write layout.
-    // Within one recording every blit draws the same texture: the set is
-    // rewritten only for another texture or another layout. Without a
-    // texture, device, list or library nothing is recorded.
+    // The set is written on every call, so one blit a recording: a second
+    // would rewrite the set the first bound. Without a texture, device, list
+    // or library nothing is recorded.
     void draw(const VIBlitParameters& parameters);
 
     // The set drawn with and the pipeline entry whose layout it was made
@@ -60,7 +60,6 @@ public:
 private:
     std::unique_ptr<VideoInterfaceDescriptorSet> set_;
     const PipelineEntry* setLayoutEntry_ = nullptr;
-    const strata::RenderTexture* boundTexture_ = nullptr;
 };
 
 } // namespace Glint

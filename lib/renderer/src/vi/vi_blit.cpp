@@ -39,14 +39,8 @@ void VIBlit::draw(const VIBlitParameters& parameters) {
         auto set = std::make_unique<VideoInterfaceDescriptorSet>(sampler, parameters.device);
         set_ = std::move(set);
         setLayoutEntry_ = layoutEntry;
-        boundTexture_ = nullptr;
     }
-    // Rewriting a set that a list in recording has bound would invalidate
-    // that list, so the texture is written only when it changes.
-    if (boundTexture_ != parameters.texture) {
-        set_->descriptorSet->setTexture(set_->gInput, parameters.texture, strata::RenderTextureLayout::SHADER_READ);
-        boundTexture_ = parameters.texture;
-    }
+    set_->descriptorSet->setTexture(set_->gInput, parameters.texture, strata::RenderTextureLayout::SHADER_READ);
 
     const VIOutputViewport output = computeVIOutputViewport(
         parameters.targetWidth, parameters.targetHeight, parameters.vi, parameters.resolutionScale[0],
