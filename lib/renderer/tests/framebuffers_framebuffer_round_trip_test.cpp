@@ -94,6 +94,36 @@ TEST_F(FramebufferRoundTripTest, ShortWriteBacksKeepTheRestOfTheirWords) {
     }
 }
 
+// Rows uploaded in two parts are drawn at their own rows; a write-back of
+// rows 2 to 5 touches no other row.
+TEST_F(FramebufferRoundTripTest, RowRangesLandAtTheirRows) {
+    const Image image = {2, 0, 13, 8, 0x1002};
+    const std::vector<uint8_t> pixels = image.pixels(13);
+    writeImage(rdram_, image, pixels);
+    Framebuffer fb;
+    fb.addressStart = image.address;
+    fb.siz = 2;
+    fb.width = image.width;
+    fb.ditherCounts[3] = 1;
+    RenderTarget target(image.address, RenderTarget::kColor, Multisampling{}, false);
+    target.resize(worker_.get(), image.width, image.rows);
+    for (uint32_t firstRow : {0u, 4u}) {
+        FramebufferChange& change = pool().use(worker_.get(), false, image.width, 4, false);
+        ASSERT_EQ(fb.uploadRAMRows(worker_.get(), change, rdram_.data(), firstRow, 4, 0, true, library_.get()), 52u);
+    }
+    EXPECT_EQ(fb.changes.pendingDraws.size(), 2u);
+    fb.drawChanges(worker_.get(), &target, library_.get());
+    ASSERT_TRUE(fb.copyTargetToReadback(worker_.get(), &target, image.width, 2, 6, 0, 0, library_.get()));
+    flush();
+    std::vector<uint8_t> result(rdram_.size(), 0xA5);
+    ASSERT_TRUE(fb.copyReadbackToRAM(result.data(), image.width, 2, 6));
+    std::vector<uint8_t> expected(rdram_.size(), 0xA5);
+    const uint32_t rowBytes = 26;
+    copyConsoleOrderToRDRAM(expected.data(), image.address + 2 * rowBytes, pixels.data() + 2 * rowBytes,
+                            4 * rowBytes);
+    expectSameBytes(result, expected);
+}
+
 // A write-back reaching past the latest upload moves to a larger entry that
 // first takes the old one's rows: the GPU copy stays whole, so uploading the
 // written-back RDRAM again finds nothing changed.
