@@ -119,8 +119,7 @@ TEST_F(FramebufferRoundTripTest, RowRangesLandAtTheirRows) {
     ASSERT_TRUE(fb.copyReadbackToRAM(result.data(), image.width, 2, 6));
     std::vector<uint8_t> expected(rdram_.size(), 0xA5);
     const uint32_t rowBytes = 26;
-    copyConsoleOrderToRDRAM(expected.data(), image.address + 2 * rowBytes, pixels.data() + 2 * rowBytes,
-                            4 * rowBytes);
+    copyConsoleOrderToRDRAM(expected.data(), image.address + 2 * rowBytes, pixels.data() + 2 * rowBytes, 4 * rowBytes);
     expectSameBytes(result, expected);
 }
 
