@@ -69,11 +69,12 @@ const GlyphAtlas::Entry& GlyphAtlas::Get(int face, uint32_t glyph, float size, i
         entry.left = bitmap.left;
         entry.top = bitmap.top;
         Page& page = pages_[entry.page];
+        const size_t row_bytes = static_cast<size_t>(page_size_) * 4;
         for (int y = 0; y < bitmap.height; y++) {
+            uint8_t* row = &page.rgba[static_cast<size_t>(entry.y + y) * row_bytes + static_cast<size_t>(entry.x) * 4];
+            const uint8_t* coverage = &bitmap.coverage[static_cast<size_t>(y) * static_cast<size_t>(bitmap.width)];
             for (int x = 0; x < bitmap.width; x++) {
-                const size_t at = (static_cast<size_t>(entry.y + y) * static_cast<size_t>(page_size_) +
-                                   static_cast<size_t>(entry.x + x)) * 4;
-                page.rgba[at + 3] = bitmap.coverage[static_cast<size_t>(y) * bitmap.width + x];
+                row[x * 4 + 3] = coverage[x];
             }
         }
     } else {

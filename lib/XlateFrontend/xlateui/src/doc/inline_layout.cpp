@@ -92,8 +92,9 @@ public:
             word_start_ = true;
             return;
         }
-        if (v.display != style::Display::Inline) {
-            return; // blocks inside inline content take no space
+        if (v.display != style::Display::Inline || v.position == style::Position::Absolute ||
+            v.position == style::Position::Fixed) {
+            return; // blocks and absolute boxes inside inline content take no space
         }
         for (int i = 0; i < e.GetNumChildren(); i++) {
             Add(*e.GetChild(i));
