@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -106,12 +107,19 @@ TEST_F(ModSystemInstalled, WrappersReachTheContext) {
 }
 
 TEST_F(ModSystemInstalled, GameStartRefusesEnabledModsWithCodeOrPatch) {
+    // Content that needs no loading and may be switched at any time.
+    system_.context().register_content_type({"textures.bin", true});
+    write_mod("textures", {}, "textures.bin");
     write_mod("plain");
     write_mod("code", {}, "mod_syms.bin");
     write_mod("patch", R"(, "enabled_by_default": false)", "patch.bps");
     write_mod("needs_patch", R"(, "dependencies": ["patch"], "enabled_by_default": false)");
     write_mod("off_code", R"(, "enabled_by_default": false)", "mod_syms.bin");
     ASSERT_TRUE(scan().empty());
+    for (const auto& [id, toggleable] : std::vector<std::pair<std::string, bool>>{
+             {"textures", true}, {"plain", true}, {"code", false}, {"patch", false}}) {
+        EXPECT_EQ(get_mod_details_by_id(id)->runtime_toggleable, toggleable) << id;
+    }
 
     GameEntry game;
     game.mod_game_id = kModGameId;

@@ -37,7 +37,7 @@ ModDetails details_of(const ModHandle& mod) {
     for (const Dependency& d : m.dependencies) {
         details.dependencies.push_back(d.mod_id);
     }
-    details.runtime_toggleable = mod.content_types.empty();
+    details.runtime_toggleable = mod.runtime_toggleable;
     details.enabled_by_default = m.enabled_by_default;
     return details;
 }

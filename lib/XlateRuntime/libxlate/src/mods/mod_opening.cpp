@@ -169,6 +169,10 @@ void ModContext::add_mod(ModManifest&& manifest, std::unique_ptr<config::Config>
     handle->config = std::move(config);
     handle->game_indices = std::move(game_indices);
     handle->content_types = std::move(content_types);
+    for (std::size_t type : handle->content_types) {
+        handle->runtime_toggleable =
+            handle->runtime_toggleable && type < content_types_.size() && content_types_[type].allow_runtime_toggle;
+    }
     handle->thumbnail = std::move(thumbnail);
 
     const std::lock_guard lock(mod_list_mutex_);

@@ -41,6 +41,8 @@ inline constexpr const char* kModGameId = "virudevevuviv";
 
 struct ModContentType {
     std::string file_name; // present when the mod has a file of this name
+    // A mod carrying this content may be switched while its game runs.
+    bool allow_runtime_toggle = false;
 };
 
 // Indices of the two built-in content types.
@@ -73,6 +75,8 @@ struct ModHandle {
     std::vector<std::size_t> game_indices;
     std::vector<std::size_t> content_types;
     std::vector<char> thumbnail;
+    // False as soon as one of its content types does not allow the switch.
+    bool runtime_toggleable = true;
 };
 
 // ---- Requests to the mod-config thread
