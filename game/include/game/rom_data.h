@@ -78,6 +78,15 @@ inline constexpr RomData kPositionDegreeFactor{"position degrees-to-radians", 0x
 // The boot passes mode 2 (NTSC) or 30 (any other television type).
 inline constexpr RomData kViModeTable{"video modes", 0x80032C70, Layout::record, 80, 31, "func_80000AB0"};
 
+// ---- Main segment data: scene code -----------------------------------------
+
+inline constexpr RomData kSceneDegreeFactor{
+    "scene degrees-to-radians", 0x8002D390, Layout::float32, 4, 1, "func_80008BD0, func_80008D54, func_80008F60"};
+// U, P, L, Q: above U an angle loses P, at or below L it gains Q.
+inline constexpr RomData kAngleWrapBounds{
+    "angle wrap bounds and steps", 0x80033F80, Layout::float64, 8, 4, "func_80009158"};
+inline constexpr RomData kFillDepthBias{"screen fill depth bias", 0x80033F70, Layout::float32, 4, 1, "func_800080EC"};
+
 // ---- Main segment data: main thread, sound effects, music and rumble ---------
 
 // The main thread is created but not started while this word is not 0.
@@ -156,19 +165,59 @@ inline constexpr RomData kScreenDescriptors{"screen descriptors", 0x800D4884, La
 inline constexpr RomData kScreenViews{"screen views", 0x800D47EC, Layout::record, 16, 1, "the screen driver"};
 
 inline constexpr RomData kCatalogue[] = {
-    kSineCoefficients,      kSineInversePi,        kSinePiHigh,          kSinePiLow,
-    kSineHugeResult,        kCosineCoefficients,   kCosineInversePi,     kCosinePiHigh,
-    kCosinePiLow,           kCosineHugeResult,     kTrigQuietNan,        kAtanReflectAbove,
-    kAtanReflectBelow,      kAtan2NegativeXAxis,   kAtan2QuarterTurnUpper, kAtan2QuarterTurnLower,
-    kPerspectiveDegreeFactor, kRotationDegreeFactor, kPositionDegreeFactor, kViModeTable,
-    kActionTable,           kCpuRoutineTable,      kCpuBaseSkill,        kCornerPoints,
-    kDamageFactors,         kOptionPresets,        kPieOrder,            kOptionDescriptors,
-    kScreenDescriptors,     kScreenViews,
-    kMainThreadInhibit,     kFrontEndDescriptor,   kMatchDescriptor,     kSoundPitches,
-    kSoundVolumes,          kEventSoundNumbers,    kEventVolumes,        kEventPitches,
-    kRumbleOnFrames,        kRumbleOffFrames,      kRumblePulses,        kEventRumbleKinds,
-    kEffectSounds,          kSoundSetTables,       kVoiceVolumeCap,      kEventVariantThreshold,
-    kGreyGreenWeight,       kGreyBlueWeight,       kGreyGreenWeightCopy, kGreyBlueWeightCopy,
+    kSineCoefficients,
+    kSineInversePi,
+    kSinePiHigh,
+    kSinePiLow,
+    kSineHugeResult,
+    kCosineCoefficients,
+    kCosineInversePi,
+    kCosinePiHigh,
+    kCosinePiLow,
+    kCosineHugeResult,
+    kTrigQuietNan,
+    kAtanReflectAbove,
+    kAtanReflectBelow,
+    kAtan2NegativeXAxis,
+    kAtan2QuarterTurnUpper,
+    kAtan2QuarterTurnLower,
+    kPerspectiveDegreeFactor,
+    kRotationDegreeFactor,
+    kPositionDegreeFactor,
+    kViModeTable,
+    kActionTable,
+    kCpuRoutineTable,
+    kCpuBaseSkill,
+    kCornerPoints,
+    kDamageFactors,
+    kOptionPresets,
+    kPieOrder,
+    kOptionDescriptors,
+    kScreenDescriptors,
+    kScreenViews,
+    kMainThreadInhibit,
+    kFrontEndDescriptor,
+    kMatchDescriptor,
+    kSoundPitches,
+    kSoundVolumes,
+    kEventSoundNumbers,
+    kEventVolumes,
+    kEventPitches,
+    kRumbleOnFrames,
+    kRumbleOffFrames,
+    kRumblePulses,
+    kEventRumbleKinds,
+    kEffectSounds,
+    kSoundSetTables,
+    kVoiceVolumeCap,
+    kEventVariantThreshold,
+    kGreyGreenWeight,
+    kGreyBlueWeight,
+    kGreyGreenWeightCopy,
+    kGreyBlueWeightCopy,
+    kSceneDegreeFactor,
+    kAngleWrapBounds,
+    kFillDepthBias,
 };
 
 } // namespace brx::rom
