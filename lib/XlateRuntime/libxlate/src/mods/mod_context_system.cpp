@@ -29,8 +29,9 @@ std::vector<ModLoadFailure> ContextModSystem::load_mods(const GameEntry& game, c
         const bool taking_part = context_.is_mod_enabled(id) || context_.is_mod_auto_enabled(id);
         const bool of_game =
             std::find(mod->game_indices.begin(), mod->game_indices.end(), game_index) != mod->game_indices.end();
-        const bool code_or_patch = std::any_of(mod->content_types.begin(), mod->content_types.end(),
-                                               [](std::size_t t) { return t == kCodeContentType || t == kRomPatchContentType; });
+        const bool code_or_patch = std::any_of(mod->content_types.begin(), mod->content_types.end(), [](std::size_t t) {
+            return t == kCodeContentType || t == kRomPatchContentType;
+        });
         if (taking_part && of_game && code_or_patch) {
             failures.push_back({id, load_error_to_string(ModLoadError::FailedToLoadCode),
                                 code_load_error_to_string(CodeModLoadError::InternalError)});
