@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A first start with two mods and a broken archive in the mods folder: both
 # mods are opened, the broken one is reported, and since nothing changed no
-# "mods.json" is written (a pending request would be written at the exit).
+# "mods.json" is written (a pending request would be written at the exit);
+# a broken one is kept for the user.
 . "$(dirname "$0")/lib.sh"
 start_xvfb
 cd "$work"
@@ -16,13 +17,17 @@ manifest alpha >staging/mod.json
 manifest beta >mods/beta/mod.json
 echo "no archive" >mods/broken.xlm
 
-"$program" >stdout.txt 2>stderr.txt &
-pid=$!
-wait_for_window "BRX vs. VTQ Circuit: Transcoded" >/dev/null || fail "no window appeared: $(cat stderr.txt)"
-kill -TERM "$pid"
-status=0
-wait "$pid" || status=$?
-[ "$status" -eq 0 ] || fail "exit status $status: $(cat stderr.txt)"
+run_until_window() {
+  "$program" >stdout.txt 2>stderr.txt &
+  local pid=$!
+  wait_for_window "BRX vs. VTQ Circuit: Transcoded" >/dev/null || fail "no window appeared: $(cat stderr.txt)"
+  kill -TERM "$pid"
+  local status=0
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status: $(cat stderr.txt)"
+}
+
+run_until_window
 
 for want in "Opening mod alpha" "Opening mod beta" "Opening mod broken"; do
   grep -q -F -x -- "$want" stdout.txt || fail "missing '$want' in: $(cat stdout.txt)"
@@ -31,4 +36,11 @@ grep -q -x -- "Error opening mod .*/mods/broken\.xlm: Mod is an invalid zip file
   fail "no error line for the broken archive in: $(cat stdout.txt)"
 ! grep -q "^Error opening mod .*\(alpha\|beta\)" stdout.txt || fail "a good mod failed: $(cat stdout.txt)"
 [ ! -e mods.json ] && [ ! -e mods.json.temp ] || fail "mods.json written though nothing changed"
+
+# A broken mod list is kept aside with a message, and still nothing is written.
+printf '{"enabled_mods": [' >mods.json
+run_until_window
+[ "$(cat mods.json.unreadable)" = '{"enabled_mods": [' ] || fail "the broken mod list was not kept"
+grep -q -F "is not a readable mod list" stderr.txt || fail "no message for the broken mod list: $(cat stderr.txt)"
+[ ! -e mods.json ] || fail "mods.json written though nothing changed"
 echo "new_user_mods: ok"
