@@ -2,7 +2,7 @@
 # A first start with two mods and a broken archive in the mods folder: both
 # mods are opened, the broken one is reported, and since nothing changed no
 # "mods.json" is written (a pending request would be written at the exit);
-# a broken one is kept for the user.
+# a broken "mods.json" is moved aside for the user.
 . "$(dirname "$0")/lib.sh"
 start_xvfb
 cd "$work"
