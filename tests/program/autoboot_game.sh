@@ -3,8 +3,8 @@
 # the identity of a synthetic test game. The ROM is stored before the runtime
 # starts, start_game follows the callback records by at least 250 ms, and the
 # Game Start Thread boots the game, whose first ROM reads come from the image.
-# Until the game's main thread exists the run ends where the boot looks it up;
-# only the lines before that are checked.
+# No overlay is translated, so the run ends where the main thread enters the
+# front end; only the lines before that are checked.
 # Arguments: the program, the test game, the test game of another version.
 . "$(dirname "$0")/lib.sh"
 game=$2

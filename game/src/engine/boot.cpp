@@ -6,6 +6,7 @@
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
+#include "game/engine/main_thread.h"
 #include "game/engine/scheduler.h"
 #include "game/engine/scheduler_records.h"
 #include "game/system_library/memory.h"
@@ -36,10 +37,6 @@ constexpr uint32_t kTvTypeWord = 0x80000300;
 constexpr uint32_t kVideoModeNtsc = 2;
 constexpr uint32_t kVideoModeOther = 30;
 constexpr uint32_t kRetraceFields = 1;
-
-// Creates and starts the game's main thread; it belongs to the main loop's
-// code and is found by address.
-constexpr uint32_t kMainThreadCreate = 0x800110D0;
 
 // The I/O message every ROM read chunk reuses.
 constexpr int32_t kRomReadChunk = 8192;
@@ -94,7 +91,7 @@ extern "C" void func_800004AC(uint8_t* rdram, xlate_context* ctx) {
     call(xlate::os::osCreateMesgQueue, rdram, ctx, kDmaReplyQueue, kDmaReplyMessage, 1);
     xlate::wr_u32(rdram, kSchedulerCommandQueueWord, call(func_80000CB4, rdram, ctx, kScheduler));
 
-    call(xlate::get_function(kMainThreadCreate), rdram, ctx, boot_arg);
+    call(func_800110D0, rdram, ctx, boot_arg);
 
     call(xlate::os::osSetThreadPri, rdram, ctx, 0, 0);
     func_80011BF0(rdram, ctx);
