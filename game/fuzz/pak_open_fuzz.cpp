@@ -21,45 +21,19 @@
 
 #include "game/system_library/controller_pak.h"
 #include "game/system_library/pak_records.h"
-#include "game/system_library/serial.h"
-#include "kestrel/callbacks.h"
-#include "kestrel/controller_port.h"
-#include "kestrel/events.h"
-#include "kestrel/external_messages.h"
-#include "kestrel/input_glue.h"
-#include "kestrel/messages.h"
 #include "pak_host.h"
 #include "pak_image.h"
+#include "pak_stack.h"
 #include "testsupport/rdram_fixture.h"
-#include "testsupport/scripted_game.h"
-#include "xlate/rdram.h"
 
 namespace {
 
 using namespace brx::test;
 namespace img = brx::test::pak_image;
 
-constexpr uint32_t kSiQueue = 0x80100000;
-constexpr uint32_t kSiQueueSlots = 0x80100020;
-constexpr uint32_t kSiMessage = 0x51;
-constexpr uint32_t kStatusArray = 0x80101000;
 constexpr uint32_t kHandle = 0x80102000;
 constexpr uint32_t kGuardBytes = 0x100;
 constexpr uint8_t kGuard = 0xA5;
-
-const kestrel::input_callbacks kOnePadWithAPak{
-    .poll_input = [] {},
-    .get_input =
-        [](int, uint16_t* buttons, float* x, float* y) {
-            *buttons = 0;
-            *x = 0.0f;
-            *y = 0.0f;
-            return true;
-        },
-    .set_rumble = [](int, bool) {},
-    .get_connected_device_info =
-        [](int port) { return kestrel::device_word(kestrel::kDeviceStandardController, port == 0); },
-};
 
 xlate::test::Rdram& rdram() {
     static xlate::test::Rdram memory;
@@ -100,53 +74,22 @@ void fail(const char* what, const std::vector<std::string>& faults = {}) {
     std::abort();
 }
 
-uint32_t open_on_game_thread() {
-    xlate::test::ScriptedGame game(rdram());
-    uint32_t v0 = 0;
-    const xlate::test::ScriptedThread& caller = game.thread("pak", 1, 10, [&](uint8_t* r, xlate_context* ctx) {
-        const uint64_t sp = ctx->r29;
-        ctx->r29 = sp - 0x40;
-        // All four channels polled, so the status query asks afresh.
-        ctx->r4 = 4;
-        func_800176A0(r, ctx);
-        ctx->r4 = xlate::n64_reg(kSiQueue);
-        ctx->r5 = xlate::n64_reg(kHandle);
-        ctx->r6 = 0;
-        func_80018040(r, ctx);
-        ctx->r29 = sp;
-        v0 = static_cast<uint32_t>(ctx->r2);
-        game.finish();
-    });
-    game.run([&](uint8_t*, xlate_context*) { game.start(caller); });
-    return v0;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0) {
         return 0;
     }
-    uint8_t* memory = rdram().base();
     BankedPakHost host(image_from(data, size));
     const int banks = host.banks();
 
-    kestrel::osSetEventMesg(kestrel::kEventSi, 0, 0);
-    kestrel::deliver_external_messages(memory);
-    kestrel::set_input_callbacks(kOnePadWithAPak);
-    kestrel::osCreateMesgQueue(memory, kSiQueue, kSiQueueSlots, 8);
-    kestrel::osSetEventMesg(kestrel::kEventSi, kSiQueue, kSiMessage);
-    uint8_t pattern = 0;
-    kestrel::osContInit(memory, kSiQueue, &pattern, kStatusArray);
-    kestrel::use_controller_port_host(&host);
-    rdram().fill(kHandle - kGuardBytes, brx::syslib::PakHandle::size + 2 * kGuardBytes, kGuard);
-    rdram().fill(kHandle, brx::syslib::PakHandle::size, 0);
-
-    const uint32_t r = open_on_game_thread();
-
-    kestrel::osSetEventMesg(kestrel::kEventSi, 0, 0);
-    kestrel::deliver_external_messages(memory);
-    kestrel::use_controller_port_host(nullptr);
+    uint32_t r = 0;
+    {
+        PakStack stack(rdram(), &host);
+        rdram().fill(kHandle - kGuardBytes, brx::syslib::PakHandle::size + 2 * kGuardBytes, kGuard);
+        rdram().fill(kHandle, brx::syslib::PakHandle::size, 0);
+        r = stack.run(func_80018040, {PakStack::kSiQueue, kHandle, 0});
+    }
     for (uint32_t i = 0; i < kGuardBytes; i++) {
         if (rdram().u8(kHandle - kGuardBytes + i) != kGuard ||
             rdram().u8(kHandle + brx::syslib::PakHandle::size + i) != kGuard) {
