@@ -262,6 +262,9 @@ TEST_F(DocInline, SpansShareTheLineAndGiveTheirTextTheirStyle) {
     ASSERT_EQ(t.Lines().size(), 1u);
     EXPECT_EQ(t.Lines()[0], U"Use Original colours");
     EXPECT_NEAR(t.box->GetOffsetHeight(), 20, 1e-3);
+    // A point on the span's word hits the span, one on plain text the box.
+    EXPECT_EQ(t.f.context.GetElementAtPoint({span->GetAbsoluteLeft() + 5, 10}), span);
+    EXPECT_EQ(t.f.context.GetElementAtPoint({2, 10}), t.box);
 }
 
 // Two labels of different sizes in a baseline row: their first baselines

@@ -70,6 +70,10 @@ public:
     void SetScissorRegion(int, int, int, int) override {}
     bool LoadTexture(TextureHandle&, Vector2i&, const std::string&) override { return false; }
     bool GenerateTexture(TextureHandle& handle, const unsigned char*, const Vector2i& size) override {
+        if (refuse) {
+            handle = 0;
+            return false;
+        }
         generated.push_back(size);
         handle = next++;
         return true;
@@ -77,6 +81,7 @@ public:
     void ReleaseTexture(TextureHandle texture) override { released.push_back(texture); }
     void SetTransform(const Matrix4f*) override {}
 
+    bool refuse = false; // as a renderer out of texture memory
     std::vector<Vector2i> generated;
     std::vector<TextureHandle> released;
     std::vector<TextureHandle> draws;

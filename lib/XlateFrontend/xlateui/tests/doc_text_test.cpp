@@ -1,6 +1,7 @@
 // Fonts and text: UTF-8 decoding, the label rows' metrics at two ratios,
 // the wght axis, kerning, fallback faces, the prompt font's coverage of
 // every binding text, and the atlas's uploads.
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -199,6 +200,25 @@ TEST_F(DocText, AtlasPagesUploadOnceAndAreReused) {
     f.context.Render();
     EXPECT_EQ(render.generated.size(), static_cast<size_t>(pages) + 1);
     EXPECT_EQ(render.released.size(), 1u);
+}
+
+// A page the render interface refuses draws nothing and is offered again
+// next frame.
+TEST_F(DocText, ARefusedPageDrawsNothingAndIsTriedAgain) {
+    RecordingRenderInterface render;
+    render.refuse = true;
+    DocFixture f;
+    f.context.SetRenderInterface(&render);
+    f.Add(f.document, "text")->SetInnerRML("Controls");
+    f.context.Update();
+    f.context.Render();
+    EXPECT_TRUE(render.generated.empty());
+    EXPECT_TRUE(std::none_of(render.draws.begin(), render.draws.end(), [](TextureHandle t) { return t != 0; }));
+    render.refuse = false;
+    f.context.Render();
+    ASSERT_EQ(render.generated.size(), 1u);
+    EXPECT_EQ(render.generated[0], (Vector2i{1024, 1024}));
+    EXPECT_EQ(render.draws.back(), 2u);
 }
 
 // Sizes that keep changing fill pages; past the limit the next frame
