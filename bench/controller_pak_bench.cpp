@@ -154,13 +154,12 @@ bool save_write(const uint8_t* source, std::size_t offset, std::size_t count) {
 // of the note's 640 block writes.
 void BM_PakNoteWriteSaveFileWrites(benchmark::State& state) {
     xlate::test::Rdram rdram;
-    xlate::SaveData save(xlate::SaveData::Hooks{
-        [] { return false; },
-        [](const std::filesystem::path&, std::span<const uint8_t>) {
-            g_file_writes++;
-            return xlate::SafeWriteResult{};
-        },
-        [](const std::string&) {}});
+    xlate::SaveData save(xlate::SaveData::Hooks{[] { return false; },
+                                                [](const std::filesystem::path&, std::span<const uint8_t>) {
+                                                    g_file_writes++;
+                                                    return xlate::SafeWriteResult{};
+                                                },
+                                                [](const std::string&) {}});
     // A path the file writer is handed; it counts and writes nothing.
     xlate::register_config_path(std::filesystem::temp_directory_path());
     save.set_file_path({}, "controller_pak_bench");
