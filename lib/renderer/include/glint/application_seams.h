@@ -17,6 +17,7 @@
 #include "glint/interpreter_state.h"
 #include "glint/multisampling.h"
 #include "glint/render_target_manager.h"
+#include "glint/vi.h"
 #include "strata/render_interface.h"
 
 namespace Glint {
@@ -32,26 +33,6 @@ struct EnhancementConfiguration;
 struct RenderWorker;
 struct SharedResources;
 struct UserConfiguration;
-
-// The fourteen VI register words of one screen update, in register order.
-struct VIRegisters {
-    uint32_t status = 0;
-    uint32_t origin = 0;
-    uint32_t width = 0;
-    uint32_t vIntr = 0;
-    uint32_t vCurrent = 0;
-    uint32_t burst = 0;
-    uint32_t vSync = 0;
-    uint32_t hSync = 0;
-    uint32_t leap = 0;
-    uint32_t hStart = 0;
-    uint32_t vStart = 0;
-    uint32_t vBurst = 0;
-    uint32_t xScale = 0;
-    uint32_t yScale = 0;
-
-    bool operator==(const VIRegisters&) const = default;
-};
 
 class FramebufferManager {};
 

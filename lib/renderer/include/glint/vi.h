@@ -56,6 +56,8 @@ struct VIRegisters {
     float verticalScale() const;
     float horizontalOffset() const;
     float verticalOffset() const;
+
+    bool operator==(const VIRegisters&) const = default;
 };
 static_assert(sizeof(VIRegisters) == 14 * 4);
 

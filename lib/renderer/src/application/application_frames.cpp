@@ -69,7 +69,7 @@ void Application::updateScreen() {
     vi.status = cell(0);
     vi.origin = cell(1) & 0xFFFFFF;
     vi.width = cell(2) & 0xFFF;
-    vi.vIntr = cell(3) & 0x3FF;
+    vi.intr = cell(3) & 0x3FF;
     vi.vCurrent = cell(4) & 0x3FF;
     vi.burst = cell(5);
     vi.vSync = cell(6) & 0x3FF;
