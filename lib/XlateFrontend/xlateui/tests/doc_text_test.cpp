@@ -202,6 +202,30 @@ TEST_F(DocText, AtlasPagesUploadOnceAndAreReused) {
     EXPECT_EQ(render.released.size(), 1u);
 }
 
+// Faces loaded or released after a layout lay the documents out again and
+// drop the atlas whose glyphs named the old faces.
+TEST_F(DocText, LoadingOrReleasingFacesRenewsLayoutsAndTheAtlas) {
+    RecordingRenderInterface render;
+    DocFixture f;
+    f.context.SetRenderInterface(&render);
+    Element* label = f.Add(f.document, "label");
+    label->SetInnerRML("Controls");
+    const auto* text = dynamic_cast<ElementText*>(label->GetChild(0));
+    f.context.Render();
+    ASSERT_FALSE(text->GetGlyphs().empty());
+    ASSERT_EQ(render.generated.size(), 1u);
+    ReleaseFontFaces();
+    f.context.Render();
+    EXPECT_TRUE(text->GetGlyphs().empty());
+    EXPECT_EQ(render.released, (std::vector<TextureHandle>{2}));
+    EXPECT_EQ(f.context.GetGlyphAtlas().GetPageCount(), 0);
+    ASSERT_EQ(LoadFontFace(kFontDir + "/InterVariable.ttf"), FontError::None);
+    f.context.Render();
+    ASSERT_EQ(text->GetGlyphs().size(), 8u);
+    EXPECT_EQ(text->GetGlyphs()[0].face, 0);
+    EXPECT_EQ(render.generated.size(), 2u);
+}
+
 // A page the render interface refuses draws nothing and is offered again
 // next frame.
 TEST_F(DocText, ARefusedPageDrawsNothingAndIsTriedAgain) {

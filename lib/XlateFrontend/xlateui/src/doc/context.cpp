@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "paint.h"
+#include "xlateui/doc/font.h"
 #include "xlateui/doc/plugin.h"
 
 namespace xlateui::doc {
@@ -77,7 +78,21 @@ void Context::SetDensityIndependentPixelRatio(float ratio) {
     }
 }
 
+void Context::CheckFonts() {
+    const uint64_t generation = GetFontGeneration();
+    if (generation == font_generation_) {
+        return;
+    }
+    font_generation_ = generation;
+    DirtyAllLayouts();
+    if (render_interface_) {
+        atlas_.ReleaseTextures(*render_interface_);
+    }
+    atlas_ = GlyphAtlas();
+}
+
 void Context::Update() {
+    CheckFonts();
     for (auto& document : documents_) {
         if (document->IsVisible()) {
             document->UpdateLayout();
@@ -89,6 +104,7 @@ void Context::Render() {
     if (!render_interface_) {
         return;
     }
+    CheckFonts();
     render_interface_->SetTransform(nullptr);
     // Every glyph of the frame enters the atlas first, so each page changed
     // by this frame uploads once. Sizes that kept changing may have filled

@@ -102,6 +102,7 @@ struct Face {
 
 struct Database {
     FT_Library library = nullptr;
+    uint64_t generation = 0;
     std::vector<std::unique_ptr<Face>> faces;
     // HarfBuzz fonts by (face, size in 1/64 px, weight).
     std::map<std::tuple<int, int, int>, hb_font_t*> fonts;
@@ -275,6 +276,7 @@ FontError LoadFontFace(const std::string& file_path, bool fallback_face, int wei
     face->italic = (face->ft->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
     ReadWeights(*face, weight);
     db.faces.push_back(std::move(face));
+    db.generation++;
     return FontError::None;
 }
 
@@ -288,6 +290,11 @@ FontError LoadPrimaryFontFace(const std::string& asset_folder) {
 
 void ReleaseFontFaces() {
     Db().Clear();
+    Db().generation++;
+}
+
+uint64_t GetFontGeneration() {
+    return Db().generation;
 }
 
 std::u32string DecodeUtf8(std::string_view text) {

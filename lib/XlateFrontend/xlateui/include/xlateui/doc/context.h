@@ -80,6 +80,8 @@ private:
     void MoveDocument(ElementDocument* document, bool to_front);
     void DirtyAllLayouts();
     void UpdateHover();
+    // After faces were loaded or released: new layouts, a new atlas.
+    void CheckFonts();
     Dictionary MouseParameters(int button) const;
 
     std::string name_;
@@ -87,6 +89,7 @@ private:
     float dp_ratio_ = 1;
     RenderInterfaceCompatibility* render_interface_;
     GlyphAtlas atlas_;
+    uint64_t font_generation_ = 0;
     std::vector<std::unique_ptr<ElementDocument>> documents_;
     Element* focus_ = nullptr;
     Element* hover_ = nullptr;

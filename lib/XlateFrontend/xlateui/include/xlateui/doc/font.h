@@ -38,6 +38,9 @@ FontError LoadFontFace(const std::string& file_path, bool fallback_face = false,
 FontError LoadPrimaryFontFace(const std::string& asset_folder);
 // Forgets every face, shaped run and family.
 void ReleaseFontFaces();
+// Grows with every face loaded and every release: contexts lay their
+// documents out again and start a new atlas when it changed.
+uint64_t GetFontGeneration();
 
 // Code points of UTF-8 text; every byte that does not start a valid
 // sequence (overlong forms, surrogates, values past U+10FFFF, truncated
