@@ -43,7 +43,8 @@ enum class IdentityJsonError {
     NumberOutOfRange,
 };
 const char* identity_json_error_text(IdentityJsonError error);
-// All five members are needed; the numbers are 16-bit values. The hash is
+// All five members are needed; the numbers are 16-bit values (a whole float
+// such as 1.0 reads as that integer). The hash is
 // computed as for a connected controller. On an error `out` is left alone.
 IdentityJsonError controller_identity_from_json(const nlohmann::json& json, ControllerIdentity& out);
 

@@ -1,5 +1,6 @@
 // Controller identities from SDL's joystick GUID, their texts and JSON form,
 // and the controllers list.
+#include <cmath>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
@@ -25,6 +26,19 @@ IdentityJsonError read_u16(const nlohmann::json& json, const char* name, uint32_
     const auto found = json.find(name);
     if (found == json.end()) {
         return IdentityJsonError::MissingMember;
+    }
+    if (found->is_number_float()) {
+        // A writer that keeps every number as a double writes 1.0 for 1: a
+        // whole float reads as that integer, any other is refused.
+        const double value = found->get<double>();
+        if (value != std::trunc(value)) {
+            return IdentityJsonError::NumberNotInteger;
+        }
+        if (value < 0.0 || value > 65535.0) {
+            return IdentityJsonError::NumberOutOfRange;
+        }
+        out = static_cast<uint32_t>(value);
+        return IdentityJsonError::Ok;
     }
     if (!found->is_number_integer()) {
         return IdentityJsonError::NumberNotInteger;
