@@ -75,12 +75,15 @@ void Element::collect_navigation_children(Element* container, Element* origin) {
             list.push_back(child);
             continue;
         }
-        if (!visible(child) || !child->enabled_) {
+        // One computation of the child's values serves both tests.
+        const doc::ComputedValues values = child->base_ ? child->base_->GetComputedValues() : doc::ComputedValues{};
+        if (!child->base_ || values.display == doc::style::Display::None || !child->enabled_) {
             child->nav_children_.clear();
             forget_lists_below(child);
             continue;
         }
-        const bool candidate = child->is_focus_candidate() == 1;
+        const bool candidate =
+            values.focus == doc::style::Focus::Auto && values.tab_index == doc::style::TabIndex::Auto;
         if (candidate || child->nav_container_) {
             list.push_back(child);
         }
@@ -101,10 +104,14 @@ void Element::collect_navigation_children(Element* container, Element* origin) {
 
 void Element::collect_focusable_descendants(Element* container) {
     for (Element* child : children_) {
-        if (!visible(child) || !child->enabled_ || child->base_->GetComputedValues().focus == doc::style::Focus::None) {
+        if (!child->base_ || !child->enabled_) {
             continue;
         }
-        if (child->base_->GetComputedValues().tab_index == doc::style::TabIndex::Auto) {
+        const doc::ComputedValues values = child->base_->GetComputedValues();
+        if (values.display == doc::style::Display::None || values.focus == doc::style::Focus::None) {
+            continue;
+        }
+        if (values.tab_index == doc::style::TabIndex::Auto) {
             container->nav_children_.push_back(child);
         } else {
             child->collect_focusable_descendants(container);

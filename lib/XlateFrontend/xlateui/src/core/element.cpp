@@ -623,11 +623,11 @@ Element* Element::get_navigation_container() const {
 }
 
 int Element::is_focus_candidate() const {
-    if (!base_ || !base_->IsVisible() || !enabled_) {
+    if (!base_ || !enabled_) {
         return 2;
     }
     const doc::ComputedValues v = base_->GetComputedValues();
-    if (v.focus != doc::style::Focus::Auto) {
+    if (v.display == doc::style::Display::None || v.focus != doc::style::Focus::Auto) {
         return 2;
     }
     return v.tab_index == doc::style::TabIndex::Auto ? 1 : 0;
