@@ -258,6 +258,30 @@ TEST_F(PakNoteSpace, ChainsAcrossBanksAreMadeCutAndFreed) {
     EXPECT_IMAGE_SOUND(after);
 }
 
+TEST_F(PakNoteSpace, CutAtABanksLastPageFreesTheNextBanksRun) {
+    BankedPakHost& host = opened(img::formatted(3));
+    ASSERT_EQ(create({}, 125 * 256), 0u);
+    ASSERT_EQ(resize({}, 119 * 256), 0u);
+    const img::Bytes after = host.image();
+    EXPECT_EQ(img::chain(after, number()), run_of(0x0009, 119));
+    EXPECT_EQ(img::link(after, 0, 127), img::kLast);
+    EXPECT_EQ(img::free_pages(after), 127 + 127);
+    EXPECT_IMAGE_SOUND(after);
+}
+
+TEST_F(PakNoteSpace, CreationEndsWithAPageClearsFailureAndNoEntry) {
+    BankedPakHost& host = opened(img::formatted(1));
+    host.fail_write = BankedPakHost::FailWrite{0, 7 * 8 + 2, 1}; // the third page's third block
+    host.written_blocks.clear();
+    EXPECT_NE(create({}, 4 * 256), 0u);
+    EXPECT_EQ(host.bank(), 0);
+    for (std::size_t b = 8; b < 40; b++) {
+        EXPECT_EQ(count_of(host.written_blocks, b), 0) << "no table or directory block written: " << b;
+    }
+    EXPECT_EQ(find({}), 5u);
+    EXPECT_IMAGE_SOUND(host.image());
+}
+
 // A note created after bank 0 filled up lives in bank 1; grown after bank 0
 // was emptied, it links back into bank 0. The next opening keeps those pages.
 TEST_F(PakNoteSpace, GrowingBackIntoALowerBankSurvivesTheNextOpening) {
