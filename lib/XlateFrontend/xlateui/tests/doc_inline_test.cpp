@@ -98,9 +98,10 @@ TEST_F(DocInline, AParagraphWrapsAtSpacesWithinItsWidth) {
                 EXPECT_GT(MeasureText(font, EncodeUtf8(line + U" " + next_word)), 300 * ratio)
                     << EncodeUtf8(line) << " | " << EncodeUtf8(next_word);
             }
-            joined += lines[i];
+            joined += (i > 0 ? U" " : U"") + lines[i];
         }
-        // Nothing is lost or doubled, and the box is as tall as its lines.
+        // Nothing is lost or doubled (the spaces a line ends with hang and
+        // draw nothing), and the box is as tall as its lines.
         EXPECT_EQ(EncodeUtf8(joined), paragraph);
         EXPECT_NEAR(t.box->GetOffsetHeight(), 20 * ratio * static_cast<float>(lines.size()), 1e-3);
     }
@@ -113,7 +114,7 @@ TEST_F(DocInline, WhiteSpaceModesCollapseKeepAndWrapAsTheySay) {
         std::vector<std::u32string> lines;
     } cases[] = {
         {style::WhiteSpace::Normal, -1, {U"one two three four"}},
-        {style::WhiteSpace::Normal, 60, {U"one ", U"two ", U"three ", U"four"}},
+        {style::WhiteSpace::Normal, 60, {U"one", U"two", U"three", U"four"}},
         {style::WhiteSpace::Nowrap, 60, {U"one two three four"}},
         {style::WhiteSpace::Pre, 60, {U"  one  two", U"three four"}},
         {style::WhiteSpace::Prewrap, -1, {U"  one  two", U"three four"}},
@@ -144,8 +145,8 @@ TEST_F(DocInline, BreaksAndNewLinesEndLinesAndEmptyTextTakesNoSpace) {
 }
 
 // Style values are outside input: sizes past the limit draw nothing, a
-// negative line height counts as 0, and text a flex container holds
-// directly (not an item) keeps no glyphs from an earlier layout.
+// negative line height counts as 0, and text that stops being laid out (a
+// block inside inline content) keeps no glyphs from an earlier layout.
 TEST_F(DocInline, OutsideValuesAreBoundedAndStaleTextIsDropped) {
     TextBox huge("big");
     huge.box->SetProperty(PropertyId::FontSize, Px(5000));
@@ -158,12 +159,15 @@ TEST_F(DocInline, OutsideValuesAreBoundedAndStaleTextIsDropped) {
     EXPECT_FLOAT_EQ(negative.box->GetOffsetHeight(), 0);
     EXPECT_FALSE(negative.Text()->GetGlyphs().empty());
 
-    TextBox flex("text");
-    flex.Update();
-    ASSERT_FALSE(flex.Text()->GetGlyphs().empty());
-    flex.box->SetProperty(PropertyId::Display, Property::Keyword(style::Display::Flex));
-    flex.Update();
-    EXPECT_TRUE(flex.Text()->GetGlyphs().empty());
+    TextBox nested("<span><span id=\"inner\">text</span></span>");
+    nested.Update();
+    Element* inner = nested.f.document->GetElementById("inner");
+    const auto* text = dynamic_cast<ElementText*>(inner->GetChild(0));
+    ASSERT_FALSE(text->GetGlyphs().empty());
+    inner->SetProperty(PropertyId::Display, Property::Keyword(style::Display::Block));
+    nested.Update();
+    EXPECT_TRUE(text->GetGlyphs().empty());
+    EXPECT_FLOAT_EQ(nested.box->GetOffsetHeight(), 0);
 }
 
 TEST_F(DocInline, TextAlignPlacesEachLineAndJustifyFillsAllButTheLast) {
@@ -265,6 +269,39 @@ TEST_F(DocInline, SpansShareTheLineAndGiveTheirTextTheirStyle) {
     // A point on the span's word hits the span, one on plain text the box.
     EXPECT_EQ(t.f.context.GetElementAtPoint({span->GetAbsoluteLeft() + 5, 10}), span);
     EXPECT_EQ(t.f.context.GetElementAtPoint({2, 10}), t.box);
+}
+
+// Text directly inside a flex container is an item of its own; text of
+// only spaces is none.
+TEST_F(DocInline, TextRunsInAFlexContainerAreAnonymousItems) {
+    TextBox t("<div id=\"icon\"></div> Quit <div id=\"end\"></div> ", 300);
+    t.box->SetProperty(PropertyId::Display, Property::Keyword(style::Display::Flex));
+    t.box->SetProperty(PropertyId::AlignItems, Property::Keyword(style::AlignItems::Center));
+    t.box->SetProperty(PropertyId::JustifyContent, Property::Keyword(style::JustifyContent::Center));
+    t.box->SetProperty(PropertyId::Height, Px(40));
+    for (const char* id : {"icon", "end"}) {
+        Element* e = t.f.document->GetElementById(id);
+        e->SetProperty(PropertyId::Width, Px(10));
+        e->SetProperty(PropertyId::Height, Px(10));
+    }
+    t.Update();
+    const FontHandle font = GetFontHandle("Inter Variable", 20, 400, false);
+    const float word = MeasureText(font, "Quit");
+    const ElementText* text = t.Text(1);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(t.Lines(), (std::vector<std::u32string>{U"Quit"}));
+    EXPECT_NEAR(text->GetOffsetWidth(), word, 1e-3);
+    // Centred as one row of 10 + word + 10, the text centred across.
+    const float left = (300 - word - 20) / 2;
+    EXPECT_NEAR(t.f.document->GetElementById("icon")->GetAbsoluteLeft(), left, 1e-3);
+    EXPECT_NEAR(text->GetAbsoluteLeft(), left + 10, 1e-3);
+    EXPECT_NEAR(t.f.document->GetElementById("end")->GetAbsoluteLeft(), left + 10 + word, 1e-3);
+    EXPECT_NEAR(text->GetAbsoluteTop(), 10, 1e-3);
+    // A flex row shrinks to its items, text included.
+    t.box->RemoveProperty(PropertyId::Width);
+    t.box->SetProperty(PropertyId::Position, Property::Keyword(style::Position::Absolute));
+    t.Update();
+    EXPECT_NEAR(t.box->GetOffsetWidth(), word + 20, 1e-3);
 }
 
 // Two labels of different sizes in a baseline row: their first baselines

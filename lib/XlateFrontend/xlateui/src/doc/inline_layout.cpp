@@ -339,7 +339,13 @@ LayoutEngine::InlineResult LayoutEngine::LayoutInline(const Element& container, 
                 break;
         }
         const float baseline = line.top + line.baseline;
-        for (size_t k = line.first; k < line.last; k++) {
+        // Spaces that hang at the line's end draw nothing and take no room.
+        size_t visible_end = line.last;
+        while (visible_end > line.first && pieces[visible_end - 1].kind != PieceKind::Word &&
+               (pieces[visible_end - 1].kind == PieceKind::Break || pieces[visible_end - 1].collapsible)) {
+            visible_end--;
+        }
+        for (size_t k = line.first; k < visible_end; k++) {
             const Piece& p = pieces[k];
             if (p.kind == PieceKind::Break || !p.text) {
                 continue;

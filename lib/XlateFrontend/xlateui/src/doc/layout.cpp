@@ -159,7 +159,13 @@ float LayoutEngine::PreferredWidth(const Element& e, float containing_width) con
             continue;
         }
         if (IsFlex(e) && c.GetTagName() == "#text") {
-            continue; // text runs are not flex items
+            // A text run is an item of its own, as wide as its longest line.
+            const InlineResult text = LayoutInline(e, i, i + 1, 0, -1, false);
+            if (text.height > 0) {
+                widest = sums ? widest + text.width + (items > 0 ? gap : 0) : std::max(widest, text.width);
+                items++;
+            }
+            continue;
         }
         if (!IsFlex(e) && IsInlineLevel(c)) {
             // Inline content shrinks to its longest unbroken line.
@@ -427,6 +433,7 @@ namespace {
 // sizes; "outer" adds padding, border and the margins that are not auto.
 struct FlexItem {
     Element* element;
+    int text_index = -1; // a text run's child index: it lays out as an anonymous block
     float base = 0; // flex base size
     float hypothetical = 0;
     float target = 0; // the main size being resolved
@@ -596,14 +603,21 @@ float LayoutEngine::LayoutFlex(Element& container) {
     const int cross_start_edge = row ? kTop : kLeft;
     const int cross_end_edge = row ? kBottom : kRight;
 
+    // A text run's lines at a width (below 0: unbounded), without writing.
+    const auto text_lines = [&](const FlexItem& item, float line_width) {
+        return LayoutInline(container, item.text_index, item.text_index + 1, 0, line_width, false);
+    };
     std::vector<FlexItem> items;
-    for (const ElementPtr& owned : container.children_) {
-        Element& c = *owned;
+    for (int index = 0; index < container.GetNumChildren(); index++) {
+        Element& c = *container.children_[index];
         const ComputedValues v = c.GetComputedValues();
         c.box_ = Box{};
         c.offset_parent_ = &container;
         c.relative_offset_ = origin;
-        if (v.display == style::Display::None || c.GetTagName() == "#text") {
+        const bool text = c.GetTagName() == "#text";
+        // Text of only collapsible spaces makes no item.
+        if (v.display == style::Display::None ||
+            (text && LayoutInline(container, index, index + 1, 0, -1, false).height <= 0)) {
             ClearSubtree(c);
             continue;
         }
@@ -614,7 +628,7 @@ float LayoutEngine::LayoutFlex(Element& container) {
             continue;
         }
         ResolveEdges(c, width);
-        FlexItem item{&c};
+        FlexItem item{&c, text ? index : -1};
         const Box& b = c.box_;
         item.extra_main = row ? ExtraWidth(b) : ExtraHeight(b);
         item.extra_cross = row ? ExtraHeight(b) : ExtraWidth(b);
@@ -650,6 +664,8 @@ float LayoutEngine::LayoutFlex(Element& container) {
         }
         if (basis) {
             item.base = ToContent(c, *basis, item.extra_main);
+        } else if (item.text_index >= 0) {
+            item.base = row ? text_lines(item, -1).width : text_lines(item, std::max(0.0f, width)).height;
         } else if (row) {
             item.base = PreferredWidth(c, width);
         } else {
@@ -688,13 +704,17 @@ float LayoutEngine::LayoutFlex(Element& container) {
         const auto own = Length(c, cross_size, cross_base);
         if (own) {
             item.cross = ToContent(c, *own, item.extra_cross);
+        } else if (item.text_index >= 0) {
+            item.cross = row ? text_lines(item, item.target).height : text_lines(item, -1).width;
         } else if (row) {
             item.cross = MeasureHeight(c, item.target);
         } else {
             item.cross = PreferredWidth(c, width);
         }
         item.cross = row ? ClampHeight(c, item.cross, cross_base) : ClampWidth(c, item.cross, width);
-        if (row && align == style::AlignItems::Baseline) {
+        if (row && align == style::AlignItems::Baseline && item.text_index >= 0) {
+            item.baseline = text_lines(item, item.target).baseline;
+        } else if (row && align == style::AlignItems::Baseline) {
             if (own) {
                 MeasureHeight(c, item.target);
             }
@@ -785,14 +805,23 @@ float LayoutEngine::LayoutFlex(Element& container) {
         } else {
             definite_height_.erase(&c);
         }
-        LayoutChildren(c);
+        // A text run's box bounds its lines inside the item's area.
+        Vector2f inner;
+        if (item.text_index >= 0) {
+            const InlineResult lines =
+                LayoutInline(container, item.text_index, item.text_index + 1, 0, b.content.x, true);
+            inner = {c.relative_offset_.x - origin.x, c.relative_offset_.y - origin.y};
+            baselines_[&c] = lines.baseline - inner.y;
+        } else {
+            LayoutChildren(c);
+        }
         float main_at = item.main_position + item.margin_start;
         if (reverse) {
             main_at = line_main - item.main_position - item.OuterMain(item.target) + item.margin_end;
         }
         const float cross_at = item.cross_position + item.margin_cross_start;
-        c.relative_offset_ =
-            row ? Vector2f{origin.x + main_at, origin.y + cross_at} : Vector2f{origin.x + cross_at, origin.y + main_at};
+        c.relative_offset_ = row ? Vector2f{origin.x + main_at + inner.x, origin.y + cross_at + inner.y}
+                                 : Vector2f{origin.x + cross_at + inner.x, origin.y + main_at + inner.y};
         if (c.GetComputedValues().position == style::Position::Relative) {
             ApplyRelativeOffset(c, width, std::max(0.0f, height));
         }
