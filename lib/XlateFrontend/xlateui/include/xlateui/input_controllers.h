@@ -42,6 +42,9 @@ void add_controller(int32_t instance_id, SDL_GameController* controller);
 void remove_controller(int32_t instance_id);
 // Null when the id has no record; creates none.
 SDL_GameController* find_controller_by_instance_id(int32_t instance_id);
+// The record of an id, null when it has none; creates none. The caller holds
+// the input mutex and uses the record only while it does.
+ControllerState* find_controller_state_locked(int32_t instance_id);
 
 // The poll's step: the list becomes the handle of every record that has one.
 void rebuild_open_controllers();

@@ -63,6 +63,12 @@ SDL_GameController* find_controller_by_instance_id(int32_t instance_id) {
     return found == t.records.end() ? nullptr : found->second.controller;
 }
 
+ControllerState* find_controller_state_locked(int32_t instance_id) {
+    ControllerTable& t = table();
+    const auto found = t.records.find(instance_id);
+    return found == t.records.end() ? nullptr : &found->second;
+}
+
 void rebuild_open_controllers() {
     ControllerTable& t = table();
     std::lock_guard lock(t.mutex);
