@@ -199,6 +199,11 @@ TEST_F(PakCheck, OneBankLinkCountsReadTheTableOnce) {
         EXPECT_EQ(host.reads_of_block[b], 2) << "directory block " << b;
     }
     EXPECT_EQ(host.reads_of_block[1], 2) << "the opening's identity read and the same-pak test";
+    for (const auto& [block, reads] : host.reads_of_block) {
+        // Block 0 is the accessory query's, block 7 the label.
+        EXPECT_TRUE(block <= 1 || block == 7 || (block >= 8 && block < 16) || (block >= 24 && block < 40))
+            << "block " << block << " read " << reads << " times";
+    }
     EXPECT_IMAGE_SOUND(host.image());
 }
 
