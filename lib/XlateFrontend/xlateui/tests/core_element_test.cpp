@@ -198,6 +198,26 @@ TEST_F(CoreTest, SetTextEscapesMarkup) {
     context.close();
 }
 
+TEST_F(CoreTest, MovingAnElementUpdatesBothParents) {
+    const ContextId context = create_context();
+    context.open();
+    Document* root = context.get_root_element();
+    Label* from = context.create_element<Label>(root, false);
+    Label* to = context.create_element<Label>(root, false);
+    Label* moved = context.create_element<Label>(from, false);
+    moved->set_parent(to);
+    EXPECT_TRUE(from->get_children().empty());
+    ASSERT_EQ(to->get_children().size(), 1u);
+    EXPECT_EQ(moved->get_parent(), to);
+    EXPECT_EQ(moved->get_base()->GetParentNode(), to->get_base());
+    EXPECT_EQ(from->get_base()->GetNumChildren(), 0);
+    // Destroying the new parent takes the moved element with it.
+    EXPECT_TRUE(root->remove_child(to->get_resource_id(), true));
+    EXPECT_FALSE(root->remove_child(to->get_resource_id(), true));
+    EXPECT_EQ(root->get_base()->GetNumChildren(), 1);
+    context.close();
+}
+
 void drain_callbacks() {
     QueuedCallback record;
     while (try_take_ui_callback(record)) {

@@ -77,7 +77,11 @@ void show_error(const std::string& text) {
         sink = g_error_sink;
     }
     if (sink) {
-        sink(title, text);
+        try {
+            sink(title, text);
+        } catch (...) {
+            // A sink that fails loses only the box; the line is out already.
+        }
         return;
     }
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
