@@ -105,6 +105,70 @@ TEST_F(ModEnabling, Closures) {
     EXPECT_EQ(context_.count_custom_gamemodes("", false), 0u);
 }
 
+std::vector<std::string> g_callbacks;
+
+void record_enabled(ModContext&, ModHandle& mod) {
+    g_callbacks.push_back("on " + mod.manifest.mod_id);
+}
+void record_disabled(ModContext&, ModHandle& mod) {
+    g_callbacks.push_back("off " + mod.manifest.mod_id);
+}
+void record_reordered(ModContext&) {
+    g_callbacks.push_back("reordered");
+}
+
+TEST_F(ModEnabling, WhileAGameIsLoadedOnlyItsToggleableModsSwitchWithTheirCallbacks) {
+    context_.register_content_type({"textures.bin", true, record_enabled, record_disabled, record_reordered});
+    // Indices P 0, Q 1, O 2, C 3, S 4.
+    const auto add_with = [&](const std::string& id, const char* file, const std::string& extra = {},
+                              const std::string& game = kModGameId) {
+        fs::create_directories(dir_ / "mods" / id);
+        xlate::test::write_text(dir_ / "mods" / id / file, "content");
+        add(id, extra, game);
+    };
+    add_with("p", "textures.bin", R"(, "dependencies": ["q", "c"])");
+    add_with("q", "textures.bin");
+    add_with("o", "textures.bin", {}, "othergame");
+    add_with("c", "mod_syms.bin");
+    add("s");
+    g_callbacks.clear();
+    context_.enable_mod("s", true, false);
+    EXPECT_TRUE(g_callbacks.empty()) << "callbacks before a game's mods are loaded";
+
+    context_.set_loading_ids({{"c", 3}});
+    context_.set_active_game(context_.games().at(kModGameId));
+    struct Step {
+        const char* name;
+        std::string id;
+        bool enable;
+        std::vector<std::string> callbacks;
+        bool enabled_after;
+    };
+    const std::vector<Step> steps = {
+        {"enabling P runs its own, then its dependencies'", "p", true, {"on p", "on q"}, true},
+        {"a code mod is not switched", "c", true, {}, false},
+        {"nor a mod of another game", "o", true, {}, false},
+        {"disabling P runs its own, then the dropped dependencies'", "p", false, {"off p", "off q"}, false},
+        {"a mod without content switches silently", "s", false, {}, false},
+    };
+    for (const Step& step : steps) {
+        g_callbacks.clear();
+        context_.enable_mod(step.id, step.enable, false);
+        EXPECT_EQ(g_callbacks, step.callbacks) << step.name;
+        EXPECT_EQ(context_.is_mod_enabled(step.id), step.enabled_after) << step.name;
+    }
+    EXPECT_EQ(context_.code_mods(), (std::vector<std::size_t>{3})) << "C was admitted through P";
+    EXPECT_FALSE(context_.is_mod_auto_enabled("c"));
+
+    g_callbacks.clear();
+    context_.set_mod_index(kModGameId, "q", 0);
+    context_.set_mod_index(kModGameId, "s", 0);
+    EXPECT_EQ(g_callbacks, (std::vector<std::string>{"reordered"}));
+
+    context_.set_loading_ids({});
+    EXPECT_TRUE(context_.code_mods().empty());
+}
+
 TEST_F(ModEnabling, FlaggedModIsNotEnabled) {
     add("p");
     context_.set_flagged_mod("p", {ModBlockReason::ModFaulty, Version(-1, -1, -1)});

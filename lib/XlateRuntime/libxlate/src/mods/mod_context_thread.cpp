@@ -20,8 +20,8 @@ bool ModConfigQueue::take(ModConfigQueueItem& item, std::optional<std::chrono::m
 
 ModContext::ModContext(std::unique_ptr<ModConfigQueue> queue)
     : config_queue_(queue ? std::move(queue) : std::make_unique<ModConfigQueue>()) {
-    register_content_type({"mod_syms.bin"});
-    register_content_type({"patch.bps"});
+    register_content_type({"mod_syms.bin", false, &ModContext::on_code_mod_enabled, nullptr, nullptr});
+    register_content_type({"patch.bps", false, nullptr, nullptr, nullptr});
     register_container(".xlm", ModContainer{{}, true});
     config_thread_ = platform::start_thread([this] { config_thread(); });
 }

@@ -5,7 +5,8 @@
 
 namespace xlate::mods {
 
-void ModContext::add_dependencies(const std::string& mod_id, std::unordered_set<std::string>& auto_enabled) const {
+void ModContext::add_dependencies(const std::string& mod_id, std::unordered_set<std::string>& auto_enabled,
+                                  bool callbacks) {
     std::vector<std::string> stack{mod_id};
     while (!stack.empty()) {
         const std::string id = std::move(stack.back());
@@ -21,33 +22,103 @@ void ModContext::add_dependencies(const std::string& mod_id, std::unordered_set<
             // Ids of dependencies that are not installed go in too.
             auto_enabled.insert(d.mod_id);
             stack.push_back(d.mod_id);
+            if (const auto dependency = mod_ids_.find(d.mod_id); callbacks && dependency != mod_ids_.end()) {
+                run_content_callbacks(*mods_[dependency->second], true);
+            }
         }
     }
+}
+
+void ModContext::run_content_callbacks(ModHandle& mod, bool enabled) {
+    for (std::size_t type : mod.content_types) {
+        const ModContentCallback callback = type < content_types_.size() ? (enabled ? content_types_[type].on_enabled
+                                                                                    : content_types_[type].on_disabled)
+                                                                         : nullptr;
+        if (callback != nullptr) {
+            callback(*this, mod);
+        }
+    }
+}
+
+void ModContext::switch_enabled(const std::string& mod_id, bool enabled, ModHandle& mod) {
+    const bool loaded = active_game_ != kNoActiveGame;
+    if (enabled) {
+        if (enabled_.insert(mod_id).second) {
+            if (loaded) {
+                run_content_callbacks(mod, true);
+            }
+            add_dependencies(mod_id, auto_enabled_, loaded);
+        }
+        return;
+    }
+    if (enabled_.erase(mod_id) == 0) {
+        return;
+    }
+    if (loaded) {
+        run_content_callbacks(mod, false);
+    }
+    std::unordered_set<std::string> rebuilt;
+    for (const std::string& id : enabled_) {
+        add_dependencies(id, rebuilt, false);
+    }
+    if (loaded) {
+        for (const std::string& id : auto_enabled_) {
+            const auto found = mod_ids_.find(id);
+            if (!rebuilt.contains(id) && found != mod_ids_.end()) {
+                run_content_callbacks(*mods_[found->second], false);
+            }
+        }
+    }
+    auto_enabled_ = std::move(rebuilt);
 }
 
 void ModContext::enable_mod(const std::string& mod_id, bool enabled, bool save) {
     {
         const std::lock_guard lock(mod_list_mutex_);
         const auto found = mod_ids_.find(mod_id);
-        if (found == mod_ids_.end() || is_mod_version_blocked(mod_id, mods_[found->second]->manifest.version)) {
+        if (found == mod_ids_.end()) {
             return;
         }
-        if (enabled) {
-            if (enabled_.insert(mod_id).second) {
-                add_dependencies(mod_id, auto_enabled_);
+        ModHandle& mod = *mods_[found->second];
+        if (active_game_ != kNoActiveGame) {
+            // The loaded game's code cannot take or lose this mod now.
+            const bool of_game =
+                std::find(mod.game_indices.begin(), mod.game_indices.end(), active_game_) != mod.game_indices.end();
+            if (!mod.runtime_toggleable || !of_game) {
+                return;
             }
-        } else if (enabled_.erase(mod_id) != 0) {
-            std::unordered_set<std::string> rebuilt;
-            for (const std::string& id : enabled_) {
-                add_dependencies(id, rebuilt);
-            }
-            auto_enabled_ = std::move(rebuilt);
         }
+        if (is_mod_version_blocked(mod_id, mod.manifest.version)) {
+            return;
+        }
+        switch_enabled(mod_id, enabled, mod);
     }
     // Also when nothing changed: the menu's toggle always saves.
     if (save) {
         config_queue_->send(ModConfigQueueSave{});
     }
+}
+
+void ModContext::set_loading_ids(std::unordered_map<std::string, std::size_t> ids) {
+    const std::lock_guard lock(mod_list_mutex_);
+    loading_ids_ = std::move(ids);
+    code_mods_.clear();
+}
+
+void ModContext::set_active_game(std::size_t game_index) {
+    const std::lock_guard lock(mod_list_mutex_);
+    active_game_ = game_index;
+}
+
+void ModContext::on_code_mod_enabled(ModContext& context, ModHandle& mod) {
+    if (const auto found = context.loading_ids_.find(mod.manifest.mod_id); found != context.loading_ids_.end()) {
+        context.code_mods_.push_back(found->second);
+    }
+}
+
+std::vector<std::size_t> ModContext::code_mods() const {
+    const std::lock_guard lock(mod_list_mutex_);
+    return code_mods_;
 }
 
 void ModContext::set_mod_index(const std::string& mod_game_id, const std::string& mod_id, std::size_t position) {
@@ -58,6 +129,11 @@ void ModContext::set_mod_index(const std::string& mod_game_id, const std::string
             return;
         }
         move_in_load_order(mod_game_id, found->second, position);
+        for (std::size_t type : mods_[found->second]->content_types) {
+            if (type < content_types_.size() && content_types_[type].on_reordered != nullptr) {
+                content_types_[type].on_reordered(*this);
+            }
+        }
     }
     // Also when the mod stayed where it was.
     config_queue_->send(ModConfigQueueSave{});

@@ -39,10 +39,24 @@ namespace xlate::mods {
 // The mod game id this program registers for its game.
 inline constexpr const char* kModGameId = "virudevevuviv";
 
+class ModContext;
+struct ModHandle;
+
+// Run with the mod-list mutex held; they must not call back into operations
+// that take it.
+using ModContentCallback = void (*)(ModContext& context, ModHandle& mod);
+using ModReorderCallback = void (*)(ModContext& context);
+
 struct ModContentType {
     std::string file_name; // present when the mod has a file of this name
     // A mod carrying this content may be switched while its game runs.
     bool allow_runtime_toggle = false;
+    // While a game's mods are loaded: a mod carrying this content became
+    // enabled (also when loading admits it) or stopped being enabled.
+    ModContentCallback on_enabled = nullptr;
+    ModContentCallback on_disabled = nullptr;
+    // A mod carrying this content moved in the load order.
+    ModReorderCallback on_reordered = nullptr;
 };
 
 // Indices of the two built-in content types.
@@ -214,8 +228,18 @@ public:
 
     // The flagged list; nothing in this program adds entries.
     void set_flagged_mod(const std::string& mod_id, const FlaggedMod& entry) { flagged_[mod_id] = entry; }
-    // The mods admitted by the current load, id to index.
-    void set_loading_ids(std::unordered_map<std::string, std::size_t> ids) { loading_ids_ = std::move(ids); }
+    // The mods admitted by the current load, id to index; a new load starts
+    // an empty list of code mods.
+    void set_loading_ids(std::unordered_map<std::string, std::size_t> ids);
+    // The game whose mods are loaded (kNoActiveGame: none). While one is,
+    // only runtime toggleable mods of that game are switched, and the
+    // content types' callbacks run.
+    static constexpr std::size_t kNoActiveGame = static_cast<std::size_t>(-1);
+    void set_active_game(std::size_t game_index);
+    // The on-enabled callback of the code content: the admitted code mods,
+    // by index, in the order loading admitted them.
+    static void on_code_mod_enabled(ModContext& context, ModHandle& mod);
+    std::vector<std::size_t> code_mods() const;
 
     // ---- The mod list (under the mod-list mutex)
     std::size_t mod_count() const;
@@ -224,8 +248,11 @@ public:
     std::vector<std::size_t> load_order() const;
 
 private:
-    // Under the mod-list mutex.
-    void add_dependencies(const std::string& mod_id, std::unordered_set<std::string>& auto_enabled) const;
+    // Under the mod-list mutex. With `callbacks`, each opened mod added to
+    // the set gets its on-enabled callbacks.
+    void add_dependencies(const std::string& mod_id, std::unordered_set<std::string>& auto_enabled, bool callbacks);
+    void run_content_callbacks(ModHandle& mod, bool enabled);
+    void switch_enabled(const std::string& mod_id, bool enabled, ModHandle& mod);
     void move_in_load_order(const std::string& mod_game_id, std::size_t moved, std::size_t position);
     void config_thread();
     // Writes "mods.json" from copies taken under the mod-list mutex; false,
@@ -247,6 +274,8 @@ private:
     std::unordered_set<std::string> auto_enabled_;
     std::unordered_map<std::string, FlaggedMod> flagged_;
     std::unordered_map<std::string, std::size_t> loading_ids_;
+    std::vector<std::size_t> code_mods_;
+    std::size_t active_game_ = kNoActiveGame;
     std::filesystem::path mods_config_path_;
     std::filesystem::path mod_config_directory_;
     std::string latest_game_mode_;
