@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 
+#include "glint/framebuffer_manager.h"
 #include "glint/interpreter_state.h"
 #include "glint/multisampling.h"
 #include "glint/render_target_manager.h"
@@ -33,8 +34,6 @@ struct EnhancementConfiguration;
 struct RenderWorker;
 struct SharedResources;
 struct UserConfiguration;
-
-class FramebufferManager {};
 
 class Inspector {
 public:

@@ -1,0 +1,84 @@
+// Every N64 image the game used as a colour or depth image, keyed by its
+// RDRAM start address: their sizes, the order they were written in, and the
+// RDRAM changes the renderer did not make (found by hashing, uploaded as
+// change operations or, when too much changed, forgotten). The display-list
+// State and the shared resources each own one; the two share nothing. Used
+// by one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "glint/draw_records.h"
+#include "glint/framebuffer.h"
+
+namespace Glint {
+
+class FramebufferChangePool;
+class ShaderLibrary;
+struct RAMSnapshot;
+struct RenderWorker;
+
+// Map bucket of a framebuffer address: 64-bit FNV-1a over its four bytes,
+// lowest first.
+struct AddressBucket {
+    size_t operator()(uint32_t address) const {
+        uint64_t h = 0xCBF29CE484222325ull;
+        for (int i = 0; i < 4; i++) {
+            h = (h ^ ((address >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
+        }
+        return static_cast<size_t>(h);
+    }
+};
+
+// XXH3-64 (seed 0) of the framebuffer's ramSize bytes of RDRAM; the part
+// that would lie past the RDRAM window is left out of the hash.
+uint64_t framebufferRAMHash(const Framebuffer& framebuffer, const uint8_t* rdram);
+
+class FramebufferManager {
+public:
+    FramebufferManager() = default;
+    FramebufferManager(const FramebufferManager&) = delete;
+    FramebufferManager& operator=(const FramebufferManager&) = delete;
+
+    // The framebuffer at address, created when missing. A width or pixel
+    // size change restarts its height; otherwise the height only grows
+    // until resetTracking.
+    Framebuffer& get(uint32_t address, uint8_t siz, uint32_t width, uint32_t height);
+    // Exact start addresses only.
+    Framebuffer* find(uint32_t address);
+    // The latest written framebuffer overlapping [start, end); of equal
+    // timestamps the one met later wins.
+    Framebuffer* findMostRecentContaining(uint32_t start, uint32_t end);
+    // Every other framebuffer overlapping [start, end) is marked overwritten.
+    void markOverlapping(const Framebuffer& framebuffer, uint32_t start, uint32_t end);
+    uint64_t nextWriteTimestamp() { return ++writeTimestamp; }
+    // Heights and dither counts describe one frame.
+    void resetTracking();
+    // The RDRAM hash of every framebuffer drawn in this frame.
+    void storeRAMHashes(const uint8_t* rdram);
+    // The framebuffers whose RDRAM hash changed, in map order; with store
+    // the new hashes are kept.
+    void checkRAMHashes(const uint8_t* rdram, std::vector<Framebuffer*>& out, bool store);
+    // Copies every framebuffer's RDRAM into the snapshot for the pair.
+    void captureRAM(RAMSnapshot& snapshot, const uint8_t* rdram, uint32_t pairIndex) const;
+    // Uploads each listed framebuffer's RDRAM into a change texture of the
+    // pool and appends a change operation for it to operations (entries
+    // already there stay); with allowDiscard, one whose uploaded changes
+    // reach a quarter of its bytes goes to discards instead.
+    static void uploadRAM(RenderWorker* worker, Framebuffer* const* list, size_t count, FramebufferChangePool& pool,
+                          const uint8_t* rdram, bool allowDiscard, std::vector<FramebufferOperation>& operations,
+                          std::vector<uint32_t>& discards, const ShaderLibrary* shaderLibrary);
+    // Forgets the framebuffers starting at the addresses; others are skipped.
+    void discard(const std::vector<uint32_t>& addresses);
+
+    size_t size() const { return framebuffers.size(); }
+
+    std::unordered_map<uint32_t, std::unique_ptr<Framebuffer>, AddressBucket> framebuffers;
+    uint64_t writeTimestamp = 0;
+};
+
+} // namespace Glint
