@@ -166,8 +166,10 @@ std::vector<uint16_t> chain(const Bytes& image, int index) {
 }
 
 Bytes page_bytes(const Bytes& image, uint16_t page) {
-    const std::size_t at = static_cast<std::size_t>(page >> 8) * kBankBytes + static_cast<std::size_t>(page & 0xFF) * 256;
-    return Bytes(image.begin() + static_cast<std::ptrdiff_t>(at), image.begin() + static_cast<std::ptrdiff_t>(at + 256));
+    const std::size_t at =
+        static_cast<std::size_t>(page >> 8) * kBankBytes + static_cast<std::size_t>(page & 0xFF) * 256;
+    return Bytes(image.begin() + static_cast<std::ptrdiff_t>(at),
+                 image.begin() + static_cast<std::ptrdiff_t>(at + 256));
 }
 
 Bytes note_data(const Bytes& image, int index) {

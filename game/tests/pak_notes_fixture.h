@@ -54,8 +54,8 @@ protected:
     // Lookup by codes, names only when `names` is set.
     uint32_t find(const NoteId& id, bool names = true) {
         put_names(id);
-        return run(func_80019ED0, {kPakHandleAddress, id.company, id.game, names ? kNoteName : 0,
-                                   names ? kNoteExt : 0, kNoteNumber});
+        return run(func_80019ED0,
+                   {kPakHandleAddress, id.company, id.game, names ? kNoteName : 0, names ? kNoteExt : 0, kNoteNumber});
     }
     uint32_t remove(const NoteId& id) {
         put_names(id);
@@ -70,7 +70,9 @@ protected:
         return run(func_8001A79C, {kPakHandleAddress, static_cast<uint32_t>(note), flag, static_cast<uint32_t>(offset),
                                    static_cast<uint32_t>(count), buffer});
     }
-    uint32_t state(int32_t note) { return run(func_800182B0, {kPakHandleAddress, static_cast<uint32_t>(note), kNoteState}); }
+    uint32_t state(int32_t note) {
+        return run(func_800182B0, {kPakHandleAddress, static_cast<uint32_t>(note), kNoteState});
+    }
     uint32_t free_space() { return run(func_8001B0D0, {kPakHandleAddress, kNoteWordA}); }
     uint32_t counts() { return run(func_8001B220, {kPakHandleAddress, kNoteWordA, kNoteWordB}); }
 

@@ -17,8 +17,8 @@
 
 #include "pak_notes_fixture.h"
 #include "platform/platform.h"
-#include "xlate/runtime.h"
 #include "xlate/run_state.h"
+#include "xlate/runtime.h"
 #include "xlate/save_data.h"
 
 namespace brx::test {

@@ -90,9 +90,9 @@ TEST_F(PakNoteSpace, CreationSizesAndRefusals) {
         uint32_t file_size;
     };
     const Case cases[] = {
-        {"1 byte", 1, 0, 256},         {"256 bytes", 256, 0, 256},   {"257 bytes", 257, 0, 512},
-        {"all 31,488", 31488, 0, 31488}, {"31,489", 31489, 7, 0},    {"0 bytes", 0, 5, 0},
-        {"-255 bytes", -255, 5, 0},    {"-100,000 bytes", -100000, 5, 0},
+        {"1 byte", 1, 0, 256},           {"256 bytes", 256, 0, 256},        {"257 bytes", 257, 0, 512},
+        {"all 31,488", 31488, 0, 31488}, {"31,489", 31489, 7, 0},           {"0 bytes", 0, 5, 0},
+        {"-255 bytes", -255, 5, 0},      {"-100,000 bytes", -100000, 5, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,7 +123,8 @@ TEST_F(PakNoteSpace, FullDirectoryGivesEight) {
     img::Bytes image = img::formatted(1);
     for (int n = 0; n < 16; n++) {
         img::set_chain(image, 1, {static_cast<uint16_t>(0x10 + n)});
-        img::set_entry(image, 1, n, {.game = 100u + static_cast<uint32_t>(n), .start = static_cast<uint16_t>(0x10 + n)});
+        img::set_entry(image, 1, n,
+                       {.game = 100u + static_cast<uint32_t>(n), .start = static_cast<uint16_t>(0x10 + n)});
     }
     BankedPakHost& host = opened(image);
     const int writes = host.writes;
@@ -153,8 +154,14 @@ TEST_F(PakNoteSpace, DeletionFreesAndReadsEveryPageAndKeepsTheReservedByte) {
     const std::vector<uint16_t> pages = {0x0010, 0x0008, 0x0030};
     img::set_chain(image, 1, pages);
     img::set_entry(image, 1, 4,
-                   {.game = kNoteGame, .company = kNoteCompany, .start = 0x0010, .status = 2, .reserved = 0x5A,
-                    .data_sum = 0x1234, .ext = "E", .name = "NOTE"});
+                   {.game = kNoteGame,
+                    .company = kNoteCompany,
+                    .start = 0x0010,
+                    .status = 2,
+                    .reserved = 0x5A,
+                    .data_sum = 0x1234,
+                    .ext = "E",
+                    .name = "NOTE"});
     img::set_chain(image, 1, {0x0040});
     img::set_entry(image, 1, 5, {.start = 0x0040});
     BankedPakHost& host = opened(image);
@@ -181,8 +188,8 @@ TEST_F(PakNoteSpace, ResizingCutsAndGrowsAtTheChainsEnd) {
     const img::Bytes contents = img::Bytes(pattern_bytes(768, 9));
     img::set_chain(image, 1, {0x0005, 0x0006, 0x0009});
     img::set_pages(image, {0x0005, 0x0006, 0x0009}, contents);
-    img::set_entry(image, 1, 2, {.game = kNoteGame, .company = kNoteCompany, .start = 0x0005, .status = 2,
-                                 .name = "NOTE"});
+    img::set_entry(image, 1, 2,
+                   {.game = kNoteGame, .company = kNoteCompany, .start = 0x0005, .status = 2, .name = "NOTE"});
     img::set_chain(image, 1, {0x0007});
     img::set_entry(image, 1, 3, {.start = 0x0007});
     BankedPakHost& host = opened(image);

@@ -119,7 +119,7 @@ TEST_F(PakNotes, TransferArgumentsOutOfRangeGiveFiveWithoutATransfer) {
         int32_t count;
     };
     const Case cases[] = {
-        {"offset 16", 1, 16, 32}, {"count 48", 1, 0, 48}, {"count 0", 1, 0, 0},       {"count -32", 1, 0, -32},
+        {"offset 16", 1, 16, 32},   {"count 48", 1, 0, 48}, {"count 0", 1, 0, 0},   {"count -32", 1, 0, -32},
         {"offset -32", 1, -32, 32}, {"note -1", -1, 0, 32}, {"note 16", 16, 0, 32},
     };
     for (const Case& c : cases) {

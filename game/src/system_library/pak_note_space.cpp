@@ -170,8 +170,9 @@ extern "C" void func_8001A370(uint8_t* rdram, xlate_context* ctx) {
                page_ref_page(ref) < kPakPagesPerBank;
     };
     auto next = static_cast<uint16_t>(table_entry(rdram, table, start % kPakPagesPerBank));
-    const bool next_fits = next == kPageLast || (page_ref_page(next) >= first_entry_of(rdram, handle, page_ref_bank(next)) &&
-                                                 page_ref_page(next) < kPakPagesPerBank);
+    const bool next_fits =
+        next == kPageLast || (page_ref_page(next) >= first_entry_of(rdram, handle, page_ref_bank(next)) &&
+                              page_ref_page(next) < kPakPagesPerBank);
     if (!in_bank(page_ref(bank, start)) || !next_fits) {
         ctx->r2 = xlate::n64_reg(result_code(PakResult::inconsistent));
         return;
@@ -292,8 +293,8 @@ uint32_t reserve_chain(uint8_t* rdram, xlate_context* ctx, const StackFrame& sta
     return needed > 0 || first < 0 ? result_code(PakResult::inconsistent) : kOk;
 }
 
-uint32_t release_note_chain(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t handle,
-                            uint16_t page, uint32_t table, uint32_t held, uint32_t sum, uint32_t last) {
+uint32_t release_note_chain(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t handle, uint16_t page,
+                            uint32_t table, uint32_t held, uint32_t sum, uint32_t last) {
     const uint32_t banks = xlate::read(rdram, handle, PakHandle::bank_count);
     // Every step frees at least one page, so a chain cannot come round for ever.
     for (uint32_t step = 0; step <= banks * kPakPagesPerBank; step++) {

@@ -79,7 +79,8 @@ extern "C" void func_80019ED0(uint8_t* rdram, xlate_context* ctx) {
             xlate::read(rdram, entry, NoteEntry::game_code) != game) {
             continue;
         }
-        bool same = name == 0 || same_bytes(rdram, name, entry + NoteEntry::game_name.offset, NoteEntry::game_name.count);
+        bool same =
+            name == 0 || same_bytes(rdram, name, entry + NoteEntry::game_name.offset, NoteEntry::game_name.count);
         if (same && ext != 0) {
             same = same_bytes(rdram, ext, entry + NoteEntry::ext_name.offset, NoteEntry::ext_name.count);
         }
@@ -155,8 +156,10 @@ extern "C" void func_800182B0(uint8_t* rdram, xlate_context* ctx) {
     xlate::write(rdram, state, NoteState::file_size, pages * kPakPageBytes);
     xlate::write(rdram, state, NoteState::game_code, xlate::read(rdram, entry, NoteEntry::game_code));
     xlate::write(rdram, state, NoteState::company_code, xlate::read(rdram, entry, NoteEntry::company_code));
-    copy_bytes(rdram, state + NoteState::ext_name.offset, entry + NoteEntry::ext_name.offset, NoteEntry::ext_name.count);
-    copy_bytes(rdram, state + NoteState::game_name.offset, entry + NoteEntry::game_name.offset, NoteEntry::game_name.count);
+    copy_bytes(rdram, state + NoteState::ext_name.offset, entry + NoteEntry::ext_name.offset,
+               NoteEntry::ext_name.count);
+    copy_bytes(rdram, state + NoteState::game_name.offset, entry + NoteEntry::game_name.offset,
+               NoteEntry::game_name.count);
     ctx->r2 = 0;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800182B0, 0x2F0, func_800182B0);

@@ -33,8 +33,8 @@ uint32_t reserve_chain(uint8_t* rdram, xlate_context* ctx, const StackFrame& sta
 // Frees a chain bank by bank from `page` on, adding every freed page's bytes
 // to the u16 at `sum`; `table` holds bank `held` already (kPakNoBank: none).
 // 3 when the chain leaves the pak's banks or breaks.
-uint32_t release_note_chain(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t handle,
-                            uint16_t page, uint32_t table, uint32_t held, uint32_t sum, uint32_t last);
+uint32_t release_note_chain(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t handle, uint16_t page,
+                            uint32_t table, uint32_t held, uint32_t sum, uint32_t last);
 
 // The lookup with its two stack arguments from the frame.
 uint32_t find_note(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t handle, uint32_t company,
