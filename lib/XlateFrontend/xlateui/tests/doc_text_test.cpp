@@ -20,7 +20,7 @@ TEST(DocUtf8, InvalidBytesBecomeReplacementCharacters) {
         std::u32string code_points;
     } cases[] = {
         {"ascii and multibyte", "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", U"A\u00E9\u20AC\U0001F600"},
-        {"lone continuation", "a\x80" "b", U"a\uFFFDb"},
+        {"lone continuation", "a\x80\x62", U"a\uFFFDb"},
         {"truncated at the end", "a\xE2\x82", U"a\uFFFD\uFFFD"},
         {"overlong slash", "\xC0\xAF", U"\uFFFD\uFFFD"},
         {"surrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},

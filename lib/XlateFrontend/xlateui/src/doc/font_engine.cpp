@@ -72,9 +72,9 @@ std::string Lower(std::string_view s) {
 
 struct Face {
     std::vector<uint8_t> data;
-    std::string family;    // as the name table gives it
-    std::string match;     // lower-cased family
-    std::string alias;     // lower-cased alias family, or ""
+    std::string family; // as the name table gives it
+    std::string match;  // lower-cased family
+    std::string alias;  // lower-cased alias family, or ""
     bool fallback = false;
     bool italic = false;
     int weight = style::kFontWeightNormal; // a static face's weight
@@ -193,8 +193,8 @@ void ReadWeights(Face& face, int weight) {
         face.weight = weight;
         if (face.weight_axis >= 0) {
             face.variable = true;
-            face.weight_min = face.weight_max = std::clamp(static_cast<float>(weight), face.weight_min,
-                                                           face.weight_max);
+            face.weight_min = face.weight_max =
+                std::clamp(static_cast<float>(weight), face.weight_min, face.weight_max);
         }
     }
 }
@@ -250,23 +250,22 @@ std::string_view GetFontErrorText(FontError error) {
     return "unknown font error";
 }
 
-FontError LoadFontFace(const std::string& file_path, bool fallback_face, int weight,
-                       const std::string& alias_family) {
+FontError LoadFontFace(const std::string& file_path, bool fallback_face, int weight, const std::string& alias_family) {
     Database& db = Db();
     auto face = std::make_unique<Face>();
     if (!ReadFile(file_path, face->data)) {
         return FontError::OpenFailed;
     }
-    if (!db.library || FT_New_Memory_Face(db.library, face->data.data(), static_cast<FT_Long>(face->data.size()),
-                                          0, &face->ft) != 0) {
+    if (!db.library ||
+        FT_New_Memory_Face(db.library, face->data.data(), static_cast<FT_Long>(face->data.size()), 0, &face->ft) != 0) {
         return FontError::NotAFont;
     }
     if (!face->ft->family_name || !*face->ft->family_name) {
         return FontError::NoFamily;
     }
-    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(face->data.data()),
-                                     static_cast<unsigned>(face->data.size()), HB_MEMORY_MODE_READONLY, nullptr,
-                                     nullptr);
+    hb_blob_t* blob =
+        hb_blob_create(reinterpret_cast<const char*>(face->data.data()), static_cast<unsigned>(face->data.size()),
+                       HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     face->hb = hb_face_create(blob, 0);
     hb_blob_destroy(blob);
     face->family = face->ft->family_name;

@@ -11,8 +11,8 @@ namespace xlateui::doc {
 struct GlyphBitmap {
     int width = 0;
     int height = 0;
-    int left = 0; // from the pen to the bitmap's left edge
-    int top = 0;  // from the baseline up to the bitmap's top row
+    int left = 0;                  // from the pen to the bitmap's left edge
+    int top = 0;                   // from the baseline up to the bitmap's top row
     std::vector<uint8_t> coverage; // rows top to bottom, one byte a pixel
 };
 

@@ -285,8 +285,8 @@ LayoutEngine::InlineResult LayoutEngine::LayoutInline(const Element& container, 
     }
     const ComputedValues block = container.GetComputedValues();
     Piece strut;
-    strut.font =
-        GetFontHandle(block.font_family, block.font_size, block.font_weight, block.font_style == style::FontStyle::Italic);
+    strut.font = GetFontHandle(block.font_family, block.font_size, block.font_weight,
+                               block.font_style == style::FontStyle::Italic);
     strut.metrics = GetFontMetrics(strut.font);
     strut.line_height = std::isfinite(block.line_height) ? std::max(0.0f, block.line_height) : 0;
 

@@ -73,8 +73,7 @@ private:
     // The inline-level children [first, last) as line boxes from `top` of
     // the content box (inline_layout.cpp); a width below 0 lays them out on
     // unbounded lines. With `apply` their boxes and glyphs are written.
-    InlineResult LayoutInline(const Element& container, int first, int last, float top, float width,
-                              bool apply) const;
+    InlineResult LayoutInline(const Element& container, int first, int last, float top, float width, bool apply) const;
     void PlaceInline(Element& e, Vector2f origin, Vector2f parent_corner, InlineBoxes& boxes) const;
 
     float dp_;

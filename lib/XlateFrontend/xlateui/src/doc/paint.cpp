@@ -45,8 +45,8 @@ void PrepareSubtree(const Element& e, GlyphAtlas& atlas) {
 class Painter {
 public:
     Painter(RenderInterfaceCompatibility& render, Vector2i dimensions, GlyphAtlas& atlas)
-        : render_(render), atlas_(atlas),
-          screen_{0, 0, static_cast<float>(dimensions.x), static_cast<float>(dimensions.y)} {}
+        : render_(render),
+          atlas_(atlas), screen_{0, 0, static_cast<float>(dimensions.x), static_cast<float>(dimensions.y)} {}
 
     void Paint(const Element& e, float opacity, const Rect& clip) {
         if (IsHidden(e)) {

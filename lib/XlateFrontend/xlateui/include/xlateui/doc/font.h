@@ -64,12 +64,12 @@ struct FontMetrics {
 FontMetrics GetFontMetrics(const FontHandle& font);
 
 struct ShapedGlyph {
-    int face = 0;           // the face that draws it: the chosen one or a fallback
-    uint32_t glyph = 0;     // glyph index in that face; 0 is .notdef
-    uint32_t cluster = 0;   // index of its first code point in the text
-    float advance = 0;      // pixels, letter spacing not included
+    int face = 0;         // the face that draws it: the chosen one or a fallback
+    uint32_t glyph = 0;   // glyph index in that face; 0 is .notdef
+    uint32_t cluster = 0; // index of its first code point in the text
+    float advance = 0;    // pixels, letter spacing not included
     float x_offset = 0;
-    float y_offset = 0;     // up
+    float y_offset = 0; // up
 };
 
 struct ShapedRun {
