@@ -91,7 +91,7 @@ bool ModContext::write_current_config() {
 void ModContext::config_thread() {
     bool write_requested = false;
     bool ending = false;
-    // True for a request that asks for a write.
+    // Notes what a request asks for.
     const auto handle = [&](const ModConfigQueueItem& item) {
         ending = std::holds_alternative<ModConfigQueueEnd>(item);
         if (std::holds_alternative<ModConfigQueueSave>(item) ||
