@@ -266,9 +266,22 @@ TEST_F(DocInline, SpansShareTheLineAndGiveTheirTextTheirStyle) {
     ASSERT_EQ(t.Lines().size(), 1u);
     EXPECT_EQ(t.Lines()[0], U"Use Original colours");
     EXPECT_NEAR(t.box->GetOffsetHeight(), 20, 1e-3);
+    const float sentence_right = t.Text(2)->GetAbsoluteLeft() + t.Text(2)->GetOffsetWidth();
     // A point on the span's word hits the span, one on plain text the box.
     EXPECT_EQ(t.f.context.GetElementAtPoint({span->GetAbsoluteLeft() + 5, 10}), span);
     EXPECT_EQ(t.f.context.GetElementAtPoint({2, 10}), t.box);
+    // A hidden span and an absolute one inside the sentence keep it on one
+    // line and take no room.
+    t.box->InsertBefore(t.f.document->CreateElement("span"), span)->SetProperty(
+        PropertyId::Display, Property::Keyword(style::Display::None));
+    Element* floating = t.box->InsertBefore(t.f.document->CreateElement("div"), span);
+    floating->SetProperty(PropertyId::Position, Property::Keyword(style::Position::Absolute));
+    floating->SetInnerRML("aside");
+    t.Update();
+    EXPECT_NEAR(t.box->GetOffsetHeight(), 20, 1e-3);
+    EXPECT_NEAR(span->GetAbsoluteLeft(), MeasureText(font, "Use "), 0.5f);
+    EXPECT_NEAR(floating->GetOffsetWidth(), MeasureText(font, "aside"), 1e-3);
+    EXPECT_NEAR(t.Text(4)->GetAbsoluteLeft() + t.Text(4)->GetOffsetWidth(), sentence_right, 1e-3);
 }
 
 // Text directly inside a flex container is an item of its own; text of

@@ -47,6 +47,13 @@ bool IsInlineLevel(const Element& e) {
     return v.display == style::Display::Inline && !IsOutOfFlow(v.position);
 }
 
+// Inside a run of inline content, hidden and absolute boxes take no space
+// and do not end the run.
+bool ContinuesInlineRun(const Element& e) {
+    const ComputedValues v = e.GetComputedValues();
+    return IsInlineLevel(e) || v.display == style::Display::None || IsOutOfFlow(v.position);
+}
+
 bool IsFlex(const Element& e) {
     const style::Display d = e.GetComputedValues().display;
     return d == style::Display::Flex || d == style::Display::InlineFlex;
@@ -170,7 +177,7 @@ float LayoutEngine::PreferredWidth(const Element& e, float containing_width) con
         if (!IsFlex(e) && IsInlineLevel(c)) {
             // Inline content shrinks to its longest unbroken line.
             int end = i + 1;
-            while (end < e.GetNumChildren() && IsInlineLevel(*e.GetChild(end))) {
+            while (end < e.GetNumChildren() && ContinuesInlineRun(*e.GetChild(end))) {
                 end++;
             }
             widest = std::max(widest, LayoutInline(e, i, end, 0, -1, false).width);
@@ -256,10 +263,23 @@ float LayoutEngine::LayoutBlockChildren(Element& e) {
         if (IsInlineLevel(c)) {
             // A run of inline-level siblings shares one stack of line boxes.
             int end = i + 1;
-            while (end < e.GetNumChildren() && IsInlineLevel(*e.children_[end])) {
+            while (end < e.GetNumChildren() && ContinuesInlineRun(*e.children_[end])) {
                 end++;
             }
             const InlineResult lines = LayoutInline(e, i, end, cursor, width, true);
+            for (int k = i + 1; k < end; k++) {
+                Element& other = *e.children_[k];
+                const ComputedValues ov = other.GetComputedValues();
+                if (ov.display == style::Display::None) {
+                    ClearSubtree(other);
+                } else if (IsOutOfFlow(ov.position) && !measuring_) {
+                    // Its static position is the run's top.
+                    other.box_ = Box{};
+                    other.offset_parent_ = &e;
+                    other.relative_offset_ = {origin.x, origin.y + cursor};
+                    absolutes_[ContainingBlock(other)].push_back({&other, other.relative_offset_});
+                }
+            }
             if (!baseline && lines.baseline >= 0) {
                 baseline = lines.baseline;
             }
