@@ -200,8 +200,9 @@ public:
 
     // Enabling adds the required dependencies, depth first, to the
     // auto-enabled set; disabling rebuilds that set from the enabled mods.
-    // An id that is not opened, or is flagged at its version, changes nothing
-    // and saves nothing; otherwise `save` asks for a write of "mods.json".
+    // An id that is not opened, is flagged at its version or is refused while
+    // a game's mods are loaded (set_active_game) changes nothing and saves
+    // nothing; otherwise `save` asks for a write of "mods.json".
     void enable_mod(const std::string& mod_id, bool enabled, bool save);
     // Moves the mod to `position` counted among the game's mods (every mod for
     // an empty id); past their end it goes last in the whole order. Asks for a
