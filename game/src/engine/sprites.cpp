@@ -1,0 +1,390 @@
+// Sprites, tiled texture rectangles and screen fills. An image larger than
+// texture memory is drawn block by block, each block loaded with a texel of
+// margin where it has a neighbour and drawn as a G_TEXRECT at its place on
+// the 480 x 240 frame. Sprite lists are allocated by the first build and
+// rewritten in place by every later one.
+#include "game/engine/sprites.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "display_list/commands.h"
+#include "game/calling.h"
+#include "game/code_sections.h"
+#include "game/engine/file_table.h"
+#include "game/engine/file_table_records.h"
+#include "game/engine/heap.h"
+#include "game/engine/model_records.h"
+#include "game/engine/scene.h"
+#include "game/engine/scene_records.h"
+#include "game/rom_data.h"
+#include "mesh_lists.h"
+#include "xlate/code_registry.h"
+#include "xlate/fpu.h"
+#include "xlate/rdram.h"
+#include "xlate/record.h"
+
+using namespace brx;
+using namespace brx::engine;
+namespace dl = display_list;
+
+namespace {
+
+constexpr uint32_t kScreenWidth = 480;
+constexpr uint32_t kScreenHeight = 240;
+
+// Both tiles clamp in s and t; tile 7 loads, tile 0 renders.
+constexpr uint32_t kLoadTileClamped = 0x07080200;
+constexpr uint32_t kRenderTileClamped = 0x00080200;
+constexpr uint32_t kOneTexelPerPixel = 0x04000400;
+
+constexpr uint32_t kTextureEdgeSurface = 0x0F0A7008;
+constexpr uint32_t kOpaqueSurface = 0x0F0A4000;
+constexpr uint32_t kTranslucentSurface = 0x00504240;
+constexpr uint32_t kTexelCombineHigh = 0xFCFFFFFF;
+constexpr uint32_t kTexelCombineLow = 0xFFFCF279;
+constexpr uint32_t kPrimitiveCombineLow = 0xFFFDF6FB;
+// G_SETOTHERMODE_H fields: texture filter, texture LUT, perspective.
+constexpr uint32_t kTextureFilter = 0xBA000C02;
+constexpr uint32_t kBilinear = 0x00002000;
+constexpr uint32_t kTextureLut = 0xBA000E02;
+constexpr uint32_t kPerspective = 0xBA001301;
+constexpr uint32_t kPerspectiveOn = 0x00080000;
+
+constexpr uint32_t kPaletteImage = 0xFD100000;
+constexpr uint32_t kPaletteTile = 0xF5000100;
+constexpr uint32_t kPaletteLoadTile = 0x07000000;
+constexpr uint32_t kPalette256 = 0x073FC000;
+constexpr uint32_t kPalette16 = 0x0703C000;
+
+constexpr uint32_t kFillBandLines = 30;
+constexpr uint32_t kFillBands = 8;
+constexpr uint32_t kFillRight = 0xF677C000; // G_FILLRECT to x 479
+
+// What each sprite list writes after its blocks.
+constexpr uint32_t kIndexedClosingBytes = 4 * dl::kCommandBytes;
+constexpr uint32_t kDirectClosingBytes = 3 * dl::kCommandBytes;
+
+uint32_t cmd(dl::Op op) {
+    return dl::command(op);
+}
+
+// The block loop's fourteen arguments.
+struct BlockLoop {
+    uint32_t image, fmt, siz;
+    uint32_t image_width, block_width, block_height;
+    uint32_t s_start, t_start, s_end, t_end;
+    float x, y;
+};
+
+uint32_t coordinate(int32_t v) {
+    return (static_cast<uint32_t>(v) << 2) << 12 & 0xFFF000;
+}
+uint32_t coordinate_low(int32_t v) {
+    return static_cast<uint32_t>(v) << 2 & 0xFFC;
+}
+
+// The seven commands that load one block's texels and set the render tile.
+void put_block_load(ListWriter& list, const BlockLoop& b, int32_t uls, int32_t ult, int32_t lrs, int32_t lrt) {
+    const uint32_t f = (b.fmt & 7) << 21;
+    const uint32_t image = b.image ^ kKseg0;
+    uint32_t timg = 0, tile = 0, line = 0;
+    switch (b.siz) {
+        case 0:
+            timg = 0xFD080000 | f | ((b.image_width / 2 - 1) & 0xFFF);
+            line = ((static_cast<uint32_t>(lrs - uls + 1) >> 1) + 7) >> 3;
+            tile = 0xF5080000;
+            break;
+        case 1:
+            timg = 0xFD080000 | f | ((b.image_width - 1) & 0xFFF);
+            line = static_cast<uint32_t>(lrs - uls + 8) >> 3;
+            tile = 0xF5080000;
+            break;
+        default:
+            timg = 0xFD100000 | f | ((b.image_width - 1) & 0xFFF);
+            line = static_cast<uint32_t>((lrs - uls) * 128 + 576) >> 9;
+            tile = 0xF5100000;
+            break;
+    }
+    const uint32_t tile_word = f | (line & 0x1FF) << 9;
+    list.put(timg, image);
+    list.put(tile | tile_word, kLoadTileClamped);
+    list.put(cmd(dl::kLoadSync), 0);
+    if (b.siz == 0) {
+        // Two 4-bit texels per loaded byte: the 10.2 fields of half the
+        // columns, which is the column times 2.
+        list.put(cmd(dl::kLoadTile) | ((static_cast<uint32_t>(uls * 2) << 12) & 0xFFF000) | coordinate_low(ult),
+                 kPaletteLoadTile | ((static_cast<uint32_t>(lrs * 2) << 12) & 0xFFF000) | coordinate_low(lrt));
+    } else {
+        list.put(cmd(dl::kLoadTile) | coordinate(uls) | coordinate_low(ult),
+                 kPaletteLoadTile | coordinate(lrs) | coordinate_low(lrt));
+    }
+    list.put(cmd(dl::kPipeSync), 0);
+    list.put((b.siz == 0 ? 0xF5000000 : tile) | tile_word, kRenderTileClamped);
+    list.put(cmd(dl::kSetTileSize) | coordinate(uls) | coordinate_low(ult), coordinate(lrs) | coordinate_low(lrt));
+}
+
+// Upper-left texel in 10.5, half a texel back, as the game rounds it.
+uint32_t texel_start(uint32_t s) {
+    const float half_back = static_cast<float>(static_cast<double>(static_cast<int32_t>(s)) - 0.5);
+    return static_cast<uint32_t>(xlate::trunc_w(half_back * 32.0f));
+}
+
+void put_rectangle(ListWriter& list, int32_t xl, int32_t yl, int32_t xh, int32_t yh, uint32_t s, uint32_t t) {
+    list.put(cmd(dl::kTexRect) | (static_cast<uint32_t>(xh) << 2 & 0xFFC) << 12 |
+                 (static_cast<uint32_t>(yh) << 2 & 0xFFC),
+             (static_cast<uint32_t>(xl) << 2 & 0xFFC) << 12 | (static_cast<uint32_t>(yl) << 2 & 0xFFF));
+    list.put(cmd(dl::kRdpHalf1), texel_start(s) << 16 | (texel_start(t) & 0xFFFF));
+    list.put(cmd(dl::kRdpHalf2), kOneTexelPerPixel);
+}
+
+// Writes the blocks from `at` and returns the new write position. With a
+// limit, a block that would pass it is not written: the loop ends there and
+// `cut` is set.
+uint32_t write_blocks(uint8_t* rdram, uint32_t at, const BlockLoop& b, uint32_t limit, bool& cut) {
+    ListWriter list(rdram, at);
+    cut = false;
+    if (!(b.t_start < b.t_end)) {
+        return at;
+    }
+    const uint32_t per_block = b.siz <= 2 ? kSpriteBlockBytes : 3 * dl::kCommandBytes;
+    const int32_t x0 = xlate::trunc_w(b.x);
+    int32_t y = xlate::trunc_w(b.y);
+    uint32_t t = b.t_start;
+    do {
+        if (b.s_start < b.s_end) {
+            uint32_t s = b.s_start;
+            int32_t bx = x0;
+            do {
+                if (limit != 0 && list.at() + per_block > limit) {
+                    cut = true;
+                    return list.at();
+                }
+                const int32_t uls = static_cast<int32_t>(s) - 1 <= 0 ? 0 : static_cast<int32_t>(s) - 1;
+                const int32_t lrs =
+                    static_cast<int32_t>(s + b.block_width < b.s_end - 1 ? s + b.block_width : b.s_end - 1);
+                const int32_t ult = static_cast<int32_t>(t) - 1 <= 0 ? 0 : static_cast<int32_t>(t) - 1;
+                const int32_t lrt =
+                    static_cast<int32_t>(t + b.block_height < b.t_end - 1 ? t + b.block_height : b.t_end - 1);
+                if (b.siz <= 2) {
+                    put_block_load(list, b, uls, ult, lrs, lrt);
+                }
+                const int32_t bw = static_cast<int32_t>(b.block_width);
+                const int32_t bh = static_cast<int32_t>(b.block_height);
+                int32_t xh = std::min(bx + bw, bx + static_cast<int32_t>(b.s_end - s));
+                int32_t yh = std::min(y + bh, y + static_cast<int32_t>(b.t_end - t));
+                xh = xh > static_cast<int32_t>(kScreenWidth) - 1 ? static_cast<int32_t>(kScreenWidth) : xh;
+                yh = yh > static_cast<int32_t>(kScreenHeight) - 1 ? static_cast<int32_t>(kScreenHeight) : yh;
+                put_rectangle(list, bx, y, xh, yh, s, t);
+                s += b.block_width;
+                bx += bw;
+            } while (s < b.s_end);
+        }
+        t += b.block_height;
+        y += static_cast<int32_t>(b.block_height);
+    } while (t < b.t_end);
+    return list.at();
+}
+
+// A sprite list's blocks up to the room its closing commands leave; an
+// image that does not fit is cut at the last whole block, with one line.
+uint32_t write_sprite_blocks(uint8_t* rdram, uint32_t list, uint32_t at, uint32_t list_bytes, uint32_t closing,
+                             const BlockLoop& b) {
+    bool cut = false;
+    const uint32_t end = write_blocks(rdram, at, b, list + list_bytes - closing, cut);
+    if (cut) {
+        std::fprintf(stderr,
+                     "[brx][gfx] sprite list at 0x%08X is full after %u image blocks; the rest of the %ux%u image "
+                     "is not drawn\n",
+                     list, (end - at) / kSpriteBlockBytes, b.s_end, b.t_end);
+    }
+    return end;
+}
+
+// The first build's list block and node set-up; later builds reuse it.
+uint32_t sprite_list(uint8_t* rdram, xlate_context* ctx, uint32_t node, uint32_t bytes, const char* routine) {
+    const uint32_t held = xlate::read(rdram, node, SceneNode::display_list);
+    if (held != 0) {
+        return held;
+    }
+    const uint32_t list = block_or_exit(call(func_800007F4, rdram, ctx, bytes), routine, bytes);
+    xlate::write(rdram, node, SceneNode::display_list, list);
+    call(func_80001808, rdram, ctx, node, 0);
+    call(func_800017AC, rdram, ctx, node);
+    xlate::write(rdram, node, SceneNode::fixed, uint8_t{1});
+    return list;
+}
+
+} // namespace
+
+extern "C" void func_800073D0(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t cursor = arg(ctx, 0);
+    BlockLoop b{};
+    b.image = arg(ctx, 1);
+    b.fmt = arg(ctx, 2);
+    b.siz = arg(ctx, 3);
+    b.image_width = stack_word(rdram, ctx, 0);
+    b.block_width = stack_word(rdram, ctx, 2);
+    b.block_height = stack_word(rdram, ctx, 3);
+    b.s_start = stack_word(rdram, ctx, 4);
+    b.t_start = stack_word(rdram, ctx, 5);
+    b.s_end = stack_word(rdram, ctx, 6);
+    b.t_end = stack_word(rdram, ctx, 7);
+    b.x = stack_float(rdram, ctx, 8);
+    b.y = stack_float(rdram, ctx, 9);
+    bool cut = false;
+    xlate::wr_u32(rdram, cursor, write_blocks(rdram, xlate::rd_u32(rdram, cursor), b, 0, cut));
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800073D0, 0x6F0, func_800073D0);
+
+// Colour-indexed sprite of an image pair: palette, then the image in
+// 32 x 32 (8-bit) or 64 x 32 (4-bit) blocks at (x, y).
+extern "C" void func_80007B58(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t node = arg(ctx, 0);
+    const uint32_t pair = arg(ctx, 1);
+    const float x = arg_float(ctx, 2);
+    const float y = arg_float(ctx, 3);
+    const StackFrame stack(ctx, 0x48);
+    const uint32_t list_block = sprite_list(rdram, ctx, node, kIndexedSpriteListBytes, "func_80007B58");
+    ListWriter list(rdram, list_block);
+    if (pair == 0) {
+        list.put(cmd(dl::kEndList), 0);
+        return;
+    }
+    const uint32_t texels = block_or_exit(xlate::read(rdram, pair, ImagePair::texels), "func_80007B58", 8);
+    const uint32_t palette = xlate::read(rdram, pair, ImagePair::palette);
+    const uint32_t b0 = xlate::read(rdram, texels, ImageFileHeader::column_end);
+    const uint32_t b1 = xlate::read(rdram, texels, ImageFileHeader::rows_minus_one);
+    const bool eight_bit = xlate::read(rdram, texels, ImageFileHeader::format) == kImageFormat8Bit;
+    list.put(kRenderModeCommand, kTextureEdgeSurface);
+    list.put(kTexelCombineHigh, kTexelCombineLow);
+    list.put(kTextureFilter, 0);
+    list.put(kPerspective, 0);
+    list.put(kPaletteImage, palette - kKseg0);
+    list.put(cmd(dl::kTileSync), 0);
+    list.put(kPaletteTile, kPaletteLoadTile);
+    list.put(cmd(dl::kLoadSync), 0);
+    list.put(cmd(dl::kLoadTlut), eight_bit ? kPalette256 : kPalette16);
+    list.put(cmd(dl::kPipeSync), 0);
+    BlockLoop b{};
+    b.image = texels + ImageFileHeader::size - kKseg0;
+    b.fmt = 2;
+    b.siz = eight_bit ? 1 : 0;
+    b.image_width = b0 + 1;
+    b.block_width = eight_bit ? 32 : 64;
+    b.block_height = 32;
+    b.s_end = b0;
+    b.t_end = b1 + 1;
+    b.x = x;
+    b.y = y;
+    ListWriter tail(
+        rdram, write_sprite_blocks(rdram, list_block, list.at(), kIndexedSpriteListBytes, kIndexedClosingBytes, b));
+    tail.put(cmd(dl::kPipeSync), 0);
+    tail.put(kPerspective, kPerspectiveOn);
+    tail.put(kTextureFilter, kBilinear);
+    tail.put(cmd(dl::kEndList), 0);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80007B58, 0x394, func_80007B58);
+
+// 16-bit sprite of an image file the holder keeps, loaded anew when an id
+// is given; 64 x 24 blocks.
+extern "C" void func_80007EEC(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t node = arg(ctx, 0);
+    const uint32_t holder = arg(ctx, 1);
+    const uint32_t id = static_cast<uint32_t>(static_cast<int16_t>(arg(ctx, 2)));
+    const float x = arg_float(ctx, 3);
+    const float y = stack_float(rdram, ctx, 0);
+    const StackFrame stack(ctx, 0x48);
+    if (id != 0) {
+        const uint32_t old = xlate::rd_u32(rdram, holder);
+        if (old != 0) {
+            call(func_800008FC, rdram, ctx, old);
+        }
+        const uint32_t info = stack.at(0x18);
+        call(func_80004D24, rdram, ctx, info, id);
+        const uint32_t size = xlate::read(rdram, info, FileInfo::unpacked_size);
+        const uint32_t block = block_or_exit(call(func_800007F4, rdram, ctx, size), "func_80007EEC", size);
+        xlate::wr_u32(rdram, holder, block);
+        call(func_80004DDC, rdram, ctx, stack.at(0x28), id, block);
+    }
+    const uint32_t list_block = sprite_list(rdram, ctx, node, kDirectSpriteListBytes, "func_80007EEC");
+    const uint32_t image = block_or_exit(xlate::rd_u32(rdram, holder), "func_80007EEC", 8);
+    ListWriter list(rdram, list_block);
+    list.put(kRenderModeCommand, kOpaqueSurface);
+    list.put(kTexelCombineHigh, kTexelCombineLow);
+    list.put(kTextureLut, 0);
+    list.put(kPerspective, 0);
+    BlockLoop b{};
+    b.image = image + 8 - kKseg0;
+    b.fmt = 0;
+    b.siz = 2;
+    b.image_width = xlate::rd_u16(rdram, image) + 1u;
+    b.block_width = 64;
+    b.block_height = 24;
+    b.s_end = xlate::rd_u16(rdram, image);
+    b.t_end = xlate::rd_u16(rdram, image + 2);
+    b.x = x;
+    b.y = y;
+    ListWriter tail(rdram,
+                    write_sprite_blocks(rdram, list_block, list.at(), kDirectSpriteListBytes, kDirectClosingBytes, b));
+    tail.put(cmd(dl::kPipeSync), 0);
+    tail.put(kPerspective, kPerspectiveOn);
+    tail.put(cmd(dl::kEndList), 0);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80007EEC, 0x200, func_80007EEC);
+
+// Translucent fill of the whole frame in eight bands of 30 lines; a fade
+// calls it again with the next colour.
+extern "C" void func_800080EC(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t node = arg(ctx, 0);
+    const uint32_t colour = (arg(ctx, 1) & 0xFF) << 24 | (arg(ctx, 2) & 0xFF) << 16 | (arg(ctx, 3) & 0xFF) << 8 |
+                            (stack_word(rdram, ctx, 0) & 0xFF);
+    const StackFrame stack(ctx, kCallFrame);
+    const bool first_build = xlate::read(rdram, node, SceneNode::display_list) == 0;
+    const uint32_t list_block = sprite_list(rdram, ctx, node, kFillListBytes, "func_800080EC");
+    if (first_build) {
+        const uint32_t d = xlate::read(rdram, node, SceneNode::first_record);
+        if (d != 0) {
+            xlate::write(rdram, d, DrawRecord::depth_bias, xlate::rd_f32(rdram, rom::kFillDepthBias.address));
+        }
+    }
+    ListWriter list(rdram, list_block);
+    list.put(cmd(dl::kPipeSync), 0);
+    list.put(cmd(dl::kPrimColour), colour);
+    list.put(kRenderModeCommand, kTranslucentSurface);
+    list.put(kTexelCombineHigh, kPrimitiveCombineLow);
+    for (uint32_t band = 0; band < kFillBands; band++) {
+        list.put(kFillRight | ((band + 1) * kFillBandLines) << 2, (band * kFillBandLines) << 2);
+    }
+    list.put(cmd(dl::kPipeSync), 0);
+    list.put(cmd(dl::kEndList), 0);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800080EC, 0x1E4, func_800080EC);
+
+extern "C" void func_800082D0(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t node = arg(ctx, 0);
+    const StackFrame stack(ctx, kCallFrame);
+    for (const uint32_t at :
+         {xlate::address_of(node, SceneNode::vertices), xlate::address_of(node, SceneNode::display_list)}) {
+        const uint32_t block = xlate::rd_u32(rdram, at);
+        if (block != 0) {
+            call(func_800008FC, rdram, ctx, block);
+            xlate::wr_u32(rdram, at, 0);
+        }
+    }
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800082D0, 0x54, func_800082D0);
+
+extern "C" void func_80008AC0(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t v = arg(ctx, 0);
+    xlate::wr_u16(rdram, v + 0x0, static_cast<uint16_t>(arg(ctx, 1)));
+    xlate::wr_u16(rdram, v + 0x2, static_cast<uint16_t>(arg(ctx, 2)));
+    xlate::wr_u16(rdram, v + 0x4, 0);
+    xlate::wr_u16(rdram, v + 0x6, 0);
+    xlate::wr_u16(rdram, v + 0x8, static_cast<uint16_t>(arg(ctx, 3)));
+    xlate::wr_u16(rdram, v + 0xA, static_cast<uint16_t>(stack_word(rdram, ctx, 0)));
+    for (uint32_t k = 0; k < 4; k++) {
+        xlate::wr_u8(rdram, v + 0xC + k, static_cast<uint8_t>(stack_word(rdram, ctx, 1 + k)));
+    }
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80008AC0, 0x4C, func_80008AC0);
