@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio_library_stand_ins.h"
+#include "audio_library_routines.h"
 #include "game/audio_library/driver_records.h"
 #include "game/audio_library/drivers.h"
 #include "testsupport/call.h"

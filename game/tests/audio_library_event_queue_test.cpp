@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "audio_library_stand_ins.h"
+#include "audio_library_routines.h"
 #include "game/audio_library/event_queue.h"
 #include "game/audio_library/event_records.h"
 #include "game/audio_library/list_records.h"

@@ -1,4 +1,4 @@
-// The audio frame over a synthesizer built with the voice side's stand-ins:
+// The audio frame over a synthesizer built with the library's voice drivers:
 // the client pass, the chunks' command words, and the list run through the
 // audio microcode on the "SP Task Thread".
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "audio_library_stand_ins.h"
+#include "audio_library_routines.h"
 #include "game/audio_library/addresses.h"
 #include "game/audio_library/heap.h"
 #include "game/audio_library/list_records.h"

@@ -1,6 +1,6 @@
 // A synthesizer built over a test RDRAM the way the audio manager builds
 // the game's: the heap over its region, the config filled and the library
-// opened with the voice side's stand-ins, with distinct constants at the
+// opened with the library's routines mapped, with distinct constants at the
 // two microseconds-per-second addresses. Clients are 20-byte records linked
 // at the list head, their handlers test functions at fresh addresses.
 #pragma once

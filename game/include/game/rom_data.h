@@ -138,6 +138,23 @@ inline constexpr RomData kFrameMicrosecondsPerSecond{
     "audio frame microseconds per second", 0x80034378, Layout::float64, 8, 1, "func_80016D48"};
 inline constexpr RomData kVoiceMicrosecondsPerSecond{
     "voice call microseconds per second", 0x80034370, Layout::float64, 8, 1, "func_80016C08"};
+// The one-cent pitch ratios upward and downward.
+inline constexpr RomData kCentRatioUp{"one-cent ratio upward", 0x80034700, Layout::float32, 4, 1, "func_80020EC0"};
+inline constexpr RomData kCentRatioDown{"one-cent ratio downward", 0x80034704, Layout::float32, 4, 1,
+                                        "func_80020EC0"};
+// The highest pitch ratio the resampler passes, and what replaces one above.
+inline constexpr RomData kResamplerLimit{"resampler ratio limit", 0x80034758, Layout::float64, 8, 1,
+                                         "func_800227BC"};
+inline constexpr RomData kResamplerReplacement{"resampler ratio replacement", 0x80034760, Layout::float32, 4, 1,
+                                               "func_800227BC"};
+// Equal-power gains by pan or effect mix, and the rate steps of the mixer's
+// volume ramps.
+inline constexpr RomData kEqualPower{"equal-power gains", 0x80033CC0, Layout::halfword, 2, 128,
+                                     "func_800230DC, func_80022D94"};
+inline constexpr RomData kRateTable{"volume ramp rate table", 0x80033DC0, Layout::float64, 8, 8, "func_80022BC4"};
+inline constexpr RomData kRateScale{"volume ramp rate scale", 0x80034770, Layout::float64, 8, 1, "func_80022BC4"};
+inline constexpr RomData kRateFractionScale{"volume ramp fraction scale", 0x80034778, Layout::float64, 8, 1,
+                                            "func_80022BC4"};
 
 // ---- Match overlay data --------------------------------------------------------
 
@@ -179,6 +196,8 @@ inline constexpr RomData kCatalogue[] = {
     kEffectSounds,          kSoundSetTables,       kVoiceVolumeCap,      kEventVariantThreshold,
     kGreyGreenWeight,       kGreyBlueWeight,       kGreyGreenWeightCopy, kGreyBlueWeightCopy,
     kSceneDegreeFactor,     kAngleWrapBounds,      kFillDepthBias,
+    kCentRatioUp,           kCentRatioDown,        kResamplerLimit,      kResamplerReplacement,
+    kEqualPower,            kRateTable,            kRateScale,           kRateFractionScale,
 };
 
 } // namespace brx::rom

@@ -53,6 +53,18 @@ struct ParamUpdate {
     static constexpr xlate::ArrayField<uint32_t, 0x0C, 4> data{};
 };
 static_assert(ParamUpdate::data.end == ParamUpdate::size);
+// The data of the two start updates, read over a ParamUpdate.
+struct StartUpdate {
+    static constexpr xlate::Field<int16_t, 0x0A> unity{};
+    static constexpr xlate::Field<uint32_t, 0x0C> pitch{};       // f32 bits; start with parameters
+    static constexpr xlate::Field<uint32_t, 0x0C> plain_table{}; // start
+    static constexpr xlate::Field<int16_t, 0x10> volume{};
+    static constexpr xlate::Field<uint8_t, 0x12> pan{};
+    static constexpr xlate::Field<uint8_t, 0x13> mix{};
+    static constexpr xlate::Field<int32_t, 0x14> ramp{};
+    static constexpr xlate::Field<uint32_t, 0x18> table{};
+};
+static_assert(StartUpdate::table.end == ParamUpdate::size);
 
 // `SynthVoice`, a player's voice: the fields the synthesizer calls use.
 struct SynthVoice {
