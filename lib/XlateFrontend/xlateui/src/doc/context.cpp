@@ -131,7 +131,7 @@ void Context::SetRenderInterface(RenderInterfaceCompatibility* render_interface)
     if (render_interface == render_interface_) {
         return;
     }
-    ReleaseTextures();
+    // The old interface may be gone by now: its textures are not touched.
     atlas_ = GlyphAtlas();
     render_interface_ = render_interface;
 }

@@ -38,12 +38,12 @@ public:
     Vector2i GetDimensions() const { return dimensions_; }
     void SetDensityIndependentPixelRatio(float ratio);
     float GetDensityIndependentPixelRatio() const { return dp_ratio_; }
-    // A new render interface starts a new glyph atlas; the old one's pages
-    // are released through the old interface.
+    // A new render interface starts a new glyph atlas without touching the
+    // old interface (call ReleaseTextures first while it still lives).
     void SetRenderInterface(RenderInterfaceCompatibility* render_interface);
     // The glyphs text is drawn from, one texture per page. Its textures
-    // live until ReleaseTextures (or a new render interface): the render
-    // interface may be gone when the context is destroyed.
+    // live until ReleaseTextures: the render interface may be gone when the
+    // context is destroyed, so the destructor leaves them.
     const GlyphAtlas& GetGlyphAtlas() const { return atlas_; }
     void ReleaseTextures();
 
