@@ -8,10 +8,13 @@
 //             formatted pak holding two notes; otherwise the bytes overlay
 //             the identity, label, tables and directory
 //   bit 5     the tables' checksums sealed again afterwards
-// Each run must end within a bounded number of transfers, leave the guard
-// bytes around the handle alone, and when the opening answers 0 leave an
-// image the independent checker accepts (block 1 the only identity copy it
-// holds to: a good block 1 is all the opening reads).
+//   bit 4     note routines after a successful opening
+// Each opening must end within a bounded number of transfers, leave the
+// guard bytes around the handle alone, and when it answers 0 leave an image
+// the independent checker accepts (block 1 the only identity copy it holds
+// to: a good block 1 is all the opening reads); with bit 4, a note created,
+// written, cut and deleted on that pak keeps it so.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +24,7 @@
 
 #include "game/system_library/controller_pak.h"
 #include "game/system_library/pak_records.h"
+#include "xlate/rdram.h"
 #include "pak_host.h"
 #include "pak_image.h"
 #include "pak_stack.h"
@@ -34,6 +38,11 @@ namespace img = brx::test::pak_image;
 constexpr uint32_t kHandle = 0x80102000;
 constexpr uint32_t kGuardBytes = 0x100;
 constexpr uint8_t kGuard = 0xA5;
+constexpr uint32_t kNames = 0x80103000;
+constexpr uint32_t kNumber = 0x80103020;
+constexpr uint32_t kData = 0x80110000;
+constexpr uint32_t kCompany = 0x3132;
+constexpr uint32_t kGame = 0x54455354;
 
 xlate::test::Rdram& rdram() {
     static xlate::test::Rdram memory;
@@ -74,6 +83,37 @@ void fail(const char* what, const std::vector<std::string>& faults = {}) {
     std::abort();
 }
 
+// On an opened pak the note routines keep the image sound whatever they
+// answer: a note of a size from the input's last bytes is created, written,
+// cut to half and deleted.
+void use_opened_pak(PakStack& stack, const uint8_t* data, std::size_t size, BankedPakHost& host) {
+    rdram().fill(kNames, 20, 0);
+    // Up to a bank and a little: enough to go on into the next bank.
+    const auto bytes = static_cast<uint32_t>(1 + (data[size - 1] << 8 | data[size > 1 ? size - 2 : 0]) % (136 * 256));
+    const std::vector<uint32_t> note = {kHandle, kCompany, kGame, kNames, kNames + 16};
+    const auto with = [&](std::vector<uint32_t> args, uint32_t last) {
+        args.push_back(last);
+        return args;
+    };
+    const auto sound = [&](const char* step) {
+        const std::vector<std::string> faults = img::check(host.image(), img::Copies::main);
+        if (!faults.empty()) {
+            fail(step, faults);
+        }
+    };
+    std::vector<uint32_t> create = with(note, bytes);
+    create.push_back(kNumber);
+    if (stack.run(func_80019720, create) == 0) {
+        const auto number = xlate::rd_u32(rdram(), kNumber);
+        stack.run(func_8001A79C, {kHandle, number, 1, 0, std::min((bytes + 31) & ~31u, 0x1000u), kData});
+    }
+    sound("the creation left an unsound image");
+    stack.run(func_8001B370, with(note, bytes / 2));
+    sound("the resize left an unsound image");
+    stack.run(func_8001A090, note);
+    sound("the deletion left an unsound image");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -83,13 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     BankedPakHost host(image_from(data, size));
     const int banks = host.banks();
 
-    uint32_t r = 0;
-    {
-        PakStack stack(rdram(), &host);
-        rdram().fill(kHandle - kGuardBytes, brx::syslib::PakHandle::size + 2 * kGuardBytes, kGuard);
-        rdram().fill(kHandle, brx::syslib::PakHandle::size, 0);
-        r = stack.run(func_80018040, {PakStack::kSiQueue, kHandle, 0});
-    }
+    PakStack stack(rdram(), &host);
+    rdram().fill(kHandle - kGuardBytes, brx::syslib::PakHandle::size + 2 * kGuardBytes, kGuard);
+    rdram().fill(kHandle, brx::syslib::PakHandle::size, 0);
+    const uint32_t r = stack.run(func_80018040, {PakStack::kSiQueue, kHandle, 0});
     for (uint32_t i = 0; i < kGuardBytes; i++) {
         if (rdram().u8(kHandle - kGuardBytes + i) != kGuard ||
             rdram().u8(kHandle + brx::syslib::PakHandle::size + i) != kGuard) {
@@ -107,6 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const std::vector<std::string> faults = img::check(host.image(), img::Copies::main);
         if (!faults.empty()) {
             fail("opened an image the checker refuses", faults);
+        }
+        if ((data[0] & 0x10) != 0) {
+            use_opened_pak(stack, data, size, host);
         }
     }
     return 0;
