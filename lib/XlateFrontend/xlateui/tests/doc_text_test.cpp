@@ -200,6 +200,13 @@ TEST_F(DocText, AtlasPagesUploadOnceAndAreReused) {
     f.context.Render();
     EXPECT_EQ(render.generated.size(), static_cast<size_t>(pages) + 1);
     EXPECT_EQ(render.released.size(), 1u);
+    // Released textures come back at the next frame, the glyphs kept.
+    const size_t glyphs = f.context.GetGlyphAtlas().GetGlyphCount();
+    f.context.ReleaseTextures();
+    EXPECT_EQ(render.released.size(), 1u + static_cast<size_t>(pages));
+    f.context.Render();
+    EXPECT_EQ(render.generated.size(), 2u * static_cast<size_t>(pages) + 1);
+    EXPECT_EQ(f.context.GetGlyphAtlas().GetGlyphCount(), glyphs);
 }
 
 // Faces loaded or released after a layout lay the documents out again and
