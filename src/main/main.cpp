@@ -25,6 +25,7 @@
 #include "xlate/mods/mod_context_system.h"
 #include "xlate/runtime.h"
 #include "xlateui/input.h"
+#include "xlateui/input_controls_file.h"
 #include "xlateui/input_players.h"
 #include "xlateui/launcher.h"
 #include "xlateui/program_config.h"
@@ -61,14 +62,14 @@ int main(int argc, char** argv) {
     xlateinput::set_single_player_mode(false);
     xlateinput::set_player_count_limits(1, 4);
     xlateinput::set_program_default_bindings();
-    // No controls file is read yet: the profiles start as a load without one leaves them.
-    xlateinput::set_up_default_profiles();
     {
         const std::filesystem::path folder = xlateui::get_app_folder_path();
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         xlate::register_config_path(folder);
     }
+    // Once, before any controller event: the profiles and known controllers.
+    xlateinput::load_controls_file(xlate::get_config_path() / xlateinput::kControlsFileName);
 
     const std::optional<std::filesystem::path> autoboot_rom = brx::autoboot_rom_path(std::getenv("BRX_AUTOBOOT"));
     if (autoboot_rom) {

@@ -5,6 +5,7 @@
 #include "rsp_microcode.h"
 #include "shell_callbacks.h"
 #include "xlateui/input.h"
+#include "xlateui/input_rumble.h"
 #include "xlateui/program_config.h"
 
 namespace brx::test {
@@ -21,11 +22,13 @@ TEST(CallbackRecords, EachSlotHoldsTheShellsFunctionOrNothing) {
     EXPECT_EQ(r.audio.set_frequency, &set_frequency);
     EXPECT_EQ(r.input.poll_input, &xlateinput::poll_input);
     EXPECT_EQ(r.input.get_input, &xlateinput::get_input);
+    EXPECT_EQ(r.input.set_rumble, &xlateinput::set_rumble);
     EXPECT_EQ(r.input.get_connected_device_info, &get_connected_device_info);
     EXPECT_EQ(r.gfx.create_gfx, &create_gfx);
     EXPECT_EQ(r.gfx.create_window, &create_window);
     EXPECT_EQ(r.gfx.update_gfx, &update_gfx);
     EXPECT_EQ(r.events.gfx_init_callback, nullptr);
+    EXPECT_EQ(r.events.vi_callback, &xlateinput::update_rumble);
     EXPECT_EQ(r.errors.show_error_message, &xlateui::show_error);
     EXPECT_EQ(r.threads.get_game_thread_name, &get_game_thread_name);
 }
