@@ -4,7 +4,9 @@
 // too large for its list cut at the last whole block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include "game/rom_data.h"
 #include "scene_fixture.h"
 #include "testsupport/display_list_checker.h"
+#include "testsupport/files.h"
+#include "testsupport/png_writer.h"
 #include "xlate/record.h"
 
 namespace brx::test {
@@ -307,6 +311,60 @@ TEST_F(Sprites, ScreenVertexTakesTheLowBitsOfEachArgument) {
     call(func_80008AC0, ram, args);
     EXPECT_EQ(ram.bytes(kVertex, 16), (std::vector<uint8_t>{0x00, 0x12, 0xFF, 0xF0, 0, 0, 0, 0, 0x00, 0x40, 0xFF, 0xFF,
                                                             0xFF, 0x02, 0x03, 0x04}));
+}
+
+TEST_F(Sprites, EveryPixelOfASpriteIsCoveredOnceByItsOwnTexel) {
+    struct Case {
+        const char* name;
+        uint32_t format; // 1 8-bit, 0 4-bit, 2 16-bit
+        uint32_t columns, rows;
+        float x, y;
+    };
+    const Case cases[] = {
+        {"8-bit_40x10", 1, 40, 10, 100.0f, 50.0f},
+        {"4-bit_130x70", 0, 130, 70, 3.0f, 7.0f},
+        {"8-bit_120x160_clipped", 1, 120, 160, 400.0f, 100.0f},
+        {"16-bit_300x100_clipped", 2, 300, 100, 200.0f, 160.0f},
+        {"16-bit_64x24", 2, 64, 24, 0.0f, 0.0f},
+    };
+    const std::filesystem::path dir = xlate::test::fresh_dir("sprite_coverage");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t node = make_node(c.format == 2 ? 1 : 0);
+        uint32_t list = 0;
+        if (c.format == 2) {
+            constexpr uint32_t kImage = 0x80620000;
+            ram.set_u16(kImage, static_cast<uint16_t>(c.columns));
+            ram.set_u16(kImage + 2, static_cast<uint16_t>(c.rows));
+            ram.set_u32(kHolder, kImage);
+            list = direct(node, 0, c.x, c.y);
+        } else {
+            write_indexed_image(static_cast<uint8_t>(c.columns), static_cast<uint8_t>(c.rows - 1), c.format == 1);
+            list = indexed(node, kPair, c.x, c.y);
+        }
+        read_sprite(ram, list); // sets up the wrapper and checks the list
+        const auto walk = xlate::test::walk_display_list(ram, kWrapper);
+        ASSERT_TRUE(walk.ok()) << walk.error;
+        const auto map = xlate::test::texture_rectangle_coverage(walk);
+        const uint32_t x0 = static_cast<uint32_t>(c.x), y0 = static_cast<uint32_t>(c.y);
+        const uint32_t x1 = std::min(x0 + c.columns, 480u), y1 = std::min(y0 + c.rows, 240u);
+        uint32_t wrong = 0;
+        for (uint32_t y = 0; y < 240; y++) {
+            for (uint32_t x = 0; x < 480; x++) {
+                const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+                const bool right = inside ? map.count(x, y) == 1 && map.texel_s(x, y) == static_cast<int32_t>(x - x0) &&
+                                                map.texel_t(x, y) == static_cast<int32_t>(y - y0)
+                                          : map.count(x, y) == 0;
+                if (!right && wrong++ < 5) {
+                    ADD_FAILURE() << "pixel " << x << ", " << y << ": count " << map.count(x, y) << ", texel "
+                                  << map.texel_s(x, y) << ", " << map.texel_t(x, y);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+        const std::filesystem::path png = dir / (std::string(c.name) + ".png");
+        EXPECT_EQ(xlate::test::write_png(png, xlate::test::coverage_image(map)), xlate::test::PngError::None) << png;
+    }
 }
 
 } // namespace brx::test

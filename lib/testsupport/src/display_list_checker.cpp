@@ -435,4 +435,72 @@ DisplayListWalk walk_display_list(const uint8_t* rdram, uint32_t list, const Dis
     return walk;
 }
 
+void TextureRectangleCoverage::cover(uint32_t x, uint32_t y, int32_t s, int32_t t) {
+    if (x >= kWidth || y >= kHeight) {
+        return;
+    }
+    Pixel& p = pixels_[y * kWidth + x];
+    p.count++;
+    p.s = s;
+    p.t = t;
+}
+
+namespace {
+
+// First whole pixel at or after a 10.2 edge.
+int32_t first_pixel(uint32_t edge) {
+    return static_cast<int32_t>((edge + 3) >> 2);
+}
+
+void rasterise(TextureRectangleCoverage& map, const DisplayCommand& rect, uint32_t half1, uint32_t half2) {
+    const bool flip = op_of(rect.w0) == kTexRectFlip;
+    const uint32_t xh = (rect.w0 >> 12) & 0xFFF, yh = rect.w0 & 0xFFF;
+    const uint32_t xl = (rect.w1 >> 12) & 0xFFF, yl = rect.w1 & 0xFFF;
+    const int32_t s0 = static_cast<int16_t>(half1 >> 16), t0 = static_cast<int16_t>(half1 & 0xFFFF);
+    const int32_t dsdx = static_cast<int16_t>(half2 >> 16), dtdy = static_cast<int16_t>(half2 & 0xFFFF);
+    const int32_t x0 = first_pixel(xl), y0 = first_pixel(yl);
+    for (int32_t y = y0; y < first_pixel(yh); y++) {
+        for (int32_t x = x0; x < first_pixel(xh); x++) {
+            // Steps are 5.10 per pixel; coordinates 10.5.
+            const int32_t along_x = (x - x0) * dsdx / 32, along_y = (y - y0) * dtdy / 32;
+            const int32_t s = s0 + (flip ? along_y : along_x);
+            const int32_t t = t0 + (flip ? along_x : along_y);
+            map.cover(static_cast<uint32_t>(x), static_cast<uint32_t>(y), s, t);
+        }
+    }
+    map.count_rectangle();
+}
+
+} // namespace
+
+TextureRectangleCoverage texture_rectangle_coverage(const DisplayListWalk& walk) {
+    TextureRectangleCoverage map;
+    const std::vector<DisplayCommand>& c = walk.commands;
+    for (std::size_t i = 0; i + 2 < c.size(); i++) {
+        const Op op = op_of(c[i].w0);
+        if ((op == kTexRect || op == kTexRectFlip) && op_of(c[i + 1].w0) == kRdpHalf1 &&
+            op_of(c[i + 2].w0) == kRdpHalf2) {
+            rasterise(map, c[i], c[i + 1].w1, c[i + 2].w1);
+        }
+    }
+    return map;
+}
+
+RgbImage coverage_image(const TextureRectangleCoverage& coverage) {
+    constexpr uint32_t w = TextureRectangleCoverage::kWidth, h = TextureRectangleCoverage::kHeight;
+    RgbImage image = make_rgb_image(w, h);
+    for (uint32_t y = 0; y < h; y++) {
+        for (uint32_t x = 0; x < w; x++) {
+            const uint32_t n = coverage.count(x, y);
+            if (n == 1) {
+                image.set(x, y, static_cast<uint8_t>(coverage.texel_s(x, y)),
+                          static_cast<uint8_t>(coverage.texel_t(x, y)), 96);
+            } else if (n > 1) {
+                image.set(x, y, 255, 255, 255);
+            }
+        }
+    }
+    return image;
+}
+
 } // namespace xlate::test

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/png_writer.h"
+
 namespace xlate::test {
 
 // Memory a G_VTX may read: `bytes` from `start` (a KSEG0 or physical address).
@@ -57,5 +59,41 @@ struct DisplayListWalk {
 // Walks the list at `list` (a KSEG0 or physical address) from an empty
 // segment table and an empty vertex buffer, as a graphics task starts.
 DisplayListWalk walk_display_list(const uint8_t* rdram, uint32_t list, const DisplayListRules& rules = {});
+
+// The screen pixels the walk's texture rectangles cover, as the RDP fills them
+// in 1-cycle mode on a 480 x 240 frame: a pixel whose upper-left corner lies
+// inside the rectangle, the lower and right edges excluded. Each pixel keeps
+// how many rectangles covered it and the texel coordinate (10.5, from the
+// rectangle's S, T and steps) of the last one.
+class TextureRectangleCoverage {
+public:
+    static constexpr uint32_t kWidth = 480;
+    static constexpr uint32_t kHeight = 240;
+
+    uint32_t count(uint32_t x, uint32_t y) const { return pixels_[index(x, y)].count; }
+    int32_t s(uint32_t x, uint32_t y) const { return pixels_[index(x, y)].s; }
+    int32_t t(uint32_t x, uint32_t y) const { return pixels_[index(x, y)].t; }
+    // Whole texels: the 10.5 coordinate rounded to the nearest.
+    int32_t texel_s(uint32_t x, uint32_t y) const { return (s(x, y) + 16) >> 5; }
+    int32_t texel_t(uint32_t x, uint32_t y) const { return (t(x, y) + 16) >> 5; }
+    uint32_t rectangles() const { return rectangles_; }
+
+    void cover(uint32_t x, uint32_t y, int32_t s, int32_t t);
+    void count_rectangle() { rectangles_++; }
+
+private:
+    struct Pixel {
+        uint32_t count = 0;
+        int32_t s = 0, t = 0;
+    };
+    static uint32_t index(uint32_t x, uint32_t y) { return (y < kHeight ? y : 0) * kWidth + (x < kWidth ? x : 0); }
+    std::vector<Pixel> pixels_ = std::vector<Pixel>(kWidth * kHeight);
+    uint32_t rectangles_ = 0;
+};
+TextureRectangleCoverage texture_rectangle_coverage(const DisplayListWalk& walk);
+
+// The map as a picture: black where nothing covers, the texel coordinate as
+// red and green where one rectangle does, white where several overlap.
+RgbImage coverage_image(const TextureRectangleCoverage& coverage);
 
 } // namespace xlate::test
