@@ -317,6 +317,36 @@ TEST_F(DocInline, TextRunsInAFlexContainerAreAnonymousItems) {
     EXPECT_NEAR(t.box->GetOffsetWidth(), word + 20, 1e-3);
 }
 
+// An inline-block is one piece of the line: shrunk to its text, its text's
+// baseline on the line's, the words around it on the same line.
+TEST_F(DocInline, InlineBlocksSitOnTheBaselineOfTheirLine) {
+    TextBox t("Press <div id=\"key\">Tab</div> to move", 400);
+    Element* key = t.f.document->GetElementById("key");
+    key->SetProperty(PropertyId::Display, Property::Keyword(style::Display::InlineBlock));
+    key->SetProperty(PropertyId::PaddingLeft, Px(6));
+    key->SetProperty(PropertyId::PaddingRight, Px(6));
+    key->SetProperty(PropertyId::PaddingTop, Px(4));
+    key->SetProperty(PropertyId::PaddingBottom, Px(4));
+    key->SetProperty(PropertyId::FontSize, Px(14));
+    key->SetProperty(PropertyId::LineHeight, Px(14));
+    t.Update();
+    const FontHandle font = GetFontHandle("Inter Variable", 20, 400, false);
+    const FontHandle small = GetFontHandle("Inter Variable", 14, 400, false);
+    EXPECT_NEAR(key->GetAbsoluteLeft(), MeasureText(font, "Press "), 1e-3);
+    EXPECT_NEAR(key->GetOffsetWidth(), MeasureText(small, "Tab") + 12, 1e-3);
+    const auto* inside = dynamic_cast<ElementText*>(key->GetChild(0));
+    const ElementText* before = t.Text(0);
+    const ElementText* after = t.Text(2);
+    const float line_baseline = before->GetAbsoluteTop() + before->GetGlyphs().front().pen.y;
+    EXPECT_NEAR(inside->GetAbsoluteTop() + inside->GetGlyphs().front().pen.y, line_baseline, 1e-3);
+    EXPECT_NEAR(after->GetAbsoluteTop() + after->GetGlyphs().front().pen.y, line_baseline, 1e-3);
+    EXPECT_NEAR(after->GetAbsoluteLeft(), key->GetAbsoluteLeft() + key->GetOffsetWidth(), 1e-3);
+    // The line grows to hold the box where it reaches past the strut.
+    EXPECT_GE(t.box->GetOffsetHeight(), 20);
+    EXPECT_GE(key->GetAbsoluteTop(), 0);
+    EXPECT_LE(key->GetAbsoluteTop() + key->GetOffsetHeight(), t.box->GetOffsetHeight() + 1e-3);
+}
+
 // Two labels of different sizes in a baseline row: their first baselines
 // meet; a box without text aligns its bottom there.
 TEST_F(DocInline, FlexBaselineAlignmentLinesUpTheFirstBaselines) {

@@ -1,10 +1,12 @@
 // Inline formatting: the inline-level children of a block (text, inline
-// elements, <br/>) become pieces (words, spaces, breaks), the pieces fill
+// elements, <br/>, inline-blocks) become pieces (words, spaces, breaks,
+// atoms), the pieces fill
 // line boxes greedily, wrapping at spaces, and each line is aligned and
 // its glyphs placed on a shared baseline. Text nodes and inline elements
 // get boxes that bound the pieces they hold.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "layout.h"
 #include "xlateui/doc/font.h"
@@ -13,11 +15,17 @@ namespace xlateui::doc {
 
 namespace {
 
-enum class PieceKind { Word, Space, Break };
+enum class PieceKind { Word, Space, Break, Atom };
+
+bool IsContent(PieceKind kind) {
+    return kind == PieceKind::Word || kind == PieceKind::Atom;
+}
 
 struct Piece {
     PieceKind kind = PieceKind::Word;
-    ElementText* text = nullptr; // null for <br/>
+    ElementText* text = nullptr; // null for <br/> and atoms
+    Element* atom = nullptr;     // an inline-block
+    InlineAtom box;
     std::u32string chars;
     FontHandle font;
     FontMetrics metrics;
@@ -73,6 +81,8 @@ char32_t ToLower(char32_t c) {
 // across element edges as one stream.
 class PieceBuilder {
 public:
+    explicit PieceBuilder(std::function<InlineAtom(Element&)> measure) : measure_(std::move(measure)) {}
+
     std::vector<Piece> pieces;
 
     void Add(Element& e) {
@@ -92,9 +102,21 @@ public:
             word_start_ = true;
             return;
         }
-        if (v.display != style::Display::Inline || v.position == style::Position::Absolute ||
-            v.position == style::Position::Fixed) {
-            return; // blocks and absolute boxes inside inline content take no space
+        if (v.position == style::Position::Absolute || v.position == style::Position::Fixed) {
+            return; // absolute boxes inside inline content take no space
+        }
+        if (v.display == style::Display::InlineBlock || v.display == style::Display::InlineFlex) {
+            Piece p = Style(nullptr, v);
+            p.kind = PieceKind::Atom;
+            p.atom = &e;
+            p.box = measure_(e);
+            pieces.push_back(std::move(p));
+            after_space_ = false;
+            word_start_ = false;
+            return;
+        }
+        if (v.display != style::Display::Inline) {
+            return; // blocks inside inline content take no space
         }
         for (int i = 0; i < e.GetNumChildren(); i++) {
             Add(*e.GetChild(i));
@@ -172,6 +194,7 @@ private:
         flush_word();
     }
 
+    std::function<InlineAtom(Element&)> measure_;
     bool after_space_ = true; // a collapsible space here would vanish
     bool word_start_ = true;
 };
@@ -179,6 +202,9 @@ private:
 float PieceWidth(const Piece& p) {
     if (p.kind == PieceKind::Break) {
         return 0;
+    }
+    if (p.kind == PieceKind::Atom) {
+        return p.box.outer_width;
     }
     const ShapedRun& run = ShapeText(p.font, p.chars);
     return run.width + p.letter_spacing * static_cast<float>(run.glyphs.size());
@@ -263,8 +289,12 @@ void SizeLine(Line& line, const std::vector<Piece>& pieces, const Piece& strut) 
     };
     include(strut, true);
     for (size_t k = line.first; k < line.last; k++) {
-        if (pieces[k].kind != PieceKind::Break) {
-            include(pieces[k], false);
+        const Piece& p = pieces[k];
+        if (p.kind == PieceKind::Atom) {
+            top = std::min(top, -p.box.ascent);
+            bottom = std::max(bottom, p.box.descent);
+        } else if (p.kind != PieceKind::Break) {
+            include(p, false);
         }
     }
     line.height = bottom - top;
@@ -275,7 +305,9 @@ void SizeLine(Line& line, const std::vector<Piece>& pieces, const Piece& strut) 
 
 LayoutEngine::InlineResult LayoutEngine::LayoutInline(const Element& container, int first, int last, float top,
                                                       float width, bool apply) const {
-    PieceBuilder builder;
+    auto* engine = const_cast<LayoutEngine*>(this);
+    Element& owner = const_cast<Element&>(container);
+    PieceBuilder builder([&](Element& atom) { return engine->MeasureAtom(atom, width); });
     for (int i = first; i < last; i++) {
         builder.Add(*container.GetChild(i));
     }
@@ -324,7 +356,7 @@ LayoutEngine::InlineResult LayoutEngine::LayoutInline(const Element& container, 
                 // Every line but the last and those a break ends.
                 int spaces = 0;
                 size_t end = line.last;
-                while (end > line.first && pieces[end - 1].kind != PieceKind::Word) {
+                while (end > line.first && !IsContent(pieces[end - 1].kind)) {
                     end--;
                 }
                 for (size_t k = line.first; k < end; k++) {
@@ -341,12 +373,23 @@ LayoutEngine::InlineResult LayoutEngine::LayoutInline(const Element& container, 
         const float baseline = line.top + line.baseline;
         // Spaces that hang at the line's end draw nothing and take no room.
         size_t visible_end = line.last;
-        while (visible_end > line.first && pieces[visible_end - 1].kind != PieceKind::Word &&
+        while (visible_end > line.first && !IsContent(pieces[visible_end - 1].kind) &&
                (pieces[visible_end - 1].kind == PieceKind::Break || pieces[visible_end - 1].collapsible)) {
             visible_end--;
         }
         for (size_t k = line.first; k < visible_end; k++) {
             const Piece& p = pieces[k];
+            if (p.kind == PieceKind::Atom) {
+                InlineAtom box = p.box;
+                box.at = {x, baseline - box.ascent};
+                boxes.atoms[p.atom] = box;
+                const InlineRect piece{x, box.at.y, x + box.outer_width, baseline + box.descent, true};
+                for (const Element* a = p.atom->GetParentNode(); a && a != &container; a = a->GetParentNode()) {
+                    boxes.rects[a].Add(piece);
+                }
+                x += box.outer_width;
+                continue;
+            }
             if (p.kind == PieceKind::Break || !p.text) {
                 continue;
             }
@@ -370,7 +413,6 @@ LayoutEngine::InlineResult LayoutEngine::LayoutInline(const Element& container, 
             }
         }
     }
-    Element& owner = const_cast<Element&>(container);
     const Vector2f origin = owner.box_.Position(BoxArea::Content);
     for (int i = first; i < last; i++) {
         PlaceInline(*owner.GetChild(i), {origin.x, origin.y + top}, {0, top}, boxes);
@@ -379,6 +421,10 @@ LayoutEngine::InlineResult LayoutEngine::LayoutInline(const Element& container, 
 }
 
 void LayoutEngine::PlaceInline(Element& e, Vector2f origin, Vector2f parent_corner, InlineBoxes& boxes) const {
+    if (auto atom = boxes.atoms.find(&e); atom != boxes.atoms.end()) {
+        const_cast<LayoutEngine*>(this)->PlaceAtom(e, origin, parent_corner, atom->second);
+        return;
+    }
     const auto found = boxes.rects.find(&e);
     const InlineRect rect = found != boxes.rects.end()
                                 ? found->second
@@ -401,6 +447,67 @@ void LayoutEngine::PlaceInline(Element& e, Vector2f origin, Vector2f parent_corn
     for (const ElementPtr& c : e.children_) {
         PlaceInline(*c, {0, 0}, {rect.left, rect.top}, boxes);
     }
+}
+
+} // namespace xlateui::doc
+
+namespace xlateui::doc {
+
+InlineAtom LayoutEngine::MeasureAtom(Element& e, float available) {
+    const float containing = std::max(0.0f, available);
+    ResolveEdges(e, containing);
+    const Box& b = e.box_;
+    const float extra_w = b.padding[1] + b.padding[3] + b.border[1] + b.border[3];
+    const float margins_w = b.margin[1] + b.margin[3];
+    InlineAtom atom;
+    if (const auto w = Length(e, PropertyId::Width, containing)) {
+        atom.content_width = e.GetComputedValues().box_sizing == style::BoxSizing::BorderBox
+                                 ? std::max(0.0f, *w - extra_w)
+                                 : std::max(0.0f, *w);
+    } else {
+        // Shrinks to its content, within the line.
+        atom.content_width = PreferredWidth(e, containing);
+        if (available >= 0) {
+            atom.content_width = std::min(atom.content_width, std::max(0.0f, available - extra_w - margins_w));
+        }
+    }
+    atom.content_width = ClampWidth(e, atom.content_width, containing);
+    const float flow = MeasureHeight(e, atom.content_width);
+    float height = flow;
+    if (const auto h = Length(e, PropertyId::Height, -1)) {
+        height = e.GetComputedValues().box_sizing == style::BoxSizing::BorderBox
+                     ? std::max(0.0f, *h - (b.padding[0] + b.padding[2] + b.border[0] + b.border[2]))
+                     : std::max(0.0f, *h);
+    }
+    height = ClampHeight(e, height, -1);
+    const float top_edges = b.margin[0] + b.border[0] + b.padding[0];
+    const float outer_height = top_edges + height + b.padding[2] + b.border[2] + b.margin[2];
+    atom.outer_width = atom.content_width + extra_w + margins_w;
+    const auto baseline = baselines_.find(&e);
+    atom.ascent = baseline != baselines_.end() ? top_edges + baseline->second : outer_height;
+    atom.descent = outer_height - atom.ascent;
+    return atom;
+}
+
+void LayoutEngine::PlaceAtom(Element& e, Vector2f origin, Vector2f parent_corner, const InlineAtom& atom) {
+    const float containing = std::max(0.0f, atom.content_width);
+    ResolveEdges(e, containing);
+    Box& b = e.box_;
+    b.content.x = atom.content_width;
+    if (const auto h = Length(e, PropertyId::Height, -1)) {
+        b.content.y = ClampHeight(e, std::max(0.0f, *h), -1);
+        definite_height_.insert(&e);
+    } else {
+        definite_height_.erase(&e);
+    }
+    const float flow = LayoutChildren(e);
+    if (!Length(e, PropertyId::Height, -1)) {
+        b.content.y = ClampHeight(e, flow, -1);
+    }
+    e.offset_parent_ = e.GetParentNode();
+    e.relative_offset_ = {origin.x + atom.at.x + b.margin[3] - parent_corner.x,
+                          origin.y + atom.at.y + b.margin[0] - parent_corner.y};
+    FinishContainingBlock(e);
 }
 
 } // namespace xlateui::doc

@@ -38,13 +38,15 @@ bool IsOutOfFlow(style::Position p) {
     return p == style::Position::Absolute || p == style::Position::Fixed;
 }
 
-// Text, <br/> and inline elements: they flow into line boxes.
+// Text, <br/>, inline elements and inline-blocks: they flow into line boxes.
 bool IsInlineLevel(const Element& e) {
     if (e.GetTagName() == "#text") {
         return true;
     }
     const ComputedValues v = e.GetComputedValues();
-    return v.display == style::Display::Inline && !IsOutOfFlow(v.position);
+    const bool inline_level = v.display == style::Display::Inline || v.display == style::Display::InlineBlock ||
+                              v.display == style::Display::InlineFlex;
+    return inline_level && !IsOutOfFlow(v.position);
 }
 
 // Inside a run of inline content, hidden and absolute boxes take no space

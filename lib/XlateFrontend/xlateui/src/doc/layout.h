@@ -28,6 +28,16 @@ struct InlineRect {
     }
 };
 
+// An inline-block's box on a line: its margin box sits on the baseline by
+// its first line's baseline, else by its bottom margin edge.
+struct InlineAtom {
+    float content_width = 0;
+    float outer_width = 0;
+    float ascent = 0; // margin-box top to the baseline
+    float descent = 0;
+    Vector2f at; // margin-box corner in the block's content box
+};
+
 class LayoutEngine {
 public:
     static void LayoutDocument(ElementDocument& document, Vector2f viewport, float dp_ratio);
@@ -69,12 +79,16 @@ private:
     struct InlineBoxes {
         std::map<const Element*, InlineRect> rects;
         std::map<const ElementText*, std::vector<PlacedGlyph>> glyphs;
+        std::map<const Element*, InlineAtom> atoms;
     };
+    // Sizes an inline-block for a line `available` wide (below 0: unbounded).
+    InlineAtom MeasureAtom(Element& e, float available);
     // The inline-level children [first, last) as line boxes from `top` of
     // the content box (inline_layout.cpp); a width below 0 lays them out on
     // unbounded lines. With `apply` their boxes and glyphs are written.
     InlineResult LayoutInline(const Element& container, int first, int last, float top, float width, bool apply) const;
     void PlaceInline(Element& e, Vector2f origin, Vector2f parent_corner, InlineBoxes& boxes) const;
+    void PlaceAtom(Element& e, Vector2f origin, Vector2f parent_corner, const InlineAtom& atom);
 
     float dp_;
     // First baselines of laid-out boxes, from their content box's top.
