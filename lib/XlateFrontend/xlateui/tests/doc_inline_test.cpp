@@ -272,8 +272,8 @@ TEST_F(DocInline, SpansShareTheLineAndGiveTheirTextTheirStyle) {
     EXPECT_EQ(t.f.context.GetElementAtPoint({2, 10}), t.box);
     // A hidden span and an absolute one inside the sentence keep it on one
     // line and take no room.
-    t.box->InsertBefore(t.f.document->CreateElement("span"), span)->SetProperty(
-        PropertyId::Display, Property::Keyword(style::Display::None));
+    t.box->InsertBefore(t.f.document->CreateElement("span"), span)
+        ->SetProperty(PropertyId::Display, Property::Keyword(style::Display::None));
     Element* floating = t.box->InsertBefore(t.f.document->CreateElement("div"), span);
     floating->SetProperty(PropertyId::Position, Property::Keyword(style::Position::Absolute));
     floating->SetInnerRML("aside");
