@@ -44,9 +44,9 @@ struct Sample {
         xlateinput::load_controls_file(file, stores.view());
         for (int p = 0; stores.profiles.profile_count() < 64; p++) {
             const bool keys = p % 2 == 0;
-            const int32_t index = stores.profiles.add_profile(
-                "profile_" + std::to_string(p), "Profile " + std::to_string(p),
-                keys ? InputDevice::Keyboard : InputDevice::Controller, true);
+            const int32_t index =
+                stores.profiles.add_profile("profile_" + std::to_string(p), "Profile " + std::to_string(p),
+                                            keys ? InputDevice::Keyboard : InputDevice::Controller, true);
             for (std::size_t i = 0; i < xlateinput::kGameInputCount; i++) {
                 for (std::size_t slot = 0; slot < xlateinput::kBindingSlots; slot++) {
                     const auto type = keys ? xlateinput::InputType::Keyboard : xlateinput::InputType::ControllerButton;

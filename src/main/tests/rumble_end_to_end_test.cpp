@@ -99,13 +99,13 @@ int rumble_pad() {
 }
 
 // Fails the child with its own exit code, so the parent says which step.
-#define CHECK(n, cond)                                                   \
-    do {                                                                 \
-        if (!(cond)) {                                                   \
-            std::fprintf(stderr, "check %d failed: %s\n", n, #cond);     \
-            std::fflush(stderr);                                         \
-            std::_Exit(n);                                               \
-        }                                                                \
+#define CHECK(n, cond)                                                                                                 \
+    do {                                                                                                               \
+        if (!(cond)) {                                                                                                 \
+            std::fprintf(stderr, "check %d failed: %s\n", n, #cond);                                                   \
+            std::fflush(stderr);                                                                                       \
+            std::_Exit(n);                                                                                             \
+        }                                                                                                              \
     } while (0)
 
 void rumble_through_the_vi_thread() {

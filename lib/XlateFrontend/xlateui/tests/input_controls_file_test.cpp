@@ -46,7 +46,8 @@ void make_known_profiles(Stores& s, const fs::path& missing) {
     const int32_t custom = s.profiles.add_profile("custom_keys", "Left Hand", InputDevice::Keyboard, true);
     s.profiles.set_binding(custom, GameInput::START, 0, key(SDL_SCANCODE_TAB));
     const ControllerIdentity id = pad_identity();
-    const int32_t own = s.profiles.add_profile(controller_identity_text(id), "Controller", InputDevice::Controller, false);
+    const int32_t own =
+        s.profiles.add_profile(controller_identity_text(id), "Controller", InputDevice::Controller, false);
     s.profiles.set_binding(own, GameInput::X_AXIS_POS, 1, axis(axis_negative(SDL_CONTROLLER_AXIS_RIGHTX)));
     s.controllers.set_controller_profile(id, own);
 }
@@ -152,9 +153,9 @@ std::vector<Case> cases() {
         {"empty sections give the single-player defaults", current("[]"), true, expect_both_defaults},
         {"no profiles", R"({"version": 3, "controllers": []})", false, expect_both_defaults},
         {"profiles not an array", current("{}"), false, expect_both_defaults},
-        {"no controllers keeps the profiles", R"({"version": 3, "profiles": [)" +
-                                                  profile("keyboard_sp", "Keyboard", R"({"A": [)" + slot("1", "44") + "]}") +
-                                                  "]}",
+        {"no controllers keeps the profiles",
+         R"({"version": 3, "profiles": [)" + profile("keyboard_sp", "Keyboard", R"({"A": [)" + slot("1", "44") + "]}") +
+             "]}",
          false,
          [](Stores& s) {
              EXPECT_EQ(s.bound(s.sp_keyboard(), GameInput::A, 0), key(44));
@@ -183,8 +184,9 @@ std::vector<Case> cases() {
         {"no device, skipped", current(R"([{"key": "nodev", "name": "N", "mappings": {}}])"), true,
          [](Stores& s) { EXPECT_EQ(s.profiles.find_profile("nodev"), -1); }},
         {"keyboard_sp named Other keeps its name",
-         current(R"([{"key": "keyboard_sp", "name": "Other", "device": "Keyboard", "custom": true, "mappings": {"A": [)" +
-                 slot("1", "44") + "]}}]"),
+         current(
+             R"([{"key": "keyboard_sp", "name": "Other", "device": "Keyboard", "custom": true, "mappings": {"A": [)" +
+             slot("1", "44") + "]}}]"),
          true,
          [](Stores& s) {
              const InputProfile& p = *s.profiles.get_profile(s.sp_keyboard());
@@ -197,8 +199,8 @@ std::vector<Case> cases() {
         {"three slots use the first two, one sets slot 0 alone",
          current("[" +
                  profile("pads", "Controller",
-                         R"({"A": [)" + slot("3", "1") + ", " + slot("3", "2") + ", " + slot("3", "3") + R"(], "B": [)" +
-                             slot("3", "4") + R"(], "Z": []})") +
+                         R"({"A": [)" + slot("3", "1") + ", " + slot("3", "2") + ", " + slot("3", "3") +
+                             R"(], "B": [)" + slot("3", "4") + R"(], "Z": []})") +
                  "]"),
          true,
          [](Stores& s) {
@@ -314,8 +316,8 @@ std::vector<Case> cases() {
          current("[]", "[" + entry(guid("1.0", 1), R"("controller_sp")") + ", " +
                            entry(guid("1.5", 2), R"("controller_sp")") + ", " + entry(guid("1", 3), R"("nobody")") +
                            ", " + entry(guid("1", 4), "1") + ", " + entry(guid("1", 5, false), R"("controller_sp")") +
-                           ", " + entry("[]", R"("controller_sp")") + ", " + entry(guid("70000", 6), R"("keyboard_sp")") +
-                           R"(, 5, {"profile": "controller_sp"}])"),
+                           ", " + entry("[]", R"("controller_sp")") + ", " +
+                           entry(guid("70000", 6), R"("keyboard_sp")") + R"(, 5, {"profile": "controller_sp"}])"),
          true,
          [](Stores& s) {
              ASSERT_EQ(s.controllers.entry_count(), 1);

@@ -262,7 +262,7 @@ nlohmann::json device_to_json(InputDevice device) {
 
 InputDevice device_from_json(const nlohmann::json& json) {
     return json.is_string() && json.get_ref<const std::string&>() == "Keyboard" ? InputDevice::Keyboard
-                                                                               : InputDevice::Controller;
+                                                                                : InputDevice::Controller;
 }
 
 bool load_profile_mappings(const nlohmann::json& json, int32_t profile, InputDevice device, const std::string& name,
@@ -384,9 +384,8 @@ nlohmann::json controls_document(const ControlsStores& stores) {
                 json{{"guid", controller_identity_to_json(entry.identity)}, {"profile", profile->key}});
         }
     }
-    return json{{"controllers", std::move(controllers)},
-                {"profiles", std::move(profiles)},
-                {"version", kControlsFileVersion}};
+    return json{
+        {"controllers", std::move(controllers)}, {"profiles", std::move(profiles)}, {"version", kControlsFileVersion}};
 }
 
 bool save_controls_file(const std::filesystem::path& path, const ControlsStores& stores) {
