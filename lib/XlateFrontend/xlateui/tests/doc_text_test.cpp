@@ -126,6 +126,19 @@ TEST_F(DocText, ACharacterInterLacksComesFromTheFallbackFace) {
     EXPECT_EQ(GetShapedRunCacheSize(), cached + 1);
 }
 
+// Many sizes (an animated font size) trim the sized fonts without
+// changing what a size measures or which face draws a fallback glyph.
+TEST_F(DocText, ManySizesKeepMeasuringTheSame) {
+    const FontHandle font = GetFontHandle("Inter Variable", 20, 400, false);
+    const float before = MeasureText(font, "Controls \xE2\x98\x83");
+    for (int i = 0; i < 1200; i++) {
+        const FontHandle sized = GetFontHandle("Inter Variable", 8 + static_cast<float>(i) / 16, 400, false);
+        ASSERT_EQ(ShapeText(sized, U"a\u2603").glyphs.back().face, kEmojiFace);
+        GetFontMetrics(sized);
+    }
+    EXPECT_FLOAT_EQ(MeasureText(font, "Controls \xE2\x98\x83"), before);
+}
+
 // Every text the input layer shows for a key, button or axis binding has
 // a real glyph in the prompt font for each of its code points.
 TEST_F(DocText, ThePromptFontCoversEveryBindingDisplayText) {

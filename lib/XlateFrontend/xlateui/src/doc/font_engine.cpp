@@ -57,8 +57,9 @@ namespace {
 constexpr hb_tag_t kWeightTag = HB_TAG('w', 'g', 'h', 't');
 // Sizes past this draw nothing: a style value is outside input.
 constexpr float kMaxFontSize = 1024;
-// The cache starts again when it holds this many runs.
+// The caches start again when they hold this many runs or sized fonts.
 constexpr size_t kMaxCachedRuns = 16384;
+constexpr size_t kMaxSizedFonts = 512;
 // Font files larger than this are refused.
 constexpr std::streamoff kMaxFontFileBytes = 64 << 20;
 
@@ -118,13 +119,23 @@ struct Database {
         hb_buffer_destroy(buffer);
         FT_Done_FreeType(library);
     }
-    void Clear() {
+    void ClearFonts() {
         for (auto& [key, font] : fonts) {
             hb_font_destroy(font);
         }
         fonts.clear();
+    }
+    void Clear() {
+        ClearFonts();
         runs.clear();
         faces.clear();
+    }
+    // Sizes that keep changing would grow the sized fonts without end; they
+    // are dropped only here, where no caller holds one.
+    void TrimFonts() {
+        if (fonts.size() > kMaxSizedFonts) {
+            ClearFonts();
+        }
     }
 };
 
@@ -400,6 +411,7 @@ FontMetrics GetFontMetrics(const FontHandle& font) {
     if (font.face < 0 || font.face >= static_cast<int>(Db().faces.size())) {
         return {};
     }
+    Db().TrimFonts();
     hb_font_extents_t extents{};
     hb_font_get_h_extents(HbFont(font.face, font.size, font.weight), &extents);
     return {static_cast<float>(extents.ascender) / 64.0f, static_cast<float>(-extents.descender) / 64.0f};
@@ -422,6 +434,7 @@ const ShapedRun& ShapeText(const FontHandle& font, std::u32string_view text) {
     if (db.runs.size() >= kMaxCachedRuns) {
         db.runs.clear();
     }
+    db.TrimFonts();
     hb_font_t* chosen = HbFont(font.face, font.size, font.weight);
     // Each code point goes to the chosen face when it has it, else to the
     // first fallback face that does; spaces stay with the segment they are in.
