@@ -1,0 +1,205 @@
+// The envelope mixer: updates applied at their sample inside a pull, the
+// start's gains, ramps estimated where an update interrupts them, and the
+// free-voice update.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "audio_library_voice_rig.h"
+#include "game/audio_library/driver_records.h"
+#include "game/audio_library/synthesizer_records.h"
+#include "game/audio_library/voice_driver_records.h"
+#include "game/audio_library/voice_drivers.h"
+#include "game/engine/audio_records.h"
+#include "game/rom_data.h"
+#include "rsp/audio_command.h"
+#include "testsupport/call.h"
+#include "xlate/record.h"
+
+namespace brx::audiolib::test {
+
+namespace {
+
+using audio_ucode::AudioCommand;
+using audio_ucode::AudioOp;
+using brx::test::VoiceRig;
+namespace cmd = audio_ucode;
+
+// log2 of each sixteenth's middle, ln 2 and 2^16: rates that reach their
+// targets.
+constexpr double kRateTable[8] = {-0.912537, -0.752072, -0.607683, -0.476438,
+                                  -0.356144, -0.245112, -0.142019, -0.045804};
+constexpr double kRateScale = 0.6931471805599453;
+constexpr double kFractionScale = 65536.0;
+
+int16_t eq(int32_t i) {
+    return static_cast<int16_t>(0x7FFF - 200 * i);
+}
+
+AudioOp op(const AudioCommand& c) {
+    return static_cast<AudioOp>(c.w0 >> 24);
+}
+
+struct Rig : VoiceRig {
+    Rig() {
+        for (int32_t i = 0; i < 128; i++) {
+            ram.set_u16(rom::kEqualPower.address + 2 * static_cast<uint32_t>(i), static_cast<uint16_t>(eq(i)));
+        }
+        for (uint32_t j = 0; j < 8; j++) {
+            ram.set_f64(rom::kRateTable.address + 8 * j, kRateTable[j]);
+        }
+        ram.set_f64(rom::kRateScale.address, kRateScale);
+        ram.set_f64(rom::kRateFractionScale.address, kFractionScale);
+        parameter(mixer(), static_cast<uint32_t>(ParamCode::set_source), probe());
+    }
+    // A start with parameters at `delta`.
+    void start(uint32_t index, int32_t delta, int16_t volume, uint8_t pan, int32_t ramp) {
+        const uint32_t u = update(index, delta, static_cast<uint32_t>(ParamCode::start_with_parameters));
+        write(ram, u, StartUpdate::pitch, 0x3F800000u);
+        write(ram, u, StartUpdate::volume, volume);
+        write(ram, u, StartUpdate::pan, pan);
+        write(ram, u, StartUpdate::mix, uint8_t{0});
+        write(ram, u, StartUpdate::ramp, ramp);
+        write(ram, u, StartUpdate::table, kWaves);
+        queue(u);
+    }
+    template <typename F> auto field(F f) const { return read(ram, mixer(), f); }
+};
+
+int16_t squared(int16_t v) {
+    return static_cast<int16_t>((v * v) >> 15);
+}
+int16_t target(int16_t volume, int32_t index) {
+    return static_cast<int16_t>((squared(volume) * eq(index)) >> 15);
+}
+
+TEST(EnvelopeMixer, AnUpdateAtTheChunkStartAppliesBeforeAnySample) {
+    Rig rig;
+    rig.start(0, 0, 0x7000, 32, 0);
+    rig.pull(rig.mixer(), 160, 0, 0);
+    rig.queue(rig.update(1, 160, static_cast<uint32_t>(ParamCode::volume), {0x4000, 0}));
+    const auto list = rig.pull(rig.mixer(), 160, 0, 160);
+
+    ASSERT_EQ(list.size(), 8u) << "one sub-frame, with fresh gains";
+    EXPECT_EQ(list[0], cmd::cmd_set_buffers(0x000, 0x440, 320));
+    EXPECT_EQ(list[1], cmd::cmd_set_aux_buffers(0x580, 0x6C0, 0x800));
+    EXPECT_EQ(list[4], cmd::cmd_set_volume(cmd::kVolumeLeft, static_cast<uint16_t>(target(0x4000, 32)),
+                                           0))
+        << "ramp 0 from the reached gain down to the new target: rate 0";
+    EXPECT_EQ(op(list[7]), AudioOp::EnvelopeMixer);
+    EXPECT_EQ(VoiceRig::probe_pulls(), (std::vector<int32_t>{160, 160}));
+}
+
+TEST(EnvelopeMixer, AnUpdateAtTheChunkEndAppliesAfterAllItsSamples) {
+    Rig rig;
+    rig.start(0, 0, 0x7000, 32, 0);
+    rig.queue(rig.update(1, 160, static_cast<uint32_t>(ParamCode::pan), {100}));
+    const auto list = rig.pull(rig.mixer(), 160, 0, 0);
+    EXPECT_EQ(list.size(), 8u) << "the start's sub-frame only; the last one has 0 samples";
+    EXPECT_EQ(VoiceRig::probe_pulls(), std::vector<int32_t>{160});
+    EXPECT_EQ(rig.field(EnvelopeMixer::pan), 100);
+    EXPECT_EQ(rig.field(EnvelopeMixer::first_update), 0u);
+    EXPECT_EQ(rig.field(EnvelopeMixer::last_update), 0u);
+    EXPECT_EQ(rig.field(EnvelopeMixer::first), 1);
+}
+
+TEST(EnvelopeMixer, AStartWithoutARampJumpsToTheTargetsAndOneWithARampStartsAtOne) {
+    {
+        Rig rig;
+        rig.start(0, 0, 0x7000, 32, 0);
+        rig.pull(rig.mixer(), 16, 0, 0);
+        EXPECT_EQ(rig.field(EnvelopeMixer::left), target(0x7000, 32));
+        EXPECT_EQ(rig.field(EnvelopeMixer::right), target(0x7000, 127 - 32));
+        EXPECT_EQ(rig.field(EnvelopeMixer::motion), 1);
+    }
+    {
+        Rig rig;
+        rig.start(0, 0, 0x7000, 32, 320);
+        const auto list = rig.pull(rig.mixer(), 16, 0, 0);
+        EXPECT_EQ(rig.field(EnvelopeMixer::left), 1);
+        EXPECT_EQ(rig.field(EnvelopeMixer::right), 1);
+        EXPECT_EQ(list.at(2), cmd::cmd_set_volume(cmd::kVolumeCurrent | cmd::kVolumeLeft, 1, 0));
+        // The pitch goes to the source; the wave table and start too.
+        const auto& seen = VoiceRig::probe_parameters();
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_EQ(seen[0].first, static_cast<uint32_t>(ParamCode::set_wave_table));
+        EXPECT_EQ(seen[1].first, static_cast<uint32_t>(ParamCode::start));
+        EXPECT_EQ(seen[2], std::make_pair(static_cast<uint32_t>(ParamCode::set_pitch), 0x3F800000u));
+    }
+}
+
+// The gain of a ramp after `samples` at the mixer's left rate.
+int16_t left_after(Rig& rig, int16_t gain, int32_t samples) {
+    xlate::test::CallArgs args = xlate::test::regs(0, static_cast<uint32_t>(samples),
+                                                   static_cast<uint32_t>(rig.field(EnvelopeMixer::left_rate)),
+                                                   rig.field(EnvelopeMixer::left_fraction));
+    args.f12 = gain;
+    return static_cast<int16_t>(xlate::test::call(func_8002302C, rig.ram, args).f0);
+}
+
+TEST(EnvelopeMixer, AVolumeUpdateMidRampEstimatesTheGainsInEightSampleSteps) {
+    Rig rig;
+    rig.start(0, 0, 0x7000, 32, 1600);
+    rig.pull(rig.mixer(), 803, 0, 0);
+    const int16_t expected = left_after(rig, 1, 803);
+    EXPECT_EQ(expected, left_after(rig, 1, 800));
+    EXPECT_NE(expected, left_after(rig, 1, 808));
+    EXPECT_GT(expected, 1) << "the ramp has moved";
+
+    rig.queue(rig.update(1, 803, static_cast<uint32_t>(ParamCode::volume), {0x6000, 800}));
+    rig.pull(rig.mixer(), 0, 0, 803);
+    EXPECT_EQ(rig.field(EnvelopeMixer::left), expected);
+    EXPECT_EQ(rig.field(EnvelopeMixer::segment_position), 0);
+    EXPECT_EQ(rig.field(EnvelopeMixer::segment_length), 800);
+    EXPECT_EQ(rig.field(EnvelopeMixer::volume), squared(0x6000));
+}
+
+TEST(EnvelopeMixer, APanUpdateKeepsTheSegmentAndRampsOverItsWholeLengthAgain) {
+    Rig rig;
+    rig.start(0, 0, 0x7000, 32, 1600);
+    rig.pull(rig.mixer(), 100, 0, 0);
+    rig.queue(rig.update(1, 100, static_cast<uint32_t>(ParamCode::pan), {90}));
+    rig.pull(rig.mixer(), 160, 0, 100);
+    EXPECT_EQ(rig.field(EnvelopeMixer::segment_length), 1600);
+    EXPECT_EQ(rig.field(EnvelopeMixer::segment_position), 260);
+    const int16_t from = rig.field(EnvelopeMixer::left);
+
+    xlate_context ctx = xlate::test::make_context();
+    ctx.f12.d = from;
+    ctx.f14.d = target(0x7000, 90);
+    ctx.r29 = 0x807D0000;
+    constexpr uint32_t kFraction = 0x807C0000;
+    rig.ram.set_u32(0x807D0010, 1600);
+    rig.ram.set_u32(0x807D0014, kFraction);
+    func_80022BC4(rig.ram, &ctx);
+    EXPECT_EQ(rig.field(EnvelopeMixer::left_rate), static_cast<int16_t>(ctx.r2));
+    EXPECT_EQ(rig.field(EnvelopeMixer::left_fraction), rig.ram.u16(kFraction));
+}
+
+TEST(EnvelopeMixer, AFreeVoiceUpdateWritesNothingAndReturnsTheVoice) {
+    Rig rig;
+    rig.queue(rig.update(0, 0, static_cast<uint32_t>(ParamCode::free_voice), {VoiceRig::kVoice}));
+    write(rig.ram, VoiceRig::kVoice, PhysicalVoice::steal_offset, 512);
+    EXPECT_TRUE(rig.pull(rig.mixer(), 160, 0, 0).empty());
+    EXPECT_EQ(read(rig.ram, VoiceRig::kVoice, PhysicalVoice::steal_offset), 0);
+    EXPECT_EQ(read(rig.ram, engine::Synthesizer::lame_voices.at(VoiceRig::kSynth), ListLink::next), VoiceRig::kVoice);
+    EXPECT_EQ(read(rig.ram, VoiceRig::kSynth, engine::Synthesizer::free_updates), VoiceRig::kUpdates);
+    EXPECT_TRUE(VoiceRig::probe_pulls().empty());
+}
+
+TEST(EnvelopeMixer, AStopRunsItsSamplesThenStopsTheVoice) {
+    Rig rig;
+    rig.start(0, 0, 0x7000, 32, 0);
+    rig.queue(rig.update(1, 48, static_cast<uint32_t>(ParamCode::stop)));
+    const auto list = rig.pull(rig.mixer(), 160, 0, 0);
+    EXPECT_EQ(VoiceRig::probe_pulls(), std::vector<int32_t>{48});
+    EXPECT_EQ(list.at(0), cmd::cmd_set_buffers(0, 0x440, 96));
+    EXPECT_EQ(rig.field(EnvelopeMixer::motion), 0);
+    EXPECT_EQ(rig.field(EnvelopeMixer::first), 1);
+}
+
+} // namespace
+
+} // namespace brx::audiolib::test
