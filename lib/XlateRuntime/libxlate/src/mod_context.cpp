@@ -92,7 +92,7 @@ ModImportInfo get_mod_import_info(std::size_t mod_index, std::size_t import_inde
     return with_mods(ModImportInfo{}, [&](ModSystem& m) { return m.get_mod_import_info(mod_index, import_index); });
 }
 DependencyStatus get_dependency_status(std::size_t mod_index, const std::string& dependency_id) {
-    return with_mods(DependencyStatus::NotFound,
+    return with_mods(DependencyStatus::NotDeclared,
                      [&](ModSystem& m) { return m.get_dependency_status(mod_index, dependency_id); });
 }
 void set_mod_index(const std::string& mod_game_id, const std::string& mod_id, std::size_t position) {

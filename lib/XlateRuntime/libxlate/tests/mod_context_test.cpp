@@ -242,7 +242,7 @@ TEST_F(ModContext, WithoutAModSystemTheAnswersAreThoseOfNoMods) {
     EXPECT_EQ(mods::get_mod_display_name(0), "");
     EXPECT_TRUE(mods::get_mod_path(0).empty());
     EXPECT_EQ(mods::get_mod_import_info(0, 0).dependency_id, "");
-    EXPECT_EQ(mods::get_dependency_status(0, "dep"), mods::DependencyStatus::NotFound);
+    EXPECT_EQ(mods::get_dependency_status(0, "dep"), mods::DependencyStatus::NotDeclared);
     // The mutex is free again after each call.
     EXPECT_TRUE(mods::mod_context_mutex().try_lock());
     mods::mod_context_mutex().unlock();

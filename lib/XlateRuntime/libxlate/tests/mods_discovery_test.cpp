@@ -164,11 +164,11 @@ TEST_F(ModDiscovery, DependencyStatusComparesNumbersOnly) {
     };
     const std::vector<Case> cases = {
         {"lower patch", "1.2.3", "1.2.4", true, DependencyStatus::WrongVersion},
-        {"higher minor", "1.3.0", "1.2.4", true, DependencyStatus::Found},
-        {"equal", "1.2.4", "1.2.4", true, DependencyStatus::Found},
-        {"label only differs", "1.2.4-beta", "1.2.4", true, DependencyStatus::Found},
+        {"higher minor", "1.3.0", "1.2.4", true, DependencyStatus::Met},
+        {"equal", "1.2.4", "1.2.4", true, DependencyStatus::Met},
+        {"label only differs", "1.2.4-beta", "1.2.4", true, DependencyStatus::Met},
         {"lower major", "0.9.9", "1.0.0", true, DependencyStatus::WrongVersion},
-        {"not loaded", "1.2.4", "1.2.4", false, DependencyStatus::NotFound},
+        {"not loaded", "1.2.4", "1.2.4", false, DependencyStatus::NotLoaded},
     };
     for (const Case& c : cases) {
         fs::remove_all(mods());
@@ -188,7 +188,7 @@ TEST_F(ModDiscovery, DependencyStatusComparesNumbersOnly) {
         context_.set_loading_ids(c.loaded ? std::unordered_map<std::string, std::size_t>{{"base", base}}
                                           : std::unordered_map<std::string, std::size_t>{});
         EXPECT_EQ(context_.get_dependency_status(user, "base"), c.expected) << c.name;
-        EXPECT_EQ(context_.get_dependency_status(user, "undeclared"), DependencyStatus::InvalidDependency) << c.name;
+        EXPECT_EQ(context_.get_dependency_status(user, "undeclared"), DependencyStatus::NotDeclared) << c.name;
     }
 }
 

@@ -97,7 +97,7 @@ TEST_F(ModSystemInstalled, WrappersReachTheContext) {
     EXPECT_EQ(get_mod_id(2), "");
     EXPECT_EQ(get_mod_display_name(2), "");
     EXPECT_TRUE(get_mod_path(2).empty());
-    EXPECT_EQ(get_dependency_status(2, "q"), DependencyStatus::NotFound);
+    EXPECT_EQ(get_dependency_status(2, "q"), DependencyStatus::NotDeclared);
     EXPECT_TRUE(std::holds_alternative<std::monostate>(get_mod_config_value(2, "x")));
     EXPECT_EQ(get_latest_game_mode(), "");
 

@@ -35,11 +35,12 @@ enum class ModBlockReason : int32_t {
     ModFaulty = 3,     // every version causes issues
 };
 
+// Handed to mods as plain numbers, so the values are fixed.
 enum class DependencyStatus : int32_t {
-    Found = 0,
-    NotFound = 1,
-    WrongVersion = 2,
-    InvalidDependency = 3,
+    Met = 0,
+    NotDeclared = 1,
+    NotLoaded = 2,
+    WrongVersion = 3,
 };
 
 struct ModDetails {
@@ -103,7 +104,7 @@ public:
     virtual std::filesystem::path get_mod_path(std::size_t /*mod_index*/) { return {}; }
     virtual ModImportInfo get_mod_import_info(std::size_t /*mod_index*/, std::size_t /*import_index*/) { return {}; }
     virtual DependencyStatus get_dependency_status(std::size_t /*mod_index*/, const std::string& /*dependency_id*/) {
-        return DependencyStatus::NotFound;
+        return DependencyStatus::NotDeclared;
     }
     virtual void set_mod_index(const std::string& /*mod_game_id*/, const std::string& /*mod_id*/,
                                std::size_t /*position*/) {}

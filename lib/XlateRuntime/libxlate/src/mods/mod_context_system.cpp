@@ -73,7 +73,7 @@ std::filesystem::path ContextModSystem::get_mod_path(std::size_t mod_index) {
 
 DependencyStatus ContextModSystem::get_dependency_status(std::size_t mod_index, const std::string& dependency_id) {
     return mod_index < context_.mod_count() ? context_.get_dependency_status(mod_index, dependency_id)
-                                            : DependencyStatus::NotFound;
+                                            : DependencyStatus::NotDeclared;
 }
 
 ContextModSystem& program_mod_system() {

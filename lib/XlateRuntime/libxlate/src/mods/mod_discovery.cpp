@@ -201,15 +201,15 @@ DependencyStatus ModContext::get_dependency_status(std::size_t index, const std:
     const ModManifest& manifest = mods_.at(index)->manifest;
     const auto declared = manifest.dependencies_by_id.find(dependency_id);
     if (declared == manifest.dependencies_by_id.end()) {
-        return DependencyStatus::InvalidDependency;
+        return DependencyStatus::NotDeclared;
     }
     const auto loaded = loading_ids_.find(dependency_id);
     if (loaded == loading_ids_.end() || loaded->second >= mods_.size()) {
-        return DependencyStatus::NotFound;
+        return DependencyStatus::NotLoaded;
     }
     const Version& required = manifest.dependencies[declared->second].version;
     return version_below(mods_[loaded->second]->manifest.version, required) ? DependencyStatus::WrongVersion
-                                                                            : DependencyStatus::Found;
+                                                                            : DependencyStatus::Met;
 }
 
 config::ConfigValue ModContext::get_mod_config_value(std::size_t index, const std::string& option_id) const {
