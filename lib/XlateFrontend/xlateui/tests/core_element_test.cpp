@@ -212,8 +212,9 @@ TEST_F(CoreTest, MovingAnElementUpdatesBothParents) {
     EXPECT_EQ(moved->get_base()->GetParentNode(), to->get_base());
     EXPECT_EQ(from->get_base()->GetNumChildren(), 0);
     // Destroying the new parent takes the moved element with it.
-    EXPECT_TRUE(root->remove_child(to->get_resource_id(), true));
-    EXPECT_FALSE(root->remove_child(to->get_resource_id(), true));
+    const ResourceId to_id = to->get_resource_id();
+    EXPECT_TRUE(root->remove_child(to_id, true));
+    EXPECT_FALSE(root->remove_child(to_id, true));
     EXPECT_EQ(root->get_base()->GetNumChildren(), 1);
     context.close();
 }
