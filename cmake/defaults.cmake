@@ -42,8 +42,10 @@ function(brx_add_tests name)
     set(labels LABELS window TIMEOUT 120)
   endif()
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${environment}")
+  # DISABLED_ tests are the child phases a test starts in a process of its
+  # own; they are not tests of their own and would read as skipped.
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ${labels})
+    TEST_FILTER "-*DISABLED_*" PROPERTIES ${labels})
 endfunction()
 
 # Builds a file into a target as `std::span<const uint8_t> symbol()`.
