@@ -174,6 +174,14 @@ TEST_F(CoreTest, DisablingStopsWhereTheStateDoesNotChange) {
     child->set_enabled(true);
     EXPECT_EQ(seen_by(grandchild), "enabled");
     EXPECT_FALSE(grandchild->get_base()->HasAttribute("disabled"));
+    // An element created under a text element is not its child: neither
+    // disabling nor clearing the text element reaches it.
+    Label* text = context.create_element<Label>(context.get_root_element(), true);
+    Probe* inside = context.create_element<Probe>(text, enable);
+    text->set_enabled(false);
+    text->clear_children();
+    EXPECT_EQ(seen_by(inside), "");
+    EXPECT_TRUE(inside->is_enabled());
     context.close();
 }
 

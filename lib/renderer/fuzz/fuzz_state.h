@@ -1,12 +1,11 @@
-// A stand-in for the display-list State, enough for the interpreter: the
-// display-list stack, the RDP-list fields, the list address and counter and
-// a count of the other calls. The interpreter's tests, fuzz target and
-// benchmark use it until the real State exists.
+// The fuzz target is built by clang from the interpreter's sources alone,
+// without the render interface the real State needs, so it defines the
+// interpreter's State functions over this record of its own: the
+// display-list stack, the RDP-list fields, the list address and counter.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <vector>
 
 #include "glint/interpreter_state.h"
 
@@ -26,13 +25,9 @@ public:
     RDPListState rdp;
     uint32_t displayListAddress = 0;
     uint64_t displayListCounter = 0;
-    int checkFramebufferRAMCalls = 0;
-    int flushCalls = 0;
     const GBI* rspGBI = nullptr;
     double timerTotalMs = 0.0;
     std::chrono::steady_clock::time_point timerStart{};
-    // Free for the handlers of a test: offsets of the commands they saw.
-    std::vector<uint32_t> trace;
 };
 
 } // namespace Glint

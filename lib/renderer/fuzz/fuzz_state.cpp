@@ -1,4 +1,4 @@
-#include "interpreter_state_standin.h"
+#include "fuzz_state.h"
 
 namespace Glint {
 
@@ -23,12 +23,9 @@ void stateBeginDisplayList(State& state, uint32_t listAddress) {
     state.displayListAddress = listAddress;
     state.displayListCounter++;
 }
-void stateCheckFramebufferRAM(State& state) {
-    state.checkFramebufferRAMCalls++;
-}
-void stateFlush(State& state) {
-    state.flushCalls++;
-}
+// No framebuffers and no draw calls: the walk is what is fuzzed.
+void stateCheckFramebufferRAM(State&) {}
+void stateFlush(State&) {}
 void stateSetRSPGBI(State& state, const GBI& gbi) {
     state.rspGBI = &gbi;
 }

@@ -1,0 +1,25 @@
+// The start of a framebuffer pair before a draw into new images.
+#include "glint/model_state.h"
+#include "glint/rdp.h"
+#include "glint/workload.h"
+
+namespace Glint {
+
+void RDP::updateFramebufferPair() {
+    if (!colorImageChanged && !depthImageChanged) {
+        return;
+    }
+    stateFlush(*state);
+    stateEndFramebufferPair(*state, colorImageChanged ? EndReason::ColorChanged : EndReason::DepthChanged);
+    Workload& workload = stateWorkload(*state);
+    if (!workload.addFramebufferPair(colorImage.address, colorImage.fmt, colorImage.siz, colorImage.width,
+                                     depthImageAddress)) {
+        // The empty last pair was taken for the new images: it is open again.
+        workload.fbPairsEnded = workload.currentFramebufferPairIndex();
+    }
+    colorImageChanged = false;
+    depthImageChanged = false;
+    mark(DrawAttribute::NewFramebufferPair);
+}
+
+} // namespace Glint
