@@ -11,9 +11,9 @@
 #include <xxhash.h>
 
 #include "glint/interpreter.h"
+#include "glint/state.h"
 #include "interpreter/ucode_database.h"
 #include "interpreter_fixture.h"
-#include "interpreter_state_standin.h"
 #include "testsupport/rdram_fixture.h"
 
 namespace {
@@ -83,7 +83,8 @@ struct BenchScene {
         interpreter->loadUCodeGBI(kText, kData, true);
     }
     xlate::test::Rdram rdram;
-    Glint::State state{rdram.base()};
+    uint32_t miInterrupt = 0;
+    Glint::State state{rdram.base(), &miInterrupt, nullptr};
     std::unique_ptr<Glint::Interpreter> interpreter;
     const Glint::GBIDescriptor* candidate = nullptr;
     Glint::UCodeHashRow textRows[2]{};

@@ -13,7 +13,7 @@
 
 #include "glint/interpreter.h"
 #include "interpreter/ucode_database.h"
-#include "interpreter_state_standin.h"
+#include "fuzz_state.h"
 #include "xlate/rdram.h"
 
 namespace Glint::test {

@@ -7,6 +7,7 @@
 
 #include "application_fixture.h"
 #include "glint/interpreter.h"
+#include "glint/rdp.h"
 #include "glint/shared_resources.h"
 
 namespace Glint::test {
@@ -41,9 +42,9 @@ TEST_F(ApplicationTest, DisplayListEntriesAndInterrupts) {
     console.miInterrupt = 0;
     app->processDisplayLists(console.rdram.data(), 0x2000, 0, false);
     EXPECT_EQ(state.displayListAddress, 0x2000u);
-    EXPECT_EQ(state.rdp.carryLength, 0u);
+    EXPECT_EQ(state.rdp->rdpList.carryLength, 0u);
     app->processDisplayLists(console.rdram.data(), 0x2000, 0x2004, false);
-    EXPECT_EQ(state.rdp.carryLength, 4u);
+    EXPECT_EQ(state.rdp->rdpList.carryLength, 4u);
     EXPECT_EQ(console.miInterrupt, 0u);
 }
 
@@ -113,7 +114,7 @@ TEST_F(ApplicationTest, ScreenUpdatesOpenTheInspectorOnceAndMaskTheVIWords) {
                 HasSubstr("[brx][inspector] auto-opened (developer mode forced)\n"));
     EXPECT_TRUE(app->userConfig.developerMode);
     EXPECT_NE(app->presentQueue->inspector, nullptr);
-    const VIRegisters& vi = app->state->lastScreen;
+    const VIRegisters& vi = app->state->lastVI;
     const VIRegisters expected{0xFFFFFFFF, 0xFFFFFF,   0xFFF,      0x3FF,      0x3FF,      0xFFFFFFFF, 0x3FF,
                                0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
     EXPECT_EQ(vi, expected);
@@ -121,7 +122,7 @@ TEST_F(ApplicationTest, ScreenUpdatesOpenTheInspectorOnceAndMaskTheVIWords) {
     app->updateScreen();
     EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::Not(HasSubstr("auto-opened")));
     EXPECT_NE(app->presentQueue->inspector, nullptr);
-    EXPECT_EQ(app->state->screenUpdates, 2u);
+    EXPECT_EQ(app->state->lastVI, expected);
     unsetenv("BRX_INSPECTOR");
 }
 
@@ -134,8 +135,8 @@ TEST_F(ApplicationTest, SampleCountRebuildsOnlyWithSampleLocations) {
 
     // A device that reports sample locations.
     const_cast<strata::RenderDeviceCapabilities&>(app->device->getCapabilities()).sampleLocations = true;
-    app->state->lastWorkloadId = 7;
-    app->state->lastPresentId = 5;
+    app->state->workloadId = 7;
+    app->state->presentId = 5;
     RenderTargetManager& targets = *app->sharedResources->renderTargetManager;
     targets.get({0x100000, 320, 2, 1});
     app->rebuildForSampleCount();
@@ -152,7 +153,7 @@ TEST_F(ApplicationTest, SampleCountRebuildsOnlyWithSampleLocations) {
     EXPECT_TRUE(targets.targets.empty());
     EXPECT_TRUE(targets.multisampling.sampleLocationsEnabled);
     EXPECT_EQ(app->workloadQueue->sampleCountResets, 1u);
-    EXPECT_EQ(app->state->multisamplingUpdates, 1u);
+    EXPECT_TRUE(app->state->renderTargetManager.multisampling.sampleLocationsEnabled);
     EXPECT_EQ(app->rasterShaderCache->shaderUber->joins, 1u);
     const_cast<strata::RenderDeviceCapabilities&>(app->device->getCapabilities()).sampleLocations = false;
 }

@@ -12,6 +12,7 @@
 
 #include "application_fixture.h"
 #include "glint/buffer_uploader.h"
+#include "glint/rdp.h"
 #include "glint/render_worker.h"
 #include "glint/shader_library.h"
 #include "glint/shared_resources.h"
@@ -67,9 +68,9 @@ TEST_F(ApplicationTest, SetsUpThroughTheD3D12FallbackAndShutsDownInOrder) {
     EXPECT_EQ(app->textureCache->threadCount, counts.texture);
     EXPECT_EQ(app->textureCache->replacementMemoryBudget,
               replacementMemoryBudget(app->device->getDescription().dedicatedVideoMemory));
-    EXPECT_TRUE(app->state->setUp);
-    EXPECT_TRUE(app->state->rdpGBISet);
-    EXPECT_EQ(app->state->ext.uploaders[0], app->bufferUploaders[0].get());
+    EXPECT_EQ(app->state->external.device, app->device.get());
+    EXPECT_NE(app->state->rdp->rdpList.rdpOnlyGBI, nullptr);
+    EXPECT_EQ(app->state->external.uploaders[0], app->bufferUploaders[0].get());
     EXPECT_EQ(app->workloadQueue->ext.uploaders[0], app->bufferUploaders[3].get());
     EXPECT_EQ(app->presentQueue->ext.swapChain, app->swapChain.get());
     EXPECT_TRUE(app->sharedResources->userConfigChanged);

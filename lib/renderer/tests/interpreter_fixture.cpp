@@ -96,16 +96,16 @@ uint32_t offsetOf(State& state, const uint8_t* command) {
 }
 
 void mark(State& state, const uint8_t*& command) {
-    state.trace.push_back(offsetOf(state, command));
+    Scene::active->trace.push_back(offsetOf(state, command));
 }
 
 void consumeNext(State& state, const uint8_t*& command) {
-    state.trace.push_back(offsetOf(state, command));
+    Scene::active->trace.push_back(offsetOf(state, command));
     command += 8;
 }
 
 void call(State& state, const uint8_t*& command) {
-    state.trace.push_back(offsetOf(state, command));
+    Scene::active->trace.push_back(offsetOf(state, command));
     const bool push = GBI::bitsW0(command, 16, 1) == 0;
     if (push && !state.displayListStack.push(command)) {
         return; // a refused call is not taken
@@ -114,12 +114,12 @@ void call(State& state, const uint8_t*& command) {
 }
 
 void end(State& state, const uint8_t*& command) {
-    state.trace.push_back(offsetOf(state, command));
+    Scene::active->trace.push_back(offsetOf(state, command));
     command = state.popReturnAddress();
 }
 
 void extendedMark(State& state, const uint8_t*& command) {
-    state.trace.push_back(offsetOf(state, command) | kExtendedBit);
+    Scene::active->trace.push_back(offsetOf(state, command) | kExtendedBit);
 }
 
 // Records the opcode and the sum of the command's words, so a carried
@@ -127,12 +127,12 @@ void extendedMark(State& state, const uint8_t*& command) {
 void rdpRecord(State& state, const uint8_t*& command) {
     const uint32_t op = (GBI::w0(command) >> 24) & 0x3F;
     uint32_t sum = 0;
-    for (uint32_t i = 0; i < 2u * state.rdp.commandLength[op]; i++) {
+    for (uint32_t i = 0; i < 2u * state.rdp->rdpList.commandLength[op]; i++) {
         uint32_t word;
         std::memcpy(&word, command + 4 * i, 4);
         sum += word;
     }
-    state.trace.push_back(op << 24 | (sum & 0xFFFFFF));
+    Scene::active->trace.push_back(op << 24 | (sum & 0xFFFFFF));
 }
 
 } // namespace
@@ -162,7 +162,25 @@ GBITableBuilders testBuilders() {
 }
 
 Scene::Scene() {
+    active = this;
     interpreter.setState(&state);
+}
+
+Scene::~Scene() {
+    active = nullptr;
+}
+
+void Scene::armFramebufferCheck() {
+    if (state.framebufferManager.size() == 0) {
+        Framebuffer& fb = state.framebufferManager.get(0x4000, 2, 4, 1);
+        fb.ramSize = 8;
+        fb.ramHash = framebufferRAMHash(fb, rdram.base());
+    }
+    state.checkRAMNeeded = true;
+}
+
+size_t Scene::framebufferChecks() {
+    return state.recordingWorkload().ramSnapshot.regions.size();
 }
 
 void Scene::recogniseF3DEX() {

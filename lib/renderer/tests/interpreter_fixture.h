@@ -1,5 +1,5 @@
 // Shared pieces of the interpreter's tests: a scene over the real RDRAM
-// reservation with the State stand-in, hand-made command tables, rows for
+// reservation with a State that is not set up, hand-made command tables, rows for
 // synthetic microcode segments and the digests xxhsum gives for them.
 #pragma once
 
@@ -12,7 +12,10 @@
 
 #include "glint/gbi_manager.h"
 #include "glint/interpreter.h"
-#include "interpreter_state_standin.h"
+#include "glint/rdp.h"
+#include "glint/rsp.h"
+#include "glint/state.h"
+#include "glint/workload.h"
 #include "testsupport/rdram_fixture.h"
 
 namespace Glint::test {
@@ -68,15 +71,28 @@ void writeSegment(xlate::test::Rdram& rdram, uint32_t address, uint32_t size, ui
 
 struct Scene {
     Scene();
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
     // Recognises the synthetic segments as "F3DEX 1.23" through test rows.
     void recogniseF3DEX();
     double run(uint32_t address) { return interpreter.processDisplayLists(address, rdram.base() + address); }
     void put(uint32_t address, std::initializer_list<uint32_t> words) { rdram.set_words(0x80000000 | address, words); }
 
+    // With one framebuffer whose RDRAM does not change, the next run's
+    // framebuffer check captures one snapshot region.
+    void armFramebufferCheck();
+    size_t framebufferChecks();
+
+    // The scene whose handlers run; they record into its trace.
+    static inline Scene* active = nullptr;
     xlate::test::Rdram rdram;
-    State state{rdram.base()};
+    uint32_t miInterrupt = 0;
+    State state{rdram.base(), &miInterrupt, nullptr};
     Interpreter interpreter{testBuilders()};
     RowSet rows;
+    // Free for the handlers of a test: offsets of the commands they saw.
+    std::vector<uint32_t> trace;
 };
 
 } // namespace Glint::test

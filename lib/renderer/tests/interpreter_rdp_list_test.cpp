@@ -91,18 +91,19 @@ TEST(InterpreterRDPList, SpansRunCarryAndComplete) {
         for (std::size_t i = 0; i + 1 < c.cuts.size(); i++) {
             scene.span(kSpan + c.cuts[i], kSpan + c.cuts[i + 1]);
         }
-        EXPECT_EQ(scene.state.trace, c.trace) << c.name;
-        EXPECT_EQ(scene.state.rdp.carryLength, c.carryLength) << c.name;
+        EXPECT_EQ(scene.trace, c.trace) << c.name;
+        EXPECT_EQ(scene.state.rdp->rdpList.carryLength, c.carryLength) << c.name;
     }
 }
 
 TEST(InterpreterRDPList, ANullEndRunsNothingButCountsTheList) {
     RdpScene scene;
     scene.write({command(0x29, 1)});
+    scene.armFramebufferCheck();
     scene.interpreter.processRDPLists(kSpan, scene.rdram.base() + kSpan, nullptr);
-    EXPECT_TRUE(scene.state.trace.empty());
+    EXPECT_TRUE(scene.trace.empty());
     EXPECT_EQ(scene.state.displayListCounter, 1u);
-    EXPECT_EQ(scene.state.checkFramebufferRAMCalls, 1);
+    EXPECT_EQ(scene.framebufferChecks(), 1u);
 }
 
 TEST(InterpreterRDPList, TheExtendedOpcodeCountsOneWord) {
@@ -111,7 +112,7 @@ TEST(InterpreterRDPList, TheExtendedOpcodeCountsOneWord) {
     scene.write({{0x24000000 | kExtendedMarkIndex, 0}, command(0x29, 1)});
     scene.interpreter.setExtendedOpcode(0x24);
     scene.span(kSpan, kSpan + 16);
-    EXPECT_EQ(scene.state.trace, (std::vector<uint32_t>{kSpan | kExtendedBit, recorded(0x29, 1)}));
+    EXPECT_EQ(scene.trace, (std::vector<uint32_t>{kSpan | kExtendedBit, recorded(0x29, 1)}));
 }
 
 TEST(InterpreterRDPList, ASpanReachingPastRDRAMIsCut) {
@@ -119,7 +120,7 @@ TEST(InterpreterRDPList, ASpanReachingPastRDRAMIsCut) {
     const uint32_t last = static_cast<uint32_t>(xlate::kRdramWindowSize) - 8;
     scene.rdram.set_u32(0x80000000 | last, 0x29000000);
     scene.interpreter.processRDPLists(last, scene.rdram.base() + last, scene.rdram.base() + last + 0x10000);
-    EXPECT_EQ(scene.state.trace, (std::vector<uint32_t>{0x29000000}));
+    EXPECT_EQ(scene.trace, (std::vector<uint32_t>{0x29000000}));
 }
 
 } // namespace

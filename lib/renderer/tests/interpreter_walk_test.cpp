@@ -58,7 +58,7 @@ TEST(InterpreterWalk, CallsBranchesAndEndsFollowTheStack) {
             }
         }
         scene.run(0x1000);
-        EXPECT_EQ(scene.state.trace, c.trace) << c.name;
+        EXPECT_EQ(scene.trace, c.trace) << c.name;
         EXPECT_EQ(scene.state.displayListStack.depth(), 0u) << c.name;
     }
 }
@@ -67,20 +67,24 @@ TEST(InterpreterWalk, EachRunCountsTheListAndChecksFramebuffers) {
     Scene scene;
     scene.recogniseF3DEX();
     scene.put(0x1000, {w0(kEnd), 0});
+    scene.armFramebufferCheck();
     scene.run(0x1000);
+    scene.armFramebufferCheck();
     scene.run(0x1000);
     EXPECT_EQ(scene.state.displayListAddress, 0x1000u);
     EXPECT_EQ(scene.state.displayListCounter, 2u);
-    EXPECT_EQ(scene.state.checkFramebufferRAMCalls, 2);
+    EXPECT_EQ(scene.framebufferChecks(), 2u);
+    EXPECT_FALSE(scene.state.checkRAMNeeded);
 }
 
 TEST(InterpreterWalk, WithoutARecognisedMicrocodeTheListIsNotWalked) {
     Scene scene;
     scene.put(0x1000, {w0(kMark), 0, w0(kEnd), 0});
+    scene.armFramebufferCheck();
     scene.run(0x1000);
-    EXPECT_TRUE(scene.state.trace.empty());
+    EXPECT_TRUE(scene.trace.empty());
     EXPECT_EQ(scene.state.displayListCounter, 1u);
-    EXPECT_EQ(scene.state.checkFramebufferRAMCalls, 1);
+    EXPECT_EQ(scene.framebufferChecks(), 1u);
 }
 
 TEST(InterpreterWalk, ExtendedOpcodeShadowsTheFamilyHandlerUntilCleared) {
@@ -91,7 +95,7 @@ TEST(InterpreterWalk, ExtendedOpcodeShadowsTheFamilyHandlerUntilCleared) {
     scene.run(0x1000);
     scene.interpreter.clearExtendedOpcode();
     scene.run(0x1000);
-    EXPECT_EQ(scene.state.trace, (std::vector<uint32_t>{0x1000 | kExtendedBit, 0x1008, 0x1000, 0x1008}));
+    EXPECT_EQ(scene.trace, (std::vector<uint32_t>{0x1000 | kExtendedBit, 0x1008, 0x1000, 0x1008}));
 }
 
 TEST(InterpreterWalk, ExtendedIndexBeyondTheTableDoesNothing) {
@@ -100,7 +104,7 @@ TEST(InterpreterWalk, ExtendedIndexBeyondTheTableDoesNothing) {
     scene.put(0x1000, {w0(kMark, kExtendedCommandCount), 0, w0(kEnd), 0});
     scene.interpreter.setExtendedOpcode(kMark);
     scene.run(0x1000);
-    EXPECT_EQ(scene.state.trace, (std::vector<uint32_t>{0x1008}));
+    EXPECT_EQ(scene.trace, (std::vector<uint32_t>{0x1008}));
 }
 
 TEST(InterpreterWalk, AListThatBranchesToItselfEndsAtTheCommandLimit) {
@@ -111,7 +115,7 @@ TEST(InterpreterWalk, AListThatBranchesToItselfEndsAtTheCommandLimit) {
     scene.run(0x1000);
     scene.run(0x1000);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(scene.state.trace.size(), 2 * Interpreter::kMaxCommandsPerList);
+    EXPECT_EQ(scene.trace.size(), 2 * Interpreter::kMaxCommandsPerList);
     EXPECT_EQ(err, "[brx][dl] display list at 0x1000 ran 1048576 commands without ending; ended\n");
 }
 
@@ -127,11 +131,11 @@ TEST(InterpreterWalk, SelfCallsStopAtTheStackDepthAndTheNextTaskStartsEmpty) {
     EXPECT_EQ(scene.state.displayListStack.depth(), DisplayListStack::kMaxDepth);
     EXPECT_NE(err.find("display-list stack full at 64 calls"), std::string::npos) << err;
 
-    scene.state.trace.clear();
+    scene.trace.clear();
     scene.put(0x5000, {w0(kEnd), 0, w0(kMark), 0});
     scene.run(0x5000);
     // The stale returns of the first task are gone: the end ends the run.
-    EXPECT_EQ(scene.state.trace, (std::vector<uint32_t>{0x5000}));
+    EXPECT_EQ(scene.trace, (std::vector<uint32_t>{0x5000}));
 }
 
 TEST(InterpreterWalk, ListsStopAtTheEdgeOfRDRAM) {
@@ -156,7 +160,7 @@ TEST(InterpreterWalk, ListsStopAtTheEdgeOfRDRAM) {
         testing::internal::CaptureStderr();
         scene.run(c.start);
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(scene.state.trace, c.trace) << c.name;
+        EXPECT_EQ(scene.trace, c.trace) << c.name;
         EXPECT_EQ(err, "[brx][dl] display list left RDRAM; the list ends there\n") << c.name;
     }
 }
@@ -168,24 +172,30 @@ struct HookCounts {
 
 TEST(InterpreterLoadUCode, TheSamePairIsRecognisedOnceButRunsTheHookEveryTime) {
     Scene scene;
-    scene.recogniseF3DEX(); // first pair, task start
+    scene.state.rsp->noNearClipping = 0xEE; // replaced by the recognised table's
+    scene.recogniseF3DEX();                 // first pair, task start
     GBI* gbi = scene.interpreter.gbiManager().getGBIForUCode(scene.rdram.base(), kText, kData);
     ASSERT_EQ(gbi, scene.interpreter.currentGBI());
+    EXPECT_EQ(scene.state.rsp->noNearClipping, (gbi->flags >> 8) & 0xFF);
     HookCounts::taskStarts = HookCounts::microcodeLoads = 0;
     gbi->taskStartHook = [](State&) { HookCounts::taskStarts++; };
     gbi->microcodeLoadHook = [](State&) { HookCounts::microcodeLoads++; };
 
+    // Every load finds an open call; each flush records it.
+    const auto load = [&](uint32_t text, uint32_t data, bool taskStart) {
+        scene.state.drawCall.triangleCount = 1;
+        scene.interpreter.loadUCodeGBI(text, data, taskStart);
+    };
     testing::internal::CaptureStderr();
-    scene.interpreter.loadUCodeGBI(kText, kData, true);
-    scene.interpreter.loadUCodeGBI(kText | 7, kData | 5, true);
-    scene.interpreter.loadUCodeGBI(kText | 0x3000000, kData | 0x1000000, false);
+    load(kText, kData, true);
+    load(kText | 7, kData | 5, true);
+    load(kText | 0x3000000, kData | 0x1000000, false);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "") << "recognised again";
     EXPECT_EQ(HookCounts::taskStarts, 2);
     EXPECT_EQ(HookCounts::microcodeLoads, 1);
     // Only the microcode-load call closes the draw call first.
-    EXPECT_EQ(scene.state.flushCalls, 1);
-    EXPECT_EQ(scene.state.rspGBI, gbi);
+    EXPECT_EQ(scene.state.recordingWorkload().drawCallCount, 1u);
 }
 
 TEST(InterpreterLoadUCode, AnUnrecognisedPairIsReportedOncePerChange) {

@@ -4,7 +4,10 @@
 
 #include <functional>
 
-#include "rsp_rdp_state_standin.h"
+#include "glint/rdp.h"
+#include "glint/rsp.h"
+#include "glint/state.h"
+#include "glint/workload.h"
 #include "testsupport/rdram_fixture.h"
 
 namespace Glint::test {
@@ -18,10 +21,11 @@ uint32_t bit(DrawAttribute attribute) {
 
 class RDPTest : public ::testing::Test {
 protected:
-    RDP& rdp() { return state_.rdp; }
+    RDP& rdp() { return *state_.rdp; }
 
     Rdram rdram_;
-    State state_{rdram_.base()};
+    uint32_t miInterrupt_ = 0;
+    State state_{rdram_.base(), &miInterrupt_, nullptr};
 };
 
 TEST_F(RDPTest, SettersMarkOnlyOnChange) {
@@ -55,11 +59,13 @@ TEST_F(RDPTest, SettersMarkOnlyOnChange) {
         {"depth image", [](RDP& r) { r.setDepthImage(0x00180000); }, 0},
     };
     for (const auto& c : cases) {
-        State state(rdram_.base());
-        c.set(state.rdp);
+        uint32_t miInterrupt = 0;
+        State state(rdram_.base(), &miInterrupt, nullptr);
+        state.drawStatus.clear();
+        c.set(*state.rdp);
         EXPECT_EQ(state.drawStatus.mask, c.bits) << c.name;
         state.drawStatus.clear();
-        c.set(state.rdp);
+        c.set(*state.rdp);
         // Only the scissor marks every time it is set.
         const uint32_t again = c.bits == bit(DrawAttribute::Scissor) ? c.bits : 0;
         EXPECT_EQ(state.drawStatus.mask, again) << c.name << " again";

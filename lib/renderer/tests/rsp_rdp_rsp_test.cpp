@@ -5,7 +5,10 @@
 #include <cmath>
 
 #include "glint/gbi.h"
-#include "rsp_rdp_state_standin.h"
+#include "glint/rdp.h"
+#include "glint/rsp.h"
+#include "glint/state.h"
+#include "glint/workload.h"
 #include "testsupport/rdram_fixture.h"
 
 namespace Glint::test {
@@ -42,14 +45,15 @@ class RSPTest : public ::testing::Test {
 protected:
     void SetUp() override {
         gbi_.constants = {{1, kProjection}, {3, kLoad}, {5, kPush}, {8, 0x1000}, {10, 0x3000}, {7, 0x200}};
-        state_.rsp.setGBI(gbi_);
-        state_.rdp.setColorImage(0, 2, 320, 0x00100000);
+        state_.rsp->setGBI(gbi_);
+        state_.rdp->setColorImage(0, 2, 320, 0x00100000);
     }
 
-    RSP& rsp() { return state_.rsp; }
+    RSP& rsp() { return *state_.rsp; }
 
     Rdram rdram_;
-    State state_{rdram_.base()};
+    uint32_t miInterrupt_ = 0;
+    State state_{rdram_.base(), &miInterrupt_, nullptr};
     GBI gbi_;
 };
 
@@ -208,7 +212,7 @@ TEST_F(RSPTest, SegmentedAddressesAndTheRDRAMWindow) {
 }
 
 TEST_F(RSPTest, RecordedTransformsAndTheirAddressMapEntries) {
-    Workload& workload = state_.workload;
+    Workload& workload = state_.recordingWorkload();
     rsp().setSegment(1, 0x00010000);
     writeFixedMatrix(rdram_, 0x10100, kRotation);
     rsp().matrix(0x01000100, kLoad);
@@ -269,15 +273,18 @@ TEST_F(RSPTest, ModesMarkTheirBitsAndForwardToTheRDP) {
     rsp().setGeometryMode(0x4);
     EXPECT_TRUE(state_.drawStatus.isBitSet(static_cast<uint32_t>(DrawAttribute::GeometryMode)));
     rsp().setOtherModeH(20, 2, 3u << 20);
-    EXPECT_EQ(state_.rdp.otherModeH, 0x00080CFFu | (3u << 20));
+    EXPECT_EQ(state_.rdp->otherModeH, 0x00080CFFu | (3u << 20));
     rsp().pushOtherMode();
     rsp().setOtherModeL(0, 32, 0x55);
-    EXPECT_EQ(state_.rdp.otherModeL, 0x55u);
+    EXPECT_EQ(state_.rdp->otherModeL, 0x55u);
     rsp().popOtherMode();
-    EXPECT_EQ(state_.rdp.otherModeL, 0u);
+    EXPECT_EQ(state_.rdp->otherModeL, 0u);
+    // Only a change closes the open call.
+    state_.drawCall.triangleCount = 1;
     rsp().setNearClipping(false);
+    state_.drawCall.triangleCount = 1;
     rsp().setNearClipping(false);
-    EXPECT_EQ(state_.flushCalls, 1);
+    EXPECT_EQ(state_.recordingWorkload().drawCallCount, 1u);
     EXPECT_EQ(rsp().noNearClipping, 1);
 }
 

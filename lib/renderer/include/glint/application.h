@@ -18,6 +18,7 @@
 #include "glint/application_window.h"
 #include "glint/emulator_configuration.h"
 #include "glint/profiling_timer.h"
+#include "glint/state.h"
 #include "glint/user_configuration.h"
 #include "glint/user_paths.h"
 #include "strata/render_interface.h"

@@ -1,24 +1,24 @@
-// What the application reaches of the display-list State, the raster shader
-// cache, the texture cache, the workload and present queues and the
-// inspector, while those parts are written elsewhere. Each
-// type carries the real one's construction and set-up signatures and the
-// fields the application touches, so the real type replaces it unchanged.
-// None of them draws: the State keeps what the interpreter needs and counts
-// the hand-offs it would make; the texture cache holds no textures (every
+// What the application reaches of the raster shader cache, the texture
+// cache, the workload and present queues and the inspector, while those
+// parts are written elsewhere. Each type carries the real one's construction
+// and set-up signatures and the fields the application and the State touch,
+// so the real type replaces it unchanged. None of them draws: the workload
+// queue only holds the ring the State records into; the texture cache holds no textures (every
 // lookup misses, the budget is kept); the queues start no thread; the
 // inspector is absent and consumes no input.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 
 #include "glint/framebuffer_manager.h"
-#include "glint/interpreter_state.h"
 #include "glint/multisampling.h"
 #include "glint/render_target_manager.h"
 #include "glint/vi.h"
+#include "glint/workload.h"
 #include "strata/render_interface.h"
 
 namespace Glint {
@@ -96,6 +96,9 @@ public:
 
     void setup(const External& external) { ext = external; }
     void waitForProcessed(uint64_t id) { lastWaitedId = id; }
+    // The State records into workloads[writeCursor].
+    std::array<Workload, 4> workloads;
+    uint32_t writeCursor = 0;
     void sync() { ++syncCalls; }
     // Drops what depends on the sample count (the next workload rebuilds it).
     void resetSampleCountResources() { ++sampleCountResets; }
@@ -129,65 +132,6 @@ public:
     std::atomic<bool> presentFromRAM{false};
     uint64_t lastWaitedId = 0;
     uint32_t syncCalls = 0;
-};
-
-class State {
-public:
-    struct External {
-        Application* app = nullptr;
-        ApplicationWindow* appWindow = nullptr;
-        Interpreter* interpreter = nullptr;
-        strata::RenderDevice* device = nullptr;
-        strata::RenderSwapChain* swapChain = nullptr;
-        RenderWorker* framebufferGraphicsWorker = nullptr;
-        const ShaderLibrary* shaderLibrary = nullptr;
-        BufferUploader* uploaders[3] = {};
-        WorkloadQueue* workloadQueue = nullptr;
-        PresentQueue* presentQueue = nullptr;
-        SharedResources* sharedResources = nullptr;
-        RasterShaderCache* rasterShaderCache = nullptr;
-        TextureCache* textureCache = nullptr;
-        EmulatorConfiguration* emulatorConfig = nullptr;
-        EnhancementConfiguration* enhancementConfig = nullptr;
-        UserConfiguration* userConfig = nullptr;
-        ProfilingTimer* displayListTimer = nullptr;
-        ProfilingTimer* screenUpdateTimer = nullptr;
-        uint32_t graphicsAPI = 0;
-    };
-
-    // MI interrupt bits the console's RSP and RDP raise.
-    static constexpr uint32_t kSPInterrupt = 0x01;
-    static constexpr uint32_t kDPInterrupt = 0x20;
-
-    State(uint8_t* rdram, uint32_t* miInterrupt, void (*checkInterrupts)());
-    void setup(const External& external);
-    void dpInterrupt();
-    void spInterrupt();
-    void updateScreen(const VIRegisters& registers, bool force);
-    void updateMultisampling() { ++multisamplingUpdates; }
-    void setRDPGBI() { rdpGBISet = true; }
-
-    uint8_t* rdram;
-    uint32_t* miInterrupt;
-    void (*checkInterrupts)();
-    External ext;
-    bool setUp = false;
-    bool paused = false;                          // the debugger's "Pause (F4)"
-    bool configurationChangedByInspector = false; // cleared once the change is saved
-    uint64_t lastWorkloadId = 0;
-    uint64_t lastPresentId = 0;
-    bool rdpGBISet = false;
-    uint32_t multisamplingUpdates = 0;
-    uint32_t screenUpdates = 0;
-    VIRegisters lastScreen;
-
-    // What the interpreter keeps here.
-    DisplayListStack displayListStack;
-    RDPListState rdp;
-    uint32_t displayListAddress = 0;
-    uint64_t displayListCounter = 0;
-    uint64_t profilingStart = 0;
-    double profilingTotalMs = 0.0;
 };
 
 } // namespace Glint

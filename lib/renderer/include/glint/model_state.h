@@ -1,7 +1,6 @@
 // What the RSP and RDP models use of the display-list State, beside the
 // functions of glint/interpreter_state.h (stateRDRAM, stateFlush). The
-// State's own source defines them; until it exists, the models' tests define
-// them over a stand-in (tests/rsp_rdp_state_standin.*).
+// State's own source (src/state/state.cpp) defines them.
 #pragma once
 
 #include "glint/draw_records.h"
@@ -19,5 +18,7 @@ RDP& stateRDP(State& state);
 void stateUpdateDrawStatus(State& state, DrawAttribute attribute);
 // The extended-addressing flag of the extended display-list commands.
 bool stateExtendedRDRAM(State& state);
+// Closes the current framebuffer pair of the workload.
+void stateEndFramebufferPair(State& state, EndReason reason);
 
 } // namespace Glint

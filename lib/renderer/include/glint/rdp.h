@@ -81,6 +81,9 @@ public:
     // SetScissor with the scissor alignment, or with a given one.
     void setScissor(uint8_t mode, int32_t ulx, int32_t uly, int32_t lrx, int32_t lry);
     void setScissorExtended(uint8_t mode, int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, const AlignRecord& align);
+    // Before a draw: when the colour or depth image changed, the current
+    // pair ends (colour changes first) and a pair for the new images starts.
+    void updateFramebufferPair();
     // Installs the RDP-only command table of RDP-list mode.
     void setGBI(const GBI& gbi) { rdpList.rdpOnlyGBI = &gbi; }
 

@@ -364,7 +364,7 @@ void Application::createRenderObjects(bool usesHDR, bool hardwareResolve) {
     present.graphicsAPI = chosenGraphicsAPI;
     presentQueue->setup(present);
 
-    State::External external;
+    State::ExternalContext external;
     external.app = this;
     external.appWindow = appWindow.get();
     external.interpreter = interpreter.get();
@@ -387,7 +387,7 @@ void Application::createRenderObjects(bool usesHDR, bool hardwareResolve) {
     external.screenUpdateTimer = &screenUpdateTimer;
     external.graphicsAPI = chosenGraphicsAPI;
     state->setup(external);
-    state->setRDPGBI();
+    state->setRDPGBI(*interpreter->gbiManager().getRDPOnlyGBI());
 }
 
 void Application::fillSharedResources(const Multisampling& ms, bool usesHDR) {

@@ -157,8 +157,8 @@ void Application::rebuildForSampleCount() {
     if (!device->getCapabilities().sampleLocations) {
         return;
     }
-    workloadQueue->waitForProcessed(state->lastWorkloadId);
-    presentQueue->waitForPresented(state->lastPresentId);
+    workloadQueue->waitForProcessed(state->workloadId);
+    presentQueue->waitForPresented(state->presentId);
     workloadQueue->sync();
     presentQueue->sync();
     rasterShaderCache->clearQueue();
