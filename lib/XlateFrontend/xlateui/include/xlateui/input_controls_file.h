@@ -23,8 +23,9 @@ namespace xlateinput {
 
 inline constexpr int kControlsFileVersion = 3;
 inline constexpr const char* kControlsFileName = "controls.json";
-// Bounds what a read takes in: far above what a full profile list writes
-// per kilobyte of use, low enough that a stray huge file is refused.
+// Bounds what a read takes in and what a save writes: some ten thousand
+// profiles, far above real use, and low enough that a stray huge file is
+// refused.
 inline constexpr std::size_t kMaxControlsFileSize = 64u << 20;
 // Nesting the format never reaches; deeper documents are refused.
 inline constexpr int kMaxControlsFileDepth = 32;
@@ -68,7 +69,8 @@ bool read_json_stream(std::istream& in, nlohmann::json& out);
 // The same over bytes in memory.
 bool parse_json_text(std::string_view text, nlohmann::json& out);
 // Indented by 4 spaces, through the safe write: ".temp", checked writes,
-// ".bak", rename. False on any failure, with the old file left in place.
+// ".bak", rename. False on any failure, with the old file left in place; a
+// text above kMaxControlsFileSize is not written.
 bool write_json_file(const std::filesystem::path& path, const nlohmann::json& document);
 // The text a write puts in the file.
 std::string json_file_text(const nlohmann::json& document);

@@ -243,8 +243,13 @@ std::string json_file_text(const nlohmann::json& document) {
 }
 
 bool write_json_file(const std::filesystem::path& path, const nlohmann::json& document) {
-    const xlate::SafeWriteResult result =
-        xlate::write_file_with_backup(path, json_file_text(document), controls_file_format(nullptr));
+    const std::string text = json_file_text(document);
+    // A file no load would take in must not replace one it would.
+    if (text.size() > kMaxControlsFileSize) {
+        std::printf("Failed to save %s: %zu bytes is more than a load reads\n", path.string().c_str(), text.size());
+        return false;
+    }
+    const xlate::SafeWriteResult result = xlate::write_file_with_backup(path, text, controls_file_format(nullptr));
     if (!result) {
         std::printf("Failed to save %s: %s\n", path.string().c_str(), result.text().c_str());
         return false;
