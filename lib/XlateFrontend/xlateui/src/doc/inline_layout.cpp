@@ -403,9 +403,6 @@ LayoutEngine::InlineResult LayoutEngine::LayoutInline(const Element& container, 
             }
             if (p.kind == PieceKind::Space) {
                 x += extra_per_space;
-                if (p.width == 0) {
-                    x = start; // vanished at the line's start
-                }
             }
             const InlineRect piece{start, line.top, std::max(start, x), line.top + line.height, true};
             for (const Element* a = p.text; a && a != &container; a = a->GetParentNode()) {
