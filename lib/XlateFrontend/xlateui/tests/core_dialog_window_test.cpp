@@ -123,7 +123,8 @@ TEST_F(FileDialogWindow, ATypedPathIsChosen) {
     const std::filesystem::path folder = xlate::test::fresh_dir("xlateui_dialog");
     const std::filesystem::path rom = folder / "my rom.z64";
     xlate::test::write_text(rom, "rom");
-    run_dialog("key ctrl+l sleep 0.5 && xdotool type --delay 5 '" + rom.string() + "' && sleep 0.5 && xdotool key Return");
+    run_dialog("key ctrl+l sleep 0.5 && xdotool type --delay 5 '" + rom.string() +
+               "' && sleep 0.5 && xdotool key Return");
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(chosen);
     EXPECT_EQ(path, rom);

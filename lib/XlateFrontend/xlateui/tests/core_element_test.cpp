@@ -13,20 +13,26 @@ using doc::EventId;
 
 std::string describe(const Event& e) {
     switch (e.type) {
-    case EventType::Click: return "click";
-    case EventType::Focus: return std::get<EventFocus>(e.payload).active ? "focus" : "blur";
-    case EventType::Hover: return std::get<EventHover>(e.payload).active ? "hover in" : "hover out";
-    case EventType::Enable: return std::get<EventEnable>(e.payload).active ? "enabled" : "disabled";
-    case EventType::Drag: return "drag " + std::to_string(static_cast<int>(std::get<EventDrag>(e.payload).phase));
-    case EventType::Navigate:
-        return "navigate " + std::to_string(static_cast<int>(std::get<EventNavigate>(e.payload).direction));
-    case EventType::MouseButton: {
-        const auto& m = std::get<EventMouseButton>(e.payload);
-        return "button " + std::to_string(m.button) + (m.pressed ? " down" : " up");
-    }
-    case EventType::MenuAction:
-        return "action " + std::to_string(static_cast<int>(std::get<EventMenuAction>(e.payload).action));
-    default: return "other";
+        case EventType::Click:
+            return "click";
+        case EventType::Focus:
+            return std::get<EventFocus>(e.payload).active ? "focus" : "blur";
+        case EventType::Hover:
+            return std::get<EventHover>(e.payload).active ? "hover in" : "hover out";
+        case EventType::Enable:
+            return std::get<EventEnable>(e.payload).active ? "enabled" : "disabled";
+        case EventType::Drag:
+            return "drag " + std::to_string(static_cast<int>(std::get<EventDrag>(e.payload).phase));
+        case EventType::Navigate:
+            return "navigate " + std::to_string(static_cast<int>(std::get<EventNavigate>(e.payload).direction));
+        case EventType::MouseButton: {
+            const auto& m = std::get<EventMouseButton>(e.payload);
+            return "button " + std::to_string(m.button) + (m.pressed ? " down" : " up");
+        }
+        case EventType::MenuAction:
+            return "action " + std::to_string(static_cast<int>(std::get<EventMenuAction>(e.payload).action));
+        default:
+            return "other";
     }
 }
 
@@ -137,8 +143,7 @@ TEST_F(CoreTest, AStateStyleForTwoStatesAppliesWhileBothAreOn) {
     label->set_style_enabled("hover", false);
     EXPECT_EQ(background(), 10);
     // What only the state style defines keeps its last value.
-    EXPECT_EQ(*label->get_base()->GetLocalProperty(doc::PropertyId::Opacity),
-              doc::Property(0.5f, doc::Unit::Number));
+    EXPECT_EQ(*label->get_base()->GetLocalProperty(doc::PropertyId::Opacity), doc::Property(0.5f, doc::Unit::Number));
     // A style added for a state already on waits for the next apply.
     Style checked;
     checked.set_background_color(Color{30, 0, 0, 255});
