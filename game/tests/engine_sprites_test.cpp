@@ -181,6 +181,49 @@ TEST_F(Sprites, RectanglesClipAtTheRightAndBottomEdgesOnly) {
     }
 }
 
+TEST_F(Sprites, EachSizeLoadsItsBlockWithItsOwnWords) {
+    // The block at s = t = 32 of a 100 x 100 image (101 texels a line) in
+    // 32 x 32 blocks, at (10, 20): window 31..64 both ways, margins included.
+    struct Case {
+        const char* name;
+        uint32_t fmt, siz;
+        std::vector<uint32_t> load; // the seven load commands
+    };
+    const uint32_t image = kTexels & 0x7FFFFFFF;
+    const Case cases[] = {
+        {"8-bit",
+         2,
+         1,
+         {0xFD480064, kTexels, 0xF5480A00, 0x07080200, 0xE6000000, 0, 0xF407C07C, 0x07100100, 0xE7000000, 0, 0xF5480A00,
+          0x00080200, 0xF207C07C, 0x00100100}},
+        {"4-bit loaded as 8-bit",
+         2,
+         0,
+         {0xFD480031, kTexels, 0xF5480600, 0x07080200, 0xE6000000, 0, 0xF403E07C, 0x07080100, 0xE7000000, 0, 0xF5400600,
+          0x00080200, 0xF207C07C, 0x00100100}},
+        {"16-bit",
+         0,
+         2,
+         {0xFD100064, kTexels, 0xF5101200, 0x07080200, 0xE6000000, 0, 0xF407C07C, 0x07100100, 0xE7000000, 0, 0xF5101200,
+          0x00080200, 0xF207C07C, 0x00100100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ram.set_u32(kCursor, kLooseList);
+        CallArgs args = xlate::test::regs(sx(kCursor), image, c.fmt, c.siz);
+        args.stack = {101, 0, 32, 32, 32, 32, 100, 100, float_word(10.0f), float_word(20.0f)};
+        call(func_800073D0, ram, args);
+        EXPECT_EQ(ram.u32(kCursor), kLooseList + 9 * 80) << "three by three blocks";
+        std::vector<uint32_t> want = c.load;
+        want.insert(want.end(), {0xE40A80D0, 0x00028050, 0xB4000000, 0x03F003F0, 0xB3000000, 0x04000400});
+        std::vector<uint32_t> got;
+        for (uint32_t k = 0; k < want.size(); k++) {
+            got.push_back(ram.u32(kLooseList + 4 * k));
+        }
+        EXPECT_EQ(got, want);
+    }
+}
+
 TEST_F(Sprites, SizesOutsideTheLoadsGiveOnlyTheRectangles) {
     // Two by two blocks of siz 3: a G_TEXRECT and its two halves each.
     EXPECT_EQ(block_loop(3, 64, 16, 16, 32, 32, 0.0f, 0.0f), 4 * 24u);

@@ -251,7 +251,8 @@ extern "C" void func_80007B58(uint8_t* rdram, xlate_context* ctx) {
         list.put(cmd(dl::kEndList), 0);
         return;
     }
-    const uint32_t texels = block_or_exit(xlate::read(rdram, pair, ImagePair::texels), "func_80007B58", 8);
+    const uint32_t texels =
+        block_or_exit(xlate::read(rdram, pair, ImagePair::texels), "func_80007B58", ImageFileHeader::size);
     const uint32_t palette = xlate::read(rdram, pair, ImagePair::palette);
     const uint32_t b0 = xlate::read(rdram, texels, ImageFileHeader::column_end);
     const uint32_t b1 = xlate::read(rdram, texels, ImageFileHeader::rows_minus_one);
@@ -308,21 +309,21 @@ extern "C" void func_80007EEC(uint8_t* rdram, xlate_context* ctx) {
         call(func_80004DDC, rdram, ctx, stack.at(0x28), id, block);
     }
     const uint32_t list_block = sprite_list(rdram, ctx, node, kDirectSpriteListBytes, "func_80007EEC");
-    const uint32_t image = block_or_exit(xlate::rd_u32(rdram, holder), "func_80007EEC", 8);
+    const uint32_t image = block_or_exit(xlate::rd_u32(rdram, holder), "func_80007EEC", DirectImageHeader::size);
     ListWriter list(rdram, list_block);
     list.put(kRenderModeCommand, kOpaqueSurface);
     list.put(kTexelCombineHigh, kTexelCombineLow);
     list.put(kTextureLut, 0);
     list.put(kPerspective, 0);
     BlockLoop b{};
-    b.image = image + 8 - kKseg0;
+    b.image = image + DirectImageHeader::size - kKseg0;
     b.fmt = 0;
     b.siz = 2;
-    b.image_width = xlate::rd_u16(rdram, image) + 1u;
+    b.image_width = xlate::read(rdram, image, DirectImageHeader::column_end) + 1u;
     b.block_width = 64;
     b.block_height = 24;
-    b.s_end = xlate::rd_u16(rdram, image);
-    b.t_end = xlate::rd_u16(rdram, image + 2);
+    b.s_end = xlate::read(rdram, image, DirectImageHeader::column_end);
+    b.t_end = xlate::read(rdram, image, DirectImageHeader::row_end);
     b.x = x;
     b.y = y;
     ListWriter tail(rdram,
@@ -377,14 +378,15 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800082D0, 0x54, func_800082D0
 
 extern "C" void func_80008AC0(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t v = arg(ctx, 0);
-    xlate::wr_u16(rdram, v + 0x0, static_cast<uint16_t>(arg(ctx, 1)));
-    xlate::wr_u16(rdram, v + 0x2, static_cast<uint16_t>(arg(ctx, 2)));
-    xlate::wr_u16(rdram, v + 0x4, 0);
-    xlate::wr_u16(rdram, v + 0x6, 0);
-    xlate::wr_u16(rdram, v + 0x8, static_cast<uint16_t>(arg(ctx, 3)));
-    xlate::wr_u16(rdram, v + 0xA, static_cast<uint16_t>(stack_word(rdram, ctx, 0)));
-    for (uint32_t k = 0; k < 4; k++) {
-        xlate::wr_u8(rdram, v + 0xC + k, static_cast<uint8_t>(stack_word(rdram, ctx, 1 + k)));
-    }
+    xlate::write(rdram, v, RspVertex::x, static_cast<int16_t>(arg(ctx, 1)));
+    xlate::write(rdram, v, RspVertex::y, static_cast<int16_t>(arg(ctx, 2)));
+    xlate::write(rdram, v, RspVertex::z, int16_t{0});
+    xlate::write(rdram, v, RspVertex::flag, uint16_t{0});
+    xlate::write(rdram, v, RspVertex::s, static_cast<int16_t>(arg(ctx, 3)));
+    xlate::write(rdram, v, RspVertex::t, static_cast<int16_t>(stack_word(rdram, ctx, 0)));
+    xlate::write(rdram, v, RspVertex::red, static_cast<uint8_t>(stack_word(rdram, ctx, 1)));
+    xlate::write(rdram, v, RspVertex::green, static_cast<uint8_t>(stack_word(rdram, ctx, 2)));
+    xlate::write(rdram, v, RspVertex::blue, static_cast<uint8_t>(stack_word(rdram, ctx, 3)));
+    xlate::write(rdram, v, RspVertex::alpha, static_cast<uint8_t>(stack_word(rdram, ctx, 4)));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80008AC0, 0x4C, func_80008AC0);

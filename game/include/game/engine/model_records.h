@@ -58,6 +58,15 @@ struct ImageFileHeader {
 };
 inline constexpr uint8_t kImageFormat8Bit = 1;
 
+// The 16-bit image file of a sprite: columns below `column_end` and rows
+// below `row_end` are drawn; RGBA 5551 texels follow at +8, lines of
+// column_end + 1 texels.
+struct DirectImageHeader {
+    static constexpr uint32_t size = 8;
+    static constexpr xlate::Field<uint16_t, 0> column_end{};
+    static constexpr xlate::Field<uint16_t, 2> row_end{};
+};
+
 struct ImagePair {
     static constexpr uint32_t size = 8;
     static constexpr xlate::Field<uint32_t, 0> texels{};

@@ -77,6 +77,15 @@ struct RspVertex {
     static constexpr xlate::Field<int8_t, 0xD> normal_y{};
     static constexpr xlate::Field<int8_t, 0xE> normal_z{};
     static constexpr xlate::Field<uint8_t, 0xF> intensity{};
+    // The rest of the vertex as the screen vertex writer fills it: the flag
+    // halfword, texel s and t, and the colour in the normal and intensity bytes.
+    static constexpr xlate::Field<uint16_t, 0x6> flag{};
+    static constexpr xlate::Field<int16_t, 0x8> s{};
+    static constexpr xlate::Field<int16_t, 0xA> t{};
+    static constexpr xlate::Field<uint8_t, 0xC> red{};
+    static constexpr xlate::Field<uint8_t, 0xD> green{};
+    static constexpr xlate::Field<uint8_t, 0xE> blue{};
+    static constexpr xlate::Field<uint8_t, 0xF> alpha{};
 };
 
 // The record pool (its address, allocated once at the first scene set-up)
