@@ -23,10 +23,10 @@ namespace xlateinput {
 
 inline constexpr int kControlsFileVersion = 3;
 inline constexpr const char* kControlsFileName = "controls.json";
-// Bounds what a read takes in and what a save writes: some ten thousand
-// profiles, far above real use, and low enough that a stray huge file is
-// refused.
-inline constexpr std::size_t kMaxControlsFileSize = 64u << 20;
+// Bounds what a read takes in and what a save writes: some two thousand
+// profiles (7.5 KB each), far above real use, and small enough that the
+// parsed document of a stray huge file cannot exhaust memory.
+inline constexpr std::size_t kMaxControlsFileSize = 16u << 20;
 // Nesting the format never reaches; deeper documents are refused.
 inline constexpr int kMaxControlsFileDepth = 32;
 
