@@ -315,4 +315,38 @@ TEST_F(ModelBinding, MultiPartListLoadsEachDrawnPartThenCallsItsList) {
     }
 }
 
+TEST_F(ModelBinding, AnImageIdTexturesItsPartWithTheNextFileAsTexels) {
+    TexelFileFields texels;
+    texels.format = 1;
+    texels.log2_width = 3;
+    texels.log2_height = 3;
+    texels.texels = Bytes(64, 0x11);
+    load_file_rom(ram, FileTableWriter()
+                           .compressed(11, model_file(model(4, 2)))
+                           .compressed(30, palette_file(std::vector<uint16_t>(256, 0x0001)))
+                           .compressed(31, texel_file(texels)));
+    ram.fill(kRecords, ModelRecord::size, 0);
+    ram.set_u16(kIds, 11);
+    ram.set_u16(kIds + 0x10, 30);
+    const uint32_t list =
+        call(func_80008774, ram, xlate::test::regs(sx(kRecords), sx(kIds), sx(kIds + 0x10), 1)).v0_u32();
+    const uint32_t texel_block = xlate::read(ram, kRecords, ModelRecord::texels);
+    const uint32_t palette_block = xlate::read(ram, kRecords, ModelRecord::palette);
+    ASSERT_NE(texel_block, 0u);
+    ASSERT_NE(palette_block, 0u);
+    EXPECT_EQ(ram.u8(texel_block + 6), 3) << "file 31 holds the texels";
+    EXPECT_EQ(ram.u16(palette_block), 0x0001) << "file 30 the palette";
+    // The part's main list was rebuilt as a textured part list; the model
+    // list still calls it after the vertex load.
+    const uint32_t main = xlate::read(ram, kRecords, ModelRecord::display_list);
+    EXPECT_EQ(xlate::read(ram, kRecords, ModelRecord::texture_width), 8);
+    EXPECT_EQ(ram.u32(list + 24), 0x06000000u);
+    EXPECT_EQ(ram.u32(list + 28), main - 0x80000000);
+    bool loads_palette = false;
+    for (uint32_t at = main; at < main + 512 && ram.u32(at) != 0xB8000000; at += 8) {
+        loads_palette = loads_palette || (ram.u32(at) == 0xFD100000 && ram.u32(at + 4) == (palette_block & 0x7FFFFFFF));
+    }
+    EXPECT_TRUE(loads_palette);
+}
+
 } // namespace brx::test
