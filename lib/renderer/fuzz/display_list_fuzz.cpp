@@ -11,9 +11,9 @@
 
 #include <xxhash.h>
 
+#include "fuzz_state.h"
 #include "glint/interpreter.h"
 #include "interpreter/ucode_database.h"
-#include "fuzz_state.h"
 #include "xlate/rdram.h"
 
 namespace Glint::test {

@@ -25,8 +25,8 @@ struct Cycle {
 
 uint64_t combine(const Cycle& c0, const Cycle& c1) {
     const uint32_t ccL = (c0.a << 20) | (c0.c << 15) | (c0.aa << 12) | (c0.ac << 9) | (c1.a << 5) | c1.c;
-    const uint32_t ccH = (c0.b << 28) | (c1.b << 24) | (c1.aa << 21) | (c1.ac << 18) | (c0.d << 15) |
-                         (c0.ab << 12) | (c0.ad << 9) | (c1.d << 6) | (c1.ab << 3) | c1.ad;
+    const uint32_t ccH = (c0.b << 28) | (c1.b << 24) | (c1.aa << 21) | (c1.ac << 18) | (c0.d << 15) | (c0.ab << 12) |
+                         (c0.ad << 9) | (c1.d << 6) | (c1.ab << 3) | c1.ad;
     return uint64_t(ccH) << 32 | ccL;
 }
 
@@ -152,8 +152,7 @@ TEST(StateUsesTexel, CycleTypesAndInputs) {
         {"two cycles no texel", combine(none, none), kTwoCycle, 0, false, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(usesTexel(uint32_t(c.combine), uint32_t(c.combine >> 32), 0, c.omH, c.texel, c.oneCycleFull),
-                  c.uses)
+        EXPECT_EQ(usesTexel(uint32_t(c.combine), uint32_t(c.combine >> 32), 0, c.omH, c.texel, c.oneCycleFull), c.uses)
             << c.name;
     }
     // Alpha C of cycle 0 names primitive LOD fraction through code 6.

@@ -117,8 +117,8 @@ void FramebufferManager::uploadRAM(RenderWorker* worker, Framebuffer* const* lis
     for (size_t i = 0; i < count; i++) {
         Framebuffer& fb = *list[i];
         FramebufferChange& change = pool.use(worker, fb.lastWriteFormat == 5, fb.width, fb.height, usesHDR);
-        const uint32_t pixels = fb.uploadRAMRows(worker, change, rdram, 0, fb.height, fb.lastWriteFormat, false,
-                                                 shaderLibrary);
+        const uint32_t pixels =
+            fb.uploadRAMRows(worker, change, rdram, 0, fb.height, fb.lastWriteFormat, false, shaderLibrary);
         fb.changedBytes += static_cast<int32_t>((uint64_t(pixels) << fb.siz) >> 1);
         if (allowDiscard && int64_t(fb.changedBytes) >= int64_t(fb.ramSize >> 2)) {
             discards.push_back(fb.addressStart);

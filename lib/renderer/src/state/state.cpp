@@ -143,8 +143,8 @@ void State::checkFramebufferRAM() {
         }
         RenderWorkerExecution execution(external.framebufferGraphicsWorker);
         FramebufferManager::uploadRAM(external.framebufferGraphicsWorker, changedFramebuffers.data(),
-                                      changedFramebuffers.size(), framebufferChangePool, rdram, true,
-                                      pendingOperations, pendingDiscards, external.shaderLibrary);
+                                      changedFramebuffers.size(), framebufferChangePool, rdram, true, pendingOperations,
+                                      pendingDiscards, external.shaderLibrary);
     }
     framebufferManager.discard(pendingDiscards);
     checkRAMNeeded = false;

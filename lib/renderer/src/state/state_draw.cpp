@@ -26,7 +26,7 @@ CycleInputs cycleInputs(uint32_t ccL, uint32_t ccH, bool secondCycle) {
         return {bits(ccL, 20, 4), bits(ccH, 28, 4), bits(ccL, 15, 5), bits(ccH, 15, 3),
                 bits(ccL, 12, 3), bits(ccH, 12, 3), bits(ccL, 9, 3),  bits(ccH, 9, 3)};
     }
-    return {bits(ccL, 5, 4),  bits(ccH, 24, 4), bits(ccL, 0, 5), bits(ccH, 6, 3),
+    return {bits(ccL, 5, 4),  bits(ccH, 24, 4), bits(ccL, 0, 5),  bits(ccH, 6, 3),
             bits(ccH, 21, 3), bits(ccH, 3, 3),  bits(ccH, 18, 3), bits(ccH, 0, 3)};
 }
 
@@ -46,9 +46,9 @@ constexpr uint32_t kMaxCallTiles = 8;
 
 // Shift factors of the tile's shift field: right shifts, then left shifts.
 float shiftFactor(uint8_t shift) {
-    static const float factors[16] = {1.0f,         0.5f,          0.25f,         0.125f,       0.0625f, 0.03125f,
-                                      0.015625f,    0.0078125f,    0.00390625f,   0.001953125f, 0.0009765625f,
-                                      32.0f,        16.0f,         8.0f,          4.0f,         2.0f};
+    static const float factors[16] = {1.0f,      0.5f,       0.25f,       0.125f,       0.0625f,       0.03125f,
+                                      0.015625f, 0.0078125f, 0.00390625f, 0.001953125f, 0.0009765625f, 32.0f,
+                                      16.0f,     8.0f,       4.0f,        2.0f};
     return factors[shift & 15];
 }
 
@@ -115,11 +115,16 @@ uint32_t combinerAlphaInput(uint32_t ccL, uint32_t ccH, uint32_t input, bool sec
     static const uint32_t c[8] = {6, 1, 2, 3, 4, 5, 7, 9};
     const CycleInputs inputs = cycleInputs(ccL, ccH, secondCycle);
     switch (input) {
-    case 0: return abd[inputs.alphaA & 7];
-    case 1: return abd[inputs.alphaB & 7];
-    case 2: return c[inputs.alphaC & 7];
-    case 3: return abd[inputs.alphaD & 7];
-    default: return 9;
+        case 0:
+            return abd[inputs.alphaA & 7];
+        case 1:
+            return abd[inputs.alphaB & 7];
+        case 2:
+            return c[inputs.alphaC & 7];
+        case 3:
+            return abd[inputs.alphaD & 7];
+        default:
+            return 9;
     }
 }
 
@@ -314,7 +319,8 @@ void State::rebuildTiles(Workload& w) {
 void State::writeFramebuffer(Framebuffer& fb, uint32_t rowWidth, uint8_t fmt, uint64_t timestamp) {
     const uint32_t bytes = fb.imageRowBytes(rowWidth) * fb.height;
     fb.ramSize = std::max(fb.ramSize, bytes);
-    fb.changedBytes = std::max<int32_t>(0, fb.changedBytes - static_cast<int32_t>(std::min<uint32_t>(bytes, INT32_MAX)));
+    fb.changedBytes =
+        std::max<int32_t>(0, fb.changedBytes - static_cast<int32_t>(std::min<uint32_t>(bytes, INT32_MAX)));
     fb.lastWriteFormat = fmt;
     fb.lastWriteTimestamp = timestamp;
     framebufferManager.markOverlapping(fb, fb.addressStart, fb.addressStart + bytes);
