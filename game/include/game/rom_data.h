@@ -156,6 +156,34 @@ inline constexpr RomData kRateScale{"volume ramp rate scale", 0x80034770, Layout
 inline constexpr RomData kRateFractionScale{"volume ramp fraction scale", 0x80034778, Layout::float64, 8, 1,
                                             "func_80022BC4"};
 
+// ---- Main segment data: text printer and number formatting ----------------------
+
+// Character lists of the two fonts: single-byte lists end at a zero byte,
+// two-byte lists at a pair whose first byte is 0; a position is a glyph number.
+inline constexpr RomData kSmallCharacters{"14-pixel single-byte characters", 0x80034850, Layout::byte, 1, 104,
+                                          "func_80027060"};
+inline constexpr RomData kLargeCharacters{"24-pixel single-byte characters", 0x800348B8, Layout::byte, 1, 100,
+                                          "func_80027060"};
+inline constexpr RomData kSmallPairs{"14-pixel two-byte characters", 0x8003491C, Layout::halfword, 2, 114,
+                                     "func_800274E8, func_80027550, func_800270C4"};
+inline constexpr RomData kLargePairs{"24-pixel two-byte characters", 0x80034A00, Layout::halfword, 2, 104,
+                                     "func_800274E8"};
+inline constexpr RomData kTextPaletteSetup{"text palette set-up list", 0x80034AD0, Layout::word, 4, 12,
+                                           "func_80029070"};
+inline constexpr RomData kTextPalette{"text palette", 0x80034B00, Layout::halfword, 2, 16, "func_80029070"};
+inline constexpr RomData kSmallFallbackGlyph{"14-pixel fallback glyph", 0x80034B20, Layout::record, 30, 1,
+                                             "func_80027584"};
+inline constexpr RomData kLargeFallbackGlyph{"24-pixel fallback glyph", 0x80034B40, Layout::record, 72, 1,
+                                             "func_80027584"};
+inline constexpr RomData kDigitCharacters{"digit characters", 0x80034B88, Layout::byte, 1, 16,
+                                          "func_80027178, func_8002849C"};
+inline constexpr RomData kDecimalSeparator{"decimal separator", 0x80034B98, Layout::byte, 1, 1, "func_8002849C"};
+inline constexpr RomData kTextIcons{"text icons", 0x80034B9C, Layout::record, 256, 17, "func_80027D9C"};
+// Suffix strings of the number formats 0x1000..0x7000, 4 bytes apart, and the
+// one of the formats 0x8000 up at +0x24.
+inline constexpr RomData kNumberSuffixes{"number format suffixes", 0x80035CA0, Layout::byte, 1, 0x28,
+                                         "func_80028384"};
+
 // ---- Match overlay data --------------------------------------------------------
 
 inline constexpr RomData kActionTable{"action table", match::kActionTable.address, Layout::word, 4,
@@ -198,6 +226,9 @@ inline constexpr RomData kCatalogue[] = {
     kSceneDegreeFactor,     kAngleWrapBounds,      kFillDepthBias,
     kCentRatioUp,           kCentRatioDown,        kResamplerLimit,      kResamplerReplacement,
     kEqualPower,            kRateTable,            kRateScale,           kRateFractionScale,
+    kSmallCharacters,       kLargeCharacters,      kSmallPairs,          kLargePairs,
+    kTextPaletteSetup,      kTextPalette,          kSmallFallbackGlyph,  kLargeFallbackGlyph,
+    kDigitCharacters,       kDecimalSeparator,     kTextIcons,           kNumberSuffixes,
 };
 
 } // namespace brx::rom
