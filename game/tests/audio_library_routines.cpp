@@ -1,5 +1,6 @@
 #include "audio_library_routines.h"
 
+#include "game/audio_library/bank_records.h"
 #include "game/audio_library/drivers.h"
 #include "game/audio_library/event_queue.h"
 #include "game/audio_library/heap.h"
@@ -27,6 +28,8 @@ struct Routine {
 #define ROUTINE(address) Routine{0x##address, func_##address}
 // Named by function, so each group's object is linked into the test.
 constexpr Routine kLibraryRoutines[] = {
+    // bank files and the song table
+    ROUTINE(80014124), ROUTINE(80014030), ROUTINE(80014228),
     // heap and lists
     ROUTINE(80013D60), ROUTINE(80013FC0), ROUTINE(80013F00), ROUTINE(80013F30), ROUTINE(80014020),
     // event queues

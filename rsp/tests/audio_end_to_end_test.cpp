@@ -13,12 +13,16 @@
 
 #include "testsupport/files.h"
 
-#include "adpcm_test_encoder.h"
+#include "testsupport/adpcm_encoder.h"
 #include "audio_ucode_harness.h"
 
 namespace brx::audio_ucode::test {
 namespace {
 
+using xlate::test::adpcm_encode;
+using xlate::test::AdpcmEncoded;
+using xlate::test::BookEntry;
+using xlate::test::predictor_entry;
 using xlate::test::read_bytes;
 using xlate::test::read_text;
 using xlate::test::write_file;

@@ -1,10 +1,10 @@
-#include "adpcm_test_encoder.h"
+#include "testsupport/adpcm_encoder.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-namespace brx::audio_ucode::test {
+namespace xlate::test {
 
 namespace {
 
@@ -87,4 +87,4 @@ AdpcmEncoded adpcm_encode(const std::vector<int16_t>& pcm, const std::vector<Boo
     return enc;
 }
 
-} // namespace brx::audio_ucode::test
+} // namespace xlate::test

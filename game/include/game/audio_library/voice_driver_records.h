@@ -22,6 +22,7 @@ struct WaveTable {
     static constexpr xlate::Field<uint32_t, 0x00> base{};
     static constexpr xlate::Field<int32_t, 0x04> length{}; // bytes
     static constexpr xlate::Field<WaveType, 0x08> type{};
+    static constexpr xlate::Field<uint8_t, 0x09> patched{}; // by the bank set-up
     static constexpr xlate::Field<uint32_t, 0x0C> loop{}; // WaveLoop, 0 = none
     static constexpr xlate::Field<uint32_t, 0x10> book{}; // CodeBook, ADPCM only
 };

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace brx::audio_ucode::test {
+namespace xlate::test {
 
 // Rows A and B of one code-book entry.
 using BookEntry = std::array<int16_t, 16>;
@@ -28,4 +28,4 @@ struct AdpcmEncoded {
 AdpcmEncoded adpcm_encode(const std::vector<int16_t>& pcm, const std::vector<BookEntry>& book, int32_t e4,
                           int32_t e5);
 
-} // namespace brx::audio_ucode::test
+} // namespace xlate::test
