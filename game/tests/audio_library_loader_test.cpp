@@ -63,9 +63,10 @@ TEST(SampleLoader, ARawSampleShorterThanTheRequestIsFetchedOnceAndClearedFromThe
 
 TEST(SampleLoader, ARawLoopLoadsAlignedUnitsAndMovesTheRestIntoPlace) {
     VoiceRig rig;
-    rig.parameter(rig.loader(), kWave,
-                  rig.wave(0, {.base = 0x4000, .length = 2000, .looped = true, .loop_start = 3, .loop_end = 50,
-                               .loop_count = -1}));
+    rig.parameter(
+        rig.loader(), kWave,
+        rig.wave(0,
+                 {.base = 0x4000, .length = 2000, .looped = true, .loop_start = 3, .loop_end = 50, .loop_count = -1}));
     const auto list = rig.pull(rig.loader(), 100, 0);
 
     const uint32_t loop_data = rig.cached(0x4000 + 6);
@@ -108,7 +109,12 @@ TEST(SampleLoader, AdpcmRequestInsideTheLastFrameDecodesNothingNewAndSkipsTheDel
 
 // 320 samples, a loop 16..288: the first wrap falls in the second pull.
 Wave counted_loop(int32_t count) {
-    return {.base = 0x3000, .length = 180, .adpcm = true, .looped = true, .loop_start = 16, .loop_end = 288,
+    return {.base = 0x3000,
+            .length = 180,
+            .adpcm = true,
+            .looped = true,
+            .loop_start = 16,
+            .loop_end = 288,
             .loop_count = count};
 }
 
@@ -178,8 +184,12 @@ TEST(SampleLoader, ALoopThatDoesNotEndAfterItsStartCountsAsNone) {
     for (const EmptyLoop& c : cases) {
         SCOPED_TRACE(c.name);
         VoiceRig rig;
-        const uint32_t table = rig.wave(0, {.base = 0x5000, .length = c.adpcm ? 180 : 640, .adpcm = c.adpcm,
-                                            .looped = true, .loop_start = c.start, .loop_end = c.end,
+        const uint32_t table = rig.wave(0, {.base = 0x5000,
+                                            .length = c.adpcm ? 180 : 640,
+                                            .adpcm = c.adpcm,
+                                            .looped = true,
+                                            .loop_start = c.start,
+                                            .loop_end = c.end,
                                             .loop_count = -1});
         rig.parameter(rig.loader(), kWave, table);
         EXPECT_EQ(read(rig.ram, rig.loader(), SampleLoader::loop_count), 0);

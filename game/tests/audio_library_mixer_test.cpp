@@ -65,7 +65,10 @@ struct Rig : VoiceRig {
         write(ram, u, StartUpdate::table, kWaves);
         queue(u);
     }
-    template <typename F> auto field(F f) const { return read(ram, mixer(), f); }
+    template <typename F>
+    auto field(F f) const {
+        return read(ram, mixer(), f);
+    }
 };
 
 int16_t squared(int16_t v) {
@@ -85,8 +88,7 @@ TEST(EnvelopeMixer, AnUpdateAtTheChunkStartAppliesBeforeAnySample) {
     ASSERT_EQ(list.size(), 8u) << "one sub-frame, with fresh gains";
     EXPECT_EQ(list[0], cmd::cmd_set_buffers(0x000, 0x440, 320));
     EXPECT_EQ(list[1], cmd::cmd_set_aux_buffers(0x580, 0x6C0, 0x800));
-    EXPECT_EQ(list[4], cmd::cmd_set_volume(cmd::kVolumeLeft, static_cast<uint16_t>(target(0x4000, 32)),
-                                           0))
+    EXPECT_EQ(list[4], cmd::cmd_set_volume(cmd::kVolumeLeft, static_cast<uint16_t>(target(0x4000, 32)), 0))
         << "ramp 0 from the reached gain down to the new target: rate 0";
     EXPECT_EQ(op(list[7]), AudioOp::EnvelopeMixer);
     EXPECT_EQ(VoiceRig::probe_pulls(), (std::vector<int32_t>{160, 160}));
@@ -132,9 +134,9 @@ TEST(EnvelopeMixer, AStartWithoutARampJumpsToTheTargetsAndOneWithARampStartsAtOn
 
 // The gain of a ramp after `samples` at the mixer's left rate.
 int16_t left_after(Rig& rig, int16_t gain, int32_t samples) {
-    xlate::test::CallArgs args = xlate::test::regs(0, static_cast<uint32_t>(samples),
-                                                   static_cast<uint32_t>(rig.field(EnvelopeMixer::left_rate)),
-                                                   rig.field(EnvelopeMixer::left_fraction));
+    xlate::test::CallArgs args =
+        xlate::test::regs(0, static_cast<uint32_t>(samples), static_cast<uint32_t>(rig.field(EnvelopeMixer::left_rate)),
+                          rig.field(EnvelopeMixer::left_fraction));
     args.f12 = gain;
     return static_cast<int16_t>(xlate::test::call(func_8002302C, rig.ram, args).f0);
 }

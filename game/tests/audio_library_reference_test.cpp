@@ -10,8 +10,8 @@
 #include "audio_library_voice_rig.h"
 #include "game/audio_library/driver_records.h"
 #include "game/audio_library/voice_driver_records.h"
-#include "game/audio_library/voices.h"
 #include "game/audio_library/voice_drivers.h"
+#include "game/audio_library/voices.h"
 #include "game/rom_data.h"
 #include "rsp/audio_command.h"
 #include "testsupport/call.h"
@@ -48,12 +48,15 @@ struct RatioCase {
 };
 
 const int32_t kCents[] = {-4800, -1200, -701, -1, 0, 1, 3, 100, 1199, 1200, 2400};
-const RateCase kRates[] = {{1, 32000, 1600}, {32000, 1, 1600}, {1, 1, 448}, {100, 20000, 16},
-                           {0, 500, 160},    {25000, 0.5, 800}, {7, 7, 0},  {9, 3, 0}};
-const GainCase kGains[] = {{1.0f, 100, 1, 0x0C00}, {1.0f, 7, 1, 0x8000}, {30000.0f, 448, 0, 0xF000},
-                           {500.0f, 1600, 1, 0x0100}, {2.0f, 64, 2, 0}};
+const RateCase kRates[] = {{1, 32000, 1600}, {32000, 1, 1600},  {1, 1, 448}, {100, 20000, 16},
+                           {0, 500, 160},    {25000, 0.5, 800}, {7, 7, 0},   {9, 3, 0}};
+const GainCase kGains[] = {{1.0f, 100, 1, 0x0C00},
+                           {1.0f, 7, 1, 0x8000},
+                           {30000.0f, 448, 0, 0xF000},
+                           {500.0f, 1600, 1, 0x0100},
+                           {2.0f, 64, 2, 0}};
 const double kMantissas[] = {0.0, 1.0, 0.5, 0.75, 3.0, -12.5, 1.0e-5, 32767.0 / 3.0};
-const RatioCase kRatios[] = {{1.5f, 0.0f, 15}, {0.5f, 0.0f, 160}, {1.0f, 0.0f, 100},
+const RatioCase kRatios[] = {{1.5f, 0.0f, 15},         {0.5f, 0.0f, 160},     {1.0f, 0.0f, 100},
                              {1.0594631f, 0.37f, 160}, {0.333333f, 0.9f, 48}, {1.99f, 0.5f, 160}};
 
 std::vector<uint32_t> reference_input() {
@@ -129,8 +132,8 @@ TEST(VoiceMathReference, AgreesBitForBitWithTheMipsBuild) {
         EXPECT_EQ(ram.u16(kFraction), next()) << r.v << " to " << r.g << " in " << r.length;
     }
     for (const GainCase& g : kGains) {
-        xlate::test::CallArgs args = xlate::test::regs(0, static_cast<uint32_t>(g.samples),
-                                                       static_cast<uint32_t>(g.integer), g.fraction);
+        xlate::test::CallArgs args =
+            xlate::test::regs(0, static_cast<uint32_t>(g.samples), static_cast<uint32_t>(g.integer), g.fraction);
         args.f12 = g.gain;
         EXPECT_EQ(std::bit_cast<uint32_t>(xlate::test::call(func_8002302C, ram, args).f0), next()) << g.samples;
     }

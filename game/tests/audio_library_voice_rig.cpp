@@ -63,7 +63,8 @@ VoiceRig::VoiceRig(std::vector<uint8_t> rom) {
     ram.set_u32(kAudioCartHandleWord, call(xlate::os::osCartRomInit, ram, ctx, {}).v0_u32());
     for (uint32_t i = 0; i < kSampleCacheLineCount; i++) {
         const uint32_t l = kSampleCacheLineBlock.at(i);
-        xlate::write(ram, l, SampleCacheLine::next, i + 1 < kSampleCacheLineCount ? kSampleCacheLineBlock.at(i + 1) : 0);
+        xlate::write(ram, l, SampleCacheLine::next,
+                     i + 1 < kSampleCacheLineCount ? kSampleCacheLineBlock.at(i + 1) : 0);
         xlate::write(ram, l, SampleCacheLine::previous, i > 0 ? kSampleCacheLineBlock.at(i - 1) : 0);
         xlate::write(ram, l, SampleCacheLine::buffer, kLineBuffers + i * kSampleCacheLineBytes);
     }
@@ -146,11 +147,10 @@ void VoiceRig::parameter(uint32_t driver, uint32_t code, uint32_t value) {
          regs(sx(driver), code, sx(value)));
 }
 
-std::vector<audio_ucode::AudioCommand> VoiceRig::pull(uint32_t driver, int32_t samples, uint16_t at,
-                                                      int32_t offset) {
+std::vector<audio_ucode::AudioCommand> VoiceRig::pull(uint32_t driver, int32_t samples, uint16_t at, int32_t offset) {
     ram.set_u16(kCursor, at);
-    xlate::test::CallArgs args = regs(sx(driver), sx(kCursor), static_cast<uint32_t>(samples),
-                                      static_cast<uint32_t>(offset));
+    xlate::test::CallArgs args =
+        regs(sx(driver), sx(kCursor), static_cast<uint32_t>(samples), static_cast<uint32_t>(offset));
     args.stack = {kList};
     args.sp = kStack;
     const uint32_t end = call(xlate::get_function(xlate::read(ram, driver, DriverNode::pull)), ram, ctx, args).v0_u32();

@@ -36,7 +36,7 @@ public:
     static constexpr uint32_t kHeapBytes = 0x40000;
     static constexpr uint32_t kLineBuffers = 0x80500000;
     static constexpr uint32_t kVoice = 0x80580000; // a PhysicalVoice's drivers
-    static constexpr uint32_t kWaves = 0x80590000;  // wave tables, 0x100 apart
+    static constexpr uint32_t kWaves = 0x80590000; // wave tables, 0x100 apart
     static constexpr uint32_t kList = 0x80600000;
     static constexpr uint32_t kCursor = 0x80610000;
 

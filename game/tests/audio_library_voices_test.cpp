@@ -209,8 +209,7 @@ TEST(SynthVoices, CentsToRatioSquaresTheGamesOneCentRatios) {
         float ratio;
     } cases[] = {{0, 1.0f}, {1, 1.25f}, {3, 1.25f * 1.25f * 1.25f}, {-1, 0.5f}, {-6, 0.015625f}};
     for (const auto& c : cases) {
-        EXPECT_EQ(call(func_80020EC0, s.ram, s.ctx, regs(sx(static_cast<uint32_t>(c.cents)))).f0, c.ratio)
-            << c.cents;
+        EXPECT_EQ(call(func_80020EC0, s.ram, s.ctx, regs(sx(static_cast<uint32_t>(c.cents)))).f0, c.ratio) << c.cents;
     }
 }
 

@@ -13,8 +13,8 @@
 
 #include "testsupport/files.h"
 
-#include "testsupport/adpcm_encoder.h"
 #include "audio_ucode_harness.h"
+#include "testsupport/adpcm_encoder.h"
 
 namespace brx::audio_ucode::test {
 namespace {

@@ -53,8 +53,14 @@ struct Mixer {
     xlate_context* ctx;
     uint32_t mixer;
 
-    template <typename F> auto get(F field) const { return xlate::read(rdram, mixer, field); }
-    template <typename F, typename V> void set(F field, V value) const { xlate::write(rdram, mixer, field, value); }
+    template <typename F>
+    auto get(F field) const {
+        return xlate::read(rdram, mixer, field);
+    }
+    template <typename F, typename V>
+    void set(F field, V value) const {
+        xlate::write(rdram, mixer, field, value);
+    }
 
     int16_t left_target() const { return scaled(rdram, get(EnvelopeMixer::volume), get(EnvelopeMixer::pan)); }
     int16_t right_target() const {
@@ -327,7 +333,8 @@ extern "C" void func_80022D94(uint8_t* rdram, xlate_context* ctx) {
     const uint16_t o = xlate::rd_u16(rdram, outp);
     at = put_command(rdram, at, cmd_set_buffers(in, static_cast<uint16_t>(kDmemDryLeft + o), mono_bytes(k)));
     at = put_command(rdram, at,
-                     cmd_set_aux_buffers(static_cast<uint16_t>(kDmemDryRight + o), static_cast<uint16_t>(kDmemWetLeft + o),
+                     cmd_set_aux_buffers(static_cast<uint16_t>(kDmemDryRight + o),
+                                         static_cast<uint16_t>(kDmemWetLeft + o),
                                          static_cast<uint16_t>(kDmemWetRight + o)));
     const uint32_t state = xlate::os::virtual_to_physical(rdram, ctx, m.get(EnvelopeMixer::state));
     if (m.get(EnvelopeMixer::first) == 1) {
@@ -338,21 +345,25 @@ extern "C" void func_80022D94(uint8_t* rdram, xlate_context* ctx) {
               static_cast<int16_t>(rate(m, m.get(EnvelopeMixer::left), m.get(EnvelopeMixer::left_target), &fraction)));
         m.set(EnvelopeMixer::left_fraction, fraction);
         m.set(EnvelopeMixer::right_target, m.right_target());
-        m.set(EnvelopeMixer::right_rate,
-              static_cast<int16_t>(rate(m, m.get(EnvelopeMixer::right), m.get(EnvelopeMixer::right_target), &fraction)));
+        m.set(EnvelopeMixer::right_rate, static_cast<int16_t>(rate(m, m.get(EnvelopeMixer::right),
+                                                                   m.get(EnvelopeMixer::right_target), &fraction)));
         m.set(EnvelopeMixer::right_fraction, fraction);
         const auto rate_word = [](int16_t integer, uint16_t frac) {
             return halves(static_cast<uint16_t>(integer), frac);
         };
+        at = put_command(
+            rdram, at,
+            cmd_set_volume(kVolumeCurrent | kVolumeLeft, static_cast<uint16_t>(m.get(EnvelopeMixer::left)), 0));
         at = put_command(rdram, at,
-                         cmd_set_volume(kVolumeCurrent | kVolumeLeft, static_cast<uint16_t>(m.get(EnvelopeMixer::left)), 0));
-        at = put_command(rdram, at, cmd_set_volume(kVolumeCurrent, static_cast<uint16_t>(m.get(EnvelopeMixer::right)), 0));
-        at = put_command(rdram, at,
-                         cmd_set_volume(kVolumeLeft, static_cast<uint16_t>(m.get(EnvelopeMixer::left_target)),
-                                        rate_word(m.get(EnvelopeMixer::left_rate), m.get(EnvelopeMixer::left_fraction))));
-        at = put_command(rdram, at,
-                         cmd_set_volume(0, static_cast<uint16_t>(m.get(EnvelopeMixer::right_target)),
-                                        rate_word(m.get(EnvelopeMixer::right_rate), m.get(EnvelopeMixer::right_fraction))));
+                         cmd_set_volume(kVolumeCurrent, static_cast<uint16_t>(m.get(EnvelopeMixer::right)), 0));
+        at = put_command(
+            rdram, at,
+            cmd_set_volume(kVolumeLeft, static_cast<uint16_t>(m.get(EnvelopeMixer::left_target)),
+                           rate_word(m.get(EnvelopeMixer::left_rate), m.get(EnvelopeMixer::left_fraction))));
+        at = put_command(
+            rdram, at,
+            cmd_set_volume(0, static_cast<uint16_t>(m.get(EnvelopeMixer::right_target)),
+                           rate_word(m.get(EnvelopeMixer::right_rate), m.get(EnvelopeMixer::right_fraction))));
         at = put_command(rdram, at,
                          cmd_set_volume(kVolumeAux, static_cast<uint16_t>(m.get(EnvelopeMixer::dry)),
                                         static_cast<uint16_t>(m.get(EnvelopeMixer::wet))));

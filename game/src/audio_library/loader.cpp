@@ -56,8 +56,14 @@ struct Loader {
     uint32_t loader;
     uint32_t at;
 
-    template <typename F> auto get(F field) const { return xlate::read(rdram, loader, field); }
-    template <typename F, typename V> void set(F field, V value) const { xlate::write(rdram, loader, field, value); }
+    template <typename F>
+    auto get(F field) const {
+        return xlate::read(rdram, loader, field);
+    }
+    template <typename F, typename V>
+    void set(F field, V value) const {
+        xlate::write(rdram, loader, field, value);
+    }
     void put(AudioCommand command) { at = put_command(rdram, at, command); }
 
     // Loads `bytes` from `source` into DMEM at `target` in whole 8-byte
@@ -133,8 +139,7 @@ void raw_looped(Loader& l, uint32_t outp, int32_t n) {
         l.count_loop();
         k = std::min(n, l.loop_length());
         const uint32_t dmem_align = (op & 7) != 0 ? 8 - (op & 7) : 0;
-        const uint16_t align =
-            l.fetch(static_cast<uint16_t>(op + dmem_align), 2 * k, l.get(SampleLoader::source));
+        const uint16_t align = l.fetch(static_cast<uint16_t>(op + dmem_align), 2 * k, l.get(SampleLoader::source));
         if (align != 0 || dmem_align != 0) {
             l.put(cmd_dmem_move(static_cast<uint16_t>(op + dmem_align + align), static_cast<uint16_t>(op),
                                 static_cast<uint16_t>(2 * k)));
@@ -155,7 +160,8 @@ void raw_plain(Loader& l, uint32_t outp, int32_t n) {
         l.set(SampleLoader::source, l.get(SampleLoader::source) + static_cast<uint32_t>(bytes));
     }
     if (overflow > 0) {
-        l.put(cmd_clear(static_cast<uint16_t>(cursor(rdram, outp) + bytes - overflow), static_cast<uint16_t>(overflow)));
+        l.put(
+            cmd_clear(static_cast<uint16_t>(cursor(rdram, outp) + bytes - overflow), static_cast<uint16_t>(overflow)));
     }
 }
 
@@ -272,8 +278,8 @@ extern "C" void func_80021B80(uint8_t* rdram, xlate_context* ctx) {
                 xlate::write(rdram, value, WaveTable::length, (length / kFrameBytes) * kFrameBytes);
                 const uint32_t book = xlate::read(rdram, value, WaveTable::book);
                 xlate::write(rdram, loader, SampleLoader::book_bytes,
-                             xlate::read(rdram, book, CodeBook::order) * xlate::read(rdram, book, CodeBook::predictors) *
-                                 16);
+                             xlate::read(rdram, book, CodeBook::order) *
+                                 xlate::read(rdram, book, CodeBook::predictors) * 16);
                 load_loop(rdram, loader, loop);
                 if (loop != 0) {
                     call(func_80026370, rdram, ctx, loop + kAdpcmLoopStateOffset,

@@ -31,7 +31,8 @@ uint32_t take_update(uint8_t* rdram, xlate_context* ctx, uint32_t synth, ParamCo
     const uint32_t update = call(func_80016D10, rdram, ctx);
     if (update != 0) {
         xlate::write(rdram, update, ParamUpdate::next, 0);
-        xlate::write(rdram, update, ParamUpdate::delta, xlate::read(rdram, synth, Synthesizer::parameter_time) + offset);
+        xlate::write(rdram, update, ParamUpdate::delta,
+                     xlate::read(rdram, synth, Synthesizer::parameter_time) + offset);
         xlate::write(rdram, update, ParamUpdate::type, static_cast<int16_t>(type));
     }
     return update;
@@ -233,7 +234,8 @@ extern "C" void func_80020F10(uint8_t* rdram, xlate_context* ctx) {
         xlate::write(rdram, u, StartUpdate::volume, volume);
         xlate::write(rdram, u, StartUpdate::pan, pan);
         xlate::write(rdram, u, StartUpdate::mix, mix);
-        xlate::write(rdram, u, StartUpdate::ramp, static_cast<int32_t>(call(func_80016C08, rdram, ctx, synth, microseconds)));
+        xlate::write(rdram, u, StartUpdate::ramp,
+                     static_cast<int32_t>(call(func_80016C08, rdram, ctx, synth, microseconds)));
         xlate::write(rdram, u, StartUpdate::table, table);
     });
 }

@@ -23,8 +23,8 @@ struct WaveTable {
     static constexpr xlate::Field<int32_t, 0x04> length{}; // bytes
     static constexpr xlate::Field<WaveType, 0x08> type{};
     static constexpr xlate::Field<uint8_t, 0x09> patched{}; // by the bank set-up
-    static constexpr xlate::Field<uint32_t, 0x0C> loop{}; // WaveLoop, 0 = none
-    static constexpr xlate::Field<uint32_t, 0x10> book{}; // CodeBook, ADPCM only
+    static constexpr xlate::Field<uint32_t, 0x0C> loop{};   // WaveLoop, 0 = none
+    static constexpr xlate::Field<uint32_t, 0x10> book{};   // CodeBook, ADPCM only
 };
 static_assert(WaveTable::book.end == WaveTable::size);
 
@@ -59,7 +59,7 @@ struct SampleLoader {
     static constexpr xlate::Field<int32_t, 0x2C> book_bytes{};
     static constexpr xlate::Field<uint32_t, 0x30> dma_function{};
     static constexpr xlate::Field<uint32_t, 0x34> dma_state{};
-    static constexpr xlate::Field<int32_t, 0x38> position{}; // next output sample
+    static constexpr xlate::Field<int32_t, 0x38> position{};  // next output sample
     static constexpr xlate::Field<int32_t, 0x3C> remainder{}; // of the last ADPCM frame, delivered
     static constexpr xlate::Field<int32_t, 0x40> first{};
     static constexpr xlate::Field<uint32_t, 0x44> source{}; // cartridge address of the next byte
