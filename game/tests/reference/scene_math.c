@@ -5,80 +5,10 @@
  * huge result as a float; the same for the cosine; the quiet NaN; the degree
  * factor as a float; U, P, L, Q as doubles), a routine number, the number of
  * cases, then the cases; each case is answered with its output words. */
-#include "reference_io.h"
+#include "sine_cosine.h"
 
-typedef struct {
-    double p[4];
-    double inv_pi, pi_high, pi_low;
-    float huge;
-} Trig;
-
-static Trig sine_k, cosine_k;
-static float quiet_nan;
 static float degree_factor;
 static double wrap_upper, wrap_period, wrap_lower, wrap_step;
-
-static void read_trig(Trig* t) {
-    for (int i = 0; i < 4; i++) {
-        t->p[i] = read_double();
-    }
-    t->inv_pi = read_double();
-    t->pi_high = read_double();
-    t->pi_low = read_double();
-    t->huge = read_float();
-}
-
-static unsigned exponent_key(float x) {
-    return (float_to_word(x) >> 22) & 0x1FF;
-}
-
-static double polynomial(const Trig* t, double d) {
-    double q = d * d;
-    double p = ((t->p[3] * q + t->p[2]) * q + t->p[1]) * q + t->p[0];
-    return d + (q * d) * p;
-}
-
-static int round_half_away(double t) {
-    return t >= 0.0 ? (int)(t + 0.5) : (int)(t - 0.5);
-}
-
-static float sine(float x) {
-    unsigned e = exponent_key(x);
-    if (e < 0xFF) {
-        if (e < 0xE6) {
-            return x;
-        }
-        return (float)polynomial(&sine_k, (double)x);
-    }
-    if (e < 0x136) {
-        double d = (double)x;
-        int n = round_half_away(d * sine_k.inv_pi);
-        double m = (double)n;
-        d = (d - m * sine_k.pi_high) - m * sine_k.pi_low;
-        float r = (float)polynomial(&sine_k, d);
-        return (n & 1) == 0 ? r : -r;
-    }
-    return x != x ? quiet_nan : sine_k.huge;
-}
-
-static float cosine(float x) {
-    if (exponent_key(x) < 0x136) {
-        float a = x > 0.0f ? x : -x;
-        double d = (double)a;
-        int n = round_half_away(d * cosine_k.inv_pi + 0.5);
-        double m = (double)n - 0.5;
-        d = (d - m * cosine_k.pi_high) - m * cosine_k.pi_low;
-        float r = (float)polynomial(&cosine_k, d);
-        return (n & 1) == 0 ? r : -r;
-    }
-    return x != x ? quiet_nan : cosine_k.huge;
-}
-
-static float square_root(float x) {
-    float r;
-    __asm__("sqrt.s %0, %1" : "=f"(r) : "f"(x));
-    return r;
-}
 
 static void write_rows(float m[4][4]) {
     for (int i = 0; i < 4; i++) {
