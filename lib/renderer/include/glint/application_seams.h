@@ -1,11 +1,10 @@
 // What the application reaches of the raster shader cache, the texture
-// cache, the workload and present queues and the inspector, while those
-// parts are written elsewhere. Each type carries the real one's construction
-// and set-up signatures and the fields the application and the State touch,
-// so the real type replaces it unchanged. None of them draws: the workload
-// queue only holds the ring the State records into; the texture cache holds no textures (every
-// lookup misses, the budget is kept); the queues start no thread; the
-// inspector is absent and consumes no input.
+// cache, the present queue and the inspector, while those parts are written
+// elsewhere. Each type carries the real one's construction and set-up
+// signatures and the fields the application and the State touch, so the real
+// type replaces it unchanged. None of them draws: the texture cache holds no
+// textures (every lookup misses, the budget is kept); the present queue
+// starts no thread; the inspector is absent and consumes no input.
 #pragma once
 
 #include <array>
@@ -19,6 +18,7 @@
 #include "glint/render_target_manager.h"
 #include "glint/vi.h"
 #include "glint/workload.h"
+#include "glint/workload_queue.h"
 #include "strata/render_interface.h"
 
 namespace Glint {
@@ -79,35 +79,6 @@ public:
 };
 
 class PresentQueue;
-
-class WorkloadQueue {
-public:
-    struct External {
-        strata::RenderDevice* device = nullptr;
-        RenderWorker* workloadGraphicsWorker = nullptr;
-        BufferUploader* uploaders[3] = {};
-        PresentQueue* presentQueue = nullptr;
-        SharedResources* sharedResources = nullptr;
-        RasterShaderCache* rasterShaderCache = nullptr;
-        TextureCache* textureCache = nullptr;
-        const ShaderLibrary* shaderLibrary = nullptr;
-        uint32_t graphicsAPI = 0;
-    };
-
-    void setup(const External& external) { ext = external; }
-    void waitForProcessed(uint64_t id) { lastWaitedId = id; }
-    // The State records into workloads[writeCursor].
-    std::array<Workload, 4> workloads;
-    uint32_t writeCursor = 0;
-    void sync() { ++syncCalls; }
-    // Drops what depends on the sample count (the next workload rebuilds it).
-    void resetSampleCountResources() { ++sampleCountResets; }
-
-    External ext;
-    uint64_t lastWaitedId = 0;
-    uint32_t syncCalls = 0;
-    uint32_t sampleCountResets = 0;
-};
 
 class PresentQueue {
 public:

@@ -305,6 +305,10 @@ struct Workload {
         std::string message;
         uint32_t indices[3] = {};
     };
+    // The inspector debugger's selection; a replay draws at replayWeight.
+    struct DebuggerView {
+        float replayWeight = 1.0f;
+    };
 
     uint64_t id = 0;
     DrawData drawData;
@@ -325,6 +329,8 @@ struct Workload {
     uint64_t fullSyncId = 0;
     uint64_t presentId = 0;
     bool interpolationBlocked = false;
+    bool replay = false; // the newest workload taken again (debugger pause)
+    DebuggerView debuggerView;
     uint32_t testZIndexCount = 0;
     float ditherNoiseStrength = 1.0f;
     float extendedCoordinates[2] = {};

@@ -339,11 +339,11 @@ void Application::createRenderObjects(bool usesHDR, bool hardwareResolve) {
     presentQueue = std::make_unique<PresentQueue>();
     fillSharedResources(multisampling, usesHDR);
 
-    WorkloadQueue::External workload;
+    WorkloadQueue::References workload;
     workload.device = device.get();
-    workload.workloadGraphicsWorker = workloadGraphicsWorker.get();
+    workload.workloadWorker = workloadGraphicsWorker.get();
     for (size_t i = 0; i < 3; ++i) {
-        workload.uploaders[i] = bufferUploaders[3 + i].get();
+        workload.bufferUploaders[i] = bufferUploaders[3 + i].get();
     }
     workload.presentQueue = presentQueue.get();
     workload.sharedResources = sharedResources.get();

@@ -174,7 +174,7 @@ void Application::rebuildForSampleCount() {
     sharedResources->presentFrames[1].stopped = true;
     sharedResources->renderTargetManager->destroyAll();
     sharedResources->renderTargetManager->setMultisampling(multisampling);
-    workloadQueue->resetSampleCountResources();
+    workloadQueue->resetForSampleCount();
     state->updateMultisampling();
     rasterShaderCache->shaderUber->joinThreads();
 }

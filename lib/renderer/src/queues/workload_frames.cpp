@@ -1,0 +1,354 @@
+// One taken workload: settings, the displayed framebuffer, the number of
+// output frames, the handshake with the present thread and the frames.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "glint/application_seams.h"
+#include "glint/framebuffer.h"
+#include "glint/framebuffer_manager.h"
+#include "glint/render_target.h"
+#include "glint/render_target_manager.h"
+#include "glint/shared_resources.h"
+#include "glint/workload_queue.h"
+
+namespace Glint {
+
+namespace {
+
+constexpr float kNativeAspect = 4.0f / 3.0f;
+
+bool noInterpolationRequested() {
+    static const bool set = std::getenv("BRX_NO_INTERP") != nullptr;
+    return set;
+}
+
+struct Displayed {
+    RenderTargetKey key;
+    int32_t pairIndex = -1;
+};
+
+// Newest pair first; only a framebuffer the present thread showed counts.
+Displayed findDisplayed(const Workload& workload, SharedResources& shared) {
+    Displayed found;
+    std::lock_guard lock(shared.targetsMutex);
+    shared.frameAddresses.clear();
+    shared.addressSet.clear();
+    const uint32_t count = std::min<uint32_t>(workload.fbPairCount, static_cast<uint32_t>(workload.fbPairs.size()));
+    for (uint32_t i = count; i-- > 0;) {
+        const FramebufferPair& pair = workload.fbPairs[i];
+        if (pair.drawColorRect.isEmpty() || shared.addressSet.count(pair.colorAddress) != 0) {
+            continue;
+        }
+        const bool candidate = isInterpolationCandidate(pair);
+        if (candidate) {
+            shared.frameAddresses.push_back(pair.colorAddress);
+        }
+        shared.addressSet.insert(pair.colorAddress);
+        if (candidate && found.key.isNull() && shared.framebufferManager != nullptr) {
+            const Framebuffer* fb = shared.framebufferManager->find(pair.colorAddress);
+            if (fb != nullptr && fb->displayed) {
+                found.key = {pair.colorAddress, pair.colorWidth, pair.colorSiz, RenderTarget::kColor};
+                found.pairIndex = static_cast<int32_t>(i);
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+void WorkloadQueue::refreshSettings(FrameSettings& settings, const uint32_t videoResolution[2]) {
+    SharedResources& shared = *references.sharedResources;
+    std::lock_guard lock(shared.mutex);
+    const bool swapChainChanged = shared.swapChainChanged;
+    shared.swapChainChanged = false;
+    const uint32_t viHeight = videoResolution[1] == 0 ? 240 : std::max<uint32_t>(videoResolution[1], 60);
+    const UserConfiguration& config = shared.userConfig;
+    const uint32_t width = shared.swapChainWidth;
+    const uint32_t height = shared.swapChainHeight;
+    using Aspect = UserConfiguration::AspectRatio;
+
+    settings.nativeAspectRatio = kNativeAspect;
+    settings.targetAspectRatio = kNativeAspect;
+    if (config.aspectRatio == Aspect::Manual) {
+        settings.targetAspectRatio = static_cast<float>(config.aspectTarget);
+    } else if (config.aspectRatio == Aspect::Expand && width != 0 && height != 0) {
+        settings.targetAspectRatio = std::max(kNativeAspect, static_cast<float>(width) / static_cast<float>(height));
+    }
+    settings.extendedAspectFactor = 0.0f;
+    if (config.extAspectRatio == Aspect::Expand) {
+        settings.extendedAspectFactor = 1.0f;
+    } else if (config.extAspectRatio == Aspect::Manual && width != 0 && height != 0) {
+        const float wanted = static_cast<float>(config.extAspectTarget) - kNativeAspect;
+        const float available = settings.targetAspectRatio - kNativeAspect;
+        if (wanted > 0.0f && available > 0.0f) {
+            settings.extendedAspectFactor = std::min(1.0f, wanted / available);
+        }
+    }
+    float vertical = 1.0f;
+    if (config.resolution == UserConfiguration::Resolution::Manual) {
+        vertical = static_cast<float>(config.resolutionMultiplier);
+    } else if (config.resolution == UserConfiguration::Resolution::WindowIntegerScale && height != 0) {
+        vertical = static_cast<float>(std::max<uint32_t>(1, (height + viHeight - 1) / viHeight));
+    }
+    settings.aspectRatioScale = settings.targetAspectRatio / settings.nativeAspectRatio;
+    settings.resolutionScale[0] = settings.aspectRatioScale * vertical;
+    settings.resolutionScale[1] = vertical;
+    settings.downsampleMultiplier = static_cast<uint32_t>(std::max(1, config.downsampleMultiplier));
+    shared.resolutionScale.x = settings.resolutionScale[0];
+    shared.resolutionScale.y = settings.resolutionScale[1];
+
+    using Rate = UserConfiguration::RefreshRate;
+    settings.targetRate = 0;
+    if (config.refreshRate == Rate::Manual) {
+        settings.targetRate = static_cast<uint32_t>(std::max(0, config.refreshRateTarget));
+        if (shared.refreshRate != 0 && shared.refreshRate < settings.targetRate) {
+            settings.targetRate = shared.refreshRate;
+        }
+    } else if (config.refreshRate == Rate::Display) {
+        settings.targetRate = shared.refreshRate;
+    }
+    shared.targetRate = settings.targetRate;
+    settings.postBlendNoise = shared.emulatorConfig.postBlendNoise;
+    settings.postBlendNoiseNegative = shared.emulatorConfig.postBlendNoiseNegative;
+
+    if (swapChainChanged || shared.resolutionChanged) {
+        {
+            std::unique_lock frames(shared.presentFramesMutex);
+            shared.presentFramesCondition.wait(frames, [&] {
+                const PresentFrames& current = shared.presentFrames[shared.presentFramesIndex];
+                return current.presentedCount >= current.readyCount || !running.load();
+            });
+        }
+        std::lock_guard targets(shared.targetsMutex);
+        if (framebufferStorageCache != nullptr) {
+            framebufferStorageCache->clear();
+        }
+        if (shared.renderTargetManager != nullptr) {
+            shared.renderTargetManager->destroyAll();
+        }
+        shared.resolutionChanged = false;
+        shared.interpolationTargets.clear();
+    }
+    if (shared.userConfigChanged) {
+        std::lock_guard idle(idleMutex);
+        idleWorkEnabled = config.idleWorkActive;
+        idleCondition.notify_all();
+    }
+}
+
+void WorkloadQueue::processTakenWorkload(uint32_t index, FrameSettings& settings, Accumulators& acc) {
+    Workload& workload = workloads[index];
+    SharedResources& shared = *references.sharedResources;
+    if (references.presentQueue != nullptr) {
+        references.presentQueue->waitForPresented(workload.presentId);
+    }
+    if (!running.load()) {
+        return;
+    }
+    const uint64_t start = now();
+    workloadTimer.start();
+    refreshSettings(settings, workload.videoResolution);
+
+    InterpolationFrame& currentBefore = interpolationFrames[currentFrameIndex];
+    if (!workload.replay || (!currentBefore.workloadIndices.empty() && currentBefore.workloadIndices[0] != index)) {
+        previousFrameIndex = currentFrameIndex;
+        currentFrameIndex ^= 1;
+    }
+    InterpolationFrame& current = interpolationFrames[currentFrameIndex];
+    InterpolationFrame& previous = interpolationFrames[previousFrameIndex];
+    current.setWorkloads(index);
+
+    const Displayed displayed = findDisplayed(workload, shared);
+    const uint32_t targetRate = settings.targetRate;
+    const uint32_t gameRate = workload.gameFrameRate;
+    uint32_t frames = 1;
+    bool interpolate = false;
+    MatchResult match;
+    auto resetAccumulators = [&] {
+        acc.target = 0;
+        acc.game = 0;
+        acc.lastGameRate = gameRate;
+        acc.lastTargetRate = targetRate;
+    };
+    if (targetRate != 0) {
+        matchingTimer.reset();
+        matchingTimer.start();
+        if (matchFunction) {
+            match = matchFunction(current, references.workloadWorker, *this, previous, references.bufferUploaders[1]);
+        }
+        matchingTimer.end();
+        matchingTimer.log();
+        if (workload.replay || gameRate == 0 || targetRate <= gameRate || displayed.key.isNull() ||
+            noInterpolationRequested()) {
+            resetAccumulators();
+        } else {
+            if (gameRate != acc.lastGameRate || targetRate != acc.lastTargetRate) {
+                resetAccumulators();
+            }
+            acc.target += targetRate;
+            // The target side is never behind the game side here.
+            frames = static_cast<uint32_t>((acc.target - acc.game) / gameRate);
+            interpolate = true;
+            if (frames >= 2 && acc.catchUpPending) {
+                acc.game += gameRate;
+                frames -= 1;
+                acc.catchUpPending = false;
+            }
+        }
+    }
+    const float frameDuration = interpolate     ? 1.0f / static_cast<float>(targetRate)
+                                : gameRate != 0 ? 1.0f / static_cast<float>(gameRate)
+                                                : 0.033333335f;
+    {
+        std::lock_guard lock(shared.mutex);
+        shared.gameFrameRate = gameRate;
+    }
+
+    // The handshake record of this workload.
+    PresentFrames* previousRecord = nullptr;
+    const bool samePresent = workload.presentId == lastPresentId;
+    {
+        std::unique_lock lock(shared.presentFramesMutex);
+        previousRecord = &shared.presentFrames[shared.presentFramesIndex];
+        if (samePresent) {
+            if (interpolate) {
+                shared.presentFramesCondition.wait(lock, [&] {
+                    return previousRecord->presentedCount == 0 ||
+                           previousRecord->presentedCount >= previousRecord->readyCount || !running.load();
+                });
+            }
+        } else {
+            shared.presentFramesIndex ^= 1;
+            lastPresentId = workload.presentId;
+        }
+    }
+    PresentFrames previousSnapshot;
+    {
+        std::lock_guard lock(shared.presentFramesMutex);
+        previousSnapshot = *previousRecord;
+        PresentFrames& record = shared.presentFrames[shared.presentFramesIndex];
+        record = PresentFrames{};
+        record.frameCount = frames;
+    }
+
+    const uint32_t sampleCount =
+        shared.renderTargetManager != nullptr ? shared.renderTargetManager->multisampling.sampleCount : 1;
+    const uint32_t needed = (!interpolate || sampleCount < 2) ? frames - 1 : frames;
+    if (needed > shared.interpolationTargets.size()) {
+        std::lock_guard lock(shared.targetsMutex);
+        const size_t old = shared.interpolationTargets.size();
+        shared.interpolationTargets.resize(needed);
+        Multisampling single;
+        const bool hdr = shared.renderTargetManager != nullptr && shared.renderTargetManager->usesHDR;
+        for (size_t i = old; i < needed; ++i) {
+            shared.interpolationTargets[i] =
+                std::make_unique<RenderTarget>(displayed.key.address, RenderTarget::kColor, single, hdr);
+        }
+    }
+
+    const int64_t budget = gameRate == 0 ? 0 : 1000000 / gameRate;
+    const int64_t remaining = budget - static_cast<int64_t>(now() - start);
+    const int64_t perFrame = remaining / static_cast<int64_t>(frames);
+    const uint64_t budgetStart = now() - start;
+    double processingSum = 0.0;
+    uint32_t processedFrames = 0;
+    bool dropped = false;
+    bool stoppedForNewer = false;
+    uint32_t targetNumber = 0;
+
+    for (uint32_t k = 0; k < frames && !stoppedForNewer; ++k) {
+        if (k > 0 && budget > 0) {
+            const int64_t elapsed = static_cast<int64_t>(now() - start - budgetStart);
+            const double average = processedFrames == 0 ? 0.0 : processingSum / processedFrames;
+            if (elapsed > static_cast<int64_t>(k) * perFrame || elapsed + average > static_cast<double>(remaining)) {
+                acc.game += gameRate;
+                dropped = true;
+                continue;
+            }
+        }
+        ProcessArguments arguments;
+        arguments.current = &current;
+        arguments.previous = &previous;
+        arguments.settings = &settings;
+        arguments.debuggerView = &workload.debuggerView;
+        arguments.frameDuration = frameDuration;
+        arguments.displayedKey = displayed.key;
+        arguments.displayedPairIndex = displayed.pairIndex;
+        arguments.match = match;
+        uint64_t nextGame = acc.game;
+        if (interpolate) {
+            interpolationWeights(acc.game, acc.target, gameRate, targetRate, arguments.weightStart,
+                                 arguments.weightEnd);
+            nextGame = acc.game + gameRate;
+        } else if (workload.replay) {
+            arguments.weightStart = 1.0f - workload.debuggerView.replayWeight;
+            arguments.weightEnd = workload.debuggerView.replayWeight;
+        }
+        const bool takesTarget = interpolate && !(k == 0 && sampleCount < 2);
+        if (takesTarget) {
+            const uint32_t n = targetNumber++;
+            arguments.interpolationTarget =
+                n < shared.interpolationTargets.size() ? shared.interpolationTargets[n].get() : nullptr;
+            arguments.interpolatedFrameNumber = n + 1;
+            if (!samePresent && previousSnapshot.readyCount > 0 && n < previousSnapshot.readyCount) {
+                std::unique_lock lock(shared.presentFramesMutex);
+                if (previousRecord->presentedCount <= n) {
+                    acc.catchUpPending = true;
+                }
+                shared.presentFramesCondition.wait(
+                    lock, [&] { return previousRecord->presentedCount > n || !running.load(); });
+            }
+        }
+        const uint64_t frameStart = now();
+        processWorkload(arguments);
+        if (k == 0) {
+            std::lock_guard lock(processedMutex);
+            processedWorkloadId = workload.id;
+            processedCondition.notify_all();
+        }
+        if (interpolate && (k > 0 || sampleCount >= 2)) {
+            bool more = false;
+            bool newer = false;
+            {
+                std::lock_guard lock(ringMutex);
+                more = frames > k + 1;
+                newer = writeCursor.load() != readCursor.load();
+            }
+            std::lock_guard lock(shared.presentFramesMutex);
+            PresentFrames& record = shared.presentFrames[shared.presentFramesIndex];
+            record.stopped = more && newer;
+            record.readyCount += 1;
+            if (more && newer) {
+                nextGame += static_cast<uint64_t>(frames - k - 1) * gameRate;
+                stoppedForNewer = true;
+            }
+            shared.presentFramesCondition.notify_all();
+        }
+        processingSum += static_cast<double>(now() - frameStart);
+        processedFrames += 1;
+        acc.game = nextGame;
+    }
+    if (dropped && !stoppedForNewer) {
+        std::lock_guard lock(shared.presentFramesMutex);
+        shared.presentFrames[shared.presentFramesIndex].stopped = true;
+        shared.presentFramesCondition.notify_all();
+    }
+    {
+        std::lock_guard lock(shared.mutex);
+        if (shared.userConfigChanged) {
+            shared.userConfigApplied = true;
+            shared.userConfigChanged = false;
+        }
+    }
+    if (!workload.replay) {
+        std::lock_guard lock(ringMutex);
+        lastProcessedCursor.store((lastProcessedCursor.load() + 1) % 4);
+    }
+    workloadTimer.end();
+    workloadTimer.log();
+    workloadTimer.reset();
+}
+
+} // namespace Glint

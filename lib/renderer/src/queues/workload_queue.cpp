@@ -1,0 +1,262 @@
+#include "glint/workload_queue.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "glint/application_seams.h"
+#include "glint/framebuffer.h"
+#include "glint/framebuffer_manager.h"
+#include "glint/render_target.h"
+#include "glint/render_target_manager.h"
+#include "glint/render_worker.h"
+#include "glint/shader_library.h"
+#include "glint/shared_resources.h"
+#include "glint/thread_utilities.h"
+
+namespace Glint {
+
+namespace {
+
+constexpr uint32_t kRing = 4;
+
+uint32_t previousSlot(uint32_t cursor) {
+    return cursor == 0 ? kRing - 1 : cursor - 1;
+}
+
+std::atomic<uint64_t> workloadTraceCounter{0};
+
+double absoluteSum(const float* values, size_t count) {
+    double sum = 0.0;
+    for (size_t i = 0; i < count; ++i) {
+        sum += std::fabs(values[i]);
+    }
+    return sum;
+}
+
+void joinThread(std::thread& thread) {
+    if (thread.joinable()) {
+        thread.join();
+    }
+}
+
+} // namespace
+
+void interpolationWeights(uint64_t gameAccumulator, uint64_t targetAccumulator, uint32_t gameRate, uint32_t targetRate,
+                          float& weightStart, float& weightEnd) {
+    // The game side may lead the display side: signed differences.
+    const double game = static_cast<double>(gameAccumulator);
+    const double target = static_cast<double>(targetAccumulator);
+    const double rate = static_cast<double>(targetRate);
+    weightStart = static_cast<float>(std::clamp((game - target + rate) / rate, 0.0, 1.0));
+    weightEnd = static_cast<float>(std::clamp((game + gameRate - target + rate) / rate, 0.0, 1.0));
+}
+
+std::string workloadTraces(const Workload& workload, int number) {
+    std::string out;
+    char line[512];
+    const std::vector<float>& raw = workload.drawData.rawPositions;
+    float v[8] = {};
+    std::copy_n(raw.begin(), std::min<size_t>(raw.size(), 8), v);
+    std::snprintf(line, sizeof(line),
+                  "[brx][rawtris] count=%zu sum=%.1f v0=(%.1f,%.1f,%.1f,%.1f) v1=(%.1f,%.1f,%.1f,%.1f)\n",
+                  raw.size() / 4, absoluteSum(raw.data(), std::min<size_t>(raw.size(), 256)), v[0], v[1], v[2], v[3],
+                  v[4], v[5], v[6], v[7]);
+    out += line;
+
+    const std::vector<float>& positions = workload.drawData.positions;
+    const auto* rdpBytes = reinterpret_cast<const uint8_t*>(workload.drawData.rdpParams.data());
+    const size_t rdpSize = workload.drawData.rdpParams.size() * sizeof(RDPParams);
+    uint32_t rdpSum = 0;
+    for (size_t i = 0; i < std::min<size_t>(rdpSize, 512); ++i) {
+        rdpSum += rdpBytes[i];
+    }
+    std::snprintf(line, sizeof(line),
+                  "[brx][workload#%d] fbPairs=%d posFloats=%zu posSum=%.1f rdpParams=%zu rdpSum=0x%X\n", number,
+                  static_cast<int>(workload.fbPairCount), positions.size(),
+                  absoluteSum(positions.data(), std::min<size_t>(positions.size(), 256)), rdpSize / 128, rdpSum);
+    out += line;
+
+    for (uint32_t i = 0; i < workload.fbPairCount && i < workload.fbPairs.size(); ++i) {
+        const FramebufferPair& p = workload.fbPairs[i];
+        const bool clearDepthOnly = (p.flags & 1) != 0;
+        std::snprintf(
+            line, sizeof(line),
+            "[brx]   fbPair[%u]: color=0x%X w=%d fmt=%d siz=%d depth=0x%X calls=%u projs=%u clearDepthOnly=%d "
+            "fillRectOnly=%d drawRect=(%d,%d)-(%d,%d)\n",
+            i, p.colorAddress, p.colorWidth, p.colorFormat, p.colorSiz, p.depthAddress, p.drawCallCount,
+            p.projectionCount, clearDepthOnly ? 1 : 0, p.fillRectOnly ? 1 : 0, p.drawColorRect.left >> 2,
+            p.drawColorRect.top >> 2, p.drawColorRect.right >> 2, p.drawColorRect.bottom >> 2);
+        out += line;
+    }
+    return out;
+}
+
+bool isInterpolationCandidate(const FramebufferPair& pair) {
+    if (pair.drawCallCount != 1) {
+        return true;
+    }
+    for (uint32_t p = 0; p < pair.projectionCount && p < pair.projections.size(); ++p) {
+        const Projection& projection = pair.projections[p];
+        if (projection.type != Projection::Rectangle) {
+            continue;
+        }
+        for (uint32_t c = 0; c < projection.drawCallCount && c < projection.drawCalls.size(); ++c) {
+            const DrawCall& call = projection.drawCalls[c];
+            const uint32_t cycleType = (call.omH >> 20) & 3;
+            if ((call.omL & 0xCCC0000) == 0xC840000 || ((call.omL & 0x3330000) == 0x3210000 && cycleType != 2)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+WorkloadQueue::WorkloadQueue() {
+    for (Workload& workload : workloads) {
+        workload.reset();
+    }
+}
+
+WorkloadQueue::~WorkloadQueue() {
+    running.exchange(false);
+    {
+        std::lock_guard lock(ringMutex);
+        ringCondition.notify_all();
+    }
+    {
+        std::lock_guard lock(idleMutex);
+        idleCondition.notify_all();
+    }
+    // The thread may wait on the present side's handshake.
+    if (references.sharedResources != nullptr) {
+        std::lock_guard lock(references.sharedResources->presentFramesMutex);
+        references.sharedResources->presentFramesCondition.notify_all();
+    }
+    joinThread(workloadThread);
+    joinThread(idleThread);
+    {
+        std::lock_guard lock(processedMutex);
+        processedCondition.notify_all();
+    }
+    interpolationDummyTarget.reset();
+    framebufferStorageCache.reset();
+}
+
+void WorkloadQueue::setup(const References& refs) {
+    references = refs;
+    framebufferStorageCache = std::make_unique<FramebufferStorageCache>(references.device);
+    running.exchange(true);
+    workloadThread = std::thread([this] { threadLoop(); });
+    idleThread = std::thread([this] { idleThreadLoop(); });
+}
+
+void WorkloadQueue::advanceWriteCursor() {
+    const uint32_t next = (writeCursor.load() + 1) % kRing;
+    // Short lock and unlock pairs: the thread frees the slot within a frame.
+    for (;;) {
+        std::unique_lock lock(ringMutex);
+        if (lastProcessedCursor.load() != next) {
+            break;
+        }
+        lock.unlock();
+        std::this_thread::yield();
+    }
+    std::lock_guard lock(ringMutex);
+    writeCursor.store(next);
+    ringCondition.notify_all();
+}
+
+uint32_t WorkloadQueue::latestIndex() const {
+    return previousSlot(writeCursor.load());
+}
+
+void WorkloadQueue::skipToLatest() {
+    std::lock_guard lock(ringMutex);
+    readCursor.store(previousSlot(writeCursor.load()));
+    ringCondition.notify_all();
+}
+
+void WorkloadQueue::sync() {
+    std::lock_guard lock(processingMutex);
+}
+
+void WorkloadQueue::waitForProcessed(uint64_t workloadId) {
+    std::unique_lock lock(processedMutex);
+    processedCondition.wait(lock, [&] { return processedWorkloadId >= workloadId || !running.load(); });
+}
+
+void WorkloadQueue::resetForSampleCount() {
+    if (framebufferStorageCache != nullptr) {
+        framebufferStorageCache->clear();
+    }
+    interpolationDummyTarget.reset();
+}
+
+void WorkloadQueue::processWorkload(const ProcessArguments& arguments) {
+    if (processFunction) {
+        processFunction(*this, arguments);
+    }
+}
+
+uint64_t WorkloadQueue::now() const {
+    if (clock) {
+        return clock();
+    }
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+void WorkloadQueue::threadLoop() {
+    setCurrentThreadName("Glint Workload");
+    FrameSettings settings;
+    Accumulators acc;
+    while (running.load()) {
+        uint32_t index = 0;
+        {
+            std::unique_lock lock(ringMutex);
+            ringCondition.wait(lock, [&] { return writeCursor.load() != readCursor.load() || !running.load(); });
+            if (!running.load()) {
+                continue;
+            }
+            index = readCursor.load();
+            readCursor.store((index + 1) % kRing);
+        }
+        std::lock_guard processing(processingMutex);
+        const uint64_t count = workloadTraceCounter.fetch_add(1);
+        if (count % 61 == 0) {
+            std::fputs(workloadTraces(workloads[index], static_cast<int>(count + 1)).c_str(), stderr);
+        }
+        processTakenWorkload(index, settings, acc);
+    }
+}
+
+void WorkloadQueue::idleThreadLoop() {
+    setCurrentThreadName("Glint Idle");
+    while (running.load()) {
+        {
+            std::unique_lock lock(idleMutex);
+            idleCondition.wait(lock, [&] { return idleWorkEnabled || !running.load(); });
+        }
+        RenderWorker* worker = references.workloadWorker;
+        const ShaderLibrary* library = references.shaderLibrary;
+        if (running.load() && worker != nullptr && library != nullptr && library->idle.pipeline != nullptr) {
+            std::unique_lock worker_lock(workerMutex, std::try_to_lock);
+            if (worker_lock.owns_lock()) {
+                worker->commandList->begin();
+                worker->commandList->setPipeline(library->idle.pipeline.get());
+                worker->commandList->setComputePipelineLayout(library->idle.pipelineLayout.get());
+                worker->commandList->dispatch(1, 1, 1);
+                worker->commandList->end();
+                worker->execute();
+                worker->wait();
+            }
+        }
+        sleepMilliseconds(1);
+    }
+}
+
+} // namespace Glint
