@@ -1,7 +1,6 @@
 // The controls file against what happens to files: broken copies, a kill in
 // the middle of repeated saves, a full disk, and restarts of the program in
 // child processes of their own.
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include "input_controls_file_support.h"
 #include "input_support.h"
 #include "testsupport/files.h"
+#include "testsupport/small_tmpfs.h"
 #include "xlate/safe_file.h"
 #include "xlateui/input_events.h"
 #include "xlateui/input_identity.h"
@@ -127,29 +127,7 @@ TEST(ControlsFileDamage, AKillDuringRepeatedSavesLeavesTheFileOrItsBackupComplet
     }
 }
 
-// A small tmpfs of 16 pages, mounted for one test.
-class ControlsFileFullDisk : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fresh_dir("controls-tmpfs");
-        if (::mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") != 0) {
-            const int error = errno;
-            fs::remove_all(dir_);
-            GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(error)
-                         << "); the full-disk case needs root with the right to mount";
-        }
-        mounted_ = true;
-    }
-    void TearDown() override {
-        if (mounted_) {
-            ::umount2(dir_.c_str(), MNT_DETACH);
-        }
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    fs::path dir_;
-    bool mounted_ = false;
-};
+using ControlsFileFullDisk = xlate::test::SmallTmpfsTest;
 
 TEST_F(ControlsFileFullDisk, ASaveThatDoesNotFitFailsAndKeepsTheGoodFile) {
     const fs::path file = dir_ / kControlsFileName;
@@ -157,13 +135,7 @@ TEST_F(ControlsFileFullDisk, ASaveThatDoesNotFitFailsAndKeepsTheGoodFile) {
     fill(small, 0, 0);
     ASSERT_TRUE(save_controls_file(file, small.view()));
     const std::string good = read_text(file);
-    // Takes every free byte.
-    {
-        const std::string block(4096, 'f');
-        std::ofstream filler(dir_ / "filler", std::ios::binary);
-        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
-        }
-    }
+    fill_up();
     Stores big;
     fill(big, 8, SDL_SCANCODE_B);
     EXPECT_FALSE(save_controls_file(file, big.view()));

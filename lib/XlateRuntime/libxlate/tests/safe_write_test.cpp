@@ -13,7 +13,6 @@
 #include <sstream>
 #include <string>
 #include <sys/inotify.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/files.h"
+#include "testsupport/small_tmpfs.h"
 
 #include "xlate/config_store.h"
 #include "xlate/runtime.h"
@@ -318,36 +318,7 @@ TEST_F(SafeWrite, KillWhileReplacingABrokenFileNeverLosesTheGoodBackup) {
     }
 }
 
-// A small tmpfs of 16 pages, mounted for one test.
-class SafeWriteFullDisk : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fresh_dir("tmpfs");
-        if (::mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") != 0) {
-            const int error = errno;
-            fs::remove_all(dir_);
-            GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(error)
-                         << "); the full-disk cases need root with the right to mount";
-        }
-        mounted_ = true;
-    }
-    void TearDown() override {
-        if (mounted_) {
-            ::umount2(dir_.c_str(), MNT_DETACH);
-        }
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    // Takes every free byte.
-    void fill_up() {
-        const std::string block(4096, 'f');
-        std::ofstream filler(dir_ / "filler", std::ios::binary);
-        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
-        }
-    }
-    fs::path dir_;
-    bool mounted_ = false;
-};
+using SafeWriteFullDisk = xlate::test::SmallTmpfsTest;
 
 TEST_F(SafeWriteFullDisk, WriteFailsIsReportedAndKeepsTheGoodFile) {
     // A settings group, the save file and a plain file, all good before the disk fills.
