@@ -249,6 +249,139 @@ TEST_F(TextPrinter, MirroredUpwardAndLargeText) {
                  "large_fallback");
 }
 
+TEST_F(TextPrinter, SameTextHitsTheCacheWithoutDrawing) {
+    const uint32_t t = text(0, "IL");
+    const uint32_t b = create(t, 0);
+    ASSERT_NE(b, 0u);
+    const uint32_t image = xlate::read(ram, b, TextBox::image);
+    ram.set_u8(image + 5, 0x33); // a redraw would clear this
+    EXPECT_EQ(create(t, 0), b);
+    EXPECT_EQ(ram.u8(image + 5), 0x33);
+    EXPECT_EQ(create(t, 0x10000), b) << "only the low 16 bits are flags";
+    EXPECT_NE(create(t, 0x04), b) << "other flags";
+    ram.set_u8(t + 1, 'I');
+    const uint32_t changed = create(t, 0);
+    EXPECT_NE(changed, b) << "one changed byte";
+    EXPECT_EQ(xlate::read(ram, changed, TextBox::key), t);
+    EXPECT_EQ(create(0, 0), 0u);
+    call(func_80029030, ram, regs(0, 0)); // frees nothing
+    EXPECT_EQ(xlate::read(ram, b, TextBox::key), t);
+}
+
+TEST_F(TextPrinter, KeyLengthAndChecksum) {
+    const uint32_t t = text(0, "\x01\x02\x03\x04\x05\x06\x07\x08\x09\xFF");
+    const uint32_t record = 0x80120000;
+    ram.set_u32(record, t);
+    call(func_80027740, ram, regs(sx(record)));
+    // 1 + 4 + 12 + 32 + 80 + 192 + 448 + 1024 + 9 + 0xFF * 2
+    EXPECT_EQ(ram.u16(record + 0x14), 10);
+    EXPECT_EQ(ram.u16(record + 0x16), 1 + 4 + 12 + 32 + 80 + 192 + 448 + 1024 + 9 + 0x1FE);
+    ram.set_u32(record, kNumberKeyBit | 5);
+    call(func_80027740, ram, regs(sx(record)));
+    EXPECT_EQ(ram.u16(record + 0x14), 0);
+    EXPECT_EQ(ram.u16(record + 0x16), 0);
+}
+
+TEST_F(TextPrinter, NumberWordsAreKeyedByTheWordAndPrintNegativeFrom0x80000) {
+    // Digits are all 'I' (2 pixels); '-' is 13 pixels on row 7.
+    const uint32_t positive = create(kNumberKeyBit | 524287, 0);
+    const uint32_t negative = create(kNumberKeyBit | 0x80000, 0);
+    ASSERT_NE(positive, 0u);
+    ASSERT_NE(negative, 0u);
+    EXPECT_EQ(xlate::read(ram, positive, TextBox::text_width), 13); // six digits
+    EXPECT_EQ(xlate::read(ram, negative, TextBox::text_width), 26); // '-' and six digits
+    EXPECT_EQ(xlate::read(ram, negative, TextBox::key), kNumberKeyBit | 0x80000);
+    EXPECT_EQ(xlate::read(ram, negative, TextBox::length), 0);
+    EXPECT_EQ(rows(negative)[7].substr(0, 14), "FFFFFFFFFFFF.F") << "'-' leads";
+    EXPECT_EQ(create(kNumberKeyBit | 0x80000, 0), negative);
+    EXPECT_NE(create(kNumberKeyBit | 0x80000, 0x2000), negative);
+    call(func_80029030, ram, regs(sx(kNumberKeyBit | 0x80000), 0));
+    EXPECT_EQ(xlate::read(ram, negative, TextBox::key), 0u);
+}
+
+TEST_F(TextPrinter, AllBoxesInUseAndHeapFailureGiveNoBox) {
+    for (uint32_t i = 0; i < kTextBoxCount; i++) {
+        ASSERT_NE(create(text(i, "I"), static_cast<uint32_t>(i)), 0u) << i; // flags tell them apart
+    }
+    EXPECT_EQ(create(text(0, "I"), 0x200), 0u);
+    EXPECT_EQ(call(func_80028D40, ram, regs(sx(kTexts), 0x200)).v0_u32(), 0u);
+    // Free one; then fill the heap so that its image cannot be had.
+    const uint32_t first = xlate::read(ram, kTextWords.address, TextWords::boxes);
+    call(func_80028FCC, ram, regs(sx(first)));
+    while (call(func_800007F4, ram, regs(0x10000)).v0_u32() != 0) {
+    }
+    while (call(func_800007F4, ram, regs(0x100)).v0_u32() != 0) {
+    }
+    while (call(func_800007F4, ram, regs(0x10)).v0_u32() != 0) {
+    }
+    EXPECT_EQ(create(text(1, "L"), 0), 0u);
+    EXPECT_EQ(xlate::read(ram, first, TextBox::key), 0u);
+    EXPECT_EQ(xlate::read(ram, first, TextBox::image), 0u);
+}
+
+TEST_F(TextPrinter, FreeingABoxReleasesTheStringSlotOfItsText) {
+    const uint32_t slot = call(func_80027464, ram, regs(11, 22)).v0_u32();
+    const uint32_t second = call(func_80027464, ram, regs(33, 44)).v0_u32();
+    ASSERT_NE(slot, 0u);
+    EXPECT_EQ(second, slot + StringSlot::size);
+    EXPECT_EQ(call(func_800273A4, ram, regs(11, 22)).v0_u32(), slot);
+    EXPECT_EQ(call(func_80027464, ram, regs(0, 22)).v0_u32(), 0u);
+    put(slot, "IL");
+    call(func_80028FCC, ram, regs(sx(create(slot, 0))));
+    EXPECT_EQ(xlate::read(ram, slot, StringSlot::key_a), 0u);
+    EXPECT_EQ(ram.u8(slot), 0);
+    // A text inside the second slot releases that slot and leaves the third alone.
+    const uint32_t third = call(func_80027464, ram, regs(55, 66)).v0_u32();
+    ASSERT_EQ(third, slot); // the first free one
+    put(second + 0x7C, "I");
+    call(func_80028FCC, ram, regs(sx(create(second + 0x7C, 0))));
+    EXPECT_EQ(xlate::read(ram, second, StringSlot::key_a), 0u);
+    EXPECT_EQ(xlate::read(ram, third, StringSlot::key_a), 55u);
+    for (uint32_t i = 1; i < kStringSlotCount; i++) { // the third holds one
+        ASSERT_NE(call(func_80027464, ram, regs(100 + i, 1)).v0_u32(), 0u) << i;
+    }
+    EXPECT_EQ(call(func_80027464, ram, regs(999, 1)).v0_u32(), 0u);
+}
+
+TEST_F(TextPrinter, PaletteListIsSevenCommands) {
+    constexpr uint32_t kPointer = 0x80120000, kList = 0x80120100;
+    ram.set_u32(kPointer, kList);
+    call(func_80029070, ram, regs(sx(kPointer)));
+    EXPECT_EQ(ram.u32(kPointer), kList + 56);
+    const uint32_t expected[] = {0x06000000, 0x00034AD0, 0xFD100000, 0x80034B00, 0xE8000000, 0, 0xF5000100,
+                                 0x07000000, 0xE6000000, 0,          0xF0000000, 0x0703C000, 0xE7000000, 0};
+    for (uint32_t i = 0; i < 14; i++) {
+        EXPECT_EQ(ram.u32(kList + 4 * i), expected[i]) << i;
+    }
+    ram.set_words(kList + 56, {0xB8000000, 0});
+    const xlate::test::DisplayListWalk walk = xlate::test::walk_display_list(ram, kList);
+    EXPECT_TRUE(walk.ok()) << walk.error;
+}
+
+TEST_F(TextPrinter, PositionQuery) {
+    const uint32_t t = text(0, "IL@G{I}\n");
+    const auto query = [&](uint32_t n, uint32_t flags = 0) {
+        return call(func_80028614, ram, regs(sx(t), flags, n)).v0_u32();
+    };
+    EXPECT_EQ(query(0), 2u << 16 | 0);
+    EXPECT_EQ(query(1), 4u << 16 | 2);
+    EXPECT_EQ(query(2), 0u << 16 | 6);  // '@G'
+    EXPECT_EQ(query(4), 4u << 16 | 6);  // '{'
+    EXPECT_EQ(query(5), 4u << 16 | 10); // hidden 'I'
+    EXPECT_EQ(query(8), 2u << 16 | 0);  // after the line feed: the terminator as glyph 0
+    EXPECT_EQ(query(100), 2u << 16 | 0);
+    EXPECT_EQ(query(5, 0x40), 2u << 16 | 12); // visible in marked mode
+    EXPECT_EQ(query(7, 0x40), 4u << 16 | 18); // hidden line feed
+}
+
+TEST_F(TextPrinter, EndFreesEverythingBackToTheHeap) {
+    create(text(0, "IL"), 0);
+    create(text(1, "I"), 0x1F);
+    call(func_8002924C, ram, {});
+    // Everything returned: one block as big as the whole heap fits again.
+    EXPECT_NE(call(func_800007F4, ram, regs(0x1F0000)).v0_u32(), 0u);
+}
+
 } // namespace
 
 } // namespace brx::test
