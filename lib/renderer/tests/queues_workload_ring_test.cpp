@@ -285,3 +285,80 @@ TEST(WorkloadRingTest, RandomisedRunFinishes) {
 
 } // namespace
 } // namespace Glint::test
+
+namespace Glint::test {
+namespace {
+
+// What the settings refresh publishes into the shared resources for one
+// workload of a 240-line picture.
+TEST(WorkloadSettingsTest, SharedScaleAndRateFollowTheConfiguration) {
+    using Config = UserConfiguration;
+    struct Case {
+        const char* name;
+        Config::AspectRatio aspect;
+        Config::Resolution resolution;
+        Config::RefreshRate rate;
+        int32_t rateTarget;
+        uint32_t displayRate;
+        float scaleX, scaleY;
+        uint32_t targetRate;
+    };
+    // Swap chain 1280x720: 720/240 = 3 lines each, aspect 16:9.
+    const Case cases[] = {
+        {"original", Config::AspectRatio::Original, Config::Resolution::Original, Config::RefreshRate::Original, 60,
+         144, 1.0f, 1.0f, 0},
+        {"integer scale", Config::AspectRatio::Original, Config::Resolution::WindowIntegerScale,
+         Config::RefreshRate::Display, 60, 144, 3.0f, 3.0f, 144},
+        {"expand", Config::AspectRatio::Expand, Config::Resolution::WindowIntegerScale, Config::RefreshRate::Manual,
+         120, 75, 3.0f * (16.0f / 9.0f) / (4.0f / 3.0f), 3.0f, 75},
+        {"manual rate below display", Config::AspectRatio::Original, Config::Resolution::Manual,
+         Config::RefreshRate::Manual, 50, 144, 2.0f, 2.0f, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueueHarness h(0);
+        {
+            std::lock_guard lock(h.shared.mutex);
+            h.shared.swapChainWidth = 1280;
+            h.shared.swapChainHeight = 720;
+            h.shared.refreshRate = c.displayRate;
+            h.shared.userConfig.aspectRatio = c.aspect;
+            h.shared.userConfig.resolution = c.resolution;
+            h.shared.userConfig.resolutionMultiplier = 2.0;
+            h.shared.userConfig.refreshRate = c.rate;
+            h.shared.userConfig.refreshRateTarget = c.rateTarget;
+        }
+        h.publish(30);
+        h.drain();
+        std::lock_guard lock(h.shared.mutex);
+        EXPECT_FLOAT_EQ(h.shared.resolutionScale.x, c.scaleX);
+        EXPECT_FLOAT_EQ(h.shared.resolutionScale.y, c.scaleY);
+        EXPECT_EQ(h.shared.targetRate, c.targetRate);
+        EXPECT_EQ(h.shared.gameFrameRate, 30u);
+    }
+}
+
+TEST(WorkloadSettingsTest, AppliedConfigurationAndHandshakeRecord) {
+    QueueHarness h(60);
+    {
+        std::lock_guard lock(h.shared.mutex);
+        h.shared.userConfigChanged = true;
+    }
+    h.publish(30, /*presentId=*/1);
+    h.drain();
+    {
+        std::lock_guard lock(h.shared.mutex);
+        EXPECT_TRUE(h.shared.userConfigApplied);
+        EXPECT_FALSE(h.shared.userConfigChanged);
+    }
+    std::lock_guard lock(h.shared.presentFramesMutex);
+    // A new present id flips to the other record.
+    EXPECT_EQ(h.shared.presentFramesIndex, 1u);
+    const PresentFrames& record = h.shared.presentFrames[1];
+    EXPECT_EQ(record.frameCount, 2u);
+    EXPECT_EQ(record.readyCount, 1u); // the interpolated frame; the first is the game's own
+    EXPECT_FALSE(record.stopped);
+}
+
+} // namespace
+} // namespace Glint::test
