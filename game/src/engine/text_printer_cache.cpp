@@ -145,7 +145,7 @@ extern "C" void func_80028E90(uint8_t* rdram, xlate_context* ctx) {
         ctx->r2 = xlate::n64_reg(b);
         return;
     }
-    const StackFrame stack(ctx, 0x50);
+    const StackFrame stack(ctx, 0x18 + ((kNumberBufferBytes + 15) & ~15u));
     const uint32_t buffer = stack.at(0x18);
     const bool number = (key & kNumberKeyBit) != 0;
     if (number) {
