@@ -47,7 +47,7 @@ SynthScene::SynthScene(const SynthSceneConfig& config) {
     xlate::write(ram, kSynthConfig, SynthConfig::virtual_voices, 44);
     xlate::write(ram, kSynthConfig, SynthConfig::physical_voices, static_cast<uint32_t>(config.voices));
     xlate::write(ram, kSynthConfig, SynthConfig::updates, static_cast<uint32_t>(config.updates));
-    xlate::write(ram, kSynthConfig, SynthConfig::read_factory, kDmaMaker);
+    xlate::write(ram, kSynthConfig, SynthConfig::read_factory, config.read_factory);
     xlate::write(ram, kSynthConfig, SynthConfig::heap, kAudioHeap);
     xlate::write(ram, kSynthConfig, SynthConfig::output_rate, static_cast<uint32_t>(config.rate));
     xlate::write(ram, kSynthConfig, SynthConfig::effect_type, config.effect_type);

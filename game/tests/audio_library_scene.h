@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "audio_library_routines.h"
 #include "testsupport/call.h"
 #include "testsupport/rdram_fixture.h"
 #include "xlate/xlate_context.h"
@@ -21,6 +22,7 @@ struct SynthSceneConfig {
     double frame_per_second = 1000000.0; // at 0x80034378
     double voice_per_second = 999000.0;  // at 0x80034370
     uint8_t effect_type = 0;             // not 0: the effects unit's set-up must be mapped
+    uint32_t read_factory = kDmaMaker;   // voices that sound: the audio manager's, 0x80004AB8
 };
 
 class SynthScene {

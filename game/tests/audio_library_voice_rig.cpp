@@ -27,7 +27,6 @@ using xlate::test::regs;
 using xlate::test::sx;
 
 constexpr uint32_t kStack = 0x807F0000;
-constexpr uint32_t kReadFactory = 0x80004AB8;
 
 constexpr uint32_t kProbePull = 0x805A0100;
 constexpr uint32_t kProbeParameters = 0x805A0110;
@@ -41,6 +40,24 @@ void probe_parameter_handler(uint8_t*, xlate_context* ctx) {
     ctx->r2 = 0;
 }
 
+} // namespace
+
+void install_sample_cache(xlate::test::Rdram& ram, xlate_context& ctx, std::vector<uint8_t> rom,
+                          uint32_t line_buffers) {
+    xlate::overlays::add_loaded_function(kReadFactory, func_80004AB8);
+    xlate::overlays::add_loaded_function(kSampleReadCallback, func_80004934);
+    xlate::set_rom_contents(std::move(rom));
+    kestrel::osCreateMesgQueue(ram, kSampleReadQueue, kSampleReadSlots, kSampleReadCapacity);
+    ram.set_u32(kAudioCartHandleWord, call(xlate::os::osCartRomInit, ram, ctx, {}).v0_u32());
+    for (uint32_t i = 0; i < kSampleCacheLineCount; i++) {
+        const uint32_t l = kSampleCacheLineBlock.at(i);
+        xlate::write(ram, l, SampleCacheLine::next,
+                     i + 1 < kSampleCacheLineCount ? kSampleCacheLineBlock.at(i + 1) : 0);
+        xlate::write(ram, l, SampleCacheLine::previous, i > 0 ? kSampleCacheLineBlock.at(i - 1) : 0);
+        xlate::write(ram, l, SampleCacheLine::buffer, line_buffers + i * kSampleCacheLineBytes);
+    }
+}
+
 void drain_sample_reads(uint8_t* rdram) {
     const uint32_t slot = 0x807E0000;
     for (int round = 0; round < 64 && kestrel::pending_external_messages() > 0; round++) {
@@ -50,24 +67,11 @@ void drain_sample_reads(uint8_t* rdram) {
     }
 }
 
-} // namespace
-
 VoiceRig::VoiceRig(std::vector<uint8_t> rom) {
     install_audio_library();
-    xlate::overlays::add_loaded_function(kReadFactory, func_80004AB8);
-    xlate::overlays::add_loaded_function(kSampleReadCallback, func_80004934);
-    xlate::set_rom_contents(std::move(rom));
     ctx.r29 = kStack;
+    install_sample_cache(ram, ctx, std::move(rom), kLineBuffers);
     call(func_80013D60, ram, ctx, regs(sx(kHeap), sx(kHeapArea), kHeapBytes));
-    kestrel::osCreateMesgQueue(ram, kSampleReadQueue, kSampleReadSlots, kSampleReadCapacity);
-    ram.set_u32(kAudioCartHandleWord, call(xlate::os::osCartRomInit, ram, ctx, {}).v0_u32());
-    for (uint32_t i = 0; i < kSampleCacheLineCount; i++) {
-        const uint32_t l = kSampleCacheLineBlock.at(i);
-        xlate::write(ram, l, SampleCacheLine::next,
-                     i + 1 < kSampleCacheLineCount ? kSampleCacheLineBlock.at(i + 1) : 0);
-        xlate::write(ram, l, SampleCacheLine::previous, i > 0 ? kSampleCacheLineBlock.at(i - 1) : 0);
-        xlate::write(ram, l, SampleCacheLine::buffer, kLineBuffers + i * kSampleCacheLineBytes);
-    }
     xlate::overlays::add_loaded_function(kProbePull, probe_pull);
     xlate::overlays::add_loaded_function(kProbeParameters, probe_parameter_handler);
     probe_pulls().clear();

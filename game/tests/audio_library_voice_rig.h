@@ -16,6 +16,16 @@
 
 namespace brx::test {
 
+// The audio manager's DMA maker, as the game's synthesizer config names it.
+inline constexpr uint32_t kReadFactory = 0x80004AB8;
+
+// The audio manager's sample cache reading `rom` by PI DMA: its DMA maker and
+// sample DMA function mapped, the cache lines linked over buffers from
+// `line_buffers` and the cartridge handle opened.
+void install_sample_cache(xlate::test::Rdram& ram, xlate_context& ctx, std::vector<uint8_t> rom, uint32_t line_buffers);
+// Delivers the PI messages the cache's reads left.
+void drain_sample_reads(uint8_t* rdram);
+
 struct Wave {
     uint32_t base = 0; // ROM offset
     int32_t length = 0;
