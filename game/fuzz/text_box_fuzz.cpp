@@ -60,7 +60,8 @@ void set_up(xlate::test::Rdram& ram) {
     ram.set_u16(rom::kLargePairs.address + 2 * kGlyphs, 0);
     // All ink; columns from none to beyond the cell.
     const uint8_t small_columns[kGlyphs] = {0x0F, 0xF0, 0x00, 0x0E, 0x1F, 0x77, 0x3A, 0xFF};
-    const uint8_t large_columns[kGlyphs][2] = {{0, 24}, {0, 255}, {30, 0}, {0, 0}, {3, 20}, {23, 24}, {200, 255}, {1, 2}};
+    const uint8_t large_columns[kGlyphs][2] = {{0, 24}, {0, 255}, {30, 0},    {0, 0},
+                                               {3, 20}, {23, 24}, {200, 255}, {1, 2}};
     ram.fill(kSmallFont, kGlyphs * SmallGlyph::size, 0);
     ram.fill(kLargeFont, kGlyphs * LargeGlyph::size, 0);
     ram.fill(rom::kSmallFallbackGlyph.address, SmallGlyph::size, 0);

@@ -141,11 +141,12 @@ protected:
     }
     void save_png(uint32_t box, const std::string& name) const {
         const std::vector<std::string> r = rows(box);
-        xlate::test::RgbImage image = xlate::test::make_rgb_image(static_cast<uint32_t>(r[0].size()),
-                                                                  static_cast<uint32_t>(r.size()));
+        xlate::test::RgbImage image =
+            xlate::test::make_rgb_image(static_cast<uint32_t>(r[0].size()), static_cast<uint32_t>(r.size()));
         for (uint32_t y = 0; y < r.size(); y++) {
             for (uint32_t x = 0; x < r[y].size(); x++) {
-                const uint8_t v = static_cast<uint8_t>(r[y][x] == '.' ? 0 : 17 * std::stoi(std::string(1, r[y][x]), nullptr, 16));
+                const uint8_t v =
+                    static_cast<uint8_t>(r[y][x] == '.' ? 0 : 17 * std::stoi(std::string(1, r[y][x]), nullptr, 16));
                 image.set(x, y, v, v, v);
             }
         }
@@ -173,11 +174,10 @@ TEST_F(TextPrinter, MeasuredSizes) {
         uint16_t width, height, text_width;
     };
     const Case cases[] = {
-        {"I", 0, 16, 15, 3},          {"I\nI", 0, 16, 29, 3},      {"I", 0x100, 16, 25, 3},
-        {"I\nI", 0x100, 16, 49, 3},   {"-", 0, 16, 15, 14},        {"-#1", 0, 32, 15, 15},
-        {"-", 0x01, 32, 15, 14},      {"-", 0x101, 48, 25, 15},    {"", 0, 16, 15, 1},
-        {"II", 0x80, 32, 15, 29},     {"II", 0x180, 64, 25, 49},   {"E", 0, 16, 15, 5},
-        {"I{II}", 0x40, 16, 15, 5},   {"I\n", 0x40, 16, 15, 1},    {"$0", 0, 32, 15, 21},
+        {"I", 0, 16, 15, 3},        {"I\nI", 0, 16, 29, 3},   {"I", 0x100, 16, 25, 3},   {"I\nI", 0x100, 16, 49, 3},
+        {"-", 0, 16, 15, 14},       {"-#1", 0, 32, 15, 15},   {"-", 0x01, 32, 15, 14},   {"-", 0x101, 48, 25, 15},
+        {"", 0, 16, 15, 1},         {"II", 0x80, 32, 15, 29}, {"II", 0x180, 64, 25, 49}, {"E", 0, 16, 15, 5},
+        {"I{II}", 0x40, 16, 15, 5}, {"I\n", 0x40, 16, 15, 1}, {"$0", 0, 32, 15, 21},
     };
     uint32_t n = 0;
     for (const Case& c : cases) {
@@ -235,8 +235,7 @@ TEST_F(TextPrinter, MarkedPartsInNormalAndMarkedMode) {
 TEST_F(TextPrinter, MirroredUpwardAndLargeText) {
     // Pen starts at 7 (measured 6 + 1) and moves left; glyphs draw right to left.
     expect_image(create(text(0, "IL"), 0x10),
-                 join(join(repeat(13, ".....F.F........"), {"...FFF.F........"}), {"................"}),
-                 "mirrored");
+                 join(join(repeat(13, ".....F.F........"), {"...FFF.F........"}), {"................"}), "mirrored");
     // Upward: the first line on the bottom, the second above it.
     std::vector<std::string> up = join(join(repeat(13, "F..............."), {"FFF............."}),
                                        join(repeat(14, "F..............."), {"................"}));
@@ -348,7 +347,7 @@ TEST_F(TextPrinter, PaletteListIsSevenCommands) {
     ram.set_u32(kPointer, kList);
     call(func_80029070, ram, regs(sx(kPointer)));
     EXPECT_EQ(ram.u32(kPointer), kList + 56);
-    const uint32_t expected[] = {0x06000000, 0x00034AD0, 0xFD100000, 0x80034B00, 0xE8000000, 0, 0xF5000100,
+    const uint32_t expected[] = {0x06000000, 0x00034AD0, 0xFD100000, 0x80034B00, 0xE8000000, 0,          0xF5000100,
                                  0x07000000, 0xE6000000, 0,          0xF0000000, 0x0703C000, 0xE7000000, 0};
     for (uint32_t i = 0; i < 14; i++) {
         EXPECT_EQ(ram.u32(kList + 4 * i), expected[i]) << i;

@@ -123,8 +123,8 @@ TEST_F(TextStrings, AdvancePairsInUpperCaseBase36) {
 
 TEST_F(TextStrings, Base36ValueAndDigitAddress) {
     const std::pair<uint32_t, uint32_t> cases[] = {
-        {'0', 0},  {'9', 9},  {'a', 10}, {'z', 35}, {'A', 10}, {'Z', 35}, {'[', 0},   {'`', 0},
-        {'{', 0},  {'/', 0},  {':', 0},  {'@', 0},  {0x7F, 0}, {0x80, 0}, {0xFF, 0},  {0x135, 5}, // low byte counts
+        {'0', 0}, {'9', 9}, {'a', 10}, {'z', 35}, {'A', 10}, {'Z', 35}, {'[', 0},  {'`', 0},
+        {'{', 0}, {'/', 0}, {':', 0},  {'@', 0},  {0x7F, 0}, {0x80, 0}, {0xFF, 0}, {0x135, 5}, // low byte counts
     };
     for (const auto& [c, v] : cases) {
         EXPECT_EQ(call(func_800276D4, ram, regs(c)).v0_u32(), v) << c;
@@ -148,7 +148,7 @@ TEST_F(TextStrings, NumberFormats) {
         {0xFFFFF, 0x0000, "-1"},
         {0x80000, 0x0000, "-524288"},
         {0x100000, 0x0000, "1048576"},
-        {0xFFFFFFFF, 0x0000, "-1"},        // bit 19 set: 20-bit magnitude
+        {0xFFFFFFFF, 0x0000, "-1"},         // bit 19 set: 20-bit magnitude
         {0x80000005, 0x0000, "2147483653"}, // bit 19 clear: taken as unsigned
         {42, 0x1000, "42sg"},
         {42, 0x7000, "42sl"},
@@ -166,8 +166,8 @@ TEST_F(TextStrings, NumberFormats) {
 
 TEST_F(TextStrings, LeadingDivisorAndSuffixAddress) {
     const std::tuple<uint32_t, uint32_t, uint32_t> divisors[] = {
-        {0, 0, 1}, {9, 0, 1}, {10, 0, 10}, {999, 0, 100}, {0, 0x2000, 10}, {5, 0x2000, 10},
-        {1048576, 0, 1000000}, {0xFFFFFFFF, 0, 1000000000},
+        {0, 0, 1},       {9, 0, 1},       {10, 0, 10},           {999, 0, 100},
+        {0, 0x2000, 10}, {5, 0x2000, 10}, {1048576, 0, 1000000}, {0xFFFFFFFF, 0, 1000000000},
     };
     for (const auto& [m, flags, d] : divisors) {
         EXPECT_EQ(call(func_8002842C, ram, regs(m, flags)).v0_u32(), d) << m;

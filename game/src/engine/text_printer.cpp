@@ -8,9 +8,9 @@
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/text.h"
-#include "text_printer_walk.h"
 #include "game/engine/text_records.h"
 #include "game/rom_data.h"
+#include "text_printer_walk.h"
 #include "xlate/code_registry.h"
 #include "xlate/rdram.h"
 #include "xlate/record.h"
@@ -30,8 +30,8 @@ bool has(uint32_t flags, TextFlags f) {
 }
 
 uint32_t single_position(const uint8_t* rdram, uint8_t c, uint32_t flags) {
-    const uint32_t list = has(flags, TextFlags::large_font) ? rom::kLargeCharacters.address
-                                                            : rom::kSmallCharacters.address;
+    const uint32_t list =
+        has(flags, TextFlags::large_font) ? rom::kLargeCharacters.address : rom::kSmallCharacters.address;
     for (uint32_t i = 0; i < kListLimit; i++) {
         const uint8_t b = xlate::rd_u8(rdram, list + i);
         if (b == 0) {

@@ -206,9 +206,12 @@ extern "C" void func_80029070(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t pointer = arg(ctx, 0);
     const uint32_t p = xlate::rd_u32(rdram, pointer);
     const uint32_t words[14] = {
-        0x06000000, rom::kTextPaletteSetup.address & 0x1FFFFFFF, 0xFD100000, rom::kTextPalette.address,
-        0xE8000000, 0,          0xF5000100, 0x07000000,
-        0xE6000000, 0,          0xF0000000, 0x0703C000,
+        0x06000000, rom::kTextPaletteSetup.address & 0x1FFFFFFF,
+        0xFD100000, rom::kTextPalette.address,
+        0xE8000000, 0,
+        0xF5000100, 0x07000000,
+        0xE6000000, 0,
+        0xF0000000, 0x0703C000,
         0xE7000000, 0,
     };
     for (uint32_t i = 0; i < 14; i++) {
