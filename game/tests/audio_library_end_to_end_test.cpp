@@ -29,6 +29,7 @@
 #include "testsupport/call.h"
 #include "testsupport/files.h"
 #include "testsupport/rom_builder.h"
+#include "testsupport/sox_stat.h"
 #include "testsupport/wav_writer.h"
 #include "xlate/overlays.h"
 #include "xlate/record.h"
@@ -84,10 +85,6 @@ uint32_t bits(float f) {
 struct Stat {
     double rms = 0, max = 0, frequency = 0;
 };
-
-bool sox_present() {
-    return std::system("sox --version > /dev/null 2>&1") == 0;
-}
 
 // Two waves in one bank: a raw and an ADPCM sine looped over 32 periods.
 struct Bank {
@@ -155,7 +152,7 @@ protected:
         std::filesystem::remove_all(dir, ec);
     }
     void SetUp() override {
-        if (!sox_present()) {
+        if (!xlate::test::sox_present()) {
             if (std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true") {
                 FAIL() << "sox is needed (scripts/install-deps installs it)";
             }
@@ -214,20 +211,11 @@ protected:
     Stat stat(int channel, int from, int count) {
         const auto wav = dir / "out.wav";
         xlate::test::write_wav(wav, out, 2, kRate);
-        const auto text = dir / "stat.txt";
         const std::string remix = channel == 0 ? "remix 1,2" : "remix " + std::to_string(channel);
-        const std::string command = "sox '" + wav.string() + "' -n trim " + std::to_string(from) + "s " +
-                                    std::to_string(count) + "s " + remix + " stat 2> '" + text.string() + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        const std::string s = xlate::test::read_text(text);
-        const auto value = [&](const std::string& name) {
-            const auto at = s.find(name + ":");
-            if (at == std::string::npos) {
-                ADD_FAILURE() << "no '" << name << "' in sox stat output:\n" << s;
-                return 0.0;
-            }
-            return std::stod(s.substr(at + name.size() + 1));
-        };
+        const std::string s = xlate::test::sox_stat(
+            "'" + wav.string() + "'", "trim " + std::to_string(from) + "s " + std::to_string(count) + "s " + remix,
+            dir / "stat.txt");
+        const auto value = [&](const std::string& name) { return xlate::test::sox_stat_value(s, name); };
         return {value("RMS     amplitude"), value("Maximum amplitude"), value("Rough   frequency")};
     }
     int16_t left(int n) const { return out.at(2 * static_cast<std::size_t>(n)); }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/files.h"
+#include "testsupport/sox_stat.h"
 
 #include "audio_ucode_harness.h"
 #include "testsupport/adpcm_encoder.h"
@@ -25,6 +26,8 @@ using xlate::test::BookEntry;
 using xlate::test::predictor_entry;
 using xlate::test::read_bytes;
 using xlate::test::read_text;
+using xlate::test::sox_stat;
+using xlate::test::sox_stat_value;
 using xlate::test::write_file;
 
 using xlate::test::AudioUcodeDataValues;
@@ -52,16 +55,6 @@ public:
 private:
     std::filesystem::path path_;
 };
-
-// One value of sox's stat output, e.g. "Rough   frequency".
-double stat_value(const std::string& stat, const std::string& name) {
-    const auto at = stat.find(name + ":");
-    if (at == std::string::npos) {
-        ADD_FAILURE() << "no '" << name << "' in sox stat output:\n" << stat;
-        return 0;
-    }
-    return std::stod(stat.substr(at + name.size() + 1));
-}
 
 std::string raw_format() { return "-t raw -r 22050 -e signed -b 16 -c 1 -B"; }
 
@@ -138,14 +131,11 @@ TEST_F(AudioTasks, ResampledToneMeasuresAtItsPitch) {
         const auto out_bytes = ram.bytes(kOut, 2 * kOutputs * kTasks);
         const auto out = dir / "resampled.raw";
         write_file(out, out_bytes);
-        const auto stat_file = dir / "stat.txt";
-        const std::string measure = "sox " + raw_format() + " '" + out.string() + "' -n stat 2> '" + stat_file.string() + "'";
-        ASSERT_EQ(std::system(measure.c_str()), 0) << measure;
-        const std::string stat = read_text(stat_file);
+        const std::string stat = sox_stat(raw_format() + " '" + out.string() + "'", "", dir / "stat.txt");
         const double expected = 440.0 * pitch / 0x8000;
-        EXPECT_NEAR(stat_value(stat, "Rough   frequency"), expected, expected * 0.01) << "pitch " << pitch;
-        EXPECT_NEAR(stat_value(stat, "RMS     amplitude"), 0.3536, 0.004) << "pitch " << pitch;
-        EXPECT_LT(stat_value(stat, "Maximum amplitude"), 0.505) << "pitch " << pitch;
+        EXPECT_NEAR(sox_stat_value(stat, "Rough   frequency"), expected, expected * 0.01) << "pitch " << pitch;
+        EXPECT_NEAR(sox_stat_value(stat, "RMS     amplitude"), 0.3536, 0.004) << "pitch " << pitch;
+        EXPECT_LT(sox_stat_value(stat, "Maximum amplitude"), 0.505) << "pitch " << pitch;
     }
 }
 
