@@ -209,6 +209,8 @@ inline constexpr RomData kScreenDescriptors{"screen descriptors", 0x800D4884, La
                                             "the screen driver"};
 inline constexpr RomData kScreenViews{"screen views", 0x800D47EC, Layout::record, 16, 1, "the screen driver"};
 
+// Hand-aligned in columns; new entries go at the end.
+// clang-format off
 inline constexpr RomData kCatalogue[] = {
     kSineCoefficients,      kSineInversePi,        kSinePiHigh,          kSinePiLow,
     kSineHugeResult,        kCosineCoefficients,   kCosineInversePi,     kCosinePiHigh,
@@ -229,6 +231,8 @@ inline constexpr RomData kCatalogue[] = {
     kSmallCharacters,       kLargeCharacters,      kSmallPairs,          kLargePairs,
     kTextPaletteSetup,      kTextPalette,          kSmallFallbackGlyph,  kLargeFallbackGlyph,
     kDigitCharacters,       kDecimalSeparator,     kTextIcons,           kNumberSuffixes,
+    kFrameMicrosecondsPerSecond, kVoiceMicrosecondsPerSecond,
 };
+// clang-format on
 
 } // namespace brx::rom
