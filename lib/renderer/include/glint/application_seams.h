@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -72,7 +73,13 @@ public:
     TextureCache(RenderWorker* directWorker, RenderWorker* copyWorker, uint32_t threadCount,
                  const ShaderLibrary* library);
     void setReplacementMemoryBudget(uint64_t bytes) { replacementMemoryBudget = bytes; }
+    // The texture of a TMEM hash for the workload, null when none is held:
+    // always null unless a test installs tileLookup.
+    strata::RenderTexture* useTextureForTile(uint64_t hash, uint64_t workloadId) const {
+        return tileLookup ? tileLookup(hash, workloadId) : nullptr;
+    }
 
+    std::function<strata::RenderTexture*(uint64_t hash, uint64_t workloadId)> tileLookup;
     uint32_t threadCount;
     uint64_t replacementMemoryBudget = 0;
     uint8_t debugSwitch = 0; // flipped by F4

@@ -14,11 +14,15 @@
 
 #include "glint/draw_records.h"
 #include "glint/framebuffer.h"
+#include "glint/framebuffer_change_pool.h"
+#include "glint/framebuffer_operations.h"
+#include "glint/render_target_sizing.h"
 
 namespace Glint {
 
-class FramebufferChangePool;
+class RenderTargetManager;
 class ShaderLibrary;
+class TextureCache;
 struct RAMSnapshot;
 struct RenderWorker;
 
@@ -77,8 +81,54 @@ public:
 
     size_t size() const { return framebuffers.size(); }
 
+    // Pre-pass over one operation list: creates or grows the tile-copy
+    // textures and the render targets the copies read; targets that grew
+    // are appended to resizedTargets.
+    void processOperations(RenderWorker* worker, const std::vector<FramebufferOperation>& operations,
+                           const ResolutionScale& resolutionScale, RenderTargetManager& renderTargetManager,
+                           std::vector<RenderTarget*>& resizedTargets);
+    // GPU pass over one operation list, on the worker's open list. Change
+    // draws, clears and target copies are recorded in list order; the tile
+    // copies after all of them, the reinterpretations after all copies.
+    void processWorkloadOperations(RenderWorker* worker, FramebufferChangePool& changes, const RAMSnapshot& ramSnapshot,
+                                   const ShaderLibrary* shaderLibrary, const TextureCache* textureCache,
+                                   const std::vector<FramebufferOperation>& operations,
+                                   RenderTargetManager& renderTargetManager, uint32_t pairIndex, uint64_t workloadId);
+    // resetOperations, then both passes over the list.
+    void runOperations(RenderWorker* worker, FramebufferChangePool& changes, const RAMSnapshot& ramSnapshot,
+                       const ShaderLibrary* shaderLibrary, const TextureCache* textureCache,
+                       const std::vector<FramebufferOperation>& operations, RenderTargetManager& renderTargetManager,
+                       const ResolutionScale& resolutionScale, uint32_t pairIndex, uint64_t workloadId,
+                       std::vector<RenderTarget*>& resizedTargets);
+    // Once per workload: its reinterpretations take descriptor sets from 0.
+    void resetOperations() { operationCounter = 0; }
+    void clearTileCopies() { tileCopies.clear(); }
+    // The tile copy with the id, made with its initial values when missing.
+    TileCopy& tileCopy(uint64_t id);
+
     std::unordered_map<uint32_t, std::unique_ptr<Framebuffer>, AddressBucket> framebuffers;
     uint64_t writeTimestamp = 0;
+    std::unordered_map<uint64_t, TileCopy> tileCopies;
+    std::vector<ReinterpretSet> reinterpretDescriptorSets;
+    uint32_t operationCounter = 0;
+    // Bound where a reinterpretation has no palette or its palette is not found.
+    std::unique_ptr<strata::RenderTexture> dummyTLUTTexture;
+    // Change textures of the refills of grown targets.
+    FramebufferChangePool changePool;
+
+private:
+    void createTileCopy(RenderWorker* worker, const FramebufferOperation& operation, const ResolutionScale& scale,
+                        RenderTargetManager& renderTargetManager, std::vector<RenderTarget*>& resizedTargets);
+    void reinterpretTile(RenderWorker* worker, const FramebufferOperation& operation, bool usesHDR);
+    void writeChanges(RenderWorker* worker, FramebufferChangePool& changes, const ShaderLibrary* shaderLibrary,
+                      const FramebufferOperation& operation, RenderTargetManager& renderTargetManager);
+    void recordTileCopy(RenderWorker* worker, const RAMSnapshot& ramSnapshot, const ShaderLibrary* shaderLibrary,
+                        const FramebufferOperation& operation, RenderTargetManager& renderTargetManager,
+                        uint32_t pairIndex, FramebufferOperationScratch& scratch);
+    void recordReinterpretation(RenderWorker* worker, const ShaderLibrary* shaderLibrary,
+                                const TextureCache* textureCache, const FramebufferOperation& operation,
+                                uint64_t workloadId, FramebufferOperationScratch& scratch);
+    strata::RenderTexture* ensureDummyTLUT(RenderWorker* worker);
 };
 
 } // namespace Glint
