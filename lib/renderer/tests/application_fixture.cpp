@@ -2,70 +2,22 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "testsupport/x_server.h"
+
 namespace Glint::test {
 
-namespace {
-struct XServer {
-    XServer() {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            error = "no pipe for the X server";
-            return;
-        }
-        const std::string fd = std::to_string(fds[1]);
-        pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, STDIN_FILENO);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-            close(fds[0]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                   nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd readable = {fds[0], POLLIN, 0};
-        char c = 0;
-        while (pid > 0 && poll(&readable, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        close(fds[0]);
-        if (number.empty()) {
-            error = "Xvfb did not start (is it installed?)";
-            return;
-        }
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            error = std::string("SDL video on the X server failed: ") + SDL_GetError();
-        }
-    }
-    ~XServer() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    pid_t pid = -1;
-    std::string error;
-};
-} // namespace
-
 const std::string& xServerError() {
-    static XServer server;
-    return server.error;
+    const xlate::test::XServer& server = xlate::test::XServer::get();
+    if (!server.error().empty()) {
+        return server.error();
+    }
+    static const std::string sdl =
+        SDL_Init(SDL_INIT_VIDEO) == 0 ? "" : std::string("SDL video on the X server failed: ") + SDL_GetError();
+    return sdl;
 }
 
 SDL_Window* programWindow() {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/x_server.h"
 #include "vulkan/vulkan_command_list.h"
 #include "vulkan/vulkan_queue.h"
 #include "vulkan/vulkan_resources.h"
@@ -130,78 +131,16 @@ TEST(VulkanSwapChainRulesTest, RefreshRateRoundsTheCycleToWholeHertz) {
 
 // ---- A private X server ------------------------------------------------------------
 
-// Started on first use, so tests that never open a window never start it;
-// stopped when the test program ends.
-class XServer {
-  public:
-    static XServer& get() {
-        static XServer server;
-        return server;
+// SDL's video on the tests' X server, started once; empty when both are up.
+std::string start_video() {
+    const xlate::test::XServer& server = xlate::test::XServer::get();
+    if (!server.error().empty()) {
+        return server.error();
     }
-    ~XServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool missing() const { return missing_; }
-    const std::string& error() const { return error_; }
-
-  private:
-    XServer() {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            error_ = "no pipe for the X server";
-            return;
-        }
-        const std::string fd = std::to_string(fds[1]);
-        pid_ = fork();
-        if (pid_ == 0) {
-            // The server ends with the test program, even when that crashes,
-            // and never holds the program's output open.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, STDIN_FILENO);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-            close(fds[0]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                   nullptr);
-            _exit(errno == ENOENT ? 127 : 126);
-        }
-        close(fds[1]);
-        if (pid_ < 0) {
-            error_ = "the X server could not be started";
-            close(fds[0]);
-            return;
-        }
-        // Xvfb writes the display number it chose once it accepts clients.
-        std::string number;
-        pollfd readable = {fds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&readable, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        close(fds[0]);
-        if (number.empty()) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                missing_ = WIFEXITED(status) && WEXITSTATUS(status) == 127;
-            }
-            error_ = missing_ ? "Xvfb is not installed" : "Xvfb did not report a display";
-            return;
-        }
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            error_ = std::string("SDL video on the X server failed: ") + SDL_GetError();
-        }
-    }
-
-    pid_t pid_ = -1;
-    bool missing_ = false;
-    std::string error_;
-};
+    static const std::string sdl =
+        SDL_Init(SDL_INIT_VIDEO) == 0 ? "" : std::string("SDL video on the X server failed: ") + SDL_GetError();
+    return sdl;
+}
 
 // ---- Windows and frames ------------------------------------------------------------
 
@@ -211,11 +150,11 @@ class VulkanSwapChainTest : public VulkanTest {
     static constexpr int kHeight = 240;
 
     void SetUp() override {
-        XServer& server = XServer::get();
-        if (server.missing()) {
-            GTEST_SKIP() << server.error();
+        if (xlate::test::XServer::get().missing()) {
+            GTEST_SKIP() << xlate::test::XServer::get().error();
         }
-        ASSERT_TRUE(server.error().empty()) << server.error();
+        const std::string video = start_video();
+        ASSERT_TRUE(video.empty()) << video;
         window_ = SDL_CreateWindow("strata swap chain test", 0, 0, kWidth, kHeight, SDL_WINDOW_RESIZABLE);
         ASSERT_NE(window_, nullptr) << SDL_GetError();
         SDL_SysWMinfo info;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/files.h"
+#include "testsupport/x_server.h"
 #include "xlateui/program_config.h"
 
 namespace xlateui::test {
@@ -30,59 +31,6 @@ bool have(const char* tool) {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Xvfb on a display it picks, for the whole binary.
-class XServer {
-public:
-    static XServer& get() {
-        static XServer server;
-        return server;
-    }
-    const std::string& error() const { return error_; }
-    ~XServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-private:
-    XServer() {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            error_ = "no pipe";
-            return;
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            const std::string fd = std::to_string(fds[1]);
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, STDIN_FILENO);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-            close(fds[0]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd readable = {fds[0], POLLIN, 0};
-        char c = 0;
-        while (pid_ > 0 && poll(&readable, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        close(fds[0]);
-        if (number.empty()) {
-            error_ = "Xvfb did not report a display";
-            return;
-        }
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-    }
-
-    pid_t pid_ = -1;
-    std::string error_;
-};
-
 class FileDialogWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -94,7 +42,7 @@ protected:
                 GTEST_SKIP() << tool << " is missing";
             }
         }
-        ASSERT_EQ(XServer::get().error(), "");
+        ASSERT_EQ(xlate::test::XServer::get().error(), "");
     }
 
     // Opens the dialog on a thread of its own, runs the xdotool steps on it
