@@ -12,6 +12,7 @@
 #include "glint/application_seams.h"
 #include "glint/framebuffer_manager.h"
 #include "glint/framebuffer_operations.h"
+#include "glint/framebuffer_storage_cache.h"
 #include "glint/render_target_manager.h"
 
 namespace Glint::test {
@@ -242,6 +243,29 @@ TEST_F(FramebufferOperationsTest, ReinterpretationsScaleTheWidthBySizeAndReuseSe
     EXPECT_EQ(framebufferOperationScratch().reinterpretations[0].descriptorSet,
               manager_->reinterpretDescriptorSets[0].set.get());
     EXPECT_EQ(manager_->reinterpretDescriptorSets.size(), 2u);
+}
+
+// A present entry's copy at a larger scale grows the target; the storage
+// that bound it goes, and the copy reads the grown target.
+TEST_F(FramebufferOperationsTest, PresentOperationsForgetTheStorageOfGrownTargets) {
+    Framebuffer& fb = drawnFramebuffer(0x1000);
+    RenderTarget* target = colour(fb);
+    FramebufferStorageCache storage(device_.get());
+    FramebufferStorageKey key;
+    key.colorKey = RenderTargetKey{fb.addressStart, fb.width, fb.siz, RenderTarget::kColor};
+    storage.get(key, target, nullptr);
+    ASSERT_EQ(storage.storages.size(), 1u);
+    for (const ResolutionScale scale : {ResolutionScale{1, 1}, ResolutionScale{2, 2}}) {
+        SCOPED_TRACE(scale.x);
+        manager_->processOperationsAndUpload(worker_.get(), pool(), nullptr, library_.get(), &storage,
+                                             {makeTileCopyOperation(1, tileOf(0x1000, 0, 0, 8, 8))}, *targets_, scale,
+                                             0, 0, nullptr);
+        EXPECT_EQ(storage.storages.size(), scale.x == 1 ? 1u : 0u);
+        EXPECT_EQ(target->width, uint32_t(kWidth * scale.x));
+        ASSERT_EQ(framebufferOperationScratch().tileCopyDraws.size(), 1u);
+        EXPECT_EQ(framebufferOperationScratch().tileCopyDraws[0].constants.uvScale[0], 8 * scale.x);
+        flush();
+    }
 }
 
 // A palette the cache finds is bound; one it misses binds the dummy, not the

@@ -20,6 +20,7 @@
 
 namespace Glint {
 
+class FramebufferStorageCache;
 class RenderTargetManager;
 class ShaderLibrary;
 class TextureCache;
@@ -100,6 +101,15 @@ public:
                        const std::vector<FramebufferOperation>& operations, RenderTargetManager& renderTargetManager,
                        const ResolutionScale& resolutionScale, uint32_t pairIndex, uint64_t workloadId,
                        std::vector<RenderTarget*>& resizedTargets);
+    // runOperations for a present entry: without a snapshot (null) grown
+    // targets start from nothing; the storage cache, when given, forgets
+    // every target that grew.
+    void processOperationsAndUpload(RenderWorker* worker, FramebufferChangePool& changes,
+                                    const RAMSnapshot* ramSnapshot, const ShaderLibrary* shaderLibrary,
+                                    FramebufferStorageCache* storage,
+                                    const std::vector<FramebufferOperation>& operations,
+                                    RenderTargetManager& renderTargetManager, const ResolutionScale& resolutionScale,
+                                    uint32_t pairIndex, uint64_t workloadId, const TextureCache* textureCache);
     // Once per workload: its reinterpretations take descriptor sets from 0.
     void resetOperations() { operationCounter = 0; }
     void clearTileCopies() { tileCopies.clear(); }

@@ -5,6 +5,7 @@
 
 #include "glint/application_seams.h"
 #include "glint/framebuffer_manager.h"
+#include "glint/framebuffer_storage_cache.h"
 #include "glint/render_target.h"
 #include "glint/render_target_manager.h"
 #include "glint/render_worker.h"
@@ -344,6 +345,24 @@ void FramebufferManager::runOperations(RenderWorker* worker, FramebufferChangePo
     processOperations(worker, operations, resolutionScale, renderTargetManager, resizedTargets);
     processWorkloadOperations(worker, changes, ramSnapshot, shaderLibrary, textureCache, operations,
                               renderTargetManager, pairIndex, workloadId);
+}
+
+void FramebufferManager::processOperationsAndUpload(RenderWorker* worker, FramebufferChangePool& changes,
+                                                    const RAMSnapshot* ramSnapshot, const ShaderLibrary* shaderLibrary,
+                                                    FramebufferStorageCache* storage,
+                                                    const std::vector<FramebufferOperation>& operations,
+                                                    RenderTargetManager& renderTargetManager,
+                                                    const ResolutionScale& resolutionScale, uint32_t pairIndex,
+                                                    uint64_t workloadId, const TextureCache* textureCache) {
+    static const RAMSnapshot emptySnapshot;
+    std::vector<RenderTarget*> resized;
+    runOperations(worker, changes, ramSnapshot != nullptr ? *ramSnapshot : emptySnapshot, shaderLibrary, textureCache,
+                  operations, renderTargetManager, resolutionScale, pairIndex, workloadId, resized);
+    if (storage != nullptr) {
+        for (const RenderTarget* target : resized) {
+            storage->removeTarget(target);
+        }
+    }
 }
 
 void FramebufferManager::writeChanges(RenderWorker* worker, FramebufferChangePool& changes,
