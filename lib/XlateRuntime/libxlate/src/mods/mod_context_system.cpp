@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "xlate/mods/mod_context_system.h"
+#include "xlate/mods/mod_heap.h"
 
 namespace xlate::mods {
 
@@ -74,6 +75,14 @@ std::filesystem::path ContextModSystem::get_mod_path(std::size_t mod_index) {
 DependencyStatus ContextModSystem::get_dependency_status(std::size_t mod_index, const std::string& dependency_id) {
     return mod_index < context_.mod_count() ? context_.get_dependency_status(mod_index, dependency_id)
                                             : DependencyStatus::NotDeclared;
+}
+
+void ContextModSystem::init_mod_heap(uint8_t* rdram, uint32_t start_address) {
+    mods::init_mod_heap(rdram, start_address);
+}
+
+void ContextModSystem::register_exports() {
+    register_heap_exports();
 }
 
 ContextModSystem& program_mod_system() {

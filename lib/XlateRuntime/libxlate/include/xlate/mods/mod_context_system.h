@@ -31,10 +31,10 @@ public:
     std::vector<ModLoadFailure> load_mods(const GameEntry& game, const std::string& game_mode_id, uint8_t* rdram,
                                           uint32_t load_address, uint32_t& bytes_used) override;
     std::optional<std::string> get_mod_display_name(const std::string& mod_id) override;
-    // No mod code is loaded, so no mod heap is placed and no export is
-    // offered, and no translator runs to be reset.
-    void init_mod_heap(uint8_t* /*rdram*/, uint32_t /*start_address*/) override {}
-    void register_exports() override {}
+    // The mod heap after the loaded mods' code, and the mod API's exports
+    // (the heap's so far). No translator runs yet to be reset.
+    void init_mod_heap(uint8_t* rdram, uint32_t start_address) override;
+    void register_exports() override;
     void reset_translator() override {}
 
     void close_mods() override { context_.close_mods(); }
