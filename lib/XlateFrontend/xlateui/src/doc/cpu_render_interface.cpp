@@ -145,8 +145,16 @@ void CpuRenderInterface::RenderGeometry(Vertex* vertices, int num_vertices, int*
 
 namespace {
 
+// Evaluated from the same endpoint whichever way the edge runs, so the two
+// triangles sharing an edge get exactly opposite values and a pixel centre
+// near it lands in exactly one of them (no cracks, no double blends).
 float EdgeFunction(Vector2f a, Vector2f b, float x, float y) {
-    return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+    const bool swapped = b.y < a.y || (b.y == a.y && b.x < a.x);
+    if (swapped) {
+        std::swap(a, b);
+    }
+    const float value = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+    return swapped ? -value : value;
 }
 
 // With the triangle wound so that its area is positive (y down), a top

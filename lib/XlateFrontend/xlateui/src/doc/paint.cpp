@@ -1,12 +1,21 @@
-// Backgrounds and borders as rectangles and text as textured quads from
-// the glyph atlas, in tree order; overflow other than visible clips the
-// children to the padding box. Glyph quads sit on whole pixels, so the
-// nearest-texel sampling copies the raster as it is.
+// Backgrounds and borders as one tessellated shape per box and text as
+// textured quads from the glyph atlas, in tree order. Opacity scales the
+// vertex alpha of the box and everything under it (there is no offscreen
+// group: overlapping children show through each other). Each element's
+// transform is composed with its ancestors' and handed to SetTransform
+// before its draws. Overflow other than visible clips the children to the
+// padding box, through the scissor: under a transform, to the screen box
+// around the transformed padding box. Glyph quads sit on whole pixels, so
+// the nearest-texel sampling copies the raster as it is.
 #include "paint.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "box_shape.h"
+#include "element_transform.h"
+#include "xlateui/doc/context.h"
 
 namespace xlateui::doc {
 
@@ -42,39 +51,62 @@ void PrepareSubtree(const Element& e, GlyphAtlas& atlas) {
     }
 }
 
+Colourb Faded(Colourb colour, float opacity) {
+    colour.alpha = static_cast<uint8_t>(std::lround(colour.alpha * opacity));
+    return colour;
+}
+
 class Painter {
 public:
-    Painter(RenderInterfaceCompatibility& render, Vector2i dimensions, GlyphAtlas& atlas)
-        : render_(render),
-          atlas_(atlas), screen_{0, 0, static_cast<float>(dimensions.x), static_cast<float>(dimensions.y)} {}
+    Painter(RenderInterfaceCompatibility& render, Vector2i dimensions, GlyphAtlas& atlas, float dp_ratio)
+        : render_(render), atlas_(atlas),
+          dp_(dp_ratio), screen_{0, 0, static_cast<float>(dimensions.x), static_cast<float>(dimensions.y)} {}
 
-    void Paint(const Element& e, float opacity, const Rect& clip) {
+    void Paint(const Element& e, float opacity, const Rect& clip, const Matrix4f& parent_transform) {
         if (IsHidden(e)) {
             return;
         }
         const ComputedValues v = e.GetComputedValues();
         opacity *= v.opacity;
-        SetClip(clip);
+        if (opacity <= 0) {
+            return; // nothing under it can show
+        }
         if (const auto* text = dynamic_cast<const ElementText*>(&e)) {
+            SetTransform(parent_transform);
+            SetClip(clip);
             PaintText(*text, v, opacity);
             return;
         }
-        const Box& box = e.GetBox();
         const Vector2f at = e.GetAbsoluteOffset(BoxArea::Border);
-        const Vector2f size = box.Size(BoxArea::Border);
-        const Rect border{at.x, at.y, at.x + size.x, at.y + size.y};
-        const Rect padding{border.left + box.border[3], border.top + box.border[0], border.right - box.border[1],
-                           border.bottom - box.border[2]};
-        Fill(padding, v.background_color, opacity);
-        Fill({border.left, border.top, border.right, padding.top}, v.border_color[0], opacity);
-        Fill({border.left, padding.bottom, border.right, border.bottom}, v.border_color[2], opacity);
-        Fill({border.left, padding.top, padding.left, padding.bottom}, v.border_color[3], opacity);
-        Fill({padding.right, padding.top, border.right, padding.bottom}, v.border_color[1], opacity);
+        const Matrix4f local = GetLocalTransform(e, at, dp_);
+        const Matrix4f transform = IsIdentity(local) ? parent_transform : Multiply(parent_transform, local);
+        SetTransform(transform);
+        SetClip(clip);
 
-        const bool clips = v.overflow_x != style::Overflow::Visible || v.overflow_y != style::Overflow::Visible;
-        const Rect inner = clips ? Intersect(clip, padding) : clip;
+        const BoxShape shape = MakeBoxShape(e, at, dp_);
+        Colourb sides[4];
+        for (int i = 0; i < 4; i++) {
+            sides[i] = Faded(v.border_color[i], opacity);
+        }
+        geometry_.vertices.clear();
+        geometry_.indices.clear();
+        AppendBackground(shape, Faded(v.background_color, opacity), geometry_);
+        AppendBorder(shape, sides, geometry_);
+        if (!geometry_.Empty()) {
+            render_.RenderGeometry(geometry_.vertices.data(), static_cast<int>(geometry_.vertices.size()),
+                                   geometry_.indices.data(), static_cast<int>(geometry_.indices.size()), 0, {0, 0});
+        }
+
+        Rect inner = clip;
+        if (v.overflow_x != style::Overflow::Visible || v.overflow_y != style::Overflow::Visible) {
+            const Box& box = e.GetBox();
+            const Bounds padding =
+                TransformBounds(transform, {shape.left + box.border[3], shape.top + box.border[0],
+                                            shape.right - box.border[1], shape.bottom - box.border[2]});
+            inner = Intersect(clip, {padding.left, padding.top, padding.right, padding.bottom});
+        }
         for (int i = 0; i < e.GetNumChildren(); i++) {
-            Paint(*e.GetChild(i), opacity, inner);
+            Paint(*e.GetChild(i), opacity, inner, transform);
         }
     }
 
@@ -82,11 +114,21 @@ public:
         if (scissor_on_) {
             render_.EnableScissorRegion(false);
         }
+        SetTransform(Matrix4f::Identity());
     }
 
     const Rect& Screen() const { return screen_; }
 
 private:
+    // The identity goes over as null, and only changes are passed on.
+    void SetTransform(const Matrix4f& transform) {
+        if (transform.m == transform_.m) {
+            return;
+        }
+        transform_ = transform;
+        render_.SetTransform(IsIdentity(transform) ? nullptr : &transform_);
+    }
+
     void SetClip(const Rect& clip) {
         const bool whole = clip.left <= screen_.left && clip.top <= screen_.top && clip.right >= screen_.right &&
                            clip.bottom >= screen_.bottom;
@@ -112,23 +154,9 @@ private:
         }
     }
 
-    void Fill(const Rect& r, Colourb colour, float opacity) {
-        colour.alpha = static_cast<uint8_t>(std::lround(colour.alpha * opacity));
-        if (r.Empty() || colour.alpha == 0) {
-            return;
-        }
-        Vertex v[4] = {{{r.left, r.top}, colour, {0, 0}},
-                       {{r.right, r.top}, colour, {1, 0}},
-                       {{r.right, r.bottom}, colour, {1, 1}},
-                       {{r.left, r.bottom}, colour, {0, 1}}};
-        int indices[6] = {0, 1, 2, 0, 2, 3};
-        render_.RenderGeometry(v, 4, indices, 6, 0, {0, 0});
-    }
-
     // One draw per atlas page the text uses, in the text's colour.
     void PaintText(const ElementText& text, const ComputedValues& v, float opacity) {
-        Colourb colour = v.color;
-        colour.alpha = static_cast<uint8_t>(std::lround(colour.alpha * opacity));
+        const Colourb colour = Faded(v.color, opacity);
         if (colour.alpha == 0 || text.GetGlyphs().empty()) {
             return;
         }
@@ -174,7 +202,10 @@ private:
 
     RenderInterfaceCompatibility& render_;
     GlyphAtlas& atlas_;
+    float dp_;
     Rect screen_;
+    Matrix4f transform_; // the one the render interface has
+    Geometry geometry_;  // reused by every box
     bool scissor_on_ = false;
     bool have_scissor_ = false;
     int sx_ = 0, sy_ = 0, sw_ = 0, sh_ = 0;
@@ -188,8 +219,9 @@ void PrepareText(const ElementDocument& document, GlyphAtlas& atlas) {
 
 void PaintDocument(const ElementDocument& document, RenderInterfaceCompatibility& render, Vector2i dimensions,
                    GlyphAtlas& atlas) {
-    Painter painter(render, dimensions, atlas);
-    painter.Paint(document, 1.0f, painter.Screen());
+    const Context* context = document.GetContext();
+    Painter painter(render, dimensions, atlas, context ? context->GetDensityIndependentPixelRatio() : 1.0f);
+    painter.Paint(document, 1.0f, painter.Screen(), Matrix4f::Identity());
     painter.Finish();
 }
 
