@@ -182,6 +182,10 @@ public:
     uint16_t gameFramerateOverride = 0xFFFF;
     int8_t renderToRAMOverride = -1;
     bool vertexTestZActive = false;
+    // The RDP half-word commands' values: half 1 is the branch target of the
+    // depth branches and the data address of a microcode load.
+    uint32_t rdpHalf1 = 0;
+    uint32_t rdpHalf2 = 0;
     float ditherNoiseStrength = 1.0f;
     bool extendedRDRAM = false;
     // Length of the workload's load stream at the last tile rebuild.

@@ -9,6 +9,7 @@
 
 #include "glint/buffer_uploader.h"
 #include "glint/file_dialog.h"
+#include "glint/gbi_tables.h"
 #include "glint/interpreter.h"
 #include "glint/render_worker.h"
 #include "glint/shader_compiler_preload.h"
@@ -240,7 +241,7 @@ Application::SetupResult Application::setup(uint32_t windowThreadId) {
     if (!loadConfiguration()) {
         saveConfiguration();
     }
-    interpreter = std::make_unique<Interpreter>();
+    interpreter = std::make_unique<Interpreter>(gbiTableBuilders());
     state = std::make_unique<State>(core.rdram, core.miInterrupt, core.checkInterrupts);
     interpreter->setState(state.get());
     std::fprintf(stderr, "[glintsetup] interpreter/state ok; creating window\n");

@@ -1,0 +1,22 @@
+// The command tables of the microcode families, as the manager fills them.
+#pragma once
+
+#include "glint/gbi_manager.h"
+
+namespace Glint {
+
+// The RDP commands and the family tables built so far; families without a
+// builder keep an empty table.
+GBITableBuilders gbiTableBuilders();
+
+// Geometry-mode and matrix-parameter numbering of a family's constant map,
+// by key (0 to 10).
+void setF3DConstants(GBI& gbi);
+void setF3DEX2Constants(GBI& gbi);
+
+void setupRDP(GBI& gbi, bool rdpListNumbering);
+void setupF3DEX2(GBI& gbi);
+void setupF3DZEX2(GBI& gbi);
+void setupL3DEX2(GBI& gbi);
+
+} // namespace Glint
