@@ -19,6 +19,20 @@ inline const PropertyId kBorderColorIds[4] = {PropertyId::BorderTopColor, Proper
 inline const PropertyId kRadiusIds[4] = {PropertyId::BorderTopLeftRadius, PropertyId::BorderTopRightRadius,
                                          PropertyId::BorderBottomRightRadius, PropertyId::BorderBottomLeftRadius};
 
+// An absolutely placed box of that border-box size (all in one unit).
+inline Element* AddBox(Element* parent, const std::string& id, float left, float top, float width, float height,
+                       Unit unit = Unit::Px) {
+    ElementPtr element = parent->GetOwnerDocument()->CreateElement("div");
+    element->SetId(id);
+    element->SetProperty(PropertyId::Position, Property::Keyword(style::Position::Absolute));
+    element->SetProperty(PropertyId::BoxSizing, Property::Keyword(style::BoxSizing::BorderBox));
+    element->SetProperty(PropertyId::Left, Property(left, unit));
+    element->SetProperty(PropertyId::Top, Property(top, unit));
+    element->SetProperty(PropertyId::Width, Property(width, unit));
+    element->SetProperty(PropertyId::Height, Property(height, unit));
+    return parent->AppendChild(std::move(element));
+}
+
 struct PaintScene {
     Context context;
     CpuRenderInterface raster;
@@ -33,18 +47,9 @@ struct PaintScene {
         document->Show(ModalFlag::None, FocusFlag::Document);
     }
 
-    // An absolutely placed box of that border-box size (all in one unit).
     Element* Add(Element* parent, const std::string& id, float left, float top, float width, float height,
                  Unit unit = Unit::Px) {
-        ElementPtr element = document->CreateElement("div");
-        element->SetId(id);
-        element->SetProperty(PropertyId::Position, Property::Keyword(style::Position::Absolute));
-        element->SetProperty(PropertyId::BoxSizing, Property::Keyword(style::BoxSizing::BorderBox));
-        element->SetProperty(PropertyId::Left, Property(left, unit));
-        element->SetProperty(PropertyId::Top, Property(top, unit));
-        element->SetProperty(PropertyId::Width, Property(width, unit));
-        element->SetProperty(PropertyId::Height, Property(height, unit));
-        return parent->AppendChild(std::move(element));
+        return AddBox(parent, id, left, top, width, height, unit);
     }
 
     void Draw(Colourb clear = {0, 0, 0, 255}) {
