@@ -2,68 +2,17 @@
 // on the real State: each row is a command and the model state it leaves.
 #include <gtest/gtest.h>
 
-#include "glint/gbi_tables.h"
-#include "interpreter_fixture.h"
+#include "interpreter_tables_fixture.h"
 
 namespace Glint::test {
 namespace {
 
-constexpr uint32_t kList = 0x00010000;
-constexpr uint32_t kMatrix = 0x00020000;
-constexpr uint32_t kSecondText = 0x00200000;
-constexpr uint32_t kSecondData = 0x00280000;
-constexpr uint32_t kEndList = 0xDF000000;
-
-class F3DEX2Table : public ::testing::Test {
+class F3DEX2Table : public TablesFixture {
 protected:
     void SetUp() override {
-        interpreter.setState(&state);
-        state.external.interpreter = &interpreter;
-        writeSegment(rdram, kText, 0x100, 1);
-        writeSegment(rdram, kData, 0x80, 2);
-        writeSegment(rdram, kSecondText, 0x100, 3);
-        writeSegment(rdram, kSecondData, 0x80, 4);
-        rows.add(true, 0x100, xxhsumOfSegment(rdram, kText, 0x100), {"F3DEX2.fifo 2.03"});
-        rows.add(true, 0x100, xxhsumOfSegment(rdram, kSecondText, 0x100), {"F3DEX 1.23"});
-        rows.add(false, 0x80, xxhsumOfSegment(rdram, kData, 0x80), {"F3DEX2.fifo 2.03"});
-        rows.add(false, 0x80, xxhsumOfSegment(rdram, kSecondData, 0x80), {"F3DEX 1.23"});
-        rows.install(interpreter.gbiManager());
-        interpreter.loadUCodeGBI(kText, kData, true);
-        ASSERT_NE(interpreter.currentGBI(), nullptr);
-        ASSERT_EQ(interpreter.currentGBI()->family, GBIFamily::F3DEX2);
+        TablesFixture::SetUp();
+        start(kText, kData, GBIFamily::F3DEX2);
     }
-
-    void put(uint32_t address, std::initializer_list<uint32_t> words) { rdram.set_words(0x80000000 | address, words); }
-    // One command, then the end of the list.
-    void run(uint32_t w0, uint32_t w1) {
-        put(kList, {w0, w1, kEndList, 0});
-        interpreter.processDisplayLists(kList, rdram.base() + kList);
-    }
-    // The command's handler alone; returns how far it moved the pointer.
-    std::ptrdiff_t call(const GBI& gbi, uint32_t w0, uint32_t w1) {
-        put(kList, {w0, w1});
-        const uint8_t* start = rdram.base() + kList;
-        const uint8_t* p = start;
-        if (const GBIHandler handler = gbi.handlers[w0 >> 24]) {
-            handler(state, p);
-        }
-        return p - start;
-    }
-    // 2 x identity in the console's 16.16 layout.
-    void writeMatrix(uint32_t address) {
-        for (uint32_t i = 0; i < 16; i++) {
-            rdram.set_u16(0x80000000 | (address + 2 * i), i % 5 == 0 ? 2 : 0);
-            rdram.set_u16(0x80000000 | (address + 32 + 2 * i), 0);
-        }
-    }
-    RSP& rsp() { return *state.rsp; }
-    RDP& rdp() { return *state.rdp; }
-
-    xlate::test::Rdram rdram;
-    uint32_t miInterrupt = 0;
-    State state{rdram.base(), &miInterrupt, nullptr};
-    Interpreter interpreter{gbiTableBuilders()};
-    RowSet rows;
 };
 
 TEST_F(F3DEX2Table, StartHookAndConstantMapUseTheF3DEX2Numbering) {

@@ -15,6 +15,11 @@ void setF3DConstants(GBI& gbi);
 void setF3DEX2Constants(GBI& gbi);
 
 void setupRDP(GBI& gbi, bool rdpListNumbering);
+void setupF3D(GBI& gbi);
+void setupF3DTri4(GBI& gbi);
+void setupF3DColorTable(GBI& gbi);
+void setupF3DIndex5(GBI& gbi);
+void setupF3DEX(GBI& gbi);
 void setupF3DEX2(GBI& gbi);
 void setupF3DZEX2(GBI& gbi);
 void setupL3DEX2(GBI& gbi);

@@ -66,6 +66,11 @@ void setF3DEX2Constants(GBI& gbi) {
 GBITableBuilders gbiTableBuilders() {
     GBITableBuilders builders;
     builders.rdpCommands = &setupRDP;
+    builders.familyTables[static_cast<std::size_t>(GBIFamily::F3D)] = &setupF3D;
+    builders.familyTables[static_cast<std::size_t>(GBIFamily::F3DTri4)] = &setupF3DTri4;
+    builders.familyTables[static_cast<std::size_t>(GBIFamily::F3DColorTable)] = &setupF3DColorTable;
+    builders.familyTables[static_cast<std::size_t>(GBIFamily::F3DIndex5)] = &setupF3DIndex5;
+    builders.familyTables[static_cast<std::size_t>(GBIFamily::F3DEX)] = &setupF3DEX;
     builders.familyTables[static_cast<std::size_t>(GBIFamily::F3DEX2)] = &setupF3DEX2;
     builders.familyTables[static_cast<std::size_t>(GBIFamily::F3DZEX2)] = &setupF3DZEX2;
     builders.familyTables[static_cast<std::size_t>(GBIFamily::L3DEX2)] = &setupL3DEX2;
