@@ -23,5 +23,7 @@ void setupF3DEX(GBI& gbi);
 void setupF3DEX2(GBI& gbi);
 void setupF3DZEX2(GBI& gbi);
 void setupL3DEX2(GBI& gbi);
+void setupS2DEX(GBI& gbi);
+void setupS2DEX2(GBI& gbi);
 
 } // namespace Glint

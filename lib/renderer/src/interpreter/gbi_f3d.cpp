@@ -107,6 +107,18 @@ void twoHalfWordsIndex5(GBI& gbi) {
 
 } // namespace
 
+namespace gbi {
+void f3dMoveWord(State& state, const uint8_t*& command) {
+    moveWord(state, command);
+}
+void f3dOtherModeL(State& state, const uint8_t*& command) {
+    setOtherModeL(state, command);
+}
+void f3dOtherModeH(State& state, const uint8_t*& command) {
+    setOtherModeH(state, command);
+}
+} // namespace gbi
+
 void setupF3D(GBI& gbi) {
     auto& h = gbi.handlers;
     h[0x00] = GBIManager::getDefaultExtendedCallback();

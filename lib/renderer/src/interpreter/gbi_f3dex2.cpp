@@ -115,6 +115,21 @@ void clipRatios(State& state) {
 
 } // namespace
 
+namespace gbi {
+void f3dex2MoveWord(State& state, const uint8_t*& command) {
+    moveWord(state, command);
+}
+void f3dex2OtherModeL(State& state, const uint8_t*& command) {
+    setOtherModeL(state, command);
+}
+void f3dex2OtherModeH(State& state, const uint8_t*& command) {
+    setOtherModeH(state, command);
+}
+void rspOtherMode(State& state, const uint8_t*& command) {
+    setOtherMode(state, command);
+}
+} // namespace gbi
+
 void setupF3DEX2(GBI& gbi) {
     auto& h = gbi.handlers;
     h[0x01] = &gbi::notYet<0x01, kF3DEX2>; // vertices

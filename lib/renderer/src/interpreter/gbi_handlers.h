@@ -36,5 +36,15 @@ void loadMicrocode(State& state, const uint8_t*& command);
 void setTextureImage(State& state, const uint8_t*& command);
 void setDepthImage(State& state, const uint8_t*& command);
 void setColorImage(State& state, const uint8_t*& command);
+// The display-list texture rectangle, which takes the two commands after it.
+void textureRectangle(State& state, const uint8_t*& command);
+// Move word and the other-mode halves in each numbering.
+void f3dMoveWord(State& state, const uint8_t*& command);
+void f3dOtherModeL(State& state, const uint8_t*& command);
+void f3dOtherModeH(State& state, const uint8_t*& command);
+void f3dex2MoveWord(State& state, const uint8_t*& command);
+void f3dex2OtherModeL(State& state, const uint8_t*& command);
+void f3dex2OtherModeH(State& state, const uint8_t*& command);
+void rspOtherMode(State& state, const uint8_t*& command);
 
 } // namespace Glint::gbi

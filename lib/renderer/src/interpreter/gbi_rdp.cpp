@@ -124,6 +124,10 @@ void setColorImage(State& state, const uint8_t*& c) {
 
 } // namespace
 
+void gbi::textureRectangle(State& state, const uint8_t*& command) {
+    textureRectangleDisplayList(state, command);
+}
+
 void setupRDP(GBI& gbi, bool rdpListNumbering) {
     const uint32_t base = rdpListNumbering ? 0xC0 : 0;
     auto set = [&](uint32_t opcode, GBIHandler handler) { gbi.handlers[opcode - base] = handler; };

@@ -74,6 +74,8 @@ GBITableBuilders gbiTableBuilders() {
     builders.familyTables[static_cast<std::size_t>(GBIFamily::F3DEX2)] = &setupF3DEX2;
     builders.familyTables[static_cast<std::size_t>(GBIFamily::F3DZEX2)] = &setupF3DZEX2;
     builders.familyTables[static_cast<std::size_t>(GBIFamily::L3DEX2)] = &setupL3DEX2;
+    builders.familyTables[static_cast<std::size_t>(GBIFamily::S2DEX)] = &setupS2DEX;
+    builders.familyTables[static_cast<std::size_t>(GBIFamily::S2DEX2)] = &setupS2DEX2;
     return builders;
 }
 
