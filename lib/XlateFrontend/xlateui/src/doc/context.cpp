@@ -243,15 +243,21 @@ Element* Context::GetElementAtPoint(Vector2f point) const {
             e->GetTagName() == "#text") {
             return nullptr;
         }
-        for (int i = e->GetNumChildren(); i-- > 0;) {
-            if (Element* found = self(e->GetChild(i), self)) {
-                return found;
+        const auto within = [point](const Element& box, BoxArea area) {
+            const Vector2f at = box.GetAbsoluteOffset(area);
+            const Vector2f size = box.GetBox().Size(area);
+            return point.x >= at.x && point.y >= at.y && point.x < at.x + size.x && point.y < at.y + size.y;
+        };
+        // Children clipped away (scrolled out of view) are not hit.
+        const bool clips = v.overflow_x != style::Overflow::Visible || v.overflow_y != style::Overflow::Visible;
+        if (!clips || within(*e, BoxArea::Padding)) {
+            for (int i = e->GetNumChildren(); i-- > 0;) {
+                if (Element* found = self(e->GetChild(i), self)) {
+                    return found;
+                }
             }
         }
-        const Vector2f at = e->GetAbsoluteOffset(BoxArea::Border);
-        const Vector2f size = e->GetBox().Size(BoxArea::Border);
-        const bool inside = point.x >= at.x && point.y >= at.y && point.x < at.x + size.x && point.y < at.y + size.y;
-        return inside ? e : nullptr;
+        return within(*e, BoxArea::Border) ? e : nullptr;
     };
     for (auto it = documents_.rbegin(); it != documents_.rend(); ++it) {
         ElementDocument* document = it->get();

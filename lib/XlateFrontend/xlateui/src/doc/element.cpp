@@ -651,7 +651,75 @@ std::string Element::GetInnerRML() const {
 
 Vector2f Element::GetAbsoluteOffset(BoxArea area) const {
     const Vector2f corner = box_.Position(area);
-    return {absolute_position_.x + corner.x, absolute_position_.y + corner.y};
+    Vector2f at{absolute_position_.x + corner.x, absolute_position_.y + corner.y};
+    for (const Element* a = parent_; a; a = a->parent_) {
+        at.x -= a->scroll_.x;
+        at.y -= a->scroll_.y;
+    }
+    return at;
+}
+
+Vector2f Element::ScrollExtent() const {
+    const Vector2f padding = box_.Size(BoxArea::Padding);
+    Vector2f extent = padding;
+    const float left = absolute_position_.x + box_.border[3];
+    const float top = absolute_position_.y + box_.border[0];
+    for (const ElementPtr& child : children_) {
+        if (child->GetComputedValues().display == style::Display::None) {
+            continue;
+        }
+        const Box& b = child->box_;
+        const Vector2f size = b.Size(BoxArea::Border);
+        const float right = child->absolute_position_.x + size.x + b.margin[1] - left + box_.padding[1];
+        const float bottom = child->absolute_position_.y + size.y + b.margin[2] - top + box_.padding[2];
+        extent = {std::max(extent.x, right), std::max(extent.y, bottom)};
+    }
+    return extent;
+}
+
+float Element::GetScrollWidth() const {
+    return ScrollExtent().x;
+}
+
+float Element::GetScrollHeight() const {
+    return ScrollExtent().y;
+}
+
+namespace {
+
+float ClampOffset(float offset, float extent, float client, bool scrolls) {
+    if (!scrolls || !std::isfinite(offset)) {
+        return 0;
+    }
+    return std::clamp(offset, 0.0f, std::max(0.0f, extent - client));
+}
+
+} // namespace
+
+void Element::SetScrollLeft(float offset) {
+    const bool scrolls = GetComputedValues().overflow_x != style::Overflow::Visible;
+    const bool laid_out = owner_document_ && !owner_document_->IsLayoutDirty();
+    scroll_.x = laid_out ? ClampOffset(offset, GetScrollWidth(), GetClientWidth(), scrolls)
+                         : (std::isfinite(offset) ? offset : 0);
+}
+
+void Element::SetScrollTop(float offset) {
+    const bool scrolls = GetComputedValues().overflow_y != style::Overflow::Visible;
+    const bool laid_out = owner_document_ && !owner_document_->IsLayoutDirty();
+    scroll_.y = laid_out ? ClampOffset(offset, GetScrollHeight(), GetClientHeight(), scrolls)
+                         : (std::isfinite(offset) ? offset : 0);
+}
+
+void Element::ClampScroll() {
+    if (scroll_.x != 0 || scroll_.y != 0) {
+        const ComputedValues v = GetComputedValues();
+        const Vector2f extent = ScrollExtent();
+        scroll_.x = ClampOffset(scroll_.x, extent.x, GetClientWidth(), v.overflow_x != style::Overflow::Visible);
+        scroll_.y = ClampOffset(scroll_.y, extent.y, GetClientHeight(), v.overflow_y != style::Overflow::Visible);
+    }
+    for (const ElementPtr& child : children_) {
+        child->ClampScroll();
+    }
 }
 
 float Element::GetOffsetLeft() const {

@@ -123,6 +123,7 @@ void ElementDocument::UpdateLayout() {
     LayoutEngine::LayoutDocument(*this, {static_cast<float>(size.x), static_cast<float>(size.y)},
                                  context_->GetDensityIndependentPixelRatio());
     layout_dirty_ = false;
+    ClampScroll();
     layout_count_++;
 }
 

@@ -71,30 +71,20 @@ public:
         if (opacity <= 0) {
             return; // nothing under it can show
         }
+        const Vector2f at = e.GetAbsoluteOffset(BoxArea::Border);
         if (const auto* text = dynamic_cast<const ElementText*>(&e)) {
-            SetTransform(parent_transform);
-            SetClip(clip);
-            PaintText(*text, v, opacity);
+            if (Visible(e, at, parent_transform, clip)) {
+                SetTransform(parent_transform);
+                SetClip(clip);
+                PaintText(*text, v, opacity);
+            }
             return;
         }
-        const Vector2f at = e.GetAbsoluteOffset(BoxArea::Border);
         const Matrix4f local = GetLocalTransform(e, at, dp_);
         const Matrix4f transform = IsIdentity(local) ? parent_transform : Multiply(parent_transform, local);
-        SetTransform(transform);
-        SetClip(clip);
-
         const BoxShape shape = MakeBoxShape(e, at, dp_);
-        Colourb sides[4];
-        for (int i = 0; i < 4; i++) {
-            sides[i] = Faded(v.border_color[i], opacity);
-        }
-        geometry_.vertices.clear();
-        geometry_.indices.clear();
-        AppendBackground(shape, Faded(v.background_color, opacity), geometry_);
-        AppendBorder(shape, sides, geometry_);
-        if (!geometry_.Empty()) {
-            render_.RenderGeometry(geometry_.vertices.data(), static_cast<int>(geometry_.vertices.size()),
-                                   geometry_.indices.data(), static_cast<int>(geometry_.indices.size()), 0, {0, 0});
+        if (Visible(e, at, transform, clip)) {
+            PaintBox(shape, v, opacity, transform, clip);
         }
 
         Rect inner = clip;
@@ -120,6 +110,34 @@ public:
     const Rect& Screen() const { return screen_; }
 
 private:
+    // Whether the border box reaches into the clip on screen: boxes scrolled
+    // out of view cost no geometry (their children are still visited, as
+    // they may overflow the box).
+    static bool Visible(const Element& e, Vector2f at, const Matrix4f& transform, const Rect& clip) {
+        const Vector2f size = e.GetBox().Size(BoxArea::Border);
+        const Bounds b = TransformBounds(transform, {at.x, at.y, at.x + size.x, at.y + size.y});
+        return !Intersect(clip, {b.left, b.top, b.right, b.bottom}).Empty();
+    }
+
+    void PaintBox(const BoxShape& shape, const ComputedValues& v, float opacity, const Matrix4f& transform,
+                  const Rect& clip) {
+        Colourb sides[4];
+        for (int i = 0; i < 4; i++) {
+            sides[i] = Faded(v.border_color[i], opacity);
+        }
+        geometry_.vertices.clear();
+        geometry_.indices.clear();
+        AppendBackground(shape, Faded(v.background_color, opacity), geometry_);
+        AppendBorder(shape, sides, geometry_);
+        if (geometry_.Empty()) {
+            return;
+        }
+        SetTransform(transform);
+        SetClip(clip);
+        render_.RenderGeometry(geometry_.vertices.data(), static_cast<int>(geometry_.vertices.size()),
+                               geometry_.indices.data(), static_cast<int>(geometry_.indices.size()), 0, {0, 0});
+    }
+
     // The identity goes over as null, and only changes are passed on.
     void SetTransform(const Matrix4f& transform) {
         if (transform.m == transform_.m) {

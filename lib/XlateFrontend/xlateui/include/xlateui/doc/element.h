@@ -159,9 +159,18 @@ public:
     float GetClientTop() const { return box_.border[0]; }
     float GetClientWidth() const { return box_.Size(BoxArea::Padding).x; }
     float GetClientHeight() const { return box_.Size(BoxArea::Padding).y; }
-    // Nothing scrolls in this layer yet.
-    float GetScrollLeft() const { return 0; }
-    float GetScrollTop() const { return 0; }
+    // Scrolling. An element whose overflow on an axis is not visible keeps
+    // an offset there, from 0 to its scroll size less its client size as
+    // last laid out (an offset set before a layout is held to that layout);
+    // its descendants are placed, painted and hit that far up or left.
+    float GetScrollLeft() const { return scroll_.x; }
+    float GetScrollTop() const { return scroll_.y; }
+    void SetScrollLeft(float offset);
+    void SetScrollTop(float offset);
+    // The padding box grown to every shown child's margin box (and the
+    // padding beyond it): what scrolling can bring into view.
+    float GetScrollWidth() const;
+    float GetScrollHeight() const;
 
 protected:
     // Marks the owner document's layout stale.
@@ -187,6 +196,9 @@ private:
     void ParseClasses();
     // Inline, else sheet; no inheritance.
     const Property* GetOwnProperty(PropertyId id) const;
+    // Holds this subtree's scroll offsets to the layout just made.
+    void ClampScroll();
+    Vector2f ScrollExtent() const;
 
     std::string tag_;
     std::string id_;
@@ -207,7 +219,8 @@ private:
     Box box_;
     Element* offset_parent_ = nullptr;
     Vector2f relative_offset_;   // border box relative to the offset parent's border box
-    Vector2f absolute_position_; // border box, context pixels
+    Vector2f absolute_position_; // border box, context pixels, not scrolled
+    Vector2f scroll_;
 };
 
 // One glyph of laid-out text: the face that draws it and its pen on the
