@@ -28,6 +28,9 @@ float Resolve(const Property* p, float dp_ratio, float percent_base) {
         return 0;
     }
     const float value = p->GetFloat().value_or(0);
+    if (!std::isfinite(value)) {
+        return 0;
+    }
     switch (p->unit) {
         case Unit::Px:
         case Unit::Number:
@@ -146,8 +149,9 @@ BoxShape MakeBoxShape(const Element& e, Vector2f at, float dp_ratio) {
     limit(size.y, s.radii[3].y, s.radii[0].y);
     for (Vector2f& r : s.radii) {
         r = {r.x * factor, r.y * factor};
-        // A curve too flat to tell from a square corner is drawn square.
-        if (r.x < 0.01f || r.y < 0.01f) {
+        // A curve too flat to tell from a square corner is drawn square (as
+        // is one of a box without a finite size).
+        if (!(r.x >= 0.01f && r.y >= 0.01f && std::isfinite(r.x) && std::isfinite(r.y))) {
             r = {0, 0};
         }
     }
@@ -164,7 +168,8 @@ int CornerSegments(Vector2f radius) {
     }
     // A chord over the angle t strays r * (1 - cos(t / 2)) from the curve.
     const float step = 2 * std::acos(1 - kChordTolerance / r);
-    return std::clamp(static_cast<int>(std::ceil(kQuarter / step)), 1, kMaxCornerSegments);
+    const float pieces = std::ceil(kQuarter / step); // infinite for an infinite radius
+    return pieces >= kMaxCornerSegments ? kMaxCornerSegments : std::max(1, static_cast<int>(pieces));
 }
 
 void AppendBackground(const BoxShape& shape, Colourb colour, Geometry& out) {
