@@ -43,8 +43,8 @@ TEST(DocPaintBorder, CurvesStayWithinAFifthOfAPixelOfTheIdealShape) {
         {"56 dp circle at ratio 1", 1, 56, 56, Property(50, Unit::Percent), 0, 28, 28},
         {"radii past the box make a pill", 1, 90, 30, Property(1000, Unit::Px), 3, 15, 15},
         {"50 % of a wide box is an ellipse", 1, 90, 40, Property(50, Unit::Percent), 5, 45, 20},
-        {"an infinite radius draws square", 1, 40, 30, Property(std::numeric_limits<float>::infinity(), Unit::Px), 2,
-         0, 0},
+        {"an infinite radius draws square", 1, 40, 30, Property(std::numeric_limits<float>::infinity(), Unit::Px), 2, 0,
+         0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
