@@ -19,6 +19,7 @@
 #include "input_controls_file_support.h"
 #include "input_support.h"
 #include "testsupport/files.h"
+#include "testsupport/kill_child.h"
 #include "testsupport/small_tmpfs.h"
 #include "xlate/safe_file.h"
 #include "xlateui/input_events.h"
@@ -74,28 +75,8 @@ TEST(ControlsFileDamage, ATruncatedFileLoadsFromItsBackupAndTwoBrokenCopiesGiveD
 // A child saves the two sets in turn until it is killed, `delay` after its
 // first save began.
 void kill_while_saving(const fs::path& file, Stores& a, Stores& b, std::chrono::microseconds delay) {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        const char go = 1;
-        (void)!::write(ready[1], &go, 1);
-        for (int i = 0; i < 100000; ++i) {
-            save_controls_file(file, i % 2 == 0 ? a.view() : b.view());
-        }
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    char go = 0;
-    ASSERT_EQ(::read(ready[0], &go, 1), 1);
-    ::close(ready[0]);
-    std::this_thread::sleep_for(delay);
-    ASSERT_EQ(::kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    xlate::test::kill_while_repeating([&](int i) { save_controls_file(file, i % 2 == 0 ? a.view() : b.view()); },
+                                      delay);
 }
 
 TEST(ControlsFileDamage, AKillDuringRepeatedSavesLeavesTheFileOrItsBackupComplete) {

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/files.h"
+#include "testsupport/kill_child.h"
 #include "testsupport/small_tmpfs.h"
 
 #include "xlate/config_store.h"
@@ -221,28 +222,8 @@ std::string big_document(char tag) {
 // file, and kills it `delay` after its first write began.
 void kill_while_writing(const fs::path& file, const xlate::FileFormat& format, const std::string& a,
                         const std::string& b, std::chrono::microseconds delay) {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        const char go = 1;
-        (void)!::write(ready[1], &go, 1);
-        for (int i = 0; i < 100000; ++i) {
-            xlate::write_file_with_backup(file, i % 2 == 0 ? a : b, format);
-        }
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    char go = 0;
-    ASSERT_EQ(::read(ready[0], &go, 1), 1);
-    ::close(ready[0]);
-    std::this_thread::sleep_for(delay);
-    ASSERT_EQ(::kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    xlate::test::kill_while_repeating([&](int i) { xlate::write_file_with_backup(file, i % 2 == 0 ? a : b, format); },
+                                      delay);
 }
 
 TEST_F(SafeWrite, KillAtAnyPointLeavesACompleteTarget) {

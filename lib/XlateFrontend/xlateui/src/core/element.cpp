@@ -7,6 +7,7 @@
 
 #include "xlateui/doc/element_document.h"
 #include "xlateui/doc/input.h"
+#include "xlateui/doc/markup.h"
 #include "xlateui/document.h"
 #include "xlateui/ui_callbacks.h"
 
@@ -50,31 +51,17 @@ constexpr ListenerBit kListeners[] = {
     {EventType::MouseButton, {EventId::Mousedown, EventId::Mouseup, EventId::Invalid}},
 };
 
+// Markup escaping of the document layer, with line breaks as <br/>.
 std::string escape_text(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '\n':
-                out += "<br/>";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-                break;
-        }
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n', start)) {
+        out += doc::EscapeMarkupText(text.substr(start, end - start));
+        out += "<br/>";
+        start = end + 1;
     }
+    out += doc::EscapeMarkupText(text.substr(start));
     return out;
 }
 
