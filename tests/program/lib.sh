@@ -28,9 +28,10 @@ start_xvfb() {
 }
 
 # Waits until a window with this exact title exists; prints its xwininfo.
+# Up to 60 s: the full test run starts many programs and Vulkan tests at once.
 wait_for_window() {
   local title=$1
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     if info=$(xwininfo -name "$title" 2>/dev/null); then
       echo "$info"
       return 0
