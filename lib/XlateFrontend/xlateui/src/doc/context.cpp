@@ -13,7 +13,8 @@ namespace xlateui::doc {
 using namespace input;
 
 Context::Context(std::string name, Vector2i dimensions, RenderInterfaceCompatibility* render_interface)
-    : name_(std::move(name)), dimensions_(dimensions), render_interface_(render_interface) {}
+    : name_(std::move(name)), dimensions_(dimensions), render_interface_(render_interface),
+      images_(std::make_unique<ImageStore>(render_interface)) {}
 
 Context::~Context() {
     focus_ = hover_ = active_ = nullptr;
@@ -125,6 +126,7 @@ void Context::Render() {
             PaintDocument(*document, *render_interface_, dimensions_, atlas_);
         }
     }
+    images_->Sweep();
 }
 
 void Context::SetRenderInterface(RenderInterfaceCompatibility* render_interface) {
@@ -133,6 +135,7 @@ void Context::SetRenderInterface(RenderInterfaceCompatibility* render_interface)
     }
     // The old interface may be gone by now: its textures are not touched.
     atlas_ = GlyphAtlas();
+    images_ = std::make_unique<ImageStore>(render_interface);
     render_interface_ = render_interface;
 }
 
@@ -140,6 +143,7 @@ void Context::ReleaseTextures() {
     if (render_interface_) {
         atlas_.ReleaseTextures(*render_interface_);
     }
+    images_->ReleaseAll();
 }
 
 void Context::MoveDocument(ElementDocument* document, bool to_front) {

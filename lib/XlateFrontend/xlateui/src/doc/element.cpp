@@ -331,6 +331,7 @@ ComputedValues Element::GetComputedValues() const {
         v.border_color[i] = ColourOf(*this, borders[i], v.border_color[i]);
     }
     v.color = ColourOf(*this, PropertyId::Color, v.color);
+    v.image_color = ColourOf(*this, PropertyId::ImageColor, v.image_color);
     if (const Property* p = GetProperty(PropertyId::Cursor); p && p->GetString()) {
         v.cursor = *p->GetString();
     }

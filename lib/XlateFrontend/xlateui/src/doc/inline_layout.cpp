@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "layout.h"
+#include "replaced_element.h"
 #include "xlateui/doc/font.h"
 
 namespace xlateui::doc {
@@ -105,7 +106,9 @@ public:
         if (v.position == style::Position::Absolute || v.position == style::Position::Fixed) {
             return; // absolute boxes inside inline content take no space
         }
-        if (v.display == style::Display::InlineBlock || v.display == style::Display::InlineFlex) {
+        // Pictures are unbreakable pieces of their line, like inline-blocks.
+        if (v.display == style::Display::InlineBlock || v.display == style::Display::InlineFlex ||
+            GetReplacedKind(e) != ReplacedKind::None) {
             Piece p = Style(nullptr, v);
             p.kind = PieceKind::Atom;
             p.atom = &e;

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 
+#include "replaced_element.h"
+
 namespace xlateui::doc {
 
 namespace {
@@ -157,6 +159,9 @@ float LayoutEngine::ClampHeight(const Element& e, float content_height, float co
 // child in flow that has a width of its own (or whose children have one)
 // or line of inline content, the sum of the items in a flex row.
 float LayoutEngine::PreferredWidth(const Element& e, float containing_width) const {
+    if (const auto intrinsic = GetIntrinsicSize(e)) {
+        return ReplacedWidth(e, *intrinsic);
+    }
     const bool sums = IsFlex(e) && IsRow(e);
     const float gap = sums ? Length(e, PropertyId::ColumnGap, -1).value_or(0) : 0;
     int items = 0;
@@ -208,7 +213,24 @@ float LayoutEngine::PreferredWidth(const Element& e, float containing_width) con
     return widest;
 }
 
+float LayoutEngine::ReplacedWidth(const Element& e, Vector2f intrinsic) const {
+    // A set height keeps the picture's proportions.
+    if (const auto height = Length(e, PropertyId::Height, -1); height && intrinsic.y > 0) {
+        float extra = 0;
+        for (int side : {kTop, kBottom}) {
+            extra += std::max(0.0f, Length(e, kPadding[side], -1).value_or(0)) +
+                     std::max(0.0f, Length(e, kBorder[side], -1).value_or(0));
+        }
+        return ToContent(e, *height, extra) * intrinsic.x / intrinsic.y;
+    }
+    return intrinsic.x;
+}
+
 float LayoutEngine::LayoutChildren(Element& e) {
+    // A picture is as tall as its width keeps it in proportion.
+    if (const auto intrinsic = GetIntrinsicSize(e)) {
+        return intrinsic->x > 0 ? e.box_.content.x * intrinsic->y / intrinsic->x : intrinsic->y;
+    }
     if (IsFlex(e)) {
         return LayoutFlex(e);
     }
@@ -327,8 +349,10 @@ void LayoutEngine::LayoutInFlow(Element& e, float containing_width, float contai
     Box& b = e.box_;
     const float extra_w = ExtraWidth(b);
     const auto width = Length(e, PropertyId::Width, containing_width);
-    float content_w =
-        width ? ToContent(e, *width, extra_w) : containing_width - b.margin[kLeft] - b.margin[kRight] - extra_w;
+    const auto intrinsic = GetIntrinsicSize(e);
+    float content_w = width       ? ToContent(e, *width, extra_w)
+                      : intrinsic ? ReplacedWidth(e, *intrinsic)
+                                  : containing_width - b.margin[kLeft] - b.margin[kRight] - extra_w;
     content_w = ClampWidth(e, content_w, containing_width);
     const float remaining = containing_width - content_w - extra_w - b.margin[kLeft] - b.margin[kRight];
     const bool left_auto = IsAuto(e, PropertyId::MarginLeft);

@@ -55,6 +55,8 @@ private:
     float ClampWidth(const Element& e, float content_width, float containing_width) const;
     float ClampHeight(const Element& e, float content_height, float containing_height) const;
     float PreferredWidth(const Element& e, float containing_width) const;
+    // An img's or svg's content width without a set width.
+    float ReplacedWidth(const Element& e, Vector2f intrinsic) const;
     // Lays the children out (block flow or flex) and returns the content
     // height they need.
     float LayoutChildren(Element& e);

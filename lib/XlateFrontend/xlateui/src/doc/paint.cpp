@@ -15,6 +15,7 @@
 
 #include "box_shape.h"
 #include "element_transform.h"
+#include "replaced_element.h"
 #include "xlateui/doc/context.h"
 
 namespace xlateui::doc {
@@ -83,8 +84,12 @@ public:
         const Matrix4f local = GetLocalTransform(e, at, dp_);
         const Matrix4f transform = IsIdentity(local) ? parent_transform : Multiply(parent_transform, local);
         const BoxShape shape = MakeBoxShape(e, at, dp_);
-        if (Visible(e, at, transform, clip)) {
+        const bool visible = Visible(e, at, transform, clip);
+        if (visible) {
             PaintBox(shape, v, opacity, transform, clip);
+        }
+        if (GetReplacedKind(e) != ReplacedKind::None) {
+            PaintReplaced(e, v, opacity, transform, clip, visible);
         }
 
         Rect inner = clip;
@@ -136,6 +141,35 @@ private:
         SetClip(clip);
         render_.RenderGeometry(geometry_.vertices.data(), static_cast<int>(geometry_.vertices.size()),
                                geometry_.indices.data(), static_cast<int>(geometry_.indices.size()), 0, {0, 0});
+    }
+
+    // The picture over the content box, multiplied by image-color. Asked
+    // for even out of view, so that scrolling keeps its texture.
+    void PaintReplaced(const Element& e, const ComputedValues& v, float opacity, const Matrix4f& transform,
+                       const Rect& clip, bool visible) {
+        const Vector2f at = e.GetAbsoluteOffset(BoxArea::Content);
+        const Vector2f size = e.GetBox().Size(BoxArea::Content);
+        const Vector2i pixels{static_cast<int>(std::lround(size.x)), static_cast<int>(std::lround(size.y))};
+        const ImageStore::Texture* texture = GetReplacedTexture(e, pixels);
+        const Colourb colour = Faded(v.image_color, opacity);
+        if (!texture || !visible || colour.alpha == 0 || pixels.x <= 0 || pixels.y <= 0) {
+            return;
+        }
+        // An svg's raster is exactly its box in pixels: whole-pixel corners
+        // copy it texel for texel.
+        float left = at.x, top = at.y, right = at.x + size.x, bottom = at.y + size.y;
+        if (GetReplacedKind(e) == ReplacedKind::Svg) {
+            left = std::round(at.x), top = std::round(at.y);
+            right = left + static_cast<float>(pixels.x), bottom = top + static_cast<float>(pixels.y);
+        }
+        Vertex quad[4] = {{{left, top}, colour, {0, 0}},
+                          {{right, top}, colour, {1, 0}},
+                          {{right, bottom}, colour, {1, 1}},
+                          {{left, bottom}, colour, {0, 1}}};
+        int indices[6] = {0, 1, 2, 0, 2, 3};
+        SetTransform(transform);
+        SetClip(clip);
+        render_.RenderGeometry(quad, 4, indices, 6, texture->handle, {0, 0});
     }
 
     // The identity goes over as null, and only changes are passed on.

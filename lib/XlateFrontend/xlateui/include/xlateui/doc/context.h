@@ -9,6 +9,7 @@
 
 #include "xlateui/doc/element_document.h"
 #include "xlateui/doc/glyph_atlas.h"
+#include "xlateui/doc/image_store.h"
 #include "xlateui/doc/input.h"
 #include "xlateui/doc/render_interface.h"
 
@@ -45,6 +46,9 @@ public:
     // live until ReleaseTextures: the render interface may be gone when the
     // context is destroyed, so the destructor leaves them.
     const GlyphAtlas& GetGlyphAtlas() const { return atlas_; }
+    // The textures of img and svg elements, kept like the atlas's.
+    ImageStore& GetImageStore() { return *images_; }
+    const ImageStore& GetImageStore() const { return *images_; }
     void ReleaseTextures();
 
     // Lays out the documents whose layout is stale.
@@ -89,6 +93,7 @@ private:
     float dp_ratio_ = 1;
     RenderInterfaceCompatibility* render_interface_;
     GlyphAtlas atlas_;
+    std::unique_ptr<ImageStore> images_;
     uint64_t font_generation_ = 0;
     std::vector<std::unique_ptr<ElementDocument>> documents_;
     Element* focus_ = nullptr;

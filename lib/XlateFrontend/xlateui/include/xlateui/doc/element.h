@@ -51,6 +51,7 @@ struct ComputedValues {
     Colourb background_color{0, 0, 0, 0};
     Colourb border_color[4] = {{0, 0, 0, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}};
     Colourb color{255, 255, 255, 255};
+    Colourb image_color{255, 255, 255, 255}; // multiplies img and svg pictures
     std::string cursor; // "" shows the arrow
     std::string font_family;
     float font_size = 12;      // percentages of the parent's font size
