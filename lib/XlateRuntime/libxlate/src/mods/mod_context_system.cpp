@@ -3,6 +3,7 @@
 
 #include "xlate/mods/mod_context_system.h"
 #include "xlate/mods/mod_heap.h"
+#include "xlate/mods/mod_hooks.h"
 
 namespace xlate::mods {
 
@@ -83,6 +84,9 @@ void ContextModSystem::init_mod_heap(uint8_t* rdram, uint32_t start_address) {
 
 void ContextModSystem::register_exports() {
     register_heap_exports();
+    // The configuration exports of mod code handles come here, between the
+    // heap's and the hooks'.
+    register_hook_exports();
 }
 
 ContextModSystem& program_mod_system() {

@@ -131,6 +131,12 @@ int64_t ModContext::get_mod_order_index(const std::string& mod_id) const {
     return -1;
 }
 
+std::size_t ModContext::get_mod_order_position(std::size_t index) const {
+    const std::lock_guard lock(mod_list_mutex_);
+    const auto found = std::find(load_order_.begin(), load_order_.end(), index);
+    return found == load_order_.end() ? kNotPlaced : static_cast<std::size_t>(found - load_order_.begin());
+}
+
 config::Config* ModContext::get_mod_config(const std::string& mod_id) const {
     const std::lock_guard lock(mod_list_mutex_);
     const auto found = mod_ids_.find(mod_id);

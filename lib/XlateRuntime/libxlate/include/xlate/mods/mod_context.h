@@ -186,6 +186,10 @@ public:
     std::string get_mod_id_from_filename(const std::string& file_name) const;
 
     // ---- Queries by index of an opened mod.
+    // Where the mod stands in the load order; kNotPlaced for an index that is
+    // not in it. The hook and event sorts order by it.
+    static constexpr std::size_t kNotPlaced = static_cast<std::size_t>(-1);
+    std::size_t get_mod_order_position(std::size_t index) const;
     std::filesystem::path get_mod_path(std::size_t index) const;
     std::string get_mod_display_name(std::size_t index) const;
     std::string get_mod_id(std::size_t index) const;

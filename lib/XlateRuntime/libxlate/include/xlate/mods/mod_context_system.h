@@ -32,7 +32,8 @@ public:
                                           uint32_t load_address, uint32_t& bytes_used) override;
     std::optional<std::string> get_mod_display_name(const std::string& mod_id) override;
     // The mod heap after the loaded mods' code, and the mod API's exports
-    // (the heap's so far). No translator runs yet to be reset.
+    // (the heap's, then the hook result getters; a second call registers
+    // nothing new). No translator runs yet to be reset.
     void init_mod_heap(uint8_t* rdram, uint32_t start_address) override;
     void register_exports() override;
     void reset_translator() override {}
