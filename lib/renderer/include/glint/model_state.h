@@ -20,5 +20,17 @@ void stateUpdateDrawStatus(State& state, DrawAttribute attribute);
 bool stateExtendedRDRAM(State& state);
 // Closes the current framebuffer pair of the workload.
 void stateEndFramebufferPair(State& state, EndReason reason);
+// The draw call under construction.
+DrawCall& stateDrawCall(State& state);
+// Flushes when any draw-status bit is set and says whether it did.
+bool stateFlushIfChanged(State& state);
+// Copies every changed attribute into the call under construction.
+void stateApplyDrawStatus(State& state);
+// The point-lighting value of the command table in use; 0 without one.
+uint32_t statePointLighting(State& state);
+// The enhancement settings "Fix LR with Scissor" and "Force Branch"; both
+// off before setup.
+bool stateFixRectLR(State& state);
+bool stateForceBranch(State& state);
 
 } // namespace Glint

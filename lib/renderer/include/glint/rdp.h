@@ -33,6 +33,15 @@ struct AlignRecord {
     int32_t maxY = INT32_MAX;
 };
 
+// The 10.2 bounds of screen points: trunc(x x 4) for the upper left and
+// ceil(x) x 4 for the lower right. Coordinates that are not finite (a
+// vertex at w 0) or lie far off screen are held to +-2^24 pixels first.
+struct ScreenBounds {
+    FixedPointRect rect = FixedPointRect::makeNull();
+
+    void add(float x, float y);
+};
+
 class RDP {
 public:
     static constexpr int kStackDepth = 16;
@@ -86,6 +95,29 @@ public:
     void updateFramebufferPair();
     // Installs the RDP-only command table of RDP-list mode.
     void setGBI(const GBI& gbi) { rdpList.rdpOnlyGBI = &gbi; }
+
+    // Rectangles and raw triangles (rdp_rectangles.cpp). Coordinates in
+    // 10.2; s and t S10.5, dsdx and dtdy S5.10.
+    void fillRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry);
+    void fillRectExtended(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, const AlignRecord& align);
+    void texRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, uint8_t tile, int16_t s, int16_t t, int16_t dsdx,
+                 int16_t dtdy, bool flip);
+    void texRectExtended(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, uint8_t tile, int16_t s, int16_t t,
+                         int16_t dsdx, int16_t dtdy, bool flip, const AlignRecord& align);
+    // One rectangle draw call of its own.
+    void drawRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, int16_t s, int16_t t, int16_t dsdx, int16_t dtdy,
+                  bool flip, const AlignRecord& align);
+    // `count` triangles: 12 position, 6 texture-coordinate and 12 colour
+    // floats each.
+    void drawTriangle(uint32_t count, const float* positions, const float* texcoords, const float* colors, uint8_t tile,
+                      uint8_t levels);
+    // Grows the texture-coordinate bounds of the call tiles of the draw call
+    // under construction; nothing while it has none.
+    void extendTileCoordinates(float s, float t);
+    // Merges the scissor into the current pair's union and the part of
+    // `drawn` inside it into the drawn colour (and depth) rectangle; nothing
+    // under an inverted scissor.
+    void growDrawnRectangles(const FixedPointRect& drawn, bool depthUpdate);
 
     // Extended commands only: pushes mark nothing, pops mark the attribute.
     void pushCombine();

@@ -105,6 +105,37 @@ public:
     // matrices changed, a world transform with its address-map entry.
     void recordWorldTransform(uint32_t vertexCount);
 
+    // Vertex loads (rsp_vertices.cpp). A load that would pass slot 255 or
+    // read outside RDRAM is ignored whole.
+    void setVertex(uint32_t segmentedAddress, uint32_t count, uint32_t firstSlot);
+    void setVertexIndexedColor(uint32_t segmentedAddress, uint32_t count, uint32_t firstSlot);
+    void setVertexExtended(uint32_t segmentedAddress, uint32_t count, uint32_t firstSlot);
+    void setColorTable(uint32_t segmentedAddress);
+    // Light numbers above 7 name no record: such commands are ignored.
+    void setLight(uint32_t light, uint32_t segmentedAddress);
+    void setLightColor(uint32_t light, uint32_t color);
+    // Held to 7, so the ambient light (record lightCount) is one of the eight.
+    void setLightCount(uint32_t count);
+    void setLookAt(uint32_t which, uint32_t segmentedAddress);
+    void setLookAtVectors(const float x[3], const float y[3]);
+    void setFog(int16_t multiplier, int16_t offset);
+    void setTexture(uint8_t tile, uint8_t level, uint8_t on, uint16_t scaleS, uint16_t scaleT);
+    void modifyVertex(uint32_t slot, uint32_t where, uint32_t value);
+    // Point the command at the target minus 8 when the test holds; slots
+    // above 255 never branch.
+    void branchZ(uint32_t segmentedTarget, uint32_t slot, uint32_t compare, const uint8_t*& command);
+    void branchW(uint32_t segmentedTarget, uint32_t slot, uint32_t compare, const uint8_t*& command);
+    void setVertexOverride(uint32_t which, bool enabled, uint32_t sourceAddress, uint32_t baseAddress);
+    void setForceBranch(bool on) { forceBranch = on; }
+
+    // Triangles (rsp_triangles.cpp): slots, or vertex numbers when raw.
+    void drawTriangle(uint32_t slot0, uint32_t slot1, uint32_t slot2);
+    void drawIndexedTri(uint32_t i0, uint32_t i1, uint32_t i2, bool raw);
+    void vertexTestZ(uint8_t slot);
+    void endVertexTestZ();
+    // Triangles drawn in the whole run, for the trace.
+    static uint32_t triangleTotal();
+
     const Matrix4& modelView() const { return modelViewStack[modelViewIndex - 1]; }
     const Matrix4& projection() const { return projectionStack[projectionIndex - 1]; }
     uint32_t geometryMode() const { return geometryModeStack[geometryModeIndex - 1]; }
@@ -206,7 +237,18 @@ public:
     float fogMultiplier = 0.0f;
     float fogOffset = 0.0f;
 
+    static constexpr uint32_t kLightRecords = 8;
+    static constexpr int kMaxLightCount = 7;
+
 private:
+    enum class VertexBatch { N64, IndexedColor, Extended };
+    // The recording of vertices just copied into slots [first, end).
+    void addVertices(uint32_t address, uint32_t first, uint32_t end, VertexBatch batch);
+    void recordLights();
+    // The recorded number of the slot's vertex, or false when it names none.
+    bool slotVertex(uint32_t slot, uint32_t& vertex) const;
+    void branchTo(uint32_t segmentedTarget, const uint8_t*& command);
+
     // RDRAM offset of `bytes` at the resolved address, or false (with a
     // one-time message) when they do not lie inside the RDRAM window.
     bool readableRange(uint32_t address, uint32_t bytes);

@@ -10,9 +10,6 @@
 namespace Glint {
 namespace {
 
-constexpr uint32_t kF3DEX2 = static_cast<uint32_t>(GBIFamily::F3DEX2);
-constexpr uint32_t kF3DZEX2 = static_cast<uint32_t>(GBIFamily::F3DZEX2);
-
 RSP& rsp(State& state) {
     return *state.rsp;
 }
@@ -47,7 +44,7 @@ void moveWord(State& state, const uint8_t*& c) {
             rsp(state).writeMatrixWord(static_cast<uint16_t>(offset), value);
             break;
         case 2:
-            gbi::notYet<0xDB, 2, kF3DEX2>(state, c); // light count
+            rsp(state).setLightCount(value / 24);
             break;
         case 4:
             rsp(state).setClipRatio(((offset - 4) >> 3) & 0xFF, static_cast<int16_t>(value & 0xFFFF));
@@ -56,10 +53,10 @@ void moveWord(State& state, const uint8_t*& c) {
             rsp(state).setSegment(GBI::bitsW0(c, 2, 4), value);
             break;
         case 8:
-            gbi::notYet<0xDB, 8, kF3DEX2>(state, c); // fog
+            rsp(state).setFog(static_cast<int16_t>(value >> 16), static_cast<int16_t>(value & 0xFFFF));
             break;
         case 10:
-            gbi::notYet<0xDB, 10, kF3DEX2>(state, c); // light colour
+            rsp(state).setLightColor(offset / 24, value);
             break;
         case 12:
             rsp(state).setModelViewProjectionChanged(value == 0);
@@ -74,9 +71,17 @@ void moveMemory(State& state, const uint8_t*& c) {
         case 8:
             rsp(state).setViewport(GBI::w1(c));
             break;
-        case 10:
-            gbi::notYet<0xDC, 10, kF3DEX2>(state, c); // look-at vectors and lights
+        case 10: {
+            // Two look-at records, then the lights, 24 bytes apart.
+            const uint32_t offset = GBI::bitsW0(c, 8, 8) * 8;
+            const uint32_t k = (offset & 0xFF) / 24;
+            if ((offset & 0xF0) < 0x30) {
+                rsp(state).setLookAt(k, GBI::w1(c));
+            } else {
+                rsp(state).setLight(k - 2, GBI::w1(c));
+            }
             break;
+        }
         case 14:
             rsp(state).forceMatrix(GBI::w1(c));
             break;
@@ -109,6 +114,43 @@ void setOtherMode(State& state, const uint8_t*& c) {
     rsp(state).setOtherMode(GBI::bitsW0(c, 0, 24), GBI::w1(c));
 }
 
+void vertices(State& state, const uint8_t*& c) {
+    const uint32_t n = GBI::bitsW0(c, 12, 8);
+    // The end slot comes first; an end below the count wraps and is refused.
+    rsp(state).setVertex(GBI::w1(c), n, GBI::bitsW0(c, 1, 7) - n);
+}
+
+void triangleOf(State& state, uint32_t word) {
+    rsp(state).drawTriangle(GBI::bits(word, 17, 7), GBI::bits(word, 9, 7), GBI::bits(word, 1, 7));
+}
+
+void triangle(State& state, const uint8_t*& c) {
+    triangleOf(state, GBI::w0(c));
+}
+
+void twoTriangles(State& state, const uint8_t*& c) {
+    triangleOf(state, GBI::w0(c));
+    triangleOf(state, GBI::w1(c));
+}
+
+void modifyVertex(State& state, const uint8_t*& c) {
+    rsp(state).modifyVertex(GBI::bitsW0(c, 1, 15), GBI::bitsW0(c, 16, 8), GBI::w1(c));
+}
+
+void branchZ(State& state, const uint8_t*& c) {
+    rsp(state).branchZ(state.rdpHalf1, GBI::bitsW0(c, 1, 11), GBI::w1(c), c);
+}
+
+void branchW(State& state, const uint8_t*& c) {
+    rsp(state).branchW(state.rdpHalf1, GBI::bitsW0(c, 1, 7), GBI::w1(c), c);
+}
+
+void texture(State& state, const uint8_t*& c) {
+    rsp(state).setTexture(static_cast<uint8_t>(GBI::bitsW0(c, 8, 3)), static_cast<uint8_t>(GBI::bitsW0(c, 11, 3)),
+                          static_cast<uint8_t>(GBI::bitsW0(c, 1, 7)), static_cast<uint16_t>(GBI::bitsW1(c, 16, 16)),
+                          static_cast<uint16_t>(GBI::bitsW1(c, 0, 16)));
+}
+
 void clipRatios(State& state) {
     rsp(state).setClipRatioAll(2);
 }
@@ -132,17 +174,17 @@ void rspOtherMode(State& state, const uint8_t*& command) {
 
 void setupF3DEX2(GBI& gbi) {
     auto& h = gbi.handlers;
-    h[0x01] = &gbi::notYet<0x01, kF3DEX2>; // vertices
-    h[0x02] = &gbi::notYet<0x02, kF3DEX2>; // modify vertex
-    h[0x03] = nullptr;                     // cull display list: no culling
-    h[0x04] = &gbi::notYet<0x04, kF3DEX2>; // depth branch
-    h[0x05] = &gbi::notYet<0x05, kF3DEX2>; // triangle
-    h[0x06] = &gbi::notYet<0x06, kF3DEX2>; // two triangles
-    h[0x07] = &gbi::notYet<0x07, kF3DEX2>; // quad
-    h[0x08] = nullptr;                     // line
+    h[0x01] = &vertices;
+    h[0x02] = &modifyVertex;
+    h[0x03] = nullptr; // cull display list: no culling
+    h[0x04] = &branchZ;
+    h[0x05] = &triangle;
+    h[0x06] = &twoTriangles;
+    h[0x07] = &twoTriangles; // a quad is its two triangles
+    h[0x08] = nullptr;       // line
     h[0xD5] = &special1;
-    h[0xD6] = nullptr;                     // DMA
-    h[0xD7] = &gbi::notYet<0xD7, kF3DEX2>; // texture
+    h[0xD6] = nullptr; // DMA
+    h[0xD7] = &texture;
     h[0xD8] = &popMatrix;
     h[0xD9] = &geometryMode;
     h[0xDA] = &matrix;
@@ -167,7 +209,7 @@ void setupF3DEX2(GBI& gbi) {
 
 void setupF3DZEX2(GBI& gbi) {
     setupF3DEX2(gbi);
-    gbi.handlers[0x04] = &gbi::notYet<0x04, kF3DZEX2>; // clip-w branch
+    gbi.handlers[0x04] = &branchW;
 }
 
 void setupL3DEX2(GBI& gbi) {

@@ -6,6 +6,7 @@
 #include "glint/rdp.h"
 #include "glint/state.h"
 #include "interpreter/gbi_handlers.h"
+#include "xlate/rdram.h"
 
 namespace Glint {
 namespace {
@@ -24,15 +25,35 @@ uint16_t u16(uint32_t v) {
     return static_cast<uint16_t>(v);
 }
 
+// The rectangle's corners and tile from its own two words.
+void texRect(State& state, const uint8_t* c, uint32_t coordinates, uint32_t steps) {
+    rdp(state).texRect(static_cast<int32_t>(GBI::bitsW1(c, 12, 12)), static_cast<int32_t>(GBI::bitsW1(c, 0, 12)),
+                       static_cast<int32_t>(GBI::bitsW0(c, 12, 12)), static_cast<int32_t>(GBI::bitsW0(c, 0, 12)),
+                       u8(GBI::bitsW1(c, 24, 3)), static_cast<int16_t>(coordinates >> 16),
+                       static_cast<int16_t>(coordinates & 0xFFFF), static_cast<int16_t>(steps >> 16),
+                       static_cast<int16_t>(steps & 0xFFFF), GBI::bitsW0(c, 24, 6) == 0x25);
+}
+
 // In a display list the rectangle's texture coordinates and steps are the
-// w1 of the two commands that follow, whatever their opcodes.
+// w1 of the two commands that follow, whatever their opcodes. A rectangle
+// whose two commands would lie past RDRAM is not drawn; the walk ends at
+// the window's edge.
 void textureRectangleDisplayList(State& state, const uint8_t*& command) {
-    gbi::notYet<0xE4, kRDP>(state, command);
+    const uint8_t* end = stateRDRAM(state) + xlate::kRdramWindowSize;
+    if (command + 24 <= end) {
+        texRect(state, command, GBI::w1(command + 8), GBI::w1(command + 16));
+    }
     command += 16;
 }
 
+// The RDP list's command is 16 bytes long: the third and fourth words.
 void textureRectangleRDPList(State& state, const uint8_t*& command) {
-    gbi::notYet<0xE4, kRDP>(state, command);
+    texRect(state, command, GBI::w0(command + 8), GBI::w1(command + 8));
+}
+
+void fillRectangle(State& state, const uint8_t*& c) {
+    rdp(state).fillRect(static_cast<int32_t>(GBI::bitsW1(c, 12, 12)), static_cast<int32_t>(GBI::bitsW1(c, 0, 12)),
+                        static_cast<int32_t>(GBI::bitsW0(c, 12, 12)), static_cast<int32_t>(GBI::bitsW0(c, 0, 12)));
 }
 
 void fullSync(State& state, const uint8_t*& command) {
@@ -146,7 +167,7 @@ void setupRDP(GBI& gbi, bool rdpListNumbering) {
     set(0xF3, &gbi::notYet<0xF3, kRDP>); // block load
     set(0xF4, &gbi::notYet<0xF4, kRDP>); // tile load
     set(0xF5, &setTile);
-    set(0xF6, &gbi::notYet<0xF6, kRDP>); // fill rectangle
+    set(0xF6, &fillRectangle);
     set(0xF7, &setFillColor);
     set(0xF8, &setFogColor);
     set(0xF9, &setBlendColor);

@@ -299,9 +299,9 @@ void RDP::setScissor(uint8_t mode, int32_t ulx, int32_t uly, int32_t lrx, int32_
 
 void RDP::setScissorExtended(uint8_t mode, int32_t ulx, int32_t uly, int32_t lrx, int32_t lry,
                              const AlignRecord& align) {
-    static int32_t traceCount = 0;
+    static uint32_t traceCount = 0;
     if (traceCount++ % 200 == 0) {
-        std::fprintf(stderr, "[brx][scissor#%d] mode=%d (%d,%d)-(%d,%d)\n", traceCount, mode, ulx >> 2, uly >> 2,
+        std::fprintf(stderr, "[brx][scissor#%d] mode=%d (%d,%d)-(%d,%d)\n", int(traceCount), mode, ulx >> 2, uly >> 2,
                      lrx >> 2, lry >> 2);
     }
     const uint32_t w = colorImage.width;

@@ -57,11 +57,11 @@ void RSPProcessor::updateBuffers(const RSPProcessorInputs& inputs) {
     const uint64_t start = out.positions != nullptr ? out.positions->writeOffset / kPositionBytes : 0;
     uint64_t count = vertexTotal > start ? vertexTotal - start : 0;
     // The shader writes at start + i in all three outputs: never past them.
-    count = std::min({count, roomFor(out.positions, start, kPositionBytes),
-                      roomFor(out.texcoords, out.texcoords ? out.texcoords->writeOffset / kTexcoordBytes : 0,
-                              kTexcoordBytes),
-                      roomFor(out.colors, out.colors ? out.colors->writeOffset / kColorBytes : 0, kColorBytes),
-                      uint64_t(UINT32_MAX)});
+    count = std::min(
+        {count, roomFor(out.positions, start, kPositionBytes),
+         roomFor(out.texcoords, out.texcoords ? out.texcoords->writeOffset / kTexcoordBytes : 0, kTexcoordBytes),
+         roomFor(out.colors, out.colors ? out.colors->writeOffset / kColorBytes : 0, kColorBytes),
+         uint64_t(UINT32_MAX)});
     processParams.vertexStart = uint32_t(std::min<uint64_t>(start, UINT32_MAX));
     processParams.vertexCount = uint32_t(count);
     processParams.prevFrameWeight = inputs.prevFrameWeight;
@@ -94,8 +94,7 @@ void RSPProcessor::updateBuffers(const RSPProcessorInputs& inputs) {
                    sizeof(RSPViewport));
     bindStructured(p, processSet.rspFogVector, b.holder(Holder::RspFogs).targetBuffer.get(), sizeof(RSPFog));
     bindStructured(p, processSet.rspLightVector, b.holder(Holder::RspLights).targetBuffer.get(), sizeof(RSPLight));
-    bindStructured(p, processSet.rspLookAtVector, b.holder(Holder::RspLookAts).targetBuffer.get(),
-                   sizeof(RSPLookAt));
+    bindStructured(p, processSet.rspLookAtVector, b.holder(Holder::RspLookAts).targetBuffer.get(), sizeof(RSPLookAt));
     bindStructured(p, processSet.viewProjTransforms, b.holder(Holder::ViewProjTransforms).targetBuffer.get(),
                    sizeof(RSPMatrix));
     bindStructured(p, processSet.worldTransforms, b.holder(Holder::WorldTransforms).targetBuffer.get(),

@@ -5,6 +5,7 @@
 
 #include "glint/application_seams.h"
 #include "glint/emulator_configuration.h"
+#include "glint/gbi.h"
 #include "glint/interpreter.h"
 #include "glint/rdp.h"
 #include "glint/render_worker.h"
@@ -233,6 +234,26 @@ bool stateExtendedRDRAM(State& state) {
 }
 void stateEndFramebufferPair(State& state, EndReason reason) {
     state.endFramebufferPair(reason);
+}
+DrawCall& stateDrawCall(State& state) {
+    return state.drawCall;
+}
+bool stateFlushIfChanged(State& state) {
+    return state.flushIfChanged();
+}
+void stateApplyDrawStatus(State& state) {
+    state.applyDrawStatus();
+}
+uint32_t statePointLighting(State& state) {
+    const Interpreter* interpreter = state.external.interpreter;
+    const GBI* gbi = interpreter != nullptr ? interpreter->currentGBI() : nullptr;
+    return gbi != nullptr ? gbi->pointLighting : 0;
+}
+bool stateFixRectLR(State& state) {
+    return state.external.enhancementConfig != nullptr && state.external.enhancementConfig->fixRectLR;
+}
+bool stateForceBranch(State& state) {
+    return state.external.enhancementConfig != nullptr && state.external.enhancementConfig->forceBranch;
 }
 
 } // namespace Glint
