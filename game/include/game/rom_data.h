@@ -129,6 +129,51 @@ inline constexpr RomData kVoiceVolumeCap{"voice volume cap", 0x80033FE0, Layout:
 inline constexpr RomData kEventVariantThreshold{"event variant threshold", 0x80033FE8, Layout::float64, 8, 1,
                                                 "func_8000DE1C"};
 
+// ---- Main segment data: character animation, pose and ring ropes -------------
+
+inline constexpr RomData kBoneJoints{"bone joint positions",        0x8002D3A0, Layout::byte, 2, 20,
+                                     "func_8000992C, func_8000A5C4"};
+inline constexpr RomData kBoneOrder{"bone processing order",       0x8002D3C9, Layout::byte, 1, 19,
+                                    "func_8000AC80, func_8000A5C4"};
+// 0: the bone's position comes from the animation data.
+inline constexpr RomData kBoneParents{
+    "bone parents", 0x8002D3DC, Layout::byte, 1, 20, "func_8000AC80, func_8000A7F0, func_8000A5C4"};
+// Entries 0..19: reaction kinds of event codes 200..219; 20..35: bone codes
+// of the contacts ended by codes 240..255 (they run into the next tables).
+inline constexpr RomData kEventRopeBytes{
+    "event rope reactions and ended contacts", 0x8002D3F0, Layout::byte, 1, 36, "func_8000B1B0"};
+inline constexpr RomData kContactSideBones{"contact side bones", 0x8002D408, Layout::byte, 1, 8, "func_8000B1B0"};
+inline constexpr RomData kTransitionWeights{"transition weights", 0x8002D410, Layout::float32, 4, 5, "func_8000A7F0"};
+inline constexpr RomData kInBetweenWeights{"in-between weights", 0x8002D424, Layout::float32, 4, 3, "func_8000AC80"};
+inline constexpr RomData kSizeClassScales{"size class scales", 0x8002E5B0, Layout::float32, 4, 8, "func_8000B8B0"};
+inline constexpr RomData kCharacterVariants{
+    "character variant lists", 0x80032B40, Layout::word, 4, 32, "func_8000B8B0"};
+inline constexpr RomData kTurnFactor{"animation turn factor", 0x80033FA0, Layout::float64, 8, 1, "func_8000969C"};
+inline constexpr RomData kLookAtOffset{"look-at x offset", 0x80033FA8, Layout::float64, 8, 1, "func_80009D00"};
+inline constexpr RomData kTransitionFlip{
+    "transition flip threshold", 0x80033FB0, Layout::float64, 8, 1, "func_8000A7F0"};
+inline constexpr RomData kRotationUnit{"bone rotation unit", 0x80033FB8, Layout::float64, 8, 1, "func_8000AF78"};
+inline constexpr RomData kHeadingSectorDivisor{"heading sector divisor", 0x80033FC0, Layout::float64, 8, 1,
+                                               "func_8000B1B0"};
+inline constexpr RomData kHeadingSectorOffset{"heading sector offset", 0x80033FC8, Layout::float64, 8, 1,
+                                              "func_8000B1B0"};
+// Indexed by bone code: one bone, or two for codes with both low bits set.
+inline constexpr RomData kRopeContactBones{"rope contact bones", 0x80032B80, Layout::byte, 1, 8, "func_8000FFA8"};
+inline constexpr RomData kRopeCornerY{"rope corner y offsets", 0x80032B88, Layout::byte, 1, 4, "func_8000F8A4"};
+inline constexpr RomData kRopeCornerZ{"rope corner z offsets", 0x80032B8C, Layout::byte, 1, 4, "func_8000F8A4"};
+inline constexpr RomData kRopeCornerT{"rope corner t values", 0x80032B90, Layout::byte, 1, 4, "func_8000F790"};
+inline constexpr RomData kRopeCornerGrey{"rope corner grey levels", 0x80032B94, Layout::byte, 1, 4, "func_8000F790"};
+inline constexpr RomData kRopeSetOfSide{"rope set of each side",       0x80032B98, Layout::byte, 1, 4,
+                                        "func_800103B0, func_80010244"};
+inline constexpr RomData kRopeHeights{"rope resting heights",        0x80032B9C, Layout::byte, 1, 3,
+                                      "func_8000F8A4, func_80010244"};
+inline constexpr RomData kRopeRebound{"rope rebound factor", 0x80033FF0, Layout::float64, 8, 1, "func_80010244"};
+inline constexpr RomData kRopeSideTurn{"rope side turn", 0x80034028, Layout::float64, 8, 1, "func_80010B18"};
+inline constexpr RomData kRopeOutwardDamping{
+    "rope outward damping of kind 7", 0x80034030, Layout::float64, 8, 1, "func_80010C6C"};
+inline constexpr RomData kRopeRestThreshold{"rope rest threshold", 0x80034038, Layout::float64, 8, 1, "func_80010C6C"};
+inline constexpr RomData kRopeDamping{"rope damping", 0x80034040, Layout::float64, 8, 1, "func_80010C6C"};
+
 // ---- Main segment data: audio library ------------------------------------------
 
 // Microseconds per second of the two conversions to output samples: the audio
@@ -232,6 +277,13 @@ inline constexpr RomData kCatalogue[] = {
     kTextPaletteSetup,      kTextPalette,          kSmallFallbackGlyph,  kLargeFallbackGlyph,
     kDigitCharacters,       kDecimalSeparator,     kTextIcons,           kNumberSuffixes,
     kFrameMicrosecondsPerSecond, kVoiceMicrosecondsPerSecond,
+    kBoneJoints,            kBoneOrder,            kBoneParents,         kEventRopeBytes,
+    kContactSideBones,      kTransitionWeights,    kInBetweenWeights,    kSizeClassScales,
+    kCharacterVariants,     kTurnFactor,           kLookAtOffset,        kTransitionFlip,
+    kRotationUnit,          kHeadingSectorDivisor, kHeadingSectorOffset, kRopeContactBones,
+    kRopeCornerY,           kRopeCornerZ,          kRopeCornerT,         kRopeCornerGrey,
+    kRopeSetOfSide,         kRopeHeights,          kRopeRebound,         kRopeSideTurn,
+    kRopeOutwardDamping,    kRopeRestThreshold,    kRopeDamping,
 };
 // clang-format on
 

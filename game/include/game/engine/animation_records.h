@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "game/engine/scene_records.h"
 #include "kestrel/os_records.h"
 #include "xlate/record.h"
 
@@ -134,5 +135,92 @@ struct AnimationGlobals {
     static constexpr ArrayField<float, 0x4, 3> last_position{};
 };
 inline constexpr xlate::Block<AnimationGlobals, 0x8004B89C> kAnimationGlobals{};
+
+// ---- Pose update ---------------------------------------------------------------
+
+// Per-bone float 4x4 matrices: the scratch rotation-and-translation of the
+// character being posed (bone b at +64b) and the pre-translations by the
+// negated joint positions, built at initialisation.
+struct BoneMatrices {
+    static constexpr uint32_t size = kBoneCount * 64;
+    static constexpr ArrayField<float, 0, kBoneCount * 16> values{};
+};
+inline constexpr xlate::Block<BoneMatrices, 0x8004AAF0> kBoneScratchMatrices{};
+inline constexpr xlate::Block<BoneMatrices, 0x8004B0B0> kBonePreTranslations{};
+static_assert(kBoneScratchMatrices.end == kBonePreTranslations.address);
+
+// Rope contacts started by a character's animation events: per contact
+// bone code k (0..7) the rope (-1 none) and the ring side recorded with it.
+inline constexpr uint32_t kContactCodes = 8;
+struct ContactRow {
+    static constexpr uint32_t size = kContactCodes;
+    static constexpr ArrayField<int8_t, 0, kContactCodes> entry{};
+};
+inline constexpr xlate::Block<ContactRow, 0x8004AAB0, kCharacters> kContactRopes{};
+inline constexpr xlate::Block<ContactRow, 0x8004AAD0, kCharacters> kContactSides{};
+static_assert(kContactRopes.end == kContactSides.address && kContactSides.end == kBoneScratchMatrices.address);
+
+// The position record a caller hands to the pose update.
+struct PosePosition {
+    static constexpr uint32_t size = 16;
+    static constexpr ArrayField<float, 0, 3> position{};
+    static constexpr Field<int32_t, 0x0C> heading{}; // 4096ths of a turn
+};
+// Low byte of the pose update's sixth argument.
+enum class PoseFlags : uint8_t { root_follow = 0x1, transition = 0x2, keep_previous = 0x4 };
+
+// ---- Ring ropes ----------------------------------------------------------------
+
+inline constexpr uint32_t kRopeSets = 4;
+inline constexpr uint32_t kRopesPerSet = 3;
+inline constexpr uint32_t kRopeColumns = 7;
+inline constexpr uint32_t kRopeStrips = 6;
+inline constexpr uint32_t kRopeCorners = 4;
+inline constexpr uint32_t kRopeVertices = kRopeColumns * kRopesPerSet * kRopeCorners; // 84
+
+// One rope's motion: the reaction kind, the frames left in the phase, the
+// peak's along position and the deflections with their targets and steps.
+struct RopeState {
+    static constexpr uint32_t size = 40;
+    static constexpr Field<int16_t, 0x00> kind{};
+    static constexpr Field<int16_t, 0x02> frames{};
+    static constexpr Field<float, 0x04> along{};
+    static constexpr Field<float, 0x08> vertical{};
+    static constexpr Field<float, 0x0C> outward{};
+    static constexpr Field<float, 0x14> vertical_target{};
+    static constexpr Field<float, 0x18> outward_target{};
+    static constexpr Field<float, 0x20> vertical_step{};
+    static constexpr Field<float, 0x24> outward_step{};
+};
+// Set k, rope L at 120k + 40L.
+inline constexpr xlate::Block<RopeState, 0x80058600, kRopeSets * kRopesPerSet> kRopeStates{};
+
+// The entity and bone code leaning on rope L of side s (at 12s + 4L).
+struct RopeContact {
+    static constexpr uint32_t size = 4;
+    static constexpr Field<int16_t, 0> entity{};    // negative = none
+    static constexpr Field<int16_t, 2> bone_code{}; // 0 = none
+};
+inline constexpr xlate::Block<RopeContact, 0x800587E0, kRopeSets * kRopesPerSet> kRopeContacts{};
+static_assert(kRopeStates.end == kRopeContacts.address);
+
+// A set's six strip draw records and its seven column depths.
+struct RopeSide {
+    static constexpr uint32_t size = 40;
+    static constexpr ArrayField<uint32_t, 0x00, kRopeStrips> strip{};
+    static constexpr ArrayField<int16_t, 0x18, kRopeColumns> column_depth{};
+};
+inline constexpr xlate::Block<RopeSide, 0x80058560, kRopeSets> kRopeSides{};
+// Scene node k draws set k: vertex buffer at +0x0C, strip list at +0x10.
+inline constexpr xlate::Block<SceneNode, 0x800581F0, kRopeSets> kRopeSideNodes{};
+static_assert(kRopeSideNodes.end <= kRopeSides.address && kRopeSides.end <= kRopeStates.address);
+
+// Visibility word per side of the ring: 5 seen, 0 not.
+struct RopeVisibility {
+    static constexpr uint32_t size = 16;
+    static constexpr ArrayField<uint32_t, 0, 4> word{};
+};
+inline constexpr xlate::Block<RopeVisibility, 0x80058810> kRopeVisibility{};
+static_assert(kRopeContacts.end <= kRopeVisibility.address);
 
 } // namespace brx::engine
