@@ -560,8 +560,12 @@ void Element::focus() {
     }
 }
 
-// The document layer does not scroll, so every element is already in view.
-void Element::scroll_into_view(bool) {}
+void Element::scroll_into_view(bool smooth) {
+    if (base_) {
+        base_->ScrollIntoView({doc::ScrollAlignment::Nearest, doc::ScrollAlignment::Nearest,
+                               smooth ? doc::ScrollBehavior::Smooth : doc::ScrollBehavior::Instant});
+    }
+}
 
 float Element::get_absolute_left() const {
     return base_ ? base_->GetAbsoluteLeft() : 0;

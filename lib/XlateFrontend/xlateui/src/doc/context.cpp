@@ -94,6 +94,7 @@ void Context::CheckFonts() {
 
 void Context::Update() {
     CheckFonts();
+    StepScrollAnimations();
     for (auto& document : documents_) {
         if (document->IsVisible()) {
             document->UpdateLayout();
@@ -237,6 +238,7 @@ void Context::OnElementDetach(Element* element) {
     }
     std::erase_if(hover_chain_, inside);
     std::erase_if(active_chain_, inside);
+    std::erase_if(scroll_animations_, [&](const ScrollAnimation& a) { return a.alive.expired() || inside(a.element); });
 }
 
 Element* Context::GetElementAtPoint(Vector2f point) const {
@@ -402,7 +404,13 @@ bool Context::ProcessMouseWheel(Vector2f delta, int) {
     if (!hover_) {
         return false;
     }
-    hover_->DispatchEvent(EventId::Mousescroll, {{"wheel_delta_x", delta.x}, {"wheel_delta_y", delta.y}});
+    Element* target = hover_;
+    const std::shared_ptr<bool> alive = target->alive_;
+    if (target->DispatchEvent(EventId::Mousescroll, {{"wheel_delta_x", delta.x}, {"wheel_delta_y", delta.y}}) &&
+        *alive) {
+        ScrollByWheel(target, delta);
+        UpdateHover();
+    }
     return true;
 }
 
@@ -436,7 +444,11 @@ bool Context::ProcessKeyDown(KeyIdentifier key, int key_modifier_state) {
             document->UpdateStyle();
         }
         if (Element* next = FindNextFocusable(target, (key_modifier_state & KM_SHIFT) == 0)) {
-            next->Focus(true);
+            const std::shared_ptr<bool> next_alive = next->alive_;
+            // Keyboard focus brings what it lands on into view.
+            if (next->Focus(true) && *next_alive && focus_ == next) {
+                next->ScrollIntoView({ScrollAlignment::Nearest, ScrollAlignment::Nearest, ScrollBehavior::Instant});
+            }
         }
     }
     return true;

@@ -2,6 +2,7 @@
 // hover and active elements, input, update and render. Single-threaded.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ class Context {
 public:
     // Atlas pages a context keeps across frames.
     static constexpr int kMaxGlyphAtlasPages = 8;
+    // How long a smooth scroll takes, and how far one wheel notch scrolls.
+    static constexpr int64_t kSmoothScrollNanoseconds = 250'000'000;
+    static constexpr float kWheelStepDp = 40;
 
     Context(std::string name, Vector2i dimensions, RenderInterfaceCompatibility* render_interface = nullptr);
     ~Context();
@@ -51,8 +55,11 @@ public:
     const ImageStore& GetImageStore() const { return *images_; }
     void ReleaseTextures();
 
-    // Lays out the documents whose layout is stale.
+    // Steps smooth scrolls by the OS layer's clock and lays out the
+    // documents whose layout is stale.
     void Update();
+    // Whether a smooth scroll is still under way.
+    bool IsScrolling() const { return !scroll_animations_.empty(); }
     // Paints the shown documents, back to front.
     void Render();
 
@@ -87,6 +94,13 @@ private:
     // After faces were loaded or released: new layouts, a new atlas.
     void CheckFonts();
     Dictionary MouseParameters(int button) const;
+    // Smooth scrolls (scrolling.cpp): one per element, replaced by a newer one.
+    void ScrollSmoothly(Element* element, Vector2f to);
+    void CancelScroll(const Element* element);
+    void StepScrollAnimations();
+    // The wheel scrolls the nearest ancestor of the hovered element that
+    // the user may scroll (auto or scroll) and that can still move that way.
+    void ScrollByWheel(Element* from, Vector2f delta);
 
     std::string name_;
     Vector2i dimensions_;
@@ -101,6 +115,14 @@ private:
     Element* active_ = nullptr;
     std::vector<Element*> hover_chain_;
     std::vector<Element*> active_chain_;
+    struct ScrollAnimation {
+        Element* element;
+        std::weak_ptr<bool> alive;
+        Vector2f from;
+        Vector2f to;
+        int64_t start_ns;
+    };
+    std::vector<ScrollAnimation> scroll_animations_;
     Vector2i mouse_position_{-1, -1};
     bool mouse_inside_ = false;
 };

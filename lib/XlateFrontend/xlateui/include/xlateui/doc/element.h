@@ -21,6 +21,19 @@ class Element;
 using ElementPtr = std::unique_ptr<Element>;
 
 enum class BoxArea { Margin, Border, Padding, Content };
+
+// Where ScrollIntoView puts the element in each scrolling ancestor's view:
+// Nearest moves it only as far as needed to show it whole (its start edge
+// when it is larger than the view).
+enum class ScrollAlignment { Start, Center, End, Nearest };
+// Smooth animates from the current offset over kSmoothScrollNanoseconds of
+// the OS layer's clock, stepped by Context::Update.
+enum class ScrollBehavior { Instant, Smooth };
+struct ScrollIntoViewOptions {
+    ScrollAlignment vertical = ScrollAlignment::Start;
+    ScrollAlignment horizontal = ScrollAlignment::Nearest;
+    ScrollBehavior behavior = ScrollBehavior::Instant;
+};
 enum class BoxEdge { Top, Right, Bottom, Left };
 
 struct Box {
@@ -172,6 +185,10 @@ public:
     // padding beyond it): what scrolling can bring into view.
     float GetScrollWidth() const;
     float GetScrollHeight() const;
+    // Scrolls every ancestor whose overflow is not visible so that this
+    // element's border box shows (lays the document out first).
+    void ScrollIntoView(const ScrollIntoViewOptions& options);
+    void ScrollIntoView(bool align_with_top = true);
 
 protected:
     // Marks the owner document's layout stale.
