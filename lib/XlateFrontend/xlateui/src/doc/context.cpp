@@ -236,6 +236,10 @@ void Context::OnElementDetach(Element* element) {
     if (inside(active_)) {
         active_ = nullptr;
     }
+    if (inside(drag_)) {
+        drag_ = nullptr;
+        dragging_ = false;
+    }
     std::erase_if(hover_chain_, inside);
     std::erase_if(active_chain_, inside);
     std::erase_if(scroll_animations_, [&](const ScrollAnimation& a) { return a.alive.expired() || inside(a.element); });
@@ -333,11 +337,13 @@ bool Context::ProcessMouseMove(int x, int y, int) {
     mouse_position_ = {x, y};
     mouse_inside_ = x >= 0 && y >= 0 && x < dimensions_.x && y < dimensions_.y;
     UpdateHover();
-    if (!hover_) {
-        return false;
+    const bool received = hover_ != nullptr;
+    if (hover_) {
+        hover_->DispatchEvent(EventId::Mousemove, MouseParameters(-1));
     }
-    hover_->DispatchEvent(EventId::Mousemove, MouseParameters(-1));
-    return true;
+    // A drag follows the pointer off its element and out of the window.
+    UpdateDrag();
+    return received;
 }
 
 bool Context::ProcessMouseLeave() {
@@ -365,6 +371,7 @@ bool Context::ProcessMouseButtonDown(int button_index, int) {
     }
     target->DispatchEvent(EventId::Mousedown, MouseParameters(button_index));
     if (button_index == 0 && *alive) {
+        BeginDragPress(target);
         for (Element* e = target; e; e = e->GetParentNode()) {
             if (e->GetComputedValues().focus == style::Focus::Auto && e->Focus(false)) {
                 break;
@@ -380,6 +387,7 @@ bool Context::ProcessMouseButtonUp(int button_index, int) {
     }
     UpdateHover();
     Element* pressed = nullptr;
+    const bool dragged = button_index == 0 && GetDragElement();
     if (button_index == 0) {
         pressed = active_;
         for (Element* e : active_chain_) {
@@ -388,16 +396,18 @@ bool Context::ProcessMouseButtonUp(int button_index, int) {
         active_chain_.clear();
         active_ = nullptr;
     }
-    if (!hover_) {
-        return false;
-    }
     Element* target = hover_;
-    const std::shared_ptr<bool> alive = target->alive_;
-    target->DispatchEvent(EventId::Mouseup, MouseParameters(button_index));
-    if (pressed == target && *alive) {
-        target->DispatchEvent(EventId::Click, MouseParameters(0));
+    if (target) {
+        const std::shared_ptr<bool> alive = target->alive_;
+        target->DispatchEvent(EventId::Mouseup, MouseParameters(button_index));
+        if (pressed == target && *alive && !dragged) {
+            target->DispatchEvent(EventId::Click, MouseParameters(0));
+        }
     }
-    return true;
+    if (button_index == 0) {
+        EndDragPress();
+    }
+    return target != nullptr;
 }
 
 bool Context::ProcessMouseWheel(Vector2f delta, int) {

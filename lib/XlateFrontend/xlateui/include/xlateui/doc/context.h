@@ -23,6 +23,8 @@ public:
     // How long a smooth scroll takes, and how far one wheel notch scrolls.
     static constexpr int64_t kSmoothScrollNanoseconds = 250'000'000;
     static constexpr float kWheelStepDp = 40;
+    // How far the pressed pointer moves before a drag starts.
+    static constexpr float kDragThresholdDp = 4;
 
     Context(std::string name, Vector2i dimensions, RenderInterfaceCompatibility* render_interface = nullptr);
     ~Context();
@@ -65,6 +67,8 @@ public:
 
     Element* GetFocusElement() const { return focus_; }
     Element* GetHoverElement() const { return hover_; }
+    // The element being dragged, null between drags.
+    Element* GetDragElement() const { return dragging_ ? drag_ : nullptr; }
     // The cursor name of the hovered element or its nearest ancestor with
     // one: "" for the arrow, "pointer" for the hand.
     std::string GetActiveCursor() const;
@@ -101,6 +105,12 @@ private:
     // The wheel scrolls the nearest ancestor of the hovered element that
     // the user may scroll (auto or scroll) and that can still move that way.
     void ScrollByWheel(Element* from, Vector2f delta);
+    // Drags (drag.cpp): a left press on an element whose drag property
+    // allows it (or on a child of one) becomes a drag once the pointer has
+    // moved kDragThresholdDp; a press that became a drag sends no click.
+    void BeginDragPress(Element* target);
+    void UpdateDrag();
+    bool EndDragPress();
 
     std::string name_;
     Vector2i dimensions_;
@@ -123,6 +133,9 @@ private:
         int64_t start_ns;
     };
     std::vector<ScrollAnimation> scroll_animations_;
+    Element* drag_ = nullptr; // the draggable element pressed, then dragged
+    bool dragging_ = false;
+    Vector2i drag_start_;
     Vector2i mouse_position_{-1, -1};
     bool mouse_inside_ = false;
 };
