@@ -20,6 +20,7 @@
 #include "glint/buffer_uploader.h"
 #include "glint/draw_records.h"
 #include "glint/fixed_point_rect.h"
+#include "glint/light_list.h"
 #include "glint/matrix.h"
 #include "glint/shader_records.h"
 
@@ -232,6 +233,7 @@ struct Projection {
     WorkingBlock working;
     std::vector<LightRecord> lights;
     uint32_t lightCount = 0;
+    LightList lightList; // the RSP lights of its lit calls
     FixedPointRect rect = FixedPointRect::makeNull();
 
     void reset();

@@ -43,6 +43,7 @@ constexpr uint32_t kCycleFill = 3;
 constexpr uint32_t kTextureLOD = 1u << 16;
 constexpr uint32_t kTextureLUTMask = 0xC000;
 constexpr uint32_t kMaxCallTiles = 8;
+constexpr uint32_t kGeometryPointLighting = 0x00400000;
 
 // Shift factors of the tile's shift field: right shifts, then left shifts.
 float shiftFactor(uint8_t shift) {
@@ -159,6 +160,17 @@ void State::flush() {
             callGroup.firstCall = projection.drawCallCount - 1;
         }
         callGroup.callCount++;
+    }
+    if (lightsOn) {
+        // The directional lights, then the ambient light after them; the
+        // RSP holds its count to 7, so both stay inside its eight records.
+        Projection& projection = pair.projections[pair.projectionCount - 1];
+        const uint32_t count = static_cast<uint32_t>(std::min(rsp->lightCount, RSP::kMaxLightCount));
+        const bool points = statePointLighting(*this) != 0 && (rsp->geometryMode() & kGeometryPointLighting) != 0;
+        for (uint32_t n = 0; n < count; n++) {
+            projection.lightList.addRSPLight(*rsp, n, points);
+        }
+        projection.lightList.addAmbient(*rsp, count);
     }
     if (drawCall.vertexTestZMode == 2) {
         vertexTestZActive = false;

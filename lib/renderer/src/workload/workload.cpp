@@ -157,6 +157,7 @@ void Projection::reset() {
     transformIndex = 0;
     drawCallCount = 0;
     lightCount = 0;
+    lightList.reset();
     rect.reset();
     working.clear();
 }
