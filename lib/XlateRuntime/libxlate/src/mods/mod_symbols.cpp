@@ -138,7 +138,6 @@ bool parse_mod_symbols_v1(std::span<const uint8_t> symbols,
             return false;
         }
 
-        context.functions.reserve(context.functions.size() + function_count);
         for (std::size_t j = 0; j < function_count; ++j, offset += kSymFunctionSize) {
             const uint32_t function_offset = in.u32(offset);
             const uint32_t function_size = in.u32(offset + 4);
