@@ -4,6 +4,7 @@
 #include "game/audio_library/drivers.h"
 #include "game/audio_library/event_queue.h"
 #include "game/audio_library/heap.h"
+#include "game/audio_library/sequences.h"
 #include "game/audio_library/synthesizer.h"
 #include "game/audio_library/voice_drivers.h"
 #include "game/audio_library/voices.h"
@@ -104,6 +105,47 @@ constexpr Routine kLibraryRoutines[] = {
     ROUTINE(80021090),
     ROUTINE(80020EC0),
     ROUTINE(800211C0),
+    // compact sequence reader
+    ROUTINE(80015A3C),
+    ROUTINE(80015E2C),
+    ROUTINE(80015744),
+    ROUTINE(80015620),
+    ROUTINE(800156E4),
+    ROUTINE(800154E0),
+    ROUTINE(80015580),
+    ROUTINE(80015B50),
+    ROUTINE(80015CBC),
+    ROUTINE(80015CC4),
+    ROUTINE(80015DC0),
+    // channels and voice states
+    ROUTINE(8001ED60),
+    ROUTINE(8001EDB4),
+    ROUTINE(8001EE34),
+    ROUTINE(800204A4),
+    ROUTINE(8001EEE8),
+    ROUTINE(8001EEF0),
+    ROUTINE(8001EF14),
+    ROUTINE(8001F334),
+    ROUTINE(8001EF9C),
+    ROUTINE(8001F0C8),
+    ROUTINE(8001F170),
+    ROUTINE(8001F37C),
+    ROUTINE(8001F3F0),
+    ROUTINE(8001F460),
+    ROUTINE(800203A0),
+    // sequence player and its MIDI messages
+    ROUTINE(80015330),
+    ROUTINE(800154A0),
+    ROUTINE(80015FA0),
+    ROUTINE(80015FE0),
+    ROUTINE(80016020),
+    ROUTINE(80016050),
+    ROUTINE(80016010),
+    ROUTINE(80014D1C),
+    ROUTINE(80014270),
+    ROUTINE(800142E0),
+    ROUTINE(8001431C),
+    ROUTINE(800144EC),
 };
 #undef ROUTINE
 

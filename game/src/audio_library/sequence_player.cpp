@@ -1,0 +1,513 @@
+// The sequence player that plays the game's music: a client of the
+// synthesizer whose handler runs the events of its queue as they fall due.
+// The game's music calls post control events; the player posts itself the
+// next sequence event, note-offs of notes with durations, envelope and
+// oscillator steps, voice ends and a keep-alive every 16 ms.
+#include <vector>
+
+#include "game/audio_library/addresses.h"
+#include "game/audio_library/event_queue.h"
+#include "game/audio_library/heap.h"
+#include "game/audio_library/sequence_records.h"
+#include "game/audio_library/sequences.h"
+#include "game/audio_library/voices.h"
+#include "game/calling.h"
+#include "game/code_sections.h"
+#include "game/engine/heap.h"
+#include "sequence_common.h"
+#include "xlate/code_registry.h"
+#include "xlate/function_lookup.h"
+#include "xlate/os_wrappers.h"
+#include "xlate/traps.h"
+
+using namespace brx;
+using namespace brx::audiolib;
+
+namespace {
+
+using P = SequencePlayer;
+using V = VoiceState;
+using T = SequenceEventType;
+
+constexpr uint32_t kHandler = 0x80014D1C;
+// The tempo of a song before its first tempo event: a float of the game's data.
+constexpr uint32_t kDefaultTempo = 0x80034314;
+constexpr uint32_t kTempoRoutine = 0x8001431C;
+constexpr uint32_t kInterruptsOff = 1;
+
+constexpr uint32_t kPostFrame = 0x28;    // an event at sp+0x18
+constexpr uint32_t kHandlerFrame = 0x40; // an event at sp+0x18, a float at sp+0x28
+constexpr uint32_t kCreationFrame = 0x20;
+
+int16_t type_of(T type) {
+    return static_cast<int16_t>(type);
+}
+uint32_t queue_of(uint32_t player) {
+    return P::queue.at(player);
+}
+uint32_t synth_of(const uint8_t* rdram, uint32_t player) {
+    return xlate::read(rdram, player, P::synth);
+}
+int32_t player_time(const uint8_t* rdram, uint32_t player) {
+    return xlate::read(rdram, player, P::time);
+}
+
+void post(uint8_t* rdram, xlate_context* ctx, uint32_t player, uint32_t event, int32_t delta) {
+    call(func_800207BC, rdram, ctx, queue_of(player), event, static_cast<uint32_t>(delta));
+}
+
+// A control call: the event built in the caller's frame, due at the
+// player's next handler call.
+template <typename Fill>
+void post_control(uint8_t* rdram, xlate_context* ctx, T type, Fill fill) {
+    const uint32_t player = arg(ctx, 0);
+    const StackFrame stack(ctx, kPostFrame);
+    const uint32_t event = stack.at(0x18);
+    xlate::write(rdram, event, PlayerEvent::type, type_of(type));
+    fill(event);
+    post(rdram, ctx, player, event, 0);
+}
+
+uint32_t allocate(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t heap, int32_t count,
+                  uint32_t size) {
+    stack.set_argument(rdram, 0, size);
+    const uint32_t block = call(func_80013FC0, rdram, ctx, 0, 0, heap, static_cast<uint32_t>(count));
+    return engine::block_or_exit(block, "func_80015330", static_cast<uint32_t>(count) * size);
+}
+
+void update_volume(uint8_t* rdram, xlate_context* ctx, uint32_t player, uint32_t vs) {
+    const uint32_t volume = call(func_8001EF14, rdram, ctx, vs, player);
+    const uint32_t ramp = call(func_8001EEF0, rdram, ctx, vs, static_cast<uint32_t>(player_time(rdram, player)));
+    call(func_80020B60, rdram, ctx, synth_of(rdram, player), V::voice.at(vs), volume, ramp);
+}
+
+// A voice that ends: stopped and freed at once, its oscillators stopped,
+// its state back to the free list.
+void end_voice(uint8_t* rdram, xlate_context* ctx, uint32_t player, uint32_t voice) {
+    const uint32_t synth = synth_of(rdram, player);
+    call(func_80020A30, rdram, ctx, synth, voice);
+    call(func_80020AB0, rdram, ctx, synth, voice);
+    const uint32_t vs = xlate::read(rdram, voice, SynthVoice::data);
+    if (xlate::read(rdram, vs, V::oscillators) != 0) {
+        call(func_800203A0, rdram, ctx, player, vs);
+    }
+    call(func_8001F170, rdram, ctx, player, voice);
+}
+
+void run_midi(uint8_t* rdram, xlate_context* ctx, uint32_t player, uint32_t event) {
+    const RegisterArguments registers(ctx, kRegS2, player, kRegT0, event);
+    func_800144EC(rdram, ctx);
+}
+void run_tempo(uint8_t* rdram, xlate_context* ctx, uint32_t player, uint32_t event) {
+    const RegisterArguments registers(ctx, kRegS7, player, 5, event);
+    func_8001431C(rdram, ctx);
+}
+
+void post_stop_now(uint8_t* rdram, xlate_context* ctx, uint32_t player, uint32_t slot) {
+    xlate::write(rdram, slot, PlayerEvent::type, type_of(T::stop_now));
+    post(rdram, ctx, player, slot, kPostAtEnd);
+}
+
+// One oscillator step: the update handler gives the value and the time to
+// the next step, and the event goes again after it.
+float oscillator_step(uint8_t* rdram, xlate_context* ctx, uint32_t player, uint32_t event, uint32_t value_slot,
+                      uint32_t repost_slot) {
+    const uint32_t state = xlate::read(rdram, event, PlayerEvent::oscillator);
+    xlate_func_t* update = xlate::get_function(xlate::read(rdram, player, P::oscillator_update));
+    const auto delta = static_cast<int32_t>(call(update, rdram, ctx, state, value_slot));
+    call(func_80026370, rdram, ctx, event, repost_slot, AudioEvent::size);
+    post(rdram, ctx, player, repost_slot, delta);
+    return xlate::rd_f32(rdram, value_slot);
+}
+
+// Runs the player's next event (+0x38).
+void run_event(uint8_t* rdram, xlate_context* ctx, uint32_t player, const StackFrame& stack) {
+    const uint32_t event = P::next_event.at(player);
+    const uint32_t slot = stack.at(0x18);
+    const uint32_t value_slot = stack.at(0x28);
+    const uint32_t synth = synth_of(rdram, player);
+    const auto state = xlate::read(rdram, player, P::state);
+    switch (static_cast<T>(xlate::read(rdram, event, AudioEvent::type))) {
+        case T::reference: {
+            const uint32_t sequence = xlate::read(rdram, player, P::sequence);
+            if (sequence == 0) {
+                break;
+            }
+            call(func_80015744, rdram, ctx, sequence, slot);
+            switch (static_cast<T>(xlate::read(rdram, slot, AudioEvent::type))) {
+                case T::midi:
+                    run_midi(rdram, ctx, player, slot);
+                    call(func_80014270, rdram, ctx, player);
+                    break;
+                case T::tempo:
+                    run_tempo(rdram, ctx, player, slot);
+                    call(func_80014270, rdram, ctx, player);
+                    break;
+                case T::end:
+                    xlate::write(rdram, player, P::state, PlayerState::stopping);
+                    post_stop_now(rdram, ctx, player, slot);
+                    break;
+                case T::track_end:
+                case T::loop_start:
+                case T::loop_end:
+                    call(func_80014270, rdram, ctx, player);
+                    break;
+                default:
+                    break;
+            }
+            break;
+        }
+        case T::player_midi:
+        case T::note_off:
+            run_midi(rdram, ctx, player, event);
+            break;
+        case T::voice_end:
+            end_voice(rdram, ctx, player, xlate::read(rdram, event, PlayerEvent::target));
+            break;
+        case T::attack_end: {
+            const uint32_t voice = xlate::read(rdram, event, PlayerEvent::target);
+            const uint32_t vs = xlate::read(rdram, voice, SynthVoice::data);
+            const int32_t decay = xlate::read(rdram, event, PlayerEvent::time);
+            if (xlate::read(rdram, vs, V::envelope_phase) == EnvelopePhase::attack) {
+                xlate::write(rdram, vs, V::envelope_phase, EnvelopePhase::decay);
+            }
+            xlate::write(
+                rdram, vs, V::end_time,
+                static_cast<int32_t>(static_cast<uint32_t>(decay) + static_cast<uint32_t>(player_time(rdram, player))));
+            xlate::write(rdram, vs, V::envelope_gain, xlate::read(rdram, event, PlayerEvent::decay_volume));
+            const uint32_t volume = call(func_8001EF14, rdram, ctx, vs, player);
+            call(func_80020B60, rdram, ctx, synth, voice, volume, static_cast<uint32_t>(decay));
+            break;
+        }
+        case T::player_meta:
+            run_tempo(rdram, ctx, player, event);
+            break;
+        case T::keep_alive:
+            xlate::write(rdram, slot, PlayerEvent::type, type_of(T::keep_alive));
+            post(rdram, ctx, player, slot, xlate::read(rdram, player, P::keep_alive));
+            break;
+        case T::volume:
+            xlate::write(rdram, player, P::volume, xlate::read(rdram, event, PlayerEvent::volume));
+            for (uint32_t vs = xlate::read(rdram, player, P::first_voice); vs != 0;
+                 vs = xlate::read(rdram, vs, V::next)) {
+                update_volume(rdram, ctx, player, vs);
+            }
+            break;
+        case T::priority: {
+            const uint8_t channel = xlate::read(rdram, event, PlayerEvent::channel);
+            if (channel < xlate::read(rdram, player, P::channel_count)) {
+                xlate::write(rdram, xlate::read(rdram, player, P::channels) + ChannelState::size * channel,
+                             ChannelState::priority, xlate::read(rdram, event, PlayerEvent::priority));
+            }
+            break;
+        }
+        case T::sequence: {
+            xlate::write(rdram, player, P::sequence, xlate::read(rdram, event, PlayerEvent::target));
+            ctx->f12.fl = xlate::rd_f32(rdram, kDefaultTempo);
+            call(func_800142E0, rdram, ctx, player);
+            const uint32_t bank = xlate::read(rdram, player, P::bank);
+            if (bank != 0) {
+                call(func_8001EE34, rdram, ctx, player, bank);
+            }
+            break;
+        }
+        case T::bank: {
+            const uint32_t bank = xlate::read(rdram, event, PlayerEvent::target);
+            xlate::write(rdram, player, P::bank, bank);
+            call(func_8001EE34, rdram, ctx, player, bank);
+            break;
+        }
+        case T::play:
+            if (state != PlayerState::playing) {
+                xlate::write(rdram, player, P::state, PlayerState::playing);
+                call(func_80014270, rdram, ctx, player);
+            }
+            break;
+        case T::stop_now:
+            if (state == PlayerState::stopping) {
+                for (uint32_t vs = xlate::read(rdram, player, P::first_voice); vs != 0;
+                     vs = xlate::read(rdram, player, P::first_voice)) {
+                    end_voice(rdram, ctx, player, V::voice.at(vs));
+                }
+                xlate::write(rdram, player, P::state, PlayerState::stopped);
+            }
+            break;
+        case T::stop:
+            if (state == PlayerState::playing) {
+                const uint32_t queue = queue_of(player);
+                call(func_800206A0, rdram, ctx, queue, widened(type_of(T::reference)));
+                call(func_800206A0, rdram, ctx, queue, widened(type_of(T::note_off)));
+                call(func_800206A0, rdram, ctx, queue, widened(type_of(T::player_midi)));
+                for (uint32_t vs = xlate::read(rdram, player, P::first_voice); vs != 0;
+                     vs = xlate::read(rdram, vs, V::next)) {
+                    const uint32_t voice = V::voice.at(vs);
+                    if (call(func_8001F0C8, rdram, ctx, player, voice, uint32_t{kStopRelease}) != 0) {
+                        call(func_8001EF9C, rdram, ctx, player, voice, uint32_t{kStopRelease});
+                    }
+                }
+                xlate::write(rdram, player, P::state, PlayerState::stopping);
+                post_stop_now(rdram, ctx, player, slot);
+            }
+            break;
+        case T::tremolo: {
+            const uint32_t vs = xlate::read(rdram, event, PlayerEvent::target);
+            const float value = oscillator_step(rdram, ctx, player, event, value_slot, slot);
+            xlate::write(rdram, vs, V::tremolo, static_cast<uint8_t>(unsigned_trunc(value)));
+            update_volume(rdram, ctx, player, vs);
+            break;
+        }
+        case T::vibrato: {
+            const uint32_t vs = xlate::read(rdram, event, PlayerEvent::target);
+            const uint8_t channel = xlate::read(rdram, event, PlayerEvent::vibrato_channel);
+            const float value = oscillator_step(rdram, ctx, player, event, value_slot, slot);
+            xlate::write(rdram, vs, V::vibrato, value);
+            const float bend =
+                xlate::read(rdram, xlate::read(rdram, player, P::channels) + ChannelState::size * channel,
+                            ChannelState::bend_ratio);
+            const float pitch = bend * (value * xlate::read(rdram, vs, V::pitch));
+            call(func_80020C00, rdram, ctx, synth, V::voice.at(vs), float_word(pitch));
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// Re-posts a collected note-off by its delta, as the post does, the node
+// being one the queue already holds.
+void insert_pending(uint8_t* rdram, xlate_context* ctx, uint32_t queue, uint32_t node, uint32_t delta) {
+    const uint32_t mask = call(xlate::os::osSetIntMask, rdram, ctx, kInterruptsOff);
+    uint32_t cursor = EventQueue::pending.at(queue);
+    for (;;) {
+        const uint32_t next = next_node(rdram, cursor);
+        if (next == 0) {
+            xlate::write(rdram, node, EventNode::delta, static_cast<int32_t>(delta));
+            break;
+        }
+        const int32_t next_delta = xlate::read(rdram, next, EventNode::delta);
+        if (static_cast<int32_t>(delta) < next_delta) {
+            xlate::write(rdram, node, EventNode::delta, static_cast<int32_t>(delta));
+            xlate::write(rdram, next, EventNode::delta,
+                         static_cast<int32_t>(static_cast<uint32_t>(next_delta) - delta));
+            break;
+        }
+        delta -= static_cast<uint32_t>(next_delta);
+        cursor = next;
+    }
+    call(func_80013F30, rdram, ctx, node, cursor);
+    call(xlate::os::osSetIntMask, rdram, ctx, mask);
+}
+
+} // namespace
+
+// Creation (player a0, config a1): the pools come from the config's heap;
+// the preset keep-alive is the first event the handler runs.
+extern "C" void func_80015330(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t p = arg(ctx, 0);
+    const uint32_t c = arg(ctx, 1);
+    const StackFrame stack(ctx, kCreationFrame);
+    const uint32_t heap = xlate::read(rdram, c, SequencePlayerConfig::heap);
+    xlate::write(rdram, p, P::bank, 0);
+    xlate::write(rdram, p, P::sequence, 0);
+    xlate::write(rdram, p, P::channel_mask, 0xFF);
+    xlate::write(rdram, p, P::tick_length, kInitialTickLength);
+    xlate::write(rdram, p, P::next_delta, 0);
+    xlate::write(rdram, p, P::state, PlayerState::stopped);
+    xlate::write(rdram, p, P::volume, kFullPlayerVolume);
+    xlate::write(rdram, p, P::keep_alive, kKeepAlivePeriod);
+    xlate::write(rdram, p, P::time, 0);
+    xlate::write(rdram, p, P::synth, xlate::rd_u32(rdram, kSynthesizerWord));
+    xlate::write(rdram, p, P::oscillator_init, xlate::read(rdram, c, SequencePlayerConfig::oscillators, 0));
+    xlate::write(rdram, p, P::oscillator_update, xlate::read(rdram, c, SequencePlayerConfig::oscillators, 1));
+    xlate::write(rdram, p, P::oscillator_stop, xlate::read(rdram, c, SequencePlayerConfig::oscillators, 2));
+    xlate::write(rdram, P::next_event.at(p), AudioEvent::type, type_of(T::keep_alive));
+    const uint8_t channels = xlate::read(rdram, c, SequencePlayerConfig::channels);
+    xlate::write(rdram, p, P::channel_count, channels);
+
+    xlate::write(rdram, p, P::channels, allocate(rdram, ctx, stack, heap, channels, ChannelState::size));
+    call(func_800204A4, rdram, ctx, p);
+
+    const int32_t voices = xlate::read(rdram, c, SequencePlayerConfig::voices);
+    const uint32_t states = allocate(rdram, ctx, stack, heap, voices, V::size);
+    xlate::write(rdram, p, P::free_voices, 0);
+    for (int32_t i = 0; i < voices; i++) {
+        const uint32_t vs = states + V::size * static_cast<uint32_t>(i);
+        xlate::write(rdram, vs, V::next, xlate::read(rdram, p, P::free_voices));
+        xlate::write(rdram, p, P::free_voices, vs);
+    }
+    xlate::write(rdram, p, P::first_voice, 0);
+    xlate::write(rdram, p, P::last_voice, 0);
+
+    const int32_t events = xlate::read(rdram, c, SequencePlayerConfig::events);
+    const uint32_t nodes = allocate(rdram, ctx, stack, heap, events, EventNode::size);
+    call(func_8002096C, rdram, ctx, queue_of(p), nodes, static_cast<uint32_t>(events));
+
+    const uint32_t client = P::client.at(p);
+    xlate::write(rdram, client, SynthClient::next, 0);
+    xlate::write(rdram, client, SynthClient::handler, kHandler);
+    xlate::write(rdram, client, SynthClient::data, p);
+    call(func_800209E0, rdram, ctx, xlate::read(rdram, p, P::synth), client);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80015330, 0x170, func_80015330);
+
+extern "C" void func_800154A0(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t bank = arg(ctx, 1);
+    post_control(rdram, ctx, T::bank, [&](uint32_t e) { xlate::write(rdram, e, PlayerEvent::target, bank); });
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800154A0, 0x40, func_800154A0);
+
+extern "C" void func_80015FA0(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t sequence = arg(ctx, 1);
+    post_control(rdram, ctx, T::sequence, [&](uint32_t e) { xlate::write(rdram, e, PlayerEvent::target, sequence); });
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80015FA0, 0x40, func_80015FA0);
+
+extern "C" void func_80015FE0(uint8_t* rdram, xlate_context* ctx) {
+    post_control(rdram, ctx, T::play, [](uint32_t) {});
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80015FE0, 0x30, func_80015FE0);
+
+extern "C" void func_80016010(uint8_t* rdram, xlate_context* ctx) {
+    ctx->r2 = xlate::n64_reg(static_cast<uint32_t>(xlate::read(rdram, arg(ctx, 0), P::state)));
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80016010, 0x10, func_80016010);
+
+extern "C" void func_80016020(uint8_t* rdram, xlate_context* ctx) {
+    post_control(rdram, ctx, T::stop, [](uint32_t) {});
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80016020, 0x30, func_80016020);
+
+extern "C" void func_80016050(uint8_t* rdram, xlate_context* ctx) {
+    const auto volume = static_cast<int16_t>(arg(ctx, 1));
+    post_control(rdram, ctx, T::volume, [&](uint32_t e) { xlate::write(rdram, e, PlayerEvent::volume, volume); });
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80016050, 0x40, func_80016050);
+
+// Handler (player a0): runs every event due now; v0 = microseconds to the
+// next.
+extern "C" void func_80014D1C(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t player = arg(ctx, 0);
+    const StackFrame stack(ctx, kHandlerFrame);
+    const uint32_t event = P::next_event.at(player);
+    int32_t delta = 0;
+    for (;;) {
+        run_event(rdram, ctx, player, stack);
+        delta = static_cast<int32_t>(call(func_800208E0, rdram, ctx, queue_of(player), event));
+        if (xlate::read(rdram, event, AudioEvent::type) == kNoEvent) {
+            // The queue ran dry (a keep-alive dropped on a full pool): the
+            // game's loop would spin here for ever. Keep the player alive
+            // and come back after the period.
+            const uint32_t slot = stack.at(0x18);
+            xlate::write(rdram, slot, PlayerEvent::type, type_of(T::keep_alive));
+            delta = xlate::read(rdram, player, P::keep_alive);
+            post(rdram, ctx, player, slot, delta);
+            break;
+        }
+        if (delta != 0) {
+            break;
+        }
+        xlate::write(rdram, player, P::next_delta, 0);
+    }
+    xlate::write(rdram, player, P::next_delta, delta);
+    xlate::write(
+        rdram, player, P::time,
+        static_cast<int32_t>(static_cast<uint32_t>(player_time(rdram, player)) + static_cast<uint32_t>(delta)));
+    ctx->r2 = xlate::n64_reg(static_cast<uint32_t>(delta));
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80014D1C, 0x614, func_80014D1C);
+
+// Next sequence reference (player a0): while playing, a type 0 event after
+// the next event's ticks.
+extern "C" void func_80014270(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t player = arg(ctx, 0);
+    const uint32_t sequence = xlate::read(rdram, player, P::sequence);
+    if (xlate::read(rdram, player, P::state) != PlayerState::playing || sequence == 0) {
+        return;
+    }
+    const StackFrame stack(ctx, kPostFrame);
+    const uint32_t ticks = stack.at(0x14);
+    if (call(func_80015E2C, rdram, ctx, sequence, ticks) == 0) {
+        return;
+    }
+    const uint32_t event = stack.at(0x18);
+    xlate::write(rdram, event, PlayerEvent::type, type_of(T::reference));
+    const uint32_t delta =
+        xlate::rd_u32(rdram, ticks) * static_cast<uint32_t>(xlate::read(rdram, player, P::tick_length));
+    post(rdram, ctx, player, event, static_cast<int32_t>(delta));
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80014270, 0x70, func_80014270);
+
+// Tick length (player a0, tempo in f12, microseconds per quarter note).
+extern "C" void func_800142E0(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t player = arg(ctx, 0);
+    const float tempo = ctx->f12.fl;
+    const uint32_t sequence = xlate::read(rdram, player, P::sequence);
+    int32_t length = kInitialTickLength;
+    if (sequence != 0) {
+        length = xlate::trunc_w(tempo * xlate::read(rdram, sequence, CompactSequence::quarters_per_tick));
+    }
+    xlate::write(rdram, player, P::tick_length, length);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800142E0, 0x3C, func_800142E0);
+
+// Tempo meta event (player s7, event a1): the new tick length, and the
+// pending note-offs re-timed to keep their ticks; every other event keeps
+// its time.
+extern "C" void func_8001431C(uint8_t* rdram, xlate_context* ctx) {
+    const auto player = static_cast<uint32_t>(xlate::reg(ctx, kRegS7));
+    const uint32_t e = arg(ctx, 1);
+    if (xlate::read(rdram, e, SequenceEvent::status) != 0xFF || xlate::read(rdram, e, SequenceEvent::data1) != 0x51) {
+        return;
+    }
+    const StackFrame stack(ctx, kCallFrame);
+    const int32_t old = xlate::read(rdram, player, P::tick_length);
+    uint32_t tempo = 0;
+    for (uint32_t i = 0; i < SequenceEvent::tempo.count; i++) {
+        tempo = (tempo << 8) | xlate::read(rdram, e, SequenceEvent::tempo, i);
+    }
+    ctx->f12.fl = static_cast<float>(static_cast<int32_t>(tempo));
+    call(func_800142E0, rdram, ctx, player);
+    const int32_t length = xlate::read(rdram, player, P::tick_length);
+
+    // Collected behind the first found, so they run: first found, then the
+    // last found back to the second.
+    const uint32_t queue = queue_of(player);
+    uint32_t first = 0;
+    uint32_t due = 0;
+    for (uint32_t node = first_pending(rdram, queue); node != 0;) {
+        const uint32_t successor = next_node(rdram, node);
+        const auto delta = static_cast<uint32_t>(xlate::read(rdram, node, EventNode::delta));
+        due += delta;
+        if (node_type(rdram, node) == type_of(T::note_off)) {
+            call(func_80013F00, rdram, ctx, node);
+            if (first == 0) {
+                first = node;
+                xlate::write(rdram, node, ListLink::next, 0);
+                xlate::write(rdram, node, ListLink::previous, 0);
+            } else {
+                call(func_80013F30, rdram, ctx, node, first);
+            }
+            if (successor != 0) {
+                xlate::write(rdram, successor, EventNode::delta,
+                             static_cast<int32_t>(
+                                 static_cast<uint32_t>(xlate::read(rdram, successor, EventNode::delta)) + delta));
+            }
+            xlate::write(rdram, node, EventNode::delta, static_cast<int32_t>(due));
+            due -= delta;
+        }
+        node = successor;
+    }
+    std::vector<uint32_t> collected;
+    for (uint32_t node = first; node != 0; node = next_node(rdram, node)) {
+        collected.push_back(node);
+    }
+    for (const uint32_t node : collected) {
+        const int32_t at = xlate::read(rdram, node, EventNode::delta);
+        if (old == 0 || (at == INT32_MIN && old == -1)) {
+            xlate::do_break(kTempoRoutine);
+        }
+        const int32_t ticks = at / old;
+        insert_pending(rdram, ctx, queue, node, static_cast<uint32_t>(ticks) * static_cast<uint32_t>(length));
+    }
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001431C, 0x1D0, func_8001431C);
