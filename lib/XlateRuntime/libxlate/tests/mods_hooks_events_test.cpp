@@ -96,6 +96,7 @@ TEST_F(ModHooksEvents, EntryHooksRunInLoadOrderAndReturnHooksReversed) {
         EXPECT_TRUE(add_hook(slot, kB, &record<'B'>));
     }
     EXPECT_FALSE(add_hook(3, kA, &record<'A'>));
+    EXPECT_FALSE(add_hook(0, kA, nullptr));
     sort_hook_slots(context_);
 
     for (const auto& [slot, order] : std::vector<std::pair<std::size_t, std::string>>{{0, "ABC"}, {1, "CBA"}}) {
@@ -245,6 +246,7 @@ TEST_F(ModHooksEvents, EventCallbacksRunInLoadOrderFromTheTriggersRegisters) {
     EXPECT_TRUE(add_event_callback(b_event_1, kA, &record<'A'>));
     EXPECT_TRUE(add_event_callback(0, kA, &record<'x'>));
     EXPECT_FALSE(add_event_callback(5, kA, &record<'x'>));
+    EXPECT_FALSE(add_event_callback(3, kA, nullptr));
     sort_event_callbacks(context_);
 
     xlate_context ctx = hooked_context();

@@ -31,7 +31,7 @@ void resize_event_table(std::size_t count) {
 }
 
 bool add_event_callback(std::size_t event_index, std::size_t mod_index, xlate_func_t* func) {
-    if (event_index >= events.size()) {
+    if (event_index >= events.size() || func == nullptr) {
         return false;
     }
     events[event_index].push_back({mod_index, func});

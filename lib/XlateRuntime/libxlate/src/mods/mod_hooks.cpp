@@ -44,7 +44,7 @@ bool set_hook_slot_order(std::size_t slot, bool at_return) {
 }
 
 bool add_hook(std::size_t slot, std::size_t mod_index, xlate_func_t* func) {
-    if (slot >= slots.size()) {
+    if (slot >= slots.size() || func == nullptr) {
         return false;
     }
     slots[slot].entries.push_back({mod_index, func});

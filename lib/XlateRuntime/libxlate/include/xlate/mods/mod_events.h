@@ -18,8 +18,8 @@ std::vector<uint32_t> base_event_indices(std::size_t base_event_count, const std
                                          std::size_t& total);
 
 // Load sequence: size once every symbol file is read, add while linking,
-// sort after; clear on unload. An index past the table changes nothing and
-// gives false.
+// sort after; clear on unload. An index past the table, or no function,
+// changes nothing and gives false.
 void resize_event_table(std::size_t count);
 bool add_event_callback(std::size_t event_index, std::size_t mod_index, xlate_func_t* func);
 // By each mod's load-order position, ascending. Not stable.

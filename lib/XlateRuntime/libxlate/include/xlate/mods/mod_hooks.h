@@ -30,7 +30,8 @@ struct HookSlot {
 };
 
 // Load sequence, in this order: size, order flags, entries, sort; clear on
-// unload. An index past the slots changes nothing and gives false.
+// unload. An index past the slots, or no function, changes nothing and
+// gives false.
 void resize_hook_slots(std::size_t count);
 bool set_hook_slot_order(std::size_t slot, bool at_return);
 bool add_hook(std::size_t slot, std::size_t mod_index, xlate_func_t* func);
