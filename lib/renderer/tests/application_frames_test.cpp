@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <thread>
+
 #include "application_fixture.h"
 #include "glint/interpreter.h"
 #include "glint/rdp.h"
@@ -129,12 +131,20 @@ TEST_F(ApplicationTest, ScreenUpdatesOpenTheInspectorOnceAndMaskTheVIWords) {
 TEST_F(ApplicationTest, SampleCountRebuildsOnlyWithSampleLocations) {
     setUpApplication();
     ASSERT_FALSE(app->device->getCapabilities().sampleLocations);
+    RasterShaderCache& cache = *app->rasterShaderCache;
+    const RasterShaderUber* firstUber = cache.getUber();
     app->rebuildForSampleCount();
-    EXPECT_EQ(app->rasterShaderCache->setupCalls, 1u);
+    EXPECT_EQ(cache.getUber(), firstUber);
     EXPECT_EQ(app->presentQueue->syncCalls, 0u);
 
     // A device that reports sample locations.
     const_cast<strata::RenderDeviceCapabilities&>(app->device->getCapabilities()).sampleLocations = true;
+    // A compiled shader, to see the rebuild drop it.
+    cache.build = [](const RasterShaderBuildInputs&) { return std::make_unique<RasterShader>(); };
+    cache.submit({1, 2, 3, 4, 5});
+    while (cache.shaderCount() == 0) {
+        std::this_thread::yield();
+    }
     // Nothing was published: waiting for workload 0 returns at once.
     app->state->workloadId = 0;
     app->state->presentId = 5;
@@ -143,16 +153,17 @@ TEST_F(ApplicationTest, SampleCountRebuildsOnlyWithSampleLocations) {
     app->rebuildForSampleCount();
     EXPECT_EQ(app->presentQueue->lastWaitedId, 5u);
     EXPECT_EQ(app->presentQueue->syncCalls, 1u);
-    EXPECT_EQ(app->rasterShaderCache->clearQueueCalls, 1u);
-    EXPECT_EQ(app->rasterShaderCache->destroyAllCalls, 1u);
-    EXPECT_EQ(app->rasterShaderCache->setupCalls, 2u);
-    EXPECT_TRUE(app->rasterShaderCache->multisampling.sampleLocationsEnabled);
+    EXPECT_EQ(cache.shaderCount(), 0u);
+    EXPECT_NE(cache.getUber(), firstUber);
+    // Always one sample, without locations.
+    EXPECT_EQ(cache.multisampling.sampleCount, 1u);
+    EXPECT_FALSE(cache.multisampling.sampleLocationsEnabled);
     EXPECT_TRUE(app->sharedResources->presentFrames[0].stopped);
     EXPECT_TRUE(app->sharedResources->presentFrames[1].stopped);
     EXPECT_TRUE(targets.targets.empty());
-    EXPECT_TRUE(targets.multisampling.sampleLocationsEnabled);
+    EXPECT_FALSE(targets.multisampling.sampleLocationsEnabled);
     EXPECT_TRUE(app->state->renderTargetManager.multisampling.sampleLocationsEnabled);
-    EXPECT_EQ(app->rasterShaderCache->shaderUber->joins, 1u);
+    EXPECT_TRUE(cache.getUber()->isJoined());
     const_cast<strata::RenderDeviceCapabilities&>(app->device->getCapabilities()).sampleLocations = false;
 }
 

@@ -61,10 +61,12 @@ TEST_F(ApplicationTest, SetsUpThroughTheD3D12FallbackAndShutsDownInOrder) {
     ASSERT_NE(app->shaderLibrary, nullptr);
     EXPECT_NE(app->shaderLibrary->idle.pipeline, nullptr);
 
-    // What the stand-ins were handed.
+    // What the raster shader cache and the stand-ins were handed.
     const ApplicationThreadCounts counts = applicationThreadCounts(app->threadCount);
-    EXPECT_EQ(app->rasterShaderCache->compileThreadCount, counts.shaderCompile);
+    EXPECT_EQ(app->rasterShaderCache->threadCount, counts.shaderCompile);
     EXPECT_EQ(app->rasterShaderCache->uberThreadCount, counts.uberBuild);
+    ASSERT_NE(app->rasterShaderCache->getUber(), nullptr);
+    EXPECT_NE(app->rasterShaderCache->getUber()->pipelineLayout, nullptr);
     EXPECT_EQ(app->textureCache->threadCount, counts.texture);
     EXPECT_EQ(app->textureCache->replacementMemoryBudget,
               replacementMemoryBudget(app->device->getDescription().dedicatedVideoMemory));

@@ -1,8 +1,7 @@
-// What the application reaches of the raster shader cache, the texture
-// cache, the present queue and the inspector, while those parts are written
-// elsewhere. Each type carries the real one's construction and set-up
-// signatures and the fields the application and the State touch, so the real
-// type replaces it unchanged. None of them draws: the texture cache holds no
+// What the application reaches of the texture cache, the present queue and
+// the inspector, while those parts are written elsewhere. Each type carries
+// the real one's construction and set-up signatures and the fields the
+// application and the State touch, so the real type replaces it unchanged. None of them draws: the texture cache holds no
 // textures (every lookup misses, the budget is kept); the present queue
 // starts no thread; the inspector is absent and consumes no input.
 #pragma once
@@ -16,6 +15,7 @@
 
 #include "glint/framebuffer_manager.h"
 #include "glint/multisampling.h"
+#include "glint/raster_shader_cache.h"
 #include "glint/render_target_manager.h"
 #include "glint/vi.h"
 #include "glint/workload.h"
@@ -43,29 +43,6 @@ public:
     void setIniPath(const char*) {}
     bool processWindowMessage(uint32_t, uint64_t, int64_t) { return false; }
     bool processSDLEvent(const void*) { return false; }
-};
-
-class RasterShaderUber {
-public:
-    void joinThreads() { ++joins; }
-    uint32_t joins = 0;
-};
-
-class RasterShaderCache {
-public:
-    RasterShaderCache(uint32_t compileThreadCount, uint32_t uberThreadCount);
-    void setup(strata::RenderDevice* device, strata::RenderShaderFormat shaderFormat, const ShaderLibrary* library,
-               const Multisampling& multisampling);
-    void clearQueue() { ++clearQueueCalls; }
-    void destroyAll() { ++destroyAllCalls; }
-
-    uint32_t compileThreadCount;
-    uint32_t uberThreadCount;
-    std::unique_ptr<RasterShaderUber> shaderUber = std::make_unique<RasterShaderUber>();
-    Multisampling multisampling;
-    uint32_t setupCalls = 0;
-    uint32_t clearQueueCalls = 0;
-    uint32_t destroyAllCalls = 0;
 };
 
 class TextureCache {

@@ -320,9 +320,7 @@ void Application::createRenderObjects(bool usesHDR, bool hardwareResolve) {
     if ((supported & sampleCount) == 0) {
         userConfig.antialiasing = UserConfiguration::Antialiasing::None;
     }
-    multisampling = Multisampling{};
-    multisampling.sampleCount = userConfig.msaaSampleCount();
-    multisampling.sampleLocationsEnabled = device->getCapabilities().sampleLocations;
+    multisampling = Multisampling(userConfig.msaaSampleCount(), device->getCapabilities().sampleLocations);
 
     shaderLibrary = std::make_unique<ShaderLibrary>(usesHDR, hardwareResolve);
     shaderLibrary->setupCommonShaders(*renderInterface, *device);

@@ -163,9 +163,7 @@ void Application::rebuildForSampleCount() {
     presentQueue->sync();
     rasterShaderCache->clearQueue();
     rasterShaderCache->destroyAll();
-    multisampling = Multisampling{};
-    multisampling.sampleCount = userConfig.msaaSampleCount();
-    multisampling.sampleLocationsEnabled = true;
+    multisampling = Multisampling(userConfig.msaaSampleCount(), true);
     shaderLibrary->setupMultisamplingShaders(*renderInterface, *device, multisampling);
     rasterShaderCache->setup(device.get(), renderInterface->getCapabilities().shaderFormat, shaderLibrary.get(),
                              multisampling);
@@ -176,7 +174,7 @@ void Application::rebuildForSampleCount() {
     sharedResources->renderTargetManager->setMultisampling(multisampling);
     workloadQueue->resetForSampleCount();
     state->updateMultisampling();
-    rasterShaderCache->shaderUber->joinThreads();
+    rasterShaderCache->getUber()->joinThreads();
 }
 
 void Application::publishUserConfiguration(bool resolutionChanged) {

@@ -4,15 +4,6 @@
 
 namespace Glint {
 
-RasterShaderCache::RasterShaderCache(uint32_t compileThreadCount, uint32_t uberThreadCount)
-    : compileThreadCount(compileThreadCount), uberThreadCount(uberThreadCount) {}
-
-void RasterShaderCache::setup(strata::RenderDevice*, strata::RenderShaderFormat, const ShaderLibrary*,
-                              const Multisampling& value) {
-    multisampling = value;
-    ++setupCalls;
-}
-
 TextureCache::TextureCache(RenderWorker*, RenderWorker*, uint32_t threadCount, const ShaderLibrary*)
     : threadCount(threadCount) {}
 

@@ -14,6 +14,9 @@ strata_add_shaders(glint SCALAR_BLOCK_LAYOUT HLSL_CHECK HLSL_ENTRY_POINTS
     src/shaders/rsp_vertex_test_z.glsl
     src/shaders/raytracing_params.glsl
     src/shaders/raster_set.glsl
+    src/shaders/raster_interface.glsl
+    src/shaders/raster_pixel.glsl
+    src/shaders/raster_post.glsl
   SHADERS
     src/shaders/fullscreen.vert=fullscreenVS
     src/shaders/bicubic.comp=bicubicCS
@@ -57,4 +60,10 @@ strata_add_shaders(glint SCALAR_BLOCK_LAYOUT HLSL_CHECK HLSL_ENTRY_POINTS
     src/shaders/rt_copy_depth_to_color_ms8.frag=renderTargetCopyDepthToColorMS8PS
     src/shaders/rt_copy_color_to_depth_ms8.frag=renderTargetCopyColorToDepthMS8PS
     src/shaders/texture_copy_ms8.frag=textureCopyMS8PS
+    src/shaders/raster.vert=rasterVS
+    src/shaders/raster.frag=rasterPS
+    src/shaders/raster_ms.frag=rasterMSPS
+    src/shaders/raster_post_add.frag=rasterPostAddPS
+    src/shaders/raster_post_subtract.frag=rasterPostSubtractPS
+    src/shaders/raster_post_subtract_full.frag=rasterPostSubtractFullPS
 )

@@ -1,0 +1,41 @@
+#include "glint/shader_description.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include <xxhash.h>
+
+#include "glint/multisampling.h"
+#include "glint/raster_shader.h"
+
+namespace Glint {
+
+uint64_t ShaderDescription::hash() const {
+    return XXH3_64bits(this, sizeof(ShaderDescription));
+}
+
+std::string RasterShader::writeRenderParams(const ShaderDescription& d) {
+    // The order is the HLSL path's, not the record's.
+    std::string text = "RenderParams rp;";
+    const auto field = [&](const char* name, uint32_t value, const char* suffix) {
+        text += name;
+        text += std::to_string(value);
+        text += suffix;
+    };
+    field("rp.omL = ", d.omL, "U;");
+    field("rp.omH = ", d.omH, "U;");
+    field("rp.ccL = ", d.ccL, "U;");
+    field("rp.ccH = ", d.ccH, "U;");
+    field("rp.flags = ", d.flags, ";");
+    return text;
+}
+
+Multisampling::Multisampling(uint32_t requestedSampleCount, bool) {
+    static std::once_flag said;
+    std::call_once(said, [&] {
+        std::fprintf(stderr, "[brx][msaa] requested sampleCount=%d (forcing 1; see resolve workaround)\n",
+                     int(requestedSampleCount));
+    });
+}
+
+} // namespace Glint

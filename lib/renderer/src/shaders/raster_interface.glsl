@@ -1,0 +1,18 @@
+// What every raster stage shares: set 0 to 3 and the push constants of a draw.
+#extension GL_EXT_scalar_block_layout : require
+#extension GL_EXT_samplerless_texture_functions : require
+#extension GL_EXT_nonuniform_qualifier : require
+#include "raster_set.glsl"
+
+layout(push_constant, scalar) uniform RasterParams {
+    uint renderIndex;
+    uint padding0;
+    uint padding1;
+    uint padding2;
+    vec2 screenScale;
+    vec2 screenOffset;
+} rasterParams;
+
+const uint kRenderFlagRect = 1u;
+const uint kCycleCopy = 2u;
+const uint kDepthSourcePrim = 1u << 2;

@@ -1,0 +1,199 @@
+// The shader description's identity and text, the raster pipeline state,
+// the sample-count record and the ubershader's builder threads.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <system_error>
+
+#include "glint/multisampling.h"
+#include "glint/raster_shader.h"
+#include "glint/raster_shader_uber.h"
+#include "glint/shader_library.h"
+#include "raster_fakes.h"
+
+namespace Glint {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using namespace strata;
+
+TEST(ShaderDescription, HashIsXXH3OfTheTwentyBytes) {
+    // head -c 20 /dev/zero | xxhsum -H3
+    EXPECT_EQ(ShaderDescription{}.hash(), 0x16773ceb7fe497b1ull);
+    // The opcode byte of ccL and the sample-count bits are part of it.
+    const ShaderDescription base{0xFC000000u, 0, 0, 0, 0};
+    ShaderDescription opcode = base;
+    opcode.ccL = 0xFB000000u;
+    ShaderDescription samples = base;
+    samples.flags = 1u << RenderFlag::kSampleCountLog2Shift;
+    EXPECT_NE(base.hash(), opcode.hash());
+    EXPECT_NE(base.hash(), samples.hash());
+    EXPECT_EQ(base.hash(), ShaderDescription::of(RenderParams{0xFC000000u, 0, 0, 0, 0}).hash());
+}
+
+TEST(ShaderDescription, RenderParamsTextPutsModesFirst) {
+    const struct {
+        ShaderDescription description;
+        const char* text;
+    } cases[] = {
+        {{1, 2, 3, 4, 5}, "RenderParams rp;rp.omL = 3U;rp.omH = 4U;rp.ccL = 1U;rp.ccH = 2U;rp.flags = 5;"},
+        {{}, "RenderParams rp;rp.omL = 0U;rp.omH = 0U;rp.ccL = 0U;rp.ccH = 0U;rp.flags = 0;"},
+        {{0xFFFFFFFFu, 0, 0, 0, 0xFFFFFFFFu},
+         "RenderParams rp;rp.omL = 0U;rp.omH = 0U;rp.ccL = 4294967295U;rp.ccH = 0U;rp.flags = 4294967295;"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RasterShader::writeRenderParams(c.description), c.text);
+    }
+}
+
+TEST(Multisampling, AlwaysOneSampleAndSaysSoOnce) {
+    ::testing::internal::CaptureStderr();
+    const Multisampling four(4, true);
+    const Multisampling eight(8, true);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(four.sampleCount, 1u);
+    EXPECT_FALSE(four.sampleLocationsEnabled);
+    EXPECT_EQ(eight.sampleCount, 1u);
+    // Printed by the first request of the process, which may be another test's.
+    EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 1);
+    if (!said.empty()) {
+        EXPECT_EQ(said, "[brx][msaa] requested sampleCount=4 (forcing 1; see resolve workaround)\n");
+    }
+}
+
+TEST(RasterPipelineDescription, SwitchesBecomeDepthCullAndBlendState) {
+    RasterPipelineDesc plain;
+    RenderGraphicsPipelineDesc d = RasterShader::pipelineDescription(plain);
+    EXPECT_EQ(d.depthFunction, RenderComparisonFunction::ALWAYS);
+    EXPECT_FALSE(d.depthEnabled);
+    EXPECT_TRUE(d.depthClipEnabled);
+    EXPECT_EQ(d.cullMode, RenderCullMode::NONE);
+    EXPECT_EQ(d.frontFace, RenderFrontFace::CLOCKWISE);
+    EXPECT_EQ(d.depthTargetFormat, RenderFormat::D32_FLOAT);
+    EXPECT_EQ(d.renderTargetFormat[0], RenderFormat::R8G8B8A8_UNORM);
+    EXPECT_FALSE(d.renderTargetBlend[0].blendEnabled);
+    EXPECT_EQ(d.inputSlotsCount, 3u);
+    EXPECT_EQ(d.inputSlots[1].stride, 8u);
+    EXPECT_STREQ(d.inputElements[2].semanticName, "COLOR");
+    EXPECT_EQ(d.inputElements[2].location, 2u);
+
+    RasterPipelineDesc all;
+    all.alphaBlend = all.cullFront = all.noDepthClip = all.depthTest = all.depthWrite = all.coverageAdd = true;
+    all.hdrTarget = true;
+    d = RasterShader::pipelineDescription(all);
+    EXPECT_EQ(d.depthFunction, RenderComparisonFunction::LESS);
+    EXPECT_TRUE(d.depthEnabled && d.depthWriteEnabled);
+    EXPECT_FALSE(d.depthClipEnabled);
+    EXPECT_EQ(d.cullMode, RenderCullMode::FRONT);
+    EXPECT_EQ(d.renderTargetFormat[0], RenderFormat::R16G16B16A16_UNORM);
+    const RenderBlendDesc& b = d.renderTargetBlend[0];
+    EXPECT_TRUE(b.blendEnabled);
+    EXPECT_EQ(b.srcBlend, RenderBlend::SRC1_ALPHA);
+    EXPECT_EQ(b.dstBlend, RenderBlend::INV_SRC1_ALPHA);
+    EXPECT_EQ(b.srcBlendAlpha, RenderBlend::ONE);
+    EXPECT_EQ(b.dstBlendAlpha, RenderBlend::ONE);
+
+    // Writes alone still enable depth, with ALWAYS.
+    RasterPipelineDesc writeOnly;
+    writeOnly.depthWrite = true;
+    d = RasterShader::pipelineDescription(writeOnly);
+    EXPECT_TRUE(d.depthEnabled);
+    EXPECT_EQ(d.depthFunction, RenderComparisonFunction::ALWAYS);
+}
+
+TEST(RasterShaderUber, PipelineIndexAndJobLists) {
+    EXPECT_EQ(RasterShaderUber::pipelineIndex(true, false, true), 5u);
+    EXPECT_EQ(RasterShaderUber::pipelineIndex(false, true, false), 2u);
+    EXPECT_THAT(RasterShaderUber::jobIndices(1), ElementsAre(ElementsAre(0, 1, 2, 3, 4, 5, 6, 7)));
+    const auto eight = RasterShaderUber::jobIndices(14);
+    ASSERT_EQ(eight.size(), 8u);
+    for (uint32_t k = 0; k < 8; k++) {
+        EXPECT_THAT(eight[k], ElementsAre(k));
+    }
+    EXPECT_THAT(RasterShaderUber::jobIndices(3),
+                ElementsAre(ElementsAre(0, 3, 6), ElementsAre(1, 4, 7), ElementsAre(2, 5)));
+}
+
+TEST(RasterShaderUber, AFailedThreadStartJoinsTheStartedOnes) {
+    std::vector<std::thread> threads;
+    std::atomic<int> ran{0};
+    EXPECT_THROW(RasterShaderUber::startThreads(threads, 4,
+                                                [&](uint32_t k) {
+                                                    if (k == 2) {
+                                                        throw std::system_error(std::make_error_code(
+                                                            std::errc::resource_unavailable_try_again));
+                                                    }
+                                                    return std::thread([&] { ran++; });
+                                                }),
+                 std::system_error);
+    EXPECT_TRUE(threads.empty());
+    EXPECT_EQ(ran, 2);
+}
+
+class RasterShaderUberFake : public ::testing::Test {
+protected:
+    test::FakeDevice device;
+    ShaderLibrary library{false, false};
+};
+
+TEST_F(RasterShaderUberFake, OtherShaderFormatsLeaveItEmpty) {
+    RasterShaderUber uber(&device, RenderShaderFormat(3), Multisampling{}, library, 4);
+    uber.joinThreads();
+    EXPECT_EQ(uber.pipelineLayout, nullptr);
+    EXPECT_EQ(uber.vertexShader, nullptr);
+    EXPECT_EQ(uber.postBlendAdd, nullptr);
+    for (uint32_t i = 0; i < RasterShaderUber::kPipelineCount; i++) {
+        EXPECT_EQ(uber.getPipeline(i & 1, (i >> 1) & 1, (i >> 2) & 1), nullptr) << i;
+    }
+    EXPECT_EQ(device.graphicsPipelineCalls, 0u);
+}
+
+TEST_F(RasterShaderUberFake, BuildsEightPipelinesWithTheirSwitches) {
+    for (uint32_t threads : {1u, 3u, 8u, 14u}) {
+        RasterShaderUber uber(&device, RenderShaderFormat::SPIRV, Multisampling{}, library, threads);
+        uber.joinThreads();
+        uber.joinThreads();
+        EXPECT_EQ(uber.vertexShader, nullptr);
+        for (uint32_t i = 0; i < RasterShaderUber::kPipelineCount; i++) {
+            const auto* pipeline = dynamic_cast<const test::FakePipeline*>(uber.pipelines[i].get());
+            ASSERT_NE(pipeline, nullptr) << threads << " threads, pipeline " << i;
+            const RenderGraphicsPipelineDesc& d = pipeline->graphics;
+            EXPECT_EQ(d.depthFunction == RenderComparisonFunction::LESS, (i & 1) != 0);
+            EXPECT_EQ(d.depthWriteEnabled, (i & 2) != 0);
+            EXPECT_EQ(d.renderTargetBlend[0].dstBlendAlpha == RenderBlend::ONE, (i & 4) != 0);
+            EXPECT_EQ(d.renderTargetBlend[0].srcBlend, RenderBlend::SRC1_ALPHA);
+            EXPECT_FALSE(d.depthClipEnabled);
+            EXPECT_EQ(d.pipelineLayout, uber.pipelineLayout.get());
+        }
+        // Pipeline 0 is the first raster pipeline made (the post passes blend ONE).
+        const auto first = std::find_if(device.graphicsOrder.begin(), device.graphicsOrder.end(), [](const auto& d) {
+            return d.renderTargetBlend[0].srcBlend == RenderBlend::SRC1_ALPHA;
+        });
+        ASSERT_NE(first, device.graphicsOrder.end());
+        EXPECT_FALSE(first->depthEnabled);
+        EXPECT_EQ(first->renderTargetBlend[0].dstBlendAlpha, RenderBlend::ZERO);
+        device.graphicsOrder.clear();
+        const auto* subtract = dynamic_cast<const test::FakePipeline*>(uber.postBlendSubtract.get());
+        ASSERT_NE(subtract, nullptr);
+        EXPECT_EQ(subtract->graphics.renderTargetBlend[0].blendOp, RenderBlendOperation::REV_SUBTRACT);
+        EXPECT_EQ(subtract->graphics.renderTargetBlend[0].dstBlendAlpha, RenderBlend::ONE);
+        EXPECT_EQ(subtract->graphics.renderTargetBlend[0].srcBlendAlpha, RenderBlend::ZERO);
+        EXPECT_FALSE(subtract->graphics.depthEnabled);
+    }
+}
+
+TEST_F(RasterShaderUberFake, ARefusedFirstPipelineStillReleasesTheOtherBuilders) {
+    device.nullPipelines = true;
+    RasterShaderUber uber(&device, RenderShaderFormat::SPIRV, Multisampling{}, library, 8);
+    uber.joinThreads();
+    EXPECT_EQ(uber.getPipeline(false, false, false), nullptr);
+    EXPECT_EQ(uber.getPipeline(true, true, true), nullptr);
+    // Eight raster pipelines and three post passes were attempted.
+    EXPECT_EQ(device.graphicsPipelineCalls, 11u);
+}
+
+} // namespace
+} // namespace Glint
