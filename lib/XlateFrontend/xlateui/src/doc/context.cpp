@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "debugger.h"
 #include "paint.h"
 #include "xlateui/doc/font.h"
 #include "xlateui/doc/plugin.h"
@@ -25,6 +26,25 @@ Context::~Context() {
         document->context_ = nullptr;
     }
     documents_.clear();
+    if (debugger_) {
+        debugger_->context_ = nullptr;
+    }
+    debugger_.reset();
+}
+
+void Context::SetDebuggerVisible(bool visible) {
+    if (visible == IsDebuggerVisible()) {
+        return;
+    }
+    if (!visible) {
+        debugger_->context_ = nullptr;
+        debugger_.reset();
+        return;
+    }
+    debugger_ = std::make_unique<ElementDocument>();
+    debugger_->context_ = this;
+    BuildDebuggerOverlay(*debugger_);
+    debugger_->shown_ = true;
 }
 
 ElementDocument* Context::CreateDocument(std::string_view instancer_name) {
@@ -62,6 +82,9 @@ ElementDocument* Context::GetDocument(int index) const {
 void Context::DirtyAllLayouts() {
     for (auto& document : documents_) {
         document->layout_dirty_ = true;
+    }
+    if (debugger_) {
+        debugger_->layout_dirty_ = true;
     }
 }
 
@@ -121,11 +144,19 @@ void Context::Render() {
             PrepareText(*document, atlas_);
         }
     }
+    if (debugger_) {
+        UpdateDebuggerOverlay(*debugger_, hover_, dp_ratio_);
+        debugger_->UpdateLayout();
+        PrepareText(*debugger_, atlas_);
+    }
     atlas_.Upload(*render_interface_);
     for (auto& document : documents_) {
         if (document->IsVisible()) {
             PaintDocument(*document, *render_interface_, dimensions_, atlas_);
         }
+    }
+    if (debugger_) {
+        PaintDocument(*debugger_, *render_interface_, dimensions_, atlas_);
     }
     images_->Sweep();
 }
@@ -236,6 +267,9 @@ void Context::OnElementDetach(Element* element) {
     if (inside(active_)) {
         active_ = nullptr;
     }
+    if (slider_drag_ && (slider_drag_->alive.expired() || inside(slider_drag_->container))) {
+        slider_drag_.reset();
+    }
     if (inside(drag_)) {
         drag_ = nullptr;
         dragging_ = false;
@@ -261,6 +295,17 @@ Element* Context::GetElementAtPoint(Vector2f point) const {
         // Children clipped away (scrolled out of view) are not hit.
         const bool clips = v.overflow_x != style::Overflow::Visible || v.overflow_y != style::Overflow::Visible;
         if (!clips || within(*e, BoxArea::Padding)) {
+            // Scrollbars lie over the content.
+            for (int axis = 1; axis >= 0; axis--) {
+                if (Element* bar = e->GetScrollbar(axis); bar && within(*bar, BoxArea::Border)) {
+                    for (int i = bar->GetNumChildren(); i-- > 0;) {
+                        if (within(*bar->GetChild(i), BoxArea::Border)) {
+                            return bar->GetChild(i);
+                        }
+                    }
+                    return bar;
+                }
+            }
             for (int i = e->GetNumChildren(); i-- > 0;) {
                 if (Element* found = self(e->GetChild(i), self)) {
                     return found;
@@ -343,6 +388,7 @@ bool Context::ProcessMouseMove(int x, int y, int) {
     }
     // A drag follows the pointer off its element and out of the window.
     UpdateDrag();
+    UpdateSliderDrag();
     return received;
 }
 
@@ -370,7 +416,9 @@ bool Context::ProcessMouseButtonDown(int button_index, int) {
         }
     }
     target->DispatchEvent(EventId::Mousedown, MouseParameters(button_index));
-    if (button_index == 0 && *alive) {
+    // A press on a scrollbar scrolls and leaves the focus where it is.
+    const bool on_scrollbar = button_index == 0 && *alive && BeginSliderPress(target);
+    if (button_index == 0 && *alive && !on_scrollbar) {
         BeginDragPress(target);
         for (Element* e = target; e; e = e->GetParentNode()) {
             if (e->GetComputedValues().focus == style::Focus::Auto && e->Focus(false)) {
@@ -406,6 +454,7 @@ bool Context::ProcessMouseButtonUp(int button_index, int) {
     }
     if (button_index == 0) {
         EndDragPress();
+        slider_drag_.reset();
     }
     return target != nullptr;
 }

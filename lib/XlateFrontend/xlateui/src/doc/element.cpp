@@ -66,6 +66,8 @@ Element::Element(std::string tag) : tag_(std::move(tag)) {}
 Element::~Element() {
     *alive_ = false;
     children_.clear();
+    scrollbars_[0].reset();
+    scrollbars_[1].reset();
     const std::vector<ListenerEntry> listeners = std::move(listeners_);
     for (const ListenerEntry& entry : listeners) {
         entry.listener->OnDetach(this);
@@ -178,6 +180,11 @@ void Element::SetOwnerDocument(ElementDocument* document) {
     for (const ElementPtr& child : children_) {
         child->SetOwnerDocument(document);
     }
+    for (const ElementPtr& bar : scrollbars_) {
+        if (bar) {
+            bar->SetOwnerDocument(document);
+        }
+    }
 }
 
 void Element::DetachFromContext() {
@@ -187,6 +194,10 @@ void Element::DetachFromContext() {
 }
 
 void Element::DirtyLayout() {
+    // Scrollbars are placed by their container, never laid out.
+    if (generated_ || (parent_ && parent_->generated_)) {
+        return;
+    }
     if (owner_document_) {
         owner_document_->layout_dirty_ = true;
     }
@@ -653,9 +664,12 @@ std::string Element::GetInnerRML() const {
 Vector2f Element::GetAbsoluteOffset(BoxArea area) const {
     const Vector2f corner = box_.Position(area);
     Vector2f at{absolute_position_.x + corner.x, absolute_position_.y + corner.y};
-    for (const Element* a = parent_; a; a = a->parent_) {
-        at.x -= a->scroll_.x;
-        at.y -= a->scroll_.y;
+    const Element* child = this;
+    for (const Element* a = parent_; a; child = a, a = a->parent_) {
+        if (!child->generated_) {
+            at.x -= a->scroll_.x;
+            at.y -= a->scroll_.y;
+        }
     }
     return at;
 }
@@ -702,6 +716,7 @@ void Element::SetScrollLeft(float offset) {
     const bool laid_out = owner_document_ && !owner_document_->IsLayoutDirty();
     scroll_.x = laid_out ? ClampOffset(offset, GetScrollWidth(), GetClientWidth(), scrolls)
                          : (std::isfinite(offset) ? offset : 0);
+    PlaceScrollbars();
 }
 
 void Element::SetScrollTop(float offset) {
@@ -709,6 +724,7 @@ void Element::SetScrollTop(float offset) {
     const bool laid_out = owner_document_ && !owner_document_->IsLayoutDirty();
     scroll_.y = laid_out ? ClampOffset(offset, GetScrollHeight(), GetClientHeight(), scrolls)
                          : (std::isfinite(offset) ? offset : 0);
+    PlaceScrollbars();
 }
 
 void Element::ClampScroll() {

@@ -124,6 +124,10 @@ void ElementDocument::UpdateLayout() {
                                  context_->GetDensityIndependentPixelRatio());
     layout_dirty_ = false;
     ClampScroll();
+    // New scrollbars take their sizes from the sheets before they are placed.
+    SyncScrollbars();
+    UpdateStyle();
+    PlaceScrollbarsInSubtree();
     layout_count_++;
 }
 

@@ -103,6 +103,11 @@ public:
         for (int i = 0; i < e.GetNumChildren(); i++) {
             Paint(*e.GetChild(i), opacity, inner, transform);
         }
+        for (int axis = 0; axis < 2; axis++) {
+            if (const Element* bar = e.GetScrollbar(axis)) {
+                Paint(*bar, opacity, inner, transform);
+            }
+        }
     }
 
     void Finish() {

@@ -100,6 +100,11 @@ private:
             for (const ElementPtr& child : e.children_) {
                 Visit(*child, force);
             }
+            for (const ElementPtr& bar : e.scrollbars_) {
+                if (bar) {
+                    Visit(*bar, force);
+                }
+            }
         }
         e.style_dirty_ = false;
         e.style_child_dirty_ = false;

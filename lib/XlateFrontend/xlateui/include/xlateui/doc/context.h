@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,14 @@ public:
     // The topmost element under the point, null outside every document.
     Element* GetElementAtPoint(Vector2f point) const;
 
+    // The debugger stand-in: while visible, the hovered element's border box
+    // is outlined and its tag and id path ("body > div#list") shown in the
+    // bottom-left corner, over every document. The overlay's document is
+    // null while hidden.
+    void SetDebuggerVisible(bool visible);
+    bool IsDebuggerVisible() const { return debugger_ != nullptr; }
+    const ElementDocument* GetDebuggerDocument() const { return debugger_.get(); }
+
     // Input. Each returns true when an element received the event.
     bool ProcessMouseMove(int x, int y, int key_modifier_state);
     bool ProcessMouseButtonDown(int button_index, int key_modifier_state);
@@ -109,6 +118,10 @@ private:
     // allows it (or on a child of one) becomes a drag once the pointer has
     // moved kDragThresholdDp; a press that became a drag sends no click.
     void BeginDragPress(Element* target);
+    // Scrollbars (scrollbars.cpp): a left press on a sliderbar drags it, one
+    // on a slidertrack scrolls a page; true when the press was one of them.
+    bool BeginSliderPress(Element* target);
+    void UpdateSliderDrag();
     void UpdateDrag();
     bool EndDragPress();
 
@@ -118,6 +131,7 @@ private:
     RenderInterfaceCompatibility* render_interface_;
     GlyphAtlas atlas_;
     std::unique_ptr<ImageStore> images_;
+    std::unique_ptr<ElementDocument> debugger_;
     uint64_t font_generation_ = 0;
     std::vector<std::unique_ptr<ElementDocument>> documents_;
     Element* focus_ = nullptr;
@@ -133,6 +147,14 @@ private:
         int64_t start_ns;
     };
     std::vector<ScrollAnimation> scroll_animations_;
+    struct SliderDrag {
+        Element* container;
+        std::weak_ptr<bool> alive;
+        int axis;
+        float start_mouse;
+        float start_offset;
+    };
+    std::optional<SliderDrag> slider_drag_;
     Element* drag_ = nullptr; // the draggable element pressed, then dragged
     bool dragging_ = false;
     Vector2i drag_start_;

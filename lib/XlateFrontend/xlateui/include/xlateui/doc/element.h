@@ -189,6 +189,13 @@ public:
     // element's border box shows (lays the document out first).
     void ScrollIntoView(const ScrollIntoViewOptions& options);
     void ScrollIntoView(bool align_with_top = true);
+    // The generated scrollbar of an axis (0 horizontal, 1 vertical), shown
+    // over the right or bottom edge of the padding box for overflow scroll,
+    // and for auto while the content overflows: a "scrollbarhorizontal" or
+    // "scrollbarvertical" element holding "sliderarrowdec", "slidertrack",
+    // "sliderbar" and "sliderarrowinc", styled by the sheets; null without.
+    // It is not among the children, and it does not scroll.
+    Element* GetScrollbar(int axis) const;
 
 protected:
     // Marks the owner document's layout stale.
@@ -216,6 +223,11 @@ private:
     const Property* GetOwnProperty(PropertyId id) const;
     // Holds this subtree's scroll offsets to the layout just made.
     void ClampScroll();
+    // Scrollbars (scrollbars.cpp): made or removed for this subtree after a
+    // layout, then placed (again after each scroll) from their styles.
+    void SyncScrollbars();
+    void PlaceScrollbarsInSubtree();
+    void PlaceScrollbars();
     Vector2f ScrollExtent() const;
 
     std::string tag_;
@@ -239,6 +251,8 @@ private:
     Vector2f relative_offset_;   // border box relative to the offset parent's border box
     Vector2f absolute_position_; // border box, context pixels, not scrolled
     Vector2f scroll_;
+    ElementPtr scrollbars_[2];
+    bool generated_ = false; // a scrollbar: its container's scroll does not move it
 };
 
 // One glyph of laid-out text: the face that draws it and its pen on the
