@@ -82,7 +82,7 @@ public:
     // null while hidden.
     void SetDebuggerVisible(bool visible);
     bool IsDebuggerVisible() const { return debugger_ != nullptr; }
-    const ElementDocument* GetDebuggerDocument() const { return debugger_.get(); }
+    ElementDocument* GetDebuggerDocument() const { return debugger_.get(); }
 
     // Input. Each returns true when an element received the event.
     bool ProcessMouseMove(int x, int y, int key_modifier_state);
