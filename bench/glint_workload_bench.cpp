@@ -1,53 +1,15 @@
 // Recording a synthetic frame's streams (10,000 vertices, 500 draw calls)
-// into a warmed workload: heap allocations per frame, counted by a global
-// operator new, and the time against one memcpy of the same bytes in the
-// same run.
-#include <atomic>
+// into a warmed workload: heap allocations per frame, counted by the
+// benchmarks' operator new (allocation_counter.h), and the time against one
+// memcpy of the same bytes in the same run.
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "allocation_counter.h"
 #include "glint/workload.h"
-
-namespace {
-
-std::atomic<uint64_t> g_allocations{0};
-
-// Out of line, so the compiler does not pair the free with a plain new.
-[[gnu::noinline]] void releaseBlock(void* p) noexcept {
-    std::free(p);
-}
-
-} // namespace
-
-// Counts every allocation of the process; the benchmark reads the count
-// around the recording only.
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    releaseBlock(p);
-}
-void operator delete[](void* p) noexcept {
-    releaseBlock(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    releaseBlock(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    releaseBlock(p);
-}
 
 namespace {
 
@@ -117,11 +79,11 @@ void BM_WorkloadRecordingAgainstMemcpy(benchmark::State& state) {
         benchmark::DoNotOptimize(copy.data());
         memcpyMs += std::chrono::duration<double, std::milli>(Clock::now() - copyStart).count();
 
-        const uint64_t before = g_allocations.load(std::memory_order_relaxed);
+        const uint64_t before = benchAllocationCount();
         const Clock::time_point recordStart = Clock::now();
         benchmark::DoNotOptimize(recordFrame(workload, id++));
         recordMs += std::chrono::duration<double, std::milli>(Clock::now() - recordStart).count();
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        allocations += benchAllocationCount() - before;
         frames++;
     }
     state.counters["allocations_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);

@@ -242,7 +242,7 @@ TEST_F(RSPTest, RecordedTransformsAndTheirAddressMapEntries) {
     EXPECT_EQ(pair.projections[0].type, static_cast<uint32_t>(Projection::Perspective));
     EXPECT_EQ(pair.projections[0].transformIndex, 1u);
 
-    const std::multimap<uint32_t, uint32_t> expected = {{0x00010100, 1}, {0x00010200, 1}};
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {{0x00010100, 1}, {0x00010200, 1}};
     EXPECT_EQ(workload.matrixAddressMap, expected);
 
     // An editable group recorded for the matrix takes new settings through

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "glint/buffer_uploader.h"
@@ -327,7 +328,9 @@ struct Workload {
     uint32_t videoResolution[2] = {};
     std::multimap<uint32_t, uint32_t> transformIdMap;
     std::vector<uint32_t> unorderedWorldTransforms;
-    std::multimap<uint32_t, uint32_t> matrixAddressMap; // RDRAM address -> transform index
+    // RDRAM address -> transform index, in recording order; a flat list, so
+    // clearing keeps its allocation (only the extended commands search it).
+    std::vector<std::pair<uint32_t, uint32_t>> matrixAddressMap;
     uint64_t fullSyncId = 0;
     uint64_t presentId = 0;
     bool interpolationBlocked = false;

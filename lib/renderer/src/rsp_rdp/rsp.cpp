@@ -546,9 +546,10 @@ void RSP::matrixGroup(const TransformGroup& group, bool push, bool projection, b
     Workload& workload = stateWorkload(*state);
     DrawData& data = workload.drawData;
     const uint32_t address = fromSegmentedMasked(group.groupId);
-    const auto [first, last] = workload.matrixAddressMap.equal_range(address);
-    for (auto entry = first; entry != last; ++entry) {
-        const uint32_t index = entry->second;
+    for (const auto& [entryAddress, index] : workload.matrixAddressMap) {
+        if (entryAddress != address) {
+            continue;
+        }
         uint32_t groupIndex = 0;
         if (projection && index < data.viewProjTransformGroups.size()) {
             groupIndex = data.viewProjTransformGroups[index];
@@ -591,8 +592,8 @@ void RSP::addProjection(uint32_t type) {
     if (projectionChanged || viewportChanged) {
         const int top = projectionIndex - 1;
         vertexProjectionIndex = static_cast<uint16_t>(data.viewTransforms.size());
-        workload.matrixAddressMap.emplace(projectionAddress[top],
-                                          static_cast<uint32_t>(data.viewProjTransformGroups.size()));
+        workload.matrixAddressMap.emplace_back(projectionAddress[top],
+                                               static_cast<uint32_t>(data.viewProjTransformGroups.size()));
         if (!isAllZero(projectionStack[top])) {
             data.viewTransforms.push_back(multiplyMatrix(viewAdjustmentInverse, viewStack[top]));
             data.projTransforms.push_back(multiplyMatrix(projectionAdjustmentInverse, projectionPartStack[top]));
@@ -643,8 +644,8 @@ void RSP::recordWorldTransform(uint32_t vertexCount) {
     }
     if (appended) {
         const int top = modelViewIndex - 1;
-        workload.matrixAddressMap.emplace(modelViewAddress[top],
-                                          static_cast<uint32_t>(data.worldTransformGroups.size()));
+        workload.matrixAddressMap.emplace_back(modelViewAddress[top],
+                                               static_cast<uint32_t>(data.worldTransformGroups.size()));
         data.worldTransformGroups.push_back(modelViewGroupRecorded);
         data.worldTransformSegmentedAddresses.push_back(modelViewSegmentedAddress[top]);
         data.worldTransformPhysicalAddresses.push_back(modelViewAddress[top]);
