@@ -12,6 +12,7 @@
 #include "file_rom_fixture.h"
 #include "game/engine/animation.h"
 #include "game/engine/animation_records.h"
+#include "game/engine/entity_records.h"
 #include "game/engine/heap.h"
 #include "game/rom_data.h"
 #include "kestrel/external_messages.h"
@@ -111,6 +112,7 @@ protected:
         place_animation_data(ram, body_animation_data());
         call(func_8000992C, ram, {});
     }
+    void TearDown() override { drain_stream_completions(ram); }
 
     uint32_t slot(uint32_t n) const { return kCharacterSlots.at(n); }
     uint32_t buffer(uint32_t n) const { return ram.u32(engine::kStreamBuffers.address + 4 * n); }
@@ -354,10 +356,11 @@ TEST_F(AnimationScene, AStreamNeverRunsPastItsBuffer) {
     EXPECT_EQ(ram.u32(slot(1) + CharacterSlot::bytes_left.offset), 0u);
 }
 
-// Reference input of the blends: the wrap bounds and the transition threshold.
+// Reference input of the blends: the wrap bounds, the transition threshold
+// and the heading sector constants (unused here).
 std::vector<uint32_t> blend_header(double threshold, uint32_t cases) {
     std::vector<uint32_t> input;
-    for (double d : {180.0, 360.0, -180.0, 360.0, threshold}) {
+    for (double d : {180.0, 360.0, -180.0, 360.0, threshold, 0.0, 1.0}) {
         xlate::test::append_double(input, d);
     }
     input.push_back(cases);
@@ -451,6 +454,12 @@ TEST_F(AnimationScene, AnOrderEntryThatNamesNoAnimatedBoneIsSkipped) {
     call(func_8000AC80, ram, regs(0, 0));
     EXPECT_EQ(ram.floats<3>(bone(0, 19)), (std::array<float, 3>{10.0f, 20.0f, 30.0f}));
     EXPECT_EQ(ram.floats<3>(bone(0, 18)), (std::array<float, 3>{5.0f, 10.0f, 15.0f}));
+    // The bone matrices skip it as well.
+    const uint32_t local19 = engine::EntityNodes::nodes.at(engine::kBodyNodes.at(0), 19) + 0x1C;
+    const uint32_t local18 = engine::EntityNodes::nodes.at(engine::kBodyNodes.at(0), 18) + 0x1C;
+    call(func_8000A5C4, ram, regs(0));
+    EXPECT_EQ(ram.floats<16>(local19), (std::array<float, 16>{}));
+    EXPECT_NE(ram.floats<16>(local18), (std::array<float, 16>{}));
 }
 
 TEST(AnimationSetUpDeathTest, AFullHeapEndsTheSetUpWithTheRoutineAndSize) {
