@@ -1,0 +1,860 @@
+#include "glint/framebuffer_renderer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "glint/color_conversions.h"
+#include "glint/framebuffer_storage_cache.h"
+#include "glint/raster_shader_cache.h"
+#include "glint/render_target.h"
+#include "glint/render_worker.h"
+#include "glint/shader_library.h"
+
+namespace Glint {
+
+using strata::RenderBarrierStages;
+using strata::RenderTextureLayout;
+
+namespace {
+
+// Process-wide: both renderers feed the same traces.
+std::atomic<uint32_t> drawCallCounter{0};
+std::atomic<uint32_t> nullPipelineCounter{0};
+std::atomic<uint32_t> uberFallbackCounter{0};
+std::atomic<uint32_t> substitutedCounter{0};
+std::atomic<uint32_t> skippedCounter{0};
+std::atomic<uint32_t> executedCounter{0};
+std::atomic<uint32_t> drawCounter{0};
+std::atomic<uint32_t> viewportCounter{0};
+std::once_flag arrayFullSaid;
+
+constexpr RenderBarrierStages kGraphicsCompute = RenderBarrierStages::GRAPHICS | RenderBarrierStages::COMPUTE;
+
+struct RasterParamsBlock {
+    uint32_t renderIndex;
+    uint32_t padding[3];
+    float screenScale[2];
+    float screenOffset[2];
+};
+static_assert(sizeof(RasterParamsBlock) == 32);
+
+// The barriers of one pair, kept by the recording thread.
+thread_local std::vector<strata::RenderTextureBarrier> pairBarriers;
+
+strata::RenderTexture* mainTexture(RenderTarget* target) {
+    return target != nullptr ? target->texture.get() : nullptr;
+}
+
+void textureBarrier(strata::RenderCommandList& list, RenderBarrierStages stages, strata::RenderTexture* texture,
+                    RenderTextureLayout layout) {
+    if (texture != nullptr) {
+        const strata::RenderTextureBarrier barrier{texture, layout};
+        list.barriers(stages, nullptr, 0, &barrier, 1);
+    }
+}
+
+strata::RenderRect toRenderRect(const PixelRect& r) {
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+} // namespace
+
+FramebufferRenderer::Counters FramebufferRenderer::counters() {
+    return {drawCallCounter.load(), nullPipelineCounter.load(), uberFallbackCounter.load(), substitutedCounter.load(),
+            skippedCounter.load(),  executedCounter.load(),     drawCounter.load(),         viewportCounter.load()};
+}
+
+uint32_t FramebufferRenderer::textureArrayCapacity(uint32_t count) {
+    const uint64_t grown = (3 * uint64_t(count) + 3) / 2;
+    return uint32_t(std::min<uint64_t>(grown, TextureArrayDescriptorSet::kMaxTextures));
+}
+
+FramebufferRenderer::FramebufferRenderer(strata::RenderDevice* device, const ShaderLibrary* shaderLibrary)
+    : device(device), shaderLibrary(shaderLibrary) {
+    uploader = std::make_unique<BufferUploader>(device);
+    rasterDescriptorSet = std::make_unique<RasterDescriptorSet>(
+        shaderLibrary->linearSamplers, shaderLibrary->nearestSamplers, device->getCapabilities().raytracing, device);
+    for (uint32_t i = 0; i < 3; i++) {
+        vertexInputSlots[i] = kRasterInputSlots[i];
+    }
+}
+
+FramebufferRenderer::~FramebufferRenderer() {
+    resetDummyTargets();
+    vertexTestZDescriptorSet.reset();
+    textureDescriptorSet.reset();
+    rasterDescriptorSet.reset();
+    pairRecords.clear();
+    uploader->stop();
+    uploader.reset();
+}
+
+void FramebufferRenderer::resetDummyTargets() {
+    dummyColorView.reset();
+    dummyDepthView.reset();
+    dummyColorTexture.reset();
+    dummyDepthTexture.reset();
+}
+
+void FramebufferRenderer::updateTextureCache(const TextureCacheTables& tables, std::mutex& cacheMutex) {
+    std::lock_guard lock(cacheMutex);
+    textureVersions = tables.versions;
+    cacheTextures = tables.textures;
+    freeTextureIndices = tables.freeIndices;
+    textureCount = uint32_t(cacheTextures.size());
+    textureSetVersion = tables.setVersion;
+    useReplacements = tables.useReplacements;
+    tileCopyBindings.clear();
+    tileCopyBarriers.clear();
+}
+
+void FramebufferRenderer::resetFramebuffers(RenderWorker*, bool viewUbershaders, float ditherNoiseStrength,
+                                            const Multisampling& newMultisampling) {
+    instructions.clear();
+    renderIndices.clear();
+    frameParams.viewUbershaders = viewUbershaders ? 1 : 0;
+    frameParams.ditherNoiseStrength = ditherNoiseStrength;
+    pairCount = 0;
+    multisampling = newMultisampling;
+    const auto makeDummy = [&](strata::RenderFormat format, strata::RenderTextureFlags flags, const char* name,
+                               std::unique_ptr<strata::RenderTexture>& texture,
+                               std::unique_ptr<strata::RenderTextureView>& view, bool& ready) {
+        strata::RenderTextureDesc desc;
+        desc.dimension = strata::RenderTextureDimension::TEXTURE_2D;
+        desc.width = 4;
+        desc.height = 4;
+        desc.format = format;
+        desc.flags = flags;
+        desc.committed = true;
+        desc.multisampling.sampleCount = multisampling.sampleCount;
+        texture = device->createTexture(desc);
+        if (texture != nullptr) {
+            texture->setName(name);
+            strata::RenderTextureViewDesc viewDesc;
+            viewDesc.format = format;
+            viewDesc.dimension = strata::RenderTextureViewDimension::TEXTURE_2D;
+            view = texture->createTextureView(viewDesc);
+        }
+        ready = false;
+    };
+    if (dummyColorTexture == nullptr) {
+        makeDummy(colorBufferFormat(shaderLibrary->usesHDR), strata::RenderTextureFlags::RENDER_TARGET,
+                  "Framebuffer Renderer Color Dummy", dummyColorTexture, dummyColorView, dummyColorReady);
+    }
+    if (dummyDepthTexture == nullptr) {
+        makeDummy(depthBufferFormat(), strata::RenderTextureFlags::DEPTH_TARGET, "Framebuffer Renderer Depth Dummy",
+                  dummyDepthTexture, dummyDepthView, dummyDepthReady);
+    }
+}
+
+void FramebufferRenderer::setVertexBuffers(const VertexBuffers& buffers) {
+    vertexBuffers = buffers;
+    const uint32_t n = buffers.triangleVertexCount;
+    const uint32_t m = buffers.rectVertexCount;
+    triangleVertexViews[0] = {{buffers.trianglePositions, 0}, n * 16};
+    triangleVertexViews[1] = {{buffers.triangleTexcoords, 0}, n * 8};
+    triangleVertexViews[2] = {{buffers.triangleColors, 0}, n * 16};
+    rectVertexViews[0] = {{buffers.rectPositions, 0}, m * 16};
+    rectVertexViews[1] = {{buffers.rectTexcoords, 0}, m * 8};
+    rectVertexViews[2] = {{buffers.rectColors, 0}, m * 16};
+    indexViews[0] = {{buffers.indexBuffer, 0}, buffers.indexBufferBytes & ~3u, strata::RenderFormat::R32_UINT};
+    indexViews[1] = {{buffers.testedIndexBuffer, 0}, buffers.testedIndexBytes, strata::RenderFormat::R32_UINT};
+}
+
+const strata::RenderPipeline* FramebufferRenderer::choosePipeline(const PairParams& p, const DrawCall& call) {
+    const ShaderDescription description{call.ccL, call.ccH, call.omL, call.omH, call.renderParams.flags};
+    const bool copy = OtherMode::cycleType(call.omH) == OtherMode::kCycleCopy;
+    const bool depthWrite = !copy && (call.omL & OtherMode::kDepthUpdate) != 0;
+    const bool depthTest = !copy && (call.omL & OtherMode::kDepthCompare) != 0 && !OtherMode::isDecal(call.omL);
+    const bool coverageAdd = (call.omL & OtherMode::kCoverageWrap) != 0;
+    RasterShaderUber* uber = p.rasterShaderCache != nullptr ? p.rasterShaderCache->getUber() : nullptr;
+    const strata::RenderPipeline* pipeline = nullptr;
+    bool compiled = false;
+    if (!p.ubershadersOnly && p.rasterShaderCache != nullptr) {
+        if (RasterShader* shader = p.rasterShaderCache->getRasterShader(description); shader != nullptr) {
+            compiled = true;
+            pipeline = shader->pipeline.get();
+        }
+    }
+    if (!compiled) {
+        uberFallbackCounter++;
+    }
+    if (pipeline == nullptr) {
+        nullPipelineCounter++;
+        if (compiled && uber != nullptr) {
+            // A draw cannot be recorded without a pipeline: the ubershader's
+            // for the same switches stands in.
+            pipeline = uber->getPipeline(depthTest, depthWrite, coverageAdd);
+            substitutedCounter++;
+        } else if (uber != nullptr) {
+            pipeline = uber->getPipeline(depthTest, depthWrite, coverageAdd);
+            if (pipeline == nullptr) {
+                return nullptr;
+            }
+            nullPipelineCounter--;
+        }
+    }
+    const uint32_t number = ++drawCallCounter;
+    if (number % 500 == 1) {
+        std::fprintf(stderr, "[brx][drawcall#%d] nullPipelines=%d uberFallbacks=%d\n", int(number),
+                     int(nullPipelineCounter.load()), int(uberFallbackCounter.load()));
+    }
+    return pipeline;
+}
+
+void FramebufferRenderer::buildPairInstructions(const PairParams& p) {
+    const uint32_t n = pairCount++;
+    while (pairRecords.size() < pairCount) {
+        auto record = std::make_unique<PairRecord>();
+        strata::RenderBufferDesc desc;
+        desc.size = 256;
+        desc.heapType = strata::RenderHeapType::UPLOAD;
+        desc.flags = strata::RenderBufferFlags::CONSTANT;
+        record->paramsBuffer = device->createBuffer(desc);
+        record->depthReadSet = std::make_unique<FramebufferDescriptorSet>(device);
+        record->depthWriteSet = std::make_unique<FramebufferDescriptorSet>(device);
+        record->viewport.maxDepth = 1.0f;
+        pairRecords.push_back(std::move(record));
+    }
+    PairRecord& record = *pairRecords[n];
+    const ResolutionScale& S = p.resolutionScale;
+
+    if (record.paramsBuffer != nullptr) {
+        if (void* mapped = record.paramsBuffer->map(); mapped != nullptr) {
+            const FramebufferParams params{
+                {S.x != 0.0f ? float(p.targetWidth) / S.x : 0.0f, S.y != 0.0f ? float(p.targetHeight) / S.y : 0.0f},
+                {S.x, S.y},
+                p.misalignment};
+            std::memcpy(mapped, &params, sizeof(params));
+            record.paramsBuffer->unmap();
+        }
+    }
+    RenderTarget* colorTarget = p.storage != nullptr ? p.storage->colorTarget : nullptr;
+    RenderTarget* depthTarget = p.storage != nullptr ? p.storage->depthTarget : nullptr;
+    const bool hasColor = colorTarget != nullptr && !colorTarget->isEmpty();
+    const strata::RenderTexture* colorTexture = hasColor ? colorTarget->getResolvedTexture() : dummyColorTexture.get();
+    const strata::RenderTextureView* colorView =
+        hasColor ? colorTarget->getResolvedTextureView() : dummyColorView.get();
+    for (FramebufferDescriptorSet* set : {record.depthReadSet.get(), record.depthWriteSet.get()}) {
+        if (set->descriptorSet == nullptr) {
+            continue;
+        }
+        const bool read = set == record.depthReadSet.get();
+        set->descriptorSet->setBuffer(set->FbParams, record.paramsBuffer.get(), sizeof(FramebufferParams));
+        set->descriptorSet->setTexture(set->gFramebufferColor, colorTexture, RenderTextureLayout::SHADER_READ,
+                                       colorView);
+        if (read) {
+            set->descriptorSet->setTexture(set->gBackgroundDepth, mainTexture(depthTarget),
+                                           RenderTextureLayout::DEPTH_READ,
+                                           depthTarget != nullptr ? depthTarget->textureView.get() : nullptr);
+        } else {
+            set->descriptorSet->setTexture(set->gBackgroundDepth, dummyDepthTexture.get(),
+                                           RenderTextureLayout::DEPTH_READ, dummyDepthView.get());
+        }
+    }
+    RasterShaderUber* uber = p.rasterShaderCache != nullptr ? p.rasterShaderCache->getUber() : nullptr;
+    rasterPipelineLayout = uber != nullptr ? uber->pipelineLayout.get() : nullptr;
+    postPipelines[0] = uber != nullptr ? uber->postBlendAdd.get() : nullptr;
+    postPipelines[1] = uber != nullptr ? uber->postBlendSubtract.get() : nullptr;
+    postPipelines[2] = uber != nullptr ? uber->postBlendSubtractFull.get() : nullptr;
+    record.instructionLists.clear();
+    record.groups.clear();
+    record.storage = p.storage;
+
+    if (p.workload == nullptr || p.pairIndex >= p.workload->fbPairCount || p.pairIndex >= p.workload->fbPairs.size()) {
+        return;
+    }
+    const Workload& w = *p.workload;
+    const FramebufferPair& pair = w.fbPairs[p.pairIndex];
+    const DrawData& data = w.drawData;
+    const uint32_t W = p.nativeWidth;
+    const PairGeometry g =
+        pairGeometry(pair.scissorRect, W, p.nativeHeight, p.targetHeight, S, p.sourceAspect, p.targetAspect);
+    record.viewport = {0.0f, 0.0f, g.viewportWidth, g.viewportHeight, 0.0f, 1.0f};
+    const int32_t misalignment = int32_t(p.misalignment);
+    const auto spansBounds = [&](const FixedPointRect& r) {
+        return !(r.left > pair.scissorRect.left || r.right < pair.scissorRect.right);
+    };
+
+    std::vector<uint32_t> list;
+    uint32_t processed = 0;
+    uint32_t destinationIndex = 0;
+    int32_t activeTest = -1; // instruction index of the open vertex-test-Z region
+    const uint32_t projectionCount = std::min<uint32_t>(pair.projectionCount, uint32_t(pair.projections.size()));
+    for (uint32_t pi = 0; pi < projectionCount && processed < p.drawCallLimit; pi++) {
+        const Projection& projection = pair.projections[pi];
+        if (projection.rect.isNull()) {
+            continue;
+        }
+        ProjectionScreen screen;
+        screen.offsetX = g.pixelOffset[0];
+        screen.viewportRect = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+        if (projection.usesViewProjection()) {
+            ProjectionInputs in;
+            const uint32_t vi = projection.transformIndex;
+            if (vi < data.rspViewports.size()) {
+                in.viewport = data.rspViewports[vi];
+            }
+            if (vi < data.viewportClipRatios.size()) {
+                std::copy_n(data.viewportClipRatios[vi].begin(), 4, in.clip);
+            }
+            in.origin = vi < data.viewportOrigins.size() ? data.viewportOrigins[vi] : kNoOrigin;
+            in.bounds = projection.rect;
+            in.pairScissor = pair.scissorRect;
+            in.nativeWidth = W;
+            in.scale = S;
+            in.originWeight = p.originWeight;
+            screen = projectionScreen(g, in);
+        }
+        const uint32_t callCount = std::min<uint32_t>(projection.drawCallCount, uint32_t(projection.drawCalls.size()));
+        for (uint32_t ci = 0; ci < callCount && processed < p.drawCallLimit; ci++, processed++) {
+            const DrawCall& call = projection.drawCalls[ci];
+            renderIndices.push_back(
+                {call.callIndex, call.faceIndicesStart, call.tileIndex, call.tileCount, call.highlightColor});
+            Instruction ins;
+            const uint32_t cycle = OtherMode::cycleType(call.omH);
+            if (cycle == OtherMode::kCycleFill) {
+                ins.type = Clear;
+                Float4 value{};
+                if (call.highlightColor != 0) {
+                    value = rgba8ToFloat4(call.highlightColor);
+                } else if (hasColor) {
+                    value = pair.colorSiz == 3 ? rgba8ToFloat4(call.fillColor)
+                                               : rgba5551ToFloat4(uint16_t(call.fillColor & 0xFFFF));
+                } else {
+                    value[0] = n64DepthToFloat(uint16_t(call.fillColor & 0xFFFF));
+                }
+                std::copy(value.begin(), value.end(), ins.clearValue);
+                const bool spans = spansBounds(call.rect);
+                ins.clearRect =
+                    scaleFixedRectWithOrigins(call.rect, S, W, spans ? 1.0f : g.baseScale, p.originWeight,
+                                              spans ? 0 : misalignment, call.rectLeftOrigin, call.rectRightOrigin);
+            } else if (call.vertexTestZMode == 1) {
+                ins.type = VertexTestZ;
+                ins.testZ = {{S.x, S.y}, call.vertexTestZIndex, call.faceIndicesStart + 3, destinationIndex, 0};
+                activeTest = int32_t(instructions.size());
+            } else if (call.vertexTestZMode == 2) {
+                ins.type = None;
+                activeTest = -1;
+            } else {
+                ins.pipeline = choosePipeline(p, call);
+                ins.otherModeL = call.omL;
+                ins.otherModeH = call.omH;
+                ins.descriptionFlags = call.renderParams.flags;
+                ins.triangleCount = call.triangleCount;
+                ins.flags = activeTest >= 0 ? kFromTestedIndices : 0;
+                if (projection.usesViewProjection()) {
+                    ins.type = IndexedTriangles;
+                    if (activeTest >= 0) {
+                        ins.first = destinationIndex;
+                        instructions[activeTest].testZ.indexCount += 3 * call.triangleCount;
+                        destinationIndex += 3 * call.triangleCount;
+                    } else {
+                        ins.first = call.faceIndicesStart;
+                    }
+                    ins.screenScale[0] = screen.scaleX;
+                    ins.screenScale[1] = 1.0f;
+                    ins.screenOffset[0] = screen.offsetX;
+                    ins.screenOffset[1] = g.pixelOffset[1];
+                    ins.scissor = scaleFixedRectWithOrigins(call.scissor, S, W, screen.horizontalScale, p.originWeight,
+                                                            0, call.scissorLeftOrigin, call.scissorRightOrigin)
+                                      .intersection(screen.viewportRect);
+                } else if (projection.type == Projection::Triangle) {
+                    ins.type = Triangles;
+                    ins.first = call.triangleIndexStart;
+                    ins.flags &= ~kFromTestedIndices;
+                    ins.screenOffset[0] = g.pixelOffset[0];
+                    ins.screenOffset[1] = g.pixelOffset[1];
+                    ins.scissor = scaleFixedRectWithOrigins(call.scissor, S, W, g.baseScale, p.originWeight, 0,
+                                                            call.scissorLeftOrigin, call.scissorRightOrigin);
+                } else if (projection.type == Projection::Rectangle) {
+                    ins.type = Rectangle;
+                    ins.first = call.triangleIndexStart;
+                    ins.flags &= ~kFromTestedIndices;
+                    bool adapt = true;
+                    if (call.rectFlag == 1) {
+                        adapt = false;
+                    } else if (call.rectFlag != 2) {
+                        bool samplesCopy = false;
+                        for (uint32_t t = 0; t < call.tileCount; t++) {
+                            const uint64_t ti = uint64_t(call.tileIndex) + t;
+                            samplesCopy |= ti < data.callTiles.size() && data.callTiles[ti].fromFramebuffer;
+                        }
+                        const bool noOrigins = !hasOrigin(call.rectLeftOrigin) && !hasOrigin(call.rectRightOrigin);
+                        adapt = !samplesCopy && !(noOrigins && spansBounds(call.rect));
+                    }
+                    const float xScale = adapt ? g.baseScale : 1.0f;
+                    const float shift = adapt ? p.misalignment : 0.0f;
+                    const RectangleScreen rs = rectangleScreen(g, call.rect, call.rectLeftOrigin, call.rectRightOrigin,
+                                                               xScale, shift, W, S, p.originWeight);
+                    std::copy_n(rs.screenScale, 2, ins.screenScale);
+                    std::copy_n(rs.screenOffset, 2, ins.screenOffset);
+                    const uint32_t dither = (call.omH >> OtherMode::kRGBDitherShift) & 3;
+                    if (p.ditherNoisePost && dither == 2 && (call.omL & OtherMode::kDepthCompare) == 0) {
+                        if ((call.omL & OtherMode::kDepthUpdate) == 0) {
+                            ins.flags |= kDitherPost;
+                        }
+                        if (p.ditherNoiseVariant != 0) {
+                            ins.flags |= kDitherPostVariant;
+                        }
+                    }
+                    ins.scissor =
+                        scaleFixedRectWithOrigins(call.scissor, S, W, xScale, p.originWeight, adapt ? misalignment : 0,
+                                                  call.scissorLeftOrigin, call.scissorRightOrigin);
+                } else {
+                    // Draws of an unknown projection kind have no placement.
+                    ins.type = None;
+                }
+            }
+            list.push_back(uint32_t(instructions.size()));
+            instructions.push_back(ins);
+        }
+    }
+    if (!list.empty()) {
+        record.instructionLists.push_back(std::move(list));
+        record.groups.push_back(uint32_t(record.instructionLists.size() - 1));
+    }
+}
+
+void FramebufferRenderer::resolveTileTextures(const std::vector<DrawCallTile>& callTiles, uint32_t tileCount,
+                                              std::vector<GPUTile>& gpuTiles,
+                                              const FramebufferManager& framebufferManager,
+                                              const TextureUseFunction& useTexture, uint64_t workloadId) {
+    const uint32_t count = std::min<uint32_t>(tileCount, uint32_t(std::min(callTiles.size(), gpuTiles.size())));
+    for (uint32_t i = 0; i < count; i++) {
+        const DrawCallTile& tile = callTiles[i];
+        if (!tile.valid) {
+            continue;
+        }
+        GPUTile& gpu = gpuTiles[i];
+        if (tile.fromFramebuffer) {
+            const auto found = framebufferManager.tileCopies.find(tile.textureHash);
+            if (found == framebufferManager.tileCopies.end() || found->second.texture == nullptr) {
+                continue;
+            }
+            const TileCopy& copy = found->second;
+            const float nativeW = std::max<float>(tile.sampleWidth, 1.0f);
+            const float nativeH = std::max<float>(tile.sampleHeight, 1.0f);
+            gpu.tcScale[0] = float(copy.width) / nativeW;
+            gpu.tcScale[1] = float(copy.height) / nativeH;
+            gpu.ulScale[0] = copy.scaleULS != 0 ? gpu.tcScale[0] : 1.0f;
+            gpu.ulScale[1] = copy.scaleULT != 0 ? gpu.tcScale[1] : 1.0f;
+            std::copy_n(copy.texelShift, 2, gpu.texelShift);
+            std::copy_n(copy.texelMask, 2, gpu.texelMask);
+            uint32_t index = 0;
+            if (!freeTextureIndices.empty()) {
+                index = freeTextureIndices.back();
+                freeTextureIndices.pop_back();
+            } else {
+                index = textureCount++;
+            }
+            tileCopyBindings.push_back({copy.texture.get(), index});
+            tileCopyBarriers.push_back({copy.texture.get(), RenderTextureLayout::SHADER_READ});
+            gpu.textureIndex = index;
+            gpu.textureDimensions[0] = float(copy.textureWidth);
+            gpu.textureDimensions[1] = float(copy.textureHeight);
+            gpu.textureDimensions[2] = 1.0f;
+            // The call tiles carry no sampling field of their own yet: 0.
+            gpu.flags = (gpu.flags & ~0x1Fu) | (0u ^ 7u);
+        } else {
+            const TextureUse use = useTexture ? useTexture(tile.textureHash, workloadId) : TextureUse{};
+            std::copy_n(use.tcScale, 2, gpu.tcScale);
+            std::copy_n(use.tcScale, 2, gpu.ulScale);
+            gpu.texelShift[0] = gpu.texelShift[1] = 0;
+            gpu.texelMask[0] = gpu.texelMask[1] = 0xFFFFFFFFu;
+            gpu.textureIndex = use.textureIndex;
+            std::copy_n(use.dimensions, 3, gpu.textureDimensions);
+            uint32_t flags = gpu.flags & ~0x3Fu;
+            flags |= use.hasMipmaps ? 2u : 0u;
+            flags |= use.flag4 ? 16u : 0u;
+            flags |= use.flag5 ? 32u : 0u;
+            gpu.flags = flags;
+        }
+    }
+}
+
+void FramebufferRenderer::submitUploads(RenderWorker* worker, const DrawBufferViews& drawBuffers) {
+    std::vector<BufferUploader::Upload> uploads(2);
+    uploads[0].source = renderIndices.empty() ? nullptr : renderIndices.data();
+    uploads[0].last = renderIndices.size();
+    uploads[0].stride = sizeof(RenderIndices);
+    uploads[0].bufferFlags = strata::RenderBufferFlags::STORAGE;
+    uploads[0].buffers = &renderIndicesBuffer;
+    uploads[1].source = &frameParams;
+    uploads[1].last = 1;
+    uploads[1].stride = sizeof(FrameParams);
+    uploads[1].bufferFlags = strata::RenderBufferFlags::CONSTANT;
+    uploads[1].buffers = &frameParamsBuffer;
+    uploader->submit(worker, uploads);
+    updateRasterDescriptorSets(drawBuffers);
+    updateVertexTestZDescriptorSet();
+}
+
+void FramebufferRenderer::updateRasterDescriptorSets(const DrawBufferViews& drawBuffers) {
+    const uint32_t needed = textureCount + 1;
+    if (textureDescriptorSet == nullptr ||
+        (textureDescriptorSet->textureCount < needed &&
+         textureDescriptorSet->textureCount < TextureArrayDescriptorSet::kMaxTextures)) {
+        textureDescriptorSet = std::make_unique<TextureArrayDescriptorSet>(textureArrayCapacity(textureCount), device);
+        boundTextureVersions.clear();
+        lastBoundSetVersion = 0;
+    }
+    if (useReplacements != lastUseReplacements) {
+        boundTextureVersions.clear();
+        lastBoundSetVersion = 0;
+        lastUseReplacements = useReplacements;
+    }
+    if (strata::RenderDescriptorSet* set = rasterDescriptorSet->descriptorSet.get(); set != nullptr) {
+        const RasterDescriptorSet& r = *rasterDescriptorSet;
+        const auto structured = [&](uint32_t index, const strata::RenderBuffer* buffer, uint32_t stride) {
+            const strata::RenderBufferStructuredView view{stride, 0};
+            set->setBuffer(index, buffer, 0, &view);
+        };
+        set->setBuffer(r.FrParams, frameParamsBuffer.targetBuffer.get(), sizeof(FrameParams));
+        structured(r.instanceRenderIndices, renderIndicesBuffer.targetBuffer.get(), sizeof(RenderIndices));
+        structured(r.instanceRDPParams, drawBuffers.rdpParams, sizeof(RDPParams));
+        structured(r.RDPTiles, drawBuffers.rdpTiles, sizeof(RDPTile));
+        structured(r.GPUTiles, drawBuffers.gpuTiles, sizeof(GPUTile));
+        structured(r.DynamicRenderParams, drawBuffers.renderParams, sizeof(RenderParams));
+    }
+    strata::RenderDescriptorSet* textures = textureDescriptorSet->descriptorSet.get();
+    const uint32_t capacity = textureDescriptorSet->textureCount;
+    const auto bind = [&](uint32_t index, const strata::RenderTexture* texture) {
+        if (index >= capacity) {
+            std::call_once(arrayFullSaid, [&] {
+                std::fprintf(stderr, "The texture array holds %u textures; tiles past it sample the dummy texture.\n",
+                             capacity);
+            });
+            return;
+        }
+        if (textures != nullptr) {
+            textures->setTexture(textureDescriptorSet->gTextures + index, texture, RenderTextureLayout::SHADER_READ);
+        }
+    };
+    boundTextureVersions.resize(textureCount, 0);
+    if (textureSetVersion != lastBoundSetVersion) {
+        const uint32_t cached = uint32_t(std::min(cacheTextures.size(), textureVersions.size()));
+        for (uint32_t i = 0; i < cached; i++) {
+            if (textureVersions[i] == boundTextureVersions[i]) {
+                continue;
+            }
+            boundTextureVersions[i] = textureVersions[i];
+            const TextureCacheTables::Entry& entry = cacheTextures[i];
+            const strata::RenderTexture* texture = entry.texture != nullptr ? entry.texture : entry.alternative;
+            if (useReplacements && entry.replacement != nullptr) {
+                texture = entry.replacement;
+            }
+            if (texture != nullptr) {
+                bind(i, texture);
+            }
+        }
+        lastBoundSetVersion = textureSetVersion;
+    }
+    for (const TileCopyBinding& binding : tileCopyBindings) {
+        bind(binding.index, binding.texture);
+        if (binding.index < boundTextureVersions.size()) {
+            boundTextureVersions[binding.index] = 0;
+        }
+    }
+}
+
+void FramebufferRenderer::updateVertexTestZDescriptorSet() {
+    if (vertexTestZDescriptorSet == nullptr) {
+        vertexTestZDescriptorSet = std::make_unique<RSPVertexTestZDescriptorSet>(device);
+    }
+    strata::RenderDescriptorSet* set = vertexTestZDescriptorSet->descriptorSet.get();
+    if (set == nullptr) {
+        return;
+    }
+    const RSPVertexTestZDescriptorSet& z = *vertexTestZDescriptorSet;
+    const strata::RenderBufferStructuredView positions{16, 0};
+    const strata::RenderBufferStructuredView indices{4, 0};
+    set->setBuffer(z.screenPos, vertexBuffers.trianglePositions, 0, &positions);
+    set->setBuffer(z.srcFaceIndices, vertexBuffers.sourceFaceIndices, 0, &indices);
+    set->setBuffer(z.dstFaceIndices, vertexBuffers.testedIndexBuffer, 0, &indices);
+}
+
+void FramebufferRenderer::updateBuffers(RenderWorker* worker, const std::vector<BufferUploader*>& uploaders,
+                                        RSPProcessor* processor, const RSPOutputStreams* processorOutputs) {
+    strata::RenderCommandList& list = *worker->commandList;
+    if (!dummyColorReady && dummyColorTexture != nullptr) {
+        textureBarrier(list, kGraphicsCompute, dummyColorTexture.get(), RenderTextureLayout::SHADER_READ);
+        dummyColorReady = true;
+    }
+    if (!dummyDepthReady && dummyDepthTexture != nullptr) {
+        textureBarrier(list, kGraphicsCompute, dummyDepthTexture.get(), RenderTextureLayout::DEPTH_READ);
+        dummyDepthReady = true;
+    }
+    for (BufferUploader* external : uploaders) {
+        external->recordBarriersBeforeCopy(worker);
+    }
+    uploader->recordBarriersBeforeCopy(worker);
+    for (BufferUploader* external : uploaders) {
+        external->recordCopies(worker);
+    }
+    uploader->recordCopies(worker);
+    for (BufferUploader* external : uploaders) {
+        external->recordBarriersAfterCopy(worker);
+    }
+    if (processor != nullptr && processorOutputs != nullptr) {
+        processor->recordProcessing(worker, *shaderLibrary, *processorOutputs);
+    }
+    uploader->recordBarriersAfterCopy(worker);
+    waitUploaders = uploaders;
+    if (!tileCopyBarriers.empty()) {
+        list.barriers(kGraphicsCompute, nullptr, 0, tileCopyBarriers.data(), uint32_t(tileCopyBarriers.size()));
+    }
+}
+
+void FramebufferRenderer::waitForUploaders() {
+    uploader->waitForIdle();
+    for (BufferUploader* external : waitUploaders) {
+        external->waitForIdle();
+    }
+}
+
+struct FramebufferRenderer::Trackers {
+    uint32_t type = None;
+    bool testedIndices = false;
+    const strata::RenderPipeline* pipeline = nullptr;
+    bool scissorSet = false;
+    PixelRect scissor;
+};
+
+void FramebufferRenderer::bindRasterState(strata::RenderCommandList& list, const PairRecord& record, bool depthRead,
+                                          Trackers& trackers) {
+    trackers = Trackers{};
+    list.setGraphicsPipelineLayout(rasterPipelineLayout);
+    list.setGraphicsDescriptorSet(rasterDescriptorSet->descriptorSet.get(), 0);
+    const strata::RenderDescriptorSet* textures =
+        textureDescriptorSet != nullptr ? textureDescriptorSet->descriptorSet.get() : nullptr;
+    list.setGraphicsDescriptorSet(textures, 1);
+    list.setGraphicsDescriptorSet(textures, 2);
+    list.setGraphicsDescriptorSet(
+        depthRead ? record.depthReadSet->descriptorSet.get() : record.depthWriteSet->descriptorSet.get(), 3);
+    list.setViewports(&record.viewport, 1);
+    const uint32_t number = ++viewportCounter;
+    if (number % 100 == 1) {
+        const strata::RenderViewport& v = record.viewport;
+        std::fprintf(stderr, "[brx][gpuviewport#%d] x=%.1f y=%.1f w=%.1f h=%.1f minD=%.2f maxD=%.2f\n", int(number),
+                     v.x, v.y, v.width, v.height, v.minDepth, v.maxDepth);
+    }
+}
+
+void FramebufferRenderer::recordFramebufferPair(RenderWorker* worker, uint32_t n) {
+    if (n >= pairCount || n >= pairRecords.size()) {
+        return;
+    }
+    strata::RenderCommandList& list = *worker->commandList;
+    const PairRecord& record = *pairRecords[n];
+    FramebufferStorage* storage = record.storage;
+    RenderTarget* colorTarget = storage != nullptr ? storage->colorTarget : nullptr;
+    RenderTarget* depthTarget = storage != nullptr ? storage->depthTarget : nullptr;
+    strata::RenderTexture* color = mainTexture(colorTarget);
+    strata::RenderTexture* depth = mainTexture(depthTarget);
+    const strata::RenderFramebuffer* framebuffer = storage != nullptr ? storage->framebuffer.get() : nullptr;
+    const strata::RenderFramebuffer* readOnlyFramebuffer =
+        storage != nullptr ? storage->readOnlyDepthFramebuffer.get() : nullptr;
+
+    pairBarriers.clear();
+    for (RenderTarget* sampled : record.sampledTargets) {
+        if (strata::RenderTexture* texture = sampled->getResolvedTexture(); texture != nullptr) {
+            pairBarriers.push_back({texture, RenderTextureLayout::SHADER_READ});
+        }
+    }
+    if (color != nullptr) {
+        pairBarriers.push_back({color, RenderTextureLayout::COLOR_WRITE});
+    }
+    if (depth != nullptr) {
+        pairBarriers.push_back({depth, RenderTextureLayout::DEPTH_WRITE});
+    }
+    if (!pairBarriers.empty()) {
+        list.barriers(RenderBarrierStages::GRAPHICS, nullptr, 0, pairBarriers.data(), uint32_t(pairBarriers.size()));
+    }
+    list.setFramebuffer(framebuffer);
+    bool depthRead = false;
+    const auto toDepthRead = [&] {
+        textureBarrier(list, RenderBarrierStages::GRAPHICS | RenderBarrierStages::COMPUTE, depth,
+                       RenderTextureLayout::DEPTH_READ);
+        list.setFramebuffer(readOnlyFramebuffer);
+        depthRead = true;
+        list.setGraphicsDescriptorSet(record.depthReadSet->descriptorSet.get(), 3);
+    };
+    const auto toDepthWrite = [&](bool bindSet) {
+        textureBarrier(list, RenderBarrierStages::GRAPHICS, depth, RenderTextureLayout::DEPTH_WRITE);
+        list.setFramebuffer(framebuffer);
+        depthRead = false;
+        if (bindSet) {
+            list.setGraphicsDescriptorSet(record.depthWriteSet->descriptorSet.get(), 3);
+        }
+    };
+    const uint32_t targetWidth = color != nullptr ? colorTarget->width : (depthTarget ? depthTarget->width : 0);
+    const uint32_t targetHeight = color != nullptr ? colorTarget->height : (depthTarget ? depthTarget->height : 0);
+
+    Trackers trackers;
+    for (uint32_t group : record.groups) {
+        if (group >= record.instructionLists.size()) {
+            continue;
+        }
+        if (depthRead) {
+            toDepthWrite(false);
+        }
+        if (color != nullptr) {
+            bindRasterState(list, record, depthRead, trackers);
+        }
+        for (uint32_t index : record.instructionLists[group]) {
+            if (index >= instructions.size()) {
+                continue;
+            }
+            const Instruction& ins = instructions[index];
+            switch (ins.type) {
+                case IndexedTriangles:
+                case Triangles:
+                case Rectangle: {
+                    const bool tested = (ins.flags & kFromTestedIndices) != 0;
+                    if (ins.scissor.isEmpty()) {
+                        const uint32_t skipped = ++skippedCounter;
+                        if (skipped <= 8) {
+                            const strata::RenderViewport& v = record.viewport;
+                            std::fprintf(stderr,
+                                         "[brx][SKIP-emptyscissor] #%d scissor=(%d,%d)-(%d,%d) "
+                                         "viewport=(%.1f,%.1f %.1fx%.1f)\n",
+                                         int(skipped), ins.scissor.left, ins.scissor.top, ins.scissor.right,
+                                         ins.scissor.bottom, v.x, v.y, v.width, v.height);
+                        }
+                        if ((skipped + executedCounter.load()) % 2000 == 1) {
+                            std::fprintf(stderr, "[brx][drawexec] executed=%d skippedEmptyScissor=%d\n",
+                                         int(executedCounter.load()), int(skipped));
+                        }
+                        break;
+                    }
+                    if (ins.pipeline == nullptr) {
+                        // Neither a specialised nor an ubershader pipeline exists.
+                        break;
+                    }
+                    const uint32_t executed = ++executedCounter;
+                    if ((executed + skippedCounter.load()) % 2000 == 1) {
+                        std::fprintf(stderr, "[brx][drawexec] executed=%d skippedEmptyScissor=%d\n", int(executed),
+                                     int(skippedCounter.load()));
+                    }
+                    if (ins.type != trackers.type ||
+                        (ins.type == IndexedTriangles && tested != trackers.testedIndices)) {
+                        if (ins.type == IndexedTriangles) {
+                            list.setVertexBuffers(0, triangleVertexViews, 3, vertexInputSlots);
+                            list.setIndexBuffer(&indexViews[tested ? 1 : 0]);
+                        } else {
+                            list.setVertexBuffers(0, rectVertexViews, 3, vertexInputSlots);
+                        }
+                        trackers.type = ins.type;
+                        trackers.testedIndices = tested;
+                    }
+                    if (OtherMode::isDecal(ins.otherModeL)) {
+                        if (!depthRead) {
+                            toDepthRead();
+                        }
+                    } else if ((ins.otherModeL & OtherMode::kDepthUpdate) != 0 && depthRead) {
+                        toDepthWrite(true);
+                    }
+                    if (!trackers.scissorSet || !(trackers.scissor == ins.scissor)) {
+                        const strata::RenderRect rect = toRenderRect(ins.scissor);
+                        list.setScissors(&rect, 1);
+                        trackers.scissor = ins.scissor;
+                        trackers.scissorSet = true;
+                    }
+                    if (ins.pipeline != trackers.pipeline) {
+                        list.setPipeline(ins.pipeline);
+                        trackers.pipeline = ins.pipeline;
+                    }
+                    const RasterParamsBlock params{index,
+                                                   {},
+                                                   {ins.screenScale[0], ins.screenScale[1]},
+                                                   {ins.screenOffset[0], ins.screenOffset[1]}};
+                    list.setGraphicsPushConstants(0, &params, 0, sizeof(params));
+                    const uint32_t number = ++drawCounter;
+                    if (number % 500 == 1) {
+                        std::fprintf(stderr, "[brx][draw#%d] type=%d faces=%d scale=(%.3f,%.3f) offset=(%.3f,%.3f)\n",
+                                     int(number), int(ins.type), int(ins.triangleCount), ins.screenScale[0],
+                                     ins.screenScale[1], ins.screenOffset[0], ins.screenOffset[1]);
+                    }
+                    const auto draw = [&] {
+                        if (ins.type == IndexedTriangles) {
+                            list.drawIndexedInstanced(3 * ins.triangleCount, 1, ins.first, 0, 0);
+                        } else {
+                            list.drawInstanced(3 * ins.triangleCount, 1, ins.first, 0);
+                        }
+                    };
+                    draw();
+                    if ((ins.flags & kDitherPost) != 0) {
+                        const bool full = (ins.flags & kDitherPostVariant) != 0;
+                        const strata::RenderPipeline* const passes[2] = {full ? postPipelines[2] : postPipelines[0],
+                                                                         full ? nullptr : postPipelines[1]};
+                        for (const strata::RenderPipeline* pass : passes) {
+                            if (pass != nullptr) {
+                                list.setPipeline(pass);
+                                draw();
+                            }
+                        }
+                        trackers.pipeline = nullptr;
+                    }
+                    break;
+                }
+                case Clear: {
+                    const PixelRect& r = ins.clearRect;
+                    const bool whole = r == PixelRect{0, 0, int32_t(targetWidth), int32_t(targetHeight)};
+                    const strata::RenderRect rect = toRenderRect(r);
+                    if (color != nullptr) {
+                        list.clearColor(0, ins.clearValue, whole ? nullptr : &rect, whole ? 0 : 1);
+                    } else {
+                        list.clearDepth(true, false, ins.clearValue[0], 0, whole ? nullptr : &rect, whole ? 0 : 1);
+                    }
+                    break;
+                }
+                case VertexTestZ: {
+                    if (!depthRead) {
+                        toDepthRead();
+                    }
+                    const bool multisampled = colorTarget != nullptr && colorTarget->multisampling.sampleCount >= 2;
+                    const PipelineEntry& entry =
+                        multisampled ? shaderLibrary->rspVertexTestZMS : shaderLibrary->rspVertexTestZ;
+                    const strata::RenderBufferBarrier toCompute{vertexBuffers.testedIndexBuffer,
+                                                                strata::RenderBufferAccess::WRITE};
+                    if (vertexBuffers.testedIndexBuffer != nullptr) {
+                        list.barriers(RenderBarrierStages::COMPUTE, &toCompute, 1, nullptr, 0);
+                    }
+                    list.setPipeline(entry.pipeline.get());
+                    list.setComputePipelineLayout(entry.pipelineLayout.get());
+                    list.setComputePushConstants(0, &ins.testZ, 0, sizeof(ins.testZ));
+                    list.setComputeDescriptorSet(
+                        vertexTestZDescriptorSet != nullptr ? vertexTestZDescriptorSet->descriptorSet.get() : nullptr,
+                        0);
+                    list.setComputeDescriptorSet(record.depthReadSet->descriptorSet.get(), 1);
+                    list.dispatch(1, 1, 1);
+                    const strata::RenderBufferBarrier toIndices{vertexBuffers.testedIndexBuffer,
+                                                                strata::RenderBufferAccess::READ};
+                    if (vertexBuffers.testedIndexBuffer != nullptr) {
+                        list.barriers(RenderBarrierStages::GRAPHICS, &toIndices, 1, nullptr, 0);
+                    }
+                    if (color != nullptr) {
+                        bindRasterState(list, record, depthRead, trackers);
+                    } else {
+                        trackers = Trackers{};
+                    }
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+        if (colorTarget != nullptr) {
+            colorTarget->markDirty();
+        }
+        if (depthTarget != nullptr) {
+            depthTarget->markDirty();
+        }
+    }
+}
+
+} // namespace Glint
