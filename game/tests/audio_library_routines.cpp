@@ -2,6 +2,7 @@
 
 #include "game/audio_library/bank_records.h"
 #include "game/audio_library/drivers.h"
+#include "game/audio_library/effects_unit.h"
 #include "game/audio_library/event_queue.h"
 #include "game/audio_library/heap.h"
 #include "game/audio_library/sequences.h"
@@ -105,6 +106,17 @@ constexpr Routine kLibraryRoutines[] = {
     ROUTINE(80021090),
     ROUTINE(80020EC0),
     ROUTINE(800211C0),
+    // effects unit
+    ROUTINE(80021990),
+    ROUTINE(80021550),
+    ROUTINE(800214B0),
+    ROUTINE(80026D04),
+    ROUTINE(80026AA8),
+    ROUTINE(80026410),
+    ROUTINE(80026570),
+    ROUTINE(800266F8),
+    ROUTINE(80026884),
+    ROUTINE(80026D1C),
     // compact sequence reader
     ROUTINE(80015A3C),
     ROUTINE(80015E2C),

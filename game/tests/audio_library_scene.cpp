@@ -51,6 +51,10 @@ SynthScene::SynthScene(const SynthSceneConfig& config) {
     xlate::write(ram, kSynthConfig, SynthConfig::heap, kAudioHeap);
     xlate::write(ram, kSynthConfig, SynthConfig::output_rate, static_cast<uint32_t>(config.rate));
     xlate::write(ram, kSynthConfig, SynthConfig::effect_type, config.effect_type);
+    xlate::write(ram, kSynthConfig, SynthConfig::custom_effect, config.effect_list_at);
+    for (std::size_t i = 0; i < config.effect_list.size(); i++) {
+        ram.set_u32(config.effect_list_at + 4 * static_cast<uint32_t>(i), config.effect_list[i]);
+    }
     xlate::test::call(func_80013F8C, ram, ctx, xlate::test::regs(kAudioGlobals, kSynthConfig));
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "audio_library_routines.h"
 #include "testsupport/call.h"
@@ -21,7 +22,11 @@ struct SynthSceneConfig {
     int32_t rate = 22050;
     double frame_per_second = 1000000.0; // at 0x80034378
     double voice_per_second = 999000.0;  // at 0x80034370
-    uint8_t effect_type = 0;             // not 0: the effects unit's set-up must be mapped
+    uint8_t effect_type = 0;             // not 0: an effects unit over the parameter list below
+    // The parameter list's words, written at its address before the set-up
+    // (type 1's preset unless changed; type 6 names it in the config).
+    uint32_t effect_list_at = 0x80033B30;
+    std::vector<uint32_t> effect_list;
     uint32_t read_factory = kDmaMaker;   // voices that sound: the audio manager's, 0x80004AB8
 };
 

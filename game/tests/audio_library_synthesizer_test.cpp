@@ -127,21 +127,19 @@ TEST(Synthesizer, CreationPutsEveryRecordWhereTheAllocationOrderImplies) {
     EXPECT_EQ(update, 0u);
 }
 
-// An effect type other than 0 hands the aux bus to the effects unit's set-up
-// instead of adding it to the main bus itself.
-std::vector<std::vector<uint32_t>> g_effect_set_ups;
-void record_effect_set_up(uint8_t*, xlate_context* ctx) {
-    g_effect_set_ups.push_back({static_cast<uint32_t>(ctx->r4), static_cast<uint32_t>(ctx->r5),
-                                static_cast<uint32_t>(ctx->r6), static_cast<uint32_t>(ctx->r7)});
-}
-
+// An effect type other than 0 builds the effects unit inside the aux bus:
+// the game's type 1 with a list of one section at its preset's address.
 TEST(Synthesizer, AnEffectTypeBuildsTheEffectsUnitInsteadOfLinkingTheAuxBus) {
-    g_effect_set_ups.clear();
-    xlate::overlays::add_loaded_function(kEffectUnitSetUp, record_effect_set_up);
-    SynthScene scene({.voices = 2, .effect_type = 1});
-    EXPECT_EQ(g_effect_set_ups, (std::vector<std::vector<uint32_t>>{{kAudioGlobals, 0, kSynthConfig, kAudioHeap}}));
+    SynthScene scene({.voices = 2, .effect_type = 1, .effect_list = {1, 800, 0, 320, 0x2000, 0, 0x7000, 0, 0, 0}});
     const uint32_t main = read(scene.ram, kAudioGlobals, Synthesizer::main_bus);
-    EXPECT_EQ(read(scene.ram, main, MixBus::source_count), 0) << "the unit adds itself";
+    const uint32_t aux = read(scene.ram, kAudioGlobals, Synthesizer::aux_buses);
+    const uint32_t unit = AuxBus::effect_unit.at(aux);
+    EXPECT_EQ(read(scene.ram, main, MixBus::source_count), 1);
+    EXPECT_EQ(scene.ram.u32(read(scene.ram, main, MixBus::sources)), unit) << "the unit in place of the aux bus";
+    EXPECT_EQ(read(scene.ram, unit, DriverNode::source), aux);
+    EXPECT_EQ(read(scene.ram, unit, DriverNode::kind), DriverKind::effect_unit);
+    EXPECT_EQ(read(scene.ram, unit, EffectUnit::section_count), 1);
+    EXPECT_EQ(read(scene.ram, unit, EffectUnit::length), 800u);
     EXPECT_EQ(read(scene.ram, read(scene.ram, kAudioGlobals, Synthesizer::output), DriverNode::source), main);
 }
 

@@ -63,11 +63,47 @@ struct MixBus {
 };
 static_assert(MixBus::node.end == MixBus::source_count.offset);
 
-// The effects unit inside the aux bus; only its header is read here.
+// The effects unit inside the aux bus: a circular delay line in RDRAM and
+// its delay sections.
 struct EffectUnit {
     static constexpr uint32_t size = 44;
     static constexpr xlate::RecordAt<DriverNode, 0x00> node{};
+    static constexpr xlate::Field<uint32_t, 0x14> line{};     // 16-bit samples
+    static constexpr xlate::Field<uint32_t, 0x18> position{}; // where the next block is written
+    static constexpr xlate::Field<uint32_t, 0x1C> length{};   // samples
+    static constexpr xlate::Field<uint32_t, 0x20> sections{};
+    static constexpr xlate::Field<uint8_t, 0x24> section_count{};
+    static constexpr xlate::Field<uint32_t, 0x28> section_parameters{}; // handler
 };
+static_assert(EffectUnit::section_parameters.end == EffectUnit::size);
+
+// `DelaySection`: taps in samples behind the input position, gains Q15.
+struct DelaySection {
+    static constexpr uint32_t size = 40;
+    static constexpr xlate::Field<uint32_t, 0x00> input_tap{};
+    static constexpr xlate::Field<uint32_t, 0x04> output_tap{};
+    static constexpr xlate::Field<int16_t, 0x08> feed_forward{};
+    static constexpr xlate::Field<int16_t, 0x0A> feedback{};
+    static constexpr xlate::Field<int16_t, 0x0C> output_gain{};
+    static constexpr xlate::Field<float, 0x10> increment{};    // modulation, per sample
+    static constexpr xlate::Field<float, 0x14> value{};        // sawtooth between -2 and 2
+    static constexpr xlate::Field<int32_t, 0x18> offset{};     // samples the output tap has drifted
+    static constexpr xlate::Field<float, 0x1C> depth{};        // samples
+    static constexpr xlate::Field<uint32_t, 0x20> filter{};    // LowPassFilter, 0 = none
+    static constexpr xlate::Field<uint32_t, 0x24> resampler{}; // Resampler, 0 = no modulation
+};
+static_assert(DelaySection::resampler.end == DelaySection::size);
+
+// `LowPassFilter`: a pole filter whose coefficients are the pole's powers.
+struct LowPassFilter {
+    static constexpr uint32_t size = 48;
+    static constexpr xlate::Field<int16_t, 0x00> cutoff{}; // Q15
+    static constexpr xlate::Field<int16_t, 0x02> gain{};
+    static constexpr xlate::ArrayField<int16_t, 0x08, 16> coefficients{};
+    static constexpr xlate::Field<uint32_t, 0x28> state{}; // 8 bytes
+    static constexpr xlate::Field<int32_t, 0x2C> first{};
+};
+static_assert(LowPassFilter::first.end == LowPassFilter::size);
 
 struct AuxBus {
     static constexpr uint32_t size = 76;
