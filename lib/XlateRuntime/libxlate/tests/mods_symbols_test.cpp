@@ -187,6 +187,14 @@ TEST(ModSymbols, EmptyFilesAndCodeAtTheVeryEnd) {
     EXPECT_EQ(context.functions[1].words.size(), 1u);
     EXPECT_EQ(parse(file.bytes(), std::span(code).first(7), context, output), SymbolFileResult::CodeOutOfRange);
     expect_empty(context);
+    // A 4 GiB function is refused by the code file's size before any word is held.
+    SymFile giant;
+    SymFileSection whole;
+    whole.size = 0xFFFFFFFC;
+    whole.functions = {{0, 0xFFFFFFFC}};
+    giant.sections = {whole};
+    EXPECT_EQ(parse(giant.bytes(), code, context, output), SymbolFileResult::CodeOutOfRange);
+    expect_empty(context);
     // The section's own bytes must be in the code file too, functions or not.
     file.sections[0].functions.clear();
     EXPECT_EQ(parse(file.bytes(), std::span(code).first(7), context, output), SymbolFileResult::CodeOutOfRange);
@@ -332,6 +340,12 @@ TEST(ModSymbols, MagicAndVersionAreCheckedFirst) {
     sections_only.sections.resize(1);
     sections_only.patches.push_back({12, 2});
     const std::vector<uint8_t> one_section_of_two = sections_only.bytes();
+    // Every count at its largest in a file that holds none of the records.
+    SymFile huge_counts;
+    for (uint32_t at = 12; at < 48; at += 4) {
+        huge_counts.patches.push_back({at, 0xFFFFFFFF});
+    }
+    const std::vector<uint8_t> all_counts_huge = huge_counts.bytes();
     struct Case {
         std::vector<uint8_t> bytes;
         SymbolFileResult result;
@@ -343,6 +357,7 @@ TEST(ModSymbols, MagicAndVersionAreCheckedFirst) {
         {std::vector<uint8_t>(good.begin(), good.begin() + 12), SymbolFileResult::BadBody},
         {with_extra_byte, SymbolFileResult::BadBody},
         {one_section_of_two, SymbolFileResult::BadBody},
+        {all_counts_huge, SymbolFileResult::BadBody},
     };
     for (const Case& c : cases) {
         Xlator::Context context = filled_context();
