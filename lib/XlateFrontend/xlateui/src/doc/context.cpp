@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "debugger.h"
+#include "element_transform.h"
 #include "paint.h"
 #include "xlateui/doc/font.h"
 #include "xlateui/doc/plugin.h"
@@ -279,13 +280,24 @@ void Context::OnElementDetach(Element* element) {
     std::erase_if(scroll_animations_, [&](const ScrollAnimation& a) { return a.alive.expired() || inside(a.element); });
 }
 
-Element* Context::GetElementAtPoint(Vector2f point) const {
-    const auto hit = [point](Element* e, auto& self) -> Element* {
+Element* Context::GetElementAtPoint(Vector2f screen_point) const {
+    // The point goes down the tree in each element's untransformed layout
+    // space: a transformed element is hit where it is drawn.
+    const float dp = dp_ratio_;
+    const auto hit = [dp](Element* e, Vector2f point, auto& self) -> Element* {
         const ComputedValues v = e->GetComputedValues();
         // Text is hit through the element that holds it.
         if (v.display == style::Display::None || v.pointer_events == style::PointerEvents::None ||
             e->GetTagName() == "#text") {
             return nullptr;
+        }
+        const Matrix4f local = GetLocalTransform(*e, e->GetAbsoluteOffset(BoxArea::Border), dp);
+        if (!IsIdentity(local)) {
+            const std::optional<Vector2f> inside = InverseTransformPoint(local, point);
+            if (!inside) {
+                return nullptr;
+            }
+            point = *inside;
         }
         const auto within = [point](const Element& box, BoxArea area) {
             const Vector2f at = box.GetAbsoluteOffset(area);
@@ -307,7 +319,7 @@ Element* Context::GetElementAtPoint(Vector2f point) const {
                 }
             }
             for (int i = e->GetNumChildren(); i-- > 0;) {
-                if (Element* found = self(e->GetChild(i), self)) {
+                if (Element* found = self(e->GetChild(i), point, self)) {
                     return found;
                 }
             }
@@ -319,7 +331,7 @@ Element* Context::GetElementAtPoint(Vector2f point) const {
         if (!document->IsVisible()) {
             continue;
         }
-        if (Element* found = hit(document, hit)) {
+        if (Element* found = hit(document, screen_point, hit)) {
             return found;
         }
         if (document->IsModal()) {

@@ -107,4 +107,15 @@ Bounds TransformBounds(const Matrix4f& m, const Bounds& r) {
     return out;
 }
 
+std::optional<Vector2f> InverseTransformPoint(const Matrix4f& m, Vector2f p) {
+    const float a = m.m[0], b = m.m[1], c = m.m[4], d = m.m[5];
+    const float det = a * d - b * c;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12f) {
+        return std::nullopt;
+    }
+    const float x = p.x - m.m[12];
+    const float y = p.y - m.m[13];
+    return Vector2f{(d * x - c * y) / det, (a * y - b * x) / det};
+}
+
 } // namespace xlateui::doc

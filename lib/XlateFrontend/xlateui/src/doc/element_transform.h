@@ -2,6 +2,8 @@
 // with its ancestors' for the render interface's SetTransform.
 #pragma once
 
+#include <optional>
+
 #include "xlateui/doc/element.h"
 
 namespace xlateui::doc {
@@ -16,6 +18,10 @@ bool IsIdentity(const Matrix4f& m);
 // percentages of the border box's width and height; rotations in degrees,
 // clockwise on screen. The identity without a transform.
 Matrix4f GetLocalTransform(const Element& e, Vector2f at, float dp_ratio);
+
+// The point that m takes to `p` (m's 2D part inverted); nullopt when m
+// flattens the plane (a scale of 0).
+std::optional<Vector2f> InverseTransformPoint(const Matrix4f& m, Vector2f p);
 
 struct Bounds {
     float left, top, right, bottom;
