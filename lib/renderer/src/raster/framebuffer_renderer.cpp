@@ -179,22 +179,21 @@ const strata::RenderPipeline* FramebufferRenderer::choosePipeline(const PairPara
             pipeline = shader->pipeline.get();
         }
     }
-    if (!compiled) {
-        uberFallbackCounter++;
-    }
-    if (pipeline == nullptr) {
-        nullPipelineCounter++;
-        if (compiled && uber != nullptr) {
+    if (compiled) {
+        if (pipeline == nullptr) {
+            nullPipelineCounter++;
             // A draw cannot be recorded without a pipeline: the ubershader's
             // for the same switches stands in.
-            pipeline = uber->getPipeline(depthTest, depthWrite, coverageAdd);
-            substitutedCounter++;
-        } else if (uber != nullptr) {
-            pipeline = uber->getPipeline(depthTest, depthWrite, coverageAdd);
-            if (pipeline == nullptr) {
-                return nullptr;
+            if (uber != nullptr) {
+                pipeline = uber->getPipeline(depthTest, depthWrite, coverageAdd);
+                substitutedCounter++;
             }
-            nullPipelineCounter--;
+        }
+    } else {
+        uberFallbackCounter++;
+        pipeline = uber != nullptr ? uber->getPipeline(depthTest, depthWrite, coverageAdd) : nullptr;
+        if (pipeline == nullptr) {
+            nullPipelineCounter++;
         }
     }
     const uint32_t number = ++drawCallCounter;
