@@ -109,9 +109,8 @@ uint32_t triangle_pair(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t 
     return dl::command(dl::kTri2) | (2 * a << 16) | (2 * b << 8) | (2 * c);
 }
 
-void start_phase(uint8_t* rdram, xlate_context* ctx, uint32_t set, uint32_t rope, int32_t kind, int32_t frames,
-                 float along, float vertical, float outward) {
-    const StackFrame stack(ctx, kCallFrame);
+void start_phase(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t set, uint32_t rope, int32_t kind,
+                 int32_t frames, float along, float vertical, float outward) {
     stack.set_argument(rdram, 0, float_word(outward));
     stack.set_argument(rdram, 1, float_word(vertical));
     call(func_8000FF08, rdram, ctx, rope_state(set, rope), static_cast<uint32_t>(kind), static_cast<uint32_t>(frames),
@@ -122,10 +121,10 @@ struct Target {
     float vertical, outward;
 };
 // Ropes 2, 1, 0 of a set in that order with one target each.
-void start_three(uint8_t* rdram, xlate_context* ctx, uint32_t set, int32_t kind, int32_t frames, float along,
-                 const Target (&targets)[3]) {
+void start_three(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t set, int32_t kind,
+                 int32_t frames, float along, const Target (&targets)[3]) {
     for (uint32_t i = 0; i < 3; i++) {
-        start_phase(rdram, ctx, set, 2 - i, kind, frames, along, targets[i].vertical, targets[i].outward);
+        start_phase(rdram, ctx, stack, set, 2 - i, kind, frames, along, targets[i].vertical, targets[i].outward);
     }
 }
 
@@ -426,43 +425,44 @@ extern "C" void func_800103B0(uint8_t* rdram, xlate_context* ctx) {
     const float along = along_on_set(k, given);
     switch (kind) {
         case 1:
-            start_phase(rdram, ctx, k, 2, kind, 6, along, -10.0f, 0.0f);
+            start_phase(rdram, ctx, stack, k, 2, kind, 6, along, -10.0f, 0.0f);
             break;
         case 2:
-            start_phase(rdram, ctx, k, 2, kind, 12, along, 10.0f, 0.0f);
-            start_phase(rdram, ctx, k, 1, kind, 12, along, -10.0f, 0.0f);
+            start_phase(rdram, ctx, stack, k, 2, kind, 12, along, 10.0f, 0.0f);
+            start_phase(rdram, ctx, stack, k, 1, kind, 12, along, -10.0f, 0.0f);
             break;
         case 3:
-            start_phase(rdram, ctx, k, 0, kind, 12, along, 10.0f, 0.0f);
+            start_phase(rdram, ctx, stack, k, 0, kind, 12, along, 10.0f, 0.0f);
             break;
         case 4:
-            start_phase(rdram, ctx, k, 2, kind, 10, along, 15.0f, 0.0f);
-            start_phase(rdram, ctx, k, 1, kind, 10, along, -15.0f, 0.0f);
+            start_phase(rdram, ctx, stack, k, 2, kind, 10, along, 15.0f, 0.0f);
+            start_phase(rdram, ctx, stack, k, 1, kind, 10, along, -15.0f, 0.0f);
             break;
         case 5:
-            start_phase(rdram, ctx, k, 1, kind, 10, along, 15.0f, 0.0f);
-            start_phase(rdram, ctx, k, 0, kind, 10, along, -15.0f, 0.0f);
+            start_phase(rdram, ctx, stack, k, 1, kind, 10, along, 15.0f, 0.0f);
+            start_phase(rdram, ctx, stack, k, 0, kind, 10, along, -15.0f, 0.0f);
             break;
         case 6:
-            start_three(rdram, ctx, k, kind, 12, along, {{0.0f, 60.0f}, {0.0f, 40.0f}, {0.0f, 20.0f}});
+            start_three(rdram, ctx, stack, k, kind, 12, along, {{0.0f, 60.0f}, {0.0f, 40.0f}, {0.0f, 20.0f}});
             break;
         case 7:
-            start_three(rdram, ctx, k, kind, 7, along, {{-3.0f, 65.0f}, {-3.0f, 40.0f}, {0.0f, 20.0f}});
+            start_three(rdram, ctx, stack, k, kind, 7, along, {{-3.0f, 65.0f}, {-3.0f, 40.0f}, {0.0f, 20.0f}});
             break;
         case 8:
-            start_three(rdram, ctx, k, kind, 6, along, {{10.0f, 0.0f}, {10.0f, 0.0f}, {10.0f, 0.0f}});
+            start_three(rdram, ctx, stack, k, kind, 6, along, {{10.0f, 0.0f}, {10.0f, 0.0f}, {10.0f, 0.0f}});
             break;
         case 9:
-            start_three(rdram, ctx, k, kind, 4, -220.0f, {{-5.0f, 10.0f}, {-5.0f, 10.0f}, {-5.0f, 10.0f}});
-            start_three(rdram, ctx, (k - 1) & 3, kind, 4, 220.0f, {{-5.0f, 10.0f}, {-5.0f, 10.0f}, {-5.0f, 10.0f}});
+            start_three(rdram, ctx, stack, k, kind, 4, -220.0f, {{-5.0f, 10.0f}, {-5.0f, 10.0f}, {-5.0f, 10.0f}});
+            start_three(rdram, ctx, stack, (k - 1) & 3, kind, 4, 220.0f,
+                        {{-5.0f, 10.0f}, {-5.0f, 10.0f}, {-5.0f, 10.0f}});
             break;
         case 10:
             for (uint32_t set = 0; set < kRopeSets; set++) {
-                start_three(rdram, ctx, set, kind, 4, 0.0f, {{6.0f, 0.0f}, {6.0f, 0.0f}, {6.0f, 0.0f}});
+                start_three(rdram, ctx, stack, set, kind, 4, 0.0f, {{6.0f, 0.0f}, {6.0f, 0.0f}, {6.0f, 0.0f}});
             }
             break;
         default:
-            start_three(rdram, ctx, k, 0, 0, 0.0f, {{0.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}});
+            start_three(rdram, ctx, stack, k, 0, 0, 0.0f, {{0.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}});
             break;
     }
 }
