@@ -216,6 +216,7 @@ TEST_F(AnimationScene, HeaderAndInfoLookUps) {
     EXPECT_EQ(call(func_80009728, ram, regs(2)).v0, 0xCu);
     ram.set_u16(slot(2) + CharacterSlot::streaming.offset, kLast);
     EXPECT_EQ(call(func_80009728, ram, regs(2)).v0, 3u);
+    EXPECT_EQ(call(func_80009728, ram, regs(6)).v0, 3u) << "a character past the four is taken mod 4";
     // An id outside the animations reads as one of zeros.
     EXPECT_EQ(call(func_80009678, ram, regs(9)).v0, 0u);
 }
