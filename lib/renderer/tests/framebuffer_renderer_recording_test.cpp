@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "glint/framebuffer_manager.h"
 #include "glint/framebuffer_renderer.h"
 #include "glint/framebuffer_storage_cache.h"
 #include "glint/raster_shader_cache.h"
@@ -290,6 +291,101 @@ TEST_F(FramebufferRendererTest, TextureArrayGrowsByHalfAndWritesOnlyChangedVersi
     EXPECT_EQ(writes(), 0u); // the change counter did not move
     tables.setVersion = 2;
     EXPECT_EQ(writes(), 1u);
+}
+
+TEST_F(FramebufferRendererTest, TilesResolveToTileCopiesOrTheTextureCache) {
+    FramebufferManager manager;
+    TileCopy& copy = manager.tileCopy(0xC0FFEE);
+    copy.texture = device.createTexture({});
+    copy.textureWidth = 64;
+    copy.textureHeight = 32;
+    copy.width = 48;
+    copy.height = 24;
+    copy.scaleULS = 1;
+    copy.scaleULT = 0;
+    std::vector<DrawCallTile> tiles(4);
+    tiles[0].valid = true;
+    tiles[0].fromFramebuffer = true;
+    tiles[0].textureHash = 0xC0FFEE;
+    tiles[0].sampleWidth = 16;
+    tiles[0].sampleHeight = 8;
+    tiles[1] = tiles[0];
+    tiles[1].textureHash = 0xBAD; // no such copy: left as it was
+    tiles[2].valid = true;
+    tiles[2].textureHash = 0x1234;
+    tiles[3].textureHash = 0x1234; // not valid
+    std::vector<GPUTile> gpu(4);
+    gpu[1].textureIndex = 99;
+    gpu[2].flags = 0x40 | 0x1F;
+    gpu[3].textureIndex = 98;
+    TextureCacheTables tables;
+    tables.textures.resize(5);
+    tables.versions.resize(5);
+    tables.freeIndices = {};
+    std::mutex cacheMutex;
+    renderer->updateTextureCache(tables, cacheMutex);
+    const TextureUseFunction use = [](uint64_t hash, uint64_t workloadId) {
+        TextureUse u;
+        u.textureIndex = uint32_t(hash & 0xFF) + uint32_t(workloadId);
+        u.tcScale[0] = 2.0f;
+        u.hasMipmaps = true;
+        u.flag5 = true;
+        return u;
+    };
+    renderer->resolveTileTextures(tiles, 4, gpu, manager, use, 1);
+    EXPECT_EQ(gpu[0].textureIndex, 5u); // the first index past the cache's textures
+    EXPECT_FLOAT_EQ(gpu[0].tcScale[0], 3.0f);
+    EXPECT_FLOAT_EQ(gpu[0].tcScale[1], 3.0f);
+    EXPECT_FLOAT_EQ(gpu[0].ulScale[0], 3.0f);
+    EXPECT_FLOAT_EQ(gpu[0].ulScale[1], 1.0f);
+    EXPECT_FLOAT_EQ(gpu[0].textureDimensions[0], 64.0f);
+    EXPECT_EQ(gpu[1].textureIndex, 99u);
+    EXPECT_EQ(gpu[2].textureIndex, 0x35u);
+    EXPECT_FLOAT_EQ(gpu[2].ulScale[0], 2.0f);
+    EXPECT_EQ(gpu[2].texelMask[0], 0xFFFFFFFFu);
+    EXPECT_EQ(gpu[2].flags, 0x40u | 2u | 32u);
+    EXPECT_EQ(gpu[3].textureIndex, 98u);
+    EXPECT_EQ(renderer->textureCount, 6u);
+    ASSERT_EQ(renderer->tileCopyBindings.size(), 1u);
+    EXPECT_EQ(renderer->tileCopyBindings[0].texture, copy.texture.get());
+    ASSERT_EQ(renderer->tileCopyBarriers.size(), 1u);
+
+    // The copy is bound at its index, and the next update rebinds the cache's texture there.
+    renderer->submitUploads(worker.get(), {});
+    renderer->waitForUploaders();
+    auto* set = dynamic_cast<test::FakeDescriptorSet*>(renderer->textureDescriptorSet->descriptorSet.get());
+    EXPECT_EQ(set->textures[renderer->textureDescriptorSet->gTextures + 5], copy.texture.get());
+    // Texture barriers only; the uploader's buffer barriers come between.
+    const auto textureBarriers = [&] {
+        std::vector<std::string> lines;
+        for (const std::string& line : list().linesStartingWith({"barriers compute graphics texture"})) {
+            lines.push_back(line);
+        }
+        return lines;
+    };
+    list().trace.clear();
+    renderer->updateBuffers(worker.get(), {}, nullptr, nullptr);
+    EXPECT_THAT(textureBarriers(), ElementsAre(::testing::EndsWith(":read"), ::testing::EndsWith(":depthRead"),
+                                               "barriers compute graphics " + label(copy.texture.get()) + ":read"));
+    // The dummies are transitioned once.
+    list().trace.clear();
+    renderer->updateBuffers(worker.get(), {}, nullptr, nullptr);
+    EXPECT_EQ(textureBarriers().size(), 1u);
+}
+
+TEST_F(FramebufferRendererTest, TilesPastTheArraysMostSampleTheDummy) {
+    std::mutex cacheMutex;
+    renderer->updateTextureCache({}, cacheMutex);
+    renderer->textureCount = TextureArrayDescriptorSet::kMaxTextures + 10;
+    auto texture = device.createTexture({});
+    renderer->tileCopyBindings.push_back({texture.get(), TextureArrayDescriptorSet::kMaxTextures + 3});
+    ::testing::internal::CaptureStderr();
+    renderer->submitUploads(worker.get(), {});
+    renderer->waitForUploaders();
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("The texture array holds 8192 textures"));
+    EXPECT_EQ(renderer->textureDescriptorSet->textureCount, TextureArrayDescriptorSet::kMaxTextures);
+    auto* set = dynamic_cast<test::FakeDescriptorSet*>(renderer->textureDescriptorSet->descriptorSet.get());
+    EXPECT_EQ(set->textureWrites, 0u);
 }
 
 // ---- Building -----------------------------------------------------------------
