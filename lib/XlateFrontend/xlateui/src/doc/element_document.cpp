@@ -120,8 +120,8 @@ void ElementDocument::UpdateLayout() {
         return;
     }
     const Vector2i size = context_->GetDimensions();
-    LayoutEngine::LayoutDocument(*this, {static_cast<float>(size.x), static_cast<float>(size.y)},
-                                 context_->GetDensityIndependentPixelRatio());
+    measure_count_ += LayoutEngine::LayoutDocument(*this, {static_cast<float>(size.x), static_cast<float>(size.y)},
+                                                   context_->GetDensityIndependentPixelRatio());
     layout_dirty_ = false;
     ClampScroll();
     // New scrollbars take their sizes from the sheets before they are placed.

@@ -247,6 +247,16 @@ void LayoutEngine::ApplyRelativeOffset(Element& c, float width, float height) co
 }
 
 float LayoutEngine::MeasureHeight(Element& e, float content_width) {
+    const auto key = std::make_pair(static_cast<const Element*>(&e), content_width);
+    if (const auto it = measured_.find(key); it != measured_.end()) {
+        if (it->second.baseline) {
+            baselines_[&e] = *it->second.baseline;
+        } else {
+            baselines_.erase(&e);
+        }
+        return it->second.height;
+    }
+    measure_count_++;
     const Box saved = e.box_;
     e.box_.content.x = content_width;
     const bool was_definite = definite_height_.erase(&e) > 0;
@@ -257,6 +267,8 @@ float LayoutEngine::MeasureHeight(Element& e, float content_width) {
     if (was_definite) {
         definite_height_.insert(&e);
     }
+    const auto baseline = baselines_.find(&e);
+    measured_[key] = {flow, baseline == baselines_.end() ? std::nullopt : std::optional<float>(baseline->second)};
     return flow;
 }
 
@@ -464,13 +476,14 @@ void LayoutEngine::PlaceAbsolutePositions(Element& e) {
     }
 }
 
-void LayoutEngine::LayoutDocument(ElementDocument& document, Vector2f viewport, float dp_ratio) {
+uint64_t LayoutEngine::LayoutDocument(ElementDocument& document, Vector2f viewport, float dp_ratio) {
     LayoutEngine engine(dp_ratio);
     document.offset_parent_ = nullptr;
     engine.LayoutInFlow(document, viewport.x, viewport.y);
     document.relative_offset_ = {document.box_.margin[kLeft], document.box_.margin[kTop]};
     document.absolute_position_ = document.relative_offset_;
     engine.PlaceAbsolutePositions(document);
+    return engine.measure_count_;
 }
 
 namespace {

@@ -40,7 +40,8 @@ struct InlineAtom {
 
 class LayoutEngine {
 public:
-    static void LayoutDocument(ElementDocument& document, Vector2f viewport, float dp_ratio);
+    // Returns how many measurements it laid out (repeats come from a cache).
+    static uint64_t LayoutDocument(ElementDocument& document, Vector2f viewport, float dp_ratio);
 
 private:
     struct Absolute {
@@ -98,6 +99,15 @@ private:
     int measuring_ = 0;
     std::map<Element*, std::vector<Absolute>> absolutes_;
     std::set<const Element*> definite_height_;
+    // Measurements of this pass by element and content width: an element's
+    // content height at a width, with the element not definite, depends on
+    // its subtree alone, so nested containers measure each level once.
+    struct Measured {
+        float height;
+        std::optional<float> baseline;
+    };
+    std::map<std::pair<const Element*, float>, Measured> measured_;
+    uint64_t measure_count_ = 0;
 };
 
 } // namespace xlateui::doc

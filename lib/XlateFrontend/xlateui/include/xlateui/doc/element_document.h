@@ -55,6 +55,9 @@ public:
     void UpdateLayout();
     bool IsLayoutDirty() const { return layout_dirty_; }
     uint64_t GetLayoutCount() const { return layout_count_; }
+    // Elements measured (laid out to learn their height at a width) by the
+    // layouts so far; within one layout each element and width counts once.
+    uint64_t GetMeasureCount() const { return measure_count_; }
 
 private:
     friend class Element;
@@ -67,6 +70,7 @@ private:
     bool modal_ = false;
     bool layout_dirty_ = true;
     uint64_t layout_count_ = 0;
+    uint64_t measure_count_ = 0;
     uint64_t restyle_count_ = 0;
     StyleSheetContainerPtr style_sheet_;
 };
