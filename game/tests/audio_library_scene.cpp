@@ -24,6 +24,7 @@ using audiolib::ListLink;
 using audiolib::SynthClient;
 
 constexpr uint32_t kCountWord = 0x80201FF0;
+constexpr uint32_t kEffectDepthScale = 0x80034728;
 constexpr uint32_t kClientStride = 0x20;
 constexpr std::size_t kHandlerSlots = 4;
 
@@ -52,6 +53,7 @@ SynthScene::SynthScene(const SynthSceneConfig& config) {
     xlate::write(ram, kSynthConfig, SynthConfig::output_rate, static_cast<uint32_t>(config.rate));
     xlate::write(ram, kSynthConfig, SynthConfig::effect_type, config.effect_type);
     xlate::write(ram, kSynthConfig, SynthConfig::custom_effect, config.effect_list_at);
+    ram.set_f64(kEffectDepthScale, config.effect_depth_scale);
     for (std::size_t i = 0; i < config.effect_list.size(); i++) {
         ram.set_u32(config.effect_list_at + 4 * static_cast<uint32_t>(i), config.effect_list[i]);
     }
