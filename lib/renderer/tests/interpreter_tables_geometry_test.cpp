@@ -59,6 +59,15 @@ TEST_F(GeometryTables, F3DTaskStartSetsLookAtAndFog) {
     EXPECT_TRUE(rsp().lookAtChanged);
 }
 
+TEST_F(GeometryTables, AMicrocodeLoadOfAnUnknownPairEndsTheList) {
+    start(kSecondText, kSecondData, GBIFamily::F3DEX);
+    // 0xAF loads text at w1 with data at half-word 1: nothing known there.
+    put(kList, {0xB4000000, 0x00300000, 0xAF000000, 0x00310000, 0xB7000000, 0x1, 0xB8000000, 0});
+    interpreter.processDisplayLists(kList, rdram.base() + kList);
+    EXPECT_EQ(interpreter.currentGBI(), nullptr);
+    EXPECT_EQ(rsp().geometryMode(), 0u);
+}
+
 TEST_F(GeometryTables, VertexLoadsOfEachNumbering) {
     const struct {
         const char* name;

@@ -81,7 +81,9 @@ void Interpreter::walkDisplayList(const uint8_t* p, const Window& window) {
         } else if (const GBIHandler handler = currentGBI_->handlers[op]) {
             handler(*state_, p);
         }
-        if (p == nullptr) {
+        // A microcode load that names no known microcode leaves no table to
+        // walk the rest with.
+        if (p == nullptr || currentGBI_ == nullptr) {
             return;
         }
         // A branch may leave p at the target minus 8, just before RDRAM's start.
