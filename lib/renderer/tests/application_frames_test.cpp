@@ -135,7 +135,6 @@ TEST_F(ApplicationTest, SampleCountRebuildsOnlyWithSampleLocations) {
     const RasterShaderUber* firstUber = cache.getUber();
     app->rebuildForSampleCount();
     EXPECT_EQ(cache.getUber(), firstUber);
-    EXPECT_EQ(app->presentQueue->syncCalls, 0u);
 
     // A device that reports sample locations.
     const_cast<strata::RenderDeviceCapabilities&>(app->device->getCapabilities()).sampleLocations = true;
@@ -148,11 +147,14 @@ TEST_F(ApplicationTest, SampleCountRebuildsOnlyWithSampleLocations) {
     // Nothing was published: waiting for workload 0 returns at once.
     app->state->workloadId = 0;
     app->state->presentId = 5;
+    {
+        // The present queue has shown the State's last entry.
+        std::lock_guard lock(app->presentQueue->presentedMutex);
+        app->presentQueue->presentedId = 5;
+    }
     RenderTargetManager& targets = *app->sharedResources->renderTargetManager;
     targets.get({0x100000, 320, 2, 1});
     app->rebuildForSampleCount();
-    EXPECT_EQ(app->presentQueue->lastWaitedId, 5u);
-    EXPECT_EQ(app->presentQueue->syncCalls, 1u);
     EXPECT_EQ(cache.shaderCount(), 0u);
     EXPECT_NE(cache.getUber(), firstUber);
     // Always one sample, without locations.

@@ -74,7 +74,7 @@ TEST_F(ApplicationTest, SetsUpThroughTheD3D12FallbackAndShutsDownInOrder) {
     EXPECT_NE(app->state->rdp->rdpList.rdpOnlyGBI, nullptr);
     EXPECT_EQ(app->state->external.uploaders[0], app->bufferUploaders[0].get());
     EXPECT_EQ(app->workloadQueue->references.bufferUploaders[0], app->bufferUploaders[3].get());
-    EXPECT_EQ(app->presentQueue->ext.swapChain, app->swapChain.get());
+    EXPECT_EQ(app->presentQueue->references.swapChain, app->swapChain.get());
     EXPECT_TRUE(app->sharedResources->userConfigChanged);
     EXPECT_FALSE(app->sharedResources->resolutionChanged);
     EXPECT_EQ(app->sharedResources->refreshRate, app->appWindow->refreshRate());

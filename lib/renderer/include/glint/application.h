@@ -17,6 +17,7 @@
 #include "glint/application_seams.h"
 #include "glint/application_window.h"
 #include "glint/emulator_configuration.h"
+#include "glint/present_queue.h"
 #include "glint/profiling_timer.h"
 #include "glint/state.h"
 #include "glint/user_configuration.h"

@@ -1,9 +1,9 @@
-// What the application reaches of the texture cache, the present queue and
-// the inspector, while those parts are written elsewhere. Each type carries
-// the real one's construction and set-up signatures and the fields the
-// application and the State touch, so the real type replaces it unchanged. None of them draws: the texture cache holds no
-// textures (every lookup misses, the budget is kept); the present queue
-// starts no thread; the inspector is absent and consumes no input.
+// What the application reaches of the texture cache and the inspector, while
+// those parts are written elsewhere. Each type carries the real one's
+// construction and set-up signatures and the fields the application and the
+// State touch, so the real type replaces it unchanged. None of them draws:
+// the texture cache holds no textures (every lookup misses, the budget is
+// kept); the inspector is absent, draws nothing and consumes no input.
 #pragma once
 
 #include <array>
@@ -43,6 +43,7 @@ public:
     void setIniPath(const char*) {}
     bool processWindowMessage(uint32_t, uint64_t, int64_t) { return false; }
     bool processSDLEvent(const void*) { return false; }
+    void draw(strata::RenderCommandList*) {}
 };
 
 class TextureCache {
@@ -60,33 +61,6 @@ public:
     uint32_t threadCount;
     uint64_t replacementMemoryBudget = 0;
     uint8_t debugSwitch = 0; // flipped by F4
-};
-
-class PresentQueue;
-
-class PresentQueue {
-public:
-    struct External {
-        ApplicationWindow* appWindow = nullptr;
-        strata::RenderDevice* device = nullptr;
-        strata::RenderSwapChain* swapChain = nullptr;
-        RenderWorker* presentGraphicsWorker = nullptr;
-        WorkloadQueue* workloadQueue = nullptr;
-        SharedResources* sharedResources = nullptr;
-        const ShaderLibrary* shaderLibrary = nullptr;
-        uint32_t graphicsAPI = 0;
-    };
-
-    void setup(const External& external) { ext = external; }
-    void waitForPresented(uint64_t id) { lastWaitedId = id; }
-    void sync() { ++syncCalls; }
-
-    External ext;
-    std::mutex inspectorMutex;
-    std::unique_ptr<Inspector> inspector; // guarded by inspectorMutex
-    std::atomic<bool> presentFromRAM{false};
-    uint64_t lastWaitedId = 0;
-    uint32_t syncCalls = 0;
 };
 
 } // namespace Glint

@@ -82,6 +82,9 @@ public:
     uint32_t gameFramerate() const;
     const VIRegisters& current() const;
     uint32_t currentValue() const;
+    // Snapshot i of the three in storage order, and the value pushed with it.
+    const VIRegisters& registersAt(uint32_t i) const { return entries_[i % 3].registers; }
+    uint32_t valueAt(uint32_t i) const { return entries_[i % 3].value; }
 
 private:
     struct Entry {

@@ -11,6 +11,7 @@
 #include "glint/file_dialog.h"
 #include "glint/gbi_tables.h"
 #include "glint/interpreter.h"
+#include "glint/present_queue.h"
 #include "glint/render_worker.h"
 #include "glint/shader_compiler_preload.h"
 #include "glint/shader_library.h"
@@ -352,11 +353,11 @@ void Application::createRenderObjects(bool usesHDR, bool hardwareResolve) {
     workload.graphicsAPI = chosenGraphicsAPI;
     workloadQueue->setup(workload);
 
-    PresentQueue::External present;
-    present.appWindow = appWindow.get();
+    PresentQueue::References present;
+    present.window = appWindow.get();
     present.device = device.get();
     present.swapChain = swapChain.get();
-    present.presentGraphicsWorker = presentGraphicsWorker.get();
+    present.presentWorker = presentGraphicsWorker.get();
     present.workloadQueue = workloadQueue.get();
     present.sharedResources = sharedResources.get();
     present.shaderLibrary = shaderLibrary.get();

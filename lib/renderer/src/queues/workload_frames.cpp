@@ -7,6 +7,7 @@
 #include "glint/application_seams.h"
 #include "glint/framebuffer.h"
 #include "glint/framebuffer_manager.h"
+#include "glint/present_queue.h"
 #include "glint/render_target.h"
 #include "glint/render_target_manager.h"
 #include "glint/shared_resources.h"

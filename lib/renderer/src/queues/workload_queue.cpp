@@ -9,6 +9,7 @@
 #include "glint/application_seams.h"
 #include "glint/framebuffer.h"
 #include "glint/framebuffer_manager.h"
+#include "glint/present_queue.h"
 #include "glint/render_target.h"
 #include "glint/render_target_manager.h"
 #include "glint/render_worker.h"
@@ -135,11 +136,20 @@ WorkloadQueue::~WorkloadQueue() {
         std::lock_guard lock(references.sharedResources->presentFramesMutex);
         references.sharedResources->presentFramesCondition.notify_all();
     }
+    // The present thread may wait for a workload the thread will not draw.
+    {
+        std::lock_guard lock(processedMutex);
+        processedCondition.notify_all();
+    }
     joinThread(workloadThread);
     joinThread(idleThread);
     {
         std::lock_guard lock(processedMutex);
         processedCondition.notify_all();
+    }
+    // Destroyed before the present queue: its thread must not wait on us.
+    if (references.presentQueue != nullptr) {
+        references.presentQueue->detachWorkloadQueue();
     }
     interpolationDummyTarget.reset();
     framebufferStorageCache.reset();

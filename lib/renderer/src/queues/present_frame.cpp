@@ -1,0 +1,546 @@
+// One present entry on the screen: its framebuffer operations, the choice of
+// the picture, then per output frame acquire, clear, VI blit, the UI hook,
+// the inspector, the optional luminance capture, submit, pacing and present.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "glint/application.h"
+#include "glint/framebuffer_manager.h"
+#include "glint/precise_sleep.h"
+#include "glint/present_queue.h"
+#include "glint/render_target.h"
+#include "glint/render_target_manager.h"
+#include "glint/render_worker.h"
+#include "glint/shared_resources.h"
+#include "present_debug.h"
+
+namespace Glint {
+
+namespace {
+
+using strata::RenderBarrierStages;
+using strata::RenderTextureLayout;
+
+enum BlitKind : uint32_t { kNotVisible = 0, kOk = 1, kEmpty = 2, kScratch = 3 };
+
+// Process-wide, touched by the present thread only.
+struct PresentStatistics {
+    uint32_t presents = 0;
+    uint32_t black = 0;
+    uint32_t kinds[4] = {};
+    double acquireSum = 0.0;
+    double acquireMax = 0.0;
+};
+
+PresentStatistics statistics;
+std::atomic<uint32_t> operationCounter{0};
+std::atomic<uint32_t> scratchCounter{0};
+std::atomic<uint32_t> blitCounter{0};
+std::atomic<uint32_t> loopCounter{0};
+std::atomic<uint32_t> luminanceCounter{0};
+
+void barrier(strata::RenderCommandList* list, RenderBarrierStages stages, strata::RenderTexture* texture,
+             RenderTextureLayout layout) {
+    const strata::RenderTextureBarrier b{texture, layout};
+    list->barriers(stages, nullptr, 0, &b, 1);
+}
+
+void countPresent(uint32_t kind, bool black, double acquireMilliseconds) {
+    PresentStatistics& s = statistics;
+    s.black += black ? 1 : 0;
+    s.kinds[kind] += 1;
+    s.acquireSum += acquireMilliseconds;
+    s.acquireMax = std::max(s.acquireMax, acquireMilliseconds);
+    s.presents += 1;
+    if (s.presents == 60) {
+        if (presentEnvironment().log) {
+            std::fprintf(stderr,
+                         "[brx][present] last %d presents: black=%d | notvis=%d ok=%d empty=%d scratch=%d | acquire "
+                         "avg=%.1fms max=%.1fms\n",
+                         60, static_cast<int>(s.black), static_cast<int>(s.kinds[0]), static_cast<int>(s.kinds[1]),
+                         static_cast<int>(s.kinds[2]), static_cast<int>(s.kinds[3]), s.acquireSum / s.presents,
+                         s.acquireMax);
+        }
+        s = PresentStatistics{};
+    }
+}
+
+uint32_t rowWidthFor(uint32_t width) {
+    return (width + 63) / 64 * 64;
+}
+
+} // namespace
+
+double presentLuminance(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t rowWidth) {
+    uint64_t sum = 0;
+    uint64_t count = 0;
+    for (uint32_t y = 0; y < height; y += 8) {
+        for (uint32_t x = 0; x < width; x += 8) {
+            const uint8_t* p = pixels + (static_cast<size_t>(y) * rowWidth + x) * 4;
+            sum += p[0] + p[1] + p[2];
+            count += 3;
+        }
+    }
+    return count == 0 ? 0.0 : static_cast<double>(sum) / static_cast<double>(count);
+}
+
+std::vector<uint8_t> presentBitmap(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t rowWidth) {
+    const uint32_t imageSize = width * height * 4;
+    std::vector<uint8_t> out(54 + static_cast<size_t>(imageSize));
+    uint8_t* h = out.data();
+    auto put16 = [&](size_t at, uint16_t v) { std::memcpy(h + at, &v, 2); };
+    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(h + at, &v, 4); };
+    h[0] = 'B';
+    h[1] = 'M';
+    put32(2, 54 + imageSize);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, width);
+    put32(22, static_cast<uint32_t>(-static_cast<int32_t>(height))); // rows top-down
+    put16(26, 1);
+    put16(28, 32);
+    put32(34, imageSize);
+    for (uint32_t y = 0; y < height; ++y) {
+        std::memcpy(h + 54 + static_cast<size_t>(y) * width * 4, pixels + static_cast<size_t>(y) * rowWidth * 4,
+                    static_cast<size_t>(width) * 4);
+    }
+    return out;
+}
+
+void PresentQueue::captureLuminance(strata::RenderCommandList* list, strata::RenderTexture* texture) {
+    strata::RenderSwapChain* swapChain = references.swapChain;
+    const uint32_t width = swapChain->getWidth();
+    const uint32_t height = swapChain->getHeight();
+    if (luminanceReadback == nullptr || width != readbackWidth || height != readbackHeight) {
+        readbackWidth = width;
+        readbackHeight = height;
+        readbackRowWidth = rowWidthFor(width);
+        strata::RenderBufferDesc desc;
+        desc.size = static_cast<uint64_t>(height) * readbackRowWidth * 4;
+        desc.heapType = strata::RenderHeapType::READBACK;
+        luminanceReadback = references.device->createBuffer(desc);
+    }
+    if (luminanceReadback == nullptr) {
+        return;
+    }
+    barrier(list, RenderBarrierStages::COPY, texture, RenderTextureLayout::COPY_SOURCE);
+    strata::RenderTextureCopyLocation destination;
+    destination.buffer = luminanceReadback.get();
+    destination.type = strata::RenderTextureCopyType::PLACED_FOOTPRINT;
+    destination.placedFootprint.format = strata::RenderFormat::B8G8R8A8_UNORM;
+    destination.placedFootprint.width = width;
+    destination.placedFootprint.height = height;
+    destination.placedFootprint.depth = 1;
+    destination.placedFootprint.rowWidth = readbackRowWidth;
+    destination.placedFootprint.offset = 0;
+    strata::RenderTextureCopyLocation source;
+    source.texture = texture;
+    source.type = strata::RenderTextureCopyType::SUBRESOURCE;
+    source.subresource.mipLevel = 0;
+    source.subresource.arrayIndex = 0;
+    list->copyTextureRegion(destination, source, 0, 0, 0, nullptr);
+}
+
+void PresentQueue::writeLuminance(uint32_t frame, uint32_t viAddress, uint32_t shownAddress) {
+    static PresentLogFile luminanceLog("brx_present_lum.csv");
+    if (luminanceReadback == nullptr) {
+        return;
+    }
+    const auto* pixels = static_cast<const uint8_t*>(luminanceReadback->map());
+    if (pixels == nullptr) {
+        return;
+    }
+    const double average = presentLuminance(pixels, readbackWidth, readbackHeight, readbackRowWidth);
+    char line[128];
+    std::snprintf(line, sizeof(line), "%d,%.1f,0x%X,0x%X,%.2f\n", static_cast<int>(frame), steadyMilliseconds(),
+                  viAddress, shownAddress, average);
+    luminanceLog.line(line);
+    const PresentEnvironment& environment = presentEnvironment();
+    if (frame >= environment.bitmapStart && frame - environment.bitmapStart < environment.bitmapCount) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "brx_present_%04d.bmp", static_cast<int>(frame));
+        if (std::FILE* file = std::fopen(name, "wb")) {
+            const std::vector<uint8_t> bitmap = presentBitmap(pixels, readbackWidth, readbackHeight, readbackRowWidth);
+            std::fwrite(bitmap.data(), 1, bitmap.size(), file);
+            std::fclose(file);
+        }
+    }
+    luminanceReadback->unmap();
+}
+
+void PresentQueue::presentFrame(PresentEntry& entry, bool& swapChainValid) {
+    SharedResources& shared = *references.sharedResources;
+    RenderWorker* worker = references.presentWorker;
+    strata::RenderSwapChain* swapChain = references.swapChain;
+    const ShaderLibrary* library = references.shaderLibrary;
+    const PresentEnvironment& environment = presentEnvironment();
+
+    // 1. Snapshot.
+    uint32_t sampleCount = 1;
+    ResolutionScale resolutionScale;
+    EnhancementConfiguration::PresentationMode presentationMode{};
+    bool removeBlackBorders = false;
+    uint32_t filtering = 1;
+    uint32_t gameFrameRate = 0;
+    uint32_t targetRate = 0;
+    {
+        std::lock_guard lock(shared.mutex);
+        sampleCount = shared.renderTargetManager->multisampling.sampleCount;
+        resolutionScale = shared.resolutionScale;
+        presentationMode = shared.enhancementConfig.presentationMode;
+        removeBlackBorders = shared.enhancementConfig.removeBlackBorders;
+        filtering = static_cast<uint32_t>(shared.userConfig.filtering);
+        gameFrameRate = shared.gameFrameRate;
+        targetRate = shared.targetRate;
+    }
+    PresentFrames* record = nullptr;
+    uint32_t frameCount = 0;
+    {
+        std::lock_guard lock(shared.presentFramesMutex);
+        record = &shared.presentFrames[shared.presentFramesIndex];
+        frameCount = record->frameCount;
+    }
+
+    // 2. Framebuffer operations.
+    if (!entry.operations.empty()) {
+        for (const FramebufferOperation& operation : entry.operations) {
+            const uint32_t n = operationCounter.fetch_add(1);
+            if (n < 40 || n % 60 == 0) {
+                std::fprintf(stderr, "[brx][fbop#%d] type=%d addr=0x%X\n", static_cast<int>(n),
+                             static_cast<int>(operation.type),
+                             operation.type == FramebufferOperationType::WriteChanges ? operation.address : 0u);
+            }
+        }
+        std::lock_guard lock(operationsMutex);
+        RenderWorkerExecution execution(worker);
+        shared.framebufferManager->processOperationsAndUpload(worker, operationsChangePool, nullptr, library, nullptr,
+                                                              entry.operations, *shared.renderTargetManager,
+                                                              resolutionScale, 0, 0, nullptr);
+    }
+
+    // 3. The picture.
+    const VIRegisters& vi = entry.vi;
+    const uint32_t viAddress = vi.framebufferAddress();
+    uint32_t framesToPresent = 1;
+    uint32_t kind = kNotVisible;
+    RenderTarget* target = nullptr;
+    uint32_t shownAddress = 0;
+    std::unique_lock renderLock(shared.renderMutex, std::defer_lock);
+    if (vi.isDisplayActive()) {
+        FramebufferManager& framebuffers = *shared.framebufferManager;
+        RenderTargetManager& targets = *shared.renderTargetManager;
+        // The lookups and the displayed marks are read by the workload thread.
+        renderLock.lock();
+        Framebuffer* fbAtVI = presentFromRAM.load() ? nullptr : framebuffers.find(viAddress);
+        Framebuffer* chosen = fbAtVI;
+        if (entry.debugFramebufferSelected) {
+            Framebuffer* selected = framebuffers.find(entry.debugFramebufferAddress);
+            chosen = selected != nullptr ? selected : fbAtVI;
+        }
+        if (fbAtVI == nullptr || chosen == nullptr) {
+            const uint32_t n = scratchCounter.fetch_add(1);
+            if (n % 30 == 0) {
+                std::fprintf(stderr, "[brx][scratch-present#%d] fbAddr=0x%X (fb lookup MISSED)\n",
+                             static_cast<int>(n + 1), viAddress);
+            }
+            const VIResolution resolution = vi.videoResolution();
+            scratchFramebuffer.addressStart = viAddress;
+            scratchFramebuffer.width = resolution.width;
+            scratchFramebuffer.height = resolution.height;
+            scratchFramebuffer.siz = static_cast<uint8_t>(vi.framebufferPixelSize());
+            const uint32_t rowBytes = scratchFramebuffer.imageRowBytes(resolution.width);
+            // Only the whole rows the State copied.
+            const uint32_t rows =
+                rowBytes == 0 ? 0 : std::min<uint32_t>(resolution.height, entry.ramCopy.size() / rowBytes);
+            if (resolution.width != 0 && resolution.height != 0) {
+                target = targets.get({viAddress, resolution.width, scratchFramebuffer.siz, RenderTarget::kColor}, true);
+                target->resize(worker, resolution.width, resolution.height);
+                target->resolutionScale = ResolutionScale{};
+                target->downsampleMultiplier = 1;
+                scratchFramebuffer.changes.reset();
+                {
+                    RenderWorkerExecution execution(worker);
+                    target->clearColorTarget(worker);
+                    const FramebufferChange* change =
+                        rows == 0
+                            ? nullptr
+                            : scratchFramebuffer.copyRAMToNative(worker, scratchChangePool, Framebuffer::kChangeColor,
+                                                                 0, entry.ramCopy.data(), 0, rows, library);
+                    if (change != nullptr) {
+                        target->copyFromChanges(worker, *change, resolution.width, rows, 0, library);
+                    }
+                }
+                scratchChangePool.reset();
+            }
+            if (!entry.replay && vi.differsFrom(viHistory.current())) {
+                viHistory.push(vi, resolution.width);
+            }
+            kind = kScratch;
+        } else {
+            {
+                std::lock_guard lock(shared.targetsMutex);
+                const bool skipBuffering =
+                    presentationMode == EnhancementConfiguration::PresentationMode::SkipBuffering &&
+                    !entry.debugFramebufferSelected;
+                for (const uint32_t address : shared.frameAddresses) {
+                    Framebuffer* fb = framebuffers.find(address);
+                    if (fb == nullptr) {
+                        continue;
+                    }
+                    fb->displayed = false;
+                    bool found = false;
+                    if (skipBuffering) {
+                        for (uint32_t h = 0; h < 3 && !found; ++h) {
+                            const VIRegisters& shown = viHistory.registersAt(h);
+                            found = fb->addressStart == shown.framebufferAddress() &&
+                                    fb->width == viHistory.valueAt(h) && fb->siz == shown.framebufferPixelSize() &&
+                                    shown.sameOutputGeometry(vi);
+                        }
+                        if (found) {
+                            chosen = fb;
+                        }
+                    }
+                    found = found || fb == chosen;
+                    if (found) {
+                        fb->displayed = true;
+                        break;
+                    }
+                }
+            }
+            const bool interpolated = chosen->displayed;
+            if (interpolated) {
+                // Before the first workload the record holds no frames: its
+                // own picture is still one frame.
+                framesToPresent = std::max(frameCount, 1u);
+                if (sampleCount >= 2 && frameCount >= 2) {
+                    renderLock.unlock(); // the first frame is an interpolation target of its own
+                }
+            }
+            target = targets.get({chosen->addressStart, chosen->width, chosen->siz, RenderTarget::kColor}, true);
+            const uint32_t n = blitCounter.fetch_add(1);
+            if (n % 61 == 0) {
+                std::fprintf(stderr, "[brx][blit#%d] addr=0x%X w=%d siz=%d empty=%d interp=%d\n",
+                             static_cast<int>(n + 1), chosen->addressStart, static_cast<int>(chosen->width),
+                             static_cast<int>(chosen->siz), target->isEmpty() ? 1 : 0, interpolated ? 1 : 0);
+            }
+            if (target->isEmpty()) {
+                kind = kEmpty;
+                target = nullptr;
+            } else {
+                kind = kOk;
+                shownAddress = chosen->addressStart;
+                if (chosen->isLastWriteDifferent(Framebuffer::kWriteColor)) {
+                    RenderTarget* source =
+                        targets.get({chosen->addressStart, chosen->width, chosen->siz, chosen->lastWriteKind}, true);
+                    const FixedPointRect& rect = chosen->drawnRect;
+                    if (!source->isEmpty() && !rect.isNull() && !rect.isEmpty()) {
+                        const int32_t left = std::max(0, rect.leftPixels(false));
+                        const int32_t top = std::max(0, rect.topPixels(false));
+                        const int32_t right = std::max(left, rect.rightPixels(true));
+                        const int32_t bottom = std::max(top, rect.bottomPixels(true));
+                        RenderWorkerExecution execution(worker);
+                        target->copyFromTarget(worker, source, static_cast<uint32_t>(left), static_cast<uint32_t>(top),
+                                               static_cast<uint32_t>(right - left), static_cast<uint32_t>(bottom - top),
+                                               library);
+                    }
+                }
+            }
+            if (!entry.replay && vi.differsFrom(viHistory.current())) {
+                viHistory.push(vi, fbAtVI->width);
+            }
+        }
+    }
+
+    // 4. Swap-chain framebuffers.
+    if (swapChainFramebuffers.empty()) {
+        const uint32_t count = swapChain->getTextureCount();
+        swapChainFramebuffers.resize(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            const strata::RenderTexture* texture = swapChain->getTexture(i);
+            if (texture == nullptr) {
+                continue;
+            }
+            strata::RenderFramebufferDesc desc;
+            desc.colorAttachments = &texture;
+            desc.colorAttachmentsCount = 1;
+            swapChainFramebuffers[i] = references.device->createFramebuffer(desc);
+        }
+    }
+
+    // 5. The loop trace.
+    {
+        const uint32_t n = loopCounter.fetch_add(1);
+        if (environment.log && n % 60 == 0) {
+            uint32_t readyCount = 0;
+            {
+                std::lock_guard lock(shared.presentFramesMutex);
+                readyCount = record->readyCount;
+            }
+            std::fprintf(stderr,
+                         "[brx][present-loop#%d] framesToPresent=%d counters.count=%u avail=%u target=%p "
+                         "swapValid=%d\n",
+                         static_cast<int>(n + 1), static_cast<int>(framesToPresent), frameCount, readyCount,
+                         static_cast<void*>(target), swapChainValid ? 1 : 0);
+        }
+    }
+
+    // 6. The frames.
+    if (framesToPresent < 1) {
+        std::lock_guard lock(presentedMutex);
+        presentedId = entry.presentId;
+        presentedCondition.notify_all();
+        return;
+    }
+    for (uint32_t i = 0; i < framesToPresent; ++i) {
+        RenderTarget* frameTarget = target;
+        std::optional<uint32_t> publish;
+        if (framesToPresent >= 2 && (sampleCount >= 2 || i > 0)) {
+            const uint32_t n = sampleCount < 2 ? i - 1 : i;
+            std::unique_lock lock(shared.presentFramesMutex);
+            bool ready = true;
+            while (record->readyCount <= n) {
+                // A stopped workload will not draw this frame; at shut-down
+                // nobody will.
+                if (record->stopped || !running.load()) {
+                    framesToPresent = std::min(n, i + 1);
+                    publish = record->frameCount;
+                    ready = false;
+                    break;
+                }
+                shared.presentFramesCondition.wait(lock);
+            }
+            if (ready) {
+                publish = record->presentedCount + 1;
+                std::lock_guard targets(shared.targetsMutex);
+                frameTarget = n < shared.interpolationTargets.size() ? shared.interpolationTargets[n].get() : nullptr;
+            }
+        } else if (framesToPresent == 1) {
+            publish = frameCount;
+        }
+
+        const bool doPresent = i < framesToPresent && swapChainValid;
+        bool acquired = false;
+        uint32_t textureIndex = 0;
+        if (doPresent) {
+            const auto t0 = std::chrono::steady_clock::now();
+            swapChainValid = swapChain->acquireTexture(acquireSemaphore.get(), &textureIndex);
+            const double acquireMilliseconds =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            strata::RenderTexture* swapTexture = swapChainValid ? swapChain->getTexture(textureIndex) : nullptr;
+            acquired = swapTexture != nullptr && textureIndex < swapChainFramebuffers.size() &&
+                       swapChainFramebuffers[textureIndex] != nullptr && textureIndex < presentSemaphores.size();
+            if (!acquired) {
+                totals_.acquireFailures += 1;
+                swapChainValid = false;
+            } else {
+                strata::RenderCommandList* list = worker->commandList.get();
+                list->begin();
+                barrier(list, RenderBarrierStages::GRAPHICS, swapTexture, RenderTextureLayout::COLOR_WRITE);
+
+                VIBlitParameters blit;
+                blit.device = references.device;
+                blit.commandList = list;
+                blit.targetWidth = swapChain->getWidth();
+                blit.targetHeight = swapChain->getHeight();
+                blit.shaderLibrary = library;
+                blit.filterMode = frameTarget != nullptr ? filtering : 1;
+                blit.vi = vi;
+                blit.removeBlackBorders = removeBlackBorders;
+                strata::RenderTexture* texture = nullptr;
+                if (frameTarget != nullptr) {
+                    blit.resolutionScale[0] = frameTarget->resolutionScale.x;
+                    blit.resolutionScale[1] = frameTarget->resolutionScale.y;
+                    if (frameTarget->downsampleMultiplier < 2) {
+                        frameTarget->resolveTarget(worker, library);
+                        texture = frameTarget->getResolvedTexture();
+                        blit.textureWidth = frameTarget->width;
+                        blit.textureHeight = frameTarget->height;
+                    } else {
+                        const uint32_t factor = frameTarget->downsampleMultiplier;
+                        frameTarget->downsampleTarget(worker, library);
+                        texture = frameTarget->downsampledTexture.get();
+                        blit.textureWidth = frameTarget->width / factor;
+                        blit.textureHeight = frameTarget->height / factor;
+                        blit.downsamplingDivisor = factor;
+                    }
+                }
+                blit.texture = texture;
+                countPresent(kind, texture == nullptr, acquireMilliseconds);
+                totals_.presents += 1;
+                totals_.black += texture == nullptr ? 1 : 0;
+                totals_.kinds[kind] += 1;
+
+                strata::RenderFramebuffer* framebuffer = swapChainFramebuffers[textureIndex].get();
+                list->setFramebuffer(framebuffer);
+                const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+                list->clearColor(0, black);
+                if (texture != nullptr) {
+                    barrier(list, RenderBarrierStages::GRAPHICS, texture, RenderTextureLayout::SHADER_READ);
+                    viBlit->draw(blit);
+                }
+                if (RenderDrawHook hook = getRenderDrawHook()) {
+                    hook(list, framebuffer);
+                }
+                std::lock_guard inspectorLock(inspectorMutex);
+                if (inspector != nullptr) {
+                    inspector->draw(list);
+                }
+                bool captured = false;
+                uint32_t luminanceFrame = 0;
+                if (environment.luminance) {
+                    const uint32_t before = luminanceCounter.fetch_add(1);
+                    luminanceFrame = before + 1;
+                    if (before >= 239 && before < environment.luminanceEnd) {
+                        captureLuminance(list, swapTexture);
+                        captured = luminanceReadback != nullptr;
+                    }
+                }
+                barrier(list, RenderBarrierStages::NONE, swapTexture, RenderTextureLayout::PRESENT);
+                list->end();
+                strata::RenderCommandList* lists[] = {list};
+                strata::RenderCommandSemaphore* waits[] = {acquireSemaphore.get()};
+                strata::RenderCommandSemaphore* signals[] = {presentSemaphores[textureIndex].get()};
+                worker->commandQueue->executeCommandLists(lists, 1, waits, 1, signals, 1, worker->commandFence.get());
+                worker->wait();
+                if (captured) {
+                    writeLuminance(luminanceFrame, viAddress, shownAddress);
+                }
+            }
+        }
+        if (renderLock.owns_lock()) {
+            renderLock.unlock();
+        }
+        if (publish.has_value()) {
+            std::lock_guard lock(shared.presentFramesMutex);
+            record->presentedCount = *publish;
+            shared.presentFramesCondition.notify_all();
+        }
+        if (i == 0) {
+            std::lock_guard lock(presentedMutex);
+            presentedId = entry.presentId;
+            presentedCondition.notify_all();
+        }
+        if (acquired) {
+            if (lastPresentTime != 0 && targetRate != 0 && targetRate > gameFrameRate) {
+                preciseSleepUntil(lastPresentTime + 1000000000ull / targetRate);
+            }
+            if (presentWaitSupported) {
+                swapChain->wait();
+            }
+            lastPresentTime = steadyClockNanoseconds();
+            strata::RenderCommandSemaphore* waits[] = {presentSemaphores[textureIndex].get()};
+            swapChainValid = swapChain->present(textureIndex, waits, 1);
+            presentTimer.logAndRestart();
+        }
+    }
+    // A frame loop cut short keeps no lock.
+    if (renderLock.owns_lock()) {
+        renderLock.unlock();
+    }
+}
+
+} // namespace Glint
