@@ -78,6 +78,23 @@ TEST(DocImage, LoadsOnceAndReleasesWhenNothingShowsIt) {
     EXPECT_EQ(s.render.released.size(), 2u);
 }
 
+TEST(DocImage, ANewSourceSizesTheImageAgainAndFreesTheOldTexture) {
+    ImageScene s(64, 48);
+    s.render.raster.AddImage("wide", SolidPng(8, 4, kRed));
+    s.render.raster.AddImage("square", SolidPng(2, 2, kRed));
+    Element* img = s.Add(s.document, "img", "wide");
+    s.Draw();
+    ASSERT_EQ(img->GetBox().Size(BoxArea::Content), (Vector2f{8, 4}));
+    img->SetAttribute("src", "square");
+    s.Draw();
+    EXPECT_EQ(img->GetBox().Size(BoxArea::Content), (Vector2f{2, 2}));
+    EXPECT_EQ(s.render.released.size(), 1u);
+    img->RemoveAttribute("src");
+    s.Draw();
+    EXPECT_EQ(img->GetBox().Size(BoxArea::Content), (Vector2f{0, 0}));
+    EXPECT_EQ(s.context.GetImageStore().GetTextureCount(), 0);
+}
+
 TEST(DocImage, ImageColorTintsAndOpacityFades) {
     ImageScene s(32, 32);
     s.render.raster.AddImage("white", SolidPng(4, 4, {255, 255, 255, 255}));

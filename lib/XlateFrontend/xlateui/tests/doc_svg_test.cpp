@@ -91,6 +91,8 @@ TEST(DocSvg, BrokenFilesReportOnceAndDrawNothing) {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::filesystem::path truncated = TempDir() / "truncated.svg";
     std::ofstream(truncated, std::ios::binary) << text.substr(0, text.size() / 2);
+    const std::filesystem::path large = TempDir() / "large.svg";
+    std::ofstream(large, std::ios::binary) << text << std::string(ImageStore::kMaxSvgFileBytes, ' ');
     const std::filesystem::path missing = TempDir() / "missing.svg";
     std::filesystem::remove(missing);
 
@@ -100,6 +102,7 @@ TEST(DocSvg, BrokenFilesReportOnceAndDrawNothing) {
     } rows[] = {
         {truncated.string(), ImageError::Malformed},
         {missing.string(), ImageError::FileUnreadable},
+        {large.string(), ImageError::FileTooLarge},
         {TempDir().string(), ImageError::FileUnreadable},
     };
     for (const auto& row : rows) {
@@ -115,6 +118,7 @@ TEST(DocSvg, BrokenFilesReportOnceAndDrawNothing) {
         EXPECT_TRUE(s.render.generated.empty());
         EXPECT_EQ(s.render.draws, 0);
     }
+    std::filesystem::remove(large);
 }
 
 TEST(DocSvg, IconTintedByImageColorGolden) {

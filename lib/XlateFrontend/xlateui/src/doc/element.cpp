@@ -374,6 +374,8 @@ void Element::SetAttribute(const std::string& name, const std::string& value) {
         id_ = value;
     } else if (name == "class") {
         ParseClasses();
+    } else if (name == "src") {
+        DirtyLayout(); // a picture's own size comes from its source
     }
     DirtyStyle();
 }
@@ -451,6 +453,8 @@ void Element::RemoveAttribute(std::string_view name) {
         id_.clear();
     } else if (name == "class") {
         ParseClasses();
+    } else if (name == "src") {
+        DirtyLayout();
     }
     DirtyStyle();
 }

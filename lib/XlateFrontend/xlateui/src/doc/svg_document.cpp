@@ -8,10 +8,10 @@
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace xlateui::doc {
@@ -26,6 +26,9 @@ std::string TakeMessage(GError* error) {
     std::string message = error && error->message ? error->message : "";
     if (error) {
         g_error_free(error);
+    }
+    while (!message.empty() && std::isspace(static_cast<unsigned char>(message.back()))) {
+        message.pop_back();
     }
     return message;
 }
@@ -72,10 +75,25 @@ std::shared_ptr<SvgDocument> SvgDocument::Load(const std::string& path, ImageErr
         error = ImageError::FileTooLarge;
         return nullptr;
     }
+    // The size told may be wrong (files that grow, or report 0): the read
+    // itself stops one byte past the limit.
     std::ifstream in(file, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
+    if (!in.is_open()) {
         error = ImageError::FileUnreadable;
+        return nullptr;
+    }
+    std::vector<uint8_t> bytes;
+    char chunk[65536];
+    while (in && bytes.size() <= ImageStore::kMaxSvgFileBytes) {
+        in.read(chunk, sizeof chunk);
+        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+    }
+    if (in.bad()) {
+        error = ImageError::FileUnreadable;
+        return nullptr;
+    }
+    if (bytes.size() > ImageStore::kMaxSvgFileBytes) {
+        error = ImageError::FileTooLarge;
         return nullptr;
     }
     GError* gerror = nullptr;
