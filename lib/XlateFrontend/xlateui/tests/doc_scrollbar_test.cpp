@@ -75,11 +75,19 @@ TEST(DocScrollbar, MadeWhereTheUserCanScrollAndNamedForTheSheet) {
     const uint64_t layouts = s.scene.document->GetLayoutCount();
     s.scene.context.Update();
     EXPECT_EQ(s.scene.document->GetLayoutCount(), layouts);
+    // Taken away under the pointer while pressed: the context lets go of it.
+    s.scene.context.ProcessMouseMove(124, 20, 0);
+    s.scene.context.ProcessMouseButtonDown(0, 0);
+    ASSERT_EQ(s.scene.context.GetHoverElement(), s.Part(2));
     for (int i = 9; i >= 3; i--) {
         s.list->RemoveChild(s.rows[static_cast<size_t>(i)]);
     }
     s.scene.context.Update();
     EXPECT_EQ(s.list->GetScrollbar(1), nullptr);
+    EXPECT_EQ(s.scene.context.GetHoverElement(), nullptr);
+    s.scene.context.ProcessMouseMove(124, 30, 0);
+    s.scene.context.ProcessMouseButtonUp(0, 0);
+    EXPECT_EQ(s.scene.context.GetHoverElement(), s.rows[0]);
 }
 
 TEST(DocScrollbar, TheBarFollowsTheOffsetAndStaysPut) {

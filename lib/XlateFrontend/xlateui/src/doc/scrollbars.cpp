@@ -57,7 +57,11 @@ void Element::SyncScrollbars() {
         const bool wanted = v.display != style::Display::None && UserScrolls(overflow[axis]) &&
                             (overflow[axis] == style::Overflow::Scroll || beyond[axis] > 0.5f);
         if (!wanted) {
-            scrollbars_[axis].reset();
+            if (scrollbars_[axis]) {
+                // The pointer may be on it, or pressing it.
+                scrollbars_[axis]->DetachFromContext();
+                scrollbars_[axis].reset();
+            }
         } else if (!scrollbars_[axis] && owner_document_) {
             ElementPtr bar = owner_document_->CreateElement(kBarTags[axis]);
             bar->generated_ = true;
