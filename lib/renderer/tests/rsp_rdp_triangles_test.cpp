@@ -91,9 +91,20 @@ TEST_F(TriangleTest, TrianglesJoinOneCallUntilAnAttributeChanges) {
     EXPECT_EQ(state.drawCall.minTransform, 1u);
     EXPECT_EQ(state.drawCall.maxTransform, 1u);
     EXPECT_EQ(pair().drawCallCount, 0u);
+
+    // A texture change closes the call with the settings it was drawn with.
+    rsp().setTexture(4, 0, 1, 0x8000, 0x8000);
+    rsp().drawTriangle(1, 2, 3);
+    ASSERT_EQ(pair().drawCallCount, 1u);
+    const Projection& projection = pair().projections[pair().projectionCount - 1];
+    EXPECT_EQ(projection.drawCalls[0].textureTile, 2u);
+    EXPECT_EQ(projection.drawCalls[0].textureLevels, 2u);
+    EXPECT_EQ(projection.drawCalls[0].triangleCount, 2u);
+    EXPECT_EQ(state.drawCall.textureTile, 4u);
+
     rsp().setGeometryMode(kCullBack);
     rsp().drawTriangle(0, 1, 2);
-    EXPECT_EQ(pair().drawCallCount, 1u);
+    EXPECT_EQ(pair().drawCallCount, 2u);
     EXPECT_EQ(state.drawCall.triangleCount, 1u);
     // Slots no load filled in this workload name no vertex: nothing drawn.
     state.recordingWorkload().drawData.worldIndices.resize(2);

@@ -128,6 +128,8 @@ void RDP::texRectExtended(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, ui
     }
     DrawCall& call = stateDrawCall(*state);
     if (call.textureOn != 1 || call.textureTile != tile || call.textureLevels != 1) {
+        // The call so far keeps the settings its triangles were drawn with.
+        stateFlush(*state);
         call.textureOn = 1;
         call.textureTile = tile;
         call.textureLevels = 1;
@@ -254,6 +256,7 @@ void RDP::drawTriangle(uint32_t count, const float* positions, const float* texc
     const uint8_t levelCount = static_cast<uint8_t>(levels + 1);
     DrawCall& call = stateDrawCall(*state);
     if (call.textureOn != 1 || call.textureTile != tile || call.textureLevels != levelCount) {
+        stateFlush(*state); // the call so far keeps its own settings
         call.textureOn = 1;
         call.textureTile = tile;
         call.textureLevels = levelCount;

@@ -68,6 +68,8 @@ void RSP::drawIndexedTri(uint32_t i0, uint32_t i1, uint32_t i2, bool raw) {
     }
     DrawCall& call = stateDrawCall(*state);
     if (call.textureOn != textureOn || call.textureTile != textureTile || call.textureLevels != textureLevels) {
+        // The call so far keeps the settings its triangles were drawn with.
+        stateFlush(*state);
         call.textureOn = textureOn;
         call.textureTile = textureTile;
         call.textureLevels = textureLevels;
