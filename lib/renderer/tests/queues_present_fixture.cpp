@@ -172,17 +172,24 @@ Framebuffer& PresentQueueTest::colourFramebuffer(uint32_t address, const float c
     Framebuffer& fb = shared->framebufferManager->get(address, 2, kPictureWidth, kPictureHeight);
     RenderTarget* target = shared->renderTargetManager->get({address, kPictureWidth, 2, RenderTarget::kColor});
     target->resize(worker.get(), kPictureWidth, kPictureHeight);
-    const strata::RenderTexture* texture = target->texture.get();
+    clearTarget(*worker, *target, colour);
+    return fb;
+}
+
+void PresentQueueTest::clearTarget(RenderWorker& worker, RenderTarget& target, const float colour[4]) {
+    const strata::RenderTexture* texture = target.texture.get();
+    if (texture == nullptr) {
+        return;
+    }
     strata::RenderFramebufferDesc desc;
     desc.colorAttachments = &texture;
     desc.colorAttachmentsCount = 1;
-    std::unique_ptr<strata::RenderFramebuffer> framebuffer = device_->createFramebuffer(desc);
-    RenderWorkerExecution execution(worker.get());
-    const strata::RenderTextureBarrier barrier{target->texture.get(), strata::RenderTextureLayout::COLOR_WRITE};
-    worker->commandList->barriers(strata::RenderBarrierStages::GRAPHICS, nullptr, 0, &barrier, 1);
-    worker->commandList->setFramebuffer(framebuffer.get());
-    worker->commandList->clearColor(0, colour);
-    return fb;
+    std::unique_ptr<strata::RenderFramebuffer> framebuffer = worker.device->createFramebuffer(desc);
+    RenderWorkerExecution execution(&worker);
+    const strata::RenderTextureBarrier barrier{target.texture.get(), strata::RenderTextureLayout::COLOR_WRITE};
+    worker.commandList->barriers(strata::RenderBarrierStages::GRAPHICS, nullptr, 0, &barrier, 1);
+    worker.commandList->setFramebuffer(framebuffer.get());
+    worker.commandList->clearColor(0, colour);
 }
 
 std::string PresentQueueTest::pixel(int x, int y) {

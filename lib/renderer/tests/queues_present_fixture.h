@@ -86,6 +86,8 @@ protected:
     // A framebuffer known to the shared side with a 320 x 240 colour target
     // cleared to the colour.
     Framebuffer& colourFramebuffer(uint32_t address, const float colour[4]);
+    // Clears the target's texture to the colour on the worker.
+    static void clearTarget(RenderWorker& worker, RenderTarget& target, const float colour[4]);
     // The window's pixel as "RRGGBB", from an xwd screenshot.
     std::string pixel(int x, int y);
     // Until the pixel is `want` (a present reaches the screen a little

@@ -312,13 +312,13 @@ void PresentQueue::presentFrame(PresentEntry& entry, bool& swapChainValid) {
                 }
             }
             const bool interpolated = chosen->displayed;
+            // The first frame is an interpolation target of its own: the
+            // lock goes once the target is found.
+            const bool keepLock = !interpolated || sampleCount < 2 || frameCount < 2;
             if (interpolated) {
                 // Before the first workload the record holds no frames: its
                 // own picture is still one frame.
                 framesToPresent = std::max(frameCount, 1u);
-                if (sampleCount >= 2 && frameCount >= 2) {
-                    renderLock.unlock(); // the first frame is an interpolation target of its own
-                }
             }
             target = targets.get({chosen->addressStart, chosen->width, chosen->siz, RenderTarget::kColor}, true);
             const uint32_t n = blitCounter.fetch_add(1);
@@ -351,6 +351,9 @@ void PresentQueue::presentFrame(PresentEntry& entry, bool& swapChainValid) {
             }
             if (!entry.replay && vi.differsFrom(viHistory.current())) {
                 viHistory.push(vi, fbAtVI->width);
+            }
+            if (!keepLock) {
+                renderLock.unlock();
             }
         }
     }
