@@ -4,6 +4,7 @@
 #include "xlate/mods/mod_context_system.h"
 #include "xlate/mods/mod_heap.h"
 #include "xlate/mods/mod_hooks.h"
+#include "xlate/xlator/decoder.h"
 
 namespace xlate::mods {
 
@@ -76,6 +77,10 @@ std::filesystem::path ContextModSystem::get_mod_path(std::size_t mod_index) {
 DependencyStatus ContextModSystem::get_dependency_status(std::size_t mod_index, const std::string& dependency_id) {
     return mod_index < context_.mod_count() ? context_.get_dependency_status(mod_index, dependency_id)
                                             : DependencyStatus::NotDeclared;
+}
+
+void ContextModSystem::reset_translator() {
+    Xlator::init_decoder_options();
 }
 
 void ContextModSystem::init_mod_heap(uint8_t* rdram, uint32_t start_address) {

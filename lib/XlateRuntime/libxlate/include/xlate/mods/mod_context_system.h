@@ -33,10 +33,11 @@ public:
     std::optional<std::string> get_mod_display_name(const std::string& mod_id) override;
     // The mod heap after the loaded mods' code, and the mod API's exports
     // (the heap's, then the hook result getters; a second call registers
-    // nothing new). No translator runs yet to be reset.
+    // nothing new).
     void init_mod_heap(uint8_t* rdram, uint32_t start_address) override;
     void register_exports() override;
-    void reset_translator() override {}
+    // The decoder's pseudo forms as the translator's tables expect them.
+    void reset_translator() override;
 
     void close_mods() override { context_.close_mods(); }
     void enable_mod(const std::string& mod_id, bool enabled, bool save) override {
