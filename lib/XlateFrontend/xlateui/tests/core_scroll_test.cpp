@@ -1,5 +1,6 @@
 // The toolkit's scroll_into_view: nearest alignment through the document
-// layer, at once, or smoothly from the next update on.
+// layer, at once, or smoothly from the next update on; and a row dragged
+// through the toolkit's translation.
 #include "core_support.h"
 
 namespace xlateui::test {
@@ -26,6 +27,48 @@ TEST_F(CoreTest, ScrollIntoViewBringsARowInWithNearestAlignment) {
     EXPECT_EQ(list->get_scroll_top(), 110) << "a smooth scroll moves from the next update on";
     EXPECT_TRUE(library.IsScrolling());
     context.close();
+}
+
+// Drag phases and clicks as a row with drag "drag" receives them.
+std::string gestures(const std::vector<Event>& seen) {
+    std::string out;
+    for (const Event& e : seen) {
+        if (e.type == EventType::Drag) {
+            const EventDrag& d = std::get<EventDrag>(e.payload);
+            out += (out.empty() ? "" : " ") + std::string("drag") + std::to_string(static_cast<int>(d.phase)) + "@" +
+                   std::to_string(static_cast<int>(d.x));
+        } else if (e.type == EventType::Click) {
+            out += (out.empty() ? "" : " ") + std::string("click");
+        }
+    }
+    return out;
+}
+
+TEST_F(CoreTest, ADraggedRowGetsDragPhasesAndNoClick) {
+    const struct {
+        int to_x;
+        const char* expected;
+    } rows[] = {
+        {50, "drag1@50 drag2@50 drag2@50 drag3@50"}, // 40 px: a drag
+        {12, "click"},                               // under the threshold
+    };
+    for (const auto& row : rows) {
+        const ContextId context = shown_context();
+        context.open();
+        const uint32_t mask = event_bit(EventType::Click) | event_bit(EventType::Drag);
+        Probe* list_row = context.create_element<Probe>(context.get_root_element(), mask);
+        list_row->set_height(40, Unit::Px);
+        list_row->set_drag(Drag::Drag);
+        context.close();
+        layout();
+        library.ProcessMouseMove(10, 10, 0);
+        library.ProcessMouseButtonDown(0, 0);
+        library.ProcessMouseMove(row.to_x, 10, 0);
+        library.ProcessMouseMove(row.to_x, 10, 0);
+        library.ProcessMouseButtonUp(0, 0);
+        EXPECT_EQ(gestures(list_row->seen), row.expected) << row.to_x;
+        destroy_all_contexts();
+    }
 }
 
 } // namespace
