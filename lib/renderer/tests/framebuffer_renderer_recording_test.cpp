@@ -251,6 +251,9 @@ TEST_F(FramebufferRendererTest, VertexTestZRunsOnReadOnlyDepthAndRebindsTheRaste
 
 TEST_F(FramebufferRendererTest, ANullPipelineIsNotDrawn) {
     EXPECT_THAT(record({draw(R::Rectangle), drawWith(uber(0), R::Rectangle)}, {"draw"}), ElementsAre("draw 6 @6"));
+    // Nor is any draw of a pair without a colour target.
+    storage.colorTarget = nullptr;
+    EXPECT_THAT(record({drawWith(uber(0), R::Rectangle)}, {"draw", "pipeline"}), ElementsAre());
 }
 
 TEST_F(FramebufferRendererTest, TextureArrayGrowsByHalfAndWritesOnlyChangedVersions) {

@@ -730,8 +730,10 @@ void FramebufferRenderer::recordFramebufferPair(RenderWorker* worker, uint32_t n
                         }
                         break;
                     }
-                    if (ins.pipeline == nullptr) {
-                        // Neither a specialised nor an ubershader pipeline exists.
+                    if (ins.pipeline == nullptr || color == nullptr) {
+                        // Neither a specialised nor an ubershader pipeline
+                        // exists, or the pair has no colour target, which
+                        // every raster pipeline writes.
                         break;
                     }
                     const uint32_t executed = ++executedCounter;
