@@ -107,6 +107,47 @@ TEST_F(PresentQueueTest, SkipBufferingShowsTheNewestFramebufferAnEarlierVIShowed
     }
 }
 
+TEST_F(PresentQueueTest, InterpolatedFramesFollowTheHandshakeUntilTheWorkloadStops) {
+    // One sample: frame 0 is the game's framebuffer, frame n the
+    // interpolation target n - 1 once the workload thread made it ready.
+    colourFramebuffer(kAddressA, kRed);
+    shared->frameAddresses = {kAddressA};
+    for (const float* colour : {kGreen, kBlue}) {
+        auto target = std::make_unique<RenderTarget>(kAddressA, RenderTarget::kColor, Multisampling{}, false);
+        target->resize(worker.get(), kPictureWidth, kPictureHeight);
+        clearTarget(*worker, *target, colour);
+        shared->interpolationTargets.push_back(std::move(target));
+    }
+    {
+        std::lock_guard lock(shared->presentFramesMutex);
+        shared->presentFrames[0] = PresentFrames{0, 0, 3, false};
+    }
+    startQueue();
+    const uint64_t id = publish([](PresentEntry& e) { e.vi = pictureVI(kAddressA); });
+    // The entry counts as shown after its first frame, before any other is ready.
+    queue->waitForPresented(id);
+    EXPECT_EQ(waitForPixel(160, 120, "FF0000"), "FF0000");
+    {
+        std::lock_guard lock(shared->presentFramesMutex);
+        shared->presentFrames[0].readyCount = 1;
+        shared->presentFramesCondition.notify_all();
+    }
+    {
+        std::unique_lock lock(shared->presentFramesMutex);
+        shared->presentFramesCondition.wait(lock, [&] { return shared->presentFrames[0].presentedCount >= 1; });
+        EXPECT_EQ(shared->presentFrames[0].presentedCount, 1u);
+        // The workload stops before its second interpolated frame.
+        shared->presentFrames[0].stopped = true;
+        shared->presentFramesCondition.notify_all();
+    }
+    queue->sync();
+    EXPECT_EQ(waitForPixel(160, 120, "00FF00"), "00FF00");
+    EXPECT_EQ(queue->totals().presents, 2u);
+    std::lock_guard lock(shared->presentFramesMutex);
+    EXPECT_EQ(shared->presentFrames[0].presentedCount, 3u);
+    EXPECT_TRUE(shared->framebufferManager->find(kAddressA)->displayed);
+}
+
 TEST_F(PresentQueueTest, AnEmptySwapChainSkipsEntriesAndCountsThemPresented) {
     swapChain->empty.store(true);
     {

@@ -82,6 +82,11 @@ PresentQueue::~PresentQueue() {
         std::lock_guard lock(ringMutex);
         ringCondition.notify_all();
     }
+    // The thread may wait for an interpolated frame nobody will draw.
+    if (references.sharedResources != nullptr) {
+        std::lock_guard lock(references.sharedResources->presentFramesMutex);
+        references.sharedResources->presentFramesCondition.notify_all();
+    }
     if (presentThread.joinable()) {
         presentThread.join();
     }
