@@ -78,6 +78,20 @@ TEST_F(PresentQueueTest, EachEntryShowsThePictureItsVIChose) {
     }
 }
 
+TEST_F(PresentQueueTest, AShortRDRAMCopyShowsOnlyItsWholeRows) {
+    startQueue();
+    std::vector<uint8_t> bytes = halvesPattern();
+    bytes.resize(100 * kPictureWidth * 2 + 1); // 100 rows and a byte of the next
+    const uint64_t id = publish([&](PresentEntry& e) {
+        e.vi = pictureVI(kAddressA);
+        e.ramCopy = bytes;
+    });
+    waitForPresented(id);
+    EXPECT_EQ(waitForPixel(60, 50, "FF0000"), "FF0000");
+    EXPECT_EQ(pixel(60, 200), "000000");
+    EXPECT_EQ(queue->totals().kinds[3], 1u);
+}
+
 TEST_F(PresentQueueTest, SkipBufferingShowsTheNewestFramebufferAnEarlierVIShowed) {
     // The game drew B after A; a VI showed B before, the current one shows A.
     struct Case {
