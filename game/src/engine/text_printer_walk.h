@@ -38,4 +38,9 @@ void draw_icon(uint8_t* rdram, uint8_t ch, const TextCanvas& canvas, int32_t x, 
 TextMeasure measure_text(const uint8_t* rdram, uint32_t text, uint32_t flags);
 void draw_text(uint8_t* rdram, uint32_t text, const TextCanvas& canvas, int32_t start_x, uint32_t flags);
 
+// The marked copies of func_800271EC (marked) and func_8002729C with at most
+// `limit` bytes written; a two-byte character that does not fit ends the copy.
+// Returns the end, no terminator written.
+uint32_t marked_text_copy(uint8_t* rdram, uint32_t dst, uint32_t text, bool marked, uint32_t limit);
+
 } // namespace brx::engine

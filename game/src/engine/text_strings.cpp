@@ -8,6 +8,7 @@
 #include "game/engine/text.h"
 #include "game/engine/text_records.h"
 #include "game/rom_data.h"
+#include "text_printer_walk.h"
 #include "xlate/code_registry.h"
 #include "xlate/rdram.h"
 
@@ -70,15 +71,19 @@ Step marked_step(const uint8_t* rdram, uint32_t p, bool marked, bool& on) {
     return Step::copy_one;
 }
 
-uint32_t marked_copy(uint8_t* rdram, uint32_t dst, uint32_t src, bool marked) {
+uint32_t marked_copy(uint8_t* rdram, uint32_t dst, uint32_t src, bool marked, uint32_t limit = UINT32_MAX) {
     bool on = !marked;
-    for (;;) {
+    for (uint32_t written = 0;;) {
         const Step step = marked_step(rdram, src, marked, on);
         if (step == Step::end) {
             return dst;
         }
         const uint32_t length = step == Step::copy_pair ? 2 : 1;
         if (on && step != Step::skip) {
+            if (limit - written < length) {
+                return dst;
+            }
+            written += length;
             for (uint32_t i = 0; i < length; i++) {
                 xlate::wr_u8(rdram, dst++, xlate::rd_u8(rdram, src + i));
             }
@@ -111,6 +116,10 @@ uint32_t suffix_address(uint32_t flags) {
 }
 
 } // namespace
+
+uint32_t brx::engine::marked_text_copy(uint8_t* rdram, uint32_t dst, uint32_t text, bool marked, uint32_t limit) {
+    return marked_copy(rdram, dst, text, marked, limit);
+}
 
 extern "C" void func_8002718C(uint8_t* rdram, xlate_context* ctx) {
     ctx->r2 = xlate::n64_reg(copy_string(rdram, arg(ctx, 0), arg(ctx, 1)));

@@ -33,6 +33,13 @@ struct RosterRecord {
     static constexpr Field<uint32_t, 0x14> word_14{};
 };
 inline constexpr uint32_t kDefaultRosterRecord = 0x8003734C;
+// u16 image numbers, indexed by a record's image_index.
+inline constexpr uint32_t kRosterImageNumbers = 0x80035FF0;
+// Zero-terminated u16 ids; the front end keeps one bit per position.
+inline constexpr uint32_t kRosterIdList = 0x80037334;
+// The current mode descriptor of the front end; its +0x0C is passed through.
+inline constexpr uint32_t kRosterModeWord = 0x80060548;
+inline constexpr uint32_t kRosterModeField = 0x0C;
 // An id with this bit names the record searched from the last page back.
 inline constexpr uint16_t kLastPageIdBit = 0x1000;
 
@@ -41,10 +48,14 @@ struct RosterVariant {
     static constexpr uint32_t size = 56;
     static constexpr uint32_t display_name = 0; // 33 bytes, byte 32 always 0
     static constexpr uint32_t marked_name = 33; // 17 bytes, byte 49 always 0
+    static constexpr uint32_t display_length = 32; // bytes of text before the terminator at +32
+    static constexpr uint32_t marked_length = 16;  // before the terminator at +49
     static constexpr xlate::ArrayField<uint8_t, 50, 5> parameters{};
 };
 inline constexpr uint32_t kRosterCharacters = 44;
 inline constexpr uint32_t kRosterVariants = 4;
 inline constexpr uint32_t kRosterVariantTableWord = 0x80037344;
+inline constexpr uint32_t kRosterVariantTableBytes = kRosterCharacters * kRosterVariants * RosterVariant::size;
+static_assert(kRosterVariantTableBytes == 9856);
 
 } // namespace brx::engine
