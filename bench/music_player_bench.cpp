@@ -105,7 +105,7 @@ struct MusicScene {
         scene.ram.set_f32(brx::rom::kCentRatioDown.address, static_cast<float>(std::pow(2.0, -1.0 / 1200)));
         scene.ram.set_f64(brx::rom::kResamplerLimit.address, 1.99996);
         scene.ram.set_f32(brx::rom::kResamplerReplacement.address, 1.99996f);
-        scene.ram.set_f32(0x80034314, 500000.0f); // the default tempo
+        scene.ram.set_f32(brx::rom::kDefaultTempo.address, 500000.0f);
         xlate::test::put_audio_ucode_data(scene.ram, kUcodeData);
 
         xlate::write(scene.ram, kPlayerConfig, SequencePlayerConfig::voices, kVoices);

@@ -16,6 +16,7 @@
 #include "game/audio_library/effects_unit.h"
 #include "game/audio_library/voice_driver_records.h"
 #include "game/engine/audio_records.h"
+#include "game/rom_data.h"
 #include "rsp/audio_command.h"
 #include "testsupport/call.h"
 #include "xlate/calling.h"
@@ -113,7 +114,7 @@ TEST(EffectsUnit, EachEffectTypeTakesItsParameterList) {
 
 TEST(EffectsUnit, SetUpBuildsSectionsFiltersAndModulatorsFromTheList) {
     Unit s;
-    s.ram.set_f64(0x80034728, 1000.0);
+    s.ram.set_f64(rom::kEffectDepthScale.address, 1000.0);
     // Line 0xFFFF samples would be the most; 1000 here, filled first with junk.
     s.ram.fill(engine::kAudioHeapArea + 0x20000, 0x10000, 0xAB);
     s.set_up({2, 1000, 0, 400, 0x1000, 0x2000, 0x3000, 500, 250, 0x4000, 200, 600, 0xFFFF9000, 0, 0x7FFF, 0, 0, 0});
@@ -214,7 +215,7 @@ TEST(EffectsUnit, ThePullsCommandListWordForWord) {
 
 TEST(EffectsUnit, AModulatedTapSweepsThroughTheResamplerAndTheFilterRunsOnItsOutput) {
     Unit s;
-    s.ram.set_f64(0x80034728, 1000.0);
+    s.ram.set_f64(rom::kEffectDepthScale.address, 1000.0);
     s.set_up({1, 1000, 0, 400, 0, 0, 0x7FFF, 2205, 100, 0x4000});
     const uint32_t a = s.section(0);
     const float increment = xlate::read(s.ram, a, DelaySection::increment);

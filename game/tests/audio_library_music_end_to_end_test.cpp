@@ -131,7 +131,7 @@ public:
         scene.ram.set_f32(rom::kCentRatioDown.address, static_cast<float>(std::pow(2.0, -1.0 / 1200)));
         scene.ram.set_f64(rom::kResamplerLimit.address, 1.99996);
         scene.ram.set_f32(rom::kResamplerReplacement.address, 1.99996f);
-        scene.ram.set_f32(0x80034314, 500000.0f); // the default tempo
+        scene.ram.set_f32(rom::kDefaultTempo.address, 500000.0f);
         xlate::test::put_audio_ucode_data(scene.ram, kUcodeData);
         xlate::rsp::set_callbacks({[](const kestrel::OSTask* t) -> xlate::rsp::RspUcodeFunc* {
             return t->type == kestrel::kTaskTypeAudio ? brx_audio_ucode : nullptr;

@@ -5,6 +5,7 @@
 #include "game/audio_library/sequence_records.h"
 #include "game/audio_library/sequences.h"
 #include "game/engine/audio_records.h"
+#include "game/rom_data.h"
 #include "testsupport/call.h"
 #include "xlate/record.h"
 
@@ -17,7 +18,7 @@ using xlate::test::call;
 using xlate::test::regs;
 using xlate::test::sx;
 
-constexpr uint32_t kDefaultTempo = 0x80034314;
+constexpr uint32_t kDefaultTempo = rom::kDefaultTempo.address;
 constexpr size_t kWalkLimit = 4096;
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "game/engine/addresses.h"
 #include "game/engine/audio_records.h"
 #include "game/engine/sound_requests.h"
+#include "game/rom_data.h"
 #include "kestrel/external_messages.h"
 #include "kestrel/messages.h"
 #include "testsupport/call.h"
@@ -611,7 +612,7 @@ TEST(EngineMusicOnTheLibrary, SetUpAndSongStartLeaveThePlayerOfTheGame) {
     kestrel::deliver_external_messages(s.ram);
     kestrel::osCreateMesgQueue(s.ram, engine::kDmaReplyQueue, engine::kDmaReplyMessage, 1);
     s.ram.set_u32(engine::kCartHandleWord, call(xlate::os::osCartRomInit, s.ram, {}).v0_u32());
-    s.ram.set_f32(0x80034314, 500000.0f);
+    s.ram.set_f32(rom::kDefaultTempo.address, 500000.0f);
 
     call(func_80003BC8, s.ram, s.ctx, regs());
     EXPECT_EQ(xlate::read(s.ram, kPlayer, SequencePlayer::channel_count), 16);

@@ -24,7 +24,7 @@ using audiolib::ListLink;
 using audiolib::SynthClient;
 
 constexpr uint32_t kCountWord = 0x80201FF0;
-constexpr uint32_t kEffectDepthScale = 0x80034728;
+constexpr uint32_t kEffectDepthScale = rom::kEffectDepthScale.address;
 constexpr uint32_t kClientStride = 0x20;
 constexpr std::size_t kHandlerSlots = 4;
 

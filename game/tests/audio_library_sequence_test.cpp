@@ -12,6 +12,7 @@
 
 #include "game/audio_library/sequence_records.h"
 #include "game/audio_library/sequences.h"
+#include "game/rom_data.h"
 #include "testsupport/call.h"
 #include "testsupport/compact_song.h"
 #include "testsupport/mips_reference.h"
@@ -35,8 +36,8 @@ constexpr uint32_t kSequence = 0x80200000;
 constexpr uint32_t kEvent = 0x80201000;
 constexpr uint32_t kDelta = 0x80201100;
 constexpr uint32_t kMarker = 0x80202000;
-constexpr uint32_t kTickScale = 0x80034320;
-constexpr uint32_t kSecondScale = 0x80034328;
+constexpr uint32_t kTickScale = rom::kSequenceTicksScale.address;
+constexpr uint32_t kSecondScale = rom::kSequenceSecondsScale.address;
 
 struct Reader {
     xlate::test::Rdram ram;

@@ -200,6 +200,27 @@ inline constexpr RomData kRateTable{"volume ramp rate table", 0x80033DC0, Layout
 inline constexpr RomData kRateScale{"volume ramp rate scale", 0x80034770, Layout::float64, 8, 1, "func_80022BC4"};
 inline constexpr RomData kRateFractionScale{"volume ramp fraction scale", 0x80034778, Layout::float64, 8, 1,
                                             "func_80022BC4"};
+// The music player's tempo before a song's first tempo event, microseconds
+// per quarter note, and the microseconds-per-second doubles of the compact
+// sequence's two time conversions.
+inline constexpr RomData kDefaultTempo{"default music tempo", 0x80034314, Layout::float32, 4, 1, "func_80014D1C"};
+inline constexpr RomData kSequenceTicksScale{
+    "sequence seconds-to-ticks scale", 0x80034320, Layout::float64, 8, 1, "func_80015CC4"};
+inline constexpr RomData kSequenceSecondsScale{
+    "sequence ticks-to-seconds scale", 0x80034328, Layout::float64, 8, 1, "func_80015DC0"};
+// The effects unit's parameter lists by effect type (the section count and
+// line length words; eight words per section follow) and its depth scales.
+inline constexpr RomData kEffectList1{"effect type 1 parameters", 0x80033B30, Layout::word, 4, 2, "func_80021550"};
+inline constexpr RomData kEffectList2{"effect type 2 parameters", 0x80033B98, Layout::word, 4, 2, "func_80021550"};
+inline constexpr RomData kEffectList5{"effect type 5 parameters", 0x80033C20, Layout::word, 4, 2, "func_80021550"};
+inline constexpr RomData kEffectList3{"effect type 3 parameters", 0x80033C48, Layout::word, 4, 2, "func_80021550"};
+inline constexpr RomData kEffectList4{"effect type 4 parameters", 0x80033C70, Layout::word, 4, 2, "func_80021550"};
+inline constexpr RomData kEffectListOther{
+    "other effect types' parameters", 0x80033C98, Layout::word, 4, 2, "func_80021550"};
+inline constexpr RomData kEffectDepthScale{
+    "effect set-up depth scale", 0x80034728, Layout::float64, 8, 1, "func_80021550"};
+inline constexpr RomData kEffectParameterDepthScale{
+    "effect parameter depth scale", 0x80034810, Layout::float64, 8, 1, "func_80026AA8"};
 
 // ---- Main segment data: text printer and number formatting ----------------------
 
@@ -253,6 +274,8 @@ inline constexpr RomData kOptionDescriptors{"option descriptors", 0x800D4A98, La
 inline constexpr RomData kScreenDescriptors{"screen descriptors", 0x800D4884, Layout::record, 12, 36,
                                             "the screen driver"};
 inline constexpr RomData kScreenViews{"screen views", 0x800D47EC, Layout::record, 16, 1, "the screen driver"};
+// Four masks of 64 words, 0 bits marked: face, head, part 3 by body bit 7 clear, set.
+inline constexpr RomData kMarkMasks{"entity mark masks", 0x8002DA30, Layout::word, 4, 4 * 64, "func_8000C6A0"};
 
 // Hand-aligned in columns; new entries go at the end.
 // clang-format off
@@ -277,13 +300,16 @@ inline constexpr RomData kCatalogue[] = {
     kTextPaletteSetup,      kTextPalette,          kSmallFallbackGlyph,  kLargeFallbackGlyph,
     kDigitCharacters,       kDecimalSeparator,     kTextIcons,           kNumberSuffixes,
     kFrameMicrosecondsPerSecond, kVoiceMicrosecondsPerSecond,
+    kDefaultTempo,          kSequenceTicksScale,   kSequenceSecondsScale,
+    kEffectList1,           kEffectList2,          kEffectList5,         kEffectList3,
+    kEffectList4,           kEffectListOther,      kEffectDepthScale,    kEffectParameterDepthScale,
     kBoneJoints,            kBoneOrder,            kBoneParents,         kEventRopeBytes,
     kContactSideBones,      kTransitionWeights,    kInBetweenWeights,    kSizeClassScales,
     kCharacterVariants,     kTurnFactor,           kLookAtOffset,        kTransitionFlip,
     kRotationUnit,          kHeadingSectorDivisor, kHeadingSectorOffset, kRopeContactBones,
     kRopeCornerY,           kRopeCornerZ,          kRopeCornerT,         kRopeCornerGrey,
     kRopeSetOfSide,         kRopeHeights,          kRopeRebound,         kRopeSideTurn,
-    kRopeOutwardDamping,    kRopeRestThreshold,    kRopeDamping,
+    kRopeOutwardDamping,    kRopeRestThreshold,    kRopeDamping,         kMarkMasks,
 };
 // clang-format on
 

@@ -8,6 +8,7 @@
 #include "game/audio_library/sequences.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
+#include "game/rom_data.h"
 #include "sequence_common.h"
 #include "xlate/code_registry.h"
 #include "xlate/rdram.h"
@@ -29,10 +30,6 @@ constexpr uint8_t kLoopForever = 0xFF;
 constexpr uint32_t kLoopEndBytes = 6;
 constexpr uint32_t kNoDelay = 0xFFFFFFFF;
 constexpr uint32_t kScratchFrame = 0x128; // scratch sequence and event
-
-// The microseconds-per-second doubles of the two time conversions.
-constexpr uint32_t kTicksPerSecondScale = 0x80034320;
-constexpr uint32_t kSecondsScale = 0x80034328;
 
 uint8_t track_byte(uint8_t* rdram, xlate_context* ctx, uint32_t s, uint32_t t) {
     return static_cast<uint8_t>(call(func_80015620, rdram, ctx, s, t));
@@ -372,7 +369,7 @@ extern "C" void func_80015CC4(uint8_t* rdram, xlate_context* ctx) {
     const float seconds = arg_float(ctx, 1);
     const uint32_t tempo = arg(ctx, 2);
     const uint32_t division = xlate::read(rdram, xlate::read(rdram, s, S::data), CompactSequenceHeader::division);
-    const double k = xlate::rd_f64(rdram, kTicksPerSecondScale);
+    const double k = xlate::rd_f64(rdram, rom::kSequenceTicksScale.address);
     const double ticks =
         static_cast<double>(division) * (static_cast<double>(seconds) * k) / static_cast<double>(tempo);
     ctx->r2 = xlate::n64_reg(unsigned_trunc(ticks));
@@ -385,7 +382,7 @@ extern "C" void func_80015DC0(uint8_t* rdram, xlate_context* ctx) {
     const auto ticks = static_cast<int32_t>(arg(ctx, 1));
     const uint32_t tempo = arg(ctx, 2);
     const uint32_t division = xlate::read(rdram, xlate::read(rdram, s, S::data), CompactSequenceHeader::division);
-    const double k = xlate::rd_f64(rdram, kSecondsScale);
+    const double k = xlate::rd_f64(rdram, rom::kSequenceSecondsScale.address);
     const float product = static_cast<float>(ticks) * static_cast<float>(tempo);
     ctx->f0.fl =
         static_cast<float>(static_cast<double>(product) / (k * static_cast<double>(static_cast<float>(division))));

@@ -18,6 +18,7 @@
 #include "game/code_sections.h"
 #include "game/engine/audio_records.h"
 #include "game/engine/heap.h"
+#include "game/rom_data.h"
 #include "xlate/code_registry.h"
 #include "xlate/fpu.h"
 #include "xlate/os_wrappers.h"
@@ -38,17 +39,8 @@ constexpr uint32_t kPull = 0x80026D1C;
 constexpr uint32_t kParameters = 0x80026D04;
 constexpr uint32_t kSectionParameters = 0x80026AA8;
 
-// Parameter lists of the game's data by effect type; type 6 brings its own.
-constexpr uint32_t kPresetSmallRoom = 0x80033B30;
-constexpr uint32_t kPresetBigRoom = 0x80033B98;
-constexpr uint32_t kPresetChorus = 0x80033C48;
-constexpr uint32_t kPresetFlange = 0x80033C70;
-constexpr uint32_t kPresetEcho = 0x80033C20;
-constexpr uint32_t kPresetOther = 0x80033C98;
+// Type 6 brings its own parameter list; the others are the game's data.
 constexpr uint8_t kCustomEffect = 6;
-// The depth scales of the set-up and of the section parameters (doubles).
-constexpr uint32_t kDepthScaleSetUp = 0x80034728;
-constexpr uint32_t kDepthScaleParameters = 0x80034810;
 
 constexpr uint32_t kListWordsPerSection = 8;
 constexpr uint32_t kModulatorStateBytes = 32;
@@ -72,19 +64,19 @@ constexpr uint32_t kFrame = 0x30;
 uint32_t preset_list(const uint8_t* rdram, uint32_t config) {
     switch (xlate::read(rdram, config, SynthConfig::effect_type)) {
         case 1:
-            return kPresetSmallRoom;
+            return rom::kEffectList1.address;
         case 2:
-            return kPresetBigRoom;
+            return rom::kEffectList2.address;
         case 3:
-            return kPresetChorus;
+            return rom::kEffectList3.address;
         case 4:
-            return kPresetFlange;
+            return rom::kEffectList4.address;
         case 5:
-            return kPresetEcho;
+            return rom::kEffectList5.address;
         case kCustomEffect:
             return xlate::read(rdram, config, SynthConfig::custom_effect);
         default:
-            return kPresetOther;
+            return rom::kEffectListOther.address;
     }
 }
 
@@ -259,7 +251,8 @@ extern "C" void func_80021550(uint8_t* rdram, xlate_context* ctx) {
             const uint32_t span = word(1) - word(0);
             xlate::write(rdram, s, D::depth,
                          static_cast<float>(static_cast<double>(static_cast<float>(static_cast<int32_t>(word(6)))) /
-                                            xlate::rd_f64(rdram, kDepthScaleSetUp) * static_cast<double>(span)));
+                                            xlate::rd_f64(rdram, rom::kEffectDepthScale.address) *
+                                            static_cast<double>(span)));
             xlate::write(rdram, s, D::value, 1.0f);
             xlate::write(rdram, s, D::offset, 0);
             const uint32_t resampler = allocate(rdram, ctx, stack, heap, 1, kResamplerSize);
@@ -352,7 +345,8 @@ extern "C" void func_80026AA8(uint8_t* rdram, xlate_context* ctx) {
             const uint32_t span = xlate::read(rdram, s, D::output_tap) - xlate::read(rdram, s, D::input_tap);
             xlate::write(rdram, s, D::depth,
                          static_cast<float>(static_cast<double>(static_cast<float>(static_cast<int32_t>(value))) /
-                                            xlate::rd_f64(rdram, kDepthScaleParameters) * static_cast<double>(span)));
+                                            xlate::rd_f64(rdram, rom::kEffectParameterDepthScale.address) *
+                                            static_cast<double>(span)));
             break;
         }
         default: {

@@ -14,6 +14,7 @@
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/heap.h"
+#include "game/rom_data.h"
 #include "sequence_common.h"
 #include "xlate/code_registry.h"
 #include "xlate/function_lookup.h"
@@ -30,8 +31,6 @@ using V = VoiceState;
 using T = SequenceEventType;
 
 constexpr uint32_t kHandler = 0x80014D1C;
-// The tempo of a song before its first tempo event: a float of the game's data.
-constexpr uint32_t kDefaultTempo = 0x80034314;
 constexpr uint32_t kTempoRoutine = 0x8001431C;
 constexpr uint32_t kInterruptsOff = 1;
 
@@ -203,7 +202,7 @@ void run_event(uint8_t* rdram, xlate_context* ctx, uint32_t player, const StackF
         }
         case T::sequence: {
             xlate::write(rdram, player, P::sequence, xlate::read(rdram, event, PlayerEvent::target));
-            ctx->f12.fl = xlate::rd_f32(rdram, kDefaultTempo);
+            ctx->f12.fl = xlate::rd_f32(rdram, rom::kDefaultTempo.address);
             call(func_800142E0, rdram, ctx, player);
             const uint32_t bank = xlate::read(rdram, player, P::bank);
             if (bank != 0) {
