@@ -101,6 +101,15 @@ struct MusicFade {
 inline constexpr Block<MusicFade, 0x8004B8B0> kMusicFade{};
 static_assert(kMusicFade.end <= kBodyNodes.address);
 
+// A part image's texel header as the mark stamp reads it: a palette of 256
+// entries means 8-bit texels, any other 4-bit ones.
+struct StampedImageHeader {
+    static constexpr uint32_t size = 8; // texels follow
+    static constexpr Field<uint8_t, 0> width{};
+    static constexpr Field<uint8_t, 1> height{};
+    static constexpr Field<uint16_t, 2> palette_entries{};
+};
+
 // `CharacterVariant` (signed halfwords).
 enum class VariantWord : uint16_t { body_type = 0x7F, mark_flag = 0x80, head_set = 0xF00, size_class = 0x7000 };
 struct CharacterVariant {
