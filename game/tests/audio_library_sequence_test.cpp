@@ -15,6 +15,7 @@
 #include "game/rom_data.h"
 #include "testsupport/call.h"
 #include "testsupport/compact_song.h"
+#include "testsupport/midi_file.h"
 #include "testsupport/mips_reference.h"
 #include "testsupport/rdram_fixture.h"
 #include "xlate/record.h"
@@ -353,6 +354,22 @@ TEST(CompactSequence, TimeConversionsAgreeWithTheReference) {
             call(func_80015DC0, r.ram, regs(sx(kSequence), sx(static_cast<uint32_t>(c.ticks)), sx(c.tempo))).f0;
         EXPECT_EQ(std::bit_cast<uint32_t>(seconds), out[2 * i + 1]);
     }
+}
+
+// The test support's standard MIDI file writer, byte for byte.
+TEST(MidiFileWriter, WritesAFormatZeroFileWithRunningStatusAndMetaEvents) {
+    xlate::test::MidiFileWriter w(480);
+    w.message(0, 0x90, 0x3C, 0x64).message(0x80, 0x90, 0x3E, 0x64).message(0, 0xC5, 7);
+    w.tempo(0x3FFF, 500000).message(1, 0xC5, 8).end(0);
+    const std::vector<uint8_t> expected = {
+        'M',  'T',  'h',  'd',  0,    0,    0,    6,    0,  0,    0,    1,    0x01,
+        0xE0, 'M',  'T',  'r',  'k',  0,    0,    0,    26, 0x00, 0x90, 0x3C, 0x64, // status written
+        0x81, 0x00, 0x3E, 0x64,                         // delta 128 in two bytes, running status
+        0x00, 0xC5, 0x07,                               // one data byte
+        0xFF, 0x7F, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, // tempo 500000 after 0x3FFF ticks
+        0x01, 0xC5, 0x08,                               // the status again after a meta event
+        0x00, 0xFF, 0x2F, 0x00};
+    EXPECT_EQ(w.bytes(), expected);
 }
 
 } // namespace
