@@ -181,7 +181,7 @@ TEST(EffectsUnit, ThePullsCommandListWordForWord) {
         cmd_set_buffers(0, 0, 320), cmd_mix(0xDA83, 0x6C0, 0x6C0), cmd_mix(0x5A82, 0x800, 0x6C0),
         // the block into the line, split at its end
         cmd_set_buffers(0, 0x6C0, 200), cmd_save_buffer(physical(p)), cmd_set_buffers(0, 0x6C0 + 200, 120),
-        cmd_save_buffer(physical(base)), cmd_clear(0x800, 320),
+        cmd_save_buffer(physical(base)), cmd_set_buffers(0, 0, 320), cmd_clear(0x800, 320),
         // A: its input read in two parts, its output tap, feed-forward, written twice
         cmd_set_buffers(0x000, 0, 200), cmd_load_buffer(physical(p)), cmd_set_buffers(200, 0, 120),
         cmd_load_buffer(physical(base)), cmd_set_buffers(0, 0, 320), cmd_set_buffers(0x140, 0, 320),
@@ -193,6 +193,7 @@ TEST(EffectsUnit, ThePullsCommandListWordForWord) {
         cmd_load_buffer(physical(base)), cmd_set_buffers(0, 0, 320), cmd_mix(0x2000, 0x000, 0x140),
         cmd_set_buffers(0, 0x140, 320), cmd_save_buffer(physical(base + 120)), cmd_set_buffers(0, 0x000, 40),
         cmd_save_buffer(physical(base + 760)), cmd_set_buffers(0, 40, 280), cmd_save_buffer(physical(base)),
+        cmd_set_buffers(0, 0, 320), // the block's count again after a split write
         cmd_mix(0x3000, 0x000, 0x800),
         // both wet channels carry the effect
         cmd_dmem_move(0x800, 0x6C0, 320)};
@@ -206,11 +207,12 @@ TEST(EffectsUnit, ThePullsCommandListWordForWord) {
     s.pull(160);
     EXPECT_EQ(xlate::read(s.ram, kUnit, EffectUnit::position), base + 800);
     const auto next = s.pull(160);
-    ASSERT_GE(next.size(), 7u);
+    ASSERT_GE(next.size(), 8u);
     EXPECT_EQ(next[3], cmd_set_buffers(0, 0x6C0, 0));
     EXPECT_EQ(next[4], cmd_save_buffer(physical(base + 800)));
     EXPECT_EQ(next[5], cmd_set_buffers(0, 0x6C0, 320));
     EXPECT_EQ(next[6], cmd_save_buffer(physical(base)));
+    EXPECT_EQ(next[7], cmd_set_buffers(0, 0, 320));
 }
 
 TEST(EffectsUnit, AModulatedTapSweepsThroughTheResamplerAndTheFilterRunsOnItsOutput) {

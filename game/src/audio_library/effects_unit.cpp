@@ -137,6 +137,9 @@ uint32_t write_line(uint8_t* rdram, xlate_context* ctx, uint32_t at, uint32_t un
         const auto second = static_cast<uint16_t>(b + 2 * parts.first_samples);
         at = put_command(rdram, at, cmd_set_buffers(0, second, static_cast<uint16_t>(2 * parts.second_samples)));
         at = put_command(rdram, at, cmd_save_buffer(physical(rdram, ctx, parts.second_at)));
+        // The game leaves the second part's count set, and the next mix of the
+        // pull would cover only that much of the block.
+        at = put_command(rdram, at, cmd_set_buffers(0, 0, static_cast<uint16_t>(2 * n)));
     }
     return at;
 }
