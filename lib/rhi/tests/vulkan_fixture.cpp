@@ -29,9 +29,11 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 // Read by the race checker of sanitizer builds: as in cmake/tsan.supp, the
-// validation layer's reference counts are invisible to it.
+// validation layer's reference counts are invisible to it, and so are the
+// software driver's and its code generator's, which two threads creating
+// textures at once (legal on one device) meet inside the driver.
 extern "C" const char* __tsan_default_suppressions() {
-    return "race:libVkLayer_khronos_validation.so\n";
+    return "race:libVkLayer_khronos_validation.so\nrace:libvulkan_lvp.so\nrace:libLLVM-15.so.1\n";
 }
 
 RenderInterfaceOptions VulkanTest::hookedOptions(bool headless) {

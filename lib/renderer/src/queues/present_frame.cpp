@@ -421,6 +421,12 @@ void PresentQueue::presentFrame(PresentEntry& entry, bool& swapChainValid) {
                 std::lock_guard targets(shared.targetsMutex);
                 frameTarget = n < shared.interpolationTargets.size() ? shared.interpolationTargets[n].get() : nullptr;
             }
+            if (ready && !renderLock.owns_lock()) {
+                // The workload thread may already redraw this target for
+                // the next workload: its recording waits for ours.
+                lock.unlock();
+                renderLock.lock();
+            }
         } else if (framesToPresent == 1) {
             publish = frameCount;
         }
