@@ -16,8 +16,10 @@
 // operationsMutex one at a time; presentFrame adds renderMutex, targetsMutex
 // and inspectorMutex in the order presentMutex -> operationsMutex or
 // renderMutex -> presentFramesMutex (-> targetsMutex) or inspectorMutex ->
-// presentedMutex. workloadQueueMutex is held only around the wait for a
-// workload.
+// presentedMutex. renderMutex covers the choice of the picture up to the
+// first frame's submission and the recording of every interpolated frame,
+// whose target the workload thread may be redrawing for the next workload.
+// workloadQueueMutex is held only around the wait for a workload.
 #pragma once
 
 #include <array>
