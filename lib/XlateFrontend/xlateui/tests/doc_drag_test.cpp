@@ -40,10 +40,10 @@ public:
 };
 
 struct DragScene {
+    Sequence seen; // outlives the elements it listens to
     PaintScene scene;
     Element* row = nullptr;
     Element* label = nullptr;
-    Sequence seen;
 
     explicit DragScene(float ratio = 1, style::Drag drag = style::Drag::Drag) : scene(300, 100, ratio) {
         row = scene.Add(scene.document, "row", 0, 0, 200, 40);

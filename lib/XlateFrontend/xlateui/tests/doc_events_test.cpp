@@ -80,11 +80,11 @@ TEST(DocEvents, DispatchPathsFollowPhasesAndStopPropagation) {
     };
     for (const DispatchCase& c : cases) {
         SCOPED_TRACE(c.name);
+        Recorder recorder;
         DocFixture f;
         Element* outer = f.Add(f.document, "outer");
         Element* inner = f.Add(outer, "inner");
         inner->SetProperty(PropertyId::Height, Px(50));
-        Recorder recorder;
         recorder.stop_at = c.stop_at;
         inner->AddEventListener(c.listen, &recorder);
         outer->AddEventListener(c.listen, &recorder, c.capture_on_outer);
@@ -114,7 +114,6 @@ TEST(DocEvents, DispatchPathsFollowPhasesAndStopPropagation) {
 }
 
 TEST(DocEvents, MissingParameterGivesTheDefault) {
-    DocFixture f;
     struct Reader final : EventListener {
         void ProcessEvent(Event& e) override {
             button = e.GetParameter<int>("button", 3);
@@ -122,7 +121,8 @@ TEST(DocEvents, MissingParameterGivesTheDefault) {
         }
         int button = -2;
         float x = 0;
-    } reader;
+    } reader; // outlives the document it listens to
+    DocFixture f;
     f.document->AddEventListener(EventId::Mousedown, &reader);
     f.document->DispatchEvent(EventId::Mousedown, {{"mouse_x", 4.5f}});
     EXPECT_EQ(reader.button, 3);
@@ -130,12 +130,12 @@ TEST(DocEvents, MissingParameterGivesTheDefault) {
 }
 
 TEST(DocEvents, HoverAndActiveFollowThePointer) {
+    Recorder clicks;
     DocFixture f;
     Element* a = f.Add(f.document, "a");
     a->SetProperty(PropertyId::Height, Px(40));
     Element* b = f.Add(f.document, "b");
     b->SetProperty(PropertyId::Height, Px(40));
-    Recorder clicks;
     a->AddEventListener(EventId::Click, &clicks);
     b->AddEventListener(EventId::Click, &clicks);
     f.context.Update();
@@ -160,13 +160,13 @@ TEST(DocEvents, HoverAndActiveFollowThePointer) {
 }
 
 TEST(DocEvents, ClickingAFocusableElementMovesTheFocus) {
+    Recorder focus;
     DocFixture f;
     Element* a = f.Add(f.document, "a");
     a->SetProperty(PropertyId::Height, Px(40));
     Element* b = f.Add(f.document, "b");
     b->SetProperty(PropertyId::Height, Px(40));
     b->SetProperty(PropertyId::Focus, Property::Keyword(style::Focus::None));
-    Recorder focus;
     a->AddEventListener(EventId::Focus, &focus);
     a->AddEventListener(EventId::Blur, &focus);
     f.context.Update();
@@ -186,9 +186,9 @@ TEST(DocEvents, ClickingAFocusableElementMovesTheFocus) {
 }
 
 TEST(DocEvents, ReturnOnTheFocusedElementClicksItOnce) {
+    Recorder recorder;
     DocFixture f;
     Element* a = f.Add(f.document, "a");
-    Recorder recorder;
     a->AddEventListener(EventId::Click, &recorder);
     a->AddEventListener(EventId::Keydown, &recorder);
     f.document->AddEventListener(EventId::Keydown, &recorder);
@@ -238,17 +238,17 @@ TEST(DocEvents, RemovingTheFocusedElementDropsItsFocusAndHover) {
 }
 
 TEST(DocEvents, ListenerThatDestroysItsElementEndsTheDispatchSafely) {
-    DocFixture f;
-    Element* outer = f.Add(f.document, "outer");
-    Element* inner = f.Add(outer, "inner");
+    Recorder after;
     struct Destroyer final : EventListener {
         void ProcessEvent(Event&) override { doc->RemoveChild(victim); }
         ElementDocument* doc;
         Element* victim;
     } destroyer;
+    DocFixture f;
+    Element* outer = f.Add(f.document, "outer");
+    Element* inner = f.Add(outer, "inner");
     destroyer.doc = f.document;
     destroyer.victim = outer;
-    Recorder after;
     inner->AddEventListener(EventId::Click, &destroyer);
     outer->AddEventListener(EventId::Click, &after);
     f.document->AddEventListener(EventId::Click, &after);

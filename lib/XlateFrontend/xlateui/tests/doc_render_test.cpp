@@ -92,7 +92,6 @@ TEST_F(SdlQueue, KeyIdentifiersOfTheKeysTheMenusUse) {
         {SDLK_DOWN, 93},   {SDLK_F1, 107},  {SDLK_F12, 118},   {SDLK_F13, 119}, {SDLK_F15, 121}, {SDLK_F16, 122},
         {SDLK_F17, 123},   {SDLK_F24, 130}, {SDLK_TAB, 70},    {SDLK_a, 12},    {SDLK_0, 2},     {SDLK_PRINTSCREEN, 0},
     };
-    DocFixture f;
     struct Keys final : EventListener {
         void ProcessEvent(Event& e) override {
             key = e.GetParameter<int>("key_identifier", -1);
@@ -100,7 +99,8 @@ TEST_F(SdlQueue, KeyIdentifiersOfTheKeysTheMenusUse) {
         }
         int key = -1;
         int shift = -1;
-    } keys;
+    } keys; // outlives the document it listens to
+    DocFixture f;
     f.document->AddEventListener(EventId::Keydown, &keys);
     for (const auto& row : rows) {
         keys.key = -1;
@@ -112,13 +112,13 @@ TEST_F(SdlQueue, KeyIdentifiersOfTheKeysTheMenusUse) {
 }
 
 TEST_F(SdlQueue, MouseButtonsAndWheelReachTheHoveredElement) {
-    DocFixture f;
-    f.context.Update();
     Recorder recorder;
     struct Buttons final : EventListener {
         void ProcessEvent(Event& e) override { seen.push_back(e.GetParameter<int>("button", -1)); }
         std::vector<int> seen;
     } buttons;
+    DocFixture f;
+    f.context.Update();
     f.document->AddEventListener(EventId::Mousedown, &buttons);
     f.document->AddEventListener(EventId::Mousescroll, &recorder);
     SDL_Event motion{};

@@ -155,8 +155,8 @@ TEST(DocScroll, WheelScrollsTheNearestScrollableAncestorAndClamps) {
     hidden.scene.context.ProcessMouseWheel({0, 1}, 0);
     EXPECT_EQ(hidden.list->GetScrollTop(), 0);
 
+    Recorder recorder; // outlives the list it listens to
     RowList stopped;
-    Recorder recorder;
     recorder.stop_at = "list";
     stopped.list->AddEventListener(EventId::Mousescroll, &recorder);
     stopped.scene.context.ProcessMouseMove(20, 20, 0);
