@@ -141,7 +141,8 @@ TEST_F(FramebufferRendererDevice, TwoPairsWithClearsDepthSwitchesAndVertexTests)
         c.scissor = whole;
         c.triangleCount = 2;
         c.callIndex = nextCall++;
-        params.push_back({0, 0, omL, omH, 0});
+        // The combiner passes the shade colour and alpha; no dither.
+        params.push_back({0, (4u << 15) | (4u << 9), omL, omH | (3u << 6) | (3u << 4), 1u << 3});
         return c;
     };
     const auto addProjection = [&](FramebufferPair& pair, uint32_t viewport, uint32_t type) {

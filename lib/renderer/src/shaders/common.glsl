@@ -22,11 +22,16 @@ uint initRand(uint a, uint b) {
     uint v0 = a;
     uint v1 = b;
     uint sum = 0u;
-    for (int n = 0; n < 16; n++) {
-        sum += 0x9E3779B9u;
-        v0 += ((v1 << 4) + key.x) ^ (v1 + sum) ^ ((v1 >> 5) + key.y);
-        v1 += ((v0 << 4) + key.z) ^ (v0 + sum) ^ ((v0 >> 5) + key.w);
-    }
+    // Sixteen rounds written out: the raster pixel modules keep no loops.
+#define INIT_RAND_ROUND                                                   \
+    sum += 0x9E3779B9u;                                                   \
+    v0 += ((v1 << 4) + key.x) ^ (v1 + sum) ^ ((v1 >> 5) + key.y);         \
+    v1 += ((v0 << 4) + key.z) ^ (v0 + sum) ^ ((v0 >> 5) + key.w);
+    INIT_RAND_ROUND INIT_RAND_ROUND INIT_RAND_ROUND INIT_RAND_ROUND
+    INIT_RAND_ROUND INIT_RAND_ROUND INIT_RAND_ROUND INIT_RAND_ROUND
+    INIT_RAND_ROUND INIT_RAND_ROUND INIT_RAND_ROUND INIT_RAND_ROUND
+    INIT_RAND_ROUND INIT_RAND_ROUND INIT_RAND_ROUND INIT_RAND_ROUND
+#undef INIT_RAND_ROUND
     return v0;
 }
 

@@ -15,6 +15,7 @@ strata_add_shaders(glint SCALAR_BLOCK_LAYOUT HLSL_CHECK HLSL_ENTRY_POINTS
     src/shaders/raytracing_params.glsl
     src/shaders/raster_set.glsl
     src/shaders/raster_interface.glsl
+    src/shaders/raster_ps.glsl
     src/shaders/raster_pixel.glsl
     src/shaders/raster_post.glsl
   SHADERS
