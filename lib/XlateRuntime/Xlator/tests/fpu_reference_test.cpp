@@ -6,7 +6,9 @@
 #include <limits>
 #include <vector>
 
+#include "testsupport/files.h"
 #include "testsupport/mips_reference.h"
+#include "tool_support.h"
 #include "xlate/fpu.h"
 #include "xlate/xlator/operations.h"
 
@@ -99,8 +101,65 @@ TEST(FpuReference, RoundCeilAndFloorToWordAsTheCpuDoes) {
     }
 }
 
-// The long forms (the o32 CPU the references run on refuses them): halves to
-// even, the 64-bit invalid value outside the range.
+// The long forms run under qemu-mips64 (tests/reference64/fpu_long.c).
+TEST(FpuReference, RoundCeilAndFloorToLongAsTheCpuDoes) {
+    const double values[] = {0.5,
+                             -0.5,
+                             1.5,
+                             -1.5,
+                             2.5,
+                             -2.5,
+                             3.5,
+                             2147483648.0,
+                             -4503599627370497.0,
+                             9223372036854775808.0,
+                             -9223372036854775808.0,
+                             kNan,
+                             1e30,
+                             -0.0};
+    std::vector<uint32_t> input;
+    for (const double v : values) {
+        for (uint32_t op = 0; op < 6; op += 2) {
+            input.push_back(op);
+            append_float(input, static_cast<float>(v));
+            input.push_back(op + 1);
+            append_double(input, v);
+        }
+    }
+    std::vector<uint8_t> bytes;
+    for (const uint32_t w : input) {
+        for (int b = 0; b < 4; ++b) {
+            bytes.push_back(static_cast<uint8_t>(w >> (24 - 8 * b)));
+        }
+    }
+    const auto dir = xlate::test::fresh_dir("xlator-fpu-long");
+    xlate::test::write_file(dir / "in.bin", bytes);
+    const int status = std::system((std::string(BRX_QEMU_MIPS64) + " " + BRX_FPU_LONG_REFERENCE + " < " +
+                                    (dir / "in.bin").string() + " > " + (dir / "out.bin").string())
+                                       .c_str());
+    ASSERT_EQ(status, 0);
+    const std::vector<uint8_t> out = xlate::test::read_bytes(dir / "out.bin");
+    ASSERT_EQ(out.size(), std::size(values) * 6 * 8);
+    std::size_t at = 0;
+    auto next = [&] {
+        uint64_t v = 0;
+        for (int b = 0; b < 8; ++b) {
+            v = (v << 8) | out[at++];
+        }
+        return static_cast<int64_t>(v);
+    };
+    for (const double v : values) {
+        const double single = static_cast<float>(v);
+        EXPECT_EQ(xlate::round_l(single), next()) << "round.l.s " << single;
+        EXPECT_EQ(xlate::round_l(v), next()) << "round.l.d " << v;
+        EXPECT_EQ(xlate::ceil_l(single), next()) << "ceil.l.s " << single;
+        EXPECT_EQ(xlate::ceil_l(v), next()) << "ceil.l.d " << v;
+        EXPECT_EQ(xlate::floor_l(single), next()) << "floor.l.s " << single;
+        EXPECT_EQ(xlate::floor_l(v), next()) << "floor.l.d " << v;
+    }
+}
+
+// The helpers alone: halves to even, the 64-bit invalid value outside the range.
 TEST(FpuHelpers, LongConversions) {
     struct Case {
         double v;
