@@ -43,6 +43,10 @@ public:
     uint32_t getTextureCount() const override { return real_->getTextureCount(); }
     bool acquireTexture(strata::RenderCommandSemaphore* semaphore, uint32_t* index) override {
         acquires.fetch_add(1);
+        if (failAcquires.load() > 0) {
+            failAcquires.fetch_sub(1);
+            return false;
+        }
         return real_->acquireTexture(semaphore, index);
     }
     strata::RenderWindow getWindow() const override { return real_->getWindow(); }
@@ -54,6 +58,8 @@ public:
     std::atomic<uint32_t> waits{0};
     std::atomic<uint32_t> presents{0};
     std::atomic<uint32_t> acquires{0};
+    // This many acquires fail before the real swap chain is asked again.
+    std::atomic<uint32_t> failAcquires{0};
 
 private:
     std::unique_ptr<strata::RenderSwapChain> real_;

@@ -260,6 +260,30 @@ TEST_F(PresentQueueTest, AResizedWindowRecreatesTheSwapChainAndFlagsTheChange) {
     EXPECT_EQ(waitForPixel(200, 150, "FF0000"), "FF0000");
 }
 
+TEST_F(PresentQueueTest, AFailedAcquireStillPublishesAndTheNextEntryResizes) {
+    startQueue();
+    waitForPresented(publish([](PresentEntry& e) { e.vi = pictureVI(kAddressA); }));
+    const PresentTotals before = queue->totals();
+    swapChain->failAcquires.store(1);
+    {
+        std::lock_guard lock(shared->presentFramesMutex);
+        shared->presentFrames[0] = PresentFrames{0, 0, 1, false};
+    }
+    // Returns: the entry counts as shown although nothing reached the screen.
+    waitForPresented(publish([](PresentEntry& e) { e.vi = pictureVI(kAddressA); }));
+    PresentTotals after = queue->totals();
+    EXPECT_EQ(after.acquireFailures, before.acquireFailures + 1);
+    EXPECT_EQ(after.presents, before.presents);
+    {
+        std::lock_guard lock(shared->presentFramesMutex);
+        EXPECT_EQ(shared->presentFrames[0].presentedCount, 1u);
+    }
+    waitForPresented(publish([](PresentEntry& e) { e.vi = pictureVI(kAddressA); }));
+    after = queue->totals();
+    EXPECT_EQ(after.resizes, before.resizes + 1);
+    EXPECT_EQ(after.presents, before.presents + 1);
+}
+
 TEST_F(PresentQueueTest, RefreshRateIsTheSmallerOfTheWindowsAndTheSwapChains) {
     struct Case {
         bool displayTiming;
