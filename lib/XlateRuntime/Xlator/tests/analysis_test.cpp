@@ -251,6 +251,25 @@ TEST_F(Analysis, SequencesGiveTheirTables) {
     }
 }
 
+// A section that claims more than the image holds: the scan ends with the
+// image, and a table that starts past it has no entries.
+TEST_F(Analysis, ReadsEndWithTheImageWhateverTheSectionClaims) {
+    const uint32_t hi = kData >> 16, lo = kData & 0xFFFF;
+    Scene s = scene({lui(kA, hi), addu(kA, kA, kT), lw(kA, static_cast<int32_t>(lo), kA), jr(kA)}, 64, {at(1), at(2)});
+    s.context.sections[0].size += 0x10000;
+    FunctionAnalysis analysis;
+    ASSERT_TRUE(analyze_function(s.context, s.function, s.instructions, analysis));
+    ASSERT_EQ(analysis.jump_tables.size(), 1u);
+    EXPECT_EQ(analysis.jump_tables[0].entries, (std::vector<uint32_t>{at(1), at(2)}));
+
+    s.context.code_image.resize(kRom + 64 * 4); // the table's words gone
+    FunctionAnalysis cut;
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(analyze_function(s.context, s.function, s.instructions, cut));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Failed to determine size of jump table at 0x80400100 for instruction at 0x8040000C\n");
+}
+
 TEST_F(Analysis, InstructionAddressesOfATable) {
     const uint32_t hi = kData >> 16, lo = kData & 0xFFFF;
     Scene s =
