@@ -1,4 +1,6 @@
 // What every raster stage shares: set 0 to 3 and the push constants of a draw.
+#ifndef RASTER_INTERFACE_GLSL
+#define RASTER_INTERFACE_GLSL
 #extension GL_EXT_scalar_block_layout : require
 #extension GL_EXT_samplerless_texture_functions : require
 #extension GL_EXT_nonuniform_qualifier : require
@@ -16,3 +18,4 @@ layout(push_constant, scalar) uniform RasterParams {
 const uint kRenderFlagRect = 1u;
 const uint kCycleCopy = 2u;
 const uint kDepthSourcePrim = 1u << 2;
+#endif

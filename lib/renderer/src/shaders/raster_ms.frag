@@ -1,5 +1,7 @@
 #version 460
-// The variant for targets of two samples or more; it differs from the
-// single-sample one only in the pixel arithmetic still to come.
+// The ubershader's pixel module for targets of two samples or more; the arithmetic is the same.
 #extension GL_GOOGLE_include_directive : require
+#define RASTER_UBERSHADER true
+#define RASTER_FLAT_COLOR
+#include "raster_params_dynamic.glsl"
 #include "raster_pixel.glsl"

@@ -15,6 +15,9 @@ strata_add_shaders(glint SCALAR_BLOCK_LAYOUT HLSL_CHECK HLSL_ENTRY_POINTS
     src/shaders/raytracing_params.glsl
     src/shaders/raster_set.glsl
     src/shaders/raster_interface.glsl
+    src/shaders/raster_params_dynamic.glsl
+    src/shaders/raster_params_spec.glsl
+    src/shaders/raster_vertex.glsl
     src/shaders/raster_ps.glsl
     src/shaders/raster_pixel.glsl
     src/shaders/raster_post.glsl
@@ -64,6 +67,12 @@ strata_add_shaders(glint SCALAR_BLOCK_LAYOUT HLSL_CHECK HLSL_ENTRY_POINTS
     src/shaders/raster.vert=rasterVS
     src/shaders/raster.frag=rasterPS
     src/shaders/raster_ms.frag=rasterMSPS
+    src/shaders/raster_spec.vert=rasterSpecVS
+    src/shaders/raster_spec_flat.vert=rasterSpecFlatVS
+    src/shaders/raster_spec.frag=rasterSpecPS
+    src/shaders/raster_spec_ms.frag=rasterSpecMSPS
+    src/shaders/raster_spec_flat.frag=rasterSpecFlatPS
+    src/shaders/raster_spec_flat_ms.frag=rasterSpecFlatMSPS
     src/shaders/raster_post_add.frag=rasterPostAddPS
     src/shaders/raster_post_subtract.frag=rasterPostSubtractPS
     src/shaders/raster_post_subtract_full.frag=rasterPostSubtractFullPS
