@@ -364,35 +364,50 @@ ComputedValues Element::GetComputedValues() const {
     return v;
 }
 
-void Element::SetAttribute(const std::string& name, const std::string& value) {
+bool Element::StoreAttribute(const std::string& name, Variant value) {
     auto it = attributes_.find(name);
-    if (it != attributes_.end() && it->second == Variant(value)) {
-        return;
+    if (it != attributes_.end() && it->second == value) {
+        return false;
     }
-    attributes_[name] = value;
+    const bool text = std::holds_alternative<std::string>(value);
     if (name == "id") {
-        id_ = value;
-    } else if (name == "class") {
+        id_ = text ? std::get<std::string>(value) : std::string();
+    }
+    attributes_[name] = std::move(value);
+    if (name == "class") {
         ParseClasses();
-    } else if (name == "src") {
+    } else if (name == "src" && text) {
         DirtyLayout(); // a picture's own size comes from its source
     }
     DirtyStyle();
+    return true;
+}
+
+void Element::SetAttribute(const std::string& name, const std::string& value) {
+    if (StoreAttribute(name, value)) {
+        OnAttributeChange({name});
+    }
 }
 
 void Element::SetAttribute(const std::string& name, bool value) {
-    auto it = attributes_.find(name);
-    if (it != attributes_.end() && it->second == Variant(value)) {
-        return;
+    if (StoreAttribute(name, value)) {
+        OnAttributeChange({name});
     }
-    attributes_[name] = value;
-    if (name == "id") {
-        id_.clear();
-    } else if (name == "class") {
-        ParseClasses();
-    }
-    DirtyStyle();
 }
+
+void Element::SetAttributes(const std::vector<std::pair<std::string, Variant>>& attributes) {
+    std::vector<std::string> changed;
+    for (const auto& [name, value] : attributes) {
+        if (StoreAttribute(name, value)) {
+            changed.push_back(name);
+        }
+    }
+    if (!changed.empty()) {
+        OnAttributeChange(changed);
+    }
+}
+
+void Element::OnAttributeChange(const std::vector<std::string>&) {}
 
 void Element::ParseClasses() {
     classes_.clear();
@@ -457,6 +472,7 @@ void Element::RemoveAttribute(std::string_view name) {
         DirtyLayout();
     }
     DirtyStyle();
+    OnAttributeChange({std::string(name)});
 }
 
 void Element::SetPseudoClass(std::string_view name, bool set) {
@@ -604,13 +620,11 @@ void BuildNodes(Element& parent, const std::vector<MarkupNode>& nodes) {
             continue;
         }
         ElementPtr element = InstanceElement(node.tag);
+        std::vector<std::pair<std::string, Variant>> attributes;
         for (const MarkupAttribute& a : node.attributes) {
-            if (a.has_value) {
-                element->SetAttribute(a.name, a.value);
-            } else {
-                element->SetAttribute(a.name, true);
-            }
+            attributes.emplace_back(a.name, a.has_value ? Variant(a.value) : Variant(true));
         }
+        element->SetAttributes(attributes);
         Element* added = parent.AppendChild(std::move(element));
         if (added) {
             BuildNodes(*added, node.children);

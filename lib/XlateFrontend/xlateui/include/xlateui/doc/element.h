@@ -127,6 +127,8 @@ public:
     void SetAttribute(const std::string& name, const std::string& value);
     void SetAttribute(const std::string& name, const char* value) { SetAttribute(name, std::string(value)); }
     void SetAttribute(const std::string& name, bool value);
+    // Several attributes as one change: OnAttributeChange hears them together.
+    void SetAttributes(const std::vector<std::pair<std::string, Variant>>& attributes);
     const Variant* GetAttribute(std::string_view name) const;
     std::string GetAttribute(std::string_view name, const std::string& default_value) const;
     bool HasAttribute(std::string_view name) const { return GetAttribute(name) != nullptr; }
@@ -198,6 +200,9 @@ public:
     Element* GetScrollbar(int axis) const;
 
 protected:
+    // Told after attributes were set, changed or removed, with their names in
+    // the order of the change (an unchanged value is not reported).
+    virtual void OnAttributeChange(const std::vector<std::string>& changed_attributes);
     // Marks the owner document's layout stale.
     void DirtyLayout();
     // Marks this element and its subtree for a new cascade.
@@ -219,6 +224,8 @@ private:
     void SetOwnerDocument(ElementDocument* document);
     void DetachFromContext();
     void ParseClasses();
+    // Stores one attribute; false when it already held that value.
+    bool StoreAttribute(const std::string& name, Variant value);
     // Inline, else sheet; no inheritance.
     const Property* GetOwnProperty(PropertyId id) const;
     // Holds this subtree's scroll offsets to the layout just made.
