@@ -111,7 +111,7 @@ protected:
     void SetUp() override {
         CoreTest::SetUp();
         theme::install();
-        register_element_color();
+        register_element_color_instancer();
         document = library.CreateDocument();
         document->Show(doc::ModalFlag::None, doc::FocusFlag::None);
     }

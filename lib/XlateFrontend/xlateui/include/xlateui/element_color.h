@@ -20,6 +20,6 @@ protected:
 };
 
 // Registers ElementColor's instancer under "xlate-color" (UI start-up).
-void register_element_color();
+void register_element_color_instancer();
 
 } // namespace xlateui

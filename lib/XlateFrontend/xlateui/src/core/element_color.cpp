@@ -39,7 +39,7 @@ void ElementColor::OnAttributeChange(const std::vector<std::string>& changed_att
     }
 }
 
-void register_element_color() {
+void register_element_color_instancer() {
     doc::RegisterElementInstancer(
         "xlate-color", [](std::string_view tag) { return std::make_unique<ElementColor>(std::string(tag)); });
 }
