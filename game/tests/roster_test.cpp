@@ -30,16 +30,16 @@ using xlate::test::sx;
 constexpr uint32_t kArea = 0x80150000;
 constexpr uint32_t kDefaultName = 0x80151F00;
 constexpr uint16_t kDefaultId = 0x7EE;
-constexpr uint16_t kShared = 0x101; // in page 0 (index 1) and page 5 (index 0)
+constexpr uint16_t kShared = 0x101;                                          // in page 0 (index 1) and page 5 (index 0)
 const std::string kLongDisplay = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd"; // 40 bytes
-const std::string kLongMarked = "marked-part-of-twenty";                      // 21 bytes
+const std::string kLongMarked = "marked-part-of-twenty";                     // 21 bytes
 const std::string kLongName = kLongDisplay + "{" + kLongMarked + "}";
 
 std::vector<RosterEntry> page_entries(uint32_t page) {
     switch (page) {
         case 0:
-            return {{0x100, 0, "Ace {AC}", "a"},  {kShared, 1, "Bo<B>", "b"}, {0x102, 2, "Cy", "c"},
-                    {0x103, 3, "Di", "d"},        {0x104, 4, "Ed", "e"},      {0x105, 5, "Fay", "f"}};
+            return {{0x100, 0, "Ace {AC}", "a"}, {kShared, 1, "Bo<B>", "b"}, {0x102, 2, "Cy", "c"},
+                    {0x103, 3, "Di", "d"},       {0x104, 4, "Ed", "e"},      {0x105, 5, "Fay", "f"}};
         case 1:
             return {{0x110, 10, "Gus", "g"}, {0x111, 11, "Hal", "h"}};
         case 2:
@@ -187,9 +187,8 @@ TEST_F(Roster, HooksKeepTheirArgumentsInTheCallersSlotsAndReturnTheirValues) {
         uint32_t kept;
         int32_t result; // -1: leaves v0
     };
-    const Case cases[] = {{func_8000B9D0, 1, 0}, {func_8000B9DC, 1, 0},  {func_8000B9E8, 3, -1},
-                          {func_8000B9F8, 1, 1}, {func_8000BB24, 4, -1}, {func_8000BB38, 1, -1},
-                          {func_8000BB40, 1, -1}};
+    const Case cases[] = {{func_8000B9D0, 1, 0},  {func_8000B9DC, 1, 0},  {func_8000B9E8, 3, -1}, {func_8000B9F8, 1, 1},
+                          {func_8000BB24, 4, -1}, {func_8000BB38, 1, -1}, {func_8000BB40, 1, -1}};
     constexpr uint32_t kSp = 0x80600000;
     for (const Case& c : cases) {
         ram.fill(kSp, 0x20, 0xEE);

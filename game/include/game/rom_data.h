@@ -277,6 +277,17 @@ inline constexpr RomData kScreenViews{"screen views", 0x800D47EC, Layout::record
 // Four masks of 64 words, 0 bits marked: face, head, part 3 by body bit 7 clear, set.
 inline constexpr RomData kMarkMasks{"entity mark masks", 0x8002DA30, Layout::word, 4, 4 * 64, "func_8000C6A0"};
 
+// Shadow blobs of parts 1..19: mode (0 none, 1..4 reference point), minimum length, length factor.
+inline constexpr RomData kShadowModes{"shadow modes of parts 1..19", 0x8002D43D, Layout::byte, 1, 19, "func_8000D23C"};
+inline constexpr RomData kShadowMinimumLengths{"shadow minimum lengths", 0x8002D450, Layout::byte, 1, 20,
+                                               "func_8000D23C"};
+inline constexpr RomData kShadowLengthFactors{"shadow length factors", 0x8002D464, Layout::float32, 4, 20,
+                                              "func_8000D23C"};
+inline constexpr RomData kRaisedFloorHalfSize{"raised floor half-size", 0x80033FD0, Layout::float64, 8, 1,
+                                              "func_8000CCBC"};
+inline constexpr RomData kShadowDegreeDivisor{"shadow angle divisor", 0x80033FD8, Layout::float64, 8, 1,
+                                              "func_8000D23C"};
+
 // Hand-aligned in columns; new entries go at the end.
 // clang-format off
 inline constexpr RomData kCatalogue[] = {
@@ -310,6 +321,8 @@ inline constexpr RomData kCatalogue[] = {
     kRopeCornerY,           kRopeCornerZ,          kRopeCornerT,         kRopeCornerGrey,
     kRopeSetOfSide,         kRopeHeights,          kRopeRebound,         kRopeSideTurn,
     kRopeOutwardDamping,    kRopeRestThreshold,    kRopeDamping,         kMarkMasks,
+    kShadowModes,           kShadowMinimumLengths, kShadowLengthFactors, kRaisedFloorHalfSize,
+    kShadowDegreeDivisor,
 };
 // clang-format on
 

@@ -1,5 +1,6 @@
 // The four character entities: marks and the alternate face on their part
-// images.
+// images, their shadows and the kinds that show or hide them, and the joint
+// meshes of their body nodes.
 #pragma once
 
 #include <cstdint>
@@ -11,4 +12,22 @@ extern "C" {
 void func_8000C260(uint8_t* rdram, xlate_context* ctx); // (model record, mask, colour) stamps the mask
 void func_8000C6A0(uint8_t* rdram, xlate_context* ctx); // (entity) marks face, head and part 3 unless switched off
 void func_8000BA20(uint8_t* rdram, xlate_context* ctx); // (entity) alternate face over part 5, when it has one
+
+// ---- Shadows and visibility ----
+void func_8000D0B0(uint8_t* rdram, xlate_context* ctx); // (shadow node 0, shadow model 0) builds the 19 blobs
+void func_8000D1DC(uint8_t* rdram, xlate_context* ctx); // (shadow node 0, shadow model 0) releases parts 0..19
+void func_8000CB24(uint8_t* rdram, xlate_context* ctx); // (entity, floor inside, floor outside as float bits)
+void func_8000D23C(uint8_t* rdram, xlate_context* ctx); // (shadow node 0, entity, floor inside, floor outside)
+void func_8000CCBC(uint8_t* rdram, xlate_context* ctx); // (f12 x, f14 z) v0 = 1 inside the raised square
+void func_8000CEB8(uint8_t* rdram, xlate_context* ctx); // (entity, kind) body and shadow node kinds
+
+// ---- Joint meshes ----
+void func_8000F2A8(uint8_t* rdram, xlate_context* ctx); // (entity, node, model file id) loads, takes a draw record
+void func_8000EE00(uint8_t* rdram, xlate_context* ctx); // (entity, node) rebuilds the list, hands it over
+void func_8000E5F0(uint8_t* rdram, xlate_context* ctx); // (model record, list) texture loads; v0 = the end command
+void func_8000EB7C(uint8_t* rdram, xlate_context* ctx); // (node, directions) unit directions of its vertices
+void func_8000ED20(uint8_t* rdram, xlate_context* ctx); // (out, face entry, directions) face normal
+void func_8000F594(uint8_t* rdram, xlate_context* ctx); // clears the 92 records
+void func_8000F630(uint8_t* rdram, xlate_context* ctx); // frees their blocks
+void func_8000F750(uint8_t* rdram, xlate_context* ctx); // v0 = 4, v1 = 23
 }

@@ -90,6 +90,25 @@ struct RumblePattern {
 inline constexpr Block<RumblePattern, 0x80057658, 4> kRumblePatterns{};
 static_assert(kEntityBlocks.end <= kRumblePatterns.address);
 
+// `JointMesh`: an extra mesh of one body node whose list is rebuilt on
+// request, textured with the node's part image.
+struct JointMesh {
+    static constexpr uint32_t size = 32;
+    static constexpr Field<int16_t, 0x00> unused{};
+    static constexpr Field<int16_t, 0x02> next_buffer{}; // 0..2
+    static constexpr Field<uint32_t, 0x04> faces{};      // 4 bytes per face: flag, three vertex indices
+    static constexpr Field<uint32_t, 0x08> model_file{};
+    static constexpr Field<uint32_t, 0x0C> directions{}; // three floats per vertex
+    static constexpr ArrayField<uint32_t, 0x10, 3> buffers{};
+    static constexpr Field<uint32_t, 0x1C> draw_record{};
+};
+struct EntityJointMeshes {
+    static constexpr uint32_t size = kEntityParts * JointMesh::size;
+    static constexpr xlate::RecordAt<JointMesh, 0, kEntityParts> meshes{};
+};
+inline constexpr Block<EntityJointMeshes, 0x80057670, kEntities> kJointMeshes{};
+static_assert(kRumblePatterns.end <= kJointMeshes.address);
+
 // Music fading state, and the rumble driver's last argument (s16).
 struct MusicFade {
     static constexpr uint32_t size = 16;
