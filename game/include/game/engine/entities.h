@@ -8,6 +8,11 @@
 #include "xlate/xlate_context.h"
 
 extern "C" {
+// ---- Accessors ----
+void func_8000B930(uint8_t* rdram, xlate_context* ctx); // (entity) v0 = its character code
+void func_8000B950(uint8_t* rdram, xlate_context* ctx); // (code) v0 = its number of variants
+void func_8000BA04(uint8_t* rdram, xlate_context* ctx); // (entity) v0 = its alternate-face flag
+
 // ---- Image marks and the alternate face ----
 void func_8000C260(uint8_t* rdram, xlate_context* ctx); // (model record, mask, colour) stamps the mask
 void func_8000C6A0(uint8_t* rdram, xlate_context* ctx); // (entity) marks face, head and part 3 unless switched off
