@@ -6,9 +6,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <mutex>
+#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "glint/framebuffer_renderer.h"
@@ -20,6 +28,19 @@
 #include "raster_pixel_reference.h"
 #include "vulkan_commands_support.h"
 #include "vulkan_fixture.h"
+
+// The raster modules as the library embeds them.
+#define RASTER_PIXEL_MODULE(symbol) std::span<const uint8_t> symbol##Spirv();
+RASTER_PIXEL_MODULE(rasterVS)
+RASTER_PIXEL_MODULE(rasterPS)
+RASTER_PIXEL_MODULE(rasterMSPS)
+RASTER_PIXEL_MODULE(rasterSpecVS)
+RASTER_PIXEL_MODULE(rasterSpecFlatVS)
+RASTER_PIXEL_MODULE(rasterSpecPS)
+RASTER_PIXEL_MODULE(rasterSpecMSPS)
+RASTER_PIXEL_MODULE(rasterSpecFlatPS)
+RASTER_PIXEL_MODULE(rasterSpecFlatMSPS)
+#undef RASTER_PIXEL_MODULE
 
 namespace Glint {
 namespace {
@@ -64,6 +85,106 @@ struct PixelCase {
     PixelInputs in;
     bool exact = true; // false: the arithmetic rounds, one step allowed
 };
+
+bool underCi() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
+}
+
+bool haveTool(const std::string& tool) {
+    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Skips the test, or fails it under CI, when a SPIRV-Tools program is missing.
+#define RASTER_REQUIRE_TOOL(tool)                                                                                      \
+    do {                                                                                                               \
+        if (!haveTool(tool)) {                                                                                         \
+            if (underCi()) {                                                                                           \
+                FAIL() << (tool) << " is missing (scripts/install-deps installs spirv-tools)";                         \
+            }                                                                                                          \
+            GTEST_SKIP() << (tool) << " is missing";                                                                   \
+        }                                                                                                              \
+    } while (0)
+
+// Standard output of a shell command; `status` its exit status.
+std::string runCapture(const std::string& command, int& status) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        status = -1;
+        return out;
+    }
+    char buffer[65536];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        out.append(buffer, n);
+    }
+    status = ::pclose(pipe);
+    return out;
+}
+
+void writeFile(const std::string& path, std::span<const uint8_t> bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<uint8_t> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Module {
+    const char* name;
+    std::span<const uint8_t> (*spirv)();
+    bool specialisable;
+    bool vertex;
+};
+
+const Module kModules[] = {
+    {"rasterVS", rasterVSSpirv, false, true},
+    {"rasterPS", rasterPSSpirv, false, false},
+    {"rasterMSPS", rasterMSPSSpirv, false, false},
+    {"rasterSpecVS", rasterSpecVSSpirv, true, true},              // slot 0
+    {"rasterSpecFlatVS", rasterSpecFlatVSSpirv, true, true},      // slot 1
+    {"rasterSpecPS", rasterSpecPSSpirv, true, false},             // slot 2
+    {"rasterSpecMSPS", rasterSpecMSPSSpirv, true, false},         // slot 3
+    {"rasterSpecFlatPS", rasterSpecFlatPSSpirv, true, false},     // slot 8
+    {"rasterSpecFlatMSPS", rasterSpecFlatMSPSSpirv, true, false}, // slot 9
+};
+
+// Checks a module with spirv-val and its text for instructions the
+// specialiser does not take; returns the disassembly.
+std::string checkModule(const std::string& path, const std::string& what) {
+    int status = 0;
+    const std::string val =
+        runCapture("spirv-val --target-env vulkan1.2 --scalar-block-layout " + path + " 2>&1", status);
+    EXPECT_EQ(status, 0) << what << ": " << val;
+    const std::string text = runCapture("spirv-dis " + path + " 2>&1", status);
+    EXPECT_EQ(status, 0) << what;
+    EXPECT_EQ(text.find("OpSpecConstantOp"), std::string::npos) << what;
+    EXPECT_EQ(text.find("OpLoopMerge"), std::string::npos) << what;
+    return text;
+}
+
+// A module with the five words patched in as the constants' defaults and
+// folded, as the specialiser will do it.
+std::vector<uint8_t> specialise(const Module& m, const ShaderDescription& d, const std::string& dir, int n) {
+    // Named per build: the compile threads specialise at the same time.
+    const std::string in = dir + "/" + m.name + "_in_" + std::to_string(n) + ".spv";
+    const std::string out = dir + "/" + m.name + "_" + std::to_string(n) + ".spv";
+    writeFile(in, m.spirv());
+    const std::string values = "0:" + std::to_string(d.omL) + " 1:" + std::to_string(d.omH) +
+                               " 4:" + std::to_string(d.flags) +
+                               (m.vertex ? "" : " 2:" + std::to_string(d.ccL) + " 3:" + std::to_string(d.ccH));
+    int status = 0;
+    const std::string log = runCapture("spirv-opt --set-spec-const-default-value \"" + values +
+                                           "\" --freeze-spec-const -O --target-env=vulkan1.2 --scalar-block-layout " +
+                                           in + " -o " + out + " 2>&1",
+                                       status);
+    EXPECT_EQ(status, 0) << m.name << ": " << log;
+    checkModule(out, std::string(m.name) + " specialised");
+    return readFile(out);
+}
 
 PixelInputs baseInputs() {
     PixelInputs in;
@@ -178,6 +299,8 @@ std::vector<PixelCase> pixelCases() {
     return cases;
 }
 
+struct TablePixels;
+
 class RasterPixel : public strata::test::VulkanTest {
 protected:
     std::unique_ptr<RenderBuffer> gpuBuffer(const void* bytes, uint64_t size, RenderBufferFlags flags) {
@@ -218,6 +341,8 @@ protected:
         });
         return texture;
     }
+    TablePixels drawTable(ShaderLibrary& library, RasterShaderCache& cache,
+                          const std::function<void(const std::vector<ShaderDescription>&)>& prepare);
     template <typename T>
     std::vector<T> read(RenderTexture* texture, RenderFormat format) {
         auto readback = device_->createBuffer({kWidth * kHeight * 4, RenderHeapType::READBACK});
@@ -269,6 +394,8 @@ struct Scene {
 
     DrawCall call(uint32_t ccL, uint32_t ccH, uint32_t omL, uint32_t omH, const PixelInputs& in) {
         DrawCall c;
+        c.ccL = ccL;
+        c.ccH = ccH;
         c.omL = omL;
         c.omH = omH;
         c.rect = whole;
@@ -310,13 +437,24 @@ struct Scene {
     }
 };
 
-TEST_F(RasterPixel, TableOfDrawsMatchesTheReference) {
-    ShaderLibrary library(false, false);
-    library.setupCommonShaders(*interface_, *device_);
-    library.setupMultisamplingShaders(*interface_, *device_, Multisampling{});
-    RasterShaderCache cache(1, 2);
-    cache.setup(device_.get(), RenderShaderFormat::SPIRV, &library, Multisampling{});
-    cache.getUber()->joinThreads();
+struct TablePixels {
+    std::vector<uint32_t> pixels;
+    std::vector<PixelCase> cases;
+    uint32_t fillCell = 0;
+    Rgba8 fillColor{};
+    uint32_t depthCells[2] = {};
+    Rgba8 writer{}, nearPrim{};
+
+    Rgba8 at(uint32_t n, uint32_t x, uint32_t y) const {
+        const uint32_t p = pixels[(n / kColumns * kCell + y) * kWidth + n % kColumns * kCell + x];
+        return Rgba8{int(p & 0xFF), int((p >> 8) & 0xFF), int((p >> 16) & 0xFF), int(p >> 24)};
+    }
+};
+
+// Draws the whole table; `prepare` sees every description first (the
+// specialised check compiles them there).
+TablePixels RasterPixel::drawTable(ShaderLibrary& library, RasterShaderCache& cache,
+                                   const std::function<void(const std::vector<ShaderDescription>&)>& prepare) {
     RenderWorker worker(device_.get(), "Test", RenderCommandListType::DIRECT);
 
     RenderTarget color(0x100000, RenderTarget::kColor, Multisampling{}, false);
@@ -389,7 +527,21 @@ TEST_F(RasterPixel, TableOfDrawsMatchesTheReference) {
         s.rdp.back().primDepth[0] = i == 0 ? 0.25f : 0.75f;
         pair1.addDrawCall(prim);
     }
-    ASSERT_LE(cell, kColumns * kRows);
+    EXPECT_LE(cell, kColumns * kRows);
+    std::vector<ShaderDescription> descriptions;
+    for (const FramebufferPair* pair : {&pair0, &pair1}) {
+        for (const Projection& projection : pair->projections) {
+            for (uint32_t i = 0; i < projection.drawCallCount && i < projection.drawCalls.size(); i++) {
+                const DrawCall& c = projection.drawCalls[i];
+                if (OtherMode::cycleType(c.omH) != OtherMode::kCycleFill) {
+                    descriptions.push_back({c.ccL, c.ccH, c.omL, c.omH, c.renderParams.flags});
+                }
+            }
+        }
+    }
+    if (prepare) {
+        prepare(descriptions);
+    }
 
     const std::vector<float> texcoords(s.positions.size() / 2, 0.5f);
     const std::vector<uint32_t> faces = {0};
@@ -452,21 +604,41 @@ TEST_F(RasterPixel, TableOfDrawsMatchesTheReference) {
     worker.commandList->end();
     renderer.waitForUploaders();
     worker.execute();
-    ASSERT_TRUE(worker.wait());
+    EXPECT_TRUE(worker.wait());
 
-    const auto pixels = read<uint32_t>(color.texture.get(), RenderFormat::R8G8B8A8_UNORM);
-    const auto at = [&](uint32_t n, uint32_t x, uint32_t y) {
-        const uint32_t p = pixels[(n / kColumns * kCell + y) * kWidth + n % kColumns * kCell + x];
-        return Rgba8{int(p & 0xFF), int((p >> 8) & 0xFF), int((p >> 16) & 0xFF), int(p >> 24)};
-    };
-    for (uint32_t n = 0; n < cases.size(); n++) {
-        const PixelCase& c = cases[n];
+    TablePixels out;
+    out.pixels = read<uint32_t>(color.texture.get(), RenderFormat::R8G8B8A8_UNORM);
+    out.cases = cases;
+    out.fillCell = fillCell;
+    out.fillColor = fillColor;
+    out.depthCells[0] = depthCells[0];
+    out.depthCells[1] = depthCells[1];
+    out.writer = writer.shade;
+    out.nearPrim = nearPrim.shade;
+    return out;
+}
+
+struct UberSetup {
+    explicit UberSetup(uint32_t compileThreads = 1) : cache(compileThreads, 2) {}
+    ShaderLibrary library{false, false};
+    RasterShaderCache cache;
+};
+
+TEST_F(RasterPixel, TableOfDrawsMatchesTheReference) {
+    UberSetup u;
+    u.library.setupCommonShaders(*interface_, *device_);
+    u.library.setupMultisamplingShaders(*interface_, *device_, Multisampling{});
+    u.cache.setup(device_.get(), RenderShaderFormat::SPIRV, &u.library, Multisampling{});
+    u.cache.getUber()->joinThreads();
+    const TablePixels t = drawTable(u.library, u.cache, nullptr);
+    for (uint32_t n = 0; n < t.cases.size(); n++) {
+        const PixelCase& c = t.cases[n];
         for (uint32_t y = 0; y < kCell; y++) {
             for (uint32_t x = 0; x < kCell; x++) {
                 const uint32_t px = n % kColumns * kCell + x, py = n / kColumns * kCell + y;
                 const Rgba8 want =
                     test::referencePixel(c.combine.low(), c.combine.high(), c.omL, c.omH, c.in, int(px), int(py));
-                const Rgba8 got = at(n, x, y);
+                const Rgba8 got = t.at(n, x, y);
                 for (int ch = 0; ch < 4; ch++) {
                     EXPECT_NEAR(got[ch], want[ch], c.exact ? 0 : 1)
                         << c.name << " at (" << x << ", " << y << ") channel " << ch;
@@ -476,10 +648,128 @@ TEST_F(RasterPixel, TableOfDrawsMatchesTheReference) {
     }
     for (uint32_t y = 0; y < kCell; y++) {
         for (uint32_t x = 0; x < kCell; x++) {
-            EXPECT_EQ(at(fillCell, x, y), fillColor);
-            EXPECT_EQ(at(depthCells[0], x, y), nearPrim.shade) << "primitive depth 0.25 passes";
-            EXPECT_EQ(at(depthCells[1], x, y), writer.shade) << "primitive depth 0.75 fails";
+            EXPECT_EQ(t.at(t.fillCell, x, y), t.fillColor);
+            EXPECT_EQ(t.at(t.depthCells[0], x, y), t.nearPrim) << "primitive depth 0.25 passes";
+            EXPECT_EQ(t.at(t.depthCells[1], x, y), t.writer) << "primitive depth 0.75 fails";
         }
+    }
+}
+
+TEST_F(RasterPixel, ModulesValidateAndKeepNoLoopsOrConstantInstructions) {
+    RASTER_REQUIRE_TOOL("spirv-val");
+    RASTER_REQUIRE_TOOL("spirv-dis");
+    const std::string dir = testing::TempDir();
+    for (const Module& m : kModules) {
+        const std::string path = dir + "/" + m.name + ".spv";
+        writeFile(path, m.spirv());
+        const std::string text = checkModule(path, m.name);
+        for (uint32_t id = 0; id < 5; id++) {
+            const bool declared = m.specialisable && (!m.vertex || id == 0 || id == 1 || id == 4);
+            EXPECT_EQ(text.find("SpecId " + std::to_string(id)) != std::string::npos, declared)
+                << m.name << " SpecId " << id;
+        }
+    }
+}
+
+// The pipeline switches a specialised shader takes from its description.
+RasterPipelineDesc specialisedSwitches(const RasterShaderBuildInputs& inputs) {
+    const ShaderDescription& d = inputs.description;
+    const uint32_t cycle = OtherMode::cycleType(d.omH);
+    const bool force = (d.omL & OtherMode::kForceBlend) != 0;
+    const auto reads = [&](uint32_t shift) {
+        const uint32_t p = (d.omL >> (30 - shift)) & 3, a = (d.omL >> (26 - shift)) & 3;
+        const uint32_t m = (d.omL >> (22 - shift)) & 3, b = (d.omL >> (18 - shift)) & 3;
+        return (p == 1 && a != 3) || (m == 1 && b != 3);
+    };
+    const auto pMemory = [&](uint32_t shift) { return ((d.omL >> (30 - shift)) & 3) == 1; };
+    RasterPipelineDesc desc;
+    desc.device = inputs.device;
+    desc.layout = inputs.pipelineLayout;
+    desc.multisampling = inputs.multisampling;
+    desc.coverageAdd = (d.omL & OtherMode::kCoverageWrap) != 0;
+    desc.noDepthClip = (d.flags & 2) != 0;
+    desc.hdrTarget = (d.flags & (1u << 29)) != 0;
+    if (cycle == OtherMode::kCycleCopy) {
+        return desc;
+    }
+    desc.depthTest = (d.omL & OtherMode::kDepthCompare) != 0 && !OtherMode::isDecal(d.omL);
+    desc.depthWrite = (d.omL & OtherMode::kDepthUpdate) != 0;
+    desc.cullFront = (d.flags & 4) != 0;
+    if (cycle == 1 && (force ? reads(2) : pMemory(2))) {
+        desc.alphaBlend = true;
+    } else if (cycle == 0 && !force) {
+        desc.alphaBlend = pMemory(0);
+    } else if (cycle < 2) {
+        desc.alphaBlend = reads(0);
+    }
+    return desc;
+}
+
+TEST_F(RasterPixel, SpecialisedModulesGiveTheUbershadersPixels) {
+    RASTER_REQUIRE_TOOL("spirv-opt");
+    RASTER_REQUIRE_TOOL("spirv-val");
+    RASTER_REQUIRE_TOOL("spirv-dis");
+    UberSetup u;
+    u.library.setupCommonShaders(*interface_, *device_);
+    u.library.setupMultisamplingShaders(*interface_, *device_, Multisampling{});
+    u.cache.setup(device_.get(), RenderShaderFormat::SPIRV, &u.library, Multisampling{});
+    u.cache.getUber()->joinThreads();
+    const TablePixels uber = drawTable(u.library, u.cache, nullptr);
+
+    UberSetup s(3);
+    s.library.setupCommonShaders(*interface_, *device_);
+    s.library.setupMultisamplingShaders(*interface_, *device_, Multisampling{});
+    s.cache.setup(device_.get(), RenderShaderFormat::SPIRV, &s.library, Multisampling{});
+    s.cache.getUber()->joinThreads();
+    const std::string dir = testing::TempDir();
+    std::atomic<int> built{0};
+    std::vector<std::unique_ptr<RenderShader>> shaders; // the pipelines' shaders, kept for the draw
+    std::mutex shadersMutex;
+    s.cache.build = [&](const RasterShaderBuildInputs& inputs) {
+        const bool smooth = (inputs.description.flags & kSmoothShade) != 0;
+        const int n = built++;
+        const auto vs = specialise(kModules[smooth ? 3 : 4], inputs.description, dir, n);
+        const auto ps = specialise(kModules[smooth ? 5 : 7], inputs.description, dir, n);
+        RasterPipelineDesc desc = specialisedSwitches(inputs);
+        auto vertex = inputs.device->createShader(vs.data(), vs.size(), "VSMain", RenderShaderFormat::SPIRV);
+        auto pixel = inputs.device->createShader(ps.data(), ps.size(), "PSMain", RenderShaderFormat::SPIRV);
+        desc.vertexShader = vertex.get();
+        desc.pixelShader = pixel.get();
+        auto shader = std::make_unique<RasterShader>();
+        shader->description = inputs.description;
+        shader->pipeline = RasterShader::createPipeline(desc);
+        std::lock_guard lock(shadersMutex);
+        shaders.push_back(std::move(vertex));
+        shaders.push_back(std::move(pixel));
+        return shader;
+    };
+    const TablePixels specialised = drawTable(s.library, s.cache, [&](const std::vector<ShaderDescription>& ds) {
+        std::vector<uint64_t> hashes;
+        for (const ShaderDescription& d : ds) {
+            s.cache.submit(d);
+            hashes.push_back(d.hash());
+        }
+        std::sort(hashes.begin(), hashes.end());
+        const size_t distinct = size_t(std::unique(hashes.begin(), hashes.end()) - hashes.begin());
+        // Every description compiled before the draw takes its shader.
+        while (s.cache.shaderCount() < distinct) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        for (const ShaderDescription& d : ds) {
+            const RasterShader* shader = s.cache.getRasterShader(d);
+            ASSERT_NE(shader, nullptr);
+            EXPECT_NE(shader->pipeline, nullptr);
+        }
+    });
+    for (uint32_t n = 0; n < uber.cases.size(); n++) {
+        for (uint32_t y = 0; y < kCell; y++) {
+            for (uint32_t x = 0; x < kCell; x++) {
+                EXPECT_EQ(specialised.at(n, x, y), uber.at(n, x, y)) << uber.cases[n].name << " at " << x << ", " << y;
+            }
+        }
+    }
+    for (uint32_t n : {uber.fillCell, uber.depthCells[0], uber.depthCells[1]}) {
+        EXPECT_EQ(specialised.at(n, 0, 0), uber.at(n, 0, 0)) << n;
     }
 }
 
