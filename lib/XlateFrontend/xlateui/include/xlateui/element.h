@@ -199,6 +199,8 @@ public:
     doc::Element* get_base() const { return base_; }
 
 protected:
+    // Told when a state of the parent turns on (a focus mark starts there).
+    virtual void on_parent_state_enabled(std::string_view state) { (void)state; }
     void set_name(std::string name) { name_ = std::move(name); }
     // Adds the listener that tells this element when its library element goes.
     void watch_base();

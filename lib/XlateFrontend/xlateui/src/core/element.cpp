@@ -427,6 +427,14 @@ void Element::set_style_enabled(std::string_view state, bool enable) {
         s.unmet = enable ? s.unmet - 1 : s.unmet + 1;
     }
     apply_styles();
+    if (enable) {
+        for (Element* child : children_) {
+            child->on_parent_state_enabled(state);
+        }
+        for (Element* child : hosted_) {
+            child->on_parent_state_enabled(state);
+        }
+    }
 }
 
 bool Element::is_style_enabled(std::string_view state) const {
