@@ -6,6 +6,7 @@
 #include "game/audio_library/event_queue.h"
 #include "game/audio_library/heap.h"
 #include "game/audio_library/sequences.h"
+#include "game/audio_library/sound_player.h"
 #include "game/audio_library/synthesizer.h"
 #include "game/audio_library/voice_drivers.h"
 #include "game/audio_library/voices.h"
@@ -158,6 +159,35 @@ constexpr Routine kLibraryRoutines[] = {
     ROUTINE(800142E0),
     ROUTINE(8001431C),
     ROUTINE(800144EC),
+    // sound player
+    ROUTINE(80016664),
+    ROUTINE(80016880),
+    ROUTINE(80016830),
+    ROUTINE(800167A0),
+    ROUTINE(800167C0),
+    ROUTINE(80016920),
+    ROUTINE(80016AD0),
+    ROUTINE(800167E0),
+    ROUTINE(80016A10),
+    ROUTINE(80016A70),
+    ROUTINE(800169B0),
+    ROUTINE(80016950),
+    ROUTINE(8001611C),
+    ROUTINE(80016090),
+    // MIDI-file reader
+    ROUTINE(80026288),
+    ROUTINE(80025DD4),
+    ROUTINE(800261B0),
+    ROUTINE(80025D88),
+    ROUTINE(80026208),
+    ROUTINE(80026258),
+    ROUTINE(80025D40),
+    ROUTINE(80025D5C),
+    ROUTINE(80025D78),
+    ROUTINE(80025F58),
+    ROUTINE(8002615C),
+    ROUTINE(80026078),
+    ROUTINE(80025D80),
 };
 #undef ROUTINE
 

@@ -208,6 +208,17 @@ inline constexpr RomData kSequenceTicksScale{
     "sequence seconds-to-ticks scale", 0x80034320, Layout::float64, 8, 1, "func_80015CC4"};
 inline constexpr RomData kSequenceSecondsScale{
     "sequence ticks-to-seconds scale", 0x80034328, Layout::float64, 8, 1, "func_80015DC0"};
+// The sound player's largest scaled delay and its pitch floor (a double, and
+// the f32 that replaces a pitch below it).
+inline constexpr RomData kSoundLargestDelay{"sound largest delay", 0x80034330, Layout::float64, 8, 1, "func_8001611C"};
+inline constexpr RomData kSoundPitchFloor{"sound pitch floor", 0x80034360, Layout::float64, 8, 1, "func_8001611C"};
+inline constexpr RomData kSoundPitchReplacement{
+    "sound pitch replacement", 0x80034368, Layout::float32, 4, 1, "func_8001611C"};
+// The MIDI-file reader's two time conversions: microseconds per second.
+inline constexpr RomData kMidiTicksScale{
+    "MIDI seconds-to-ticks scale", 0x800347E0, Layout::float64, 8, 1, "func_80026078"};
+inline constexpr RomData kMidiSecondsScale{
+    "MIDI ticks-to-seconds scale", 0x800347E8, Layout::float64, 8, 1, "func_8002615C"};
 // The effects unit's parameter lists by effect type (the section count and
 // line length words; eight words per section follow) and its depth scales.
 inline constexpr RomData kEffectList1{"effect type 1 parameters", 0x80033B30, Layout::word, 4, 2, "func_80021550"};
@@ -323,6 +334,8 @@ inline constexpr RomData kCatalogue[] = {
     kRopeOutwardDamping,    kRopeRestThreshold,    kRopeDamping,         kMarkMasks,
     kShadowModes,           kShadowMinimumLengths, kShadowLengthFactors, kRaisedFloorHalfSize,
     kShadowDegreeDivisor,
+    kSoundLargestDelay,     kSoundPitchFloor,      kSoundPitchReplacement, kMidiTicksScale,
+    kMidiSecondsScale,
 };
 // clang-format on
 

@@ -63,3 +63,21 @@ void func_800142E0(uint8_t* rdram, xlate_context* ctx); // (player, tempo f32 in
 void func_8001431C(uint8_t* rdram, xlate_context* ctx); // player in s7, event in a1
 void func_800144EC(uint8_t* rdram, xlate_context* ctx); // player in s2, event in t0
 }
+
+extern "C" {
+
+// ---- MIDI-file reader ----
+void func_80026288(uint8_t* rdram, xlate_context* ctx); // (sequence, file, length): set-up
+void func_80025DD4(uint8_t* rdram, xlate_context* ctx); // (sequence, AudioEvent): the next event
+void func_800261B0(uint8_t* rdram, xlate_context* ctx); // (sequence, &delta) v0 = 1 with the next delta
+void func_80025D88(uint8_t* rdram, xlate_context* ctx); // (sequence) v0 = a variable-length number
+void func_80026208(uint8_t* rdram, xlate_context* ctx); // (sequence) v0 = a big-endian word
+void func_80026258(uint8_t* rdram, xlate_context* ctx); // (sequence) v0 = a big-endian halfword
+void func_80025D40(uint8_t* rdram, xlate_context* ctx); // (sequence, marker): position saved
+void func_80025D5C(uint8_t* rdram, xlate_context* ctx); // (sequence, marker): position restored
+void func_80025D78(uint8_t* rdram, xlate_context* ctx); // (sequence) v0 = ticks of the last event
+void func_80025F58(uint8_t* rdram, xlate_context* ctx); // (sequence, marker, ticks): marker at a tick
+void func_8002615C(uint8_t* rdram, xlate_context* ctx); // (sequence, ticks, tempo) f0 = seconds
+void func_80026078(uint8_t* rdram, xlate_context* ctx); // (sequence, seconds f32 bits, tempo) v0 = ticks
+void func_80025D80(uint8_t* rdram, xlate_context* ctx); // does nothing
+}
