@@ -1,11 +1,14 @@
 // The entities' accessors: code and alternate-face flag of an entity, and
-// the variant count of a character code from the character tables.
+// the variant count of a character code from the character tables; an
+// entity's destruction freeing what it owns once.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
 #include "game/engine/entities.h"
 #include "game/engine/entity_records.h"
+#include "game/engine/heap.h"
+#include "game/engine/heap_records.h"
 #include "game/rom_data.h"
 #include "testsupport/call.h"
 #include "testsupport/rdram_fixture.h"
@@ -50,6 +53,38 @@ TEST(EntityAccessors, CodesFlagsAndVariantCounts) {
     EXPECT_EQ(call(func_8000B930, ram, regs(1)).v0, 0x204u);
     EXPECT_EQ(call(func_8000BA04, ram, regs(3)).v0, 1u);
     EXPECT_EQ(call(func_8000BA04, ram, regs(1)).v0, 0u);
+}
+
+TEST(EntityDestruction, DestroyingTwiceFreesOnce) {
+    xlate::test::Rdram ram;
+    constexpr uint32_t kEntity = 2;
+    const auto allocate = [&](uint32_t size) { return call(func_800007F4, ram, regs(size)).v0_u32(); };
+    allocate(16); // the heap in being before counting
+    const int32_t before = ram.s32(kHeapBlocksInUse);
+    for (const uint32_t part : {0u, 5u, 22u}) {
+        xlate::write(ram, kEntityBlocks.at(kEntity), EntityBlocks::block, part, allocate(64));
+    }
+    xlate::write(ram, kAlternateFaces.at(kEntity), AlternateFace::texels, allocate(2056));
+    xlate::write(ram, kAlternateFaces.at(kEntity), AlternateFace::palette, allocate(512));
+    xlate::write(ram, kEntityCodes.address, EntityCodes::alternate_face[kEntity], uint8_t{1});
+    xlate::write(ram, kEntityCodes.address, EntityCodes::code[kEntity], int16_t{0x204});
+    xlate::write(ram, kEntityCodes.address, EntityCodes::variant[kEntity], int16_t{1});
+    xlate::write(ram, kEntityCodes.address, EntityCodes::second_index[kEntity], int16_t{0});
+    allocate(32); // a block of someone else's
+    ASSERT_EQ(ram.s32(kHeapBlocksInUse), before + 6);
+
+    call(func_8000CB8C, ram, regs(kEntity));
+    EXPECT_EQ(ram.s32(kHeapBlocksInUse), before + 1);
+    for (uint32_t i = 0; i < kEntityParts; i++) {
+        EXPECT_EQ(xlate::read(ram, kEntityBlocks.at(kEntity), EntityBlocks::block, i), 0u) << i;
+    }
+    EXPECT_EQ(xlate::read(ram, kAlternateFaces.at(kEntity), AlternateFace::texels), 0u);
+    EXPECT_EQ(xlate::read(ram, kEntityCodes.address, EntityCodes::code[kEntity]), -1);
+    EXPECT_EQ(xlate::read(ram, kEntityCodes.address, EntityCodes::variant[kEntity]), -1);
+    EXPECT_EQ(xlate::read(ram, kEntityCodes.address, EntityCodes::second_index[kEntity]), -1);
+
+    call(func_8000CB8C, ram, regs(kEntity));
+    EXPECT_EQ(ram.s32(kHeapBlocksInUse), before + 1);
 }
 
 } // namespace

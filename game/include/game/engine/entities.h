@@ -12,6 +12,8 @@ extern "C" {
 void func_8000B930(uint8_t* rdram, xlate_context* ctx); // (entity) v0 = its character code
 void func_8000B950(uint8_t* rdram, xlate_context* ctx); // (code) v0 = its number of variants
 void func_8000BA04(uint8_t* rdram, xlate_context* ctx); // (entity) v0 = its alternate-face flag
+void func_8000C770(uint8_t* rdram, xlate_context* ctx); // (entity) releases its 23 parts and alternate face
+void func_8000CB8C(uint8_t* rdram, xlate_context* ctx); // (entity) destroys it: blocks, parts, sounds, shadow
 
 // ---- Image marks and the alternate face ----
 void func_8000C260(uint8_t* rdram, xlate_context* ctx); // (model record, mask, colour) stamps the mask
