@@ -152,15 +152,24 @@ inline Rgba8 referencePixel(uint32_t ccL, uint32_t ccH, uint32_t omL, uint32_t o
     if (cycleType == 1) {
         color = combineCycle(ccL, ccH, 1, color, in);
     }
+    // One sample covers the pixel whole; coverage times alpha below one
+    // eighth leaves it unwritten.
+    const bool coverageTimesAlpha = (omL & (1u << 12)) != 0, alphaFromCoverage = (omL & (1u << 13)) != 0;
+    const bool coverageAdd = (omL & (1u << 8)) != 0;
+    const int coverage = coverageTimesAlpha ? color[3] : 255;
+    if (coverage < 32) {
+        return in.memory;
+    }
     if ((omL & 1) != 0 && color[3] < in.blend[3]) {
         return in.memory;
     }
+    const int pixelAlpha = alphaFromCoverage ? coverage : color[3];
     const bool force = (omL & (1u << 14)) != 0;
-    Rgba8 out = blendCycle(omL, 0, cycleType == 1 || force, color, color[3], in);
+    Rgba8 out = blendCycle(omL, 0, cycleType == 1 || force, color, pixelAlpha, in);
     if (cycleType == 1) {
-        out = blendCycle(omL, 1, force, out, color[3], in);
+        out = blendCycle(omL, 1, force, out, pixelAlpha, in);
     }
-    out[3] = color[3];
+    out[3] = coverageAdd || alphaFromCoverage ? coverage : color[3];
     const unsigned rgbDither = (omH >> 6) & 3, alphaDither = (omH >> 4) & 3;
     const int pattern = rgbDither == 1 ? kBayer[y & 3][x & 3] : kMagicSquare[y & 3][x & 3];
     if (rgbDither < 2) {
@@ -170,6 +179,9 @@ inline Rgba8 referencePixel(uint32_t ccL, uint32_t ccH, uint32_t omL, uint32_t o
     }
     if (alphaDither < 2) {
         out[3] = dither5(out[3], alphaDither == 0 ? pattern : 7 - pattern);
+    }
+    if (coverageAdd) {
+        out[3] = std::min(out[3] + in.memory[3], 255); // the target adds it to what it holds
     }
     return out;
 }

@@ -84,6 +84,7 @@ struct PixelCase {
     uint32_t omH = kNoDither;
     PixelInputs in;
     bool exact = true; // false: the arithmetic rounds, one step allowed
+    bool noiseDither = false; // RGB dither from noise: any of the eight offsets
 };
 
 bool underCi() {
@@ -288,6 +289,19 @@ std::vector<PixelCase> pixelCases() {
     Combine none;
     add("copy passes texel 0", none, 0, kCopy | kNoDither);
 
+    // Coverage: times alpha (kept at shade alpha 160, dropped at 31), as the
+    // blender's alpha, and added to the target's alpha.
+    constexpr uint32_t kTimesAlpha = 1u << 12, kAlphaFromCoverage = 1u << 13, kCoverageWrap = 1u << 8;
+    add("coverage times alpha kept", shade, kTimesAlpha);
+    PixelInputs faint = in;
+    faint.shade[3] = 31;
+    add("coverage times alpha below an eighth drops", shade, kTimesAlpha, kNoDither, true, faint);
+    add("alpha from coverage into the blender", shade, kForce | kAlphaFromCoverage | blender(2, 0, 1, 0), kNoDither,
+        false);
+    PixelInputs low = in;
+    low.memory[3] = 20;
+    add("coverage added to memory alpha", shade, kTimesAlpha | kCoverageWrap, kNoDither, true, low);
+
     // Dither over a flat colour: magic square, Bayer, none; alpha pattern and
     // its inverse.
     PixelInputs flat = in;
@@ -296,6 +310,8 @@ std::vector<PixelCase> pixelCases() {
     add("dither Bayer", shade, 0, (1u << 6) | (3u << 4), true, flat);
     add("dither alpha pattern", shade, 0, (3u << 6) | (0u << 4), true, flat);
     add("dither alpha inverse pattern", shade, 0, (1u << 6) | (1u << 4), true, flat);
+    add("dither noise", shade, 0, (2u << 6) | (3u << 4), true, flat);
+    cases.back().noiseDither = true;
     return cases;
 }
 
@@ -639,6 +655,17 @@ TEST_F(RasterPixel, TableOfDrawsMatchesTheReference) {
                 const Rgba8 want =
                     test::referencePixel(c.combine.low(), c.combine.high(), c.omL, c.omH, c.in, int(px), int(py));
                 const Rgba8 got = t.at(n, x, y);
+                if (c.noiseDither) {
+                    // The same noise offset for the three channels.
+                    bool found = false;
+                    for (int d = 0; d < 8; d++) {
+                        const Rgba8 dithered = {test::dither5(c.in.shade[0], d), test::dither5(c.in.shade[1], d),
+                                                test::dither5(c.in.shade[2], d), c.in.shade[3]};
+                        found = found || got == dithered;
+                    }
+                    EXPECT_TRUE(found) << c.name << " at (" << x << ", " << y << ")";
+                    continue;
+                }
                 for (int ch = 0; ch < 4; ch++) {
                     EXPECT_NEAR(got[ch], want[ch], c.exact ? 0 : 1)
                         << c.name << " at (" << x << ", " << y << ") channel " << ch;
