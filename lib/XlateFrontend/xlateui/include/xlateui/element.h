@@ -143,6 +143,7 @@ public:
     void add_style(Style* style, std::initializer_list<std::string_view> states);
     void set_style_enabled(std::string_view state, bool enable);
     bool is_style_enabled(std::string_view state) const;
+    size_t get_state_style_count() const { return state_styles_.size(); }
     void apply_styles();
     void apply_style(Style* style);
 

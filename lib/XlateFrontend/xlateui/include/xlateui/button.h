@@ -1,0 +1,46 @@
+// The standard text button: a rounded, focusable box in one of seven colour
+// styles with a label, a pulsing focus border, hover, focus and disabled
+// state styles, and pressed callbacks called on a click while enabled.
+#pragma once
+
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "xlateui/element.h"
+
+namespace xlateui {
+
+class Label;
+
+enum class ButtonStyle : int { Primary = 0, Secondary, Tertiary, Success, Warning, Danger, Basic };
+
+class Button : public Element {
+public:
+    // size is the height in dp: 48 takes the Normal label, 32 Small, other
+    // sizes Large.
+    Button(ResourceId id, Element* parent, std::string_view text, ButtonStyle style, int size);
+    std::string_view get_type_name() const override { return "Button"; }
+    void process_event(const Event& event) override;
+    void set_text(std::string_view text) override;
+
+    // Recolours the button and its state styles; values outside the seven
+    // styles change nothing.
+    void set_style(ButtonStyle style);
+    void add_pressed_callback(std::function<void()> callback) { pressed_callbacks_.push_back(std::move(callback)); }
+    ButtonStyle get_style() const { return style_; }
+    Label* get_label() const { return label_; }
+
+    Style hover_style;
+    Style focus_style;
+    Style disabled_style;
+    Style hover_disabled_style;
+
+private:
+    ButtonStyle style_;
+    int size_;
+    std::vector<std::function<void()>> pressed_callbacks_;
+    Label* label_ = nullptr;
+};
+
+} // namespace xlateui
