@@ -85,6 +85,7 @@ struct PixelCase {
     PixelInputs in;
     bool exact = true; // false: the arithmetic rounds, one step allowed
     bool noiseDither = false; // RGB dither from noise: any of the eight offsets
+    uint32_t highlight = 0;   // the inspector's highlight, RGBA from the top byte
 };
 
 bool underCi() {
@@ -312,6 +313,8 @@ std::vector<PixelCase> pixelCases() {
     add("dither alpha inverse pattern", shade, 0, (1u << 6) | (1u << 4), true, flat);
     add("dither noise", shade, 0, (2u << 6) | (3u << 4), true, flat);
     cases.back().noiseDither = true;
+    add("highlight mixed in by its alpha", shade, 0, kNoDither, false);
+    cases.back().highlight = 0xFF204080;
     return cases;
 }
 
@@ -516,7 +519,9 @@ TablePixels RasterPixel::drawTable(ShaderLibrary& library, RasterShaderCache& ca
     uint32_t cell = 0;
     for (const PixelCase& c : cases) {
         pair1.addDrawCall(s.fill(cell, c.in.memory));
-        pair1.addDrawCall(s.quad(cell, 0.5f, c.combine.low(), c.combine.high(), c.omL, c.omH, c.in));
+        DrawCall draw = s.quad(cell, 0.5f, c.combine.low(), c.combine.high(), c.omL, c.omH, c.in);
+        draw.highlightColor = c.highlight;
+        pair1.addDrawCall(draw);
         cell++;
     }
     // A fill of its own, and primitive depth against a depth writer at 0.5:
@@ -652,8 +657,15 @@ TEST_F(RasterPixel, TableOfDrawsMatchesTheReference) {
         for (uint32_t y = 0; y < kCell; y++) {
             for (uint32_t x = 0; x < kCell; x++) {
                 const uint32_t px = n % kColumns * kCell + x, py = n / kColumns * kCell + y;
-                const Rgba8 want =
+                Rgba8 want =
                     test::referencePixel(c.combine.low(), c.combine.high(), c.omL, c.omH, c.in, int(px), int(py));
+                if (c.highlight != 0) {
+                    const int h[4] = {int(c.highlight >> 24), int((c.highlight >> 16) & 0xFF),
+                                      int((c.highlight >> 8) & 0xFF), int(c.highlight & 0xFF)};
+                    for (int ch = 0; ch < 4; ch++) {
+                        want[ch] = (want[ch] * (255 - h[3]) + h[ch] * h[3] + 127) / 255;
+                    }
+                }
                 const Rgba8 got = t.at(n, x, y);
                 if (c.noiseDither) {
                     // The same noise offset for the three channels.
