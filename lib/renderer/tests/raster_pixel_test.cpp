@@ -391,10 +391,15 @@ FixedPointRect cellRect(uint32_t n) {
     return FixedPointRect(x * 4, y * 4, (x + int32_t(kCell)) * 4, (y + int32_t(kCell)) * 4);
 }
 
-void cellQuad(std::vector<float>& positions, std::vector<float>& colors, uint32_t n, float z, const Rgba8& color) {
+void cellQuad(std::vector<float>& positions, std::vector<float>& colors, uint32_t n, float z, const Rgba8& color,
+              bool reversed) {
     const float x0 = float(n % kColumns * kCell), y0 = float(n / kColumns * kCell);
     const float x1 = x0 + kCell, y1 = y0 + kCell;
-    const float corners[6][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y0}, {x1, y1}, {x0, y1}};
+    float corners[6][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y0}, {x1, y1}, {x0, y1}};
+    if (reversed) {
+        std::swap(corners[1], corners[2]);
+        std::swap(corners[4], corners[5]);
+    }
     const auto u = unit(color);
     for (const auto& c : corners) {
         positions.insert(positions.end(), {c[0], c[1], z, 1.0f});
@@ -446,11 +451,13 @@ struct Scene {
         c.rect = cellRect(cell);
         return c;
     }
-    DrawCall quad(uint32_t cell, float z, uint32_t ccL, uint32_t ccH, uint32_t omL, uint32_t omH,
-                  const PixelInputs& in) {
+    DrawCall quad(uint32_t cell, float z, uint32_t ccL, uint32_t ccH, uint32_t omL, uint32_t omH, const PixelInputs& in,
+                  uint32_t flags = kSmoothShade, bool reversed = false) {
         DrawCall c = call(ccL, ccH, omL, omH, in);
+        c.renderParams.flags = flags;
+        params.back().flags = flags;
         c.triangleIndexStart = quads * 6;
-        cellQuad(positions, colors, cell, z, in.shade);
+        cellQuad(positions, colors, cell, z, in.shade, reversed);
         quads++;
         return c;
     }
@@ -462,6 +469,7 @@ struct TablePixels {
     uint32_t fillCell = 0;
     Rgba8 fillColor{};
     uint32_t depthCells[2] = {};
+    uint32_t cullCells[2] = {};
     Rgba8 writer{}, nearPrim{};
 
     Rgba8 at(uint32_t n, uint32_t x, uint32_t y) const {
@@ -547,6 +555,14 @@ TablePixels RasterPixel::drawTable(ShaderLibrary& library, RasterShaderCache& ca
                                i == 0 ? nearPrim : farPrim);
         s.rdp.back().primDepth[0] = i == 0 ? 0.25f : 0.75f;
         pair1.addDrawCall(prim);
+    }
+    // Culling by facing: of the two windings exactly one is drawn.
+    const uint32_t cullCells[2] = {cell, cell + 1};
+    cell += 2;
+    for (uint32_t i = 0; i < 2; i++) {
+        pair1.addDrawCall(s.fill(cullCells[i], fillColor));
+        pair1.addDrawCall(s.quad(cullCells[i], 0.5f, shadeOnly.low(), shadeOnly.high(), 0, kNoDither, nearPrim,
+                                 kSmoothShade | 4u, i == 1));
     }
     EXPECT_LE(cell, kColumns * kRows);
     std::vector<ShaderDescription> descriptions;
@@ -634,6 +650,8 @@ TablePixels RasterPixel::drawTable(ShaderLibrary& library, RasterShaderCache& ca
     out.fillColor = fillColor;
     out.depthCells[0] = depthCells[0];
     out.depthCells[1] = depthCells[1];
+    out.cullCells[0] = cullCells[0];
+    out.cullCells[1] = cullCells[1];
     out.writer = writer.shade;
     out.nearPrim = nearPrim.shade;
     return out;
@@ -690,6 +708,10 @@ TEST_F(RasterPixel, TableOfDrawsMatchesTheReference) {
             EXPECT_EQ(t.at(t.fillCell, x, y), t.fillColor);
             EXPECT_EQ(t.at(t.depthCells[0], x, y), t.nearPrim) << "primitive depth 0.25 passes";
             EXPECT_EQ(t.at(t.depthCells[1], x, y), t.writer) << "primitive depth 0.75 fails";
+            const bool first = t.at(t.cullCells[0], x, y) == t.nearPrim,
+                       second = t.at(t.cullCells[1], x, y) == t.nearPrim;
+            EXPECT_NE(first, second) << "one winding is culled";
+            EXPECT_EQ(t.at(t.cullCells[first ? 1 : 0], x, y), t.fillColor);
         }
     }
 }
@@ -807,7 +829,7 @@ TEST_F(RasterPixel, SpecialisedModulesGiveTheUbershadersPixels) {
             }
         }
     }
-    for (uint32_t n : {uber.fillCell, uber.depthCells[0], uber.depthCells[1]}) {
+    for (uint32_t n : {uber.fillCell, uber.depthCells[0], uber.depthCells[1], uber.cullCells[0], uber.cullCells[1]}) {
         EXPECT_EQ(specialised.at(n, 0, 0), uber.at(n, 0, 0)) << n;
     }
 }
