@@ -370,6 +370,15 @@ bool Element::StoreAttribute(const std::string& name, Variant value) {
         return false;
     }
     const bool text = std::holds_alternative<std::string>(value);
+    if (text && name.starts_with("on")) {
+        const EventId event = GetEventId(std::string_view(name).substr(2));
+        EventListenerInstancer* instancer = GetEventListenerInstancer();
+        if (event != EventId::Invalid && instancer) {
+            if (EventListener* listener = instancer->InstanceEventListener(std::get<std::string>(value), this)) {
+                AddEventListener(event, listener);
+            }
+        }
+    }
     if (name == "id") {
         id_ = text ? std::get<std::string>(value) : std::string();
     }

@@ -45,6 +45,20 @@ ElementPtr InstanceElement(std::string_view tag) {
     return std::make_unique<Element>(lower);
 }
 
+namespace {
+
+EventListenerInstancer* g_listener_instancer = nullptr;
+
+} // namespace
+
+void RegisterEventListenerInstancer(EventListenerInstancer* instancer) {
+    g_listener_instancer = instancer;
+}
+
+EventListenerInstancer* GetEventListenerInstancer() {
+    return g_listener_instancer;
+}
+
 ElementDocument::ElementDocument(std::string tag) : Element(std::move(tag)) {
     SetOwnerDocument(this);
 }

@@ -81,4 +81,17 @@ using ElementInstancer = std::function<ElementPtr(std::string_view tag)>;
 void RegisterElementInstancer(std::string_view tag, ElementInstancer instancer);
 ElementPtr InstanceElement(std::string_view tag);
 
+// Listeners of event attributes ("onclick" and the other "on" + event name):
+// an element whose such attribute is set to a text asks the registered
+// instancer, and a listener it returns listens for that event. The instancer
+// owns its listeners and outlives every element they are attached to.
+class EventListenerInstancer {
+public:
+    virtual ~EventListenerInstancer() = default;
+    virtual EventListener* InstanceEventListener(const std::string& value, Element* element) = 0;
+};
+// Null removes it; one per process, UI thread only.
+void RegisterEventListenerInstancer(EventListenerInstancer* instancer);
+EventListenerInstancer* GetEventListenerInstancer();
+
 } // namespace xlateui::doc
