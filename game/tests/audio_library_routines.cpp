@@ -188,6 +188,12 @@ constexpr Routine kLibraryRoutines[] = {
     ROUTINE(8002615C),
     ROUTINE(80026078),
     ROUTINE(80025D80),
+    // MIDI-file player
+    ROUTINE(80020514),
+    ROUTINE(8001FD7C),
+    ROUTINE(8001F55C),
+    ROUTINE(8001F1E0),
+    ROUTINE(8001F2BC),
 };
 #undef ROUTINE
 

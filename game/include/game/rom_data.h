@@ -219,6 +219,8 @@ inline constexpr RomData kMidiTicksScale{
     "MIDI seconds-to-ticks scale", 0x800347E0, Layout::float64, 8, 1, "func_80026078"};
 inline constexpr RomData kMidiSecondsScale{
     "MIDI ticks-to-seconds scale", 0x800347E8, Layout::float64, 8, 1, "func_8002615C"};
+// The MIDI-file player's tempo before a file's first tempo event.
+inline constexpr RomData kMidiDefaultTempo{"MIDI default tempo", 0x800346F8, Layout::float32, 4, 1, "func_8001FD7C"};
 // The effects unit's parameter lists by effect type (the section count and
 // line length words; eight words per section follow) and its depth scales.
 inline constexpr RomData kEffectList1{"effect type 1 parameters", 0x80033B30, Layout::word, 4, 2, "func_80021550"};
@@ -335,7 +337,7 @@ inline constexpr RomData kCatalogue[] = {
     kShadowModes,           kShadowMinimumLengths, kShadowLengthFactors, kRaisedFloorHalfSize,
     kShadowDegreeDivisor,
     kSoundLargestDelay,     kSoundPitchFloor,      kSoundPitchReplacement, kMidiTicksScale,
-    kMidiSecondsScale,
+    kMidiSecondsScale,      kMidiDefaultTempo,
 };
 // clang-format on
 

@@ -31,6 +31,15 @@ struct MidiSequenceMarker {
     static constexpr xlate::Field<int16_t, 0x0C> running_status{};
 };
 
+// `MidiSequencePlayer`: the SequencePlayer's fields up to +0x7B (its
+// sequence a MidiSequence), then the loop.
+struct MidiSequencePlayer {
+    static constexpr uint32_t size = 0x88;
+    static constexpr xlate::Field<uint32_t, 0x7C> loop_start{}; // MidiSequenceMarker
+    static constexpr xlate::Field<uint32_t, 0x80> loop_end{};   // MidiSequenceMarker, its ticks reached
+    static constexpr xlate::Field<int32_t, 0x84> loop_count{};  // 0 none, -1 for ever
+};
+
 // The file's chunk ids.
 inline constexpr uint32_t kMidiHeaderId = 0x4D546864; // "MThd"
 inline constexpr uint32_t kMidiTrackId = 0x4D54726B;  // "MTrk"

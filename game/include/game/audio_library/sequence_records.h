@@ -63,6 +63,7 @@ enum class SequenceEventType : int16_t {
     player_meta = 7, // a meta event posted to the player
     keep_alive = 9,  //
     volume = 10,     // player volume
+    loop = 11,       // the MIDI-file player's loop: start, end, count
     priority = 12,   // one channel's priority
     sequence = 13,   // set sequence
     bank = 14,       // set bank
@@ -160,6 +161,7 @@ struct SequencePlayer {
     static constexpr xlate::Field<uint16_t, 0x30> channel_mask{};
     static constexpr xlate::Field<int16_t, 0x32> volume{};
     static constexpr xlate::Field<uint8_t, 0x34> channel_count{};
+    static constexpr xlate::Field<uint8_t, 0x35> debug{}; // the config's flags, MIDI-file player only
     static constexpr xlate::RecordAt<AudioEvent, 0x38> next_event{};
     static constexpr xlate::RecordAt<EventQueue, 0x48> queue{};
     static constexpr xlate::Field<int32_t, 0x5C> keep_alive{};

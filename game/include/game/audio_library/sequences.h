@@ -81,3 +81,13 @@ void func_8002615C(uint8_t* rdram, xlate_context* ctx); // (sequence, ticks, tem
 void func_80026078(uint8_t* rdram, xlate_context* ctx); // (sequence, seconds f32 bits, tempo) v0 = ticks
 void func_80025D80(uint8_t* rdram, xlate_context* ctx); // does nothing
 }
+
+extern "C" {
+
+// ---- MIDI-file player ----
+void func_80020514(uint8_t* rdram, xlate_context* ctx); // (player, SequencePlayerConfig)
+void func_8001FD7C(uint8_t* rdram, xlate_context* ctx); // (player) v0 = microseconds to the next call
+void func_8001F55C(uint8_t* rdram, xlate_context* ctx); // event in a0, player in s1
+void func_8001F1E0(uint8_t* rdram, xlate_context* ctx); // (player): next sequence event posted
+void func_8001F2BC(uint8_t* rdram, xlate_context* ctx); // (event, player): tempo meta event
+}

@@ -1,0 +1,401 @@
+// The MIDI-file sequence player: the music player's record and routines
+// over a MidiSequence, with a loop between two markers. Nothing in the
+// game creates it.
+#include "game/audio_library/addresses.h"
+#include "game/audio_library/event_queue.h"
+#include "game/audio_library/heap.h"
+#include "game/audio_library/midi_sequence_records.h"
+#include "game/audio_library/sequence_records.h"
+#include "game/audio_library/sequences.h"
+#include "game/audio_library/voices.h"
+#include "game/calling.h"
+#include "game/code_sections.h"
+#include "game/engine/heap.h"
+#include "game/rom_data.h"
+#include "sequence_common.h"
+#include "xlate/code_registry.h"
+#include "xlate/function_lookup.h"
+
+using namespace brx;
+using namespace brx::audiolib;
+
+namespace {
+
+using P = SequencePlayer;
+using L = MidiSequencePlayer;
+using V = VoiceState;
+using T = SequenceEventType;
+
+constexpr uint32_t kHandler = 0x8001FD7C;
+constexpr uint32_t kPostFrame = 0x28;    // an event at sp+0x18
+constexpr uint32_t kHandlerFrame = 0x48; // events at sp+0x18 and sp+0x28, a float at sp+0x38
+constexpr uint32_t kCreationFrame = 0x20;
+constexpr uint32_t kRegS1 = 17;
+
+int16_t type_of(T type) {
+    return static_cast<int16_t>(type);
+}
+uint32_t queue_of(uint32_t player) {
+    return P::queue.at(player);
+}
+uint32_t synth_of(const uint8_t* rdram, uint32_t player) {
+    return xlate::read(rdram, player, P::synth);
+}
+int32_t player_time(const uint8_t* rdram, uint32_t player) {
+    return xlate::read(rdram, player, P::time);
+}
+void post(uint8_t* rdram, xlate_context* ctx, uint32_t player, uint32_t event, int32_t delta) {
+    call(func_800207BC, rdram, ctx, queue_of(player), event, static_cast<uint32_t>(delta));
+}
+void post_type(uint8_t* rdram, xlate_context* ctx, uint32_t player, uint32_t slot, T type, int32_t delta) {
+    xlate::write(rdram, slot, PlayerEvent::type, type_of(type));
+    post(rdram, ctx, player, slot, delta);
+}
+
+uint32_t allocate(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t heap, int32_t count,
+                  uint32_t size) {
+    stack.set_argument(rdram, 0, size);
+    const uint32_t block = call(func_80013FC0, rdram, ctx, 0, 0, heap, static_cast<uint32_t>(count));
+    return engine::block_or_exit(block, "func_80020514", static_cast<uint32_t>(count) * size);
+}
+
+void update_volume(uint8_t* rdram, xlate_context* ctx, uint32_t player, uint32_t vs) {
+    const uint32_t volume = call(func_8001EF14, rdram, ctx, vs, player);
+    const uint32_t ramp = call(func_8001EEF0, rdram, ctx, vs, static_cast<uint32_t>(player_time(rdram, player)));
+    call(func_80020B60, rdram, ctx, synth_of(rdram, player), V::voice.at(vs), volume, ramp);
+}
+
+void end_voice(uint8_t* rdram, xlate_context* ctx, uint32_t player, uint32_t voice) {
+    const uint32_t synth = synth_of(rdram, player);
+    call(func_80020A30, rdram, ctx, synth, voice);
+    call(func_80020AB0, rdram, ctx, synth, voice);
+    const uint32_t vs = xlate::read(rdram, voice, SynthVoice::data);
+    if (xlate::read(rdram, vs, V::oscillators) != 0) {
+        call(func_800203A0, rdram, ctx, player, vs);
+    }
+    call(func_8001F170, rdram, ctx, player, voice);
+}
+
+void run_midi(uint8_t* rdram, xlate_context* ctx, uint32_t player, uint32_t event) {
+    const RegisterArguments registers(ctx, kRegS1, player, 4, event);
+    func_8001F55C(rdram, ctx);
+}
+
+float oscillator_step(uint8_t* rdram, xlate_context* ctx, uint32_t player, uint32_t event, uint32_t value_slot,
+                      uint32_t repost_slot) {
+    const uint32_t state = xlate::read(rdram, event, PlayerEvent::oscillator);
+    xlate_func_t* update = xlate::get_function(xlate::read(rdram, player, P::oscillator_update));
+    const auto delta = static_cast<int32_t>(call(update, rdram, ctx, state, value_slot));
+    call(func_80026370, rdram, ctx, event, repost_slot, AudioEvent::size);
+    post(rdram, ctx, player, repost_slot, delta);
+    return xlate::rd_f32(rdram, value_slot);
+}
+
+void run_event(uint8_t* rdram, xlate_context* ctx, uint32_t player, const StackFrame& stack) {
+    const uint32_t event = P::next_event.at(player);
+    const uint32_t slot = stack.at(0x18);
+    const uint32_t read = stack.at(0x28);
+    const uint32_t value_slot = stack.at(0x38);
+    const uint32_t synth = synth_of(rdram, player);
+    const auto state = xlate::read(rdram, player, P::state);
+    switch (static_cast<T>(xlate::read(rdram, event, AudioEvent::type))) {
+        case T::reference: {
+            const uint32_t sequence = xlate::read(rdram, player, P::sequence);
+            if (sequence == 0) {
+                break;
+            }
+            call(func_80025DD4, rdram, ctx, sequence, read);
+            switch (static_cast<T>(xlate::read(rdram, read, AudioEvent::type))) {
+                case T::midi:
+                    run_midi(rdram, ctx, player, read);
+                    call(func_8001F1E0, rdram, ctx, player);
+                    break;
+                case T::tempo:
+                    call(func_8001F2BC, rdram, ctx, read, player);
+                    call(func_8001F1E0, rdram, ctx, player);
+                    break;
+                case T::end:
+                    xlate::write(rdram, player, P::state, PlayerState::stopping);
+                    post_type(rdram, ctx, player, slot, T::stop_now, kPostAtEnd);
+                    break;
+                default:
+                    break;
+            }
+            break;
+        }
+        case T::player_midi:
+            run_midi(rdram, ctx, player, event);
+            break;
+        case T::voice_end:
+            end_voice(rdram, ctx, player, xlate::read(rdram, event, PlayerEvent::target));
+            break;
+        case T::attack_end: {
+            const uint32_t voice = xlate::read(rdram, event, PlayerEvent::target);
+            const uint32_t vs = xlate::read(rdram, voice, SynthVoice::data);
+            const int32_t decay = xlate::read(rdram, event, PlayerEvent::time);
+            if (xlate::read(rdram, vs, V::envelope_phase) == EnvelopePhase::attack) {
+                xlate::write(rdram, vs, V::envelope_phase, EnvelopePhase::decay);
+            }
+            xlate::write(rdram, vs, V::envelope_gain, xlate::read(rdram, event, PlayerEvent::decay_volume));
+            xlate::write(
+                rdram, vs, V::end_time,
+                static_cast<int32_t>(static_cast<uint32_t>(decay) + static_cast<uint32_t>(player_time(rdram, player))));
+            const uint32_t volume = call(func_8001EF14, rdram, ctx, vs, player);
+            call(func_80020B60, rdram, ctx, synth, voice, volume, static_cast<uint32_t>(decay));
+            break;
+        }
+        case T::player_meta:
+            call(func_8001F2BC, rdram, ctx, event, player);
+            break;
+        case T::keep_alive:
+            post_type(rdram, ctx, player, slot, T::keep_alive, xlate::read(rdram, player, P::keep_alive));
+            break;
+        case T::volume:
+            xlate::write(rdram, player, P::volume, xlate::read(rdram, event, PlayerEvent::volume));
+            for (uint32_t vs = xlate::read(rdram, player, P::first_voice); vs != 0;
+                 vs = xlate::read(rdram, vs, V::next)) {
+                update_volume(rdram, ctx, player, vs);
+            }
+            break;
+        case T::loop:
+            xlate::write(rdram, player, L::loop_start, xlate::read(rdram, event, AudioEvent::payload, 0));
+            xlate::write(rdram, player, L::loop_end, xlate::read(rdram, event, AudioEvent::payload, 1));
+            xlate::write(rdram, player, L::loop_count,
+                         static_cast<int32_t>(xlate::read(rdram, event, AudioEvent::payload, 2)));
+            break;
+        case T::priority: {
+            const uint8_t channel = xlate::read(rdram, event, PlayerEvent::channel);
+            if (channel < xlate::read(rdram, player, P::channel_count)) {
+                xlate::write(rdram, xlate::read(rdram, player, P::channels) + ChannelState::size * channel,
+                             ChannelState::priority, xlate::read(rdram, event, PlayerEvent::priority));
+            }
+            break;
+        }
+        case T::sequence: {
+            const uint32_t sequence = xlate::read(rdram, event, PlayerEvent::target);
+            xlate::write(rdram, player, P::sequence, sequence);
+            int32_t length = kInitialTickLength;
+            if (sequence != 0) {
+                length = xlate::trunc_w(xlate::rd_f32(rdram, rom::kMidiDefaultTempo.address) *
+                                        xlate::read(rdram, sequence, MidiSequence::quarters_per_tick));
+            }
+            xlate::write(rdram, player, P::tick_length, length);
+            const uint32_t bank = xlate::read(rdram, player, P::bank);
+            if (bank != 0) {
+                call(func_8001EE34, rdram, ctx, player, bank);
+            }
+            break;
+        }
+        case T::bank: {
+            const uint32_t bank = xlate::read(rdram, event, PlayerEvent::target);
+            xlate::write(rdram, player, P::bank, bank);
+            call(func_8001EE34, rdram, ctx, player, bank);
+            break;
+        }
+        case T::play:
+            if (state != PlayerState::playing) {
+                xlate::write(rdram, player, P::state, PlayerState::playing);
+                call(func_8001F1E0, rdram, ctx, player);
+            }
+            break;
+        case T::stop_now:
+            if (state == PlayerState::stopping) {
+                for (uint32_t vs = xlate::read(rdram, player, P::first_voice); vs != 0;
+                     vs = xlate::read(rdram, player, P::first_voice)) {
+                    end_voice(rdram, ctx, player, V::voice.at(vs));
+                }
+                xlate::write(rdram, player, P::time, 0);
+                xlate::write(rdram, player, P::state, PlayerState::stopped);
+            }
+            break;
+        case T::stop:
+            if (state == PlayerState::playing) {
+                const uint32_t queue = queue_of(player);
+                call(func_800206A0, rdram, ctx, queue, widened(type_of(T::reference)));
+                call(func_800206A0, rdram, ctx, queue, widened(type_of(T::player_midi)));
+                for (uint32_t vs = xlate::read(rdram, player, P::first_voice); vs != 0;
+                     vs = xlate::read(rdram, vs, V::next)) {
+                    const uint32_t voice = V::voice.at(vs);
+                    if (call(func_8001F0C8, rdram, ctx, player, voice, uint32_t{kStopRelease}) != 0) {
+                        call(func_8001EF9C, rdram, ctx, player, voice, uint32_t{kStopRelease});
+                    }
+                }
+                xlate::write(rdram, player, P::state, PlayerState::stopping);
+                post_type(rdram, ctx, player, slot, T::stop_now, kPostAtEnd);
+            }
+            break;
+        case T::tremolo: {
+            const uint32_t vs = xlate::read(rdram, event, PlayerEvent::target);
+            const float value = oscillator_step(rdram, ctx, player, event, value_slot, slot);
+            xlate::write(rdram, vs, V::tremolo, static_cast<uint8_t>(unsigned_trunc(value)));
+            update_volume(rdram, ctx, player, vs);
+            break;
+        }
+        case T::vibrato: {
+            const uint32_t vs = xlate::read(rdram, event, PlayerEvent::target);
+            const uint8_t channel = xlate::read(rdram, event, PlayerEvent::vibrato_channel);
+            const float value = oscillator_step(rdram, ctx, player, event, value_slot, slot);
+            xlate::write(rdram, vs, V::vibrato, value);
+            const float bend =
+                xlate::read(rdram, xlate::read(rdram, player, P::channels) + ChannelState::size * channel,
+                            ChannelState::bend_ratio);
+            const float pitch = bend * (value * xlate::read(rdram, vs, V::pitch));
+            call(func_80020C00, rdram, ctx, synth, V::voice.at(vs), float_word(pitch));
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+} // namespace
+
+// Creation (player a0, SequencePlayerConfig a1).
+extern "C" void func_80020514(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t p = arg(ctx, 0);
+    const uint32_t c = arg(ctx, 1);
+    const StackFrame stack(ctx, kCreationFrame);
+    const uint32_t heap = xlate::read(rdram, c, SequencePlayerConfig::heap);
+    xlate::write(rdram, p, P::bank, 0);
+    xlate::write(rdram, p, P::sequence, 0);
+    xlate::write(rdram, p, P::synth, xlate::rd_u32(rdram, kSynthesizerWord));
+    xlate::write(rdram, p, P::channel_mask, 0xFF);
+    xlate::write(rdram, p, P::tick_length, kInitialTickLength);
+    xlate::write(rdram, p, P::next_delta, 0);
+    xlate::write(rdram, p, P::state, PlayerState::stopped);
+    xlate::write(rdram, p, P::volume, kFullPlayerVolume);
+    xlate::write(rdram, p, P::debug, xlate::read(rdram, c, SequencePlayerConfig::debug));
+    xlate::write(rdram, p, P::keep_alive, kKeepAlivePeriod);
+    xlate::write(rdram, p, P::time, 0);
+    xlate::write(rdram, p, P::oscillator_init, xlate::read(rdram, c, SequencePlayerConfig::oscillators, 0));
+    xlate::write(rdram, p, P::oscillator_update, xlate::read(rdram, c, SequencePlayerConfig::oscillators, 1));
+    xlate::write(rdram, p, P::oscillator_stop, xlate::read(rdram, c, SequencePlayerConfig::oscillators, 2));
+    xlate::write(rdram, p, L::loop_start, 0);
+    xlate::write(rdram, p, L::loop_end, 0);
+    xlate::write(rdram, p, L::loop_count, 0);
+    xlate::write(rdram, P::next_event.at(p), AudioEvent::type, type_of(T::keep_alive));
+    const uint8_t channels = xlate::read(rdram, c, SequencePlayerConfig::channels);
+    xlate::write(rdram, p, P::channel_count, channels);
+
+    xlate::write(rdram, p, P::channels, allocate(rdram, ctx, stack, heap, channels, ChannelState::size));
+    call(func_800204A4, rdram, ctx, p);
+    const int32_t voices = xlate::read(rdram, c, SequencePlayerConfig::voices);
+    const uint32_t states = allocate(rdram, ctx, stack, heap, voices, V::size);
+    xlate::write(rdram, p, P::free_voices, 0);
+    for (int32_t i = 0; i < voices; i++) {
+        const uint32_t vs = states + V::size * static_cast<uint32_t>(i);
+        xlate::write(rdram, vs, V::next, xlate::read(rdram, p, P::free_voices));
+        xlate::write(rdram, p, P::free_voices, vs);
+    }
+    xlate::write(rdram, p, P::first_voice, 0);
+    xlate::write(rdram, p, P::last_voice, 0);
+    const int32_t events = xlate::read(rdram, c, SequencePlayerConfig::events);
+    const uint32_t nodes = allocate(rdram, ctx, stack, heap, events, EventNode::size);
+    call(func_8002096C, rdram, ctx, queue_of(p), nodes, static_cast<uint32_t>(events));
+
+    const uint32_t client = P::client.at(p);
+    xlate::write(rdram, client, SynthClient::next, 0);
+    xlate::write(rdram, client, SynthClient::handler, kHandler);
+    xlate::write(rdram, client, SynthClient::data, p);
+    call(func_800209E0, rdram, ctx, xlate::read(rdram, p, P::synth), client);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80020514, 0x190, func_80020514);
+
+// Handler (player a0): v0 = microseconds to the next call.
+extern "C" void func_8001FD7C(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t player = arg(ctx, 0);
+    const StackFrame stack(ctx, kHandlerFrame);
+    const uint32_t event = P::next_event.at(player);
+    int32_t delta = 0;
+    for (;;) {
+        run_event(rdram, ctx, player, stack);
+        delta = static_cast<int32_t>(call(func_800208E0, rdram, ctx, queue_of(player), event));
+        if (xlate::read(rdram, event, AudioEvent::type) == kNoEvent) {
+            // The queue ran dry (its frame tick dropped on a full pool): the
+            // game's loop would spin here for ever. A fresh frame tick, and
+            // back after its period.
+            delta = xlate::read(rdram, player, P::keep_alive);
+            post_type(rdram, ctx, player, stack.at(0x18), T::keep_alive, delta);
+            break;
+        }
+        if (delta != 0) {
+            break;
+        }
+        xlate::write(rdram, player, P::next_delta, 0);
+    }
+    xlate::write(rdram, player, P::next_delta, delta);
+    xlate::write(
+        rdram, player, P::time,
+        static_cast<int32_t>(static_cast<uint32_t>(player_time(rdram, player)) + static_cast<uint32_t>(delta)));
+    ctx->r2 = xlate::n64_reg(static_cast<uint32_t>(delta));
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001FD7C, 0x798, func_8001FD7C);
+
+// MIDI message (event a0, player s1): the music player's handling, with no
+// note-off of its own for a note-on (a file's events carry no durations).
+extern "C" void func_8001F55C(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t event = arg(ctx, 0);
+    const auto player = static_cast<uint32_t>(xlate::reg(ctx, kRegS1));
+    const StackFrame stack(ctx, kPostFrame);
+    const uint32_t message = stack.at(0x18);
+    call(func_80026370, rdram, ctx, event, message, AudioEvent::size);
+    xlate::write(rdram, message, SequenceEvent::duration, 0);
+    const RegisterArguments registers(ctx, kRegS2, player, kRegT0, message);
+    func_800144EC(rdram, ctx);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001F55C, 0x820, func_8001F55C);
+
+// Next sequence event (player a0): while playing, a type 0 event after the
+// next delta's ticks, through the loop when it is due.
+extern "C" void func_8001F1E0(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t player = arg(ctx, 0);
+    const uint32_t sequence = xlate::read(rdram, player, P::sequence);
+    if (xlate::read(rdram, player, P::state) != PlayerState::playing || sequence == 0) {
+        return;
+    }
+    const StackFrame stack(ctx, kPostFrame);
+    const uint32_t ticks = stack.at(0x14);
+    if (call(func_800261B0, rdram, ctx, sequence, ticks) == 0) {
+        return;
+    }
+    const int32_t count = xlate::read(rdram, player, L::loop_count);
+    const uint32_t end = xlate::read(rdram, player, L::loop_end);
+    // A loop without its end marker is not followed.
+    if (count != 0 && end != 0) {
+        const auto at = static_cast<int32_t>(static_cast<uint32_t>(xlate::read(rdram, sequence, MidiSequence::ticks)) +
+                                             xlate::rd_u32(rdram, ticks));
+        if (at >= xlate::read(rdram, end, MidiSequenceMarker::ticks_reached)) {
+            call(func_80025D5C, rdram, ctx, sequence, xlate::read(rdram, player, L::loop_start));
+            if (count != -1) {
+                xlate::write(rdram, player, L::loop_count, count - 1);
+            }
+        }
+    }
+    const uint32_t event = stack.at(0x18);
+    xlate::write(rdram, event, PlayerEvent::type, type_of(T::reference));
+    const uint32_t delta =
+        xlate::rd_u32(rdram, ticks) * static_cast<uint32_t>(xlate::read(rdram, player, P::tick_length));
+    post(rdram, ctx, player, event, static_cast<int32_t>(delta));
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001F1E0, 0xDC, func_8001F1E0);
+
+// Tempo meta event (event a0, player a1).
+extern "C" void func_8001F2BC(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t e = arg(ctx, 0);
+    const uint32_t player = arg(ctx, 1);
+    if (xlate::read(rdram, e, SequenceEvent::status) != 0xFF || xlate::read(rdram, e, SequenceEvent::data1) != 0x51) {
+        return;
+    }
+    uint32_t tempo = 0;
+    for (uint32_t i = 0; i < SequenceEvent::tempo.count; i++) {
+        tempo = (tempo << 8) | xlate::read(rdram, e, SequenceEvent::tempo, i);
+    }
+    const uint32_t sequence = xlate::read(rdram, player, P::sequence);
+    int32_t length = kInitialTickLength;
+    if (sequence != 0) {
+        length =
+            xlate::trunc_w(static_cast<float>(tempo) * xlate::read(rdram, sequence, MidiSequence::quarters_per_tick));
+    }
+    xlate::write(rdram, player, P::tick_length, length);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001F2BC, 0x78, func_8001F2BC);
