@@ -51,8 +51,6 @@ constexpr uint32_t kLineBuffers = 0x80500000;
 constexpr uint32_t kSynthVoices = 0x80210000;
 constexpr uint32_t kConfig = 0x80211000;
 constexpr uint32_t kBankRom = 0x1000;
-constexpr double kRateTable[8] = {-0.912537, -0.752072, -0.607683, -0.476438,
-                                  -0.356144, -0.245112, -0.142019, -0.045804};
 
 uint32_t bits(float f) {
     uint32_t b = 0;
@@ -87,19 +85,7 @@ struct LibraryScene {
         scene.ram.set_bytes(kBankFile, bank.file());
         call(func_80014124, scene.ram, scene.ctx, regs(sx(kBankFile), placed.samples_rom));
 
-        for (int32_t i = 0; i < 128; i++) {
-            scene.ram.set_u16(brx::rom::kEqualPower.address + 2 * static_cast<uint32_t>(i),
-                              static_cast<uint16_t>(std::lround(32767.0 * std::cos(M_PI / 2 * i / 127.0))));
-        }
-        for (uint32_t j = 0; j < 8; j++) {
-            scene.ram.set_f64(brx::rom::kRateTable.address + 8 * j, kRateTable[j]);
-        }
-        scene.ram.set_f64(brx::rom::kRateScale.address, 0.6931471805599453);
-        scene.ram.set_f64(brx::rom::kRateFractionScale.address, 65536.0);
-        scene.ram.set_f32(brx::rom::kCentRatioUp.address, static_cast<float>(std::pow(2.0, 1.0 / 1200)));
-        scene.ram.set_f32(brx::rom::kCentRatioDown.address, static_cast<float>(std::pow(2.0, -1.0 / 1200)));
-        scene.ram.set_f64(brx::rom::kResamplerLimit.address, 1.99996);
-        scene.ram.set_f32(brx::rom::kResamplerReplacement.address, 1.99996f);
+        brx::test::plant_audio_constants(scene.ram);
         xlate::test::put_audio_ucode_data(scene.ram, kUcodeData);
         scene.add_client(0, 0x7FFFFFFF, [](uint32_t) { return 1000000; });
 

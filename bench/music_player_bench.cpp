@@ -53,8 +53,6 @@ constexpr uint32_t kPlayer = 0x80044F58;
 constexpr uint32_t kPlayerConfig = 0x80044EF8;
 constexpr uint32_t kSequence = 0x80044FD8;
 constexpr uint32_t kBankRom = 0x1000;
-constexpr double kRateTable[8] = {-0.912537, -0.752072, -0.607683, -0.476438,
-                                  -0.356144, -0.245112, -0.142019, -0.045804};
 // Type 1's list: a fed-back echo and a low-passed, modulated tap.
 const std::vector<uint32_t> kEffect = {2, 4000, 0,    1100, 0x4000, 0,      0x5000, 0,  0,
                                        0, 1100, 2000, 0,    0x2000, 0x3000, 200,    30, 0x4000};
@@ -92,20 +90,7 @@ struct MusicScene {
         scene.ram.set_bytes(kBankFile, bank.file());
         call(func_80014124, scene.ram, scene.ctx, regs(sx(kBankFile), placed.samples_rom));
 
-        for (int32_t i = 0; i < 128; i++) {
-            scene.ram.set_u16(brx::rom::kEqualPower.address + 2 * static_cast<uint32_t>(i),
-                              static_cast<uint16_t>(std::lround(32767.0 * std::cos(M_PI / 2 * i / 127.0))));
-        }
-        for (uint32_t j = 0; j < 8; j++) {
-            scene.ram.set_f64(brx::rom::kRateTable.address + 8 * j, kRateTable[j]);
-        }
-        scene.ram.set_f64(brx::rom::kRateScale.address, 0.6931471805599453);
-        scene.ram.set_f64(brx::rom::kRateFractionScale.address, 65536.0);
-        scene.ram.set_f32(brx::rom::kCentRatioUp.address, static_cast<float>(std::pow(2.0, 1.0 / 1200)));
-        scene.ram.set_f32(brx::rom::kCentRatioDown.address, static_cast<float>(std::pow(2.0, -1.0 / 1200)));
-        scene.ram.set_f64(brx::rom::kResamplerLimit.address, 1.99996);
-        scene.ram.set_f32(brx::rom::kResamplerReplacement.address, 1.99996f);
-        scene.ram.set_f32(brx::rom::kDefaultTempo.address, 500000.0f);
+        brx::test::plant_audio_constants(scene.ram);
         xlate::test::put_audio_ucode_data(scene.ram, kUcodeData);
 
         xlate::write(scene.ram, kPlayerConfig, SequencePlayerConfig::voices, kVoices);

@@ -116,22 +116,7 @@ public:
         brx::test::install_sample_cache(scene.ram, scene.ctx, std::move(image), kLineBuffers);
         scene.ram.set_bytes(kBankFile, bank.builder.file());
         call(func_80014124, scene.ram, scene.ctx, regs(sx(kBankFile), bank.placed.samples_rom));
-        for (int32_t i = 0; i < 128; i++) {
-            scene.ram.set_u16(rom::kEqualPower.address + 2 * static_cast<uint32_t>(i),
-                              static_cast<uint16_t>(std::lround(32767.0 * std::cos(M_PI / 2 * i / 127.0))));
-        }
-        const double table[8] = {-0.912537, -0.752072, -0.607683, -0.476438,
-                                 -0.356144, -0.245112, -0.142019, -0.045804};
-        for (uint32_t j = 0; j < 8; j++) {
-            scene.ram.set_f64(rom::kRateTable.address + 8 * j, table[j]);
-        }
-        scene.ram.set_f64(rom::kRateScale.address, 0.6931471805599453);
-        scene.ram.set_f64(rom::kRateFractionScale.address, 65536.0);
-        scene.ram.set_f32(rom::kCentRatioUp.address, static_cast<float>(std::pow(2.0, 1.0 / 1200)));
-        scene.ram.set_f32(rom::kCentRatioDown.address, static_cast<float>(std::pow(2.0, -1.0 / 1200)));
-        scene.ram.set_f64(rom::kResamplerLimit.address, 1.99996);
-        scene.ram.set_f32(rom::kResamplerReplacement.address, 1.99996f);
-        scene.ram.set_f32(rom::kDefaultTempo.address, 500000.0f);
+        brx::test::plant_audio_constants(scene.ram);
         xlate::test::put_audio_ucode_data(scene.ram, kUcodeData);
         xlate::rsp::set_callbacks({[](const kestrel::OSTask* t) -> xlate::rsp::RspUcodeFunc* {
             return t->type == kestrel::kTaskTypeAudio ? brx_audio_ucode : nullptr;

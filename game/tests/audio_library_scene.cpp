@@ -1,6 +1,7 @@
 #include "audio_library_scene.h"
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "audio_library_routines.h"
@@ -97,6 +98,26 @@ uint32_t SynthScene::synth() const {
 
 uint32_t SynthScene::sample_count() const {
     return static_cast<uint32_t>(xlate::read(ram, synth(), Synthesizer::sample_count));
+}
+
+void plant_audio_constants(xlate::test::Rdram& ram) {
+    // log2 of each sixteenth's middle, ln 2 and 2^16: the ramp rates' constants.
+    constexpr double kRateTable[8] = {-0.912537, -0.752072, -0.607683, -0.476438,
+                                      -0.356144, -0.245112, -0.142019, -0.045804};
+    for (int32_t i = 0; i < 128; i++) {
+        ram.set_u16(rom::kEqualPower.address + 2 * static_cast<uint32_t>(i),
+                    static_cast<uint16_t>(std::lround(32767.0 * std::cos(M_PI / 2 * i / 127.0))));
+    }
+    for (uint32_t j = 0; j < 8; j++) {
+        ram.set_f64(rom::kRateTable.address + 8 * j, kRateTable[j]);
+    }
+    ram.set_f64(rom::kRateScale.address, 0.6931471805599453);
+    ram.set_f64(rom::kRateFractionScale.address, 65536.0);
+    ram.set_f32(rom::kCentRatioUp.address, static_cast<float>(std::pow(2.0, 1.0 / 1200)));
+    ram.set_f32(rom::kCentRatioDown.address, static_cast<float>(std::pow(2.0, -1.0 / 1200)));
+    ram.set_f64(rom::kResamplerLimit.address, 1.99996);
+    ram.set_f32(rom::kResamplerReplacement.address, 1.99996f);
+    ram.set_f32(rom::kDefaultTempo.address, 500000.0f);
 }
 
 } // namespace brx::test

@@ -26,7 +26,7 @@ struct SynthSceneConfig {
     // The parameter list's words, written at its address before the set-up
     // (type 1's preset unless changed; type 6 names it in the config).
     uint32_t effect_list_at = 0x80033B30;
-    std::vector<uint32_t> effect_list;
+    std::vector<uint32_t> effect_list{};
     double effect_depth_scale = 1000.0;  // at 0x80034728: modulation depths per thousand of a tap's span
     uint32_t read_factory = kDmaMaker;   // voices that sound: the audio manager's, 0x80004AB8
 };
@@ -54,5 +54,10 @@ public:
     xlate::test::Rdram ram;
     xlate_context ctx = xlate::test::make_context();
 };
+
+// The game's constants the library reads from its data segment, as the boot
+// would have copied them: the equal-power pan gains, the volume ramp rates,
+// the cent ratios, the resampler's limit and the default tempo.
+void plant_audio_constants(xlate::test::Rdram& ram);
 
 } // namespace brx::test
