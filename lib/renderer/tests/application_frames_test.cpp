@@ -135,15 +135,15 @@ TEST_F(ApplicationTest, SampleCountRebuildsOnlyWithSampleLocations) {
     const RasterShaderUber* firstUber = cache.getUber();
     app->rebuildForSampleCount();
     EXPECT_EQ(cache.getUber(), firstUber);
-
-    // A device that reports sample locations.
-    const_cast<strata::RenderDeviceCapabilities&>(app->device->getCapabilities()).sampleLocations = true;
     // A compiled shader, to see the rebuild drop it.
     cache.build = [](const RasterShaderBuildInputs&) { return std::make_unique<RasterShader>(); };
     cache.submit({1, 2, 3, 4, 5});
     while (cache.shaderCount() == 0) {
         std::this_thread::yield();
     }
+
+    // A device that reports sample locations.
+    const_cast<strata::RenderDeviceCapabilities&>(app->device->getCapabilities()).sampleLocations = true;
     // Nothing was published: waiting for workload 0 returns at once.
     app->state->workloadId = 0;
     app->state->presentId = 5;
