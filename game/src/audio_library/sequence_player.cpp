@@ -15,6 +15,7 @@
 #include "game/code_sections.h"
 #include "game/engine/heap.h"
 #include "game/rom_data.h"
+#include "player_common.h"
 #include "sequence_common.h"
 #include "xlate/code_registry.h"
 #include "xlate/function_lookup.h"
@@ -26,6 +27,7 @@ using namespace brx::audiolib;
 
 namespace {
 
+using namespace brx::audiolib::player;
 using P = SequencePlayer;
 using V = VoiceState;
 using T = SequenceEventType;
@@ -38,23 +40,6 @@ constexpr uint32_t kPostFrame = 0x28;    // an event at sp+0x18
 constexpr uint32_t kHandlerFrame = 0x40; // an event at sp+0x18, a float at sp+0x28
 constexpr uint32_t kCreationFrame = 0x20;
 
-int16_t type_of(T type) {
-    return static_cast<int16_t>(type);
-}
-uint32_t queue_of(uint32_t player) {
-    return P::queue.at(player);
-}
-uint32_t synth_of(const uint8_t* rdram, uint32_t player) {
-    return xlate::read(rdram, player, P::synth);
-}
-int32_t player_time(const uint8_t* rdram, uint32_t player) {
-    return xlate::read(rdram, player, P::time);
-}
-
-void post(uint8_t* rdram, xlate_context* ctx, uint32_t player, uint32_t event, int32_t delta) {
-    call(func_800207BC, rdram, ctx, queue_of(player), event, static_cast<uint32_t>(delta));
-}
-
 // A control call: the event built in the caller's frame, due at the
 // player's next handler call.
 template <typename Fill>
@@ -65,32 +50,6 @@ void post_control(uint8_t* rdram, xlate_context* ctx, T type, Fill fill) {
     xlate::write(rdram, event, PlayerEvent::type, type_of(type));
     fill(event);
     post(rdram, ctx, player, event, 0);
-}
-
-uint32_t allocate(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t heap, int32_t count,
-                  uint32_t size) {
-    stack.set_argument(rdram, 0, size);
-    const uint32_t block = call(func_80013FC0, rdram, ctx, 0, 0, heap, static_cast<uint32_t>(count));
-    return engine::block_or_exit(block, "func_80015330", static_cast<uint32_t>(count) * size);
-}
-
-void update_volume(uint8_t* rdram, xlate_context* ctx, uint32_t player, uint32_t vs) {
-    const uint32_t volume = call(func_8001EF14, rdram, ctx, vs, player);
-    const uint32_t ramp = call(func_8001EEF0, rdram, ctx, vs, static_cast<uint32_t>(player_time(rdram, player)));
-    call(func_80020B60, rdram, ctx, synth_of(rdram, player), V::voice.at(vs), volume, ramp);
-}
-
-// A voice that ends: stopped and freed at once, its oscillators stopped,
-// its state back to the free list.
-void end_voice(uint8_t* rdram, xlate_context* ctx, uint32_t player, uint32_t voice) {
-    const uint32_t synth = synth_of(rdram, player);
-    call(func_80020A30, rdram, ctx, synth, voice);
-    call(func_80020AB0, rdram, ctx, synth, voice);
-    const uint32_t vs = xlate::read(rdram, voice, SynthVoice::data);
-    if (xlate::read(rdram, vs, V::oscillators) != 0) {
-        call(func_800203A0, rdram, ctx, player, vs);
-    }
-    call(func_8001F170, rdram, ctx, player, voice);
 }
 
 void run_midi(uint8_t* rdram, xlate_context* ctx, uint32_t player, uint32_t event) {
@@ -105,18 +64,6 @@ void run_tempo(uint8_t* rdram, xlate_context* ctx, uint32_t player, uint32_t eve
 void post_stop_now(uint8_t* rdram, xlate_context* ctx, uint32_t player, uint32_t slot) {
     xlate::write(rdram, slot, PlayerEvent::type, type_of(T::stop_now));
     post(rdram, ctx, player, slot, kPostAtEnd);
-}
-
-// One oscillator step: the update handler gives the value and the time to
-// the next step, and the event goes again after it.
-float oscillator_step(uint8_t* rdram, xlate_context* ctx, uint32_t player, uint32_t event, uint32_t value_slot,
-                      uint32_t repost_slot) {
-    const uint32_t state = xlate::read(rdram, event, PlayerEvent::oscillator);
-    xlate_func_t* update = xlate::get_function(xlate::read(rdram, player, P::oscillator_update));
-    const auto delta = static_cast<int32_t>(call(update, rdram, ctx, state, value_slot));
-    call(func_80026370, rdram, ctx, event, repost_slot, AudioEvent::size);
-    post(rdram, ctx, player, repost_slot, delta);
-    return xlate::rd_f32(rdram, value_slot);
 }
 
 // Runs the player's next event (+0x38).
@@ -305,7 +252,6 @@ extern "C" void func_80015330(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t p = arg(ctx, 0);
     const uint32_t c = arg(ctx, 1);
     const StackFrame stack(ctx, kCreationFrame);
-    const uint32_t heap = xlate::read(rdram, c, SequencePlayerConfig::heap);
     xlate::write(rdram, p, P::bank, 0);
     xlate::write(rdram, p, P::sequence, 0);
     xlate::write(rdram, p, P::channel_mask, 0xFF);
@@ -316,36 +262,7 @@ extern "C" void func_80015330(uint8_t* rdram, xlate_context* ctx) {
     xlate::write(rdram, p, P::keep_alive, kKeepAlivePeriod);
     xlate::write(rdram, p, P::time, 0);
     xlate::write(rdram, p, P::synth, xlate::rd_u32(rdram, kSynthesizerWord));
-    xlate::write(rdram, p, P::oscillator_init, xlate::read(rdram, c, SequencePlayerConfig::oscillators, 0));
-    xlate::write(rdram, p, P::oscillator_update, xlate::read(rdram, c, SequencePlayerConfig::oscillators, 1));
-    xlate::write(rdram, p, P::oscillator_stop, xlate::read(rdram, c, SequencePlayerConfig::oscillators, 2));
-    xlate::write(rdram, P::next_event.at(p), AudioEvent::type, type_of(T::keep_alive));
-    const uint8_t channels = xlate::read(rdram, c, SequencePlayerConfig::channels);
-    xlate::write(rdram, p, P::channel_count, channels);
-
-    xlate::write(rdram, p, P::channels, allocate(rdram, ctx, stack, heap, channels, ChannelState::size));
-    call(func_800204A4, rdram, ctx, p);
-
-    const int32_t voices = xlate::read(rdram, c, SequencePlayerConfig::voices);
-    const uint32_t states = allocate(rdram, ctx, stack, heap, voices, V::size);
-    xlate::write(rdram, p, P::free_voices, 0);
-    for (int32_t i = 0; i < voices; i++) {
-        const uint32_t vs = states + V::size * static_cast<uint32_t>(i);
-        xlate::write(rdram, vs, V::next, xlate::read(rdram, p, P::free_voices));
-        xlate::write(rdram, p, P::free_voices, vs);
-    }
-    xlate::write(rdram, p, P::first_voice, 0);
-    xlate::write(rdram, p, P::last_voice, 0);
-
-    const int32_t events = xlate::read(rdram, c, SequencePlayerConfig::events);
-    const uint32_t nodes = allocate(rdram, ctx, stack, heap, events, EventNode::size);
-    call(func_8002096C, rdram, ctx, queue_of(p), nodes, static_cast<uint32_t>(events));
-
-    const uint32_t client = P::client.at(p);
-    xlate::write(rdram, client, SynthClient::next, 0);
-    xlate::write(rdram, client, SynthClient::handler, kHandler);
-    xlate::write(rdram, client, SynthClient::data, p);
-    call(func_800209E0, rdram, ctx, xlate::read(rdram, p, P::synth), client);
+    player::create_pools(rdram, ctx, stack, p, c, kHandler, "func_80015330");
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80015330, 0x170, func_80015330);
 
