@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "glint/presets.h"
+#include "testsupport/files.h"
 
 namespace Glint::test {
 
@@ -302,11 +303,12 @@ TEST(PresetJson, WrittenTextReadsInPython) {
     l.writeJson(document["lights"]);
     PresetScene().writeJson(document["scene"]);
 
-    const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / "glint_presets.json";
+    // A folder of this process: runs of other builds may write beside it.
+    const std::filesystem::path path = xlate::test::fresh_dir("presets-json") / "glint_presets.json";
     std::ofstream(path) << document.dump(2);
     const std::string command = "python3 -m json.tool " + path.string() + " > /dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0);
-    std::filesystem::remove(path);
+    std::filesystem::remove_all(path.parent_path());
 }
 
 } // namespace
