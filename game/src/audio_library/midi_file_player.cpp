@@ -230,28 +230,9 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80020514, 0x190, func_8002051
 extern "C" void func_8001FD7C(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t player = arg(ctx, 0);
     const StackFrame stack(ctx, kHandlerFrame);
-    const uint32_t event = P::next_event.at(player);
-    int32_t delta = 0;
-    for (;;) {
-        run_event(rdram, ctx, player, stack);
-        delta = static_cast<int32_t>(call(func_800208E0, rdram, ctx, queue_of(player), event));
-        if (xlate::read(rdram, event, AudioEvent::type) == kNoEvent) {
-            // The queue ran dry (its frame tick dropped on a full pool): the
-            // game's loop would spin here for ever. A fresh frame tick, and
-            // back after its period.
-            delta = xlate::read(rdram, player, P::keep_alive);
-            post_type(rdram, ctx, player, stack.at(0x18), T::keep_alive, delta);
-            break;
-        }
-        if (delta != 0) {
-            break;
-        }
-        xlate::write(rdram, player, P::next_delta, 0);
-    }
-    xlate::write(rdram, player, P::next_delta, delta);
-    xlate::write(
-        rdram, player, P::time,
-        static_cast<int32_t>(static_cast<uint32_t>(player_time(rdram, player)) + static_cast<uint32_t>(delta)));
+    const int32_t delta = run_due_events<P>(
+        rdram, ctx, player, stack, [&] { run_event(rdram, ctx, player, stack); },
+        [&](uint32_t slot, int32_t period) { post_type(rdram, ctx, player, slot, T::keep_alive, period); });
     ctx->r2 = xlate::n64_reg(static_cast<uint32_t>(delta));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001FD7C, 0x798, func_8001FD7C);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "game/audio_library/event_queue.h"
 #include "game/audio_library/event_records.h"
 #include "game/audio_library/heap.h"
 #include "game/calling.h"
@@ -91,5 +92,34 @@ private:
     unsigned first_, second_;
     gpr saved_first_, saved_second_;
 };
+
+// A player's handler loop: runs each event due now until the next is some
+// time away, then keeps that delta and moves the player's time on. A take
+// from an empty queue (the keep-alive dropped on a full pool) would spin the
+// game's loop for ever: `keep_alive(slot, period)` posts a fresh one from the
+// frame's slot at +0x18 and the period is the answer.
+template <typename Player, typename RunEvent, typename KeepAlive>
+int32_t run_due_events(uint8_t* rdram, xlate_context* ctx, uint32_t player, const StackFrame& stack, RunEvent run_event,
+                       KeepAlive keep_alive) {
+    const uint32_t event = Player::next_event.at(player);
+    int32_t delta = 0;
+    for (;;) {
+        run_event();
+        delta = static_cast<int32_t>(call(func_800208E0, rdram, ctx, Player::queue.at(player), event));
+        if (xlate::read(rdram, event, AudioEvent::type) == kNoEvent) {
+            delta = xlate::read(rdram, player, Player::keep_alive);
+            keep_alive(stack.at(0x18), delta);
+            break;
+        }
+        if (delta != 0) {
+            break;
+        }
+        xlate::write(rdram, player, Player::next_delta, 0);
+    }
+    xlate::write(rdram, player, Player::next_delta, delta);
+    const auto time = static_cast<uint32_t>(xlate::read(rdram, player, Player::time));
+    xlate::write(rdram, player, Player::time, static_cast<int32_t>(time + static_cast<uint32_t>(delta)));
+    return delta;
+}
 
 } // namespace brx::audiolib

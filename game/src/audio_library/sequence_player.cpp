@@ -304,30 +304,12 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80016050, 0x40, func_80016050
 extern "C" void func_80014D1C(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t player = arg(ctx, 0);
     const StackFrame stack(ctx, kHandlerFrame);
-    const uint32_t event = P::next_event.at(player);
-    int32_t delta = 0;
-    for (;;) {
-        run_event(rdram, ctx, player, stack);
-        delta = static_cast<int32_t>(call(func_800208E0, rdram, ctx, queue_of(player), event));
-        if (xlate::read(rdram, event, AudioEvent::type) == kNoEvent) {
-            // The queue ran dry (a keep-alive dropped on a full pool): the
-            // game's loop would spin here for ever. Keep the player alive
-            // and come back after the period.
-            const uint32_t slot = stack.at(0x18);
+    const int32_t delta = run_due_events<P>(
+        rdram, ctx, player, stack, [&] { run_event(rdram, ctx, player, stack); },
+        [&](uint32_t slot, int32_t period) {
             xlate::write(rdram, slot, PlayerEvent::type, type_of(T::keep_alive));
-            delta = xlate::read(rdram, player, P::keep_alive);
-            post(rdram, ctx, player, slot, delta);
-            break;
-        }
-        if (delta != 0) {
-            break;
-        }
-        xlate::write(rdram, player, P::next_delta, 0);
-    }
-    xlate::write(rdram, player, P::next_delta, delta);
-    xlate::write(
-        rdram, player, P::time,
-        static_cast<int32_t>(static_cast<uint32_t>(player_time(rdram, player)) + static_cast<uint32_t>(delta)));
+            post(rdram, ctx, player, slot, period);
+        });
     ctx->r2 = xlate::n64_reg(static_cast<uint32_t>(delta));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80014D1C, 0x614, func_80014D1C);

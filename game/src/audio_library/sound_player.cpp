@@ -371,29 +371,9 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80016950, 0x60, func_80016950
 extern "C" void func_8001611C(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t player = arg(ctx, 0);
     const StackFrame stack(ctx, kHandlerFrame);
-    const uint32_t event = P::next_event.at(player);
-    int32_t delta = 0;
-    for (;;) {
-        run_event(rdram, ctx, player, stack);
-        delta = static_cast<int32_t>(call(func_800208E0, rdram, ctx, queue_of(player), event));
-        if (xlate::read(rdram, event, AudioEvent::type) == kNoEvent) {
-            // The queue ran dry (its keep-alive dropped on a full pool):
-            // the game's loop would spin here for ever. Keep the player
-            // alive and come back after the period.
-            const uint32_t slot = stack.at(0x18);
-            delta = xlate::read(rdram, player, P::keep_alive);
-            post_keep_alive(rdram, ctx, player, slot, delta);
-            break;
-        }
-        if (delta != 0) {
-            break;
-        }
-        xlate::write(rdram, player, P::next_delta, 0);
-    }
-    xlate::write(rdram, player, P::next_delta, delta);
-    xlate::write(rdram, player, P::time,
-                 static_cast<int32_t>(static_cast<uint32_t>(xlate::read(rdram, player, P::time)) +
-                                      static_cast<uint32_t>(delta)));
+    const int32_t delta = run_due_events<P>(
+        rdram, ctx, player, stack, [&] { run_event(rdram, ctx, player, stack); },
+        [&](uint32_t slot, int32_t period) { post_keep_alive(rdram, ctx, player, slot, period); });
     ctx->r2 = xlate::n64_reg(static_cast<uint32_t>(delta));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001611C, 0x548, func_8001611C);
