@@ -86,6 +86,8 @@ struct PixelCase {
     bool exact = true; // false: the arithmetic rounds, one step allowed
     bool noiseDither = false; // RGB dither from noise: any of the eight offsets
     uint32_t highlight = 0;   // the inspector's highlight, RGBA from the top byte
+    bool flat = false;        // without smooth shading; only each triangle's first corner has the shade colour
+    bool viewed = false;      // checked halfway to red when ubershader draws are shown
 };
 
 bool underCi() {
@@ -315,6 +317,15 @@ std::vector<PixelCase> pixelCases() {
     cases.back().noiseDither = true;
     add("highlight mixed in by its alpha", shade, 0, kNoDither, false);
     cases.back().highlight = 0xFF204080;
+    add("flat shade takes the first corner's colour", shade);
+    cases.back().flat = true;
+    add("flat shade alpha into the blender", shade, kForce | blender(0, 2, 1, 0), kNoDither, false);
+    cases.back().flat = true;
+    // Odd red and even green and blue keep the halfway colour whole.
+    PixelInputs viewed = in;
+    viewed.shade = {201, 100, 50, 255};
+    add("ubershader draw shown halfway to red", shade, 0, kNoDither, true, viewed);
+    cases.back().viewed = true;
     return cases;
 }
 
@@ -361,7 +372,8 @@ protected:
         return texture;
     }
     TablePixels drawTable(ShaderLibrary& library, RasterShaderCache& cache,
-                          const std::function<void(const std::vector<ShaderDescription>&)>& prepare);
+                          const std::function<void(const std::vector<ShaderDescription>&)>& prepare,
+                          bool viewUbershaders = false);
     template <typename T>
     std::vector<T> read(RenderTexture* texture, RenderFormat format) {
         auto readback = device_->createBuffer({kWidth * kHeight * 4, RenderHeapType::READBACK});
@@ -391,8 +403,9 @@ FixedPointRect cellRect(uint32_t n) {
     return FixedPointRect(x * 4, y * 4, (x + int32_t(kCell)) * 4, (y + int32_t(kCell)) * 4);
 }
 
+// Corners past each triangle's first take `others` when given.
 void cellQuad(std::vector<float>& positions, std::vector<float>& colors, uint32_t n, float z, const Rgba8& color,
-              bool reversed) {
+              bool reversed, const Rgba8* others = nullptr) {
     const float x0 = float(n % kColumns * kCell), y0 = float(n / kColumns * kCell);
     const float x1 = x0 + kCell, y1 = y0 + kCell;
     float corners[6][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y0}, {x1, y1}, {x0, y1}};
@@ -401,9 +414,11 @@ void cellQuad(std::vector<float>& positions, std::vector<float>& colors, uint32_
         std::swap(corners[4], corners[5]);
     }
     const auto u = unit(color);
-    for (const auto& c : corners) {
-        positions.insert(positions.end(), {c[0], c[1], z, 1.0f});
-        colors.insert(colors.end(), u.begin(), u.end());
+    const auto o = unit(others != nullptr ? *others : color);
+    for (uint32_t i = 0; i < 6; i++) {
+        positions.insert(positions.end(), {corners[i][0], corners[i][1], z, 1.0f});
+        const auto& c = i % 3 == 0 ? u : o;
+        colors.insert(colors.end(), c.begin(), c.end());
     }
 }
 
@@ -452,12 +467,12 @@ struct Scene {
         return c;
     }
     DrawCall quad(uint32_t cell, float z, uint32_t ccL, uint32_t ccH, uint32_t omL, uint32_t omH, const PixelInputs& in,
-                  uint32_t flags = kSmoothShade, bool reversed = false) {
+                  uint32_t flags = kSmoothShade, bool reversed = false, const Rgba8* others = nullptr) {
         DrawCall c = call(ccL, ccH, omL, omH, in);
         c.renderParams.flags = flags;
         params.back().flags = flags;
         c.triangleIndexStart = quads * 6;
-        cellQuad(positions, colors, cell, z, in.shade, reversed);
+        cellQuad(positions, colors, cell, z, in.shade, reversed, others);
         quads++;
         return c;
     }
@@ -481,7 +496,8 @@ struct TablePixels {
 // Draws the whole table; `prepare` sees every description first (the
 // specialised check compiles them there).
 TablePixels RasterPixel::drawTable(ShaderLibrary& library, RasterShaderCache& cache,
-                                   const std::function<void(const std::vector<ShaderDescription>&)>& prepare) {
+                                   const std::function<void(const std::vector<ShaderDescription>&)>& prepare,
+                                   bool viewUbershaders) {
     RenderWorker worker(device_.get(), "Test", RenderCommandListType::DIRECT);
 
     RenderTarget color(0x100000, RenderTarget::kColor, Multisampling{}, false);
@@ -527,7 +543,10 @@ TablePixels RasterPixel::drawTable(ShaderLibrary& library, RasterShaderCache& ca
     uint32_t cell = 0;
     for (const PixelCase& c : cases) {
         pair1.addDrawCall(s.fill(cell, c.in.memory));
-        DrawCall draw = s.quad(cell, 0.5f, c.combine.low(), c.combine.high(), c.omL, c.omH, c.in);
+        // A flat draw's other corners carry a colour a smooth one would blend in.
+        const Rgba8 others = {0, 255, 0, 0};
+        DrawCall draw = s.quad(cell, 0.5f, c.combine.low(), c.combine.high(), c.omL, c.omH, c.in,
+                               c.flat ? 0u : kSmoothShade, false, c.flat ? &others : nullptr);
         draw.highlightColor = c.highlight;
         pair1.addDrawCall(draw);
         cell++;
@@ -604,7 +623,7 @@ TablePixels RasterPixel::drawTable(ShaderLibrary& library, RasterShaderCache& ca
     tables.textures = {{texture0.get()}, {texture1.get()}};
     tables.setVersion = 1;
     renderer.updateTextureCache(tables, cacheMutex);
-    renderer.resetFramebuffers(&worker, false, 1.0f, Multisampling{});
+    renderer.resetFramebuffers(&worker, viewUbershaders, 1.0f, Multisampling{});
     FramebufferRenderer::VertexBuffers v;
     v.rectPositions = posBuffer.get();
     v.rectTexcoords = tcBuffer.get();
@@ -714,6 +733,34 @@ TEST_F(RasterPixel, TableOfDrawsMatchesTheReference) {
             EXPECT_EQ(t.at(t.cullCells[first ? 1 : 0], x, y), t.fillColor);
         }
     }
+}
+
+TEST_F(RasterPixel, ShownUbershaderDrawsMixHalfwayToRed) {
+    UberSetup u;
+    u.library.setupCommonShaders(*interface_, *device_);
+    u.library.setupMultisamplingShaders(*interface_, *device_, Multisampling{});
+    u.cache.setup(device_.get(), RenderShaderFormat::SPIRV, &u.library, Multisampling{});
+    u.cache.getUber()->joinThreads();
+    const TablePixels t = drawTable(u.library, u.cache, nullptr, true);
+    for (uint32_t n = 0; n < t.cases.size(); n++) {
+        const PixelCase& c = t.cases[n];
+        if (!c.viewed) {
+            continue;
+        }
+        for (uint32_t y = 0; y < kCell; y++) {
+            for (uint32_t x = 0; x < kCell; x++) {
+                const uint32_t px = n % kColumns * kCell + x, py = n / kColumns * kCell + y;
+                Rgba8 want =
+                    test::referencePixel(c.combine.low(), c.combine.high(), c.omL, c.omH, c.in, int(px), int(py));
+                for (int ch = 0; ch < 3; ch++) {
+                    want[ch] = (want[ch] + (ch == 0 ? 255 : 0)) / 2;
+                }
+                EXPECT_EQ(t.at(n, x, y), want) << c.name << " at (" << x << ", " << y << ")";
+            }
+        }
+    }
+    // Fills are clears, not ubershader draws.
+    EXPECT_EQ(t.at(t.fillCell, 0, 0), t.fillColor);
 }
 
 TEST_F(RasterPixel, ModulesValidateAndKeepNoLoopsOrConstantInstructions) {
