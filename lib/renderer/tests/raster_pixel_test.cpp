@@ -88,6 +88,7 @@ struct PixelCase {
     uint32_t highlight = 0;   // the inspector's highlight, RGBA from the top byte
     bool flat = false;        // without smooth shading; only each triangle's first corner has the shade colour
     bool viewed = false;      // checked halfway to red when ubershader draws are shown
+    bool noiseTerm = false;   // RGB = shade + noise * prim alpha: one offset in [0, prim alpha] for the three channels
 };
 
 bool underCi() {
@@ -326,6 +327,12 @@ std::vector<PixelCase> pixelCases() {
     viewed.shade = {201, 100, 50, 255};
     add("ubershader draw shown halfway to red", shade, 0, kNoDither, true, viewed);
     cases.back().viewed = true;
+    Combine noise;
+    noise.a0 = 7, noise.c0 = 10, noise.d0 = 4, noise.ad0 = 6;
+    PixelInputs dark = in;
+    dark.shade = {20, 40, 60, 160};
+    add("noise selector adds one offset to the three channels", noise, 0, kNoDither, true, dark);
+    cases.back().noiseTerm = true;
     return cases;
 }
 
@@ -689,6 +696,7 @@ TEST_F(RasterPixel, TableOfDrawsMatchesTheReference) {
     u.cache.setup(device_.get(), RenderShaderFormat::SPIRV, &u.library, Multisampling{});
     u.cache.getUber()->joinThreads();
     const TablePixels t = drawTable(u.library, u.cache, nullptr);
+    std::vector<int> noiseOffsets;
     for (uint32_t n = 0; n < t.cases.size(); n++) {
         const PixelCase& c = t.cases[n];
         for (uint32_t y = 0; y < kCell; y++) {
@@ -704,6 +712,16 @@ TEST_F(RasterPixel, TableOfDrawsMatchesTheReference) {
                     }
                 }
                 const Rgba8 got = t.at(n, x, y);
+                if (c.noiseTerm) {
+                    const int offset = got[0] - c.in.shade[0];
+                    EXPECT_TRUE(offset >= 0 && offset <= c.in.prim[3]) << c.name << " offset " << offset;
+                    for (int ch = 1; ch < 3; ch++) {
+                        EXPECT_NEAR(got[ch] - c.in.shade[ch], offset, 1) << c.name << " channel " << ch;
+                    }
+                    EXPECT_EQ(got[3], 255) << c.name;
+                    noiseOffsets.push_back(offset);
+                    continue;
+                }
                 if (c.noiseDither) {
                     // The same noise offset for the three channels.
                     bool found = false;
@@ -722,6 +740,9 @@ TEST_F(RasterPixel, TableOfDrawsMatchesTheReference) {
             }
         }
     }
+    // Noise differs from pixel to pixel.
+    std::sort(noiseOffsets.begin(), noiseOffsets.end());
+    EXPECT_GT(std::unique(noiseOffsets.begin(), noiseOffsets.end()) - noiseOffsets.begin(), 1);
     for (uint32_t y = 0; y < kCell; y++) {
         for (uint32_t x = 0; x < kCell; x++) {
             EXPECT_EQ(t.at(t.fillCell, x, y), t.fillColor);
