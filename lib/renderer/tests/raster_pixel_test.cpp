@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -26,6 +27,7 @@
 #include "glint/render_worker.h"
 #include "glint/shader_library.h"
 #include "raster_pixel_reference.h"
+#include "testsupport/files.h"
 #include "vulkan_commands_support.h"
 #include "vulkan_fixture.h"
 
@@ -170,6 +172,16 @@ std::string checkModule(const std::string& path, const std::string& what) {
     EXPECT_EQ(text.find("OpLoopMerge"), std::string::npos) << what;
     return text;
 }
+
+// Module files of this process, gone after the test: their names repeat in
+// every run, and other builds may run the same test at once.
+struct ScratchFolder {
+    std::filesystem::path path = xlate::test::fresh_dir("raster-modules");
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
 
 // A module with the five words patched in as the constants' defaults and
 // folded, as the specialiser will do it.
@@ -787,7 +799,8 @@ TEST_F(RasterPixel, ShownUbershaderDrawsMixHalfwayToRed) {
 TEST_F(RasterPixel, ModulesValidateAndKeepNoLoopsOrConstantInstructions) {
     RASTER_REQUIRE_TOOL("spirv-val");
     RASTER_REQUIRE_TOOL("spirv-dis");
-    const std::string dir = testing::TempDir();
+    const ScratchFolder scratch;
+    const std::string dir = scratch.path.string();
     for (const Module& m : kModules) {
         const std::string path = dir + "/" + m.name + ".spv";
         writeFile(path, m.spirv());
@@ -850,7 +863,8 @@ TEST_F(RasterPixel, SpecialisedModulesGiveTheUbershadersPixels) {
     s.library.setupMultisamplingShaders(*interface_, *device_, Multisampling{});
     s.cache.setup(device_.get(), RenderShaderFormat::SPIRV, &s.library, Multisampling{});
     s.cache.getUber()->joinThreads();
-    const std::string dir = testing::TempDir();
+    const ScratchFolder scratch;
+    const std::string dir = scratch.path.string();
     std::atomic<int> built{0};
     std::vector<std::unique_ptr<RenderShader>> shaders; // the pipelines' shaders, kept for the draw
     std::mutex shadersMutex;
