@@ -184,7 +184,9 @@ struct ScratchFolder {
 };
 
 // A module with the five words patched in as the constants' defaults and
-// folded, as the specialiser will do it.
+// frozen into constants. Not optimised further: the optimiser drops pixel
+// inputs the frozen code no longer reads, and the vertex stage's outputs
+// would then go unread, which validation reports.
 std::vector<uint8_t> specialise(const Module& m, const ShaderDescription& d, const std::string& dir, int n) {
     // Named per build: the compile threads specialise at the same time.
     const std::string in = dir + "/" + m.name + "_in_" + std::to_string(n) + ".spv";
@@ -195,7 +197,7 @@ std::vector<uint8_t> specialise(const Module& m, const ShaderDescription& d, con
                                (m.vertex ? "" : " 2:" + std::to_string(d.ccL) + " 3:" + std::to_string(d.ccH));
     int status = 0;
     const std::string log = runCapture("spirv-opt --set-spec-const-default-value \"" + values +
-                                           "\" --freeze-spec-const -O --target-env=vulkan1.2 --scalar-block-layout " +
+                                           "\" --freeze-spec-const --target-env=vulkan1.2 --scalar-block-layout " +
                                            in + " -o " + out + " 2>&1",
                                        status);
     EXPECT_EQ(status, 0) << m.name << ": " << log;
