@@ -197,8 +197,8 @@ std::vector<uint8_t> specialise(const Module& m, const ShaderDescription& d, con
                                (m.vertex ? "" : " 2:" + std::to_string(d.ccL) + " 3:" + std::to_string(d.ccH));
     int status = 0;
     const std::string log = runCapture("spirv-opt --set-spec-const-default-value \"" + values +
-                                           "\" --freeze-spec-const --target-env=vulkan1.2 --scalar-block-layout " +
-                                           in + " -o " + out + " 2>&1",
+                                           "\" --freeze-spec-const --target-env=vulkan1.2 --scalar-block-layout " + in +
+                                           " -o " + out + " 2>&1",
                                        status);
     EXPECT_EQ(status, 0) << m.name << ": " << log;
     checkModule(out, std::string(m.name) + " specialised");
