@@ -76,7 +76,7 @@ public:
     // The topmost element under the point, null outside every document.
     Element* GetElementAtPoint(Vector2f point) const;
 
-    // The debugger stand-in: while visible, the hovered element's border box
+    // The debugger overlay: while visible, the hovered element's border box
     // is outlined and its tag and id path ("body > div#list") shown in the
     // bottom-left corner, over every document. The overlay's document is
     // null while hidden.
