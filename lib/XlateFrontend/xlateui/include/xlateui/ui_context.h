@@ -47,6 +47,8 @@ public:
     Style* add_resource(ResourceId id, std::unique_ptr<Style> object) const;
     void register_attached_element(Element* element) const;
     void queue_element_update(ResourceId id) const;
+    // Whether the element asked for an Update at the next frame.
+    bool is_update_queued(ResourceId id) const;
     void queue_set_text(Element& element, std::string text) const;
     void process_updates() const;
     void destroy_element(Element* element) const;

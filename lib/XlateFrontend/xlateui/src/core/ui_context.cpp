@@ -260,6 +260,12 @@ void ContextId::queue_element_update(ResourceId id) const {
     record.pending_updates.insert(id);
 }
 
+bool ContextId::is_update_queued(ResourceId id) const {
+    const ContextRecord& record =
+        open_record(*this, ContextErrorCode::UpdateNoneOpen, ContextErrorCode::UpdateDifferent);
+    return record.pending_updates.contains(id);
+}
+
 void ContextId::queue_set_text(Element& element, std::string text) const {
     ContextRecord& record = open_record(*this, ContextErrorCode::TextNoneOpen, ContextErrorCode::TextDifferent);
     record.pending_texts.push_back({std::move(text), element.get_resource_id()});
