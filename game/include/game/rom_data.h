@@ -301,6 +301,17 @@ inline constexpr RomData kRaisedFloorHalfSize{"raised floor half-size", 0x80033F
 inline constexpr RomData kShadowDegreeDivisor{"shadow angle divisor", 0x80033FD8, Layout::float64, 8, 1,
                                               "func_8000D23C"};
 
+// Character tables of the body assembly: head sets by group, member and set;
+// part model tables by body type (the size-class scales follow at
+// 0x8002E5B0); the part byte of parts 1..19. The first-creation flag is set
+// in the image and cleared by the first creation.
+inline constexpr RomData kHeadSets{"character head sets", 0x8002F150, Layout::word, 4, 32, "func_8000BB8C"};
+inline constexpr RomData kPartModelTables{"part model tables", 0x8002E500, Layout::word, 4, 44, "func_8000BB8C"};
+inline constexpr RomData kPartBytes{"part bytes of parts 1..19",   0x8002DE31, Layout::byte, 1, 19,
+                                    "func_8000BB8C, func_8000BF70"};
+inline constexpr RomData kEntityFirstCreation{
+    "entity first-creation flag", 0x80032B70, Layout::word, 4, 1, "func_8000C854"};
+
 // Hand-aligned in columns; new entries go at the end.
 // clang-format off
 inline constexpr RomData kCatalogue[] = {
@@ -338,6 +349,7 @@ inline constexpr RomData kCatalogue[] = {
     kShadowDegreeDivisor,
     kSoundLargestDelay,     kSoundPitchFloor,      kSoundPitchReplacement, kMidiTicksScale,
     kMidiSecondsScale,      kMidiDefaultTempo,
+    kHeadSets,              kPartModelTables,      kPartBytes,           kEntityFirstCreation,
 };
 // clang-format on
 
