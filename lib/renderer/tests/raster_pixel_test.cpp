@@ -815,40 +815,6 @@ TEST_F(RasterPixel, ModulesValidateAndKeepNoLoopsOrConstantInstructions) {
     }
 }
 
-// The pipeline switches a specialised shader takes from its description.
-RasterPipelineDesc specialisedSwitches(const RasterShaderBuildInputs& inputs) {
-    const ShaderDescription& d = inputs.description;
-    const uint32_t cycle = OtherMode::cycleType(d.omH);
-    const bool force = (d.omL & OtherMode::kForceBlend) != 0;
-    const auto reads = [&](uint32_t shift) {
-        const uint32_t p = (d.omL >> (30 - shift)) & 3, a = (d.omL >> (26 - shift)) & 3;
-        const uint32_t m = (d.omL >> (22 - shift)) & 3, b = (d.omL >> (18 - shift)) & 3;
-        return (p == 1 && a != 3) || (m == 1 && b != 3);
-    };
-    const auto pMemory = [&](uint32_t shift) { return ((d.omL >> (30 - shift)) & 3) == 1; };
-    RasterPipelineDesc desc;
-    desc.device = inputs.device;
-    desc.layout = inputs.pipelineLayout;
-    desc.multisampling = inputs.multisampling;
-    desc.coverageAdd = (d.omL & OtherMode::kCoverageWrap) != 0;
-    desc.noDepthClip = (d.flags & 2) != 0;
-    desc.hdrTarget = (d.flags & (1u << 29)) != 0;
-    if (cycle == OtherMode::kCycleCopy) {
-        return desc;
-    }
-    desc.depthTest = (d.omL & OtherMode::kDepthCompare) != 0 && !OtherMode::isDecal(d.omL);
-    desc.depthWrite = (d.omL & OtherMode::kDepthUpdate) != 0;
-    desc.cullFront = (d.flags & 4) != 0;
-    if (cycle == 1 && (force ? reads(2) : pMemory(2))) {
-        desc.alphaBlend = true;
-    } else if (cycle == 0 && !force) {
-        desc.alphaBlend = pMemory(0);
-    } else if (cycle < 2) {
-        desc.alphaBlend = reads(0);
-    }
-    return desc;
-}
-
 TEST_F(RasterPixel, SpecialisedModulesGiveTheUbershadersPixels) {
     RASTER_REQUIRE_TOOL("spirv-opt");
     RASTER_REQUIRE_TOOL("spirv-val");
@@ -875,7 +841,10 @@ TEST_F(RasterPixel, SpecialisedModulesGiveTheUbershadersPixels) {
         const int n = built++;
         const auto vs = specialise(kModules[smooth ? 3 : 4], inputs.description, dir, n);
         const auto ps = specialise(kModules[smooth ? 5 : 7], inputs.description, dir, n);
-        RasterPipelineDesc desc = specialisedSwitches(inputs);
+        RasterPipelineDesc desc = RasterShader::pipelineSwitches(inputs.description);
+        desc.device = inputs.device;
+        desc.layout = inputs.pipelineLayout;
+        desc.multisampling = inputs.multisampling;
         auto vertex = inputs.device->createShader(vs.data(), vs.size(), "VSMain", RenderShaderFormat::SPIRV);
         auto pixel = inputs.device->createShader(ps.data(), ps.size(), "PSMain", RenderShaderFormat::SPIRV);
         desc.vertexShader = vertex.get();

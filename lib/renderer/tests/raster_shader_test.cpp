@@ -104,6 +104,52 @@ TEST(RasterPipelineDescription, SwitchesBecomeDepthCullAndBlendState) {
     EXPECT_EQ(d.depthFunction, RenderComparisonFunction::ALWAYS);
 }
 
+TEST(RasterShader, PipelineSwitchesFromTheDescription) {
+    using namespace OtherMode;
+    constexpr uint32_t kTwo = kCycleTwo << kCycleTypeShift, kCopy = kCycleCopy << kCycleTypeShift;
+    // Blender selectors: P, A, M, B of the first cycle at 30, 26, 22, 18, of
+    // the second two bits lower.
+    constexpr uint32_t pMemory = 1u << 30, aZero = 3u << 26, mMemory = 1u << 22, bZero = 3u << 18;
+    constexpr uint32_t pMemory2 = 1u << 28, aZero2 = 3u << 24, mMemory2 = 1u << 20, bZero2 = 3u << 18 >> 2;
+    constexpr uint32_t depth = kDepthCompare | kDepthUpdate;
+    constexpr uint32_t culling = RenderFlag::kCulling;
+    const struct {
+        const char* name;
+        uint32_t omL, omH, flags;
+        bool alphaBlend, cullFront, depthTest, depthWrite, coverageAdd;
+    } cases[] = {
+        {"one cycle, P memory with A zero", pMemory | aZero, 0, 0, true, false, false, false, false},
+        {"one cycle, M memory only without force", mMemory, 0, 0, false, false, false, false, false},
+        {"one cycle forced, M memory, B zero", kForceBlend | mMemory | bZero, 0, 0, false, false, false, false, false},
+        {"one cycle forced, M memory", kForceBlend | mMemory, 0, 0, true, false, false, false, false},
+        {"one cycle forced, P memory, A zero", kForceBlend | pMemory | aZero, 0, 0, false, false, false, false, false},
+        {"two cycle, second P memory", pMemory2, kTwo, 0, true, false, false, false, false},
+        {"two cycle, second M only, first M", mMemory2 | mMemory, kTwo, 0, true, false, false, false, false},
+        {"two cycle forced, second P memory, A zero", kForceBlend | pMemory2 | aZero2, kTwo, 0, false, false, false,
+         false, false},
+        {"two cycle forced, second M memory", kForceBlend | mMemory2, kTwo, 0, true, false, false, false, false},
+        {"two cycle forced, second M, B zero", kForceBlend | mMemory2 | bZero2 | aZero | bZero, kTwo, 0, false, false,
+         false, false, false},
+        {"depth, culling and coverage", depth | kCoverageWrap, 0, culling, false, true, true, true, true},
+        {"decal keeps writes, drops the test", kDepthModeDecal | depth, 0, 0, false, false, false, true, false},
+        {"copy: only coverage follows", pMemory | depth | kCoverageWrap, kCopy, culling, false, false, false, false,
+         true},
+    };
+    for (const auto& c : cases) {
+        const RasterPipelineDesc d = RasterShader::pipelineSwitches({0, 0, c.omL, c.omH, c.flags});
+        EXPECT_EQ(d.alphaBlend, c.alphaBlend) << c.name;
+        EXPECT_EQ(d.cullFront, c.cullFront) << c.name;
+        EXPECT_EQ(d.depthTest, c.depthTest) << c.name;
+        EXPECT_EQ(d.depthWrite, c.depthWrite) << c.name;
+        EXPECT_EQ(d.coverageAdd, c.coverageAdd) << c.name;
+        EXPECT_FALSE(d.noDepthClip || d.hdrTarget) << c.name;
+        EXPECT_EQ(d.device, nullptr) << c.name;
+    }
+    const RasterPipelineDesc flagged =
+        RasterShader::pipelineSwitches({0, 0, 0, kCopy, RenderFlag::kNoDepthClip | RenderFlag::kUsesHDR});
+    EXPECT_TRUE(flagged.noDepthClip && flagged.hdrTarget);
+}
+
 TEST(RasterShaderUber, PipelineIndexAndJobLists) {
     EXPECT_EQ(RasterShaderUber::pipelineIndex(true, false, true), 5u);
     EXPECT_EQ(RasterShaderUber::pipelineIndex(false, true, false), 2u);

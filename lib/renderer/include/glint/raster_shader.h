@@ -71,6 +71,10 @@ class RasterShader {
 public:
     // The graphics pipeline description of a raster pipeline, without a device.
     static strata::RenderGraphicsPipelineDesc pipelineDescription(const RasterPipelineDesc& desc);
+    // The switches a description's draws take (depth, culling, blending,
+    // coverage, clipping, target format); device, layout and shaders unset.
+    // The renderer picks the ubershader's pipeline by the same switches.
+    static RasterPipelineDesc pipelineSwitches(const ShaderDescription& description);
     // Null when the device could not make it (the device has printed why).
     static std::unique_ptr<strata::RenderPipeline> createPipeline(const RasterPipelineDesc& desc);
     // The body of the HLSL path's getRenderParams.

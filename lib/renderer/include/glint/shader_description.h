@@ -49,6 +49,8 @@ inline constexpr uint32_t kSampleCountLog2Shift = 30; // two bits, read by nothi
 // The other-mode fields the raster pipelines and the framebuffer renderer read.
 namespace OtherMode {
 inline constexpr uint32_t kCycleTypeShift = 20; // of omH: 0 one, 1 two, 2 copy, 3 fill
+inline constexpr uint32_t kCycleOne = 0;
+inline constexpr uint32_t kCycleTwo = 1;
 inline constexpr uint32_t kCycleCopy = 2;
 inline constexpr uint32_t kCycleFill = 3;
 inline constexpr uint32_t kRGBDitherShift = 6; // of omH, two bits; 2 is noise

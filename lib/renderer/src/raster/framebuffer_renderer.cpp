@@ -8,6 +8,7 @@
 
 #include "glint/color_conversions.h"
 #include "glint/framebuffer_storage_cache.h"
+#include "glint/raster_shader.h"
 #include "glint/raster_shader_cache.h"
 #include "glint/render_target.h"
 #include "glint/render_worker.h"
@@ -166,10 +167,10 @@ void FramebufferRenderer::setVertexBuffers(const VertexBuffers& buffers) {
 
 const strata::RenderPipeline* FramebufferRenderer::choosePipeline(const PairParams& p, const DrawCall& call) {
     const ShaderDescription description{call.ccL, call.ccH, call.omL, call.omH, call.renderParams.flags};
-    const bool copy = OtherMode::cycleType(call.omH) == OtherMode::kCycleCopy;
-    const bool depthWrite = !copy && (call.omL & OtherMode::kDepthUpdate) != 0;
-    const bool depthTest = !copy && (call.omL & OtherMode::kDepthCompare) != 0 && !OtherMode::isDecal(call.omL);
-    const bool coverageAdd = (call.omL & OtherMode::kCoverageWrap) != 0;
+    const RasterPipelineDesc switches = RasterShader::pipelineSwitches(description);
+    const bool depthWrite = switches.depthWrite;
+    const bool depthTest = switches.depthTest;
+    const bool coverageAdd = switches.coverageAdd;
     RasterShaderUber* uber = p.rasterShaderCache != nullptr ? p.rasterShaderCache->getUber() : nullptr;
     const strata::RenderPipeline* pipeline = nullptr;
     bool compiled = false;

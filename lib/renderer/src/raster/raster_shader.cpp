@@ -51,6 +51,37 @@ strata::RenderGraphicsPipelineDesc RasterShader::pipelineDescription(const Raste
     return desc;
 }
 
+RasterPipelineDesc RasterShader::pipelineSwitches(const ShaderDescription& d) {
+    RasterPipelineDesc desc;
+    desc.coverageAdd = (d.omL & OtherMode::kCoverageWrap) != 0;
+    desc.noDepthClip = (d.flags & RenderFlag::kNoDepthClip) != 0;
+    desc.hdrTarget = (d.flags & RenderFlag::kUsesHDR) != 0;
+    const uint32_t cycle = OtherMode::cycleType(d.omH);
+    if (cycle == OtherMode::kCycleCopy) {
+        return desc;
+    }
+    desc.cullFront = (d.flags & RenderFlag::kCulling) != 0;
+    desc.depthTest = (d.omL & OtherMode::kDepthCompare) != 0 && !OtherMode::isDecal(d.omL);
+    desc.depthWrite = (d.omL & OtherMode::kDepthUpdate) != 0;
+    // Memory is 1 for P and M, zero is 3 for A and B; `shift` 2 is the
+    // second cycle.
+    const auto pMemory = [&](uint32_t shift) { return ((d.omL >> (30 - shift)) & 3) == 1; };
+    const auto readsMemory = [&](uint32_t shift) {
+        const uint32_t a = (d.omL >> (26 - shift)) & 3, m = (d.omL >> (22 - shift)) & 3;
+        const uint32_t b = (d.omL >> (18 - shift)) & 3;
+        return (pMemory(shift) && a != 3) || (m == 1 && b != 3);
+    };
+    const bool force = (d.omL & OtherMode::kForceBlend) != 0;
+    if (cycle == OtherMode::kCycleTwo && (force ? readsMemory(2) : pMemory(2))) {
+        desc.alphaBlend = true;
+    } else if (cycle == OtherMode::kCycleOne && !force) {
+        desc.alphaBlend = pMemory(0);
+    } else if (cycle != OtherMode::kCycleFill) {
+        desc.alphaBlend = readsMemory(0);
+    }
+    return desc;
+}
+
 std::unique_ptr<strata::RenderPipeline> RasterShader::createPipeline(const RasterPipelineDesc& desc) {
     if (desc.device == nullptr) {
         return nullptr;
