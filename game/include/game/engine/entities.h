@@ -1,6 +1,7 @@
-// The four character entities: marks and the alternate face on their part
-// images, their shadows and the kinds that show or hide them, and the joint
-// meshes of their body nodes.
+// The four character entities: creation, rebuild and destruction of their
+// bodies, marks and the alternate face on their part images, their shadows
+// and the kinds that show or hide them, and the joint meshes of their body
+// nodes.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,17 @@ void func_8000B950(uint8_t* rdram, xlate_context* ctx); // (code) v0 = its numbe
 void func_8000BA04(uint8_t* rdram, xlate_context* ctx); // (entity) v0 = its alternate-face flag
 void func_8000C770(uint8_t* rdram, xlate_context* ctx); // (entity) releases its 23 parts and alternate face
 void func_8000CB8C(uint8_t* rdram, xlate_context* ctx); // (entity) destroys it: blocks, parts, sounds, shadow
+
+// ---- Creation, rebuild and the body ----
+// (entity, code, variant, second index, stack bytes b1, b2, b3) creates the entity
+void func_8000C854(uint8_t* rdram, xlate_context* ctx);
+// (as func_8000C854) a new body for another code and variant, without images, sounds and shadow
+void func_8000CD08(uint8_t* rdram, xlate_context* ctx);
+void func_8000BB8C(uint8_t* rdram, xlate_context* ctx); // (entity) assembles the 23 parts from the tables
+void func_8000BF70(uint8_t* rdram, xlate_context* ctx); // (entity, phase 0 or 1) loads the part images
+void func_8000CE84(uint8_t* rdram, xlate_context* ctx); // (entity, phase) func_8000BF70
+// (model record, texel id, palette id, entity, stack part) loads the image and its list
+void func_8000BB54(uint8_t* rdram, xlate_context* ctx);
 
 // ---- Image marks and the alternate face ----
 void func_8000C260(uint8_t* rdram, xlate_context* ctx); // (model record, mask, colour) stamps the mask
