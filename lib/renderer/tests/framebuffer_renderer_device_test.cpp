@@ -166,10 +166,10 @@ TEST_F(FramebufferRendererDevice, TwoPairsWithClearsDepthSwitchesAndVertexTests)
     pair1.scissorRect = whole;
     addProjection(pair1, 0, Projection::Rectangle);
     DrawCall red = call(0, kFill);
-    red.fillColor = 0xF801;
+    red.fillColor = 0xF801F801;
     pair1.addDrawCall(red);
     DrawCall green = call(0, kFill);
-    green.fillColor = 0x07C1;
+    green.fillColor = 0x07C107C1;
     green.rect = {0, 0, 4 * 4, kHeight * 4};
     pair1.addDrawCall(green);
     addProjection(pair1, 0, Projection::Triangle);

@@ -141,6 +141,18 @@ inline int dither5(int value, int d) {
     return (q << 3) | (q >> 2);
 }
 
+// What a fill draw leaves in column x: the fill word is one 32-bit pixel
+// (`siz` 3) or two 16-bit 5-5-5-1 pixels, the first (even) one in the high
+// half; five bits widen by repeating their top bits.
+inline Rgba8 fillPixel(uint32_t word, int siz, int x) {
+    if (siz == 3) {
+        return {int(word >> 24), int((word >> 16) & 0xFF), int((word >> 8) & 0xFF), int(word & 0xFF)};
+    }
+    const uint32_t pixel = x % 2 == 0 ? word >> 16 : word & 0xFFFF;
+    const auto widen = [](uint32_t v) { return int((v << 3) | (v >> 2)); };
+    return {widen((pixel >> 11) & 31), widen((pixel >> 6) & 31), widen((pixel >> 1) & 31), pixel & 1 ? 255 : 0};
+}
+
 // The pixel a one- or two-cycle draw leaves at (x, y) over `in.memory`.
 inline Rgba8 referencePixel(uint32_t ccL, uint32_t ccH, uint32_t omL, uint32_t omH, const PixelInputs& in, int x,
                             int y) {

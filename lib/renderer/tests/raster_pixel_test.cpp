@@ -350,6 +350,31 @@ std::vector<PixelCase> pixelCases() {
     return cases;
 }
 
+// Fills that cannot become clears, drawn through the raster pipelines: fill
+// triangles, and 16-bit fills whose two pixels differ. Each over its own cell
+// of the 16-bit or the 32-bit colour image.
+struct FillCase {
+    std::string name;
+    uint32_t word;
+    int siz;
+    bool triangles; // drawn in a triangle projection, else as a rectangle
+    uint32_t omL = 0;
+    uint32_t omH = 0; // besides the fill cycle; dither fields have no effect
+};
+
+std::vector<FillCase> fillCases() {
+    constexpr uint32_t kIgnored = OtherMode::kDepthCompare | OtherMode::kDepthUpdate | OtherMode::kCoverageWrap |
+                                  OtherMode::kForceBlend | blender(1, 0, 1, 0);
+    return {
+        {"32-bit fill triangles", 0x12345678u, 3, true},
+        {"32-bit fill ignores depth, coverage, blender and dither", 0x9ABCDE80u, 3, true, kIgnored, 0},
+        {"16-bit fill rectangle of two colours by column", 0xF80107C0u, 2, false, 0, kNoDither},
+        {"16-bit fill triangles", 0x003FF800u, 2, true, kIgnored, 1u << 6},
+        {"16-bit fill rectangle ignores the blender", 0x07FFF83Eu, 2, false,
+         OtherMode::kForceBlend | blender(1, 0, 1, 0), 0},
+    };
+}
+
 struct TablePixels;
 
 class RasterPixel : public strata::test::VulkanTest {
@@ -502,6 +527,8 @@ struct Scene {
 struct TablePixels {
     std::vector<uint32_t> pixels;
     std::vector<PixelCase> cases;
+    std::vector<FillCase> fills;
+    std::vector<uint32_t> fillCells; // the cell of each of `fills`
     uint32_t fillCell = 0;
     Rgba8 fillColor{};
     uint32_t depthCells[2] = {};
@@ -535,6 +562,10 @@ TablePixels RasterPixel::drawTable(ShaderLibrary& library, RasterShaderCache& ca
     bothKey.colorKey = {0x100000, kWidth, 3, 0};
     FramebufferStorage& depthOnly = storages.get(depthOnlyKey, nullptr, &depth);
     FramebufferStorage& both = storages.get(bothKey, &color, &depth);
+    // The same targets as a 16-bit colour image.
+    FramebufferStorageKey sixteenKey = depthOnlyKey;
+    sixteenKey.colorKey = {0x100000, kWidth, 2, 1};
+    FramebufferStorage& sixteen = storages.get(sixteenKey, &color, &depth);
 
     const PixelInputs base = baseInputs();
     auto texture0 = texel(base.texel0);
@@ -604,15 +635,46 @@ TablePixels RasterPixel::drawTable(ShaderLibrary& library, RasterShaderCache& ca
         pair1.addDrawCall(s.quad(cullCells[i], 0.5f, shadeOnly.low(), shadeOnly.high(), 0, kNoDither, nearPrim,
                                  kSmoothShade | 4u, i == 1));
     }
+    // Fills through the raster pipelines, each cell first cleared to the
+    // memory colour and, for the depth row, given a nearer depth than the fill.
+    const std::vector<FillCase> fills = fillCases();
+    std::vector<uint32_t> fillCells;
+    for (const FillCase& f : fills) {
+        fillCells.push_back(cell);
+        pair1.addDrawCall(s.fill(cell, base.memory));
+        if ((f.omL & OtherMode::kDepthCompare) != 0) {
+            pair1.addDrawCall(
+                s.quad(cell, 0.1f, shadeOnly.low(), shadeOnly.high(), OtherMode::kDepthUpdate, kNoDither, base));
+            pair1.addDrawCall(s.fill(cell, base.memory));
+        }
+        cell++;
+    }
+    const auto addFills = [&](FramebufferPair& pair, int siz) {
+        for (bool triangles : {false, true}) {
+            pair.projections[pair.addProjection(0, triangles ? Projection::Triangle : Projection::Rectangle)].rect =
+                s.whole;
+            for (size_t i = 0; i < fills.size(); i++) {
+                const FillCase& f = fills[i];
+                if (f.siz == siz && f.triangles == triangles) {
+                    DrawCall draw = s.quad(fillCells[i], 0.5f, 0, 0, f.omL, kFill | f.omH, base);
+                    draw.fillColor = f.word;
+                    pair.addDrawCall(draw);
+                }
+            }
+        }
+    };
+    addFills(pair1, 3);
+    s.workload.addFramebufferPair(0x100000, 0, 2, kWidth, 0x200000);
+    FramebufferPair& pair2 = s.workload.currentFramebufferPair();
+    pair2.scissorRect = s.whole;
+    addFills(pair2, 2);
     EXPECT_LE(cell, kColumns * kRows);
     std::vector<ShaderDescription> descriptions;
-    for (const FramebufferPair* pair : {&pair0, &pair1}) {
+    for (const FramebufferPair* pair : {&pair0, &pair1, &pair2}) {
         for (const Projection& projection : pair->projections) {
             for (uint32_t i = 0; i < projection.drawCallCount && i < projection.drawCalls.size(); i++) {
                 const DrawCall& c = projection.drawCalls[i];
-                if (OtherMode::cycleType(c.omH) != OtherMode::kCycleFill) {
-                    descriptions.push_back({c.ccL, c.ccH, c.omL, c.omH, c.renderParams.flags});
-                }
+                descriptions.push_back({c.ccL, c.ccH, c.omL, c.omH, c.renderParams.flags});
             }
         }
     }
@@ -660,10 +722,11 @@ TablePixels RasterPixel::drawTable(ShaderLibrary& library, RasterShaderCache& ca
     v.testedIndexBytes = 4;
     v.sourceFaceIndices = faceBuffer.get();
     renderer.setVertexBuffers(v);
-    for (uint32_t p = 0; p < 2; p++) {
+    FramebufferStorage* pairStorages[3] = {&depthOnly, &both, &sixteen};
+    for (uint32_t p = 0; p < 3; p++) {
         FramebufferRenderer::PairParams pp;
         pp.worker = &worker;
-        pp.storage = p == 0 ? &depthOnly : &both;
+        pp.storage = pairStorages[p];
         pp.workload = &s.workload;
         pp.pairIndex = p;
         pp.nativeWidth = kWidth;
@@ -678,6 +741,7 @@ TablePixels RasterPixel::drawTable(ShaderLibrary& library, RasterShaderCache& ca
     renderer.updateBuffers(&worker, {}, nullptr, nullptr);
     renderer.recordFramebufferPair(&worker, 0);
     renderer.recordFramebufferPair(&worker, 1);
+    renderer.recordFramebufferPair(&worker, 2);
     worker.commandList->end();
     renderer.waitForUploaders();
     worker.execute();
@@ -686,6 +750,8 @@ TablePixels RasterPixel::drawTable(ShaderLibrary& library, RasterShaderCache& ca
     TablePixels out;
     out.pixels = read<uint32_t>(color.texture.get(), RenderFormat::R8G8B8A8_UNORM);
     out.cases = cases;
+    out.fills = fills;
+    out.fillCells = fillCells;
     out.fillCell = fillCell;
     out.fillColor = fillColor;
     out.depthCells[0] = depthCells[0];
@@ -751,6 +817,17 @@ TEST_F(RasterPixel, TableOfDrawsMatchesTheReference) {
                     EXPECT_NEAR(got[ch], want[ch], c.exact ? 0 : 1)
                         << c.name << " at (" << x << ", " << y << ") channel " << ch;
                 }
+            }
+        }
+    }
+    for (size_t i = 0; i < t.fills.size(); i++) {
+        const FillCase& f = t.fills[i];
+        const uint32_t n = t.fillCells[i];
+        for (uint32_t y = 0; y < kCell; y++) {
+            for (uint32_t x = 0; x < kCell; x++) {
+                const int px = int(n % kColumns * kCell + x);
+                EXPECT_EQ(t.at(n, x, y), test::fillPixel(f.word, f.siz, px))
+                    << f.name << " at (" << x << ", " << y << ")";
             }
         }
     }
@@ -882,8 +959,13 @@ TEST_F(RasterPixel, SpecialisedModulesGiveTheUbershadersPixels) {
             }
         }
     }
-    for (uint32_t n : {uber.fillCell, uber.depthCells[0], uber.depthCells[1], uber.cullCells[0], uber.cullCells[1]}) {
-        EXPECT_EQ(specialised.at(n, 0, 0), uber.at(n, 0, 0)) << n;
+    std::vector<uint32_t> others = {uber.fillCell, uber.depthCells[0], uber.depthCells[1], uber.cullCells[0],
+                                    uber.cullCells[1]};
+    others.insert(others.end(), uber.fillCells.begin(), uber.fillCells.end());
+    for (uint32_t n : others) {
+        for (uint32_t x = 0; x < 2; x++) {
+            EXPECT_EQ(specialised.at(n, x, 0), uber.at(n, x, 0)) << n << " at " << x;
+        }
     }
 }
 

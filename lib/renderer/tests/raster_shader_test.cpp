@@ -107,6 +107,7 @@ TEST(RasterPipelineDescription, SwitchesBecomeDepthCullAndBlendState) {
 TEST(RasterShader, PipelineSwitchesFromTheDescription) {
     using namespace OtherMode;
     constexpr uint32_t kTwo = kCycleTwo << kCycleTypeShift, kCopy = kCycleCopy << kCycleTypeShift;
+    constexpr uint32_t kFill = kCycleFill << kCycleTypeShift;
     // Blender selectors: P, A, M, B of the first cycle at 30, 26, 22, 18, of
     // the second two bits lower.
     constexpr uint32_t pMemory = 1u << 30, aZero = 3u << 26, mMemory = 1u << 22, bZero = 3u << 18;
@@ -134,6 +135,8 @@ TEST(RasterShader, PipelineSwitchesFromTheDescription) {
         {"decal keeps writes, drops the test", kDepthModeDecal | depth, 0, 0, false, false, false, true, false},
         {"copy: only coverage follows", pMemory | depth | kCoverageWrap, kCopy, culling, false, false, false, false,
          true},
+        {"fill: no depth, blend or coverage", pMemory | depth | kCoverageWrap, kFill, culling, false, true, false,
+         false, false},
     };
     for (const auto& c : cases) {
         const RasterPipelineDesc d = RasterShader::pipelineSwitches({0, 0, c.omL, c.omH, c.flags});

@@ -93,6 +93,8 @@ public:
         uint32_t otherModeL = 0;
         uint32_t otherModeH = 0;
         uint32_t descriptionFlags = 0;
+        uint32_t fillColor = 0; // pushed for fill draws that are not clears
+        uint32_t colorSiz = 0;
         const strata::RenderPipeline* pipeline = nullptr;
         float screenScale[2] = {1.0f, 1.0f};
         float screenOffset[2] = {};

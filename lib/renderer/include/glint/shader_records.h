@@ -136,7 +136,21 @@ static_assert(sizeof(RenderParams) == 20);
 static_assert(offsetof(RaytracingParams, cameraU) == 384 && offsetof(RaytracingParams, pixelJitter) == 528);
 static_assert(offsetof(RaytracingParams, fovRadians) == 536 && offsetof(RaytracingParams, visualizationMode) == 608);
 
-// ---- Push-constant blocks of the fixed passes ------------------------------
+// ---- Push-constant blocks ---------------------------------------------------
+
+// "RasterParams" of every raster pipeline. The fill word is read by fill
+// draws that cannot become clears, decoded for the colour image's pixel size
+// (`colorSiz` 2: two 16-bit pixels, the even one in the high half; 3: one
+// 32-bit pixel).
+struct RasterParams {
+    uint32_t renderIndex;
+    uint32_t fillColor;
+    uint32_t colorSiz;
+    uint32_t padding;
+    float screenScale[2];
+    float screenOffset[2];
+};
+static_assert(sizeof(RasterParams) == 32 && offsetof(RasterParams, screenScale) == 16);
 
 struct BicubicCB {
     uint32_t InputResolution[2];

@@ -34,13 +34,16 @@ std::once_flag arrayFullSaid;
 
 constexpr RenderBarrierStages kGraphicsCompute = RenderBarrierStages::GRAPHICS | RenderBarrierStages::COMPUTE;
 
-struct RasterParamsBlock {
-    uint32_t renderIndex;
-    uint32_t padding[3];
-    float screenScale[2];
-    float screenOffset[2];
-};
-static_assert(sizeof(RasterParamsBlock) == 32);
+// A fill rectangle of one value becomes a clear: a depth fill, a 32-bit
+// colour fill, or a 16-bit one whose two halves (the even and the odd pixel)
+// agree. Fill triangles and 16-bit fills of two colours are drawn: the raster
+// pipelines write the fill word per pixel.
+bool fillBecomesClear(uint32_t projectionType, bool hasColor, uint32_t colorSiz, uint32_t fillColor) {
+    if (projectionType != Projection::Rectangle) {
+        return false;
+    }
+    return !hasColor || colorSiz == 3 || (fillColor >> 16) == (fillColor & 0xFFFF);
+}
 
 // The barriers of one pair, kept by the recording thread.
 thread_local std::vector<strata::RenderTextureBarrier> pairBarriers;
@@ -316,7 +319,8 @@ void FramebufferRenderer::buildPairInstructions(const PairParams& p) {
                 {call.callIndex, call.faceIndicesStart, call.tileIndex, call.tileCount, call.highlightColor});
             Instruction ins;
             const uint32_t cycle = OtherMode::cycleType(call.omH);
-            if (cycle == OtherMode::kCycleFill) {
+            if (cycle == OtherMode::kCycleFill &&
+                fillBecomesClear(projection.type, hasColor, pair.colorSiz, call.fillColor)) {
                 ins.type = Clear;
                 Float4 value{};
                 if (call.highlightColor != 0) {
@@ -344,6 +348,8 @@ void FramebufferRenderer::buildPairInstructions(const PairParams& p) {
                 ins.otherModeL = call.omL;
                 ins.otherModeH = call.omH;
                 ins.descriptionFlags = call.renderParams.flags;
+                ins.fillColor = call.fillColor;
+                ins.colorSiz = pair.colorSiz;
                 ins.triangleCount = call.triangleCount;
                 ins.flags = activeTest >= 0 ? kFromTestedIndices : 0;
                 if (projection.usesViewProjection()) {
@@ -393,7 +399,8 @@ void FramebufferRenderer::buildPairInstructions(const PairParams& p) {
                     std::copy_n(rs.screenScale, 2, ins.screenScale);
                     std::copy_n(rs.screenOffset, 2, ins.screenOffset);
                     const uint32_t dither = (call.omH >> OtherMode::kRGBDitherShift) & 3;
-                    if (p.ditherNoisePost && dither == 2 && (call.omL & OtherMode::kDepthCompare) == 0) {
+                    if (p.ditherNoisePost && dither == 2 && cycle != OtherMode::kCycleFill &&
+                        (call.omL & OtherMode::kDepthCompare) == 0) {
                         if ((call.omL & OtherMode::kDepthUpdate) == 0) {
                             ins.flags |= kDitherPost;
                         }
@@ -770,10 +777,12 @@ void FramebufferRenderer::recordFramebufferPair(RenderWorker* worker, uint32_t n
                         list.setPipeline(ins.pipeline);
                         trackers.pipeline = ins.pipeline;
                     }
-                    const RasterParamsBlock params{index,
-                                                   {},
-                                                   {ins.screenScale[0], ins.screenScale[1]},
-                                                   {ins.screenOffset[0], ins.screenOffset[1]}};
+                    const RasterParams params{index,
+                                              ins.fillColor,
+                                              ins.colorSiz,
+                                              0,
+                                              {ins.screenScale[0], ins.screenScale[1]},
+                                              {ins.screenOffset[0], ins.screenOffset[1]}};
                     list.setGraphicsPushConstants(0, &params, 0, sizeof(params));
                     const uint32_t number = ++drawCounter;
                     if (number % 500 == 1) {

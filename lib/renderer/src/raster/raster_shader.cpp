@@ -61,6 +61,12 @@ RasterPipelineDesc RasterShader::pipelineSwitches(const ShaderDescription& d) {
         return desc;
     }
     desc.cullFront = (d.flags & RenderFlag::kCulling) != 0;
+    if (cycle == OtherMode::kCycleFill) {
+        // The fill word replaces the pixel whole: no depth, no blending, and
+        // coverage is part of the word.
+        desc.coverageAdd = false;
+        return desc;
+    }
     desc.depthTest = (d.omL & OtherMode::kDepthCompare) != 0 && !OtherMode::isDecal(d.omL);
     desc.depthWrite = (d.omL & OtherMode::kDepthUpdate) != 0;
     // Memory is 1 for P and M, zero is 3 for A and B; `shift` 2 is the
@@ -76,7 +82,7 @@ RasterPipelineDesc RasterShader::pipelineSwitches(const ShaderDescription& d) {
         desc.alphaBlend = true;
     } else if (cycle == OtherMode::kCycleOne && !force) {
         desc.alphaBlend = pMemory(0);
-    } else if (cycle != OtherMode::kCycleFill) {
+    } else {
         desc.alphaBlend = readsMemory(0);
     }
     return desc;

@@ -8,9 +8,9 @@
 
 layout(push_constant, scalar) uniform RasterParams {
     uint renderIndex;
-    uint padding0;
-    uint padding1;
-    uint padding2;
+    uint fillColor; // the fill word of fill draws that are not clears
+    uint colorSiz;  // the colour image's pixel size the fill word is for
+    uint padding;
     vec2 screenScale;
     vec2 screenOffset;
 } rasterParams;

@@ -60,6 +60,19 @@ void textureStandInTexels(uint renderIndex, vec2 uv, out vec4 texel0, out vec4 t
     }
 }
 
+// The fill word as the colour image holds it: one 32-bit pixel, or two
+// 16-bit ones with the even pixel in the high half. `x` is a framebuffer
+// pixel column.
+vec4 fillColorAt(uint x) {
+    const uint word = rasterParams.fillColor;
+    if (rasterParams.colorSiz == 3u) {
+        return vec4(uvec4(word >> 24, word >> 16, word >> 8, word) & 0xFFu) / 255.0;
+    }
+    const uint pixel = (x & 1u) == 0u ? word >> 16 : word & 0xFFFFu;
+    const uvec3 q = uvec3(pixel >> 11, pixel >> 6, pixel >> 1) & 0x1Fu;
+    return vec4(vec3((q << 3) | (q >> 2)) / 255.0, float(pixel & 1u));
+}
+
 vec3 combinerA(uint s, vec4 combined, CombinerInputs i) {
     switch (s) {
     case 0u: return combined.rgb;
@@ -276,9 +289,11 @@ bool RasterPS(const RenderParams rp, vec4 position, vec2 uv, vec4 smoothColor, v
         color = i.texel0;
         blended.rgb = color.rgb;
     } else if (cycle == kCycleFill) {
-        // Fill draws reach the target as clears; one that gets here has no
-        // fill colour among its inputs and shows its shade colour.
-        color = i.shade;
+        // Fills of one value are clears; fill triangles and 16-bit fills of
+        // two colours get here. The column is the framebuffer's, not the
+        // scaled target's.
+        const float scale = fbParams.resolutionScale.x > 0.0 ? fbParams.resolutionScale.x : 1.0;
+        color = fillColorAt(uint(position.x / scale));
         blended.rgb = color.rgb;
         compare = false;
     } else {
@@ -313,8 +328,9 @@ bool RasterPS(const RenderParams rp, vec4 position, vec2 uv, vec4 smoothColor, v
     // The blend state adds memory * (1 - factor) to colour * factor.
     const float factor = 1.0 - blended.memory;
     vec3 rgb = factor > 0.0 ? clamp(blended.rgb / factor, 0.0, 1.0) : vec3(0.0);
-    float alpha = (rp.omL & (kOmCoverageAdd | kOmAlphaCoverageSelect)) != 0u ? coverage : color.a;
-    if ((rp.flags & kRenderFlagUsesHDR) == 0u) {
+    const bool fill = cycle == kCycleFill;
+    float alpha = !fill && (rp.omL & (kOmCoverageAdd | kOmAlphaCoverageSelect)) != 0u ? coverage : color.a;
+    if (!fill && (rp.flags & kRenderFlagUsesHDR) == 0u) {
         const uint rgbSelect = (rp.omH >> 6) & 3u;
         const uint alphaSelect = (rp.omH >> 4) & 3u;
         if (rgbSelect != 3u) {
