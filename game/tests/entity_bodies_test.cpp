@@ -2,8 +2,9 @@
 // reset and the clamped variant, the 23 parts as a tree with the joint
 // bindings in their order and the two lowered centroids, the part images
 // with mirroring, the head set's part 20 and alternate face, the rebuild for
-// another variant, and everything creation takes from the heap given back by
-// destruction.
+// another variant, everything creation takes from the heap given back by
+// destruction, and the part lists (a joint mesh's among them) walked with
+// the vertices their node loads.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -337,6 +338,43 @@ TEST_F(EntityBodies, PartListsPassTheChecker) {
         const xlate::test::DisplayListWalk walk = xlate::test::walk_display_list(ram, kFrame, rules);
         EXPECT_TRUE(walk.ok()) << j << ": " << walk.error;
     }
+}
+
+TEST_F(EntityBodies, AJointMeshOnAPartDrawsFromTheVerticesItsNodeLoads) {
+    create(0);
+    namespace dl = display_list;
+    constexpr uint32_t kPart = 3, kFrame = 0x80710000;
+    const int16_t id = model_id(kPart, variant(0));
+    const uint32_t record = link(kPart, SceneNode::first_record);
+    const uint32_t part_list = xlate::read(ram, record, DrawRecord::display_list);
+    call(func_8000F2A8, ram, regs(kEntity, kPart, static_cast<uint32_t>(id)));
+    call(func_8000EE00, ram, regs(kEntity, kPart));
+    const uint32_t list = xlate::read(ram, record, DrawRecord::display_list);
+    ASSERT_NE(list, part_list) << "the mesh takes over the part's record";
+
+    // The frame forces the node's matrix, loads the record's range, then calls its list.
+    const uint32_t matrix = kFrame + 0x100;
+    const uint32_t vertices = xlate::read(ram, record, DrawRecord::range_vertices);
+    const int16_t count = xlate::read(ram, record, DrawRecord::range_count);
+    const int16_t slot = xlate::read(ram, record, DrawRecord::range_slot);
+    ASSERT_EQ(count, test_model_vertices(id));
+    ram.set_words(kFrame, {dl::move_mem(dl::kMatrixPieceIndex[0], dl::kMatrixPieceBytes), matrix,
+                           dl::move_mem(dl::kMatrixPieceIndex[1], dl::kMatrixPieceBytes), matrix + 16,
+                           dl::move_mem(dl::kMatrixPieceIndex[2], dl::kMatrixPieceBytes), matrix + 32,
+                           dl::move_mem(dl::kMatrixPieceIndex[3], dl::kMatrixPieceBytes), matrix + 48,
+                           dl::vertex_load(slot, count), vertices, dl::display_list_call(), list,
+                           dl::command(dl::kEndList), 0});
+    xlate::test::DisplayListRules rules;
+    rules.vertex_blocks = {{vertices, static_cast<uint32_t>(count) * dl::kVertexBytes}};
+    const xlate::test::DisplayListWalk walk = xlate::test::walk_display_list(ram, kFrame, rules);
+    EXPECT_TRUE(walk.ok()) << walk.error;
+    uint32_t triangles = 0;
+    for (const xlate::test::DisplayCommand& c : walk.commands) {
+        const dl::Op op = dl::op_of(c.w0);
+        triangles += op == dl::kTri1 || op == dl::kTri2 ? 1 : 0;
+    }
+    EXPECT_GT(triangles, 0u);
+    call(func_8000F630, ram, {});
 }
 
 TEST_F(EntityBodies, WithoutRecordsOrTablesNothingIsWrittenOutsideTheBody) {
