@@ -37,6 +37,9 @@ enum class UiRenderError {
 };
 const char* ui_render_error_text(UiRenderError error);
 
+// The UI's own anti-aliasing, whatever the game's setting.
+inline constexpr uint32_t kUiSampleCount = 8;
+
 // An image handed over under a source name: encoded DDS or PNG bytes.
 struct ImageFromBytes {
     std::string source;
@@ -45,10 +48,13 @@ struct ImageFromBytes {
 
 class RmlRenderInterface_Glint_impl final : public doc::RenderInterfaceCompatibility {
 public:
-    // Null, with the reason in `error`, when the interface cannot draw.
+    // Null, with the reason in `error`, when the interface cannot draw. The
+    // UI draws into a target of `sample_count` samples when the device
+    // offers that count for B8G8R8A8, else straight into the output.
     static std::unique_ptr<RmlRenderInterface_Glint_impl> create(strata::RenderInterface* interface,
                                                                  strata::RenderDevice* device,
-                                                                 UiRenderError* error = nullptr);
+                                                                 UiRenderError* error = nullptr,
+                                                                 uint32_t sample_count = kUiSampleCount);
     ~RmlRenderInterface_Glint_impl() override;
     RmlRenderInterface_Glint_impl(const RmlRenderInterface_Glint_impl&) = delete;
     RmlRenderInterface_Glint_impl& operator=(const RmlRenderInterface_Glint_impl&) = delete;
@@ -66,7 +72,7 @@ public:
     // textures already loaded from it stay until the document releases them.
     void release_image(const std::string& source);
 
-    // 1 or 8, fixed at construction.
+    // 1, or the count asked for at construction.
     uint32_t sample_count() const { return multisampling_.sampleCount; }
 
     // The document layer's side.
