@@ -1,8 +1,9 @@
 // What the application, the State, the workload thread and the present
 // thread share. Locks, in the order they may be taken: renderMutex, then
 // targetsMutex, then mutex; presentFramesMutex is taken alone.
-//   mutex: the fields from swapChainWidth to gameFrameRate (the renderer
-//     context reads refreshRate and swapChainHeight without it).
+//   mutex: the fields from swapChainWidth to gameFrameRate. refreshRate and
+//     swapChainHeight are atomic as well: the renderer context reads them
+//     without the lock.
 //   targetsMutex: frameAddresses, addressSet, interpolationTargets and
 //     render-target rebuilds.
 //   presentFramesMutex with presentFramesCondition: presentFrames and
@@ -11,6 +12,7 @@
 //     the present thread around its framebuffer work.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -43,8 +45,8 @@ struct SharedResources {
     void setSwapChainSize(uint32_t width, uint32_t height);
 
     uint32_t swapChainWidth = 0;
-    uint32_t swapChainHeight = 0;
-    uint32_t refreshRate = 0;
+    std::atomic<uint32_t> swapChainHeight{0};
+    std::atomic<uint32_t> refreshRate{0};
     ResolutionScale resolutionScale;
     uint32_t targetRate = 0;
     UserConfiguration userConfig;
