@@ -29,6 +29,7 @@ TEST(EntityAccessors, CodesFlagsAndVariantCounts) {
     ram.set_u32(rom::kCharacterVariants.address + 4 * 2, kMembers);
     ram.set_u32(kMembers + 4 * 3, kList);
     ram.set_u32(kMembers + 4 * 4, kEmpty);
+    ram.set_u32(kMembers + 4 * 5, kList + 2);
     ram.set_words(kList, {0x80121000, 0x80121100, 0x80121200, 0});
     ram.set_u32(kEmpty, 0);
     struct Case {
@@ -39,6 +40,7 @@ TEST(EntityAccessors, CodesFlagsAndVariantCounts) {
     const Case cases[] = {
         {"three variants", 0x204, 3},
         {"an empty list", 0x205, 0},
+        {"a list at an unaligned address", 0x206, 0},
         {"a group without a table", 0x304, 0},
         {"the group from bits 8-12 only", 0x2204, 3},
     };

@@ -31,8 +31,24 @@ uint32_t entity(const xlate_context* ctx) {
     return static_cast<uint32_t>(static_cast<int16_t>(arg(ctx, 0))) & (kEntities - 1);
 }
 
-bool in_rdram(uint32_t a) {
-    return a - xlate::kRdramWindowStart <= xlate::kConsoleRdramSize - 4;
+// A table of words or a record of halfwords as the game's loads need it:
+// inside RDRAM and aligned to its element.
+bool inside(uint32_t a, uint32_t bytes, uint32_t alignment) {
+    return a - xlate::kRdramWindowStart <= xlate::kConsoleRdramSize - bytes && a % alignment == 0;
+}
+
+// Word i of a table of the game's data, 0 where the table does not lie
+// inside RDRAM.
+uint32_t table_word(const uint8_t* rdram, uint32_t table, uint32_t i) {
+    const uint32_t at = table + 4 * i;
+    return inside(table, 4, 4) && inside(at, 4, 4) ? xlate::rd_u32(rdram, at) : 0;
+}
+
+uint32_t group_of(int32_t code) {
+    return static_cast<uint32_t>(code >> 8) & 31;
+}
+uint32_t member_of(int32_t code) {
+    return static_cast<uint32_t>(code - 1) & 31;
 }
 
 } // namespace
@@ -46,12 +62,10 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8000B930, 0x20, func_8000B930
 // inside RDRAM, or one that runs out of it, ends there.
 extern "C" void func_8000B950(uint8_t* rdram, xlate_context* ctx) {
     const int32_t code = static_cast<int16_t>(arg(ctx, 0));
-    const uint32_t members =
-        xlate::rd_u32(rdram, rom::kCharacterVariants.address + 4 * (static_cast<uint32_t>(code >> 8) & 31));
     const uint32_t list =
-        in_rdram(members) ? xlate::rd_u32(rdram, members + 4 * (static_cast<uint32_t>(code - 1) & 31)) : 0;
+        table_word(rdram, table_word(rdram, rom::kCharacterVariants.address, group_of(code)), member_of(code));
     uint32_t count = 0;
-    while (in_rdram(list + 4 * count) && in_rdram(list) && xlate::rd_u32(rdram, list + 4 * count) != 0) {
+    while (table_word(rdram, list, count) != 0) {
         count++;
     }
     ctx->r2 = xlate::n64_reg(count);
@@ -128,17 +142,6 @@ struct JointBinding {
 constexpr JointBinding kJointBindings[] = {{2, 1, 3},   {4, 3, 5},    {7, 6, 1}, {14, 13, 1},
                                            {11, 9, 12}, {16, 17, 19}, {1, 7, 14}};
 
-bool inside(uint32_t a, uint32_t bytes) {
-    return a - xlate::kRdramWindowStart <= xlate::kConsoleRdramSize - bytes;
-}
-
-// Word i of a table of the game's data, 0 where the table does not lie
-// inside RDRAM.
-uint32_t table_word(const uint8_t* rdram, uint32_t table, uint32_t i) {
-    const uint32_t at = table + 4 * i;
-    return inside(table, 4) && inside(at, 4) ? xlate::rd_u32(rdram, at) : 0;
-}
-
 // The entity's records in the character tables; 0 for one the tables do not
 // lead to inside RDRAM.
 struct Body {
@@ -152,12 +155,12 @@ struct Body {
 Body body_of(const uint8_t* rdram, uint32_t n, bool report) {
     const int32_t code = xlate::read(rdram, kEntityCodes.address, EntityCodes::code, n);
     const int32_t index = xlate::read(rdram, kEntityCodes.address, EntityCodes::variant, n);
-    const uint32_t group = static_cast<uint32_t>(code >> 8) & 31;
-    const uint32_t member = static_cast<uint32_t>(code - 1) & 31;
+    const uint32_t group = group_of(code);
+    const uint32_t member = member_of(code);
     Body b;
     const uint32_t list = table_word(rdram, table_word(rdram, rom::kCharacterVariants.address, group), member);
     const uint32_t variant = index >= 0 ? table_word(rdram, list, static_cast<uint32_t>(index)) : 0;
-    if (!inside(variant, CharacterVariant::size)) {
+    if (!inside(variant, CharacterVariant::size, 2)) {
         if (report) {
             std::fprintf(stderr, "[brx] entity %u: character %d variant %d has no variant record; no body\n", n, code,
                          index);
@@ -169,9 +172,9 @@ Body body_of(const uint8_t* rdram, uint32_t n, bool report) {
     b.body_byte = static_cast<uint8_t>(word);
     const uint32_t sets = table_word(rdram, table_word(rdram, rom::kHeadSets.address, group), member);
     const uint32_t head_set = table_word(rdram, sets, (word >> 8) & 15);
-    b.head_set = inside(head_set, HeadSet::size) ? head_set : 0;
+    b.head_set = inside(head_set, HeadSet::size, 2) ? head_set : 0;
     b.part_models = table_word(rdram, rom::kPartModelTables.address, b.body_byte & 0x7F);
-    if (report && (b.head_set == 0 || !inside(b.part_models, 2))) {
+    if (report && (b.head_set == 0 || !inside(b.part_models, 2, 2))) {
         std::fprintf(stderr, "[brx] entity %u: character %d variant %d lacks its head set or part models\n", n, code,
                      index);
     }
@@ -186,7 +189,7 @@ int8_t part_byte(const uint8_t* rdram, uint32_t j) {
 // Entry i of the part model table; false when the table does not reach it.
 bool part_model(const uint8_t* rdram, const Body& b, uint32_t i, int16_t& id) {
     const uint32_t at = b.part_models + 2 * i;
-    if (b.part_models == 0 || !inside(b.part_models, 2) || !inside(at, 2)) {
+    if (b.part_models == 0 || !inside(b.part_models, 2, 2) || !inside(at, 2, 2)) {
         return false;
     }
     id = xlate::rd_s16(rdram, at);
