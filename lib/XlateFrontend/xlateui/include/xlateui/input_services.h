@@ -27,7 +27,8 @@ public:
     // A menu or dialog is open over the game.
     virtual bool is_context_capturing_input() = 0;
     virtual bool is_mouse_active() = 0;
-    // Switches the UI to controller navigation.
+    // Puts the UI in mouse mode; called after the quit prompt opens on a
+    // window close, so the prompt is answered with the pointer.
     virtual void on_controller_input() = 0;
     // Hands an event to the UI's queue; callable from any thread.
     virtual void queue_event(const SDL_Event& event) = 0;

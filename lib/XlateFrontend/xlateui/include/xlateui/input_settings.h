@@ -18,5 +18,9 @@ double get_mouse_sensitivity();
 double get_rumble_strength();
 bool has_mouse_sensitivity_option();
 bool has_rumble_strength_option();
+// background_input_mode is On (an enum option whose key is "On", or a true
+// bool); debug_mode is on (a true bool, or an enum option keyed "On").
+bool get_background_input();
+bool get_debug_mode_enabled();
 
 } // namespace xlateui::config

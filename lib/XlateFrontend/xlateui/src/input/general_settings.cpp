@@ -27,6 +27,31 @@ double number(const std::string& id, double fallback) {
     return n != nullptr ? *n : fallback;
 }
 
+// A switch option: a bool, or an enum whose current entry is keyed "On".
+bool is_on(const std::string& id) {
+    const xlate::config::Config& group = general();
+    const xlate::config::ConfigValue value = group.get_option_value(id);
+    if (const bool* b = std::get_if<bool>(&value)) {
+        return *b;
+    }
+    const uint32_t* e = std::get_if<uint32_t>(&value);
+    if (e == nullptr || !group.has_option(id)) {
+        return false;
+    }
+    const auto* options =
+        std::get_if<xlate::config::ConfigOptionEnum>(&group.get_schema().get_option_by_id(id).variant);
+    if (options == nullptr) {
+        return false;
+    }
+    for (const xlate::config::ConfigOptionEnumOption& option : options->options) {
+        if (option.value == *e) {
+            return option.key.size() == 2 && (option.key[0] == 'O' || option.key[0] == 'o') &&
+                   (option.key[1] == 'N' || option.key[1] == 'n');
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void install_general_config(xlate::config::Config* group) {
@@ -55,6 +80,14 @@ bool has_mouse_sensitivity_option() {
 
 bool has_rumble_strength_option() {
     return general().has_option("rumble_strength");
+}
+
+bool get_background_input() {
+    return is_on("background_input_mode");
+}
+
+bool get_debug_mode_enabled() {
+    return is_on("debug_mode");
 }
 
 } // namespace xlateui::config

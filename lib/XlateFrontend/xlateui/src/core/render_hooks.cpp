@@ -1,0 +1,195 @@
+// The renderer's three hooks and the UI's services to the input layer.
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "glint/application.h"
+#include "strata/render_resources.h"
+#include "ui_frame.h"
+#include "xlateui/input_events.h"
+#include "xlateui/input_services.h"
+#include "xlateui/input_settings.h"
+#include "xlateui/render_interface_glint.h"
+
+namespace xlateui {
+
+namespace {
+
+// Present thread only.
+bool g_hint_set = false;
+bool g_background_input = false;
+doc::Vector2i g_last_size{0, 0};
+
+class UiInputServices final : public xlateinput::UiServices {
+public:
+    bool is_context_capturing_input() override { return xlateui::is_context_capturing_input(); }
+    bool is_mouse_active() override { return xlateui::is_mouse_active(); }
+    void on_controller_input() override { switch_to_mouse_mode(); }
+    void queue_event(const SDL_Event& event) override { xlateui::queue_event(event); }
+    // The quit prompt will ask first; for now the request is granted at once.
+    void open_quit_game_prompt() override { xlateinput::runtime_services().quit(); }
+    // The graphics page, the player-assignment dialog, the controls page and
+    // the mod menu are not built yet: there is nothing to change or refresh.
+    void toggle_fullscreen() override {}
+    void close_assign_players_modal() override {}
+    void request_controls_refresh() override {}
+    void drop_files(const std::vector<std::filesystem::path>&) override {}
+    void queue_mod_menu_refresh() override {}
+};
+
+UiInputServices g_services;
+
+// The render interface over strata in its slot, owned by the UI state.
+class GlintUiRenderer final : public UiRenderer {
+public:
+    GlintUiRenderer(strata::RenderInterface* render_interface, strata::RenderDevice* device) {
+        const UiRenderError error = create_render_interface(render_interface, device);
+        if (error != UiRenderError::None) {
+            throw std::runtime_error(std::string("The UI render interface could not be created: ") +
+                                     ui_render_error_text(error));
+        }
+    }
+    ~GlintUiRenderer() override { destroy_render_interface(); }
+    doc::RenderInterfaceCompatibility* document_interface() override { return get_rml_render_interface(); }
+    void start(strata::RenderCommandList* list, uint32_t width, uint32_t height) override {
+        get_render_interface()->start(list, width, height);
+    }
+    void end(strata::RenderCommandList* list, strata::RenderFramebuffer* output) override {
+        get_render_interface()->end(list, output);
+    }
+    void queue_image_from_bytes(const std::string& source, const std::vector<char>& bytes) override {
+        get_render_interface()->queue_image_from_bytes(source, bytes);
+    }
+    void release_image(const std::string& source) override { get_render_interface()->release_image(source); }
+};
+
+void update_background_input_hint() {
+    // Before the general page exists the setting reads as off.
+    const bool value = config::has_general_config() && config::get_background_input();
+    if (!g_hint_set || value != g_background_input) {
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, value ? "1" : "0");
+        g_hint_set = true;
+        g_background_input = value;
+    }
+}
+
+void show_or_hide_launcher() {
+    const UiMenus& menus = ui_menus();
+    if (!menus.launcher_context) {
+        return;
+    }
+    const ContextId launcher = menus.launcher_context();
+    if (launcher == ContextId::null()) {
+        return;
+    }
+    const bool started = xlateinput::runtime_services().is_game_started();
+    bool none_shown = false;
+    {
+        UiStateLock lock(ui_state_mutex());
+        none_shown = get_ui_state() != nullptr && get_ui_state()->shown.empty();
+    }
+    if (!started && none_shown) {
+        show_context(launcher);
+    } else if (started && is_context_shown(launcher)) {
+        std::fprintf(stderr, "[brx][ui] game started - hiding leftover launcher context\n");
+        hide_context(launcher);
+    }
+}
+
+// Applies the queued changes of every context still shown; callbacks may
+// show and hide contexts meanwhile, so the walk is over a copy.
+void process_shown_contexts(UIState& state) {
+    const UiMenus& menus = ui_menus();
+    if (menus.launcher_context && menus.update_launcher && is_context_shown(menus.launcher_context())) {
+        menus.update_launcher();
+    }
+    const std::vector<ShownContext> shown = state.shown;
+    for (const ShownContext& entry : shown) {
+        if (!is_context_shown(entry.id)) {
+            continue;
+        }
+        entry.id.open();
+        entry.id.process_updates();
+        entry.id.close();
+    }
+}
+
+} // namespace
+
+std::unique_ptr<UiRenderer> make_glint_ui_renderer(strata::RenderInterface* render_interface,
+                                                   strata::RenderDevice* device) {
+    return std::make_unique<GlintUiRenderer>(render_interface, device);
+}
+
+void set_render_hooks() {
+    Glint::setRenderHooks(&init_hook, &draw_hook, &deinit_hook);
+}
+
+void init_hook(strata::RenderInterface* render_interface, strata::RenderDevice* device) {
+    UiStateLock lock(ui_state_mutex());
+    create_ui_state(render_interface, device);
+    g_last_size = {0, 0};
+    load_styles_and_menus();
+    install_input_services();
+}
+
+void draw_hook(strata::RenderCommandList* list, strata::RenderFramebuffer* framebuffer) {
+    if (get_ui_state() == nullptr) {
+        return;
+    }
+    update_background_input_hint();
+    show_or_hide_launcher();
+
+    UiStateLock lock(ui_state_mutex());
+    UIState* state = get_ui_state();
+    if (state == nullptr) {
+        return;
+    }
+    const UiMenus& menus = ui_menus();
+    const bool settings_shown = menus.settings_context && is_context_shown(menus.settings_context());
+    const FrameInput input = process_queued_events(*state, settings_shown, xlateinput::is_capturing_input());
+    run_key_repeat(*state);
+    if (input.key || input.controller || input.mouse) {
+        state->controller_active = input.controller;
+    }
+    const bool non_mouse = input.key || input.controller;
+    set_input_mode(*state, input.mouse, non_mouse);
+    state->update_focus(input.mouse, non_mouse);
+
+    if (state->shown.empty() || framebuffer == nullptr) {
+        return;
+    }
+    process_shown_contexts(*state);
+    const uint32_t width = framebuffer->getWidth();
+    const uint32_t height = framebuffer->getHeight();
+    if (width == 0 || height == 0) {
+        return;
+    }
+    state->context->SetDensityIndependentPixelRatio(static_cast<float>(height) / 1080.0f);
+    state->renderer->start(list, width, height);
+    const doc::Vector2i size{static_cast<int>(width), static_cast<int>(height)};
+    if (size != g_last_size) {
+        state->context->SetDimensions(size);
+        g_last_size = size;
+    }
+    state->context->Update();
+    state->context->Render();
+    state->renderer->end(list, framebuffer);
+}
+
+void deinit_hook() {
+    remove_input_services();
+    destroy_ui_state();
+}
+
+void install_input_services() {
+    xlateinput::install_ui_services(&g_services);
+}
+
+void remove_input_services() {
+    if (&xlateinput::ui_services() == &g_services) {
+        xlateinput::install_ui_services(nullptr);
+    }
+}
+
+} // namespace xlateui
