@@ -339,6 +339,34 @@ TEST_F(RecordingTest, GeometryBuffersBelongToFramesInFlightAndGrowMidFrame) {
               std::vector<std::string>{"vertex 0 " + grownBuffer + " @0+80 stride 20"});
 }
 
+TEST_F(RecordingTest, FramesWithoutPixelsOrWithoutAnEndLeaveNothingMapped) {
+    make(0x1 | 0x8);
+    const auto mappedGeometryBuffers = [&] {
+        int mapped = 0;
+        for (const FakeBuffer* b : device.buffers) {
+            mapped += device.registry.isAlive(b->label) && b->mapped &&
+                      hasAny(b->desc.flags, RenderBufferFlags::VERTEX | RenderBufferFlags::INDEX);
+        }
+        return mapped;
+    };
+    // A minimised window: no commands, no targets, draws skipped.
+    render->start(&list(0), 0, 240);
+    Quad(0, 0, 4, 4, {255, 255, 255, 255}).draw(*render, 0);
+    render->end(&list(0), output.get());
+    EXPECT_TRUE(list(0).take().empty());
+    EXPECT_TRUE(targetsAlive().empty());
+    EXPECT_EQ(mappedGeometryBuffers(), 0);
+
+    // A frame that never ended: the next start unmaps its buffers first.
+    render->start(&list(0), 64, 64);
+    Quad(0, 0, 4, 4, {255, 255, 255, 255}).draw(*render, 0);
+    EXPECT_EQ(mappedGeometryBuffers(), 2);
+    render->start(&list(1), 64, 64);
+    EXPECT_EQ(mappedGeometryBuffers(), 2);
+    render->end(&list(1), output.get());
+    EXPECT_EQ(mappedGeometryBuffers(), 0);
+}
+
 TEST_F(RecordingTest, TexturesByHandle) {
     make(0x1);
     // Handles 0 and 1 are made at their first draw: white and transparent.

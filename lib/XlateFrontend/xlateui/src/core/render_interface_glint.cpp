@@ -264,6 +264,20 @@ struct RmlRenderInterface_Glint_impl::State {
         return true;
     }
 
+    // Unmaps the frame's buffers and forgets the frame.
+    void close_frame() {
+        if (frame != nullptr) {
+            for (DynamicBuffer* dynamic : {&frame->vertex, &frame->index}) {
+                if (dynamic->mapped != nullptr) {
+                    dynamic->buffer->unmap();
+                    dynamic->mapped = nullptr;
+                }
+            }
+        }
+        frame = nullptr;
+        list = nullptr;
+    }
+
     void release_done() {
         std::erase_if(retired, [&](const Retired& entry) { return entry.serial <= completed_serial; });
     }
@@ -532,6 +546,8 @@ RmlRenderInterface_Glint_impl::~RmlRenderInterface_Glint_impl() = default;
 
 void RmlRenderInterface_Glint_impl::start(strata::RenderCommandList* list, uint32_t width, uint32_t height) {
     State& s = *state_;
+    // A frame never ended gives its buffers back before they are mapped again.
+    s.close_frame();
     // A minimised window has no pixels to draw into: no frame, no draws.
     s.list = nullptr;
     if (list == nullptr || width == 0 || height == 0 || width > s.max_texture_size() || height > s.max_texture_size()) {
@@ -624,14 +640,7 @@ void RmlRenderInterface_Glint_impl::end(strata::RenderCommandList* list, strata:
         list->setGraphicsPushConstants(0, &constants, 0, kPushConstantBytes);
         list->drawInstanced(3, 1, 0, 0);
     }
-    for (State::DynamicBuffer* dynamic : {&s.frame->vertex, &s.frame->index}) {
-        if (dynamic->mapped != nullptr) {
-            dynamic->buffer->unmap();
-            dynamic->mapped = nullptr;
-        }
-    }
-    s.frame = nullptr;
-    s.list = nullptr;
+    s.close_frame();
 }
 
 void RmlRenderInterface_Glint_impl::queue_image_from_bytes(const std::string& source, const std::vector<char>& bytes) {
