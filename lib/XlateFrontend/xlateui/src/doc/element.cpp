@@ -663,7 +663,8 @@ void SerialiseElement(const Element& element, std::string& out) {
             out += "=\"" + EscapeMarkupText(*s) + "\"";
         }
     }
-    if (element.GetTagName() == "br") {
+    // A field's text child is its value, which the attribute already says.
+    if (IsVoidTag(element.GetTagName())) {
         out += "/>";
         return;
     }

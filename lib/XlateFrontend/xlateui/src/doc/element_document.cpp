@@ -8,6 +8,7 @@
 
 #include "layout.h"
 #include "xlateui/doc/context.h"
+#include "xlateui/doc/input_control.h"
 
 namespace xlateui::doc {
 
@@ -24,6 +25,10 @@ std::map<std::string, ElementInstancer, std::less<>>& Instancers() {
     static std::map<std::string, ElementInstancer, std::less<>> instancers = {
         {"body",
          [](std::string_view tag) -> ElementPtr { return std::make_unique<ElementDocument>(std::string(tag)); }},
+        {"input",
+         [](std::string_view tag) -> ElementPtr {
+             return std::make_unique<ElementFormControlInput>(std::string(tag));
+         }},
     };
     return instancers;
 }

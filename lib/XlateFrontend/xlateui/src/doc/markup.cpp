@@ -195,7 +195,7 @@ public:
         list.push_back(std::move(node));
         // Nothing is added to a parent's list while its last child is open,
         // so this pointer stays valid until the child is closed.
-        if (!tag.self_closing && tag.name != "br") {
+        if (!tag.self_closing && !IsVoidTag(tag.name)) {
             stack_.push_back({&list.back().children, tag.name});
         }
         return true;
@@ -235,7 +235,7 @@ void Serialise(const std::vector<MarkupNode>& nodes, std::string& out) {
                 out += "=\"" + EscapeMarkupText(a.value) + '"';
             }
         }
-        if (node.tag == "br") {
+        if (IsVoidTag(node.tag)) {
             out += "/>";
             continue;
         }
@@ -276,6 +276,10 @@ std::string SerialiseMarkup(const std::vector<MarkupNode>& nodes) {
     std::string out;
     Serialise(nodes, out);
     return out;
+}
+
+bool IsVoidTag(std::string_view tag) {
+    return tag == "br" || tag == "input";
 }
 
 std::string EscapeMarkupText(std::string_view text) {

@@ -17,6 +17,7 @@
 #include "element_transform.h"
 #include "replaced_element.h"
 #include "xlateui/doc/context.h"
+#include "xlateui/doc/input_control.h"
 
 namespace xlateui::doc {
 
@@ -100,8 +101,19 @@ public:
                                             shape.right - box.border[1], shape.bottom - box.border[2]});
             inner = Intersect(clip, {padding.left, padding.top, padding.right, padding.bottom});
         }
+        // A focused field's selection lies under its text, its caret over it.
+        const auto* field = dynamic_cast<const ElementFormControlInput*>(&e);
+        const bool focused_field = field && field->GetContext() && field->GetContext()->GetFocusElement() == field;
+        if (focused_field) {
+            Colourb selection = v.color;
+            selection.alpha = static_cast<uint8_t>(selection.alpha * 0.35f);
+            PaintRect(field->GetSelectionRect(), Faded(selection, opacity), transform, inner);
+        }
         for (int i = 0; i < e.GetNumChildren(); i++) {
             Paint(*e.GetChild(i), opacity, inner, transform);
+        }
+        if (focused_field) {
+            PaintRect(field->GetCaretRect(), Faded(v.color, opacity), transform, inner);
         }
         for (int axis = 0; axis < 2; axis++) {
             if (const Element* bar = e.GetScrollbar(axis)) {
@@ -175,6 +187,20 @@ private:
         SetTransform(transform);
         SetClip(clip);
         render_.RenderGeometry(quad, 4, indices, 6, texture->handle, {0, 0});
+    }
+
+    void PaintRect(const FieldRect& rect, Colourb colour, const Matrix4f& transform, const Rect& clip) {
+        if (rect.Empty() || colour.alpha == 0) {
+            return;
+        }
+        Vertex quad[4] = {{{rect.left, rect.top}, colour, {0, 0}},
+                          {{rect.right, rect.top}, colour, {0, 0}},
+                          {{rect.right, rect.bottom}, colour, {0, 0}},
+                          {{rect.left, rect.bottom}, colour, {0, 0}}};
+        int indices[6] = {0, 1, 2, 0, 2, 3};
+        SetTransform(transform);
+        SetClip(clip);
+        render_.RenderGeometry(quad, 4, indices, 6, 0, {0, 0});
     }
 
     // The identity goes over as null, and only changes are passed on.

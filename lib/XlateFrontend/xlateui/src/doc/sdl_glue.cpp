@@ -15,7 +15,7 @@ struct KeyRow {
     KeyIdentifier key;
 };
 
-constexpr std::array<KeyRow, 9> kKeys = {{
+constexpr std::array<KeyRow, 12> kKeys = {{
     {SDLK_SPACE, KI_SPACE},
     {SDLK_BACKSPACE, KI_BACK},
     {SDLK_TAB, KI_TAB},
@@ -25,9 +25,28 @@ constexpr std::array<KeyRow, 9> kKeys = {{
     {SDLK_UP, KI_UP},
     {SDLK_RIGHT, KI_RIGHT},
     {SDLK_DOWN, KI_DOWN},
+    {SDLK_HOME, KI_HOME},
+    {SDLK_END, KI_END},
+    {SDLK_DELETE, KI_DELETE},
 }};
 
+class SdlClipboard final : public Clipboard {
+public:
+    std::string GetText() override {
+        char* text = SDL_GetClipboardText();
+        std::string out = text ? text : "";
+        SDL_free(text);
+        return out;
+    }
+    void SetText(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
+};
+
 } // namespace
+
+Clipboard& GetSdlClipboard() {
+    static SdlClipboard clipboard;
+    return clipboard;
+}
 
 KeyIdentifier ConvertSdlKey(SDL_Keycode key) {
     if (key >= SDLK_0 && key <= SDLK_9) {
@@ -76,6 +95,10 @@ int ConvertSdlMouseButton(Uint8 sdl_button) {
 }
 
 bool ProcessSdlEvent(Context& context, const SDL_Event& event) {
+    // Fields copy and paste through SDL once SDL's events reach them.
+    if (!GetClipboard()) {
+        SetClipboard(&GetSdlClipboard());
+    }
     const int modifiers = ConvertSdlKeyModifiers(static_cast<Uint16>(SDL_GetModState()));
     switch (event.type) {
         case SDL_MOUSEMOTION:

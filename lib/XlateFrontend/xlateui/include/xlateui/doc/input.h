@@ -15,10 +15,13 @@ enum KeyIdentifier : int {
     KI_TAB = 70,
     KI_RETURN = 72,
     KI_ESCAPE = 81,
+    KI_END = 88,
+    KI_HOME = 89,
     KI_LEFT = 90,
     KI_UP = 91,
     KI_RIGHT = 92,
     KI_DOWN = 93,
+    KI_DELETE = 99,
     KI_F1 = 107, // KI_F1 + n - 1 for Fn up to F24
     KI_F12 = 118,
     KI_F13 = 119,

@@ -32,6 +32,9 @@ constexpr std::size_t kMaxMarkupDepth = 64;
 std::vector<MarkupNode> ParseInnerMarkup(std::string_view markup);
 // The canonical form: parsing it gives the same nodes back.
 std::string SerialiseMarkup(const std::vector<MarkupNode>& nodes);
+// Elements that never hold children: "br" and the "input" field (its text
+// is its value). Their markup is written <tag/>.
+bool IsVoidTag(std::string_view tag);
 // & < > and " as entities.
 std::string EscapeMarkupText(std::string_view text);
 

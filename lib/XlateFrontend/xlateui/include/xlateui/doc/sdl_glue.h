@@ -6,6 +6,7 @@
 
 #include "xlateui/doc/context.h"
 #include "xlateui/doc/input.h"
+#include "xlateui/doc/input_control.h"
 
 namespace xlateui::doc {
 
@@ -14,6 +15,10 @@ input::KeyIdentifier ConvertSdlKey(SDL_Keycode key);
 int ConvertSdlKeyModifiers(Uint16 sdl_modifiers);
 // 0 left, 1 right, 2 middle; -1 for other buttons.
 int ConvertSdlMouseButton(Uint8 sdl_button);
+
+// SDL's clipboard; the first event handed to ProcessSdlEvent installs it
+// (SetClipboard) when no other is.
+Clipboard& GetSdlClipboard();
 
 // True when an element of the context received the event.
 bool ProcessSdlEvent(Context& context, const SDL_Event& event);
