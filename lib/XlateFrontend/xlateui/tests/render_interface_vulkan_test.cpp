@@ -154,9 +154,9 @@ protected:
             return;
         }
         UiRenderError error = UiRenderError::None;
-        render_ = RmlRenderInterface_Glint_impl::create(interface_.get(), device_.get(), &error);
+        // One sample: the UI draws straight into the output, on any device.
+        render_ = RmlRenderInterface_Glint_impl::create(interface_.get(), device_.get(), &error, 1);
         ASSERT_NE(render_, nullptr) << ui_render_error_text(error);
-        // Lavapipe offers 1 and 4 samples: the UI draws into the output.
         EXPECT_EQ(render_->sample_count(), 1u);
     }
     void TearDown() override {
