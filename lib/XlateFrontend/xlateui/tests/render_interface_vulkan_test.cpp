@@ -278,8 +278,12 @@ TEST_F(UiRenderVulkanTest, MultisampledTargetCompositesLikeDrawingStraightIntoTh
         raster.Clear(background);
         draws(raster);
         OffscreenTarget target(*device_, size, size);
-        target.frame(
-            *msaa, [&] { draws(*msaa); }, background);
+        // Twice: the second frame reuses the targets the first left in the
+        // resolve and read layouts.
+        for (int frame = 0; frame < 2; frame++) {
+            target.frame(
+                *msaa, [&] { draws(*msaa); }, background);
+        }
         const Difference d = compare(raster.GetPixels(), target.pixels(), 2);
         EXPECT_EQ(d.over, 0u) << "largest channel difference " << d.largest;
     }
