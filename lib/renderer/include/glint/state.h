@@ -19,10 +19,12 @@
 #include "glint/interpreter_state.h"
 #include "glint/model_state.h"
 #include "glint/multisampling.h"
+#include "glint/preset_library.h"
 #include "glint/profiling_timer.h"
 #include "glint/render_target.h"
 #include "glint/render_target_manager.h"
 #include "glint/vi.h"
+#include "glint/workload.h"
 #include "strata/render_interface.h"
 
 namespace Glint {
@@ -36,6 +38,7 @@ class RasterShaderCache;
 class RDP;
 class RSP;
 class ShaderLibrary;
+class StateHandOver;
 class TextureCache;
 class WorkloadQueue;
 struct EmulatorConfiguration;
@@ -50,6 +53,30 @@ struct Workload;
 bool usesTexel(uint32_t ccL, uint32_t ccH, uint32_t omL, uint32_t omH, uint32_t texel, bool oneCycleFull);
 // Abstract code of an alpha input (0 A, 1 B, 2 C, 3 D) of either cycle.
 uint32_t combinerAlphaInput(uint32_t ccL, uint32_t ccH, uint32_t input, bool secondCycle);
+// What the shader flags of a call read besides the call and its tiles.
+struct ShaderFlagInputs {
+    uint32_t projectionType = 0;
+    bool threePointFiltering = true;
+    uint32_t upscale2D = 1; // 0 Original, 1 Scaled Only, 2 All
+    bool scaleLOD = false;
+    bool usesHDR = false;
+    uint32_t sampleCountShift = 0;
+};
+// The flags word of a call's raster shader description; `tiles` and
+// `rdpTiles` are the call's own (tileCount of each). blenderWarning is set
+// when the blender reads memory in a way no fast path covers.
+uint32_t drawCallShaderFlags(const DrawCall& call, const DrawCallTile* tiles, const RDPTile* rdpTiles,
+                             uint32_t tileCount, const ShaderFlagInputs& inputs, bool& blenderWarning);
+// Bytes of the image the VI shows from its (24-bit) address, held to the
+// end of RDRAM; 0 for a pixel size below 2.
+uint32_t shownImageBytes(uint32_t address, const VIResolution& resolution, uint32_t pixelSize);
+// The texts of the warnings the full sync records in developer mode.
+std::string tileWarningText(uint32_t kind, uint32_t tileIndex); // kinds 0 to 2 below
+inline constexpr uint32_t kWarningHorizontalClamp = 0;
+inline constexpr uint32_t kWarningVerticalClamp = 1;
+inline constexpr uint32_t kWarningTMEMSize = 2;
+extern const char* const kBlenderWarningText;
+
 // The inspector's labels of the configuration fields.
 const char* emulatorConfigurationLabel(uint32_t field);    // 0 to 3
 const char* enhancementConfigurationLabel(uint32_t field); // 0 to 7
@@ -97,8 +124,13 @@ public:
     void spInterrupt();
     void startProfiling() { displayListTimer.start(); }
     double endProfiling() { return displayListTimer.end(); }
-    // The screen update's entry: keeps the registers for the next one.
+    // A VI update: the VI history, the shown framebuffer brought up to date
+    // when the CPU changed it, and a present entry when anything visible
+    // changed. From the full sync in Present Early mode.
     void updateScreen(const VIRegisters& registers, bool fromFullSync);
+    // Ends the workload being recorded, hands it to the workload thread and
+    // begins the next.
+    void fullSync();
     // Before every display-list or RDP-list run, while checkRAMNeeded.
     void checkFramebufferRAM();
     // Settings of a workload begun by the full sync start over.
@@ -130,6 +162,8 @@ public:
 
     // The workload at the queue's write cursor; null before setup.
     Workload* workload() const;
+    // The workload queue's hand-over points; null before setup.
+    const StateHandOver* handOver() const;
     // That workload, or before setup one of the State's own.
     Workload& recordingWorkload();
 
@@ -191,12 +225,25 @@ public:
     // Length of the workload's load stream at the last tile rebuild.
     uint32_t loadsAtRebuild = 0;
     std::unique_ptr<Workload> unqueuedWorkload;
+    PresetDrawCallLibrary presetLibrary;
+    MaterialPresetMap materialPresets;
+    LightsPresetMap lightPresets;
+    // The debugger's selections a workload and a present entry copy.
+    Workload::DebuggerView debuggerView;
+    int32_t debugFramebufferIndex = -1;
+    uint32_t debugFramebufferAddress = 0;
 
 private:
     Multisampling buildMultisampling() const;
     void installMultisampling(const Multisampling& multisampling);
     void rebuildTiles(Workload& workload);
     void writeFramebuffer(Framebuffer& framebuffer, uint32_t rowWidth, uint8_t fmt, uint64_t timestamp);
+    void checkTiles(Workload& workload, bool developerMode);
+    void finishCalls(Workload& workload, bool developerMode);
+    void applyMaterials(Workload& workload);
+    void submitDrawData(Workload& workload);
+    void presentEarly(const Workload& workload);
+    void pauseReplay();
 };
 
 } // namespace Glint

@@ -309,8 +309,11 @@ struct Workload {
         uint32_t indices[3] = {};
     };
     // The inspector debugger's selection; a replay draws at replayWeight.
+    // The limits are the last pair and call drawn, -1 for all.
     struct DebuggerView {
         float replayWeight = 1.0f;
+        int32_t pairLimit = -1;
+        int32_t drawCallLimit = -1;
     };
 
     uint64_t id = 0;

@@ -25,21 +25,29 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "glint/framebuffer_storage_cache.h"
 #include "glint/profiling_timer.h"
 #include "glint/render_target_sizing.h"
+#include "glint/state_hand_over.h"
 #include "glint/workload.h"
 
 namespace strata {
 class RenderDevice;
-}
+class RenderQueryPool;
+} // namespace strata
 
 namespace Glint {
 
 class BufferUploader;
+class Framebuffer;
+class FramebufferManager;
+class FramebufferRenderer;
 class PresentQueue;
+class RSPProcessor;
+class RenderTargetManager;
 class RasterShaderCache;
 class RenderTarget;
 class ShaderLibrary;
@@ -106,9 +114,32 @@ public:
         MatchResult match;
     };
 
-    // The two steps written elsewhere: drawing one output frame and matching
-    // the current game frame against the previous one. Until they exist the
-    // program's queue draws nothing and matching reports "not matched".
+    // What the three passes over one workload's pairs share; preparePair
+    // fills the fields after interpolatedFrameNumber for one pair.
+    struct PairPreparation {
+        Workload* workload = nullptr;
+        const FrameSettings* settings = nullptr;
+        FramebufferManager* framebufferManager = nullptr;
+        RenderTargetManager* renderTargetManager = nullptr;
+        RenderTarget* interpolationTarget = nullptr;
+        uint32_t interpolatedFrameNumber = 0;
+        ResolutionScale scale; // the pair's working scale
+        Framebuffer* colorFramebuffer = nullptr;
+        Framebuffer* depthFramebuffer = nullptr;
+        uint32_t width = 0;
+        uint32_t height = 0; // the draw rectangle's bottom edge, rounded up
+        FramebufferStorageKey storageKey;
+        RenderTarget* colorTarget = nullptr;
+        RenderTarget* depthTarget = nullptr;
+        ScaledSize scaled;
+        uint32_t largestWidth = 0;
+        uint32_t largestHeight = 0;
+    };
+
+    // Overrides of the drawing of one output frame and the matching of the
+    // current game frame against the previous one, for tests. Without a
+    // process function processWorkload draws the frame; without a match
+    // function matching reports "not matched".
     using ProcessFunction = std::function<void(WorkloadQueue&, const ProcessArguments&)>;
     using MatchFunction =
         std::function<MatchResult(InterpolationFrame& current, RenderWorker* worker, WorkloadQueue& queue,
@@ -135,9 +166,19 @@ public:
     void sync();
     void waitForProcessed(uint64_t workloadId);
     void resetForSampleCount();
+    // One output frame: the pairs' targets, operations and draws on one
+    // command list of the workload worker, between two timestamps.
     void processWorkload(const ProcessArguments& arguments);
+    // Sizes pair p into `context`; false when the pair draws nothing.
+    bool preparePair(PairPreparation& context, uint32_t p);
+    // The pairs processWorkload draws and the calls it submits: the debugger's
+    // limits plus one (held to what the workload holds), else all.
+    static uint32_t pairLimit(int32_t debuggerLimit, uint32_t pairCount);
+    static uint32_t callLimit(int32_t debuggerLimit, uint32_t callCount);
 
     References references;
+    // What the State publishes and submits through (queueHandOver).
+    const StateHandOver* handOver = nullptr;
     std::array<Workload, 4> workloads;
     std::atomic<uint32_t> readCursor{0};
     std::atomic<uint32_t> writeCursor{0};
@@ -156,6 +197,14 @@ public:
     std::atomic<bool> running{false};
     std::unique_ptr<FramebufferStorageCache> framebufferStorageCache;
     std::unique_ptr<RenderTarget> interpolationDummyTarget;
+    // Made by the first processWorkload with a device and a shader library.
+    std::unique_ptr<FramebufferRenderer> framebufferRenderer;
+    std::unique_ptr<RSPProcessor> rspProcessor;
+    std::unique_ptr<strata::RenderQueryPool> timestampPool;
+    // The workload thread's scratch, emptied at the start of each workload.
+    std::vector<RenderTarget*> resizedTargets;
+    std::vector<std::pair<RenderTarget*, RenderTarget*>> pairedTargets;
+    std::vector<BufferUploader*> uploaderWaitList;
     ProfilingTimer rendererCpuTimer{120};
     ProfilingTimer rendererGpuTimer{120};
     ProfilingTimer matchingTimer{120};
@@ -165,6 +214,8 @@ public:
     uint32_t currentFrameIndex = 0;
 
 private:
+    void processPairs(const ProcessArguments& arguments, Workload& workload, uint32_t sampleCount);
+
     // The thread's interpolation state, kept between workloads.
     struct Accumulators {
         uint64_t target = 0;

@@ -56,8 +56,8 @@ void fillRectangle(State& state, const uint8_t*& c) {
                         static_cast<int32_t>(GBI::bitsW0(c, 12, 12)), static_cast<int32_t>(GBI::bitsW0(c, 0, 12)));
 }
 
-void fullSync(State& state, const uint8_t*& command) {
-    gbi::notYet<0xE9, kRDP>(state, command);
+void fullSync(State& state, const uint8_t*&) {
+    state.fullSync();
     state.dpInterrupt();
 }
 

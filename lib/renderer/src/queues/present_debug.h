@@ -1,5 +1,6 @@
 // The present thread's debug switches, each read once per process, and the
-// files they write into the current folder.
+// files they write into the current folder (the workload thread's and the
+// full sync's CSV logs too).
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,7 @@ uint32_t leadingDecimal(const char* text);
 double steadyMilliseconds();
 
 // A CSV log opened for writing on first use; a failed open is retried on the
-// next line. Lines are flushed one by one. Used by the present thread only.
+// next line. Lines are flushed one by one. Each file has one writing thread.
 class PresentLogFile {
 public:
     explicit PresentLogFile(const char* name) : name_(name) {}

@@ -9,10 +9,12 @@
 #include "glint/application_seams.h"
 #include "glint/framebuffer.h"
 #include "glint/framebuffer_manager.h"
+#include "glint/framebuffer_renderer.h"
 #include "glint/present_queue.h"
 #include "glint/render_target.h"
 #include "glint/render_target_manager.h"
 #include "glint/render_worker.h"
+#include "glint/rsp_processor.h"
 #include "glint/shader_library.h"
 #include "glint/shared_resources.h"
 #include "glint/thread_utilities.h"
@@ -115,7 +117,7 @@ bool isInterpolationCandidate(const FramebufferPair& pair) {
     return true;
 }
 
-WorkloadQueue::WorkloadQueue() {
+WorkloadQueue::WorkloadQueue() : handOver(&queueHandOver()) {
     for (Workload& workload : workloads) {
         workload.reset();
     }
@@ -153,6 +155,9 @@ WorkloadQueue::~WorkloadQueue() {
     }
     interpolationDummyTarget.reset();
     framebufferStorageCache.reset();
+    timestampPool.reset();
+    rspProcessor.reset();
+    framebufferRenderer.reset();
 }
 
 void WorkloadQueue::setup(const References& refs) {
@@ -203,11 +208,8 @@ void WorkloadQueue::resetForSampleCount() {
         framebufferStorageCache->clear();
     }
     interpolationDummyTarget.reset();
-}
-
-void WorkloadQueue::processWorkload(const ProcessArguments& arguments) {
-    if (processFunction) {
-        processFunction(*this, arguments);
+    if (framebufferRenderer != nullptr) {
+        framebufferRenderer->resetDummyTargets();
     }
 }
 

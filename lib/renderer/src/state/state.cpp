@@ -39,6 +39,10 @@ Workload* State::workload() const {
     return &queue.workloads[queue.writeCursor % queue.workloads.size()];
 }
 
+const StateHandOver* State::handOver() const {
+    return external.workloadQueue != nullptr ? external.workloadQueue->handOver : nullptr;
+}
+
 Workload& State::recordingWorkload() {
     if (Workload* w = workload()) {
         return *w;
@@ -113,10 +117,6 @@ void State::spInterrupt() {
     if (checkInterrupts != nullptr) {
         checkInterrupts();
     }
-}
-
-void State::updateScreen(const VIRegisters& registers, bool) {
-    lastVI = registers;
 }
 
 void State::beginWorkload(Workload& w) {

@@ -1,0 +1,519 @@
+// One output frame of the workload thread: the pairs' render targets sized
+// and grown, their framebuffer operations, the pipeline choice of every draw,
+// the draw-data uploads and the pairs recorded, all on one command list of
+// the "Workload Graphics" worker between two timestamps. The upload
+// processors and the world pass are not part of the renderer yet.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "glint/application_seams.h"
+#include "glint/framebuffer.h"
+#include "glint/framebuffer_manager.h"
+#include "glint/framebuffer_renderer.h"
+#include "glint/render_target.h"
+#include "glint/render_target_manager.h"
+#include "glint/render_worker.h"
+#include "glint/rsp_processor.h"
+#include "glint/shader_library.h"
+#include "glint/shared_resources.h"
+#include "glint/workload_queue.h"
+#include "present_debug.h"
+
+namespace Glint {
+
+namespace {
+
+// Process-wide: the render-target trace and the vertex comparison lines.
+std::atomic<uint32_t> renderTargetTraceCounter{0};
+std::atomic<uint32_t> vertexComparisonCounter{0};
+
+constexpr uint32_t kDepthCompare = 0x10;
+constexpr uint32_t kDepthUpdate = 0x20;
+constexpr uint32_t kClearsDepthOnly = 1;
+
+bool pairUsesDepth(const FramebufferPair& pair) {
+    const uint32_t projections = std::min<uint32_t>(pair.projectionCount, uint32_t(pair.projections.size()));
+    for (uint32_t p = 0; p < projections; p++) {
+        const Projection& projection = pair.projections[p];
+        const uint32_t calls = std::min<uint32_t>(projection.drawCallCount, uint32_t(projection.drawCalls.size()));
+        for (uint32_t c = 0; c < calls; c++) {
+            if ((projection.drawCalls[c].omL & (kDepthCompare | kDepthUpdate)) != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void growTo(uint32_t& width, uint32_t& height, const RenderTarget* target) {
+    if (target != nullptr) {
+        width = std::max(width, target->width);
+        height = std::max(height, target->height);
+    }
+}
+
+void addResized(std::vector<RenderTarget*>& resized, RenderTarget* target) {
+    if (std::find(resized.begin(), resized.end(), target) == resized.end()) {
+        resized.push_back(target);
+    }
+}
+
+strata::RenderBuffer* target(const BufferPair& pair) {
+    return pair.targetBuffer.get();
+}
+
+// The streams the pairs' draws read: screen-space draws the raw RDP
+// vertices, 3D draws the vertex pass's output through the face indices.
+FramebufferRenderer::VertexBuffers vertexBuffersOf(Workload& workload) {
+    DrawBuffers& b = workload.drawBuffers;
+    const DrawData& d = workload.drawData;
+    FramebufferRenderer::VertexBuffers v;
+    v.trianglePositions = b.output(OutputBufferKind::TransformedPositions).buffer.get();
+    v.triangleTexcoords = b.output(OutputBufferKind::Texcoords).buffer.get();
+    v.triangleColors = b.output(OutputBufferKind::Colors).buffer.get();
+    v.triangleVertexCount = uint32_t(std::min<size_t>(d.worldIndices.size(), UINT32_MAX / 16));
+    v.rectPositions = target(b.holder(Holder::RawPositions));
+    v.rectTexcoords = target(b.holder(Holder::RawTexcoords));
+    v.rectColors = target(b.holder(Holder::RawColors));
+    v.rectVertexCount = uint32_t(std::min<size_t>(d.rawPositions.size() / 4, UINT32_MAX / 16));
+    v.indexBuffer = target(b.holder(Holder::FaceIndices));
+    v.indexBufferBytes = uint32_t(std::min<size_t>(d.faceIndices.size(), UINT32_MAX / 4) * 4);
+    v.testedIndexBuffer = b.output(OutputBufferKind::TestedFaceIndices).buffer.get();
+    v.testedIndexBytes = uint32_t(std::min<uint64_t>(workload.testZIndexCount, UINT32_MAX / 4) * 4);
+    v.sourceFaceIndices = v.indexBuffer;
+    return v;
+}
+
+// The first eight floats of the GPU's transformed positions against the
+// first eight of the CPU's vertex stream, for the first three frames.
+void compareVertices(RenderWorker* worker, Workload& workload) {
+    const std::vector<float>& cpu = workload.drawData.positions;
+    strata::RenderBuffer* gpu = workload.drawBuffers.output(OutputBufferKind::TransformedPositions).buffer.get();
+    if (cpu.size() < 8 || gpu == nullptr || vertexComparisonCounter.load() >= 3) {
+        return;
+    }
+    const uint32_t number = ++vertexComparisonCounter;
+    std::unique_ptr<strata::RenderBuffer> readback =
+        worker->device->createBuffer({64, strata::RenderHeapType::READBACK});
+    if (readback == nullptr) {
+        return;
+    }
+    strata::RenderCommandList& list = *worker->commandList;
+    list.begin();
+    const strata::RenderBufferBarrier barrier = {gpu, strata::RenderBufferAccess::READ};
+    list.barriers(strata::RenderBarrierStages::COPY, &barrier, 1, nullptr, 0);
+    list.copyBufferRegion({readback.get(), 0}, {gpu, 0}, 64);
+    list.end();
+    worker->execute();
+    worker->wait();
+    float g[8] = {};
+    if (const void* mapped = readback->map(); mapped != nullptr) {
+        std::memcpy(g, mapped, sizeof(g));
+        readback->unmap();
+    }
+    const float* c = cpu.data();
+    std::fprintf(stderr,
+                 "[brx][gpuverts#%d] GPU=(%.2f,%.2f,%.2f,%.2f)(%.2f,%.2f,%.2f,%.2f) "
+                 "CPU=(%.2f,%.2f,%.2f,%.2f)(%.2f,%.2f,%.2f,%.2f)\n",
+                 int(number), g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7], c[0], c[1], c[2], c[3], c[4], c[5], c[6],
+                 c[7]);
+}
+
+} // namespace
+
+uint32_t WorkloadQueue::pairLimit(int32_t debuggerLimit, uint32_t pairCount) {
+    if (debuggerLimit < 0) {
+        return pairCount;
+    }
+    return std::min<uint32_t>(uint32_t(debuggerLimit) + 1, pairCount);
+}
+
+uint32_t WorkloadQueue::callLimit(int32_t debuggerLimit, uint32_t callCount) {
+    return debuggerLimit < 0 ? callCount : uint32_t(debuggerLimit) + 1;
+}
+
+bool WorkloadQueue::preparePair(PairPreparation& c, uint32_t p) {
+    c.colorFramebuffer = nullptr;
+    c.depthFramebuffer = nullptr;
+    c.colorTarget = nullptr;
+    c.depthTarget = nullptr;
+    c.storageKey = FramebufferStorageKey{};
+    c.scale = {c.settings->resolutionScale[0], c.settings->resolutionScale[1], 0.0f, 0.0f};
+    Workload& w = *c.workload;
+    if (p >= w.fbPairCount || p >= w.fbPairs.size()) {
+        return false;
+    }
+    const FramebufferPair& pair = w.fbPairs[p];
+    if (pair.drawColorRect.isEmpty()) {
+        return false;
+    }
+    c.width = pair.colorWidth;
+    c.height = uint32_t(std::max(0, pair.drawColorRect.bottomPixels(true)));
+    const uint32_t threshold = w.videoResolution[1] != 0 ? w.videoResolution[1] * 3 / 2 : 360;
+    uint32_t downsample = c.settings->downsampleMultiplier;
+    if (c.height >= threshold && c.scale.y >= 2.0f) {
+        // Tall framebuffers (interlaced or scratch images) at half the scale.
+        c.scale.x = std::max(1.0f, c.scale.x / 2.0f);
+        c.scale.y = std::max(1.0f, c.scale.y / 2.0f);
+        downsample = std::max(1u, downsample / 2);
+    }
+
+    FramebufferManager& framebuffers = *c.framebufferManager;
+    RenderTargetManager& targets = *c.renderTargetManager;
+    const bool clearsDepthOnly = (pair.flags & kClearsDepthOnly) != 0;
+    if (clearsDepthOnly || pairUsesDepth(pair)) {
+        const uint32_t address = clearsDepthOnly ? pair.colorAddress : pair.depthAddress;
+        c.depthFramebuffer = &framebuffers.get(address, 2, c.width, c.height);
+        c.depthFramebuffer->usedAsDepth = true;
+    }
+    if (!clearsDepthOnly) {
+        c.colorFramebuffer = &framebuffers.get(pair.colorAddress, pair.colorSiz, c.width, c.height);
+    }
+    if (Framebuffer* fb = c.colorFramebuffer) {
+        c.storageKey.colorKey = {fb->addressStart, fb->width, fb->siz, RenderTarget::kColor};
+        c.colorTarget = targets.get(c.storageKey.colorKey, false);
+        if (c.interpolationTarget != nullptr && c.colorTarget == c.interpolationTarget) {
+            c.storageKey.discriminator = c.interpolatedFrameNumber;
+        }
+        const PresentEnvironment& environment = presentEnvironment();
+        if (environment.log) {
+            const uint32_t before = renderTargetTraceCounter.fetch_add(1);
+            if (before % 60 == 0) {
+                std::fprintf(stderr, "[brx][render-target#%d] addr=0x%X w=%d siz=%d ptr=%p\n", int(before + 1),
+                             fb->addressStart, int(fb->width), int(fb->siz), static_cast<void*>(c.colorTarget));
+            }
+        }
+        if (environment.luminance) {
+            static PresentLogFile renderLog("brx_render_log.csv");
+            char line[96];
+            std::snprintf(line, sizeof(line), "%.1f,0x%X,%d,%d\n", steadyMilliseconds(), fb->addressStart, int(p),
+                          int(c.height));
+            renderLog.line(line);
+        }
+    }
+    c.scale = fixResolutionScale(c.width, c.scale);
+    c.scaled = computeScaledSize(c.width, c.height, c.scale);
+    c.largestWidth = c.scaled.width;
+    c.largestHeight = c.scaled.height;
+    if (Framebuffer* fb = c.depthFramebuffer) {
+        c.storageKey.depthKey = {fb->addressStart, fb->width, 2, RenderTarget::kDepth};
+        c.depthTarget = targets.get(c.storageKey.depthKey, false);
+        c.depthTarget->resolutionScale = c.scale;
+        growTo(c.largestWidth, c.largestHeight, c.depthTarget);
+    }
+    growTo(c.largestWidth, c.largestHeight, c.colorTarget);
+    RenderTarget* main = c.colorTarget != nullptr ? c.colorTarget : c.depthTarget;
+    main->resolutionScale = c.scale;
+    main->downsampleMultiplier = downsample;
+    main->misalignX = c.scaled.misalignX;
+    main->boxFilterMisalignment = c.scaled.misalignX != 0 ? uint32_t(lroundf(c.scale.y)) - c.scaled.misalignX : 0;
+    return true;
+}
+
+void WorkloadQueue::processWorkload(const ProcessArguments& arguments) {
+    if (processFunction) {
+        processFunction(*this, arguments);
+        return;
+    }
+    SharedResources* shared = references.sharedResources;
+    if (references.device == nullptr || references.shaderLibrary == nullptr || shared == nullptr ||
+        references.workloadWorker == nullptr || arguments.current == nullptr || arguments.settings == nullptr) {
+        return; // nothing to draw with
+    }
+    if (framebufferRenderer == nullptr) {
+        // Made with the first frame, on this thread.
+        framebufferRenderer = std::make_unique<FramebufferRenderer>(references.device, references.shaderLibrary);
+        rspProcessor = std::make_unique<RSPProcessor>(references.device);
+        timestampPool = references.device->createQueryPool(2);
+    }
+    std::lock_guard render(shared->renderMutex);
+    RenderTargetManager& targets = *shared->renderTargetManager;
+    const uint32_t sampleCount = targets.multisampling.sampleCount;
+    rendererCpuTimer.start();
+    shared->framebufferManager->resetTracking();
+    const bool overrides = arguments.interpolationTarget != nullptr && sampleCount < 2;
+    if (overrides) {
+        targets.setOverride(arguments.displayedKey, arguments.interpolationTarget);
+    }
+    for (uint32_t slot : arguments.current->workloadIndices) {
+        if (slot < workloads.size()) {
+            processPairs(arguments, workloads[slot], sampleCount);
+        }
+    }
+    if (overrides) {
+        targets.removeOverride(arguments.displayedKey);
+    }
+    framebufferRenderer->advanceFrame();
+    rendererCpuTimer.end();
+    rendererCpuTimer.log();
+    rendererCpuTimer.reset();
+}
+
+void WorkloadQueue::processPairs(const ProcessArguments& a, Workload& w, uint32_t sampleCount) {
+    SharedResources& shared = *references.sharedResources;
+    FramebufferManager& framebuffers = *shared.framebufferManager;
+    RenderTargetManager& targets = *shared.renderTargetManager;
+    RenderWorker* worker = references.workloadWorker;
+    FramebufferRenderer& renderer = *framebufferRenderer;
+    const ShaderLibrary* library = references.shaderLibrary;
+    resizedTargets.clear();
+    pairedTargets.clear();
+    uploaderWaitList.clear();
+
+    // The vertex pass of the workload's vertices, from the start of its outputs.
+    w.drawBuffers.resetVertexOutputOffsets();
+    RSPOutputStreams outputs = RSPOutputStreams::of(w.drawBuffers);
+    if (rspProcessor != nullptr) {
+        rspProcessor->updateBuffers({&w.drawData, &w.drawBuffers, outputs, a.weightStart, a.weightEnd});
+    }
+
+    const Workload::DebuggerView view = a.debuggerView != nullptr ? *a.debuggerView : Workload::DebuggerView{};
+    const uint32_t pairCount = pairLimit(view.pairLimit, std::min<uint32_t>(w.fbPairCount, w.fbPairs.size()));
+    PairPreparation c;
+    c.workload = &w;
+    c.settings = a.settings;
+    c.framebufferManager = &framebuffers;
+    c.renderTargetManager = &targets;
+    c.interpolationTarget = a.interpolationTarget;
+    c.interpolatedFrameNumber = a.interpolatedFrameNumber;
+
+    // First pass: targets grown, the operations' targets and tile copies made.
+    {
+        RenderWorkerExecution execution(worker);
+        for (uint32_t p = 0; p < pairCount; p++) {
+            if (!preparePair(c, p)) {
+                continue;
+            }
+            if (c.colorFramebuffer != nullptr) {
+                c.colorFramebuffer->changes.reset();
+            }
+            if (c.depthFramebuffer != nullptr) {
+                c.depthFramebuffer->changes.reset();
+            }
+            if (c.colorTarget != nullptr && c.colorTarget->resize(worker, c.scaled.width, c.scaled.height)) {
+                addResized(resizedTargets, c.colorTarget);
+                c.colorFramebuffer->loadedHeight = 0;
+            }
+            if (c.depthFramebuffer == nullptr) {
+                if (interpolationDummyTarget == nullptr) {
+                    interpolationDummyTarget =
+                        std::make_unique<RenderTarget>(0, RenderTarget::kDepth, targets.multisampling, targets.usesHDR);
+                    interpolationDummyTarget->setupDepth(worker, c.scaled.width, c.scaled.height);
+                    addResized(resizedTargets, interpolationDummyTarget.get());
+                } else if (interpolationDummyTarget->resize(worker, c.scaled.width, c.scaled.height)) {
+                    addResized(resizedTargets, interpolationDummyTarget.get());
+                }
+                pairedTargets.emplace_back(c.colorTarget, interpolationDummyTarget.get());
+            } else if (c.depthTarget != nullptr) {
+                pairedTargets.emplace_back(c.colorTarget, c.depthTarget);
+                if (c.depthTarget->resize(worker, c.scaled.width, c.scaled.height)) {
+                    addResized(resizedTargets, c.depthTarget);
+                    c.depthFramebuffer->loadedHeight = 0;
+                }
+            }
+            const FramebufferPair& pair = w.fbPairs[p];
+            framebuffers.processOperations(worker, pair.startOperations, c.scale, targets, resizedTargets);
+            framebuffers.processOperations(worker, pair.endOperations, c.scale, targets, resizedTargets);
+        }
+        for (auto& [color, depth] : pairedTargets) {
+            if (color != nullptr && depth != nullptr && depth->resize(worker, color->width, color->height)) {
+                addResized(resizedTargets, depth);
+            }
+        }
+    }
+    for (RenderTarget* resized : resizedTargets) {
+        framebufferStorageCache->removeTarget(resized);
+    }
+
+    const uint32_t callLimitCount = callLimit(view.drawCallLimit, w.drawCallCount);
+    // The texture cache holds no textures yet: its tables are empty and
+    // every tile samples the renderer's dummy texture.
+    static std::mutex noCacheMutex;
+    renderer.updateTextureCache({}, noCacheMutex);
+    for (uint32_t p = 0; p < pairCount; p++) {
+        framebuffers.discard(w.fbPairs[p].discards);
+    }
+    framebuffers.changePool.reset();
+    framebuffers.resetOperations();
+    renderer.resetFramebuffers(worker, false, w.ditherNoiseStrength, targets.multisampling);
+    renderer.setVertexBuffers(vertexBuffersOf(w));
+
+    // Second pass: the instruction lists with every draw's pipeline.
+    uint32_t calls = 0;
+    for (uint32_t p = 0; p < pairCount; p++) {
+        if (!preparePair(c, p)) {
+            continue;
+        }
+        RenderTarget* depth = c.depthTarget != nullptr ? c.depthTarget : interpolationDummyTarget.get();
+        FramebufferStorage& storage = framebufferStorageCache->get(c.storageKey, c.colorTarget, depth);
+        RenderTarget* main = c.colorTarget != nullptr ? c.colorTarget : c.depthTarget;
+        FramebufferRenderer::PairParams params;
+        params.worker = worker;
+        params.storage = &storage;
+        params.workload = &w;
+        params.pairIndex = p;
+        params.nativeWidth = c.width;
+        params.nativeHeight = c.height;
+        params.targetWidth = c.scaled.width;
+        params.targetHeight = main != nullptr ? main->height : c.scaled.height;
+        params.rasterShaderCache = references.rasterShaderCache;
+        params.resolutionScale = c.scale;
+        params.sourceAspect = a.settings->nativeAspectRatio;
+        params.targetAspect = a.settings->targetAspectRatio;
+        params.originWeight = a.settings->extendedAspectFactor;
+        params.misalignment = float(c.scaled.misalignX);
+        params.ditherNoisePost = a.settings->postBlendNoise;
+        params.ditherNoiseVariant = a.settings->postBlendNoiseNegative ? 1 : 0;
+        const uint32_t pairCalls = w.fbPairs[p].drawCallCount;
+        params.drawCallLimit = callLimitCount > calls ? std::min(pairCalls, callLimitCount - calls) : 0;
+        renderer.buildPairInstructions(params);
+        calls += pairCalls;
+    }
+
+    // The tiles' textures, uploaded on the sixth uploader.
+    BufferUploader* tileUploader = references.bufferUploaders[2];
+    DrawData& data = w.drawData;
+    if (!data.callTiles.empty() && tileUploader != nullptr) {
+        data.gpuTiles.resize(data.callTiles.size(), GPUTile{});
+        const TextureCache* cache = references.textureCache;
+        const TextureUseFunction use = [cache](uint64_t hash, uint64_t workloadId) {
+            TextureUse found;
+            // A held texture would give its index; none are held yet.
+            (void)(cache != nullptr ? cache->useTextureForTile(hash, workloadId) : nullptr);
+            return found;
+        };
+        renderer.resolveTileTextures(data.callTiles, uint32_t(data.callTiles.size()), data.gpuTiles, framebuffers, use,
+                                     w.id);
+        BufferUploader::Upload upload;
+        upload.source = data.gpuTiles.data();
+        upload.last = data.gpuTiles.size();
+        upload.stride = sizeof(GPUTile);
+        upload.bufferFlags = strata::RenderBufferFlags::STORAGE;
+        upload.buffers = &w.drawBuffers.holder(Holder::GpuTiles);
+        tileUploader->submit(worker, {upload});
+    }
+    if (tileUploader != nullptr) {
+        uploaderWaitList.push_back(tileUploader);
+    }
+    if (a.match.matchingUploaded && references.bufferUploaders[1] != nullptr) {
+        uploaderWaitList.push_back(references.bufferUploaders[1]);
+    }
+
+    {
+        std::lock_guard lock(workerMutex);
+        strata::RenderCommandList& list = *worker->commandList;
+        list.begin();
+        if (timestampPool != nullptr) {
+            list.resetQueryPool(timestampPool.get(), 0, 2);
+            list.writeTimestamp(timestampPool.get(), 0);
+        }
+        FramebufferRenderer::DrawBufferViews views;
+        views.rdpParams = target(w.drawBuffers.holder(Holder::RdpParams));
+        views.rdpTiles = target(w.drawBuffers.holder(Holder::RdpTiles));
+        views.gpuTiles = target(w.drawBuffers.holder(Holder::GpuTiles));
+        views.renderParams = target(w.drawBuffers.holder(Holder::RenderParams));
+        renderer.submitUploads(worker, views);
+        // Without the upload processors the vertex pass runs here, every frame.
+        renderer.updateBuffers(worker, uploaderWaitList, rspProcessor.get(), &outputs);
+
+        // Third pass: operations, targets brought up to date, the draws.
+        for (uint32_t p = 0; p < pairCount; p++) {
+            const bool draws = preparePair(c, p);
+            FramebufferPair& pair = w.fbPairs[p];
+            framebuffers.processWorkloadOperations(worker, framebuffers.changePool, w.ramSnapshot, library,
+                                                   references.textureCache, pair.startOperations, targets, p, w.id);
+            if (!draws) {
+                continue;
+            }
+            const auto refresh = [&](Framebuffer* fb, RenderTarget* t, RenderTarget* other, uint32_t kind) {
+                if (fb == nullptr || t == nullptr) {
+                    return;
+                }
+                const bool fresh = std::find(resizedTargets.begin(), resizedTargets.end(), t) != resizedTargets.end();
+                if (fresh) {
+                    // A new texture holds nothing: start from the clear value.
+                    fb->resetChangeCounters();
+                    kind == Framebuffer::kWriteColor ? t->clearColorTarget(worker) : t->clearDepthTarget(worker);
+                    fb->loadedHeight = 0;
+                } else if (fb->isLastWriteDifferent(kind) && other != nullptr && !other->isEmpty()) {
+                    const PixelRect r = {fb->drawnRect.leftPixels(false), fb->drawnRect.topPixels(false),
+                                         fb->drawnRect.rightPixels(true), fb->drawnRect.bottomPixels(true)};
+                    if (!r.isEmpty()) {
+                        t->copyFromTarget(worker, other, uint32_t(std::max(0, r.left)), uint32_t(std::max(0, r.top)),
+                                          uint32_t(r.right - std::max(0, r.left)),
+                                          uint32_t(r.bottom - std::max(0, r.top)), library);
+                    }
+                    fb->resetChangeCounters();
+                }
+                if (fb->loadedHeight < fb->height) {
+                    const uint32_t changeKind =
+                        kind == Framebuffer::kWriteColor ? Framebuffer::kChangeColor : Framebuffer::kChangeDepth;
+                    const uint32_t fmt = kind == Framebuffer::kWriteColor ? pair.colorFormat : 0;
+                    const uint32_t rows = fb->height - fb->loadedHeight;
+                    if (const FramebufferChange* change =
+                            fb->uploadRAMChanges(worker, w.ramSnapshot, framebuffers.changePool, changeKind, fmt, p,
+                                                 fb->loadedHeight, rows, library)) {
+                        t->copyFromChanges(worker, *change, fb->width, rows, fb->loadedHeight, library);
+                    }
+                    fb->loadedHeight = fb->height;
+                }
+            };
+            refresh(c.colorFramebuffer, c.colorTarget, c.depthTarget, Framebuffer::kWriteColor);
+            refresh(c.depthFramebuffer, c.depthTarget, c.colorTarget, Framebuffer::kWriteDepth);
+            renderer.recordFramebufferPair(worker, p);
+            strata::RenderTextureBarrier barriers[2];
+            uint32_t barrierCount = 0;
+            for (RenderTarget* t : {c.colorTarget, c.depthTarget}) {
+                if (t != nullptr && t->texture != nullptr) {
+                    barriers[barrierCount++] = {t->texture.get(), strata::RenderTextureLayout::SHADER_READ};
+                    t->markDirty();
+                }
+            }
+            if (barrierCount != 0) {
+                list.barriers(strata::RenderBarrierStages::GRAPHICS, nullptr, 0, barriers, barrierCount);
+            }
+            if (int32_t(p) == a.displayedPairIndex && sampleCount >= 2 && a.interpolationTarget != nullptr &&
+                c.colorTarget != nullptr) {
+                a.interpolationTarget->resize(worker, c.colorTarget->width, c.colorTarget->height);
+                a.interpolationTarget->copyTextureFromTarget(worker, c.colorTarget, library);
+            }
+            const uint64_t timestamp = framebuffers.nextWriteTimestamp();
+            const FixedPointRect drawn = pair.drawColorRect.scaled(c.scale.x, c.scale.y);
+            if (c.colorFramebuffer != nullptr) {
+                c.colorFramebuffer->lastWriteTimestamp = timestamp;
+                c.colorFramebuffer->lastWriteKind = Framebuffer::kWriteColor;
+                c.colorFramebuffer->lastWriteFormat = pair.colorFormat;
+                c.colorFramebuffer->drawnRect.merge(drawn);
+            }
+            if (c.depthFramebuffer != nullptr) {
+                c.depthFramebuffer->lastWriteTimestamp = timestamp;
+                c.depthFramebuffer->lastWriteKind = Framebuffer::kWriteDepth;
+                c.depthFramebuffer->lastWriteFormat = 5;
+                c.depthFramebuffer->drawnRect.merge(drawn);
+            }
+            framebuffers.processWorkloadOperations(worker, framebuffers.changePool, w.ramSnapshot, library,
+                                                   references.textureCache, pair.endOperations, targets, p, w.id);
+        }
+
+        if (timestampPool != nullptr) {
+            list.writeTimestamp(timestampPool.get(), 1);
+        }
+        list.end();
+        renderer.waitForUploaders();
+        worker->execute();
+        worker->wait();
+        compareVertices(worker, w);
+    }
+    if (timestampPool != nullptr) {
+        timestampPool->queryResults();
+        const uint64_t* results = timestampPool->getResults();
+        if (results != nullptr && timestampPool->getCount() >= 2 && results[1] >= results[0]) {
+            rendererGpuTimer.logValue(double(results[1] - results[0]) / 1000000.0);
+        }
+    }
+}
+
+} // namespace Glint

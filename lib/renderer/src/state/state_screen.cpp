@@ -1,0 +1,183 @@
+// The screen update: each VI tick keeps the VI history, brings the shown
+// framebuffer's target up to date when the game's CPU wrote into it, and
+// queues a present entry when anything visible changed; the debugger's pause
+// replays the newest workload and entry instead.
+#include <xxhash.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "glint/application_seams.h"
+#include "glint/emulator_configuration.h"
+#include "glint/framebuffer_manager.h"
+#include "glint/present_queue.h"
+#include "glint/render_worker.h"
+#include "glint/state.h"
+#include "glint/state_hand_over.h"
+#include "glint/user_configuration.h"
+#include "glint/workload.h"
+#include "glint/workload_queue.h"
+#include "queues/present_debug.h"
+#include "xlate/rdram.h"
+
+namespace Glint {
+
+namespace {
+
+constexpr uint32_t kAddressMask = 0xFFFFFF;
+
+// Passes through the trace point; only this thread counts them.
+uint32_t presentTraceCounter = 0;
+
+void trace(const VIRegisters& vi, uint32_t address, const Framebuffer* fb, const VIResolution& resolution,
+           uint32_t siz) {
+    std::fprintf(stderr,
+                 "[brx][present] visible=%d fbAddr=0x%X fbFound=%d fbW=%d viW=%d siz=%d/%d serrate=%d origin=0x%X "
+                 "h=%u..%u v=%u..%u xs=0x%X/0x%X ys=0x%X/0x%X\n",
+                 vi.isDisplayActive() ? 1 : 0, address, fb != nullptr ? 1 : 0, fb != nullptr ? int(fb->width) : -1,
+                 int(resolution.width), fb != nullptr ? int(fb->siz) : -1, int(siz), (vi.status >> 6) & 1, vi.origin,
+                 (vi.hStart >> 16) & 0x3FF, vi.hStart & 0x3FF, (vi.vStart >> 16) & 0x3FF, vi.vStart & 0x3FF,
+                 vi.xScale & 0xFFF, (vi.xScale >> 16) & 0xFFF, vi.yScale & 0xFFF, (vi.yScale >> 16) & 0xFFF);
+}
+
+} // namespace
+
+uint32_t shownImageBytes(uint32_t address, const VIResolution& resolution, uint32_t pixelSize) {
+    if (pixelSize < 2) {
+        return 0;
+    }
+    const uint64_t bytes = uint64_t(resolution.height) * (uint64_t(resolution.width) << (pixelSize - 1));
+    const uint64_t start = address & kAddressMask;
+    return uint32_t(std::min<uint64_t>(bytes, xlate::kRdramWindowSize - start));
+}
+
+void State::pauseReplay() {
+    WorkloadQueue* workloads = external.workloadQueue;
+    PresentQueue* presents = external.presentQueue;
+    if (workloads == nullptr || presents == nullptr) {
+        return;
+    }
+    if (handOver() == nullptr) {
+        return;
+    }
+    handOver()->waitForRings(*workloads, *presents, workloadId, presentId);
+    Workload& w = workloads->workloads[(workloads->writeCursor.load() + 3) % 4];
+    PresentEntry& e = presents->entries[(presents->writeCursor.load() + 3) % 4];
+    workloadId += 1;
+    w.id = workloadId;
+    w.fullSyncId = workloadId;
+    w.presentId = presentId;
+    w.debuggerView = debuggerView;
+    w.replay = true;
+    presentId += 1;
+    e.presentId = presentId;
+    e.workloadId = workloadId;
+    e.replay = true;
+    e.debugFramebufferAddress = debugFramebufferAddress;
+    e.debugFramebufferSelected = debugFramebufferIndex >= 0;
+    handOver()->replayLatest(*workloads, *presents);
+}
+
+void State::updateScreen(const VIRegisters& vi, bool fromFullSync) {
+    if (!fromFullSync && paused) {
+        pauseReplay();
+        if (paused) {
+            return;
+        }
+    }
+    PresentQueue* queue = external.presentQueue;
+    if (queue == nullptr) {
+        lastVI = vi; // before setup nothing is presented
+        return;
+    }
+    PresentEntry& e = queue->entries[queue->writeCursor.load() % queue->entries.size()];
+    e.ramCopy.clear();
+    e.operations.clear();
+    const bool presentEarly =
+        !queue->presentFromRAM.load() && external.enhancementConfig != nullptr &&
+        external.enhancementConfig->presentationMode == EnhancementConfiguration::PresentationMode::PresentEarly;
+    // The origin register holds 24 address bits.
+    const uint32_t address = vi.framebufferAddress() & kAddressMask;
+    const VIResolution resolution = vi.videoResolution();
+    const uint32_t siz = vi.framebufferPixelSize();
+    const bool active = vi.isDisplayActive();
+
+    bool viChanged = false;
+    if (!fromFullSync) {
+        viChanged = vi.differsFrom(lastVI);
+        lastVI = vi;
+        if (active && viChanged) {
+            viChangedTimer.logAndRestart();
+            viHistory.push(vi, resolution.width);
+            viHistory.pushFrameInterval(visSinceChange + 1);
+            visSinceChange = 0;
+        } else if (active) {
+            visSinceChange += 1;
+        }
+        if (presentEarly) {
+            return; // the full sync presents
+        }
+    }
+
+    updateScreenTimer.start();
+    Framebuffer* fb = active ? framebufferManager.find(address) : nullptr;
+    if (presentEnvironment().log && presentTraceCounter++ % 60 == 0) {
+        trace(vi, address, fb, resolution, siz);
+    }
+    bool uploaded = false;
+    bool imageChanged = false;
+    if (active) {
+        RenderWorker* worker = external.framebufferGraphicsWorker;
+        if (fb != nullptr && fb->width == resolution.width && fb->siz == siz && worker != nullptr) {
+            const uint64_t hash = framebufferRAMHash(*fb, rdram);
+            if (hash != fb->ramHash) {
+                // The CPU changed the image after the renderer drew it.
+                {
+                    std::lock_guard lock(queue->operationsMutex);
+                    RenderWorkerExecution execution(worker);
+                    Framebuffer* list[1] = {fb};
+                    std::vector<uint32_t> discards;
+                    FramebufferManager::uploadRAM(worker, list, 1, queue->operationsChangePool, rdram, false,
+                                                  e.operations, discards, external.shaderLibrary);
+                    static const RAMSnapshot noSnapshot;
+                    std::vector<RenderTarget*> resized;
+                    framebufferManager.runOperations(
+                        worker, queue->operationsChangePool, noSnapshot, external.shaderLibrary, external.textureCache,
+                        e.operations, renderTargetManager, {1.0f, 1.0f, 0.0f, 0.0f}, 0, frameCounter, resized);
+                }
+                if (!e.operations.empty() && e.operations.front().type == FramebufferOperationType::WriteChanges) {
+                    fb->ramHash = hash;
+                    uploaded = true;
+                } else {
+                    e.operations.clear();
+                }
+            }
+        }
+        if (const uint32_t bytes = shownImageBytes(address, resolution, siz); siz >= 2) {
+            e.ramCopy.assign(rdram + address, rdram + address + bytes);
+            const uint64_t hash = XXH3_64bits(e.ramCopy.data(), e.ramCopy.size());
+            imageChanged = hash != lastPresentHash;
+            lastPresentHash = hash;
+        }
+    }
+
+    if (fromFullSync || viChanged || uploaded || imageChanged) {
+        e.vi = vi;
+        presentId += 1;
+        e.presentId = presentId;
+        e.workloadId = workloadId;
+        e.replay = false;
+        e.debugFramebufferAddress = debugFramebufferAddress;
+        e.debugFramebufferSelected = debugFramebufferIndex >= 0;
+        if (handOver() != nullptr) {
+            handOver()->publishPresent(*queue);
+        }
+        if (!fromFullSync && !viChanged && !uploaded) {
+            viHistory.pushFrameInterval(visSinceChange);
+            visSinceChange = 0;
+        }
+    }
+    updateScreenTimer.end();
+}
+
+} // namespace Glint

@@ -1,0 +1,176 @@
+// One frame on the driver, from the RDP model to the render target: the
+// State records a fill and a primitive-colour rectangle, the full sync
+// uploads the draw data and hands the workload over, and the workload
+// thread's processing draws it into the shared side's target, which is read
+// back exactly.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "glint/buffer_uploader.h"
+#include "glint/emulator_configuration.h"
+#include "glint/raster_shader_cache.h"
+#include "glint/raster_shader_uber.h"
+#include "glint/rdp.h"
+#include "glint/render_target.h"
+#include "glint/render_target_manager.h"
+#include "glint/render_worker.h"
+#include "glint/shader_library.h"
+#include "glint/shared_resources.h"
+#include "glint/state.h"
+#include "glint/user_configuration.h"
+#include "glint/workload_queue.h"
+#include "testsupport/rdram_fixture.h"
+#include "vulkan_commands_support.h"
+#include "vulkan_fixture.h"
+
+namespace Glint {
+namespace {
+
+using namespace strata;
+
+constexpr uint32_t kColorImage = 0x200000;
+constexpr uint32_t kWidth = 320;
+constexpr uint32_t kHeight = 240;
+constexpr uint32_t kFill = 3u << 20;
+// Both cycles (0 - 0) * 0 + primitive, in colour and alpha.
+constexpr uint32_t kZero = 15, kZeroC = 31, kZeroAlpha = 7, kPrimitive = 3;
+constexpr uint64_t kPrimitiveCombine =
+    (uint64_t((kZero << 28) | (kZero << 24) | (kZeroAlpha << 21) | (kZeroAlpha << 18) | (kPrimitive << 15) |
+              (kZeroAlpha << 12) | (kPrimitive << 9) | (kPrimitive << 6) | (kZeroAlpha << 3) | kPrimitive)
+     << 32) |
+    ((kZero << 20) | (kZeroC << 15) | (kZeroAlpha << 12) | (kZeroAlpha << 9) | (kZero << 5) | kZeroC);
+
+class FrameTest : public strata::test::VulkanTest {
+protected:
+    void SetUp() override {
+        VulkanTest::SetUp();
+        library_ = std::make_unique<ShaderLibrary>(false, false);
+        library_->setupCommonShaders(*interface_, *device_);
+        library_->setupMultisamplingShaders(*interface_, *device_, Multisampling{});
+        cache_ = std::make_unique<RasterShaderCache>(1, 2);
+        cache_->setup(device_.get(), RenderShaderFormat::SPIRV, library_.get(), Multisampling{});
+        cache_->getUber()->joinThreads();
+        for (auto& uploader : uploaders_) {
+            uploader = std::make_unique<BufferUploader>(device_.get());
+        }
+        framebufferWorker_ =
+            std::make_unique<RenderWorker>(device_.get(), "Framebuffer Graphics", RenderCommandListType::DIRECT);
+        workloadWorker_ =
+            std::make_unique<RenderWorker>(device_.get(), "Workload Graphics", RenderCommandListType::DIRECT);
+        shared_->userConfig.idleWorkActive = false;
+
+        WorkloadQueue::References refs;
+        refs.device = device_.get();
+        refs.workloadWorker = workloadWorker_.get();
+        for (int i = 0; i < 3; i++) {
+            refs.bufferUploaders[i] = uploaders_[3 + i].get();
+        }
+        refs.sharedResources = shared_.get();
+        refs.rasterShaderCache = cache_.get();
+        refs.shaderLibrary = library_.get();
+        queue_->setup(refs);
+
+        State::ExternalContext context;
+        context.device = device_.get();
+        context.framebufferGraphicsWorker = framebufferWorker_.get();
+        context.shaderLibrary = library_.get();
+        for (int i = 0; i < 3; i++) {
+            context.uploaders[i] = uploaders_[i].get();
+        }
+        context.workloadQueue = queue_.get();
+        context.rasterShaderCache = cache_.get();
+        context.emulatorConfig = &emulator_;
+        context.enhancementConfig = &enhancement_;
+        context.userConfig = &user_;
+        emulator_.renderToRAM = false;
+        state_->setup(context);
+    }
+    void TearDown() override {
+        // Everything that holds device objects goes before the device.
+        state_.reset();
+        queue_.reset();
+        workloadWorker_.reset();
+        framebufferWorker_.reset();
+        for (auto& uploader : uploaders_) {
+            uploader.reset();
+        }
+        shared_.reset();
+        cache_.reset();
+        library_.reset();
+        VulkanTest::TearDown();
+    }
+
+    // The shared side's colour target of the image, read back as RGBA8.
+    std::vector<uint32_t> readTarget() {
+        std::lock_guard lock(shared_->renderMutex);
+        RenderTarget* target = shared_->renderTargetManager->get({kColorImage, kWidth, 2, RenderTarget::kColor}, true);
+        EXPECT_EQ(target->width, kWidth);
+        EXPECT_EQ(target->height, kHeight);
+        auto readback = device_->createBuffer({kWidth * kHeight * 4, RenderHeapType::READBACK});
+        submitCommands([&](RenderCommandList& list) {
+            strata::test::recordReadback(list, target->texture.get(), readback.get(), RenderFormat::R8G8B8A8_UNORM,
+                                         kWidth, kHeight);
+        });
+        return strata::test::readBack<uint32_t>(*readback, kWidth * kHeight);
+    }
+
+    xlate::test::Rdram rdram_;
+    uint32_t miInterrupt_ = 0;
+    std::unique_ptr<ShaderLibrary> library_;
+    std::unique_ptr<RasterShaderCache> cache_;
+    std::array<std::unique_ptr<BufferUploader>, 6> uploaders_;
+    std::unique_ptr<RenderWorker> framebufferWorker_;
+    std::unique_ptr<RenderWorker> workloadWorker_;
+    std::unique_ptr<SharedResources> shared_ = std::make_unique<SharedResources>();
+    std::unique_ptr<WorkloadQueue> queue_ = std::make_unique<WorkloadQueue>();
+    EmulatorConfiguration emulator_;
+    EnhancementConfiguration enhancement_;
+    UserConfiguration user_;
+    std::unique_ptr<State> state_ = std::make_unique<State>(rdram_.base(), &miInterrupt_, nullptr);
+};
+
+TEST_F(FrameTest, AFillAndAPrimitiveRectangleReachTheTargetInsideTheScissor) {
+    RDP& rdp = *state_->rdp;
+    rdp.setColorImage(0, 2, kWidth, kColorImage);
+    rdp.setScissor(0, 0, 0, kWidth << 2, kHeight << 2);
+    rdp.setOtherMode(kFill, 0);
+    rdp.setFillColor(0xF801F801); // red, alpha 1
+    rdp.fillRect(0, 0, 1276, 956);
+    rdp.setScissor(0, 8 << 2, 8 << 2, 312 << 2, 232 << 2);
+    rdp.setOtherMode(0, 0);
+    rdp.setCombine(kPrimitiveCombine);
+    rdp.setPrimColor(0, 0, 0x00FF00FF);
+    rdp.fillRect(0, 0, 60 << 2, 60 << 2);
+    state_->fullSync();
+    queue_->waitForProcessed(1);
+    queue_->sync();
+
+    const std::vector<uint32_t> pixels = readTarget();
+    const auto at = [&](uint32_t x, uint32_t y) { return pixels[y * kWidth + x]; };
+    // Bytes R, G, B, A from the lowest address: 0xAABBGGRR.
+    constexpr uint32_t kRed = 0xFF0000FF, kGreen = 0xFF00FF00;
+    EXPECT_EQ(at(0, 0), kRed);
+    EXPECT_EQ(at(319, 239), kRed);
+    EXPECT_EQ(at(8, 8), kGreen);
+    EXPECT_EQ(at(59, 59), kGreen);
+    EXPECT_EQ(at(60, 30), kRed);
+    // The rectangle's part outside the scissor is not drawn.
+    EXPECT_EQ(at(7, 30), kRed);
+    EXPECT_EQ(at(30, 7), kRed);
+
+    // A second frame reuses the dummy depth target made for the first.
+    RenderTarget* dummy = queue_->interpolationDummyTarget.get();
+    ASSERT_NE(dummy, nullptr);
+    rdp.fillRect(0, 0, 8, 8);
+    state_->fullSync();
+    queue_->waitForProcessed(2);
+    queue_->sync();
+    EXPECT_EQ(queue_->interpolationDummyTarget.get(), dummy);
+}
+
+} // namespace
+} // namespace Glint
