@@ -31,6 +31,10 @@ DecodedUiTexture decode_ui_texture(strata::RenderDevice* device, strata::RenderC
             int width = 0;
             int height = 0;
             int channels = 0;
+            if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &width, &height, &channels) ||
+                uint64_t(width) * uint64_t(height) > kUiImageMaxTexels) {
+                return decoded;
+            }
             stbi_uc* pixels = stbi_load_from_memory(bytes.data(), int(bytes.size()), &width, &height, &channels, 4);
             if (pixels == nullptr) {
                 return decoded;

@@ -106,6 +106,60 @@ TEST(UiTextureDecoder, DdsLayoutsReadAsRgbaOrAreRefused) {
                  "the DDS layout is not uncompressed 32-bit RGBA or BGRA");
 }
 
+uint32_t crc32(const std::vector<uint8_t>& bytes) {
+    uint32_t crc = 0xFFFFFFFF;
+    for (uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; bit++) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+        }
+    }
+    return ~crc;
+}
+
+void appendChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+    const auto be32 = [&](uint32_t v) {
+        out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+    };
+    std::vector<uint8_t> typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    be32(uint32_t(data.size()));
+    out.insert(out.end(), typed.begin(), typed.end());
+    be32(crc32(typed));
+}
+
+// A PNG that claims a size in its header and holds no pixels.
+std::vector<uint8_t> pngHeaderOnly(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    appendChunk(out, "IHDR",
+                {uint8_t(width >> 24), uint8_t(width >> 16), uint8_t(width >> 8), uint8_t(width), uint8_t(height >> 24),
+                 uint8_t(height >> 16), uint8_t(height >> 8), uint8_t(height), 8, 6, 0, 0, 0});
+    // An empty zlib stream: libpng reads the header up to the first data chunk.
+    appendChunk(out, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+    appendChunk(out, "IEND", {});
+    return out;
+}
+
+TEST(UiTextureDecoder, PngSizesAreBoundedBeforeDecoding) {
+    const struct {
+        uint32_t width, height;
+        UiImageError error;
+    } cases[] = {
+        {8192, 4096, UiImageError::TooLarge}, // 32 Mi texels from a few bytes
+        {16385, 1, UiImageError::TooLarge},
+        {4096, 4096, UiImageError::DecodeFailed}, // allowed, but holds no pixels
+        {0, 4, UiImageError::DecodeFailed},       // libpng refuses the header
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        RgbaImage image;
+        EXPECT_EQ(read_png_rgba8(pngHeaderOnly(c.width, c.height), image), c.error);
+        EXPECT_TRUE(image.pixels.empty());
+    }
+    RgbaImage image;
+    EXPECT_EQ(read_png_rgba8(std::vector<uint8_t>{'G', 'I', 'F', '8'}, image), UiImageError::UnknownFormat);
+}
+
 class UiTextureDecoderDevice : public ::testing::Test {
 protected:
     DecodedUiTexture decode(const std::vector<uint8_t>& bytes) {

@@ -37,7 +37,7 @@ enum class UiImageError {
     UnknownFormat, // neither "DDS " nor the PNG signature
     Truncated,     // the header or the pixels end early
     Unsupported,   // a DDS layout other than 32-bit RGBA or BGRA
-    TooLarge,      // zero or more texels than a UI texture may hold
+    TooLarge,      // no texels, or more than a UI image may hold
     DecodeFailed,  // the PNG library refused the bytes
     UploadFailed,  // the staging buffer gave no CPU address
 };
@@ -48,6 +48,9 @@ UiImageKind ui_image_kind(std::span<const uint8_t> bytes);
 
 // Width and height of UI textures lie in 1..this.
 inline constexpr uint32_t kUiTextureMaxSize = 16384;
+// Decoded images hold at most this many texels (64 MiB of RGBA): a small
+// PNG may claim a huge size, and its bytes come from mods.
+inline constexpr uint64_t kUiImageMaxTexels = uint64_t(4096) * 4096;
 // Rows of a texture upload lie this many bytes apart at least.
 inline constexpr uint32_t kUiUploadRowAlignment = 256;
 // Bytes between rows of an RGBA8 upload `width` texels wide.
@@ -63,6 +66,9 @@ struct RgbaImage {
 // BGRA order, with or without alpha, or the DX10 header's R8G8B8A8 and
 // B8G8R8A8 formats), as RGBA.
 UiImageError read_dds_rgba8(std::span<const uint8_t> bytes, RgbaImage& out);
+
+// A PNG of any colour type and depth, through libpng, as 8-bit RGBA.
+UiImageError read_png_rgba8(std::span<const uint8_t> bytes, RgbaImage& out);
 
 // Creates the texture (2D RGBA8, one level, not a render target) and records
 // its upload from `image` on `list`, as decode_ui_texture describes.

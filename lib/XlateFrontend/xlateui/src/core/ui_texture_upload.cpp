@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <png.h>
+
 #include "xlateui/ui_texture_decoder.h"
 
 namespace xlateui {
@@ -117,7 +119,8 @@ UiImageError read_dds_rgba8(std::span<const uint8_t> bytes, RgbaImage& out) {
             }
         }
     }
-    if (width == 0 || height == 0 || width > kUiTextureMaxSize || height > kUiTextureMaxSize) {
+    if (width == 0 || height == 0 || width > kUiTextureMaxSize || height > kUiTextureMaxSize ||
+        uint64_t(width) * height > kUiImageMaxTexels) {
         return UiImageError::TooLarge;
     }
     const uint64_t pixelBytes = uint64_t(width) * height * 4;
@@ -133,6 +136,33 @@ UiImageError read_dds_rgba8(std::span<const uint8_t> bytes, RgbaImage& out) {
             out.pixels[i + c] = source[i + channel[c]];
         }
         out.pixels[i + 3] = opaque ? 0xFF : source[i + channel[3]];
+    }
+    return UiImageError::None;
+}
+
+UiImageError read_png_rgba8(std::span<const uint8_t> bytes, RgbaImage& out) {
+    if (ui_image_kind(bytes) != UiImageKind::Png) {
+        return UiImageError::UnknownFormat;
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+        return UiImageError::DecodeFailed;
+    }
+    // The header alone is read so far: refuse a claimed size before allocating for it.
+    if (image.width == 0 || image.height == 0 || image.width > kUiTextureMaxSize || image.height > kUiTextureMaxSize ||
+        uint64_t(image.width) * image.height > kUiImageMaxTexels) {
+        png_image_free(&image);
+        return UiImageError::TooLarge;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    out.width = image.width;
+    out.height = image.height;
+    out.pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) {
+        png_image_free(&image);
+        out = {};
+        return UiImageError::DecodeFailed;
     }
     return UiImageError::None;
 }
