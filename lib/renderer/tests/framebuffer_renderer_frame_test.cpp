@@ -12,6 +12,7 @@
 
 #include "glint/buffer_uploader.h"
 #include "glint/emulator_configuration.h"
+#include "glint/present_queue.h"
 #include "glint/raster_shader_cache.h"
 #include "glint/raster_shader_uber.h"
 #include "glint/rdp.h"
@@ -82,6 +83,7 @@ protected:
             context.uploaders[i] = uploaders_[i].get();
         }
         context.workloadQueue = queue_.get();
+        context.presentQueue = presents_.get();
         context.rasterShaderCache = cache_.get();
         context.emulatorConfig = &emulator_;
         context.enhancementConfig = &enhancement_;
@@ -92,6 +94,7 @@ protected:
     void TearDown() override {
         // Everything that holds device objects goes before the device.
         state_.reset();
+        presents_.reset();
         queue_.reset();
         workloadWorker_.reset();
         framebufferWorker_.reset();
@@ -127,6 +130,8 @@ protected:
     std::unique_ptr<RenderWorker> workloadWorker_;
     std::unique_ptr<SharedResources> shared_ = std::make_unique<SharedResources>();
     std::unique_ptr<WorkloadQueue> queue_ = std::make_unique<WorkloadQueue>();
+    // Not set up: the entries the screen update queues stay in the ring.
+    std::unique_ptr<PresentQueue> presents_ = std::make_unique<PresentQueue>();
     EmulatorConfiguration emulator_;
     EnhancementConfiguration enhancement_;
     UserConfiguration user_;
@@ -170,6 +175,45 @@ TEST_F(FrameTest, AFillAndAPrimitiveRectangleReachTheTargetInsideTheScissor) {
     queue_->waitForProcessed(2);
     queue_->sync();
     EXPECT_EQ(queue_->interpolationDummyTarget.get(), dummy);
+}
+
+TEST_F(FrameTest, ACPUWriteIntoTheShownImageQueuesAPresentThatStartsWithAChangeWrite) {
+    RDP& rdp = *state_->rdp;
+    rdp.setColorImage(0, 2, kWidth, kColorImage);
+    rdp.setScissor(0, 0, 0, kWidth << 2, kHeight << 2);
+    rdp.setOtherMode(kFill, 0);
+    rdp.setFillColor(0x07C107C1);
+    rdp.fillRect(0, 0, 1276, 956);
+    state_->fullSync();
+    queue_->waitForProcessed(1);
+    // The check before the next list finds RDRAM as the full sync left it.
+    state_->checkFramebufferRAM();
+    EXPECT_TRUE(state_->pendingDiscards.empty());
+
+    VIRegisters vi;
+    vi.status = 2;
+    vi.width = kWidth;
+    vi.origin = kColorImage + kWidth * 2;
+    vi.hStart = (108u << 16) | 748u;
+    vi.vStart = (37u << 16) | 511u;
+    vi.xScale = 0x200;
+    vi.yScale = 0x400;
+    state_->updateScreen(vi, false);
+    ASSERT_EQ(presents_->writeCursor.load(), 1u);
+    EXPECT_TRUE(presents_->entries[0].operations.empty());
+    state_->updateScreen(vi, false);
+    EXPECT_EQ(presents_->writeCursor.load(), 1u);
+
+    rdram_.base()[kColorImage + 2 * 100] = 0xF8;
+    state_->updateScreen(vi, false);
+    ASSERT_EQ(presents_->writeCursor.load(), 2u);
+    const PresentEntry& entry = presents_->entries[1];
+    ASSERT_FALSE(entry.operations.empty());
+    EXPECT_EQ(entry.operations.front().type, FramebufferOperationType::WriteChanges);
+    EXPECT_EQ(entry.operations.front().address, kColorImage);
+    // The stored hash now matches: the next identical tick queues nothing.
+    state_->updateScreen(vi, false);
+    EXPECT_EQ(presents_->writeCursor.load(), 2u);
 }
 
 } // namespace

@@ -459,6 +459,12 @@ void State::fullSync() {
     applyMaterials(w);
     submitDrawData(w);
 
+    // 11: RDRAM as it is now is what the drawn images stand for; without
+    // Render to RAM too, or every image would count as changed by the CPU at
+    // the next check and be forgotten.
+    framebufferManager.storeRAMHashes(rdram);
+    checkRAMNeeded = true;
+
     // 12-13: frame information and timers.
     w.gameFrameRate = gameFramerateOverride != 0xFFFF ? gameFramerateOverride : viHistory.gameFramerate();
     if (const VIRegisters& vi = viHistory.current(); vi.isDisplayActive()) {
