@@ -15,6 +15,7 @@
 #include "xlateui/element.h"
 #include "xlateui/element_color.h"
 #include "xlateui/program_config.h"
+#include "xlateui/prompt.h"
 #include "xlateui/theme.h"
 
 namespace xlateui {
@@ -25,7 +26,8 @@ std::recursive_mutex g_ui_mutex;
 // Guarded by the UI-state lock, like the menus and start-up steps.
 UIState* g_state = nullptr;
 UiMenus g_menus;
-std::array<std::function<void()>, kStartupStepCount> g_startup_steps;
+// The prompt exists with the toolkit; the other menus fill their steps.
+std::array<std::function<void()>, kStartupStepCount> g_startup_steps{nullptr, init_prompt_context, nullptr, nullptr};
 // Read by the input layer on the main thread.
 std::atomic<uint8_t> g_mouse_active{0};
 std::atomic<SDL_Window*> g_window{nullptr};
