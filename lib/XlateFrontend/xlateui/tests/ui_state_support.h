@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "input_support.h"
+#include "ui_assets_support.h"
 #include "platform/platform.h"
 #include "strata/render_resources.h"
 #include "testsupport/files.h"
@@ -122,23 +123,6 @@ inline SDL_Event key_press(SDL_Scancode scancode) {
     e.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
     return e;
 }
-
-// A folder holding "assets" as the UI reads it: the fonts and the program's
-// style sheet, entered as the working folder for the life of the object.
-class AssetFolder {
-public:
-    AssetFolder() : previous_(std::filesystem::current_path()) {
-        const std::filesystem::path root = xlate::test::fresh_dir("ui_state_assets");
-        std::filesystem::copy(XLATEUI_FONT_DIR, root / "assets", std::filesystem::copy_options::recursive);
-        std::filesystem::copy_file(std::filesystem::path(XLATEUI_ASSET_DIR) / "xlate.rcss",
-                                   root / "assets" / "xlate.rcss");
-        std::filesystem::current_path(root);
-    }
-    ~AssetFolder() { std::filesystem::current_path(previous_); }
-
-private:
-    std::filesystem::path previous_;
-};
 
 // The UI started with the CPU renderer, fake runtime services and a
 // recording error box; shut down afterwards.

@@ -1,0 +1,394 @@
+// The stand-in renderer context and the window fixture of ui_window_support.h.
+#include "ui_window_support.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+
+#include "glint/application.h"
+#include "platform/platform.h"
+#include "strata/render_swap_chain.h"
+#include "testsupport/files.h"
+#include "testsupport/x_server.h"
+#include "xlateui/doc/font.h"
+#include "xlateui/input_events.h"
+#include "xlateui/program_config.h"
+#include "xlateui/ui_state.h"
+
+// Last: Xlib's macros (None among them) would break the headers above.
+#include <SDL_syswm.h>
+
+namespace xlateui::window_test {
+
+namespace {
+
+constexpr int kWindowWidth = 1280;
+constexpr int kWindowHeight = 960;
+// The clear colour under the UI: 0x20, 0x20, 0x28.
+constexpr float kClearColor[4] = {0.125f, 0.125f, 0.157f, 1.0f};
+// Pixels more than 3 % apart that a window screenshot may have against its golden.
+constexpr long kGoldenTolerancePixels = 64;
+
+std::atomic<int> g_validation_messages{0};
+
+bool have(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool window_of(SDL_Window* window, strata::RenderWindow& out) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        return false;
+    }
+    out.window = uint64_t(info.info.x11.window);
+    out.display = info.info.x11.display;
+    return true;
+}
+
+std::unique_ptr<kestrel::renderer::RendererContext> create_stand_in(uint8_t*, kestrel::WindowHandle, bool) {
+    return std::make_unique<StandInRendererContext>(get_program_window());
+}
+
+} // namespace
+
+bool under_ci() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
+}
+
+std::string missing_tool() {
+    for (const char* tool : {"Xvfb", "xdotool", "xwd", "convert", "compare"}) {
+        if (!have(tool)) {
+            return tool;
+        }
+    }
+    return {};
+}
+
+int validation_messages() {
+    return g_validation_messages.load();
+}
+
+NamedThread::NamedThread(std::string name) : name_(std::move(name)) {
+    thread_ = std::thread([this] { loop(); });
+}
+
+NamedThread::~NamedThread() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void NamedThread::run(const std::function<void()>& work) {
+    std::unique_lock lock(mutex_);
+    work_ = work;
+    busy_ = true;
+    wake_.notify_all();
+    done_.wait(lock, [&] { return !busy_; });
+}
+
+void NamedThread::loop() {
+    platform::set_current_thread_name(name_);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stop_ || busy_; });
+        if (stop_) {
+            return;
+        }
+        std::function<void()> work = std::move(work_);
+        lock.unlock();
+        work();
+        lock.lock();
+        busy_ = false;
+        done_.notify_all();
+    }
+}
+
+StandInRendererContext::StandInRendererContext(SDL_Window* window) : window_(window) {
+    set_render_hooks();
+    strata::RenderInterfaceOptions options;
+    options.debugMessageHook = [](const char* message) {
+        g_validation_messages++;
+        std::fprintf(stderr, "[ui window] validation: %s\n", message);
+    };
+    strata::RenderSwapChainDesc desc;
+    if (window_ == nullptr || !window_of(window_, desc.window)) {
+        return;
+    }
+    desc.format = strata::RenderFormat::B8G8R8A8_UNORM;
+    desc.textureCount = 3;
+    interface_ = strata::createVulkanInterface(options);
+    device_ = interface_ ? interface_->createDevice("") : nullptr;
+    if (!device_) {
+        return;
+    }
+    queue_ = device_->createCommandQueue(strata::RenderCommandListType::DIRECT);
+    list_ = queue_->createCommandList();
+    fence_ = device_->createCommandFence();
+    acquired_ = device_->createCommandSemaphore();
+    swap_chain_ = queue_->createSwapChain(desc);
+    valid_ = swap_chain_ != nullptr;
+    if (!valid_) {
+        return;
+    }
+    // The renderer's set-up calls the initialise hook once its device exists.
+    if (Glint::RenderInitHook init = Glint::getRenderInitHook()) {
+        init(interface_.get(), device_.get());
+    }
+    present_thread_ = std::make_unique<NamedThread>("Glint Present");
+}
+
+StandInRendererContext::~StandInRendererContext() {
+    shut_down();
+    framebuffers_.clear();
+    swap_chain_.reset();
+    presented_.clear();
+    acquired_.reset();
+    fence_.reset();
+    list_.reset();
+    queue_.reset();
+    device_.reset();
+    interface_.reset();
+}
+
+kestrel::renderer::SetupResult StandInRendererContext::get_setup_result() {
+    return valid_ ? kestrel::renderer::SetupResult::Ready : kestrel::renderer::SetupResult::ApiInitFailed;
+}
+
+void StandInRendererContext::update_screen() {
+    if (present_thread_) {
+        present_thread_->run([this] { present(); });
+    }
+}
+
+void StandInRendererContext::shut_down() {
+    if (shut_down_) {
+        return;
+    }
+    shut_down_ = true;
+    present_thread_.reset();
+    if (valid_) {
+        if (Glint::RenderDeinitHook deinit = Glint::getRenderDeinitHook()) {
+            deinit();
+        }
+    }
+}
+
+bool StandInRendererContext::rebuild() {
+    // Every present waits for its submission, so the textures are idle.
+    framebuffers_.clear();
+    if (!swap_chain_->resize()) {
+        return false;
+    }
+    for (uint32_t i = 0; i < swap_chain_->getTextureCount(); i++) {
+        const strata::RenderTexture* texture = swap_chain_->getTexture(i);
+        strata::RenderFramebufferDesc desc;
+        desc.colorAttachments = &texture;
+        desc.colorAttachmentsCount = 1;
+        framebuffers_.push_back(device_->createFramebuffer(desc));
+    }
+    while (presented_.size() < swap_chain_->getTextureCount()) {
+        presented_.push_back(device_->createCommandSemaphore());
+    }
+    width_ = swap_chain_->getWidth();
+    height_ = swap_chain_->getHeight();
+    return true;
+}
+
+void StandInRendererContext::present() {
+    if (!chain_ready_ || swap_chain_->needsResize()) {
+        chain_ready_ = rebuild();
+    }
+    if (!chain_ready_ || swap_chain_->isEmpty()) {
+        return;
+    }
+    uint32_t index = 0;
+    if (!swap_chain_->acquireTexture(acquired_.get(), &index) || index >= framebuffers_.size()) {
+        chain_ready_ = false;
+        return;
+    }
+    strata::RenderTexture* texture = swap_chain_->getTexture(index);
+    strata::RenderFramebuffer* framebuffer = framebuffers_[index].get();
+    list_->begin();
+    const strata::RenderTextureBarrier to_color = {texture, strata::RenderTextureLayout::COLOR_WRITE};
+    list_->barriers(strata::RenderBarrierStages::GRAPHICS, nullptr, 0, &to_color, 1);
+    list_->setFramebuffer(framebuffer);
+    list_->clearColor(0, kClearColor);
+    if (Glint::RenderDrawHook draw = Glint::getRenderDrawHook()) {
+        draw(list_.get(), framebuffer);
+    }
+    const strata::RenderTextureBarrier to_present = {texture, strata::RenderTextureLayout::PRESENT};
+    list_->barriers(strata::RenderBarrierStages::NONE, nullptr, 0, &to_present, 1);
+    list_->end();
+    strata::RenderCommandList* lists[] = {list_.get()};
+    strata::RenderCommandSemaphore* waits[] = {acquired_.get()};
+    strata::RenderCommandSemaphore* signals[] = {presented_[index].get()};
+    queue_->executeCommandLists(lists, 1, waits, 1, signals, 1, fence_.get());
+    queue_->waitForCommandFence(fence_.get());
+    if (swap_chain_->present(index, signals, 1)) {
+        presents_++;
+    } else {
+        chain_ready_ = false;
+    }
+}
+
+UiWindow::UiWindow() : shots_(xlate::test::fresh_dir("ui_window_shots")) {
+    const std::string& server = xlate::test::XServer::get().error();
+    if (!server.empty()) {
+        ADD_FAILURE() << "X server: " << server;
+        return;
+    }
+    static const bool sdl_ready = [] {
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0;
+    }();
+    if (!sdl_ready) {
+        ADD_FAILURE() << "SDL: " << SDL_GetError();
+        return;
+    }
+    program_config::set_program_name("BRX vs. VTQ Circuit: Transcoded");
+    set_error_box_sink([](const std::string& title, const std::string& text) {
+        ADD_FAILURE() << "error box " << title << ": " << text;
+    });
+    register_primary_font("InterVariable.ttf", "Inter Variable");
+    set_ui_renderer_factory(nullptr);
+    // As the program shell's create_window makes it.
+    window_ = SDL_CreateWindow("BRX vs. VTQ Circuit: Transcoded", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               kWindowWidth, kWindowHeight, SDL_WINDOW_RESIZABLE);
+    if (window_ == nullptr) {
+        ADD_FAILURE() << "window: " << SDL_GetError();
+        return;
+    }
+    strata::RenderWindow native;
+    if (window_of(window_, native)) {
+        x11_window_ = native.window;
+    }
+    set_program_window(window_);
+    pump();
+    kestrel::renderer::callbacks callbacks;
+    callbacks.create_render_context = &create_stand_in;
+    kestrel::renderer::set_callbacks(callbacks);
+    gfx_.run([this] {
+        context_ = kestrel::renderer::create_render_context(nullptr, {nullptr, platform::current_thread_id()}, false);
+    });
+    renderer_ = static_cast<StandInRendererContext*>(context_.get());
+    if (!renderer_->is_valid()) {
+        ADD_FAILURE() << "the stand-in renderer found no Vulkan device or swap chain";
+    }
+}
+
+UiWindow::~UiWindow() {
+    if (context_) {
+        gfx_.run([this] {
+            context_->shut_down();
+            context_.reset();
+        });
+    }
+    kestrel::renderer::set_callbacks({});
+    set_program_window(nullptr);
+    set_error_box_sink(nullptr);
+    if (window_ != nullptr) {
+        SDL_DestroyWindow(window_);
+    }
+    pump();
+}
+
+void UiWindow::present(int count) {
+    for (int i = 0; i < count && renderer_ != nullptr; i++) {
+        gfx_.run([this] { renderer_->update_screen(); });
+    }
+}
+
+void UiWindow::pump() {
+    xlateinput::event_pump().pump();
+}
+
+std::filesystem::path UiWindow::screenshot(const std::string& name) {
+    const std::filesystem::path png = shots_ / (name + ".png");
+    const std::string command =
+        "xwd -silent -id " + std::to_string(x11_window_) + " | convert xwd:- png:'" + png.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return png;
+}
+
+bool UiWindow::xdotool(const std::string& arguments) {
+    const std::string id = std::to_string(x11_window_);
+    const std::string command =
+        "timeout 20 xdotool windowfocus --sync " + id + " && timeout 20 xdotool " + arguments + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+void UiWindow::resize(int width, int height) {
+    SDL_SetWindowSize(window_, width, height);
+    pump();
+}
+
+WindowPad::WindowPad() {
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.vendor_id = 0x0B0B;
+    desc.product_id = 0x0C0C;
+    desc.name = "Window Pad";
+    const int device = SDL_JoystickAttachVirtualEx(&desc);
+    EXPECT_GE(device, 0) << SDL_GetError();
+    joystick_ = device >= 0 ? SDL_JoystickOpen(device) : nullptr;
+    EXPECT_NE(joystick_, nullptr) << SDL_GetError();
+}
+
+WindowPad::~WindowPad() {
+    if (joystick_ == nullptr) {
+        return;
+    }
+    const SDL_JoystickID id = SDL_JoystickInstanceID(joystick_);
+    SDL_JoystickClose(joystick_);
+    for (int i = 0; i < SDL_NumJoysticks(); i++) {
+        if (SDL_JoystickGetDeviceInstanceID(i) == id) {
+            SDL_JoystickDetachVirtual(i);
+            break;
+        }
+    }
+}
+
+void WindowPad::press(int button, UiWindow& window) {
+    if (joystick_ == nullptr) {
+        return;
+    }
+    SDL_JoystickSetVirtualButton(joystick_, button, 1);
+    window.pump();
+    window.present();
+    SDL_JoystickSetVirtualButton(joystick_, button, 0);
+    window.pump();
+    window.present();
+}
+
+void check_golden(const std::filesystem::path& png, const std::string& name) {
+    const std::filesystem::path golden = std::filesystem::path(XLATEUI_GOLDEN_DIR) / (name + ".png");
+    if (std::getenv("XLATEUI_WRITE_GOLDENS") != nullptr) {
+        std::filesystem::copy_file(png, golden, std::filesystem::copy_options::overwrite_existing);
+        return;
+    }
+    // The driver may round a blend or a glyph's edge differently from the
+    // one that made the golden: a few pixels may differ by a few steps.
+    const std::string command =
+        "compare -metric AE -fuzz 3% '" + golden.string() + "' '" + png.string() + "' null: 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr) << command;
+    char buffer[256] = {};
+    const size_t n = std::fread(buffer, 1, sizeof buffer - 1, pipe);
+    const int status = pclose(pipe);
+    char* end = nullptr;
+    const long differing = std::strtol(buffer, &end, 10);
+    // compare exits 1 for different pictures, 2 for trouble (a size mismatch among them).
+    ASSERT_TRUE(end != buffer && WEXITSTATUS(status) <= 1) << command << ": " << std::string(buffer, n);
+    EXPECT_LE(differing, kGoldenTolerancePixels) << png << " against " << golden;
+}
+
+} // namespace xlateui::window_test

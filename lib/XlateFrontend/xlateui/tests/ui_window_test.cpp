@@ -1,0 +1,135 @@
+// The UI in the program's window on an X server of its own: three buttons
+// drawn by the draw hook through the render interface over strata, the focus
+// moved by xdotool's keys and a virtual pad's d-pad, and a run of presents
+// with a resize, all under the validation layer that ctest turns on.
+#include <chrono>
+#include <thread>
+
+#include "doc_support.h"
+#include "testsupport/manual_clock.h"
+#include "ui_window_support.h"
+#include "xlateui/borders.h"
+#include "xlateui/button.h"
+#include "xlateui/document.h"
+#include "xlateui/ui_state.h"
+
+namespace xlateui::window_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A shown context with three buttons in a column; presses are counted per
+// button.
+struct ThreeButtons {
+    ThreeButtons() {
+        UiStateLock lock(ui_state_mutex());
+        context = create_context();
+        context.open();
+        Element* root = context.get_root_element();
+        root->set_background_color(ThemeColor::Background1);
+        root->set_padding(32, Unit::Dp);
+        auto* column = context.create_element<Container>(root, FlexDirection::Column, JustifyContent::FlexStart, 0u);
+        column->set_gap(16, Unit::Dp);
+        const char* names[] = {"First", "Second", "Third"};
+        for (int i = 0; i < 3; i++) {
+            Button* button = context.create_element<Button>(column, names[i], ButtonStyle::Primary, 72);
+            button->set_id(names[i]);
+            button->add_pressed_callback([this, i] { presses[i]++; });
+        }
+        context.close();
+        show_context(context);
+    }
+    static std::string focused() {
+        UiStateLock lock(ui_state_mutex());
+        doc::Element* element = get_ui_state()->context->GetFocusElement();
+        return element != nullptr ? element->GetId() : std::string();
+    }
+
+    ContextId context;
+    int presses[3] = {0, 0, 0};
+};
+
+// Pumps and presents until the condition holds or two seconds have passed.
+bool settle(UiWindow& window, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        window.pump();
+        window.present();
+        if (done()) {
+            return true;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+TEST(UiWindowTest, ThreeButtonsAreDrawnByTheDrawHook) {
+    REQUIRE_WINDOW_TOOLS();
+    xlate::test::ManualClock clock;
+    UiWindow window;
+    ASSERT_TRUE(window.renderer().is_valid());
+    ThreeButtons buttons;
+    window.present(3);
+    EXPECT_EQ(window.renderer().width(), 1280u);
+    EXPECT_EQ(window.renderer().height(), 960u);
+    check_golden(window.screenshot("three_buttons"), "ui_window_three_buttons");
+    EXPECT_EQ(validation_messages(), 0);
+}
+
+TEST(UiWindowTest, TabReturnAndThePadsDpadMoveTheFocus) {
+    REQUIRE_WINDOW_TOOLS();
+    xlate::test::ManualClock clock;
+    UiWindow window;
+    ASSERT_TRUE(window.renderer().is_valid());
+    ThreeButtons buttons;
+    WindowPad pad;
+    window.present(2);
+    std::filesystem::path previous = window.screenshot("start");
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* focused;
+    };
+    const Step steps[] = {
+        {"Tab", [&] { EXPECT_TRUE(window.xdotool("key Tab")); }, "First"},
+        {"Tab again", [&] { EXPECT_TRUE(window.xdotool("key Tab")); }, "Second"},
+        {"d-pad down", [&] { pad.press(SDL_CONTROLLER_BUTTON_DPAD_DOWN, window); }, "Third"},
+        {"d-pad up", [&] { pad.press(SDL_CONTROLLER_BUTTON_DPAD_UP, window); }, "Second"},
+    };
+    int shot = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_TRUE(settle(window, [&] { return ThreeButtons::focused() == step.focused; }))
+            << "focus on '" << ThreeButtons::focused() << "'";
+        window.present(2);
+        const std::filesystem::path now = window.screenshot("step" + std::to_string(shot++));
+        // The focus shows: each step changes the picture.
+        EXPECT_GT(doc::test::CountDifferentPixels(previous, now), 0);
+        previous = now;
+    }
+    EXPECT_TRUE(window.xdotool("key Return"));
+    EXPECT_TRUE(settle(window, [&] { return buttons.presses[1] == 1; }));
+    EXPECT_EQ(buttons.presses[0] + buttons.presses[2], 0);
+    EXPECT_EQ(validation_messages(), 0);
+}
+
+TEST(UiWindowTest, ThreeHundredPresentsAndAResizeRaiseNoValidationMessage) {
+    REQUIRE_WINDOW_TOOLS();
+    UiWindow window;
+    ASSERT_TRUE(window.renderer().is_valid());
+    ThreeButtons buttons;
+    window.present(150);
+    window.resize(800, 600);
+    EXPECT_TRUE(settle(window, [&] { return window.renderer().width() == 800; }));
+    const int before = window.renderer().presents();
+    ASSERT_LT(before, 300);
+    window.present(300 - before);
+    EXPECT_EQ(window.renderer().presents(), 300);
+    EXPECT_EQ(window.renderer().height(), 600u);
+    EXPECT_EQ(validation_messages(), 0);
+}
+
+} // namespace
+} // namespace xlateui::window_test
