@@ -8,6 +8,7 @@
 #include "xlate/run_state.h"
 #include "xlateui/button.h"
 #include "xlateui/doc/input.h"
+#include "xlateui/input_events.h"
 #include "xlateui/label.h"
 #include "xlateui/prompt.h"
 
@@ -224,6 +225,28 @@ TEST_F(PromptTest, QuitAsksTheRuntimeToQuit) {
             std::_Exit(xlate::is_exited() && !is_context_shown(prompt) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(PromptTest, AWindowCloseQuitsBeforeTheGameAndAsksOnceItRuns) {
+    SDL_Event close{};
+    close.type = SDL_QUIT;
+    const struct {
+        bool started;
+        int quits;
+        bool prompt_shown;
+    } rows[] = {{false, 1, false}, {true, 0, true}};
+    for (const auto& row : rows) {
+        runtime.started = row.started;
+        runtime.quits = 0;
+        xlateinput::handle_event(close);
+        EXPECT_EQ(runtime.quits, row.quits) << row.started;
+        EXPECT_EQ(is_context_shown(prompt), row.prompt_shown) << row.started;
+    }
+    EXPECT_EQ(texts()[0], "Are you sure you want to quit?");
+    EXPECT_EQ(prompt.get_autofocus_element(), cancel());
+    // The pump hands the pointer back after the prompt.
+    EXPECT_TRUE(is_mouse_active());
+    EXPECT_FALSE(xlate::is_exited());
 }
 
 TEST_F(PromptTest, FindNextFocusableWrapsFromTheLastElementToTheFirst) {

@@ -5,6 +5,7 @@
 #include "glint/application.h"
 #include "ui_state_support.h"
 #include "xlateui/input_services.h"
+#include "xlateui/prompt.h"
 
 namespace xlateui::test {
 namespace {
@@ -103,9 +104,11 @@ TEST_F(UiStateTest, TheUisInputServicesAreInstalledUntilShutDown) {
     EXPECT_EQ(keys.keys, (std::vector<int>{doc::input::KI_TAB}));
     services.on_controller_input();
     EXPECT_TRUE(services.is_mouse_active());
-    // Until the quit prompt exists, asking to quit quits.
+    // Asking to quit opens the quit prompt; only its Quit button quits.
     services.open_quit_game_prompt();
-    EXPECT_EQ(runtime.quits, 1);
+    EXPECT_TRUE(is_context_shown(get_prompt_context_id()));
+    EXPECT_EQ(runtime.quits, 0);
+    close_prompt();
     deinit_hook();
     EXPECT_NE(&xlateinput::ui_services(), &services);
     EXPECT_FALSE(xlateinput::ui_services().is_context_capturing_input());

@@ -9,6 +9,7 @@
 #include "xlateui/input_events.h"
 #include "xlateui/input_services.h"
 #include "xlateui/input_settings.h"
+#include "xlateui/prompt.h"
 #include "xlateui/render_interface_glint.h"
 
 namespace xlateui {
@@ -26,8 +27,8 @@ public:
     bool is_mouse_active() override { return xlateui::is_mouse_active(); }
     void on_controller_input() override { switch_to_mouse_mode(); }
     void queue_event(const SDL_Event& event) override { xlateui::queue_event(event); }
-    // The quit prompt will ask first; for now the request is granted at once.
-    void open_quit_game_prompt() override { xlateinput::runtime_services().quit(); }
+    // Only after the game started: the pump quits at once before that.
+    void open_quit_game_prompt() override { xlateui::open_quit_game_prompt(); }
     // The graphics page, the player-assignment dialog, the controls page and
     // the mod menu are not built yet: there is nothing to change or refresh.
     void toggle_fullscreen() override {}
