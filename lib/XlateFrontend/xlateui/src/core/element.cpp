@@ -117,6 +117,11 @@ Element::Element(ResourceId id, Element* parent, uint32_t events_enabled, std::s
     set_property(doc::PropertyId::BoxSizing, doc::Property::Keyword(doc::style::BoxSizing::BorderBox));
     watch_base();
     register_event_listeners(events_enabled);
+    // Made under a disabled ancestor: disabled as if it had been there when
+    // the ancestor was.
+    if (parent_ != nullptr && !parent_->is_enabled()) {
+        propagate_disabled(true);
+    }
 }
 
 // No event has the invalid id, so this listener only ever hears OnDetach.
