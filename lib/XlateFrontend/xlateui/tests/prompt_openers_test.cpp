@@ -244,9 +244,18 @@ TEST_F(PromptTest, AWindowCloseQuitsBeforeTheGameAndAsksOnceItRuns) {
     }
     EXPECT_EQ(texts()[0], "Are you sure you want to quit?");
     EXPECT_EQ(prompt.get_autofocus_element(), cancel());
-    // The pump hands the pointer back after the prompt.
+    // The pump puts the UI in mouse mode after the prompt: the focus went.
     EXPECT_TRUE(is_mouse_active());
+    EXPECT_FALSE(cancel()->is_style_enabled("focus"));
+    // The first key brings it back to Cancel, not to Quit (first in tab
+    // order), and the next one cancels.
+    for (int press = 0; press < 2; press++) {
+        queue_event(key_press(SDL_SCANCODE_RETURN));
+        draw_hook(nullptr, &framebuffer);
+    }
+    EXPECT_FALSE(is_context_shown(prompt));
     EXPECT_FALSE(xlate::is_exited());
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(PromptTest, FindNextFocusableWrapsFromTheLastElementToTheFirst) {

@@ -127,9 +127,16 @@ void open_prompt(PromptKind kind, std::string header, std::string content, std::
                 break;
         }
     }
-    context.close();
     const bool to_cancel = (kind == PromptKind::Choice && focus_cancel) || kind == PromptKind::Info;
-    context.set_autofocus_element(to_cancel ? state.cancel : state.confirm);
+    Button* first = to_cancel ? state.cancel : state.confirm;
+    Button* other = to_cancel ? state.confirm : state.cancel;
+    // Shown in mouse mode (a window close switches to it), nothing is
+    // focused; the first key then focuses by the attribute, so it finds the
+    // chosen button and not the first one in tab order.
+    first->get_base()->SetAttribute("autofocus", true);
+    other->get_base()->RemoveAttribute("autofocus");
+    context.close();
+    context.set_autofocus_element(first);
     if (is_context_shown(context)) {
         // The replaced prompt counts as cancelled.
         if (previous_cancel) {
