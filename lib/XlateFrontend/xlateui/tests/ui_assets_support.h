@@ -7,8 +7,8 @@
 
 namespace xlateui::test {
 
-// A folder of its own holding "assets" (the fonts and the program's style
-// sheet), the working folder for the life of the object.
+// A folder of its own holding "assets" (the fonts, the program's style sheet
+// and the icons), the working folder for the life of the object.
 class AssetFolder {
 public:
     AssetFolder() : previous_(std::filesystem::current_path()) {
@@ -16,6 +16,8 @@ public:
         std::filesystem::copy(XLATEUI_FONT_DIR, root / "assets", std::filesystem::copy_options::recursive);
         std::filesystem::copy_file(std::filesystem::path(XLATEUI_ASSET_DIR) / "xlate.rcss",
                                    root / "assets" / "xlate.rcss");
+        std::filesystem::copy(std::filesystem::path(XLATEUI_ASSET_DIR) / "icons", root / "assets" / "icons",
+                              std::filesystem::copy_options::recursive);
         std::filesystem::current_path(root);
     }
     ~AssetFolder() { std::filesystem::current_path(previous_); }

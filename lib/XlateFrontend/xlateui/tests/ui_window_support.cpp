@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/wait.h>
+#include <thread>
 
 #include "glint/application.h"
 #include "platform/platform.h"
@@ -308,6 +309,19 @@ void UiWindow::pump() {
     xlateinput::event_pump().pump();
 }
 
+bool UiWindow::settle(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pump();
+        present();
+        if (done()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 std::filesystem::path UiWindow::screenshot(const std::string& name) {
     const std::filesystem::path png = shots_ / (name + ".png");
     const std::string command =
@@ -326,6 +340,28 @@ bool UiWindow::xdotool(const std::string& arguments) {
 void UiWindow::resize(int width, int height) {
     SDL_SetWindowSize(window_, width, height);
     pump();
+}
+
+std::string focused_id() {
+    UiStateLock lock(ui_state_mutex());
+    UIState* state = get_ui_state();
+    doc::Element* element = state != nullptr ? state->context->GetFocusElement() : nullptr;
+    while (element != nullptr && element->GetId().empty()) {
+        element = element->GetParentNode();
+    }
+    return element != nullptr ? element->GetId() : std::string();
+}
+
+bool focus_within(const std::string& id) {
+    UiStateLock lock(ui_state_mutex());
+    UIState* state = get_ui_state();
+    for (doc::Element* element = state != nullptr ? state->context->GetFocusElement() : nullptr; element != nullptr;
+         element = element->GetParentNode()) {
+        if (element->GetId() == id) {
+            return true;
+        }
+    }
+    return false;
 }
 
 WindowPad::WindowPad() {

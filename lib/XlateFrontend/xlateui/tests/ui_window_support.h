@@ -129,6 +129,9 @@ public:
     void present(int count = 1);
     // The main thread's event pump, as the program's update callback runs it.
     void pump();
+    // Pumps and presents until the condition holds or two seconds have
+    // passed; false when it never held.
+    bool settle(const std::function<bool()>& done);
     // The window's picture (xwd, converted by ImageMagick) as a PNG file.
     std::filesystem::path screenshot(const std::string& name);
     // Runs xdotool with the window focused; false when it failed.
@@ -148,6 +151,12 @@ private:
     StandInRendererContext* renderer_ = nullptr;
     std::filesystem::path shots_;
 };
+
+// The id of the focused element of the UI's document layer, or of its
+// nearest ancestor with one; empty without focus.
+std::string focused_id();
+// Whether the focused element is the element of this id or lies inside it.
+bool focus_within(const std::string& id);
 
 // An SDL virtual game controller opened through the input layer's hot-plug.
 class WindowPad {

@@ -2,9 +2,6 @@
 // drawn by the draw hook through the render interface over strata, the focus
 // moved by xdotool's keys and a virtual pad's d-pad, and a run of presents
 // with a resize, all under the validation layer that ctest turns on.
-#include <chrono>
-#include <thread>
-
 #include "doc_support.h"
 #include "testsupport/manual_clock.h"
 #include "ui_window_support.h"
@@ -15,8 +12,6 @@
 
 namespace xlateui::window_test {
 namespace {
-
-using namespace std::chrono_literals;
 
 // A shown context with three buttons in a column; presses are counted per
 // button.
@@ -39,29 +34,10 @@ struct ThreeButtons {
         context.close();
         show_context(context);
     }
-    static std::string focused() {
-        UiStateLock lock(ui_state_mutex());
-        doc::Element* element = get_ui_state()->context->GetFocusElement();
-        return element != nullptr ? element->GetId() : std::string();
-    }
 
     ContextId context;
-    int presses[3] = {0, 0, 0};
+    std::atomic<int> presses[3] = {0, 0, 0};
 };
-
-// Pumps and presents until the condition holds or two seconds have passed.
-bool settle(UiWindow& window, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        window.pump();
-        window.present();
-        if (done()) {
-            return true;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
-}
 
 TEST(UiWindowTest, ThreeButtonsAreDrawnByTheDrawHook) {
     REQUIRE_WINDOW_TOOLS();
@@ -101,8 +77,7 @@ TEST(UiWindowTest, TabReturnAndThePadsDpadMoveTheFocus) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.act();
-        EXPECT_TRUE(settle(window, [&] { return ThreeButtons::focused() == step.focused; }))
-            << "focus on '" << ThreeButtons::focused() << "'";
+        EXPECT_TRUE(window.settle([&] { return focused_id() == step.focused; })) << "focus on '" << focused_id() << "'";
         window.present(2);
         const std::filesystem::path now = window.screenshot("step" + std::to_string(shot++));
         // The focus shows: each step changes the picture.
@@ -110,7 +85,7 @@ TEST(UiWindowTest, TabReturnAndThePadsDpadMoveTheFocus) {
         previous = now;
     }
     EXPECT_TRUE(window.xdotool("key Return"));
-    EXPECT_TRUE(settle(window, [&] { return buttons.presses[1] == 1; }));
+    EXPECT_TRUE(window.settle([&] { return buttons.presses[1] == 1; }));
     EXPECT_EQ(buttons.presses[0] + buttons.presses[2], 0);
     EXPECT_EQ(validation_messages(), 0);
 }
@@ -122,7 +97,7 @@ TEST(UiWindowTest, ThreeHundredPresentsAndAResizeRaiseNoValidationMessage) {
     ThreeButtons buttons;
     window.present(150);
     window.resize(800, 600);
-    EXPECT_TRUE(settle(window, [&] { return window.renderer().width() == 800; }));
+    EXPECT_TRUE(window.settle([&] { return window.renderer().width() == 800; }));
     const int before = window.renderer().presents();
     ASSERT_LT(before, 300);
     window.present(300 - before);
