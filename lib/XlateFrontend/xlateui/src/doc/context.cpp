@@ -68,6 +68,7 @@ void Context::UnloadDocument(ElementDocument* document) {
         return;
     }
     OnElementDetach(document);
+    ForgetRaised(document);
     NotifyDocumentUnload(document);
     (*it)->context_ = nullptr;
     documents_.erase(it);
@@ -280,17 +281,32 @@ void Context::OnElementDetach(Element* element) {
     std::erase_if(scroll_animations_, [&](const ScrollAnimation& a) { return a.alive.expired() || inside(a.element); });
 }
 
+// Hidden documents keep theirs: they are skipped while hidden.
+void Context::ForgetRaised(const Element* subtree) {
+    std::erase_if(raised_, [subtree](const Element* e) { return subtree->Contains(e); });
+}
+
+void Context::NoteRaised(Element* element, bool raised) {
+    std::erase(raised_, element);
+    if (raised) {
+        raised_.push_back(element);
+    }
+}
+
 Element* Context::GetElementAtPoint(Vector2f screen_point) const {
     // The point goes down the tree in each element's untransformed layout
-    // space: a transformed element is hit where it is drawn.
+    // space: a transformed element is hit where it is drawn. The first walk
+    // of a document looks only inside its raised elements, which lie over
+    // the rest.
     const float dp = dp_ratio_;
-    const auto hit = [dp](Element* e, Vector2f point, auto& self) -> Element* {
+    const auto hit = [dp](Element* e, Vector2f point, bool raised_only, auto& self) -> Element* {
         const ComputedValues v = e->GetComputedValues();
         // Text is hit through the element that holds it.
         if (v.display == style::Display::None || v.pointer_events == style::PointerEvents::None ||
             e->GetTagName() == "#text") {
             return nullptr;
         }
+        raised_only = raised_only && !e->IsRaised();
         const Matrix4f local = GetLocalTransform(*e, e->GetAbsoluteOffset(BoxArea::Border), dp);
         if (!IsIdentity(local)) {
             const std::optional<Vector2f> inside = InverseTransformPoint(local, point);
@@ -308,7 +324,7 @@ Element* Context::GetElementAtPoint(Vector2f screen_point) const {
         const bool clips = v.overflow_x != style::Overflow::Visible || v.overflow_y != style::Overflow::Visible;
         if (!clips || within(*e, BoxArea::Padding)) {
             // Scrollbars lie over the content.
-            for (int axis = 1; axis >= 0; axis--) {
+            for (int axis = 1; axis >= 0 && !raised_only; axis--) {
                 if (Element* bar = e->GetScrollbar(axis); bar && within(*bar, BoxArea::Border)) {
                     for (int i = bar->GetNumChildren(); i-- > 0;) {
                         if (within(*bar->GetChild(i), BoxArea::Border)) {
@@ -319,20 +335,25 @@ Element* Context::GetElementAtPoint(Vector2f screen_point) const {
                 }
             }
             for (int i = e->GetNumChildren(); i-- > 0;) {
-                if (Element* found = self(e->GetChild(i), point, self)) {
+                if (Element* found = self(e->GetChild(i), point, raised_only, self)) {
                     return found;
                 }
             }
         }
-        return within(*e, BoxArea::Border) ? e : nullptr;
+        return !raised_only && within(*e, BoxArea::Border) ? e : nullptr;
     };
     for (auto it = documents_.rbegin(); it != documents_.rend(); ++it) {
         ElementDocument* document = it->get();
         if (!document->IsVisible()) {
             continue;
         }
-        if (Element* found = hit(document, screen_point, hit)) {
-            return found;
+        for (const bool raised_only : {true, false}) {
+            if (raised_only && raised_.empty()) {
+                continue;
+            }
+            if (Element* found = hit(document, screen_point, raised_only, hit)) {
+                return found;
+            }
         }
         if (document->IsModal()) {
             break;

@@ -125,6 +125,7 @@ Element* Element::InsertBefore(ElementPtr child, Element* adjacent) {
     raw->SetOwnerDocument(owner_document_);
     raw->DirtyStyle();
     DirtyLayout();
+    OnChildAdd(raw);
     return raw;
 }
 
@@ -175,6 +176,13 @@ Context* Element::GetContext() const {
     return owner_document_ ? owner_document_->context_ : nullptr;
 }
 
+void Element::SetRaised(bool raised) {
+    raised_ = raised;
+    if (Context* context = GetContext()) {
+        context->NoteRaised(this, raised);
+    }
+}
+
 void Element::SetOwnerDocument(ElementDocument* document) {
     owner_document_ = document;
     for (const ElementPtr& child : children_) {
@@ -190,6 +198,7 @@ void Element::SetOwnerDocument(ElementDocument* document) {
 void Element::DetachFromContext() {
     if (Context* context = GetContext()) {
         context->OnElementDetach(this);
+        context->ForgetRaised(this);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "layout.h"
 #include "xlateui/doc/context.h"
 #include "xlateui/doc/input_control.h"
+#include "xlateui/doc/select_control.h"
 
 namespace xlateui::doc {
 
@@ -28,6 +29,10 @@ std::map<std::string, ElementInstancer, std::less<>>& Instancers() {
         {"input",
          [](std::string_view tag) -> ElementPtr {
              return std::make_unique<ElementFormControlInput>(std::string(tag));
+         }},
+        {"select",
+         [](std::string_view tag) -> ElementPtr {
+             return std::make_unique<ElementFormControlSelect>(std::string(tag));
          }},
     };
     return instancers;
@@ -138,6 +143,14 @@ void ElementDocument::UpdateLayout() {
     if (!layout_dirty_ || !context_) {
         return;
     }
+    const auto tell = [](Element& e, auto& self) -> void {
+        e.OnLayout();
+        for (size_t i = 0; i < e.children_.size(); i++) {
+            self(*e.children_[i], self);
+        }
+    };
+    tell(*this, tell);
+    UpdateStyle();
     const Vector2i size = context_->GetDimensions();
     measure_count_ += LayoutEngine::LayoutDocument(*this, {static_cast<float>(size.x), static_cast<float>(size.y)},
                                                    context_->GetDensityIndependentPixelRatio());

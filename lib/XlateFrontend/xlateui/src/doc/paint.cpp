@@ -68,6 +68,10 @@ public:
         if (IsHidden(e)) {
             return;
         }
+        if (e.IsRaised() && &e != raising_) {
+            raised_.push_back({&e, opacity, clip, parent_transform});
+            return;
+        }
         const ComputedValues v = e.GetComputedValues();
         opacity *= v.opacity;
         if (opacity <= 0) {
@@ -122,6 +126,18 @@ public:
         }
     }
 
+    // Raised elements after the rest, in the order they were reached, with
+    // what their ancestors gave them; one raised inside another comes after.
+    void PaintRaised() {
+        for (size_t i = 0; i < raised_.size(); i++) {
+            const Raised r = raised_[i];
+            raising_ = r.element;
+            Paint(*r.element, r.opacity, r.clip, r.parent_transform);
+        }
+        raising_ = nullptr;
+        raised_.clear();
+    }
+
     void Finish() {
         if (scissor_on_) {
             render_.EnableScissorRegion(false);
@@ -132,6 +148,15 @@ public:
     const Rect& Screen() const { return screen_; }
 
 private:
+    struct Raised {
+        const Element* element;
+        float opacity;
+        Rect clip;
+        Matrix4f parent_transform;
+    };
+    std::vector<Raised> raised_;
+    const Element* raising_ = nullptr;
+
     // Whether the border box reaches into the clip on screen: boxes scrolled
     // out of view cost no geometry (their children are still visited, as
     // they may overflow the box).
@@ -305,6 +330,7 @@ void PaintDocument(const ElementDocument& document, RenderInterfaceCompatibility
     const Context* context = document.GetContext();
     Painter painter(render, dimensions, atlas, context ? context->GetDensityIndependentPixelRatio() : 1.0f);
     painter.Paint(document, 1.0f, painter.Screen(), Matrix4f::Identity());
+    painter.PaintRaised();
     painter.Finish();
 }
 

@@ -100,6 +100,8 @@ private:
 
     bool SetFocus(Element* element, bool focus_visible);
     void OnElementDetach(Element* element);
+    void NoteRaised(Element* element, bool raised);
+    void ForgetRaised(const Element* subtree);
     void OnDocumentShown(ElementDocument* document, FocusFlag focus);
     void MoveDocument(ElementDocument* document, bool to_front);
     void DirtyAllLayouts();
@@ -139,6 +141,8 @@ private:
     Element* active_ = nullptr;
     std::vector<Element*> hover_chain_;
     std::vector<Element*> active_chain_;
+    // Raised elements of the documents, hit first.
+    std::vector<Element*> raised_;
     struct ScrollAnimation {
         Element* element;
         std::weak_ptr<bool> alive;

@@ -104,6 +104,11 @@ public:
     Element* GetElementById(std::string_view id);
     ElementDocument* GetOwnerDocument() const { return owner_document_; }
     Context* GetContext() const;
+    // A raised element (an open drop-down list) is painted after the rest of
+    // its document and hit before it, under its ancestors' opacity,
+    // transforms and clips. It is known to the context it is raised in.
+    void SetRaised(bool raised);
+    bool IsRaised() const { return raised_; }
 
     // Inline properties: above every style-sheet rule.
     void SetProperty(PropertyId id, const Property& property);
@@ -203,6 +208,12 @@ protected:
     // Told after attributes were set, changed or removed, with their names in
     // the order of the change (an unchanged value is not reported).
     virtual void OnAttributeChange(const std::vector<std::string>& changed_attributes);
+    // Told after a child was inserted (a control may move it into a part of
+    // its own).
+    virtual void OnChildAdd(Element* child) { (void)child; }
+    // Told before each layout of the owner document, parents before
+    // children (a control refreshes what it copies from its children).
+    virtual void OnLayout() {}
     // Marks the owner document's layout stale.
     void DirtyLayout();
     // Marks this element and its subtree for a new cascade.
@@ -260,6 +271,7 @@ private:
     Vector2f scroll_;
     ElementPtr scrollbars_[2];
     bool generated_ = false; // a scrollbar: its container's scroll does not move it
+    bool raised_ = false;
 };
 
 // One glyph of laid-out text: the face that draws it and its pen on the

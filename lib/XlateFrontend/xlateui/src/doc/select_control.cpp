@@ -1,0 +1,297 @@
+// Options live in the selectbox part; the select moves each option child
+// there as it is added. The open list is raised over what follows it. The shown text is copied from the chosen option
+// before each layout, since option text may arrive after the option.
+#include "xlateui/doc/select_control.h"
+
+#include <algorithm>
+
+#include "xlateui/doc/context.h"
+#include "xlateui/doc/input.h"
+
+namespace xlateui::doc {
+
+using namespace input;
+
+namespace {
+
+constexpr const char* kValuePart = "selectvalue";
+constexpr const char* kArrowPart = "selectarrow";
+constexpr const char* kBoxPart = "selectbox";
+constexpr EventId kEvents[] = {EventId::Click, EventId::Keydown, EventId::Blur, EventId::Mouseover};
+
+void AppendText(const Element& e, std::string& out) {
+    if (const auto* text = dynamic_cast<const ElementText*>(&e)) {
+        out += text->GetText();
+    }
+    for (int i = 0; i < e.GetNumChildren(); i++) {
+        AppendText(*e.GetChild(i), out);
+    }
+}
+
+bool IsPart(const Element& e) {
+    const std::string& tag = e.GetTagName();
+    return tag == kValuePart || tag == kArrowPart || tag == kBoxPart;
+}
+
+} // namespace
+
+ElementFormControlSelect::ElementFormControlSelect(std::string tag) : Element(std::move(tag)) {
+    Part(kValuePart);
+    Part(kArrowPart);
+    Part(kBoxPart);
+    for (const EventId id : kEvents) {
+        AddEventListener(id, &listener_);
+    }
+}
+
+ElementFormControlSelect::~ElementFormControlSelect() {
+    for (const EventId id : kEvents) {
+        RemoveEventListener(id, &listener_);
+    }
+}
+
+Element* ElementFormControlSelect::Part(const char* tag) {
+    for (int i = 0; i < GetNumChildren(); i++) {
+        if (GetChild(i)->GetTagName() == tag) {
+            return GetChild(i);
+        }
+    }
+    making_parts_ = true;
+    auto part = std::make_unique<Element>(tag);
+    if (std::string_view(tag) == kBoxPart) {
+        part->SetProperty(PropertyId::Display, Property::Keyword(style::Display::None));
+        part->SetProperty(PropertyId::Position, Property::Keyword(style::Position::Absolute));
+        part->SetProperty(PropertyId::Top, Property(100, Unit::Percent));
+        part->SetProperty(PropertyId::Left, Property(0, Unit::Px));
+    } else if (std::string_view(tag) == kValuePart) {
+        part->SetProperty(PropertyId::WhiteSpace, Property::Keyword(style::WhiteSpace::Nowrap));
+    }
+    Element* made = AppendChild(std::move(part));
+    making_parts_ = false;
+    return made;
+}
+
+std::vector<Element*> ElementFormControlSelect::GetOptions() const {
+    std::vector<Element*> options;
+    for (int i = 0; i < GetNumChildren(); i++) {
+        Element* child = GetChild(i);
+        if (child->GetTagName() != kBoxPart) {
+            continue;
+        }
+        for (int j = 0; j < child->GetNumChildren(); j++) {
+            if (child->GetChild(j)->GetTagName() == "option") {
+                options.push_back(child->GetChild(j));
+            }
+        }
+        break;
+    }
+    return options;
+}
+
+void ElementFormControlSelect::OnChildAdd(Element* child) {
+    Element::OnChildAdd(child);
+    if (making_parts_ || IsPart(*child)) {
+        return;
+    }
+    // Anything else is an entry of the list (options), kept in the box.
+    Element* box = Part(kBoxPart);
+    ElementPtr moved = RemoveChild(child);
+    box->AppendChild(std::move(moved));
+    if (child->GetTagName() == "option") {
+        SyncSelection();
+    }
+}
+
+void ElementFormControlSelect::OnAttributeChange(const std::vector<std::string>& changed_attributes) {
+    Element::OnAttributeChange(changed_attributes);
+    for (const std::string& name : changed_attributes) {
+        if (name == "value" && !writing_value_) {
+            value_ = GetAttribute("value", std::string());
+            SyncSelection();
+        } else if (name == "disabled" && IsDisabled()) {
+            Close();
+        }
+    }
+}
+
+void ElementFormControlSelect::OnLayout() {
+    Element::OnLayout();
+    if (open_) {
+        // Opened before the select joined its document.
+        Part(kBoxPart)->SetRaised(true);
+    }
+    SyncShownText();
+}
+
+void ElementFormControlSelect::SyncSelection() {
+    const std::vector<Element*> options = GetOptions();
+    selection_ = -1;
+    for (size_t i = 0; i < options.size(); i++) {
+        if (options[i]->GetAttribute("value", std::string()) == value_) {
+            selection_ = static_cast<int>(i);
+            break;
+        }
+    }
+    SyncShownText();
+}
+
+void ElementFormControlSelect::SyncShownText() {
+    std::string text;
+    const std::vector<Element*> options = GetOptions();
+    if (selection_ >= 0 && selection_ < static_cast<int>(options.size())) {
+        AppendText(*options[selection_], text);
+    }
+    Element* shown = Part(kValuePart);
+    ElementText* run = shown->GetNumChildren() == 1 ? dynamic_cast<ElementText*>(shown->GetChild(0)) : nullptr;
+    if (run) {
+        if (run->GetText() != text) {
+            run->SetText(text);
+        }
+        return;
+    }
+    while (shown->GetNumChildren() > 0) {
+        shown->RemoveChild(shown->GetChild(0));
+    }
+    shown->AppendChild(std::make_unique<ElementText>(text));
+}
+
+void ElementFormControlSelect::Open() {
+    if (open_ || IsDisabled()) {
+        return;
+    }
+    open_ = true;
+    Element* box = Part(kBoxPart);
+    box->SetProperty(PropertyId::Display, Property::Keyword(style::Display::Block));
+    box->SetRaised(true);
+    Part(kValuePart)->SetPseudoClass("checked", true);
+    SetHighlight(selection_ >= 0 ? selection_ : 0);
+}
+
+void ElementFormControlSelect::Close() {
+    if (!open_) {
+        return;
+    }
+    open_ = false;
+    SetHighlight(-1);
+    Element* box = Part(kBoxPart);
+    box->SetProperty(PropertyId::Display, Property::Keyword(style::Display::None));
+    box->SetRaised(false);
+    Part(kValuePart)->SetPseudoClass("checked", false);
+}
+
+void ElementFormControlSelect::SetHighlight(int index) {
+    const std::vector<Element*> options = GetOptions();
+    if (index >= static_cast<int>(options.size())) {
+        index = options.empty() ? -1 : static_cast<int>(options.size()) - 1;
+    }
+    for (size_t i = 0; i < options.size(); i++) {
+        options[i]->SetPseudoClass("checked", static_cast<int>(i) == index);
+    }
+    highlight_ = index;
+}
+
+int ElementFormControlSelect::OptionIndexOf(const Element* element) const {
+    const std::vector<Element*> options = GetOptions();
+    for (size_t i = 0; i < options.size(); i++) {
+        if (options[i]->Contains(element)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void ElementFormControlSelect::Choose(int index) {
+    const std::vector<Element*> options = GetOptions();
+    Close();
+    if (index < 0 || index >= static_cast<int>(options.size()) || options[index]->HasAttribute("disabled")) {
+        return;
+    }
+    const std::string value = options[index]->GetAttribute("value", std::string());
+    selection_ = index;
+    SyncShownText();
+    if (value == value_) {
+        return;
+    }
+    value_ = value;
+    writing_value_ = true;
+    SetAttribute("value", value_);
+    writing_value_ = false;
+    DispatchEvent(EventId::Change, {{"value", value_}});
+}
+
+void ElementFormControlSelect::HandleKey(Event& event) {
+    const int key = event.GetParameter<int>("key_identifier", KI_UNKNOWN);
+    if (!open_) {
+        // Return opens through the click the context makes of it.
+        return;
+    }
+    const int count = static_cast<int>(GetOptions().size());
+    switch (key) {
+        case KI_UP:
+            SetHighlight(std::max(highlight_ - 1, 0));
+            break;
+        case KI_DOWN:
+            SetHighlight(std::min(highlight_ + 1, count - 1));
+            break;
+        case KI_RETURN:
+            Choose(highlight_);
+            break;
+        case KI_ESCAPE:
+            Close();
+            break;
+        default:
+            return;
+    }
+    // The open list takes these keys: no navigation, menu action or click.
+    event.StopPropagation();
+}
+
+void ElementFormControlSelect::HandleEvent(Event& event) {
+    switch (event.GetId()) {
+        case EventId::Keydown:
+            if (event.GetTargetElement() == this) {
+                HandleKey(event);
+            }
+            break;
+        case EventId::Click: {
+            if (IsDisabled()) {
+                break;
+            }
+            const int index = open_ ? OptionIndexOf(event.GetTargetElement()) : -1;
+            if (index >= 0) {
+                Choose(index);
+                // The press focused the entry; the focus comes back here.
+                if (const Context* context = GetContext();
+                    context && context->GetFocusElement() != this && Contains(context->GetFocusElement())) {
+                    Focus(false);
+                }
+            } else if (open_) {
+                Close();
+            } else {
+                Open();
+            }
+            break;
+        }
+        case EventId::Mouseover:
+            if (open_) {
+                if (const int index = OptionIndexOf(event.GetTargetElement()); index >= 0) {
+                    SetHighlight(index);
+                }
+            }
+            break;
+        case EventId::Blur:
+            // A press outside moves the focus away and closes the list; a
+            // press on an entry focuses inside the select, which keeps it.
+            if (event.GetTargetElement() == this) {
+                const Context* context = GetContext();
+                if (!context || !Contains(context->GetFocusElement())) {
+                    Close();
+                }
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+} // namespace xlateui::doc
