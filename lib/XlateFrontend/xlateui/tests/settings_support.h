@@ -1,6 +1,6 @@
 // Fixtures of the settings tests: the core test's library context with the
 // theme, a shown context left open, the settings files in a folder of the
-// test's own.
+// test's own, and the settings registries forgotten afterwards.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include "testsupport/files.h"
 #include "xlate/config_store.h"
 #include "xlate/runtime.h"
+#include "xlateui/settings_modal.h"
 #include "xlateui/theme.h"
 
 namespace xlateui::test {
@@ -27,6 +28,7 @@ protected:
     }
     void TearDown() override {
         context.close();
+        config::reset_settings();
         CoreTest::TearDown();
     }
     // The queued texts and updates of the context, as a UI frame runs them.

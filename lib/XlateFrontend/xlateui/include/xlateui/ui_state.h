@@ -155,6 +155,14 @@ doc::Element* find_autofocus_element(doc::Element* from);
 void queue_image_from_bytes(const std::string& source, const std::vector<char>& bytes);
 bool release_image(const std::string& source);
 
+// Work for the UI thread from other threads: each closure runs once, in the
+// order posted, at the start of the draw hook's next frame under the
+// UI-state lock. Any thread; never waits. Closures posted before the UI
+// exists wait for its first frame.
+void post_to_ui_thread(std::function<void()> closure);
+// Runs what is posted so far; the draw hook's first step.
+void run_posted_ui_closures();
+
 // The UI's input services (queue_event and the capture and mouse queries)
 // go in at initialisation and the built-in ones come back at shut-down.
 void install_input_services();

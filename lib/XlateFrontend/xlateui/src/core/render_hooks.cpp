@@ -146,6 +146,7 @@ void draw_hook(strata::RenderCommandList* list, strata::RenderFramebuffer* frame
     if (state == nullptr) {
         return;
     }
+    run_posted_ui_closures();
     const UiMenus& menus = ui_menus();
     const bool settings_shown = menus.settings_context && is_context_shown(menus.settings_context());
     const FrameInput input = process_queued_events(*state, settings_shown, xlateinput::is_capturing_input());
