@@ -1,0 +1,99 @@
+// The renderer context bridge: the one RendererContext of the OS layer. The
+// "Gfx Thread" creates it through create_glint_context, calls its operations
+// and destroys it, all on that thread. It owns the Glint application,
+// translates the OS layer's graphics settings into the renderer's and hands
+// each graphics task to the application. Built as `glint_context`, the one
+// target that links both the renderer and the OS layer.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+#include "glint/application.h"
+#include "kestrel/renderer_context.h"
+#include "strata/render_interface.h"
+
+namespace xlateui::renderer {
+
+// What the rest of the front end gives the bridge; stored before the Gfx
+// Thread starts. An empty slot is skipped.
+struct ContextCallbacks {
+    // Filled by the UI toolkit: registers its init, draw and de-init hooks
+    // through Glint::setRenderHooks before the application is made.
+    void (*set_render_hooks)() = nullptr;
+    // Filled by the graphics settings page: whether the device offers
+    // multisampling, and each new display refresh rate.
+    void (*set_msaa_availability)(bool available) = nullptr;
+    void (*set_display_refresh_rate)(uint32_t hz) = nullptr;
+};
+void set_context_callbacks(const ContextCallbacks& callbacks);
+const ContextCallbacks& get_context_callbacks();
+
+// The multisampling level probed after a successful set-up: 0 none, 1 up to
+// 2x, 2 up to 4x, 3 up to 8x. Written once, before the settings page reads it.
+uint32_t get_msaa_support_level();
+
+// The level of the sample counts a colour and a depth target both support;
+// 0 without programmable sample locations.
+uint32_t msaa_support_level_of(bool sampleLocations, strata::RenderSampleCounts colorAndDepth);
+
+// Writes the values of the settings into the renderer's configuration. The
+// graphics API and developer mode are left alone (the constructor sets them).
+void translate_graphics_config(const kestrel::renderer::GraphicsConfig& config,
+                               Glint::UserConfiguration& configuration);
+Glint::UserConfiguration::GraphicsAPI graphics_api_of(int32_t apiOption);
+// True when the change calls for new render targets.
+bool resolution_changed(const kestrel::renderer::GraphicsConfig& oldConfig,
+                        const kestrel::renderer::GraphicsConfig& newConfig);
+// The scale reported to the OS layer for the configuration and the swap
+// chain's height.
+float resolution_scale_of(const Glint::UserConfiguration& configuration, uint32_t swapChainHeight);
+
+// Records the placeholder frame at the address into the State, up to its full
+// sync: a 320 x 240 16-bit colour image filled with the fill colour.
+void record_blank_frame(Glint::State& state, uint32_t framebuffer);
+
+class GlintContext : public kestrel::renderer::RendererContext {
+public:
+    // `platform` is the application's source of libraries and render
+    // interfaces; tests replace it.
+    GlintContext(uint8_t* rdram, kestrel::WindowHandle window, int32_t presentationMode, bool developerMode,
+                 Glint::Application::Platform platform = Glint::Application::Platform::host());
+    ~GlintContext() override = default;
+    GlintContext(const GlintContext&) = delete;
+    GlintContext& operator=(const GlintContext&) = delete;
+
+    bool is_valid() override;
+    kestrel::renderer::SetupResult get_setup_result() override;
+    kestrel::renderer::GraphicsApi get_chosen_api() override;
+    bool apply_graphics_config(const kestrel::renderer::GraphicsConfig& oldConfig,
+                               const kestrel::renderer::GraphicsConfig& newConfig) override;
+    void select_present_mode_two() override;
+    void process_display_list(const kestrel::OSTask* task) override;
+    void submit_blank_frame(uint32_t framebuffer) override;
+    void update_screen() override;
+    void shut_down() override;
+    int get_display_framerate() override;
+    float get_resolution_scale() override;
+
+    // Applies the texture-pack actions queued by the mod options. The queue
+    // and its producers come with mod texture packs; until then nothing is
+    // queued, both sets stay empty and the texture cache is never touched.
+    void drain_texture_pack_actions();
+
+    uint32_t setupResult = 0;
+    uint32_t chosenApi = 0;
+    std::unique_ptr<Glint::Application> application;
+    std::unordered_set<std::string> enabledTexturePacks;
+    std::unordered_set<std::string> disabledSecondaryTexturePacks;
+    uint32_t lastRefreshRate = 0;
+};
+
+// Makes the context into `out`; an exception from the constructor passes on.
+void create_glint_context(std::unique_ptr<kestrel::renderer::RendererContext>& out, uint8_t* rdram,
+                          kestrel::WindowHandle window, int32_t presentationMode, bool developerMode);
+
+} // namespace xlateui::renderer
