@@ -33,6 +33,7 @@
 #include "testsupport/files.h"
 #include "testsupport/hex.h"
 #include "testsupport/rdram_fixture.h"
+#include "testsupport/recording_renderer.h"
 #include "testsupport/rom_builder.h"
 #include "unreached_routines.h"
 #include "xlate/code_registry.h"
@@ -297,6 +298,10 @@ void place_bank_file(xlate::test::RomBuilder& rom, uint32_t at) {
 void place_set_up_data(xlate::test::RomBuilder& rom) {
     rom.word(rom_offset_of(0x8002D274), 0); // the heap comes into being at the first allocation
     rom.word(rom_offset_of(0x80033E00), 0); // the SI access lock is created at its first use
+    // The retraces wake the audio manager: no frame of its waits for output
+    // and it builds into its first command list.
+    rom.word(rom_offset_of(brx::engine::kPendingAudioFrame), 0);
+    rom.word(rom_offset_of(brx::engine::kAudioCommandListIndex), 0);
     const uint8_t graphics_set_up_pending[2] = {0x00, 0x01};
     rom.data(rom_offset_of(0x8002D2A4), graphics_set_up_pending);
     place_bank_file(rom, kMusicBankRom);
@@ -734,7 +739,9 @@ void run_boot(uint32_t inhibit) {
 
     kestrel::gfx_callbacks gfx{};
     gfx.update_gfx = update_while_booting;
-    xlate::start(xlate::Version(0, 1, 2), {reinterpret_cast<void*>(1), 7}, {}, {}, {}, {}, gfx, {}, {}, {});
+    // The Gfx Thread needs a renderer; the recording one draws nothing.
+    xlate::start(xlate::Version(0, 1, 2), {reinterpret_cast<void*>(1), 7}, {}, {xlate::test::recording_factory}, {}, {},
+                 gfx, {}, {}, {});
     std::filesystem::remove_all(dir);
     std::exit(g_inhibited ? check_inhibited_boot() : check_boot(rom));
 }

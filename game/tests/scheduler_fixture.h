@@ -136,7 +136,6 @@ class Console;
 class SchedulerScene : public ::testing::Test {
 protected:
     void SetUp() override {
-        kestrel::renderer::set_callbacks({}); // the SP Task Thread alone
         kestrel::set_rsp_callbacks({nullptr, run_audio_task});
         {
             std::lock_guard lock(audio_runs().mutex);
@@ -149,7 +148,7 @@ protected:
         kestrel::join_event_threads();
         drain_graphics_actions();
         xlate::test::renderer_log().clear();
-        kestrel::init_events(rdram, kestrel::kNoWindow);
+        kestrel::start_task_thread(rdram);
         xlate::overlays::add_loaded_function(kSchedulerThreadEntry, func_80000CBC);
         reset_unreached_calls();
         count_unreached_lookups();

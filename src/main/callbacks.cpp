@@ -1,19 +1,20 @@
 #include "callbacks.h"
 
 #include "audio_output.h"
+#include "render_context.h"
 #include "rsp_microcode.h"
 #include "shell_callbacks.h"
 #include "xlateui/input.h"
 #include "xlateui/input_rumble.h"
 #include "xlateui/program_config.h"
+#include "xlateui/ui_state.h"
 
 namespace brx {
 
 CallbackRecords make_callback_records() {
     CallbackRecords r;
     r.rsp.get_rsp_microcode = get_rsp_microcode;
-    // No renderer factory until the renderer exists: the OS layer then runs
-    // without its Gfx and VI Threads.
+    r.renderer.create_render_context = create_render_context;
     r.audio.queue_samples = queue_samples;
     r.audio.get_frames_remaining = get_frames_remaining;
     r.audio.set_frequency = set_frequency;
@@ -27,6 +28,7 @@ CallbackRecords make_callback_records() {
     r.events.vi_callback = xlateinput::update_rumble;
     r.errors.show_error_message = xlateui::show_error;
     r.threads.get_game_thread_name = get_game_thread_name;
+    r.context.set_render_hooks = xlateui::set_render_hooks;
     return r;
 }
 

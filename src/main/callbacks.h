@@ -2,6 +2,7 @@
 // test can read what each slot holds.
 #pragma once
 
+#include "glint/glint_context.h"
 #include "kestrel/callbacks.h"
 #include "xlate/rsp_dispatch.h"
 
@@ -16,6 +17,9 @@ struct CallbackRecords {
     kestrel::events_callbacks events{};
     kestrel::error_handling_callbacks errors{};
     kestrel::threads_callbacks threads{};
+    // Not the runtime's: main stores these before the Gfx Thread makes the
+    // renderer context.
+    xlateui::renderer::ContextCallbacks context{};
 };
 
 CallbackRecords make_callback_records();

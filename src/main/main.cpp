@@ -24,6 +24,7 @@
 #include "xlate/mod_system.h"
 #include "xlate/mods/mod_context_system.h"
 #include "xlate/runtime.h"
+#include "xlateui/doc/font.h"
 #include "xlateui/input.h"
 #include "xlateui/input_controls_file.h"
 #include "xlateui/input_players.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     xlate::overlays::register_base_exports(kBaseExports);
     xlate::overlays::register_base_events(kBaseEvents);
     brx::register_program_patch_symbols();
+    xlateui::register_primary_font("InterVariable.ttf", "Inter Variable");
     xlateinput::set_single_player_mode(false);
     xlateinput::set_player_count_limits(1, 4);
     xlateinput::set_program_default_bindings();
@@ -80,6 +82,7 @@ int main(int argc, char** argv) {
     }
 
     const brx::CallbackRecords r = brx::make_callback_records();
+    xlateui::renderer::set_context_callbacks(r.context);
     const auto records_filled = std::chrono::high_resolution_clock::now();
     if (autoboot_rom) {
         platform::start_thread([records_filled] { brx::autoboot_thread(brx::kGameId, records_filled); }).detach();

@@ -2,11 +2,13 @@
 
 #include "audio_output.h"
 #include "callbacks.h"
+#include "render_context.h"
 #include "rsp_microcode.h"
 #include "shell_callbacks.h"
 #include "xlateui/input.h"
 #include "xlateui/input_rumble.h"
 #include "xlateui/program_config.h"
+#include "xlateui/ui_state.h"
 
 namespace brx::test {
 
@@ -15,7 +17,7 @@ namespace brx::test {
 TEST(CallbackRecords, EachSlotHoldsTheShellsFunctionOrNothing) {
     const CallbackRecords r = make_callback_records();
     EXPECT_EQ(r.rsp.get_rsp_microcode, &get_rsp_microcode);
-    EXPECT_EQ(r.renderer.create_render_context, nullptr);
+    EXPECT_EQ(r.renderer.create_render_context, &create_render_context);
     EXPECT_EQ(r.renderer.get_graphics_api_name, nullptr);
     EXPECT_EQ(r.audio.queue_samples, &queue_samples);
     EXPECT_EQ(r.audio.get_frames_remaining, &get_frames_remaining);
@@ -31,6 +33,9 @@ TEST(CallbackRecords, EachSlotHoldsTheShellsFunctionOrNothing) {
     EXPECT_EQ(r.events.vi_callback, &xlateinput::update_rumble);
     EXPECT_EQ(r.errors.show_error_message, &xlateui::show_error);
     EXPECT_EQ(r.threads.get_game_thread_name, &get_game_thread_name);
+    EXPECT_EQ(r.context.set_render_hooks, &xlateui::set_render_hooks);
+    EXPECT_EQ(r.context.set_msaa_availability, nullptr);
+    EXPECT_EQ(r.context.set_display_refresh_rate, nullptr);
 }
 
 } // namespace brx::test

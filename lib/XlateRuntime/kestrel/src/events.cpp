@@ -208,21 +208,11 @@ void queue_update_config() {
 void init_events(uint8_t* rdram, WindowHandle window) {
     EventThreads& threads = event_threads();
     EventState& ev = event_state();
-    if (renderer::get_callbacks().create_render_context == nullptr) {
-        std::fprintf(stderr, "[brx] no renderer registered: the Gfx Thread and the VI Thread stay off\n");
-        if (const auto& rsp = get_rsp_callbacks(); rsp.init != nullptr) {
-            rsp.init();
-        }
-        threads.task = platform::start_thread([rdram, &threads] { task_thread_func(rdram, &threads.task_ready); });
-        threads.task_ready.wait();
-        return;
-    }
-
+    // Without a registered factory the Gfx Thread ends the process.
     threads.gfx =
         platform::start_thread([rdram, &threads, window] { gfx_thread_func(rdram, &threads.gfx_ready, window); });
-    threads.task = platform::start_thread([rdram, &threads] { task_thread_func(rdram, &threads.task_ready); });
+    start_task_thread(rdram);
     threads.gfx_ready.wait();
-    threads.task_ready.wait();
 
     const renderer::SetupResult result = ev.setup_result.load();
     if (result == renderer::SetupResult::Ready) {
@@ -231,6 +221,12 @@ void init_events(uint8_t* rdram, WindowHandle window) {
     }
     show_startup_error(result, ev.chosen_api.load());
     throw std::runtime_error("Failed to initialize the renderer");
+}
+
+void start_task_thread(uint8_t* rdram) {
+    EventThreads& threads = event_threads();
+    threads.task = platform::start_thread([rdram, &threads] { task_thread_func(rdram, &threads.task_ready); });
+    threads.task_ready.wait();
 }
 
 void join_event_threads() {

@@ -17,6 +17,7 @@
 #include "kestrel/timers.h"
 #include "testsupport/manual_clock.h"
 #include "testsupport/rdram_fixture.h"
+#include "testsupport/recording_renderer.h"
 #include "xlate/runtime.h"
 
 namespace kestrel::test {
@@ -114,6 +115,7 @@ TEST(HostThreadsDeathTest, PreparationStartsTheTimerThreadAndCleanerWhichEndWith
     EXPECT_EXIT(
         {
             xlate::test::Rdram rdram;
+            kestrel::renderer::set_callbacks({xlate::test::recording_factory});
             kestrel::preinit(rdram, kestrel::kNoWindow);
             int failed = 0;
             if (!kestrel::is_game_thread() || kestrel::this_thread() != 0) {

@@ -286,11 +286,9 @@ uint32_t checking_ucode(uint8_t* rdram, uint32_t ucode) {
     return xlate::rsp::kExitNormal;
 }
 
-void audio_task_scenario(bool with_renderer) {
+void audio_task_scenario() {
     xlate::test::Rdram rdram;
-    if (with_renderer) {
-        use_recording_renderer();
-    }
+    use_recording_renderer();
     kestrel::set_rsp_callbacks({xlate::rsp::constants_init, xlate::rsp::run_task});
     xlate::rsp::set_callbacks({[](const kestrel::OSTask*) -> xlate::rsp::RspUcodeFunc* {
         return checking_ucode;
@@ -317,15 +315,28 @@ void audio_task_scenario(bool with_renderer) {
 }
 
 TEST_F(EventThreads, AudioTaskRunsOnTheTaskThreadOverItsDmemAndPostsSp) {
-    for (const bool with_renderer : {true, false}) {
-        SCOPED_TRACE(with_renderer);
-        EXPECT_EXIT(audio_task_scenario(with_renderer), ::testing::ExitedWithCode(0),
-                    with_renderer ? "" : "no renderer registered");
-    }
+    EXPECT_EXIT(audio_task_scenario(), ::testing::ExitedWithCode(0), "");
+}
+
+// The Gfx Thread cannot start without the program's factory: the event
+// threads end the process with the mandatory callback's message.
+void no_renderer() {
+    xlate::test::Rdram rdram;
+    kestrel::init_events(rdram, kWindow);
+    std::this_thread::sleep_for(5s);
+    std::_Exit(9);
+}
+
+TEST_F(EventThreads, WithoutARendererFactoryTheProcessEnds) {
+    EXPECT_EXIT(no_renderer(), ::testing::ExitedWithCode(1),
+                "\\[Error\\] The mandatory render callback `create_render_context` was not registered\n"
+                "Exiting with exit status '1'\\. Function create_render_context, at file "
+                "lib/XlateRuntime/kestrel/src/renderer_context\\.cpp:[0-9]+");
 }
 
 void failing_task() {
     xlate::test::Rdram rdram;
+    use_recording_renderer();
     kestrel::set_rsp_callbacks({nullptr, [](uint8_t*, const kestrel::OSTask*) { return false; }});
     write_audio_task(rdram);
     kestrel::init_events(rdram, kWindow);

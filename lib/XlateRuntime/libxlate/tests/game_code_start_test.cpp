@@ -11,6 +11,7 @@
 
 #include "testsupport/call.h"
 #include "testsupport/files.h"
+#include "testsupport/recording_renderer.h"
 #include "testsupport/rom_builder.h"
 #include "xlate/code_registry.h"
 #include "xlate/os_wrappers.h"
@@ -133,7 +134,9 @@ void run_game() {
             xlate::start_game(kGameId, "");
         }
     };
-    xlate::start(xlate::Version(0, 1, 2), {reinterpret_cast<void*>(1), 7}, {}, {}, {}, {}, gfx, {}, {}, {});
+    // The Gfx Thread needs a renderer; the recording one draws nothing.
+    xlate::start(xlate::Version(0, 1, 2), {reinterpret_cast<void*>(1), 7}, {}, {xlate::test::recording_factory}, {}, {},
+                 gfx, {}, {}, {});
     std::filesystem::remove_all(dir);
 }
 

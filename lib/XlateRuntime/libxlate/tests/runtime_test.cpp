@@ -13,6 +13,7 @@
 #include "kestrel/kestrel.h"
 #include "platform/platform.h"
 #include "testsupport/files.h"
+#include "testsupport/recording_renderer.h"
 #include "testsupport/rom_builder.h"
 #include "xlate/mod_system.h"
 #include "xlate/rdram.h"
@@ -112,7 +113,8 @@ void run_start(UpdateFn update, kestrel::WindowHandle window = {reinterpret_cast
     };
     kestrel::error_handling_callbacks errors{};
     errors.show_error_message = on_error;
-    xlate::start(xlate::Version(0, 1, 2), window, {}, {}, {}, {}, gfx, {}, errors, {});
+    // The Gfx Thread needs a renderer; the recording one draws nothing.
+    xlate::start(xlate::Version(0, 1, 2), window, {}, {xlate::test::recording_factory}, {}, {}, gfx, {}, errors, {});
 }
 
 // Ends the child with the number of the first failed check, or 0.

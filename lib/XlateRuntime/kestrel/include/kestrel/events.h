@@ -59,13 +59,13 @@ void queue_update_config();
 // On the Game Start Thread: starts the Gfx Thread and the SP Task Thread,
 // waits until both are ready, then starts the VI Thread. When the renderer
 // failed, shows the start-up error and throws std::runtime_error("Failed to
-// initialize the renderer").
-//
-// Without a renderer factory (a program that has no renderer yet) only the SP
-// Task Thread starts, after the RSP set-up ran here: nothing would consume
-// the frames, so the Gfx Thread and the VI Thread stay off and a line on
-// standard error says so.
+// initialize the renderer"). Without a registered renderer factory the Gfx
+// Thread ends the process.
 void init_events(uint8_t* rdram, WindowHandle window);
+// Starts the SP Task Thread alone and waits until it is ready; init_events
+// uses it, and scenes that stand in for the Gfx and VI Threads themselves
+// start only this one. join_event_threads stops it.
+void start_task_thread(uint8_t* rdram);
 // Declared with the OS layer's shut-down in kestrel.h:
 // void join_event_threads();
 
