@@ -107,18 +107,19 @@ protected:
         VulkanTest::TearDown();
     }
 
-    // The shared side's colour target of the image, read back as RGBA8.
-    std::vector<uint32_t> readTarget() {
+    // The shared side's colour target of the image, `height` rows drawn,
+    // read back as RGBA8.
+    std::vector<uint32_t> readTarget(uint32_t height = kHeight) {
         std::lock_guard lock(shared_->renderMutex);
         RenderTarget* target = shared_->renderTargetManager->get({kColorImage, kWidth, 2, RenderTarget::kColor}, true);
         EXPECT_EQ(target->width, kWidth);
-        EXPECT_EQ(target->height, kHeight);
-        auto readback = device_->createBuffer({kWidth * kHeight * 4, RenderHeapType::READBACK});
+        EXPECT_EQ(target->height, height);
+        auto readback = device_->createBuffer({kWidth * height * 4, RenderHeapType::READBACK});
         submitCommands([&](RenderCommandList& list) {
             strata::test::recordReadback(list, target->texture.get(), readback.get(), RenderFormat::R8G8B8A8_UNORM,
-                                         kWidth, kHeight);
+                                         kWidth, height);
         });
-        return strata::test::readBack<uint32_t>(*readback, kWidth * kHeight);
+        return strata::test::readBack<uint32_t>(*readback, kWidth * height);
     }
 
     xlate::test::Rdram rdram_;
@@ -175,6 +176,29 @@ TEST_F(FrameTest, AFillAndAPrimitiveRectangleReachTheTargetInsideTheScissor) {
     queue_->waitForProcessed(2);
     queue_->sync();
     EXPECT_EQ(queue_->interpolationDummyTarget.get(), dummy);
+}
+
+// A fill that becomes a clear keeps to the scissor as the RDP's fill does;
+// the target is as tall as the scissor lets the image be drawn.
+TEST_F(FrameTest, AFillRectangleClearsOnlyInsideTheScissor) {
+    RDP& rdp = *state_->rdp;
+    rdp.setColorImage(0, 2, kWidth, kColorImage);
+    rdp.setScissor(0, 16 << 2, 16 << 2, 304 << 2, 224 << 2);
+    rdp.setOtherMode(kFill, 0);
+    rdp.setFillColor(0xF801F801);
+    rdp.fillRect(0, 0, 1276, 956);
+    state_->fullSync();
+    queue_->waitForProcessed(1);
+    queue_->sync();
+
+    const std::vector<uint32_t> pixels = readTarget(224);
+    constexpr uint32_t kRed = 0xFF0000FF;
+    for (uint32_t y = 0; y < 224; y++) {
+        for (uint32_t x = 0; x < kWidth; x++) {
+            const bool inside = x >= 16 && x < 304 && y >= 16;
+            ASSERT_EQ(pixels[y * kWidth + x] == kRed, inside) << x << ", " << y;
+        }
+    }
 }
 
 TEST_F(FrameTest, ACPUWriteIntoTheShownImageQueuesAPresentThatStartsWithAChangeWrite) {

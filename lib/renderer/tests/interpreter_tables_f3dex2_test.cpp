@@ -140,7 +140,7 @@ TEST_F(F3DEX2Table, RDPCommands) {
     run(0xF7000000, 0xFFFE0001);
     EXPECT_EQ(rdp().fillColor(), 0xFFFE0001u);
     run(0xFC121824, 0xFF33FFFF);
-    EXPECT_EQ(rdp().combine(), uint64_t{0xFC121824} << 32 | 0xFF33FFFF);
+    EXPECT_EQ(rdp().combine(), uint64_t{0xFF33FFFF} << 32 | 0xFC121824);
     run(0xF5480800 | 0x100, 0x07194051);
     const TileDescriptor& tile = rdp().tiles[7];
     EXPECT_EQ(tile.fmt, 2);

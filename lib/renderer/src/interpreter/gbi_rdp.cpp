@@ -126,7 +126,8 @@ void setPrimColor(State& state, const uint8_t*& c) {
 }
 
 void setCombine(State& state, const uint8_t*& c) {
-    rdp(state).setCombine(uint64_t{GBI::w0(c)} << 32 | GBI::w1(c));
+    // The first word low, the second high, as the State reads the fields.
+    rdp(state).setCombine(uint64_t{GBI::w1(c)} << 32 | GBI::w0(c));
 }
 
 void setTextureImage(State& state, const uint8_t*& c) {

@@ -280,6 +280,9 @@ void WorkloadQueue::processPairs(const ProcessArguments& a, Workload& w, uint32_
     c.interpolationTarget = a.interpolationTarget;
     c.interpolatedFrameNumber = a.interpolatedFrameNumber;
 
+    // The idle thread shares the worker whenever it finds the lock free: hold
+    // it from the first pass's list to the last one's wait.
+    std::unique_lock workerLock(workerMutex);
     // First pass: targets grown, the operations' targets and tile copies made.
     {
         RenderWorkerExecution execution(worker);
@@ -403,7 +406,6 @@ void WorkloadQueue::processPairs(const ProcessArguments& a, Workload& w, uint32_
     }
 
     {
-        std::lock_guard lock(workerMutex);
         strata::RenderCommandList& list = *worker->commandList;
         list.begin();
         if (timestampPool != nullptr) {
@@ -507,6 +509,7 @@ void WorkloadQueue::processPairs(const ProcessArguments& a, Workload& w, uint32_
         worker->wait();
         compareVertices(worker, w);
     }
+    workerLock.unlock();
     if (timestampPool != nullptr) {
         timestampPool->queryResults();
         const uint64_t* results = timestampPool->getResults();

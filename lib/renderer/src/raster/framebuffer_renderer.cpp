@@ -333,9 +333,14 @@ void FramebufferRenderer::buildPairInstructions(const PairParams& p) {
                 }
                 std::copy(value.begin(), value.end(), ins.clearValue);
                 const bool spans = spansBounds(call.rect);
+                const float xScale = spans ? 1.0f : g.baseScale;
+                const int32_t shift = spans ? 0 : misalignment;
+                // A fill stays inside the scissor, as the RDP keeps it.
                 ins.clearRect =
-                    scaleFixedRectWithOrigins(call.rect, S, W, spans ? 1.0f : g.baseScale, p.originWeight,
-                                              spans ? 0 : misalignment, call.rectLeftOrigin, call.rectRightOrigin);
+                    scaleFixedRectWithOrigins(call.rect, S, W, xScale, p.originWeight, shift, call.rectLeftOrigin,
+                                              call.rectRightOrigin)
+                        .intersection(scaleFixedRectWithOrigins(call.scissor, S, W, xScale, p.originWeight, shift,
+                                                                call.scissorLeftOrigin, call.scissorRightOrigin));
             } else if (call.vertexTestZMode == 1) {
                 ins.type = VertexTestZ;
                 ins.testZ = {{S.x, S.y}, call.vertexTestZIndex, call.faceIndicesStart + 3, destinationIndex, 0};
@@ -813,7 +818,11 @@ void FramebufferRenderer::recordFramebufferPair(RenderWorker* worker, uint32_t n
                     break;
                 }
                 case Clear: {
-                    const PixelRect& r = ins.clearRect;
+                    // A clear outside the render area is not allowed.
+                    const PixelRect r = ins.clearRect.intersection({0, 0, int32_t(targetWidth), int32_t(targetHeight)});
+                    if (r.isEmpty()) {
+                        break;
+                    }
                     const bool whole = r == PixelRect{0, 0, int32_t(targetWidth), int32_t(targetHeight)};
                     const strata::RenderRect rect = toRenderRect(r);
                     if (color != nullptr) {
