@@ -6,6 +6,7 @@
 #include "glint/application.h"
 #include "strata/render_resources.h"
 #include "ui_frame.h"
+#include "xlateui/graphics_settings.h"
 #include "xlateui/input_events.h"
 #include "xlateui/input_services.h"
 #include "xlateui/input_settings.h"
@@ -29,9 +30,9 @@ public:
     void queue_event(const SDL_Event& event) override { xlateui::queue_event(event); }
     // Only after the game started: the pump quits at once before that.
     void open_quit_game_prompt() override { xlateui::open_quit_game_prompt(); }
-    // The graphics page, the player-assignment dialog, the controls page and
-    // the mod menu are not built yet: there is nothing to change or refresh.
-    void toggle_fullscreen() override {}
+    void toggle_fullscreen() override { config::toggle_fullscreen(); }
+    // The player-assignment dialog, the controls page and the mod menu are
+    // not built yet: there is nothing to refresh.
     void close_assign_players_modal() override {}
     void request_controls_refresh() override {}
     void drop_files(const std::vector<std::filesystem::path>&) override {}
