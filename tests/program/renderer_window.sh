@@ -47,6 +47,28 @@ x.XCloseDisplay(display)
 EOF
 }
 
+# Clears the window to magenta from outside, as an expose with that
+# background would: only a frame the renderer presents makes it black again.
+paint_window() {
+  python3 - "$1" <<'EOF' || fail "the window could not be painted"
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XSetWindowBackground.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]
+x.XClearWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit(1)
+window = int(sys.argv[1], 0)
+x.XSetWindowBackground(display, window, 0xFF00FF)
+x.XClearWindow(display, window)
+x.XSync(display, 0)
+x.XCloseDisplay(display)
+EOF
+}
+
 "$program" >&- 2>&- &
 pid=$!
 info=$(wait_for_window "BRX vs. VTQ Circuit: Transcoded") || fail "no window appeared"
@@ -62,8 +84,10 @@ grep -q "^\[brx\] create_render_context done (ctx=0x[0-9a-f]*)$" "$log" || fail 
 grep -q "^Device Name: llvmpipe" "$log" || fail "no software device line: $(cat "$log")"
 ! grep -q "render context EXCEPTION\|render context UNKNOWN" "$log" || fail "the renderer failed: $(cat "$log")"
 
-# The whole 1280 x 960 window is one colour, black. Xvfb's root weave shows
-# through a window nothing has presented to, so this is the renderer's frame.
+# The whole 1280 x 960 window turns one colour, black, after it was painted
+# magenta: a window nothing presents to stays as it was painted (and SDL's
+# own window background is black too, so black alone would prove nothing).
+paint_window "$id"
 got=""
 for _ in $(seq 100); do
   xwd -id "$id" -silent >shot.xwd || fail "no screenshot"
