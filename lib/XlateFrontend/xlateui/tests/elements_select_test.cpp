@@ -146,7 +146,18 @@ TEST_F(SelectTest, ChangesMarkEveryMatchAndCallBackWithTheLast) {
 
 TEST_F(SelectTest, KeysChooseThroughTheControl) {
     Select* s = make(kFruit, "a");
-    keys(*s, {doc::input::KI_RETURN, doc::input::KI_DOWN, doc::input::KI_DOWN, doc::input::KI_RETURN});
+    const auto focused = [&] {
+        context.process_updates();
+        std::vector<bool> out;
+        for (const Option* o : s->get_option_elements()) {
+            out.push_back(o->is_style_enabled("focus"));
+        }
+        return out;
+    };
+    keys(*s, {doc::input::KI_RETURN, doc::input::KI_DOWN});
+    EXPECT_EQ(focused(), (std::vector<bool>{false, true, false})) << "the entry the keys moved to";
+    keys(*s, {doc::input::KI_DOWN, doc::input::KI_RETURN});
+    EXPECT_EQ(focused(), (std::vector<bool>{false, false, false}));
     EXPECT_EQ(s->get_selected_index(), 2);
     EXPECT_EQ(active(*s), (std::vector<bool>{false, false, true}));
     EXPECT_EQ(calls, (std::vector<Call>{{"Cherry", 2, 2}}));

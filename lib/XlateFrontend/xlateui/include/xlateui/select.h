@@ -1,7 +1,8 @@
 // A drop-down list over the document layer's "select" control: the control
 // opens, moves and chooses; the widget styles it and its three parts, keeps
-// one Option per entry (the chosen ones "active"), tells its callbacks of
-// each change and turns the caret while the list is open.
+// one Option per entry (the chosen ones "active", the one the keys moved
+// to "focus"), tells its callbacks of each change and turns the caret while
+// the list is open.
 #pragma once
 
 #include <cstdint>
@@ -81,6 +82,8 @@ private:
     std::vector<Option*> option_elements_;
     std::vector<SelectOption> options_;
     bool list_open_ = false;
+    // The control's highlighted entry as last shown.
+    int shown_highlight_ = -1;
     std::vector<ChangeCallback> change_callbacks_;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "xlateui/borders.h"
+#include "xlateui/doc/select_control.h"
 #include "xlateui/label.h"
 #include "xlateui/theme.h"
 
@@ -122,13 +123,12 @@ Select::Select(ResourceId id, Element* parent, std::vector<SelectOption> options
     set_border_radius(12, Unit::Dp);
     set_border_color(ThemeColor::ElevatedBorder);
     set_typography(Typography{7});
-    set_focusable(true);
+    // Tab index auto too: the arrow keys and the pad reach only such
+    // elements.
+    enable_focus();
     set_color(ThemeColor::Text);
     set_background_color(ThemeColor::Transparent);
     set_cursor(Cursor::Pointer);
-    for (const NavDirection d : {NavDirection::Up, NavDirection::Right, NavDirection::Down, NavDirection::Left}) {
-        set_nav_auto(d);
-    }
 
     hover_style.set_color(ThemeColor::TextActive);
     hover_style.set_background_color(ThemeColor::Elevated);
@@ -227,6 +227,17 @@ void Select::check_list_open() {
     if (open != list_open_) {
         list_open_ = open;
         caret_->set_rotation(open ? kCaretOpenDegrees : 0);
+    }
+    // The entry the keys moved to looks focused.
+    const auto* control = dynamic_cast<const doc::ElementFormControlSelect*>(get_base());
+    const int highlight = control ? control->GetHighlight() : -1;
+    if (highlight != shown_highlight_) {
+        for (const int i : {shown_highlight_, highlight}) {
+            if (i >= 0 && i < static_cast<int>(option_elements_.size())) {
+                option_elements_[i]->set_style_enabled("focus", i == highlight);
+            }
+        }
+        shown_highlight_ = highlight;
     }
 }
 

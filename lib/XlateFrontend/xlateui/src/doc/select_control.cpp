@@ -63,6 +63,8 @@ Element* ElementFormControlSelect::Part(const char* tag) {
         part->SetProperty(PropertyId::Position, Property::Keyword(style::Position::Absolute));
         part->SetProperty(PropertyId::Top, Property(100, Unit::Percent));
         part->SetProperty(PropertyId::Left, Property(0, Unit::Px));
+        // At least as wide as the select.
+        part->SetProperty(PropertyId::MinWidth, Property(100, Unit::Percent));
     } else if (std::string_view(tag) == kValuePart) {
         part->SetProperty(PropertyId::WhiteSpace, Property::Keyword(style::WhiteSpace::Nowrap));
     }
