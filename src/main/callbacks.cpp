@@ -4,6 +4,7 @@
 #include "render_context.h"
 #include "rsp_microcode.h"
 #include "shell_callbacks.h"
+#include "xlateui/graphics_settings.h"
 #include "xlateui/input.h"
 #include "xlateui/input_rumble.h"
 #include "xlateui/program_config.h"
@@ -29,6 +30,8 @@ CallbackRecords make_callback_records() {
     r.errors.show_error_message = xlateui::show_error;
     r.threads.get_game_thread_name = get_game_thread_name;
     r.context.set_render_hooks = xlateui::set_render_hooks;
+    r.context.set_msaa_availability = xlateui::config::set_msaa_availability;
+    r.context.set_display_refresh_rate = xlateui::config::set_display_refresh_rate;
     return r;
 }
 

@@ -19,6 +19,7 @@
 #include "game_registration.h"
 #include "launcher_hook.h"
 #include "platform/platform.h"
+#include "settings_pages.h"
 #include "startup.h"
 #include "xlate/mod_exports.h"
 #include "xlate/mod_system.h"
@@ -26,7 +27,6 @@
 #include "xlate/runtime.h"
 #include "xlateui/doc/font.h"
 #include "xlateui/input.h"
-#include "xlateui/input_controls_file.h"
 #include "xlateui/input_players.h"
 #include "xlateui/launcher.h"
 #include "xlateui/program_config.h"
@@ -70,8 +70,8 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(folder, ec);
         xlate::register_config_path(folder);
     }
-    // Once, before any controller event: the profiles and known controllers.
-    xlateinput::load_controls_file(xlate::get_config_path() / xlateinput::kControlsFileName);
+    // The settings files and the controls file, once, before any controller event.
+    brx::register_settings_pages();
 
     const std::optional<std::filesystem::path> autoboot_rom = brx::autoboot_rom_path(std::getenv("BRX_AUTOBOOT"));
     if (autoboot_rom) {

@@ -5,6 +5,7 @@
 #include "render_context.h"
 #include "rsp_microcode.h"
 #include "shell_callbacks.h"
+#include "xlateui/graphics_settings.h"
 #include "xlateui/input.h"
 #include "xlateui/input_rumble.h"
 #include "xlateui/program_config.h"
@@ -34,8 +35,8 @@ TEST(CallbackRecords, EachSlotHoldsTheShellsFunctionOrNothing) {
     EXPECT_EQ(r.errors.show_error_message, &xlateui::show_error);
     EXPECT_EQ(r.threads.get_game_thread_name, &get_game_thread_name);
     EXPECT_EQ(r.context.set_render_hooks, &xlateui::set_render_hooks);
-    EXPECT_EQ(r.context.set_msaa_availability, nullptr);
-    EXPECT_EQ(r.context.set_display_refresh_rate, nullptr);
+    EXPECT_EQ(r.context.set_msaa_availability, &xlateui::config::set_msaa_availability);
+    EXPECT_EQ(r.context.set_display_refresh_rate, &xlateui::config::set_display_refresh_rate);
 }
 
 } // namespace brx::test

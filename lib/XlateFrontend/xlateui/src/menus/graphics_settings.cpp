@@ -1,6 +1,7 @@
 #include "xlateui/graphics_settings.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
 
@@ -223,6 +224,8 @@ void toggle_fullscreen() {
 void set_msaa_availability(bool sample_positions) {
     require_created();
     const uint32_t level = renderer::get_msaa_support_level();
+    std::fprintf(stderr, "[brx][ui] multisampling reported: sample positions %s, level %u\n",
+                 sample_positions ? "supported" : "missing", level);
     post_to_ui_thread([sample_positions, level] { apply_msaa_availability(sample_positions, level); });
 }
 
