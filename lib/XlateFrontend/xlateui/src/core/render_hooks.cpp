@@ -6,6 +6,7 @@
 #include "glint/application.h"
 #include "strata/render_resources.h"
 #include "ui_frame.h"
+#include "xlateui/assign_players_modal.h"
 #include "xlateui/graphics_settings.h"
 #include "xlateui/input_events.h"
 #include "xlateui/input_services.h"
@@ -31,9 +32,10 @@ public:
     // Only after the game started: the pump quits at once before that.
     void open_quit_game_prompt() override { xlateui::open_quit_game_prompt(); }
     void toggle_fullscreen() override { config::toggle_fullscreen(); }
-    // The player-assignment dialog, the controls page and the mod menu are
-    // not built yet: there is nothing to refresh.
-    void close_assign_players_modal() override {}
+    // Called on the main thread; it takes the UI-state lock itself.
+    void close_assign_players_modal() override { xlateui::close_assign_players_modal(); }
+    // The controls page and the mod menu are not built yet: there is
+    // nothing to refresh.
     void request_controls_refresh() override {}
     void drop_files(const std::vector<std::filesystem::path>&) override {}
     void queue_mod_menu_refresh() override {}

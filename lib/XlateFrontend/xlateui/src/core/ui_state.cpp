@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "ui_frame.h"
+#include "xlateui/assign_players_modal.h"
 #include "xlateui/base_style.h"
 #include "xlateui/color_parser.h"
 #include "xlateui/doc/element_document.h"
@@ -26,8 +27,10 @@ std::recursive_mutex g_ui_mutex;
 // Guarded by the UI-state lock, like the menus and start-up steps.
 UIState* g_state = nullptr;
 UiMenus g_menus;
-// The prompt exists with the toolkit; the other menus fill their steps.
-std::array<std::function<void()>, kStartupStepCount> g_startup_steps{nullptr, init_prompt_context, nullptr, nullptr};
+// The prompt and the player-assignment dialog exist with the toolkit; the
+// other menus fill their steps.
+std::array<std::function<void()>, kStartupStepCount> g_startup_steps{nullptr, init_prompt_context,
+                                                                     init_assign_players_modal, nullptr};
 // Read by the input layer on the main thread.
 std::atomic<uint8_t> g_mouse_active{0};
 std::atomic<SDL_Window*> g_window{nullptr};

@@ -1,0 +1,272 @@
+// The player-assignment dialog over the started UI: built hidden at start-up,
+// its card rows for several player counts, the button states with and
+// without an assignment, Back while players are missing and after, the
+// retry, and the input layer closing it from the main thread after an
+// assignment ended.
+#include <string>
+#include <vector>
+
+#include "ui_state_support.h"
+#include "xlateui/assign_players_modal.h"
+#include "xlateui/button.h"
+#include "xlateui/input_players.h"
+#include "xlateui/input_profiles.h"
+#include "xlateui/label.h"
+#include "xlateui/player_card.h"
+#include "xlateui/theme.h"
+
+namespace xlateui::test {
+namespace {
+
+using doc::Property;
+using doc::PropertyId;
+
+class AssignPlayersTest : public UiStateTest {
+protected:
+    void SetUp() override {
+        UiStateTest::SetUp();
+        xlateinput::set_up_default_profiles();
+        xlateinput::set_single_player_mode(false);
+        xlateinput::set_player_count_limits(1, 4);
+        modal = get_assign_players_modal();
+        ASSERT_NE(modal, nullptr);
+        context = get_assign_players_context();
+    }
+    void TearDown() override {
+        present.reset();
+        xlateinput::reset_players();
+        UiStateTest::TearDown();
+    }
+    // Keyboard players into the active table.
+    static void keyboard_players(int count) {
+        xlateinput::start_player_assignment();
+        for (int i = 0; i < count; i++) {
+            xlateinput::assign_keyboard_player();
+        }
+        xlateinput::finish_player_assignment();
+    }
+    // Runs f with the dialog's context open, as the UI thread would.
+    template <typename F>
+    void in_dialog(F f) {
+        UiStateLock lock(ui_state_mutex());
+        context.open();
+        f();
+        context.close();
+    }
+    void open() {
+        open_assign_players_modal();
+        frame();
+    }
+    void frame() { present->frame(); }
+    void press_back() {
+        queue_event(key_press(SDL_SCANCODE_F15));
+        frame();
+    }
+    static bool focused(const Element* e) { return !focused_id().empty() && focused_id() == e->get_base()->GetId(); }
+    static Property local(const Element& e, PropertyId id) {
+        const Property* p = e.get_base()->GetLocalProperty(id);
+        return p ? *p : Property();
+    }
+    static float length(const Element& e, PropertyId id) { return local(e, id).GetFloat().value_or(-1); }
+    std::string text_of(Button* b) { return b->get_label()->get_base()->GetInnerRML(); }
+
+    AssignPlayersModal* modal = nullptr;
+    ContextId context;
+    std::unique_ptr<PresentThread> present = std::make_unique<PresentThread>(&framebuffer);
+};
+
+TEST_F(AssignPlayersTest, StartUpBuildsTheDialogHiddenAndOpeningShowsItOverTheOpenContext) {
+    EXPECT_FALSE(is_context_shown(context));
+    EXPECT_FALSE(modal->is_open());
+    EXPECT_EQ(modal->get_display(), Display::None);
+    EXPECT_TRUE(modal->get_cards().empty());
+    EXPECT_EQ(modal->get_type_name(), "AssignPlayersModal");
+
+    // The caller's own open context is open again afterwards.
+    const ContextId other = list_context({"a"});
+    other.open();
+    open_assign_players_modal();
+    EXPECT_EQ(get_current_context_id(), other);
+    close_assign_players_modal();
+    EXPECT_EQ(get_current_context_id(), other);
+    other.close();
+    EXPECT_FALSE(is_context_shown(context));
+    EXPECT_FALSE(modal->is_open());
+}
+
+TEST_F(AssignPlayersTest, CardRowsForFourSixAndThirteenPlayers) {
+    const struct {
+        uint64_t players;
+        std::vector<int> cards_per_row;
+        int fillers;
+        float max_height, padding, border;
+    } rows[] = {
+        {4, {4}, 0, 1080, 0, 0},
+        {6, {4, 2}, 2, 1080, 0, 0},
+        {13, {4, 4, 4, 1}, 3, 528, 20, theme_border_width},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.players);
+        xlateinput::set_player_count_limits(1, row.players);
+        open();
+        Element* card_row = modal->get_card_row();
+        ASSERT_EQ(modal->get_cards().size(), row.players);
+        ASSERT_EQ(card_row->get_children().size(), row.cards_per_row.size());
+        EXPECT_EQ(length(*card_row, PropertyId::MaxHeight), row.max_height);
+        EXPECT_EQ(length(*card_row, PropertyId::PaddingTop), row.padding);
+        EXPECT_EQ(length(*card_row, PropertyId::PaddingBottom), row.padding);
+        EXPECT_NEAR(length(*card_row, PropertyId::BorderTopWidth), row.border, 1e-6);
+        EXPECT_NEAR(length(*card_row, PropertyId::BorderBottomWidth), row.border, 1e-6);
+        const Color border = theme::get_theme_color(row.border > 0 ? ThemeColor::Border : ThemeColor::Transparent);
+        EXPECT_EQ(local(*card_row, PropertyId::BorderTopColor),
+                  Property::Colour({border.r, border.g, border.b, border.a}));
+        int player = 0;
+        int fillers = 0;
+        for (std::size_t r = 0; r < row.cards_per_row.size(); r++) {
+            const Element* line = card_row->get_children()[r];
+            EXPECT_EQ(line->get_navigation_container_type(), NavContainerType::Horizontal);
+            int cards = 0;
+            for (const Element* child : line->get_children()) {
+                if (child->get_type_name() != "PlayerCard") {
+                    EXPECT_EQ(length(*child, PropertyId::Width), 128.0f);
+                    fillers++;
+                    continue;
+                }
+                const auto* card = static_cast<const PlayerCard*>(child);
+                EXPECT_EQ(card->get_player_index(), player++);
+                EXPECT_TRUE(card->is_compact());
+                if (row.players >= 13) {
+                    EXPECT_EQ(length(*card, PropertyId::MarginTop), -20.0f);
+                    EXPECT_EQ(length(*card, PropertyId::PaddingTop), 20.0f);
+                    EXPECT_EQ(length(*card, PropertyId::PaddingBottom), 20.0f);
+                } else {
+                    // Only cards with a card below them.
+                    EXPECT_EQ(length(*card, PropertyId::PaddingBottom) == 20.0f,
+                              static_cast<uint64_t>(card->get_player_index()) + 4 < row.players);
+                }
+                cards++;
+            }
+            EXPECT_EQ(cards, row.cards_per_row[r]) << "row " << r;
+        }
+        EXPECT_EQ(fillers, row.fillers);
+        close_assign_players_modal();
+    }
+}
+
+TEST_F(AssignPlayersTest, ThirteenPlayersScrollInsideTheBoundedRow) {
+    xlateinput::set_player_count_limits(1, 13);
+    open();
+    frame();
+    doc::Element* card_row = modal->get_card_row()->get_base();
+    const float dp = get_ui_state()->context->GetDensityIndependentPixelRatio();
+    EXPECT_LE(card_row->GetOffsetHeight(), 528 * dp + 0.5f);
+    EXPECT_GT(card_row->GetScrollHeight(), card_row->GetClientHeight());
+}
+
+TEST_F(AssignPlayersTest, ButtonsWhileAssigningFollowTheAssignedCount) {
+    xlateinput::start_player_assignment();
+    open();
+    EXPECT_TRUE(modal->is_open());
+    EXPECT_TRUE(is_context_shown(context));
+    EXPECT_EQ(modal->get_keep_button()->get_display(), Display::None);
+    EXPECT_FALSE(modal->get_keep_button()->is_enabled());
+    EXPECT_FALSE(modal->get_retry_button()->is_enabled());
+    EXPECT_EQ(text_of(modal->get_retry_button()), "Retry");
+    EXPECT_EQ(modal->get_confirm_button()->get_display(), Display::Flex);
+    EXPECT_FALSE(modal->get_confirm_button()->is_enabled());
+    EXPECT_TRUE(focused(modal->get_focus_sink())) << "no visible button holds the focus";
+
+    xlateinput::assign_keyboard_player();
+    frame();
+    EXPECT_TRUE(modal->get_confirm_button()->is_enabled());
+    EXPECT_TRUE(modal->get_retry_button()->is_enabled());
+    EXPECT_TRUE(focused(modal->get_focus_sink())) << "until the user moves it";
+    EXPECT_EQ(modal->get_cards()[0]->get_icon_state(), PlayerIconState::Keyboard);
+    EXPECT_EQ(modal->get_cards()[1]->get_icon_state(), PlayerIconState::Next);
+
+    in_dialog([&] { modal->get_confirm_button()->process_event({EventType::Click, EventClick{}}); });
+    EXPECT_FALSE(xlateinput::is_assigning_players());
+    EXPECT_EQ(xlateinput::get_num_players(), 1u) << "the assignment is the active table";
+}
+
+TEST_F(AssignPlayersTest, ButtonsWithoutAnAssignmentOfferKeepAndReassign) {
+    const struct {
+        int active_players;
+        bool keep_enabled;
+    } rows[] = {{2, true}, {0, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.active_players);
+        keyboard_players(row.active_players);
+        open();
+        Button* keep = modal->get_keep_button();
+        Button* retry = modal->get_retry_button();
+        EXPECT_EQ(keep->get_display(), Display::Flex);
+        EXPECT_EQ(keep->is_enabled(), row.keep_enabled);
+        EXPECT_TRUE(retry->is_enabled());
+        EXPECT_EQ(text_of(retry), "Reassign");
+        EXPECT_EQ(modal->get_confirm_button()->get_display(), Display::None);
+        EXPECT_TRUE(focused(row.keep_enabled ? keep : static_cast<Button*>(retry)));
+        EXPECT_FALSE(modal->get_focus_sink()->is_enabled()) << "the sink is out of the way";
+        close_assign_players_modal();
+    }
+
+    // Reassign starts again empty, the sink taking the focus.
+    keyboard_players(2);
+    open();
+    in_dialog([&] { modal->get_retry_button()->process_event({EventType::Click, EventClick{}}); });
+    frame();
+    EXPECT_TRUE(xlateinput::is_assigning_players());
+    EXPECT_FALSE(xlateinput::is_player_slot_valid(0, true));
+    EXPECT_EQ(text_of(modal->get_retry_button()), "Retry");
+    EXPECT_EQ(modal->get_keep_button()->get_display(), Display::None);
+    EXPECT_TRUE(focused(modal->get_focus_sink()));
+    EXPECT_EQ(modal->get_cards()[0]->get_icon_state(), PlayerIconState::Next);
+}
+
+TEST_F(AssignPlayersTest, BackIsIgnoredUntilEnoughPlayersThenFocusesKeepThenStops) {
+    xlateinput::set_player_count_limits(2, 4);
+    xlateinput::start_player_assignment();
+    open();
+    xlateinput::assign_keyboard_player();
+    frame();
+    press_back();
+    EXPECT_TRUE(xlateinput::is_assigning_players());
+    EXPECT_TRUE(focused(modal->get_focus_sink()));
+
+    xlateinput::assign_keyboard_player();
+    frame();
+    press_back();
+    EXPECT_TRUE(xlateinput::is_assigning_players());
+    EXPECT_TRUE(focused(modal->get_keep_button()));
+    EXPECT_EQ(modal->get_keep_button()->get_display(), Display::Flex);
+    press_back();
+    EXPECT_FALSE(xlateinput::is_assigning_players());
+    EXPECT_EQ(xlateinput::get_num_players(), 0u) << "stopping keeps the active players";
+
+    // The input layer closes the dialog on the next window event, from the
+    // main thread, through its UI services.
+    EXPECT_TRUE(is_context_shown(context));
+    xlateinput::assignment_handle_event(key_press(SDL_SCANCODE_A));
+    EXPECT_FALSE(is_context_shown(context));
+    EXPECT_FALSE(modal->is_open());
+    EXPECT_EQ(modal->get_display(), Display::None);
+}
+
+TEST_F(AssignPlayersTest, FinishingThroughTheInputLayerClosesTheDialogAndAChangedMaximumRebuilds) {
+    xlateinput::start_player_assignment();
+    open();
+    ASSERT_EQ(modal->get_cards().size(), 4u);
+    xlateinput::set_player_count_limits(1, 6);
+    frame();
+    EXPECT_EQ(modal->get_cards().size(), 6u);
+
+    xlateinput::assign_keyboard_player();
+    xlateinput::finish_player_assignment();
+    xlateinput::assignment_handle_event(key_press(SDL_SCANCODE_A));
+    EXPECT_FALSE(is_context_shown(context));
+    EXPECT_FALSE(modal->is_open());
+    EXPECT_EQ(xlateinput::get_num_players(), 1u);
+}
+
+} // namespace
+} // namespace xlateui::test
