@@ -171,6 +171,25 @@ TEST_F(BindingButtonTest, FocusPulsesTheColoursWhileTheDotKeepsItsOwnClock) {
     EXPECT_TRUE(context.is_update_queued(b->get_resource_id()));
 }
 
+// The pointer over the glyph, the icon or the recording look hovers the
+// button (sized here: the tests load no font and no icon file).
+TEST_F(BindingButtonTest, ThePointerHoversThroughItsChildren) {
+    BindingButton* b = make("A");
+    b->set_recording(true);
+    for (Element* inner : std::vector<Element*>{b->get_glyph(), b->get_question_icon(), b->get_record_dot()}) {
+        inner->set_display(Display::Block);
+        inner->set_width(20, Unit::Dp);
+        inner->set_height(20, Unit::Dp);
+        context.close();
+        library.ProcessMouseMove(399, 299, 0);
+        layout();
+        library.ProcessMouseMove(static_cast<int>(inner->get_absolute_left() + 10),
+                                 static_cast<int>(inner->get_absolute_top() + 10), 0);
+        context.open();
+        EXPECT_TRUE(b->is_style_enabled("hover")) << inner->get_type_name();
+    }
+}
+
 TEST_F(BindingButtonTest, ADisabledButtonNeitherRecordsNorHovers) {
     BindingButton* b = make("A");
     int pressed = 0;

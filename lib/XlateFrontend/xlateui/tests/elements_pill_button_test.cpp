@@ -170,5 +170,25 @@ TEST_F(PillButtonTest, TheIconBrightensWithHoverAndFocusAndADisabledButtonIgnore
     EXPECT_EQ(pressed, 110);
 }
 
+// The pointer over the label or the icon hovers the button.
+TEST_F(PillButtonTest, ThePointerHoversThroughTheLabelAndTheIcon) {
+    PillButton* b = make("Add", "icons/X.svg");
+    // Sized here: the tests load no font and no icon file.
+    for (Element* inner : std::vector<Element*>{b->get_label(), b->get_icon()}) {
+        inner->set_width(20, Unit::Dp);
+        inner->set_height(20, Unit::Dp);
+    }
+    for (Element* inner : std::vector<Element*>{b->get_label(), b->get_icon()}) {
+        context.close();
+        library.ProcessMouseMove(399, 299, 0);
+        layout();
+        const int x = static_cast<int>(inner->get_absolute_left() + inner->get_offset_width() / 2);
+        const int y = static_cast<int>(inner->get_absolute_top() + 2);
+        library.ProcessMouseMove(x, y, 0);
+        context.open();
+        EXPECT_TRUE(b->is_style_enabled("hover")) << inner->get_type_name();
+    }
+}
+
 } // namespace
 } // namespace xlateui::test

@@ -207,6 +207,41 @@ TEST_F(SelectTest, HoveringAnEntryPrintsItsLineOnEnterAndLeave) {
     EXPECT_FALSE(pear->is_style_enabled("hover"));
 }
 
+// The pointer over an entry's text or the Select's shown value hovers the
+// entry or the Select, not the text.
+TEST_F(SelectTest, ThePointerHoversThroughTheTexts) {
+    Select* s = make(kFruit, "p");
+    context.process_updates(); // the entries' texts
+    control(*s).Open();
+    context.close();
+    layout();
+    const auto centre = [](const doc::Element* e) {
+        const doc::Vector2f at = e->GetAbsoluteOffset(doc::BoxArea::Content);
+        const doc::Vector2f size = e->GetBox().Size(doc::BoxArea::Content);
+        return std::pair{static_cast<int>(at.x + size.x / 2), static_cast<int>(at.y + size.y / 2)};
+    };
+    Option* pear = s->get_option_elements()[1];
+    const doc::Element* pear_text = pear->get_children()[0]->get_base();
+    testing::internal::CaptureStdout();
+    const auto [px, py] = centre(pear->get_base());
+    library.ProcessMouseMove(static_cast<int>(pear->get_absolute_left()) + 2, py, 0);
+    library.ProcessMouseMove(px, py, 0);
+    const auto [tx, ty] = centre(pear_text);
+    library.ProcessMouseMove(tx, ty, 0);
+    const bool over_text = pear->is_style_enabled("hover");
+    library.ProcessMouseMove(399, 299, 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(over_text);
+    EXPECT_EQ(out, "Option hovered: Pear\nOption hovered: Pear\n");
+
+    control(*s).Close();
+    layout();
+    const auto [vx, vy] = centre(s->get_select_part("selectvalue").get_base());
+    library.ProcessMouseMove(vx, vy, 0);
+    context.open();
+    EXPECT_TRUE(s->is_style_enabled("hover"));
+}
+
 TEST_F(SelectTest, StatesOfTheSelectAndItsWrapper) {
     Select* s = make(kFruit, "");
     Element* wrapper = s->get_wrapper();

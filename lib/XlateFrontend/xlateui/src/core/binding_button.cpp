@@ -73,12 +73,16 @@ BindingButton::BindingButton(ResourceId id, Element* parent, std::string binding
     glyph_->set_font_weight(400);
     glyph_->set_line_height(32, Unit::Dp);
     glyph_->set_opacity(1);
+    // Hover goes to the element under the pointer only: the children let it
+    // through to the button.
+    glyph_->set_pointer_events(PointerEvents::None);
 
     question_icon_ = context.create_element<Svg>(this, "icons/Question.svg");
     question_icon_->set_position(Position::Absolute);
     question_icon_->set_width(32, Unit::Dp);
     question_icon_->set_height(32, Unit::Dp);
     centre(*question_icon_);
+    question_icon_->set_pointer_events(PointerEvents::None);
 
     set_binding(std::move(binding));
 
@@ -89,6 +93,7 @@ BindingButton::BindingButton(ResourceId id, Element* parent, std::string binding
     record_overlay_->set_align_items(AlignItems::Center);
     record_overlay_->set_justify_content(JustifyContent::Center);
     record_overlay_->set_opacity(0);
+    record_overlay_->set_pointer_events(PointerEvents::None);
 
     record_dot_ = context.create_element<Element>(record_overlay_, 0u, std::string("div"), false);
     record_dot_->set_width(24, Unit::Dp);

@@ -71,9 +71,12 @@ PillButton::PillButton(ResourceId id, Element* parent, std::string text, std::st
         icon_ = context.create_element<Svg>(this, icon_path);
         icon_->set_height(icon_size_for(size), Unit::Dp);
         icon_->set_image_color(ThemeColor::TextDim);
+        // Hover goes to the element under the pointer only.
+        icon_->set_pointer_events(PointerEvents::None);
     }
     if (!text.empty()) {
         label_ = context.create_element<Label>(this, text, LabelStyle::Large);
+        label_->set_pointer_events(PointerEvents::None);
         if (icon_) {
             label_->set_margin_left(8, Unit::Dp);
         }

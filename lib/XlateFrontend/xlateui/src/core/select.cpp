@@ -39,6 +39,9 @@ Option::Option(ResourceId id, Element* parent, SelectOption option)
     set_position(Position::Relative);
     auto* label = get_current_context_id().create_element<Label>(this, option_.text, Typography{6});
     label->set_padding_left(8, Unit::Dp);
+    // Hover is told to the element under the pointer only: the text must
+    // not take it from the entry.
+    label->set_pointer_events(PointerEvents::None);
 
     set_border_left_width(4, Unit::Dp);
     set_border_left_color(ThemeColor::Transparent);

@@ -67,6 +67,8 @@ Element* ElementFormControlSelect::Part(const char* tag) {
         part->SetProperty(PropertyId::MinWidth, Property(100, Unit::Percent));
     } else if (std::string_view(tag) == kValuePart) {
         part->SetProperty(PropertyId::WhiteSpace, Property::Keyword(style::WhiteSpace::Nowrap));
+        // The select itself is hovered and pressed through its text.
+        part->SetProperty(PropertyId::PointerEvents, Property::Keyword(style::PointerEvents::None));
     }
     Element* made = AppendChild(std::move(part));
     making_parts_ = false;
