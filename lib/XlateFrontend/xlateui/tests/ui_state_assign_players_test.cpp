@@ -3,9 +3,11 @@
 // without an assignment, Back while players are missing and after, the
 // retry, and the input layer closing it from the main thread after an
 // assignment ended.
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "testsupport/manual_clock.h"
 #include "ui_state_support.h"
 #include "xlateui/assign_players_modal.h"
 #include "xlateui/button.h"
@@ -13,6 +15,7 @@
 #include "xlateui/input_profiles.h"
 #include "xlateui/label.h"
 #include "xlateui/player_card.h"
+#include "xlateui/select.h"
 #include "xlateui/theme.h"
 
 namespace xlateui::test {
@@ -266,6 +269,57 @@ TEST_F(AssignPlayersTest, FinishingThroughTheInputLayerClosesTheDialogAndAChange
     EXPECT_FALSE(is_context_shown(context));
     EXPECT_FALSE(modal->is_open());
     EXPECT_EQ(xlateinput::get_num_players(), 1u);
+}
+
+TEST_F(AssignPlayersTest, TwoPadsPressingInTurnBecomePlayersAndAReturningPressReplaysThePop) {
+    xlate::test::ManualClock clock;
+    xlateinput::test::VirtualPad first(0x1234, 0x0001, "First Pad");
+    xlateinput::test::VirtualPad second(0x1234, 0x0002, "Second Pad");
+    const auto press = [](const xlateinput::test::VirtualPad& pad) {
+        xlateinput::assignment_handle_event(
+            xlateinput::test::button_event(SDL_CONTROLLERBUTTONDOWN, pad.instance_id(), SDL_CONTROLLER_BUTTON_A));
+    };
+    const auto pop_scale = [&](int player) {
+        const doc::TransformPtr t = modal->get_cards()[player]->get_device_icon()->get_transform();
+        for (const doc::TransformPrimitive& p : t->primitives) {
+            if (p.type == doc::TransformType::Scale2D) {
+                return p.values[0];
+            }
+        }
+        return -1.0f;
+    };
+    xlateinput::start_player_assignment();
+    open();
+    clock.set_since_start(std::chrono::seconds(2));
+    press(first);
+    clock.advance(std::chrono::milliseconds(300));
+    press(second);
+    clock.advance(std::chrono::milliseconds(100));
+    frame();
+    EXPECT_EQ(modal->get_cards()[0]->get_icon_state(), PlayerIconState::Controller);
+    EXPECT_EQ(modal->get_cards()[1]->get_icon_state(), PlayerIconState::Controller);
+    EXPECT_EQ(modal->get_cards()[2]->get_icon_state(), PlayerIconState::Next);
+    EXPECT_NEAR(pop_scale(0), 1.0f, 1e-6) << "settled";
+    EXPECT_NEAR(pop_scale(1), 1.09f, 1e-5) << "popping";
+
+    press(first);
+    clock.advance(std::chrono::milliseconds(100));
+    frame();
+    EXPECT_NEAR(pop_scale(0), 1.09f, 1e-5) << "the same pad pops again";
+    EXPECT_FALSE(xlateinput::is_player_slot_valid(2, true)) << "without a new player";
+
+    in_dialog([&] { modal->get_confirm_button()->process_event({EventType::Click, EventClick{}}); });
+    EXPECT_EQ(xlateinput::get_player_slot(1, false).controller, second.controller());
+    // A full card of a pad without a profile of its own offers the
+    // single-player controller profile first.
+    in_dialog([&] {
+        auto* full = context.create_element<PlayerCard>(modal, 1, false);
+        EXPECT_EQ(full->get_icon_state(), PlayerIconState::Controller);
+        ASSERT_FALSE(full->get_profile_select()->get_options().empty());
+        EXPECT_EQ(full->get_profile_select()->get_options()[0].value,
+                  std::to_string(xlateinput::get_sp_controller_profile_index()));
+        context.destroy_element(full);
+    });
 }
 
 } // namespace
