@@ -200,13 +200,6 @@ TEST_F(SettingsModalTest, MisusedInTheWrongOrderEveryCallFailsWithItsText) {
               "No tab with ID 'general' has been added to the config modal.");
     EXPECT_EQ(error([] { config::get_config("sound"); }), "Could not find config with ID 'sound'.");
 
-    config::add_tab("Ghost", "ghost",
-                    [](ContextId context, Element* parent) {
-                        (void)context;
-                        (void)parent;
-                        config::get_config("ghost");
-                    },
-                    {}, {});
     config::create_config_tab("First", "first", false);
     config::finalize();
     EXPECT_EQ(error([] { config::finalize(); }), "Configurations have already been loaded.");

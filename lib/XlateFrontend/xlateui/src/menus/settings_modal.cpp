@@ -184,11 +184,23 @@ void set_tab(const std::string& id) {
     if (g_modal == nullptr) {
         throw std::runtime_error("No tab with ID '" + id + "' has been added to the config modal.");
     }
+    // The tab being left may change its page or open the prompt.
+    const ContextId context = g_modal->get_context();
+    const bool opened = context.open_if_not_open();
     g_modal->set_selected_tab(id);
+    if (opened) {
+        context.close();
+    }
 }
 
 void open() {
-    modal_or_throw().open();
+    TabbedModal& modal = modal_or_throw();
+    const ContextId context = modal.get_context();
+    const bool opened = context.open_if_not_open();
+    modal.open();
+    if (opened) {
+        context.close();
+    }
 }
 
 TabbedModal* get_modal() {
