@@ -61,10 +61,15 @@ protected:
         }
         return {};
     }
-    ConfigOptionEnum* resolution_row() {
+    // The enum row of the option on the Graphics page; null before the page.
+    ConfigOptionEnum* row(const std::string& id) {
         for (Element* child : config::get_modal()->get_body()->get_children()) {
             if (auto* page = dynamic_cast<ConfigPageOptionsMenu*>(child)) {
-                return dynamic_cast<ConfigOptionEnum*>(page->get_option_elements().at(1));
+                for (ConfigOptionElement* element : page->get_option_elements()) {
+                    if (element->get_option_id() == id) {
+                        return dynamic_cast<ConfigOptionEnum*>(element);
+                    }
+                }
             }
         }
         return nullptr;
@@ -80,15 +85,14 @@ TEST_F(SettingsFramesTest, EscapeOpensTheModalAndNextTabAsksAboutTheUnappliedRes
     press(SDL_SCANCODE_ESCAPE);
     ASSERT_TRUE(is_context_shown(modal));
     frame();
-    ConfigOptionEnum* row = resolution_row();
-    ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->get_option_id(), "res_option");
-    EXPECT_EQ(row->get_radio()->get_index(), 2u);
+    ConfigOptionEnum* resolution = row("res_option");
+    ASSERT_NE(resolution, nullptr);
+    EXPECT_EQ(resolution->get_radio()->get_index(), 2u);
 
     {
         UiStateLock lock(ui_state_mutex());
         modal.open();
-        row->get_radio()->get_options()[0]->get_base()->Click();
+        resolution->get_radio()->get_options()[0]->get_base()->Click();
         modal.close();
     }
     EXPECT_EQ(graphics.get_pending_option_value("res_option"), ConfigValue{0u});
@@ -104,17 +108,24 @@ TEST_F(SettingsFramesTest, EscapeOpensTheModalAndNextTabAsksAboutTheUnappliedRes
     frame();
     EXPECT_FALSE(is_context_shown(get_prompt_context_id()));
     EXPECT_FALSE(graphics.has_pending_changes());
-    EXPECT_EQ(row->get_radio()->get_index(), 2u);
+    EXPECT_EQ(resolution->get_radio()->get_index(), 2u);
     EXPECT_EQ(config::get_modal()->get_selected_tab(), 0);
 }
 
-TEST_F(SettingsFramesTest, TheInputLayersWindowModeToggleLandsInTheNextFrame) {
+TEST_F(SettingsFramesTest, TheInputLayersWindowModeToggleLandsInTheNextFrameAndItsRow) {
     xlate::config::Config& graphics = config::get_config("graphics");
+    runtime.started = true;
+    press(SDL_SCANCODE_ESCAPE);
+    frame();
+    ConfigOptionEnum* window_mode = row("wm_option");
+    ASSERT_NE(window_mode, nullptr);
+    EXPECT_EQ(window_mode->get_radio()->get_index(), 0u);
     xlateinput::ui_services().toggle_fullscreen();
     EXPECT_EQ(graphics.get_option_value("wm_option"), ConfigValue{0u});
     frame();
     EXPECT_EQ(graphics.get_option_value("wm_option"), ConfigValue{1u});
     EXPECT_EQ(kestrel::renderer::get_graphics_config().wm_option, 1);
+    EXPECT_EQ(window_mode->get_radio()->get_index(), 1u);
 }
 
 } // namespace

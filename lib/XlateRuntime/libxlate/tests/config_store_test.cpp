@@ -268,6 +268,13 @@ TEST(ConfigStore, StateSettersRecordTheirUpdatesAndIgnoreUnknownIds) {
     EXPECT_EQ(updates[1].kinds,
               (std::vector<OptionUpdateKind>{OptionUpdateKind::Description, OptionUpdateKind::DisabledEnumValues}));
 
+    // A notice from outside joins the option's entry; an index past the
+    // schema is dropped.
+    g.config.push_option_change(1, OptionUpdateKind::Value);
+    g.config.push_option_change(4, OptionUpdateKind::Value);
+    ASSERT_EQ(updates.size(), 2u);
+    EXPECT_EQ(updates[0].kinds.back(), OptionUpdateKind::Value);
+
     g.config.clear_updates();
     EXPECT_FALSE(g.config.set_option_disabled("nope", true));
     EXPECT_FALSE(g.config.set_option_disabled_reason("nope", "x"));

@@ -190,6 +190,9 @@ void apply_toggle_fullscreen() {
     const uint32_t mode = enum_value(config.get_pending_option_value("wm_option")) == 0 ? 1 : 0;
     config.set_option_value("wm_option", mode);
     config.apply_pending_option("wm_option");
+    // The row shows the new mode too: the page hears of no value change else.
+    config.push_option_change(config.get_schema().options_by_id.at("wm_option"),
+                              xlate::config::OptionUpdateKind::Value);
     update_graphics_config();
 }
 

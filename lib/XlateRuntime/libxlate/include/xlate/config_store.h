@@ -184,6 +184,10 @@ public:
     // What changed for the settings page, in the order options were first touched.
     const std::vector<OptionUpdate>& get_updates() const { return updates_; }
     void clear_updates() { updates_.clear(); }
+    // Tells the settings page of a change it cannot see otherwise (a value
+    // set and applied at once from outside the page). An index past the
+    // schema is ignored.
+    void push_option_change(std::size_t index, OptionUpdateKind kind);
 
     // ---- Changes
     // The caller supplies a value of the option's type within its limits.

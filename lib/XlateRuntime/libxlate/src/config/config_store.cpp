@@ -263,6 +263,12 @@ void Config::record_update(std::size_t index, OptionUpdateKind kind) {
     it->kinds.push_back(kind);
 }
 
+void Config::push_option_change(std::size_t index, OptionUpdateKind kind) {
+    if (index < schema_.options.size()) {
+        record_update(index, kind);
+    }
+}
+
 ConfigValue Config::effective_value(std::size_t index) const {
     const std::string& id = schema_.options[index].id;
     return requires_confirmation_ ? get_pending_option_value(id) : get_option_value(id);
