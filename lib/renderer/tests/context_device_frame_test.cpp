@@ -79,6 +79,8 @@ struct Box {
 };
 constexpr Box kScissor{16, 16, 304, 224};
 constexpr Box kRectangle{40, 40, 100, 100};
+// Drawn by the game's CPU after the frame.
+constexpr Box kCpuBlock{200, 150, 220, 170};
 // The triangle's corners on screen: (200, 60), (290, 60), (245, 195).
 constexpr uint32_t kCentroidX = 245, kCentroidY = 105;
 constexpr uint16_t kFill16 = 0xF801; // red, alpha 1
@@ -450,6 +452,25 @@ void check_render_target() {
     CHECK(37, centroid >> 24 == 0xFF);
 }
 
+// The game's CPU draws a blue block into the shown image after the renderer
+// drew it: the next VI tick uploads the change and the next screenshot shows
+// the block. (Without Render to RAM the RDRAM around it holds what the game
+// wrote there, not the drawn frame, and the upload brings that too.)
+void check_cpu_write_is_shown(xlate::test::Rdram& rdram, uint64_t windowId, const std::filesystem::path& folder) {
+    constexpr uint16_t kBlue16 = 0x003F;
+    for (uint32_t y = kCpuBlock.top; y < kCpuBlock.bottom; y++) {
+        for (uint32_t x = kCpuBlock.left; x < kCpuBlock.right; x++) {
+            rdram.set_u16(kKseg0 | (kColorImage + 2 * (y * kWidth + x)), kBlue16);
+        }
+    }
+    const auto shows = [](const Shot& s) {
+        return near(s.at_image(kCpuBlock.left, kCpuBlock.top), {0, 0, 255}, 8) &&
+               near(s.at_image(kCpuBlock.right - 1, kCpuBlock.bottom - 1), {0, 0, 255}, 8);
+    };
+    const Shot shot = wait_for_shot(windowId, folder, shows);
+    CHECK(50, shot.width > 0 && shows(shot));
+}
+
 void first_frame_through_the_os_layer() {
     CHECK(1, Glint::test::xServerError().empty());
     SDL_Window* window = Glint::test::programWindow();
@@ -511,6 +532,7 @@ void first_frame_through_the_os_layer() {
     app.workloadQueue->waitForProcessed(app.state->workloadId);
     check_render_target();
     check_window_shows_the_frame(windowId, folder);
+    check_cpu_write_is_shown(rdram, windowId, folder);
 
     xlate::quit();
     xlate::main_loop_finished().signal();
