@@ -3,8 +3,8 @@
 // the blender's classification and lines under "Other mode low".
 //
 // The combine words are in command order: word 0 holds bits 0 to 23 of the
-// set-combine command's first word (DrawCall::ccH), word 1 its second word
-// (DrawCall::ccL).
+// set-combine command's first word (DrawCall::ccL), word 1 its second word
+// (DrawCall::ccH).
 #pragma once
 
 #include <cstdint>
