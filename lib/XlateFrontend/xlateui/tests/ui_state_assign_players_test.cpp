@@ -3,8 +3,10 @@
 // without an assignment, Back while players are missing and after, the
 // retry, and the input layer closing it from the main thread after an
 // assignment ended.
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testsupport/manual_clock.h"
@@ -269,6 +271,31 @@ TEST_F(AssignPlayersTest, FinishingThroughTheInputLayerClosesTheDialogAndAChange
     EXPECT_FALSE(is_context_shown(context));
     EXPECT_FALSE(modal->is_open());
     EXPECT_EQ(xlateinput::get_num_players(), 1u);
+}
+
+TEST_F(AssignPlayersTest, TheMainThreadOpensAndClosesWhileThePresentThreadDraws) {
+    xlateinput::set_player_count_limits(1, 13);
+    xlateinput::start_player_assignment();
+    xlateinput::assign_keyboard_player();
+    std::atomic<bool> stop{false};
+    std::thread drawer([&] {
+        while (!stop.load()) {
+            frame();
+        }
+    });
+    for (int i = 0; i < 100; i++) {
+        open_assign_players_modal();
+        close_assign_players_modal();
+    }
+    open_assign_players_modal();
+    stop.store(true);
+    drawer.join();
+    EXPECT_TRUE(is_context_shown(context));
+    EXPECT_TRUE(modal->is_open());
+    EXPECT_EQ(modal->get_cards().size(), 13u);
+    close_assign_players_modal();
+    EXPECT_FALSE(is_context_shown(context));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 TEST_F(AssignPlayersTest, TwoPadsPressingInTurnBecomePlayersAndAReturningPressReplaysThePop) {
