@@ -257,6 +257,18 @@ TEST_F(AssignPlayersTest, BackIsIgnoredUntilEnoughPlayersThenFocusesKeepThenStop
     EXPECT_EQ(modal->get_display(), Display::None);
 }
 
+TEST_F(AssignPlayersTest, WithEnoughPlayersBackOnKeepEndsAtOnceAndTheNextEventCloses) {
+    keyboard_players(2);
+    open();
+    ASSERT_TRUE(focused(modal->get_keep_button()));
+    press_back();
+    EXPECT_TRUE(is_context_shown(context)) << "until the next window event";
+    xlateinput::assignment_handle_event(key_press(SDL_SCANCODE_A));
+    EXPECT_FALSE(is_context_shown(context));
+    EXPECT_EQ(xlateinput::get_num_players(), 2u) << "the players are kept";
+    EXPECT_FALSE(xlateinput::is_assigning_players());
+}
+
 TEST_F(AssignPlayersTest, FinishingThroughTheInputLayerClosesTheDialogAndAChangedMaximumRebuilds) {
     xlateinput::start_player_assignment();
     open();
