@@ -46,6 +46,7 @@
 #include "testsupport/files.h"
 #include "testsupport/rdram_fixture.h"
 #include "testsupport/scripted_game.h"
+#include "testsupport/x_server.h"
 #include "vulkan_commands_support.h"
 #include "xlate/run_state.h"
 #include "xlate/runtime.h"
@@ -395,7 +396,9 @@ void check_blank_frames(uint64_t windowId, const std::filesystem::path& folder) 
         std::fprintf(stderr, "placeholder 0x%X: %u x %u\n", placeholder, size[0], size[1]);
         CHECK(10, size[0] == kWidth && size[1] == kHeight);
     }
-    // They reach the window black.
+    // They reach the window black: painted magenta first, it turns black
+    // only when they are presented.
+    CHECK(13, xlate::test::paint_window(windowId, 0xFF00FF));
     const Shot shot = wait_for_shot(windowId, folder, [](const Shot& s) { return s.all_black(); });
     CHECK(11, shot.width > 0);
     CHECK(12, shot.all_black());

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+
 namespace xlate::test {
 
 XServer& XServer::get() {
@@ -67,6 +69,18 @@ XServer::~XServer() {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
     }
+}
+
+bool paint_window(unsigned long window, unsigned long rgb) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return false;
+    }
+    XSetWindowBackground(display, window, rgb);
+    XClearWindow(display, window);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
 }
 
 } // namespace xlate::test

@@ -30,4 +30,10 @@ private:
     std::string error_;
 };
 
+// Clears the window to one colour from outside, as an expose with that
+// background would: afterwards only a frame presented to the window changes
+// it (a window nothing presents to is black as well, so black alone proves
+// nothing). False when the display cannot be opened.
+bool paint_window(unsigned long window, unsigned long rgb);
+
 } // namespace xlate::test
