@@ -11,8 +11,9 @@ const char* logo_texture_name();
 // The element id of the logo inside the launcher menu.
 inline constexpr const char* kLogoElementId = "brx-logo";
 
-// Replaces the game options menu, queues the logo's bytes and places the
-// logo (once per menu: a rebuild of the same menu reuses its logo).
-void launcher_hook(xlateui::LauncherMenu& menu);
+// Puts the logo in the title's place, queues its bytes and replaces the game
+// options menu (once per menu: a rebuild of the same menu reuses its logo).
+// Runs with the launcher's context open.
+void launcher_hook(xlateui::LauncherMenu* menu);
 
 } // namespace brx

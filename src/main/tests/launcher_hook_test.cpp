@@ -1,141 +1,173 @@
-// The launcher hook through a recording stand-in of the launcher menu.
+// The program's launcher: the shell's hook against the UI's own launcher, and
+// what the start row does for each ROM and game-mode state.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <memory>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game_registration.h"
 #include "launcher_hook.h"
+#include "testsupport/files.h"
+#include "xlate/mod_system.h"
+#include "xlate/rom_check.h"
+#include "xlate/run_state.h"
+#include "xlate/runtime.h"
+#include "xlateui/doc/context.h"
+#include "xlateui/doc/element.h"
+#include "xlateui/program_config.h"
+#include "xlateui/theme.h"
+
+std::span<const uint8_t> brx_logo_png();
 
 namespace brx::test {
 
 namespace {
 
-std::string unit_text(xlateui::Unit unit) {
-    switch (unit) {
-        case xlateui::Unit::Px:
-            return "px";
-        case xlateui::Unit::Dp:
-            return "dp";
-        case xlateui::Unit::Percent:
-            return "%";
-    }
-    return "?";
-}
+namespace fs = std::filesystem;
 
-// Records every call, in order, as one text line.
-struct Recorder {
-    std::vector<std::string> calls;
+// Answers the launcher's game-mode question and records how it was asked.
+class GameModeCount : public xlate::mods::ModSystem {
+public:
+    std::size_t count_custom_gamemodes(const std::string& mod_game_id, bool flag) override {
+        asked.push_back(mod_game_id + (flag ? " true" : " false"));
+        return modes;
+    }
+    void register_game(const std::string&) override {}
+    void set_mods_config_path(const std::filesystem::path&) override {}
+    void set_mod_config_directory(const std::filesystem::path&) override {}
+    std::vector<xlate::mods::ModOpenFailure> scan_mod_folder(const std::filesystem::path&) override { return {}; }
+    void load_mods_config() override {}
+    void set_latest_game_mode(const std::string&) override {}
+    std::vector<xlate::mods::ModLoadFailure> load_mods(const xlate::GameEntry&, const std::string&, uint8_t*, uint32_t,
+                                                       uint32_t&) override {
+        return {};
+    }
+    std::optional<std::string> get_mod_display_name(const std::string&) override { return std::nullopt; }
+    void init_mod_heap(uint8_t*, uint32_t) override {}
+    void register_exports() override {}
+    void reset_translator() override {}
+    std::size_t modes = 0;
+    std::vector<std::string> asked;
 };
 
-class RecordingStyle : public xlateui::Style {
+// A zenity on PATH that notes each dialog and cancels it.
+class CancellingDialog {
 public:
-    explicit RecordingStyle(Recorder& r) : r_(r) {}
-    void set_position(xlateui::Position p) override { r_.calls.push_back("position " + std::to_string(int(p))); }
-    void set_top(float v, xlateui::Unit u) override { add("top", v, u); }
-    void set_left(float v, xlateui::Unit u) override { add("left", v, u); }
-    void set_translate_2D(float x, float y, xlateui::Unit u) override {
-        r_.calls.push_back("translate " + std::to_string(x) + " " + std::to_string(y) + " " + unit_text(u));
+    CancellingDialog() : dir_(xlate::test::fresh_dir("launcher-zenity")), saved_path_(std::getenv("PATH")) {
+        const fs::path script = dir_ / "zenity";
+        const std::string text = "#!/bin/sh\necho shown >> '" + (dir_ / "shown").string() + "'\nexit 1\n";
+        xlate::test::write_file(script, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        fs::permissions(script, fs::perms::owner_all);
+        setenv("PATH", (dir_.string() + ":" + saved_path_).c_str(), 1);
     }
-    void set_width(float v, xlateui::Unit u) override { add("width", v, u); }
-    void set_height(float v, xlateui::Unit u) override { add("height", v, u); }
-    float height = 0;
+    ~CancellingDialog() { setenv("PATH", saved_path_.c_str(), 1); }
+    bool shown() const { return fs::exists(dir_ / "shown"); }
 
 private:
-    void add(const char* what, float v, xlateui::Unit u) {
-        if (std::string(what) == "height") {
-            height = v;
-        }
-        r_.calls.push_back(std::string(what) + " " + std::to_string(v) + " " + unit_text(u));
-    }
-    Recorder& r_;
+    fs::path dir_;
+    std::string saved_path_;
 };
 
-class RecordingOptions : public xlateui::GameOptionsMenu {
-public:
-    explicit RecordingOptions(Recorder& r) : r_(r) {}
-    void add_start_game_or_load_rom_option(const std::string& load, const std::string& start) override {
-        r_.calls.push_back("option start '" + start + "' load '" + load + "'");
-    }
-    void add_setup_controls_option(const std::string& l) override { r_.calls.push_back("option controls '" + l + "'"); }
-    void add_settings_option(const std::string& l) override { r_.calls.push_back("option settings '" + l + "'"); }
-    void add_exit_option(const std::string& l) override { r_.calls.push_back("option exit '" + l + "'"); }
-
-private:
-    Recorder& r_;
-};
-
-class RecordingLauncher : public xlateui::LauncherMenu {
-public:
-    Recorder r;
-    RecordingOptions options{r};
-    std::map<std::string, std::unique_ptr<RecordingStyle>> elements;
-    std::vector<uint8_t> queued;
-    int images_created = 0;
-
-    void remove_game_options_menu() override { r.calls.push_back("remove options"); }
-    xlateui::GameOptionsMenu& init_game_options_menu(const std::string& game_id, const std::string& mod_game_id,
-                                                     const std::string& name, std::span<const uint8_t> thumbnail,
-                                                     int placement) override {
-        r.calls.push_back("init options " + game_id + " " + mod_game_id + " '" + name + "' thumbnail " +
-                          std::to_string(thumbnail.size()) + " placement " + std::to_string(placement));
-        return options;
-    }
-    void queue_image_from_bytes(const std::string& name, std::vector<uint8_t> bytes) override {
-        r.calls.push_back("queue image " + name);
-        queued = std::move(bytes);
-    }
-    xlateui::Style* find_element(const std::string& id) override {
-        const auto it = elements.find(id);
-        return it != elements.end() ? it->second.get() : nullptr;
-    }
-    xlateui::Style& add_image(const std::string& id, const std::string& source) override {
-        r.calls.push_back("image " + id + " source " + source);
-        images_created++;
-        auto& slot = elements[id];
-        slot = std::make_unique<RecordingStyle>(r);
-        return *slot;
-    }
-};
-
-class LauncherHook : public ::testing::Test {
+class Launcher : public ::testing::Test {
 protected:
     void SetUp() override {
         if (supported_games().empty()) {
             supported_games().push_back(make_game_entry());
         }
+        xlate::clear_game_table_for_tests();
+        xlate::register_game(supported_games().front());
+        xlate::clear_valid_roms_for_tests();
+        xlateui::program_config::set_program_name(kProgramName);
+        xlateui::set_error_box_sink([this](const std::string&, const std::string& text) { boxes.push_back(text); });
+        xlateui::theme::install();
+        xlateui::install_library_context(&library);
+        xlate::mods::set_mod_system(&mods);
+        xlate::get_project_version() = xlate::Version(1, 2, 3, "-rc4");
     }
+    void TearDown() override {
+        xlateui::destroy_all_contexts();
+        xlateui::reset_launcher();
+        xlateui::set_launcher_init_callback(nullptr);
+        xlateui::set_game_mode_menu_opener(nullptr);
+        xlateui::install_library_context(nullptr);
+        xlateui::set_error_box_sink(nullptr);
+        xlate::mods::set_mod_system(nullptr);
+        xlate::clear_valid_roms_for_tests();
+        xlate::clear_game_table_for_tests();
+        xlate::set_game_status(xlate::GameStatus::Idle);
+    }
+
+    xlateui::LauncherMenu& build() {
+        xlateui::init_launcher_menu();
+        in_launcher([] {});
+        return *xlateui::get_launcher_menu();
+    }
+    // Runs with the launcher's context open, as the draw hook does.
+    template <typename F>
+    void in_launcher(F&& f) {
+        const xlateui::ContextId context = xlateui::get_launcher_context_id();
+        context.open();
+        f();
+        context.process_updates();
+        context.close();
+    }
+    static std::vector<xlateui::Image*> images(const xlateui::LauncherMenu& menu) {
+        std::vector<xlateui::Image*> found;
+        for (xlateui::Element* child : menu.get_children()) {
+            if (auto* image = dynamic_cast<xlateui::Image*>(child)) {
+                found.push_back(image);
+            }
+        }
+        return found;
+    }
+    static std::vector<std::string> labels(const xlateui::GameOptionsMenu& options) {
+        std::vector<std::string> texts;
+        for (const xlateui::GameOption* row : options.get_options()) {
+            texts.push_back(row->get_label_text());
+        }
+        return texts;
+    }
+
+    xlateui::doc::Context library{"main", {1280, 960}};
+    GameModeCount mods;
+    std::vector<std::string> boxes;
 };
 
-} // namespace
+TEST_F(Launcher, TheHookPutsTheLogoInTheTitlesPlaceAndTheGameMenuInTheContainer) {
+    xlateui::set_launcher_init_callback(launcher_hook);
+    xlateui::LauncherMenu& menu = build();
 
-TEST_F(LauncherHook, BuildsTheLogoAndTheGameMenuInOrder) {
-    RecordingLauncher launcher;
-    launcher_hook(launcher);
-    const std::string thumbnail = std::to_string(make_game_entry().thumbnail.size());
-    const std::vector<std::string> expected = {
-        "remove options",
-        "queue image ?/game/brx.vtq.circuit.us/logo",
-        "image brx-logo source ?/game/brx.vtq.circuit.us/logo",
-        "position 0",
-        "top 25.000000 %",
-        "left 50.000000 %",
-        "translate -50.000000 -50.000000 %",
-        "width 520.000000 dp",
-        "height 157.733337 dp",
-        "init options brx.vtq.circuit.us virudevevuviv 'BRX vs. VTQ Circuit' thumbnail " + thumbnail + " placement 1",
-        "option start 'Start Game' load 'Load ROM'",
-        "option controls 'Controls'",
-        "option settings 'Settings'",
-        "option exit 'Exit'",
-    };
-    EXPECT_EQ(launcher.r.calls, expected);
-    EXPECT_FLOAT_EQ(launcher.elements.at(kLogoElementId)->height, 520.0f * 364.0f / 1200.0f);
+    EXPECT_EQ(menu.get_title(), nullptr);
+    const std::vector<xlateui::Image*> logos = images(menu);
+    ASSERT_EQ(logos.size(), 1u);
+    EXPECT_EQ(logos[0]->get_type_name(), "ImageView");
+    EXPECT_EQ(logos[0]->get_base()->GetTagName(), "img");
+    EXPECT_EQ(logos[0]->get_base()->GetAttribute("src", std::string()), "?/game/brx.vtq.circuit.us/logo");
+    xlateui::Style placed;
+    placed.set_position(xlateui::Position::Absolute);
+    placed.set_top(25.0f, xlateui::Unit::Percent);
+    placed.set_left(50.0f, xlateui::Unit::Percent);
+    placed.set_translate_2D(-50.0f, -50.0f, xlateui::Unit::Percent);
+    placed.set_width(520.0f, xlateui::Unit::Dp);
+    placed.set_height(520.0f * 364.0f / 1200.0f, xlateui::Unit::Dp);
+    for (const auto& [id, value] : placed.get_properties()) {
+        EXPECT_EQ(logos[0]->get_properties().at(id), value) << "property " << int(id);
+    }
 
-    // The queued bytes are the 1200 x 364 PNG built into the program.
-    const std::vector<uint8_t>& png = launcher.queued;
+    const xlateui::GameOptionsMenu* options = menu.get_game_options_menu();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->get_parent(), menu.get_menu_container());
+    EXPECT_EQ(options->get_game_id(), "brx.vtq.circuit.us");
+    EXPECT_EQ(options->get_mod_game_id(), "virudevevuviv");
+    EXPECT_EQ(options->get_display_name(), "BRX vs. VTQ Circuit");
+    EXPECT_EQ(options->get_thumbnail().size(), make_game_entry().thumbnail.size());
+    EXPECT_EQ(options->get_layout(), xlateui::GameOptionsMenuLayout::Center);
+    EXPECT_EQ(xlateui::get_mod_menu_game_id(), "virudevevuviv");
+
+    // The queued logo is the 1200 x 364 PNG built into the program.
+    const std::span<const uint8_t> png = brx_logo_png();
     ASSERT_GT(png.size(), 24u);
     const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     EXPECT_TRUE(std::equal(signature, signature + 8, png.begin()));
@@ -146,16 +178,97 @@ TEST_F(LauncherHook, BuildsTheLogoAndTheGameMenuInOrder) {
     EXPECT_EQ(be32(20), 364u);
 }
 
-TEST_F(LauncherHook, RebuildsKeepOneLogoAndQueueTheImageEachTime) {
-    RecordingLauncher launcher;
-    for (int i = 0; i < 3; i++) {
-        launcher_hook(launcher);
+TEST_F(Launcher, RebuildsKeepOneLogoAndOneGameMenu) {
+    xlateui::set_launcher_init_callback(launcher_hook);
+    xlateui::LauncherMenu& menu = build();
+    in_launcher([&] {
+        launcher_hook(&menu);
+        launcher_hook(&menu);
+    });
+    EXPECT_EQ(images(menu).size(), 1u);
+    EXPECT_EQ(menu.get_title(), nullptr);
+    ASSERT_EQ(menu.get_menu_container()->get_children().size(), 1u);
+    EXPECT_EQ(menu.get_menu_container()->get_children()[0], menu.get_game_options_menu());
+    EXPECT_EQ(labels(*menu.get_game_options_menu()),
+              (std::vector<std::string>{"Load ROM", "Controls", "Settings", "Exit"}));
+}
+
+TEST_F(Launcher, RowsTitleFocusAndStartActionFollowTheHookTheRomAndTheGameModes) {
+    enum class Start { Dialog, Game, GameModeMenu };
+    const struct Case {
+        bool hook;
+        bool rom_valid;
+        std::size_t modes;
+        bool opener;
+        std::vector<std::string> rows;
+        Start start;
+    } cases[] = {
+        {true, false, 0, false, {"Load ROM", "Controls", "Settings", "Exit"}, Start::Dialog},
+        {true, false, 1, true, {"Load ROM", "Controls", "Settings", "Exit"}, Start::Dialog},
+        {true, true, 0, true, {"Start Game", "Controls", "Settings", "Exit"}, Start::Game},
+        {true, true, 1, true, {"Start Game", "Controls", "Settings", "Exit"}, Start::GameModeMenu},
+        // Until the game mode menu exists its opener starts the built-in mode.
+        {true, true, 1, false, {"Start Game", "Controls", "Settings", "Exit"}, Start::Game},
+        {false, false, 0, false, {"Load ROM", "Controls", "Settings", "Mods", "Exit"}, Start::Dialog},
+        {false, true, 0, false, {"Start Game", "Controls", "Settings", "Mods", "Exit"}, Start::Game},
+        {false, true, 1, true, {"Start Game", "Controls", "Settings", "Mods", "Exit"}, Start::GameModeMenu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "hook " << c.hook << " rom " << c.rom_valid << " modes " << c.modes << " opener " << c.opener);
+        xlateui::set_launcher_init_callback(c.hook ? xlateui::LauncherInitCallback(launcher_hook) : nullptr);
+        if (c.rom_valid) {
+            xlate::mark_rom_valid(kGameId);
+        }
+        std::vector<std::string> opened;
+        if (c.opener) {
+            xlateui::set_game_mode_menu_opener([&opened](xlateui::LauncherMenu&, const std::string& game_id,
+                                                         const std::string& name, std::span<const uint8_t> thumbnail) {
+                opened.push_back(game_id + " '" + name + "' " + std::to_string(thumbnail.size()));
+            });
+        }
+        mods.modes = c.modes;
+        mods.asked.clear();
+        xlateui::LauncherMenu& menu = build();
+
+        EXPECT_EQ(images(menu).size(), c.hook ? 1u : 0u);
+        ASSERT_EQ(menu.get_title() != nullptr, !c.hook);
+        if (!c.hook) {
+            EXPECT_EQ(menu.get_title()->get_children().at(0)->get_base()->GetInnerRML(), kProgramName);
+        }
+        EXPECT_EQ(menu.get_version_label()->get_base()->GetInnerRML(), "v1.2.3-rc4");
+        xlateui::GameOptionsMenu& options = *menu.get_game_options_menu();
+        EXPECT_EQ(labels(options), c.rows);
+        EXPECT_EQ(xlateui::get_launcher_context_id().get_autofocus_element(), options.get_start_option());
+        EXPECT_EQ(options.get_start_option(), options.get_options().front());
+
+        CancellingDialog dialog;
+        testing::internal::CaptureStderr();
+        in_launcher([&] {
+            options.get_start_option()->handle_event({xlateui::EventType::Click, xlateui::EventClick{}});
+        });
+        const std::string log = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(dialog.shown(), c.start == Start::Dialog);
+        EXPECT_EQ(xlate::is_game_started(), c.start == Start::Game);
+        EXPECT_EQ(opened.size(), c.start == Start::GameModeMenu ? 1u : 0u);
+        if (c.start == Start::GameModeMenu) {
+            EXPECT_EQ(opened[0],
+                      "brx.vtq.circuit.us 'BRX vs. VTQ Circuit' " + std::to_string(make_game_entry().thumbnail.size()));
+        }
+        if (c.start == Start::Game) {
+            EXPECT_EQ(xlate::get_current_game_id(), kGameId);
+            EXPECT_EQ(xlate::get_current_game_mode_id(), "");
+        }
+        EXPECT_EQ(mods.asked,
+                  c.rom_valid ? std::vector<std::string>{"virudevevuviv false"} : std::vector<std::string>{});
+        const bool said_built_in = log.find("[brx][ui] there is no game mode menu") != std::string::npos;
+        EXPECT_EQ(said_built_in, c.rom_valid && c.modes != 0 && !c.opener);
+        EXPECT_EQ(options.get_start_option()->get_label_text(), c.rows[0]);
+        EXPECT_TRUE(boxes.empty());
+        TearDown();
+        SetUp();
     }
-    EXPECT_EQ(launcher.images_created, 1);
-    EXPECT_EQ(launcher.elements.size(), 1u);
-    EXPECT_EQ(
-        std::count(launcher.r.calls.begin(), launcher.r.calls.end(), "queue image ?/game/brx.vtq.circuit.us/logo"), 3);
-    EXPECT_EQ(std::count(launcher.r.calls.begin(), launcher.r.calls.end(), "remove options"), 3);
 }
 
 TEST(LauncherSlot, HoldsTheHookTheProgramSets) {
@@ -164,5 +277,7 @@ TEST(LauncherSlot, HoldsTheHookTheProgramSets) {
     EXPECT_TRUE(xlateui::get_launcher_init_callback());
     xlateui::set_launcher_init_callback(nullptr);
 }
+
+} // namespace
 
 } // namespace brx::test

@@ -15,6 +15,7 @@
 #include "xlateui/document.h"
 #include "xlateui/element.h"
 #include "xlateui/element_color.h"
+#include "xlateui/launcher.h"
 #include "xlateui/program_config.h"
 #include "xlateui/prompt.h"
 #include "xlateui/theme.h"
@@ -27,9 +28,9 @@ std::recursive_mutex g_ui_mutex;
 // Guarded by the UI-state lock, like the menus and start-up steps.
 UIState* g_state = nullptr;
 UiMenus g_menus;
-// The prompt and the player-assignment dialog exist with the toolkit; the
-// other menus fill their steps.
-std::array<std::function<void()>, kStartupStepCount> g_startup_steps{nullptr, init_prompt_context,
+// The launcher, the prompt and the player-assignment dialog exist with the
+// toolkit; the settings modal fills its step.
+std::array<std::function<void()>, kStartupStepCount> g_startup_steps{init_launcher_menu, init_prompt_context,
                                                                      init_assign_players_modal, nullptr};
 // Read by the input layer on the main thread.
 std::atomic<uint8_t> g_mouse_active{0};
