@@ -125,6 +125,25 @@ TEST_F(ModDiscovery, DetailsByGameInLoadOrder) {
     EXPECT_TRUE(context_.get_mod_details("unregistered").empty());
 }
 
+TEST_F(ModDiscovery, DetailsCarryTheManifestTextsTheMenusShow) {
+    write_zips({{mods() / "texts.xlm",
+                 {{"mod.json", manifest_json("texts", R"(, "description": "Long text", "short_description": "Short",
+                                                       "custom_gamemode": true)")}}},
+                {mods() / "plain.xlm", {{"mod.json", manifest_json("plain")}}}});
+    ::testing::internal::CaptureStdout();
+    context_.scan_mod_folder(mods());
+    ::testing::internal::GetCapturedStdout();
+    const std::optional<ModDetails> texts = context_.get_mod_details_by_id("texts");
+    const std::optional<ModDetails> plain = context_.get_mod_details_by_id("plain");
+    ASSERT_TRUE(texts.has_value() && plain.has_value());
+    EXPECT_EQ(texts->description, "Long text");
+    EXPECT_EQ(texts->short_description, "Short");
+    EXPECT_TRUE(texts->custom_gamemode);
+    EXPECT_EQ(plain->description, "");
+    EXPECT_EQ(plain->short_description, "");
+    EXPECT_FALSE(plain->custom_gamemode);
+}
+
 TEST(ModContainers, RegistrationRefusals) {
     struct Case {
         const char* name;

@@ -51,6 +51,9 @@ struct ModDetails {
     std::vector<std::string> dependencies;
     bool runtime_toggleable = false;
     bool enabled_by_default = false;
+    std::string description;       // the full text the details panel shows
+    std::string short_description; // the line under the name in the mod list
+    bool custom_gamemode = false;
 };
 
 struct ModImportInfo {

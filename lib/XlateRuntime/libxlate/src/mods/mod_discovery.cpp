@@ -39,6 +39,9 @@ ModDetails details_of(const ModHandle& mod) {
     }
     details.runtime_toggleable = mod.runtime_toggleable;
     details.enabled_by_default = m.enabled_by_default;
+    details.description = m.description;
+    details.short_description = m.short_description;
+    details.custom_gamemode = m.custom_gamemode;
     return details;
 }
 
