@@ -181,6 +181,22 @@ TEST_F(SettingsModalTest, TheQuitButtonQuitsBeforeTheGameAndAsksAfter) {
     EXPECT_FALSE(config::get_modal()->is_open());
 }
 
+TEST_F(SettingsModalTest, SelectingAndOpeningFromAnotherContextPutThatContextBack) {
+    build(false);
+    const ContextId launcher = create_context();
+    {
+        UiStateLock lock(ui_state_mutex());
+        launcher.open();
+        config::set_tab("plain");
+        config::open();
+        EXPECT_EQ(get_current_context_id(), launcher);
+        launcher.close();
+    }
+    EXPECT_TRUE(config::get_modal()->is_open());
+    EXPECT_EQ(config::get_modal()->get_selected_tab(), 1);
+    EXPECT_TRUE(is_context_shown(config::get_modal_context_id()));
+}
+
 TEST_F(SettingsModalTest, MisusedInTheWrongOrderEveryCallFailsWithItsText) {
     const auto error = [](const std::function<void()>& call) -> std::string {
         try {

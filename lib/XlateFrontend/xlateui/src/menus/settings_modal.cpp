@@ -1,5 +1,6 @@
 #include "xlateui/settings_modal.h"
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -99,6 +100,30 @@ void quit_action() {
     }
 }
 
+// Runs the work with the modal's context open, whichever context the caller
+// has open (a launcher row's callback has its own, the draw hook's Escape
+// none): that one is closed first and opened again afterwards, outside the
+// UI-state lock, which comes before any context's.
+void in_modal_context(const std::function<void()>& work) {
+    const ContextId context = g_modal->get_context();
+    const ContextId previous = try_close_current_context();
+    struct Reopen {
+        ContextId previous;
+        ~Reopen() {
+            if (previous != ContextId::null()) {
+                previous.open();
+            }
+        }
+    } reopen{previous};
+    UiStateLock lock(ui_state_mutex());
+    context.open();
+    struct Close {
+        ContextId context;
+        ~Close() { context.close(); }
+    } close{context};
+    work();
+}
+
 // The UI's last start-up step: the modal, then the draw hook's way to it.
 void start_settings_modal() {
     init_modal();
@@ -185,22 +210,12 @@ void set_tab(const std::string& id) {
         throw std::runtime_error("No tab with ID '" + id + "' has been added to the config modal.");
     }
     // The tab being left may change its page or open the prompt.
-    const ContextId context = g_modal->get_context();
-    const bool opened = context.open_if_not_open();
-    g_modal->set_selected_tab(id);
-    if (opened) {
-        context.close();
-    }
+    in_modal_context([&id] { g_modal->set_selected_tab(id); });
 }
 
 void open() {
     TabbedModal& modal = modal_or_throw();
-    const ContextId context = modal.get_context();
-    const bool opened = context.open_if_not_open();
-    modal.open();
-    if (opened) {
-        context.close();
-    }
+    in_modal_context([&modal] { modal.open(); });
 }
 
 TabbedModal* get_modal() {
