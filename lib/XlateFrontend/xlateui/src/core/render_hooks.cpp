@@ -7,6 +7,7 @@
 #include "strata/render_resources.h"
 #include "ui_frame.h"
 #include "xlateui/assign_players_modal.h"
+#include "xlateui/controls_page.h"
 #include "xlateui/graphics_settings.h"
 #include "xlateui/input_events.h"
 #include "xlateui/input_services.h"
@@ -34,9 +35,9 @@ public:
     void toggle_fullscreen() override { config::toggle_fullscreen(); }
     // Called on the main thread; it takes the UI-state lock itself.
     void close_assign_players_modal() override { xlateui::close_assign_players_modal(); }
-    // The controls page and the mod menu are not built yet: there is
-    // nothing to refresh.
-    void request_controls_refresh() override {}
+    // Main thread; the page renders again at its next Update.
+    void request_controls_refresh() override { request_controls_page_render(); }
+    // The mod menu is not built yet: there is nothing to refresh.
     void drop_files(const std::vector<std::filesystem::path>&) override {}
     void queue_mod_menu_refresh() override {}
 };
