@@ -171,6 +171,11 @@ struct ProgramRun {
 ProgramRun run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                        std::size_t max_output);
 
+// Shows a folder in the host's file browser and returns at once: "xdg-open"
+// started as a child (a thread of its own reaps it) on Linux, the shell's
+// "open" on Windows. What the browser does is not checked.
+void show_folder(const std::filesystem::path& folder);
+
 enum class FileChoice { Chosen, Cancelled, Failed };
 
 // The host's dialog for opening one file, with no filter and no start folder,

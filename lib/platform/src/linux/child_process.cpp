@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -45,6 +46,24 @@ int wait_for_exit(pid_t child) {
 }
 
 } // namespace
+
+void show_folder(const std::filesystem::path& folder) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::string name = "xdg-open";
+    const std::string path = folder.string();
+    char* argv[] = {const_cast<char*>(name.c_str()), const_cast<char*>(path.c_str()), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, name.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned == 0) {
+        // A browser may stay open for long; nobody waits, yet no zombie stays.
+        std::thread([child] { wait_for_exit(child); }).detach();
+    }
+}
 
 ProgramRun run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                        std::size_t max_output) {

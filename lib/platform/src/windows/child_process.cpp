@@ -1,6 +1,8 @@
 #include "platform/platform.h"
 #include "windows_text.h"
 
+#include <shellapi.h>
+
 namespace platform {
 
 namespace {
@@ -37,6 +39,10 @@ struct Handle {
 };
 
 } // namespace
+
+void show_folder(const std::filesystem::path& folder) {
+    ShellExecuteW(nullptr, L"open", folder.wstring().c_str(), nullptr, nullptr, SW_SHOWDEFAULT);
+}
 
 ProgramRun run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                        std::size_t max_output) {

@@ -60,6 +60,9 @@ int main(int argc, char** argv) {
     ok = is_library_loaded("kernel32.dll") && !taken.is_open() && ok;
 
     const ProgramRun run = run_program("cmd.exe", {"/c", "echo", "a b"}, 256);
+    if (argc > 3) {
+        show_folder(std::filesystem::current_path());
+    }
     std::filesystem::path chosen;
     std::string choice_error;
     if (argc > 2) {
