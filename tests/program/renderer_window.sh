@@ -83,6 +83,10 @@ grep -q -x "\[brx\] create_render_context (Glint)\.\.\." "$log" || fail "no rend
 grep -q "^\[brx\] create_render_context done (ctx=0x[0-9a-f]*)$" "$log" || fail "no renderer done line: $(cat "$log")"
 grep -q "^Device Name: llvmpipe" "$log" || fail "no software device line: $(cat "$log")"
 ! grep -q "render context EXCEPTION\|render context UNKNOWN" "$log" || fail "the renderer failed: $(cat "$log")"
+# The context tells the graphics settings once whether the device can
+# multisample (lavapipe has no programmable sample positions).
+reports=$(grep -c "^\[brx\]\[ui\] multisampling reported: " "$log" || true)
+[ "$reports" -eq 1 ] || fail "multisampling reported $reports times: $(cat "$log")"
 
 # The whole 1280 x 960 window turns one colour, black, after it was painted
 # magenta: a window nothing presents to stays as it was painted (and SDL's
