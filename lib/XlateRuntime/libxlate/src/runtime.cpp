@@ -63,22 +63,6 @@ void create_mod_directories(mods::ModSystem* mod_system) {
     }
 }
 
-void scan_mods(mods::ModSystem* mod_system) {
-    if (mod_system == nullptr) {
-        return;
-    }
-    std::vector<mods::ModOpenFailure> errors;
-    {
-        std::lock_guard lock(mods::mod_context_mutex());
-        errors = mod_system->scan_mod_folder(get_mods_directory());
-    }
-    for (const auto& e : errors) {
-        std::printf("Error opening mod %s: %s (%s)\n", e.file.string().c_str(), e.error.c_str(), e.detail.c_str());
-    }
-    std::lock_guard lock(mods::mod_context_mutex());
-    mod_system->load_mods_config();
-}
-
 void write_boot_values(uint8_t* rdram) {
     wr_u32(rdram, kBootTvType, 1);                     // NTSC
     wr_u64(rdram, kBootRomBase, 0xB000000000000000ull); // cartridge base, then a zero word
@@ -143,6 +127,23 @@ std::filesystem::path get_config_path() {
 
 std::filesystem::path get_mods_directory() {
     return get_config_path() / "mods";
+}
+
+void scan_mods() {
+    mods::ModSystem* mod_system = mods::get_mod_system();
+    if (mod_system == nullptr) {
+        return;
+    }
+    std::vector<mods::ModOpenFailure> errors;
+    {
+        std::lock_guard lock(mods::mod_context_mutex());
+        errors = mod_system->scan_mod_folder(get_mods_directory());
+    }
+    for (const auto& e : errors) {
+        std::printf("Error opening mod %s: %s (%s)\n", e.file.string().c_str(), e.error.c_str(), e.detail.c_str());
+    }
+    std::lock_guard lock(mods::mod_context_mutex());
+    mod_system->load_mods_config();
 }
 
 void start_game(const std::string& game_id, const std::string& game_mode_id) {
@@ -269,7 +270,7 @@ void start(const Version& project_version, kestrel::WindowHandle window, const r
 
     mods::ModSystem* mod_system = mods::get_mod_system();
     create_mod_directories(mod_system);
-    scan_mods(mod_system);
+    scan_mods();
 
     RdramReservation rdram;
     if (!rdram.reserve()) {

@@ -62,8 +62,9 @@ public:
 void install_runtime_services(RuntimeServices* services);
 // Built-in UI services, for a program without the toolkit: no context is
 // shown, the mouse is not active, events are dropped, a quit request is
-// granted at once since there is nobody to ask, and the window mode, the
-// dialogs and dropped files are the toolkit's, so nothing happens to them.
+// granted at once since there is nobody to ask, and the window mode and the
+// dialogs are the toolkit's, so nothing happens to them. Dropped files never
+// reach them: the pump holds each drop until other UI services are in.
 void install_ui_services(UiServices* services);
 // Built-in player tables: the input layer's own (input_players.h). Tests put
 // fakes in their place.
@@ -72,6 +73,8 @@ PlayerTables& active_player_tables();
 
 RuntimeServices& runtime_services();
 UiServices& ui_services();
+// False while the built-in UI services answer, as before the UI's start-up.
+bool has_ui_services();
 PlayerTables& player_tables();
 
 } // namespace xlateinput

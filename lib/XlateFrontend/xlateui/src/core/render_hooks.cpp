@@ -8,6 +8,7 @@
 #include "ui_frame.h"
 #include "xlateui/assign_players_modal.h"
 #include "xlateui/controls_page.h"
+#include "xlateui/drop_install.h"
 #include "xlateui/graphics_settings.h"
 #include "xlateui/input_events.h"
 #include "xlateui/input_services.h"
@@ -37,8 +38,11 @@ public:
     void close_assign_players_modal() override { xlateui::close_assign_players_modal(); }
     // Main thread; the page renders again at its next Update.
     void request_controls_refresh() override { request_controls_page_render(); }
+    // Main thread; the pump holds drops made before these services came in.
+    void drop_files(const std::vector<std::filesystem::path>& files) override {
+        xlateui::drop_files({files.begin(), files.end()});
+    }
     // The mod menu is not built yet: there is nothing to refresh.
-    void drop_files(const std::vector<std::filesystem::path>&) override {}
     void queue_mod_menu_refresh() override {}
 };
 

@@ -16,6 +16,28 @@ namespace xlateinput {
 namespace {
 
 std::vector<std::filesystem::path> g_dropped_files;
+// Drops completed before the UI took over, oldest first: the installer needs
+// the UI's settings modal, which its start-up builds.
+std::vector<std::vector<std::filesystem::path>> g_held_drops;
+
+void hand_drop_to_ui(const std::vector<std::filesystem::path>& files) {
+    if (has_ui_services()) {
+        ui_services().drop_files(files);
+    } else {
+        g_held_drops.push_back(files);
+    }
+}
+
+void hand_held_drops_to_ui() {
+    if (g_held_drops.empty() || !has_ui_services()) {
+        return;
+    }
+    const std::vector<std::vector<std::filesystem::path>> held = std::move(g_held_drops);
+    g_held_drops.clear();
+    for (const auto& files : held) {
+        ui_services().drop_files(files);
+    }
+}
 
 void handle_key_down(const SDL_Event& event) {
     const SDL_KeyboardEvent& key = event.key;
@@ -90,7 +112,7 @@ void handle_other_event(const SDL_Event& event) {
             handle_drop_file(event.drop);
             break;
         case SDL_DROPCOMPLETE:
-            ui_services().drop_files(g_dropped_files);
+            hand_drop_to_ui(g_dropped_files);
             break;
         default:
             forward_event_to_ui(event);
@@ -141,6 +163,7 @@ void EventPump::update_mouse_mode() {
 }
 
 void EventPump::pump() {
+    hand_held_drops_to_ui();
     SDL_Event event;
     // The event is taken before the flag is tested.
     while (SDL_PollEvent(&event) && !stopped_) {

@@ -60,6 +60,10 @@ UiServices& ui_services() {
     return *g_ui.load();
 }
 
+bool has_ui_services() {
+    return g_ui.load() != &g_no_ui;
+}
+
 PlayerTables& player_tables() {
     PlayerTables* installed = g_players.load();
     return installed != nullptr ? *installed : active_player_tables();

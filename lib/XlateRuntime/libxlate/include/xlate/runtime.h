@@ -22,6 +22,10 @@ void start(const Version& project_version, kestrel::WindowHandle window, const r
 void register_config_path(const std::filesystem::path& path);
 std::filesystem::path get_config_path();
 std::filesystem::path get_mods_directory();
+// Opens every mod in the mods folder anew, then applies "mods.json" (the
+// enabled set and order); start-up runs it, and so does every install.
+// Nothing without a mod system.
+void scan_mods();
 
 // The status, the exited flag and the thread hook of xlate/run_state.h change
 // only here.
