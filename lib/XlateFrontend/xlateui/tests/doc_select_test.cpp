@@ -2,6 +2,8 @@
 // the keyboard and pointer choosing, "checked" while open, "change" with
 // the value, and values set from code; raised elements, which the open
 // list is, painted and hit over what follows them.
+#include <functional>
+
 #include "doc_paint_support.h"
 #include "doc_support.h"
 #include "xlateui/doc/input.h"
@@ -176,6 +178,38 @@ TEST_F(SelectControlTest, PointerOpensChoosesAndClosesOutside) {
     EXPECT_FALSE(select->IsOpen());
     EXPECT_EQ(select->GetValue(), "a");
     EXPECT_EQ(changes.values.size(), 1u);
+}
+
+TEST_F(SelectControlTest, WhatClosesTheOpenList) {
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+        bool open;
+    };
+    const Row rows[] = {
+        {"the focus falling back to the document", [this] { select->Blur(); }, true},
+        {"the focus moving to another element", [this] { fixture.document->GetElementById("outside")->Focus(); },
+         false},
+        {"a press outside", [this] { ClickAt(50, 90); }, false},
+        {"a press on the select's value", [this] { ClickAt(20, 10); }, false},
+        {"moving the pointer over the list", [this] { fixture.context.ProcessMouseMove(50, 35, 0); }, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ClickAt(50, 10);
+        ASSERT_TRUE(select->IsOpen());
+        row.act();
+        EXPECT_EQ(select->IsOpen(), row.open);
+        select->Close();
+        fixture.context.ProcessMouseMove(50, 95, 0);
+    }
+    // Destroyed while open, the select no longer hears the document's
+    // presses.
+    ClickAt(50, 10);
+    ElementPtr removed = select->GetParentNode()->RemoveChild(select);
+    removed.reset();
+    select = nullptr;
+    ClickAt(50, 5);
 }
 
 TEST_F(SelectControlTest, ValuesFromCodeChooseSilently) {

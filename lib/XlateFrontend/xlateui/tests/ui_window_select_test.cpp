@@ -1,7 +1,8 @@
 // A Select in the program's window: focused with Down, opened with Return,
 // moved with Down and chosen with Return through xdotool, the chosen text
-// shown in its place; beside it a PillButton and a BindingButton for their
-// looks. Each step is shot at a fixed time of the manual clock.
+// shown in its place; a click on an entry over the widget below the Select.
+// Beside it a PillButton and a BindingButton for their looks. Each step is
+// shot at a fixed time of the manual clock.
 #include <chrono>
 #include <string>
 #include <vector>
@@ -39,7 +40,9 @@ struct SelectColumn {
             chosen.push_back(option.value);
             indices.push_back(index);
         });
-        context.create_element<PillButton>(column, "Add", "icons/PlusKeyboard.svg", ButtonStyle::Tertiary, 56);
+        auto* pill =
+            context.create_element<PillButton>(column, "Add", "icons/PlusKeyboard.svg", ButtonStyle::Tertiary, 56);
+        pill->add_pressed_callback([this] { pill_presses++; });
         context.create_element<BindingButton>(column, "UNKNOWN");
         context.close();
         show_context(context);
@@ -50,6 +53,7 @@ struct SelectColumn {
         std::string shown;
         std::vector<std::string> chosen;
         std::vector<int> indices;
+        int pill_presses;
     };
     State now() const {
         UiStateLock lock(ui_state_mutex());
@@ -63,14 +67,26 @@ struct SelectColumn {
             }
         }
         const auto* control = dynamic_cast<const doc::ElementFormControlSelect*>(select->get_base());
-        return {select->is_list_open(), control ? control->GetHighlight() : -2, shown, chosen, indices};
+        return {select->is_list_open(), control ? control->GetHighlight() : -2, shown, chosen, indices, pill_presses};
     }
 
     ContextId context;
     Select* select = nullptr;
     std::vector<std::string> chosen;
     std::vector<int> indices;
+    int pill_presses = 0;
 };
+
+// xdotool's click at the centre of the Select or of one of its entries, in
+// window pixels.
+std::string click_on(const Element* element, uint64_t window) {
+    UiStateLock lock(ui_state_mutex());
+    const doc::Element* e = element->get_base();
+    const int x = static_cast<int>(e->GetAbsoluteLeft() + e->GetOffsetWidth() / 2);
+    const int y = static_cast<int>(e->GetAbsoluteTop() + e->GetOffsetHeight() / 2);
+    return "mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y) +
+           " click 1";
+}
 
 void run_until(UiWindow& window, xlate::test::ManualClock& clock, std::chrono::nanoseconds at) {
     while (clock.since_start() < at) {
@@ -115,6 +131,29 @@ TEST(UiWindowSelectTest, ReturnOpensDownMovesAndReturnChooses) {
     EXPECT_EQ(end.shown, "Pear");
     EXPECT_EQ(end.chosen, std::vector<std::string>{"p"});
     EXPECT_EQ(end.indices, std::vector<int>{1});
+    EXPECT_EQ(validation_messages(), 0);
+}
+
+// The open list lies over the PillButton below the Select: a click on its
+// last entry chooses it and presses nothing under it.
+TEST(UiWindowSelectTest, AClickOnAnEntryOverTheNextWidgetChoosesIt) {
+    REQUIRE_WINDOW_TOOLS();
+    xlate::test::ManualClock clock;
+    UiWindow window;
+    ASSERT_TRUE(window.renderer().is_valid());
+    SelectColumn column;
+    window.present(2);
+    EXPECT_TRUE(window.xdotool(click_on(column.select, window.x11_window())));
+    EXPECT_TRUE(window.settle([&] { return column.now().open; }));
+    const Option* cherry = column.select->get_option_elements()[2];
+    EXPECT_TRUE(window.xdotool(click_on(cherry, window.x11_window())));
+    EXPECT_TRUE(window.settle([&] { return !column.now().chosen.empty() && !column.now().open; }));
+    run_until(window, clock, 1s);
+    check_golden(window.screenshot("pointer_chosen"), "ui_window_select_pointer_chosen");
+    const SelectColumn::State end = column.now();
+    EXPECT_EQ(end.shown, "Cherry");
+    EXPECT_EQ(end.chosen, std::vector<std::string>{"c"});
+    EXPECT_EQ(end.pill_presses, 0);
     EXPECT_EQ(validation_messages(), 0);
 }
 

@@ -48,6 +48,20 @@ ElementFormControlSelect::~ElementFormControlSelect() {
     for (const EventId id : kEvents) {
         RemoveEventListener(id, &listener_);
     }
+    WatchPresses(false);
+}
+
+// While open, a press anywhere in the document that is not inside the
+// select closes the list.
+void ElementFormControlSelect::WatchPresses(bool watch) {
+    if (watching_) {
+        watching_->RemoveEventListener(EventId::Mousedown, &listener_);
+        watching_ = nullptr;
+    }
+    if (watch && GetOwnerDocument()) {
+        watching_ = GetOwnerDocument();
+        watching_->AddEventListener(EventId::Mousedown, &listener_);
+    }
 }
 
 Element* ElementFormControlSelect::Part(const char* tag) {
@@ -167,6 +181,7 @@ void ElementFormControlSelect::Open() {
     Element* box = Part(kBoxPart);
     box->SetProperty(PropertyId::Display, Property::Keyword(style::Display::Block));
     box->SetRaised(true);
+    WatchPresses(true);
     Part(kValuePart)->SetPseudoClass("checked", true);
     SetHighlight(selection_ >= 0 ? selection_ : 0);
 }
@@ -180,6 +195,7 @@ void ElementFormControlSelect::Close() {
     Element* box = Part(kBoxPart);
     box->SetProperty(PropertyId::Display, Property::Keyword(style::Display::None));
     box->SetRaised(false);
+    WatchPresses(false);
     Part(kValuePart)->SetPseudoClass("checked", false);
 }
 
@@ -283,12 +299,20 @@ void ElementFormControlSelect::HandleEvent(Event& event) {
                 }
             }
             break;
+        case EventId::Mousedown:
+            if (open_ && !Contains(event.GetTargetElement())) {
+                Close();
+            }
+            break;
         case EventId::Blur:
-            // A press outside moves the focus away and closes the list; a
-            // press on an entry focuses inside the select, which keeps it.
+            // The focus moving to another element (Tab) closes the list; a
+            // press on an entry focuses inside the select, and the focus
+            // falling back to the document (the UI's switch to the mouse)
+            // keeps it open.
             if (event.GetTargetElement() == this) {
                 const Context* context = GetContext();
-                if (!context || !Contains(context->GetFocusElement())) {
+                const Element* focus = context ? context->GetFocusElement() : nullptr;
+                if (focus && focus != GetOwnerDocument() && !Contains(focus)) {
                     Close();
                 }
             }

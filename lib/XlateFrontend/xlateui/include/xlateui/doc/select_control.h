@@ -43,6 +43,12 @@ private:
     public:
         explicit Listener(ElementFormControlSelect& owner) : owner_(owner) {}
         void ProcessEvent(Event& event) override { owner_.HandleEvent(event); }
+        // The watched document went first.
+        void OnDetach(Element* element) override {
+            if (element == owner_.watching_) {
+                owner_.watching_ = nullptr;
+            }
+        }
 
     private:
         ElementFormControlSelect& owner_;
@@ -61,12 +67,15 @@ private:
     // The option under the element, -1 when it is not inside one.
     int OptionIndexOf(const Element* element) const;
     bool IsDisabled() const { return HasAttribute("disabled"); }
+    void WatchPresses(bool watch);
 
     Listener listener_{*this};
     std::string value_;
     int selection_ = -1;
     int highlight_ = -1;
     bool open_ = false;
+    // The document whose presses close the open list.
+    Element* watching_ = nullptr;
     bool making_parts_ = false;
     bool writing_value_ = false;
 };
