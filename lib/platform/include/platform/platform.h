@@ -183,6 +183,13 @@ enum class FileChoice { Chosen, Cancelled, Failed };
 // Linux, the common item dialog on Windows. `chosen` is set only for Chosen,
 // `error` only for Failed.
 FileChoice choose_file_to_open(std::filesystem::path& chosen, std::string& error);
+// The same dialog choosing any number of files: "zenity --file-selection
+// --multiple" with a newline between the paths on Linux, the common item
+// dialog with multiple selection on Windows. `chosen` (in the dialog's order)
+// is set only for Chosen. On Linux a chosen path that holds a newline cannot
+// be told from two paths: it is left out and its text put in `unusable`.
+FileChoice choose_files_to_open(std::vector<std::filesystem::path>& chosen, std::vector<std::string>& unusable,
+                                std::string& error);
 
 // ---- Graphics -------------------------------------------------------------
 

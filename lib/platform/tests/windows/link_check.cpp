@@ -68,6 +68,11 @@ int main(int argc, char** argv) {
     if (argc > 2) {
         ok = choose_file_to_open(chosen, choice_error) != FileChoice::Failed && ok;
     }
+    std::vector<std::filesystem::path> chosen_files;
+    std::vector<std::string> unusable;
+    if (argc > 4) {
+        ok = choose_files_to_open(chosen_files, unusable, choice_error) != FileChoice::Failed && ok;
+    }
     ok = run.started && run.exit_status == 0 && ok;
     return ok ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <string>
 
 namespace xlateui {
@@ -27,6 +28,11 @@ std::filesystem::path get_asset_path(const char* name);
 // closes; then the callback runs once on this thread: (true, path) for a
 // choice, (false, empty) for a cancel or a failure.
 void open_file_dialog(const std::function<void(bool chosen, const std::filesystem::path& path)>& callback);
+// The same for any number of files, chosen in one dialog: (true, paths in the
+// dialog's order) or (false, empty). A chosen path the dialog cannot pass
+// whole (one holding a newline) is left out with one "[brx][ui]" line.
+void open_multiple_files_dialog(
+    const std::function<void(bool chosen, const std::list<std::filesystem::path>& paths)>& callback);
 
 // A message box titled with the program's name (a fixed title while none is
 // set), after the line "[ERROR] <text>" on standard output. Never throws;

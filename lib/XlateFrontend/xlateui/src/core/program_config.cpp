@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <SDL.h>
 
@@ -100,6 +102,25 @@ void open_file_dialog(const std::function<void(bool chosen, const std::filesyste
         } else {
             callback(false, std::filesystem::path());
         }
+    }
+}
+
+void open_multiple_files_dialog(
+    const std::function<void(bool chosen, const std::list<std::filesystem::path>& paths)>& callback) {
+    std::vector<std::filesystem::path> chosen;
+    std::vector<std::string> unusable;
+    std::string error;
+    const platform::FileChoice choice = platform::choose_files_to_open(chosen, unusable, error);
+    if (choice == platform::FileChoice::Failed) {
+        std::fprintf(stderr, "[brx][ui] the file dialog failed: %s\n", error.c_str());
+    }
+    for (const std::string& path : unusable) {
+        std::fprintf(stderr, "[brx][ui] a chosen path holds a newline and is left out: %s\n", path.c_str());
+    }
+    if (callback) {
+        const bool taken = choice == platform::FileChoice::Chosen && !chosen.empty();
+        callback(taken, taken ? std::list<std::filesystem::path>(chosen.begin(), chosen.end())
+                              : std::list<std::filesystem::path>());
     }
 }
 
