@@ -11,6 +11,7 @@
 #include "glint/render_target.h"
 #include "glint/render_worker.h"
 #include "glint/shader_library.h"
+#include "null_device.h"
 #include "shaders_fixture.h"
 #include "vulkan/vulkan_resources.h"
 
@@ -46,7 +47,7 @@ struct NullQueue : RenderCommandQueue {
     bool waitForCommandFence(RenderCommandFence*) override { return false; }
 };
 
-class TextureRecordingDevice : public RenderDevice {
+class TextureRecordingDevice : public strata::test::NullDevice {
 public:
     std::unique_ptr<RenderTexture> createTexture(const RenderTextureDesc& desc) override {
         MadeTexture texture{desc, desc.optimizedClearValue != nullptr, {}, ""};
@@ -59,49 +60,8 @@ public:
     std::unique_ptr<RenderCommandQueue> createCommandQueue(RenderCommandListType) override {
         return std::make_unique<NullQueue>();
     }
-    std::unique_ptr<RenderDescriptorSet> createDescriptorSet(const RenderDescriptorSetDesc&) override {
-        return nullptr;
-    }
-    std::unique_ptr<RenderSampler> createSampler(const RenderSamplerDesc&) override { return nullptr; }
-    std::unique_ptr<RenderBuffer> createBuffer(const RenderBufferDesc&) override { return nullptr; }
-    std::unique_ptr<RenderPool> createPool(const RenderPoolDesc&) override { return nullptr; }
-    std::unique_ptr<RenderCommandFence> createCommandFence() override { return nullptr; }
-    std::unique_ptr<RenderCommandSemaphore> createCommandSemaphore() override { return nullptr; }
-    std::unique_ptr<RenderFramebuffer> createFramebuffer(const RenderFramebufferDesc&) override { return nullptr; }
-    std::unique_ptr<RenderQueryPool> createQueryPool(uint32_t) override { return nullptr; }
-    std::unique_ptr<RenderPipelineLayout> createPipelineLayout(const RenderPipelineLayoutDesc&) override {
-        return nullptr;
-    }
-    std::unique_ptr<RenderShader> createShader(const void*, uint64_t, const char*, RenderShaderFormat) override {
-        return nullptr;
-    }
-    std::unique_ptr<RenderPipeline> createComputePipeline(const RenderComputePipelineDesc&) override { return nullptr; }
-    std::unique_ptr<RenderPipeline> createGraphicsPipeline(const RenderGraphicsPipelineDesc&) override {
-        return nullptr;
-    }
-    std::unique_ptr<RenderPipeline> createRaytracingPipeline(const RenderRaytracingPipelineDesc&,
-                                                             const RenderPipeline*) override {
-        return nullptr;
-    }
-    std::unique_ptr<RenderAccelerationStructure>
-    createAccelerationStructure(const RenderAccelerationStructureDesc&) override {
-        return nullptr;
-    }
-    void setBottomLevelASBuildInfo(RenderBottomLevelASBuildInfo&, const RenderBottomLevelASMesh*, uint32_t, bool,
-                                   bool) override {}
-    void setTopLevelASBuildInfo(RenderTopLevelASBuildInfo&, const RenderTopLevelASInstance*, uint32_t, bool,
-                                bool) override {}
-    void setShaderBindingTableInfo(RenderShaderBindingTableInfo&, const RenderShaderBindingGroups&,
-                                   const RenderPipeline*, const RenderDescriptorSet* const*) override {}
-    const RenderDeviceCapabilities& getCapabilities() const override { return capabilities; }
-    const RenderDeviceDescription& getDescription() const override { return description; }
-    RenderSampleCounts getSampleCountsSupported(RenderFormat) const override { return 0x1; }
-    uint32_t reservedQueryA() const override { return 0; }
-    uint32_t reservedQueryB() const override { return 0; }
 
     std::vector<MadeTexture> made;
-    RenderDeviceCapabilities capabilities;
-    RenderDeviceDescription description;
 };
 
 Multisampling samples(uint32_t count) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "null_device.h"
 #include "strata/render_interface.h"
 
 namespace Glint::test {
@@ -263,7 +264,7 @@ public:
 
 // nullPipelines: graphics pipelines come back null, as from a device that
 // refuses them.
-class FakeDevice : public RenderDevice {
+class FakeDevice : public strata::test::NullDevice {
 public:
     std::unique_ptr<RenderDescriptorSet> createDescriptorSet(const RenderDescriptorSetDesc&) override {
         return labelled<FakeDescriptorSet>("set");
@@ -284,7 +285,6 @@ public:
         texture->desc = desc;
         return texture;
     }
-    std::unique_ptr<RenderPool> createPool(const RenderPoolDesc&) override { return nullptr; }
     std::unique_ptr<RenderCommandFence> createCommandFence() override { return std::make_unique<FakeFence>(); }
     std::unique_ptr<RenderCommandSemaphore> createCommandSemaphore() override {
         return std::make_unique<FakeSemaphore>();
@@ -292,7 +292,6 @@ public:
     std::unique_ptr<RenderFramebuffer> createFramebuffer(const RenderFramebufferDesc&) override {
         return labelled<FakeFramebuffer>("framebuffer");
     }
-    std::unique_ptr<RenderQueryPool> createQueryPool(uint32_t) override { return nullptr; }
     std::unique_ptr<RenderPipelineLayout> createPipelineLayout(const RenderPipelineLayoutDesc&) override {
         return labelled<FakeLayout>("layout");
     }
@@ -313,28 +312,7 @@ public:
         graphicsOrder.push_back(desc);
         return pipeline;
     }
-    std::unique_ptr<RenderPipeline> createRaytracingPipeline(const RenderRaytracingPipelineDesc&,
-                                                             const RenderPipeline*) override {
-        return nullptr;
-    }
-    std::unique_ptr<RenderAccelerationStructure>
-    createAccelerationStructure(const RenderAccelerationStructureDesc&) override {
-        return nullptr;
-    }
-    void setBottomLevelASBuildInfo(RenderBottomLevelASBuildInfo&, const RenderBottomLevelASMesh*, uint32_t, bool,
-                                   bool) override {}
-    void setTopLevelASBuildInfo(RenderTopLevelASBuildInfo&, const RenderTopLevelASInstance*, uint32_t, bool,
-                                bool) override {}
-    void setShaderBindingTableInfo(RenderShaderBindingTableInfo&, const RenderShaderBindingGroups&,
-                                   const RenderPipeline*, const RenderDescriptorSet* const*) override {}
-    const RenderDeviceCapabilities& getCapabilities() const override { return capabilities; }
-    const RenderDeviceDescription& getDescription() const override { return description; }
-    RenderSampleCounts getSampleCountsSupported(RenderFormat) const override { return 0x1; }
-    uint32_t reservedQueryA() const override { return 0; }
-    uint32_t reservedQueryB() const override { return 0; }
 
-    RenderDeviceCapabilities capabilities;
-    RenderDeviceDescription description;
     std::atomic<bool> nullPipelines{false};
     std::atomic<uint32_t> graphicsPipelineCalls{0};
     std::vector<RenderGraphicsPipelineDesc> graphicsOrder; // under the device's lock, read after the builders

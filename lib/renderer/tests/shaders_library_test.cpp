@@ -10,6 +10,7 @@
 #include <string>
 #include <tuple>
 
+#include "null_device.h"
 #include "shaders/embedded_shaders.h"
 #include "shaders_fixture.h"
 #include "testsupport/files.h"
@@ -47,23 +48,12 @@ struct ShaderRequest {
     RenderShaderFormat format;
 };
 
-class RecordingDevice : public RenderDevice {
+class RecordingDevice : public strata::test::NullDevice {
 public:
-    std::unique_ptr<RenderDescriptorSet> createDescriptorSet(const RenderDescriptorSetDesc&) override {
-        return nullptr;
-    }
     std::unique_ptr<RenderSampler> createSampler(const RenderSamplerDesc& desc) override {
         samplers.push_back(desc);
         return std::make_unique<Counted<RenderSampler>>(live);
     }
-    std::unique_ptr<RenderCommandQueue> createCommandQueue(RenderCommandListType) override { return nullptr; }
-    std::unique_ptr<RenderBuffer> createBuffer(const RenderBufferDesc&) override { return nullptr; }
-    std::unique_ptr<RenderTexture> createTexture(const RenderTextureDesc&) override { return nullptr; }
-    std::unique_ptr<RenderPool> createPool(const RenderPoolDesc&) override { return nullptr; }
-    std::unique_ptr<RenderCommandFence> createCommandFence() override { return nullptr; }
-    std::unique_ptr<RenderCommandSemaphore> createCommandSemaphore() override { return nullptr; }
-    std::unique_ptr<RenderFramebuffer> createFramebuffer(const RenderFramebufferDesc&) override { return nullptr; }
-    std::unique_ptr<RenderQueryPool> createQueryPool(uint32_t) override { return nullptr; }
     std::unique_ptr<RenderPipelineLayout> createPipelineLayout(const RenderPipelineLayoutDesc&) override {
         return std::make_unique<Counted<RenderPipelineLayout>>(live);
     }
@@ -79,29 +69,8 @@ public:
         targets.push_back(desc.renderTargetFormat[0]);
         return std::make_unique<FakePipeline>(live);
     }
-    std::unique_ptr<RenderPipeline> createRaytracingPipeline(const RenderRaytracingPipelineDesc&,
-                                                             const RenderPipeline*) override {
-        return nullptr;
-    }
-    std::unique_ptr<RenderAccelerationStructure>
-    createAccelerationStructure(const RenderAccelerationStructureDesc&) override {
-        return nullptr;
-    }
-    void setBottomLevelASBuildInfo(RenderBottomLevelASBuildInfo&, const RenderBottomLevelASMesh*, uint32_t, bool,
-                                   bool) override {}
-    void setTopLevelASBuildInfo(RenderTopLevelASBuildInfo&, const RenderTopLevelASInstance*, uint32_t, bool,
-                                bool) override {}
-    void setShaderBindingTableInfo(RenderShaderBindingTableInfo&, const RenderShaderBindingGroups&,
-                                   const RenderPipeline*, const RenderDescriptorSet* const*) override {}
-    const RenderDeviceCapabilities& getCapabilities() const override { return capabilities; }
-    const RenderDeviceDescription& getDescription() const override { return description; }
-    RenderSampleCounts getSampleCountsSupported(RenderFormat) const override { return 0x1; }
-    uint32_t reservedQueryA() const override { return 0; }
-    uint32_t reservedQueryB() const override { return 0; }
 
     Live live;
-    RenderDeviceCapabilities capabilities;
-    RenderDeviceDescription description;
     std::vector<RenderSamplerDesc> samplers;
     std::vector<ShaderRequest> shaders;
     std::vector<RenderFormat> targets;

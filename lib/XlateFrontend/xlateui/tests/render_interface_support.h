@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "null_device.h"
 #include "strata/render_interface.h"
 #include "xlateui/doc/render_interface.h"
 
@@ -263,7 +264,7 @@ private:
     std::vector<FakeCommandList*>* lists_;
 };
 
-class FakeDevice : public RenderDevice {
+class FakeDevice : public strata::test::NullDevice {
 public:
     std::unique_ptr<RenderDescriptorSet> createDescriptorSet(const RenderDescriptorSetDesc& desc) override {
         auto set = std::make_unique<FakeDescriptorSet>(&registry);
@@ -292,7 +293,6 @@ public:
         textures.push_back(texture.get());
         return texture;
     }
-    std::unique_ptr<RenderPool> createPool(const RenderPoolDesc&) override { return nullptr; }
     std::unique_ptr<RenderCommandFence> createCommandFence() override {
         return std::make_unique<FakeSimple>(&registry, "fence");
     }
@@ -304,7 +304,6 @@ public:
         framebuffers.push_back(framebuffer.get());
         return framebuffer;
     }
-    std::unique_ptr<RenderQueryPool> createQueryPool(uint32_t) override { return nullptr; }
     std::unique_ptr<RenderPipelineLayout> createPipelineLayout(const RenderPipelineLayoutDesc& desc) override {
         pushRanges.assign(desc.pushConstantRanges, desc.pushConstantRanges + desc.pushConstantRangesCount);
         layoutSetCount = desc.descriptorSetDescsCount;
@@ -315,40 +314,19 @@ public:
         EXPECT_GT(size, 0u);
         return std::make_unique<FakeShader>(&registry, entry != nullptr ? entry : "main");
     }
-    std::unique_ptr<RenderPipeline> createComputePipeline(const RenderComputePipelineDesc&) override { return nullptr; }
     std::unique_ptr<RenderPipeline> createGraphicsPipeline(const RenderGraphicsPipelineDesc& desc) override {
         auto pipeline = std::make_unique<FakePipeline>(&registry, desc);
         pipelines.push_back(pipeline.get());
         return pipeline;
     }
-    std::unique_ptr<RenderPipeline> createRaytracingPipeline(const RenderRaytracingPipelineDesc&,
-                                                             const RenderPipeline*) override {
-        return nullptr;
-    }
-    std::unique_ptr<RenderAccelerationStructure>
-    createAccelerationStructure(const RenderAccelerationStructureDesc&) override {
-        return nullptr;
-    }
-    void setBottomLevelASBuildInfo(RenderBottomLevelASBuildInfo&, const RenderBottomLevelASMesh*, uint32_t, bool,
-                                   bool) override {}
-    void setTopLevelASBuildInfo(RenderTopLevelASBuildInfo&, const RenderTopLevelASInstance*, uint32_t, bool,
-                                bool) override {}
-    void setShaderBindingTableInfo(RenderShaderBindingTableInfo&, const RenderShaderBindingGroups&,
-                                   const RenderPipeline*, const RenderDescriptorSet* const*) override {}
-    const RenderDeviceCapabilities& getCapabilities() const override { return capabilities; }
-    const RenderDeviceDescription& getDescription() const override { return description; }
     RenderSampleCounts getSampleCountsSupported(RenderFormat format) const override {
         return format == RenderFormat::B8G8R8A8_UNORM ? sampleCounts : 0x1;
     }
-    uint32_t reservedQueryA() const override { return 0; }
-    uint32_t reservedQueryB() const override { return 0; }
 
     // The last object of a kind that is still alive.
     const FakeTexture* lastTexture() const { return textures.empty() ? nullptr : textures.back(); }
 
     FakeRegistry registry;
-    RenderDeviceCapabilities capabilities;
-    RenderDeviceDescription description;
     RenderSampleCounts sampleCounts = 0x1 | 0x4 | 0x8;
     RenderSamplerDesc samplerDesc;
     std::vector<RenderPushConstantRange> pushRanges;
