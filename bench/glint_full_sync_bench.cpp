@@ -4,10 +4,7 @@
 // in the same run; and the screen update of one VI tick showing a 320 x 240
 // 16-bit image, against one XXH3-64 plus memcpy of the same image.
 #include <chrono>
-#include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -25,13 +22,16 @@
 #include "glint/workload_queue.h"
 #include "interpreter/ucode_database.h"
 #include "interpreter_fixture.h"
+#include "synthetic_f3dex.h"
 #include "testsupport/rdram_fixture.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint32_t kKseg0 = 0x80000000;
+using synthetic_f3dex::kKseg0;
+using synthetic_f3dex::kVerticesPerCall;
+
 constexpr uint32_t kList = 0x100000;
 constexpr uint32_t kMatrices = 0x200000;
 constexpr uint32_t kViewport = 0x208000;
@@ -39,33 +39,14 @@ constexpr uint32_t kVertices = 0x210000;
 constexpr uint32_t kColorImage = 0x600000;
 constexpr uint32_t kText = 0x700000;
 constexpr uint32_t kData = 0x710000;
-constexpr uint32_t kSegmentBytes = 0x100;
-constexpr uint32_t kVerticesPerCall = 24;
 constexpr uint32_t kMaxCalls = 800;
 constexpr uint32_t kImageWidth = 320;
 constexpr uint32_t kImageHeight = 240;
+constexpr synthetic_f3dex::GeometryLayout kGeometry{kMatrices, kViewport, kVertices};
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
-
-class QuietStderr {
-public:
-    QuietStderr() : saved_(dup(2)) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        close(null);
-    }
-    ~QuietStderr() {
-        dup2(saved_, 2);
-        close(saved_);
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_;
-};
 
 // Rings whose consumers take each entry the moment it is published, so the
 // State never waits on a render thread.
@@ -107,37 +88,7 @@ struct SyncScene {
         recognise();
     }
 
-    void writeMatrix(uint32_t address, float scale, float z) {
-        for (uint32_t i = 0; i < 16; i++) {
-            float v = i % 5 == 0 ? scale : 0.0f;
-            if (i == 14) {
-                v = z;
-            } else if (i == 15) {
-                v = 1.0f;
-            }
-            const auto fixed = static_cast<int32_t>(std::lround(v * 65536.0));
-            rdram.set_u16(kKseg0 | (address + 2 * i), static_cast<uint16_t>(static_cast<uint32_t>(fixed) >> 16));
-            rdram.set_u16(kKseg0 | (address + 32 + 2 * i), static_cast<uint16_t>(fixed & 0xFFFF));
-        }
-    }
-    void writeGeometry() {
-        writeMatrix(kMatrices, 1.0f, 0.0f); // projection
-        for (uint32_t m = 1; m <= kMaxCalls / 10; m++) {
-            writeMatrix(kMatrices + 64 * m, 1.0f / 128.0f, -0.001f * float(m));
-        }
-        const int16_t viewport[8] = {640, 480, 511, 0, 640, 480, 511, 0};
-        for (uint32_t i = 0; i < 8; i++) {
-            rdram.set_u16(kKseg0 | (kViewport + 2 * i), static_cast<uint16_t>(viewport[i]));
-        }
-        for (uint32_t v = 0; v < kMaxCalls * kVerticesPerCall; v++) {
-            const uint32_t a = kKseg0 | (kVertices + 16 * v);
-            rdram.set_u16(a, static_cast<uint16_t>(int16_t(int(v * 37 % 200) - 100)));
-            rdram.set_u16(a + 2, static_cast<uint16_t>(int16_t(int(v * 53 % 160) - 80)));
-            rdram.set_u16(a + 4, static_cast<uint16_t>(int16_t(int(v % 9) * 4)));
-            rdram.set_u32(a + 8, (v * 32) << 16 | (v * 16 & 0xFFFF));
-            rdram.set_u32(a + 12, 0x80808000u | (v & 0xFF));
-        }
-    }
+    void writeGeometry() { synthetic_f3dex::writeGeometry(rdram, kGeometry, kMaxCalls, -0.001f); }
     void put(uint32_t& at, uint32_t w0, uint32_t w1) {
         rdram.set_u32(kKseg0 | at, w0);
         rdram.set_u32(kKseg0 | (at + 4), w1);
@@ -156,39 +107,13 @@ struct SyncScene {
         put(at, 0xBA001402, 0);          // one cycle
         put(at, 0xB9000002, 0x00442078); // z compare and update, opaque surface
         put(at, 0xFC121824, 0xFF33FFFF); // shade times primitive
-        for (uint32_t c = 0; c < calls; c++) {
-            if (c % 10 == 0) {
-                put(at, 0x01020040, kMatrices + 64 * (c / 10 + 1));
-            }
-            put(at, 0xFA000000, 0x10203000 | (c & 0xFF));
-            put(at, 0x04000000 | kVerticesPerCall << 10 | (kVerticesPerCall * 16 - 1),
-                kVertices + 16 * kVerticesPerCall * c);
-            for (uint32_t t = 0; t < 10; t++) {
-                const uint32_t a = t, b = t + 1, d = t + 2, e = t + 12, f = t + 13;
-                put(at, 0xB1000000 | (2 * a) << 16 | (2 * b) << 8 | 2 * d, (2 * e) << 16 | (2 * f) << 8 | 2 * b);
-            }
-        }
+        synthetic_f3dex::putDrawCalls([&](uint32_t w0, uint32_t w1) { put(at, w0, w1); }, kGeometry, calls);
         put(at, 0xBA001402, 0x00300000); // fill
         put(at, 0xF7000000, 0x00010001);
         put(at, 0xF6000000 | 1276u << 12 | 956, 0);
         put(at, 0xB8000000, 0);
     }
-    void recognise() {
-        for (uint32_t k = 0; k < kSegmentBytes; k++) {
-            rdram.base()[kText + k] = static_cast<uint8_t>(k * 7 + 1);
-            rdram.base()[kData + k] = static_cast<uint8_t>(k * 13 + 5);
-        }
-        for (const Glint::GBIDescriptor& d : Glint::ucodeDescriptors()) {
-            if (std::strcmp(d.name, "F3DEX 1.23") == 0) {
-                candidate = &d;
-            }
-        }
-        textRow = {kSegmentBytes, XXH3_64bits(rdram.base() + kText, kSegmentBytes), std::span(&candidate, 1)};
-        dataRow = {kSegmentBytes, XXH3_64bits(rdram.base() + kData, kSegmentBytes), std::span(&candidate, 1)};
-        Glint::test::GBIManagerRows::install(interpreter.gbiManager(), std::span(&textRow, 1), std::span(&dataRow, 1));
-        QuietStderr quiet;
-        interpreter.loadUCodeGBI(kText, kData, true);
-    }
+    void recognise() { microcode.recognise(rdram, interpreter, kText, kData); }
     // One task's lists, as the context runs them.
     void interpret() {
         state.rsp->reset();
@@ -205,8 +130,7 @@ struct SyncScene {
     Glint::UserConfiguration user;
     Glint::State state{rdram.base(), &miInterrupt, nullptr};
     Glint::Interpreter interpreter{Glint::gbiTableBuilders()};
-    const Glint::GBIDescriptor* candidate = nullptr;
-    Glint::UCodeHashRow textRow{}, dataRow{};
+    synthetic_f3dex::Microcode microcode;
 };
 
 SyncScene& scene() {

@@ -3,9 +3,7 @@
 // plain loop reading the same words, and recognition of a 0x18D0-byte text
 // prefix (plus its data prefix) against one-shot XXH3-64 of the same bytes.
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 #include <xxhash.h>
@@ -14,6 +12,7 @@
 #include "glint/state.h"
 #include "interpreter/ucode_database.h"
 #include "interpreter_fixture.h"
+#include "quiet_stderr.h"
 #include "testsupport/rdram_fixture.h"
 
 namespace {
@@ -29,23 +28,6 @@ void nothing(Glint::State&, const uint8_t*&) {}
 void endList(Glint::State&, const uint8_t*& command) {
     command = nullptr;
 }
-
-// Recognition prints a match line per call; benchmarks keep it off the screen.
-class QuietStderr {
-public:
-    QuietStderr() : saved_(dup(2)) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        close(null);
-    }
-    ~QuietStderr() {
-        dup2(saved_, 2);
-        close(saved_);
-    }
-
-private:
-    int saved_;
-};
 
 struct BenchScene {
     BenchScene() {
