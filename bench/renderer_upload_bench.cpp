@@ -10,37 +10,19 @@
 
 #include "glint/buffer_uploader.h"
 #include "glint/render_worker.h"
+#include "headless_device.h"
 #include "strata/render_interface.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Device {
-    std::unique_ptr<strata::RenderInterface> interface;
-    std::unique_ptr<strata::RenderDevice> device;
-};
-
-Device& sharedDevice() {
-    static Device shared = [] {
-        Device d;
-        strata::RenderInterfaceOptions options;
-        options.headless = true;
-        d.interface = strata::createVulkanInterface(options);
-        if (d.interface != nullptr) {
-            d.device = d.interface->createDevice("");
-        }
-        return d;
-    }();
-    return shared;
-}
-
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 void BM_UploaderAgainstMemcpy(benchmark::State& state) {
-    Device& shared = sharedDevice();
+    HeadlessDevice& shared = headlessDevice();
     if (shared.device == nullptr) {
         state.SkipWithError("no Vulkan device");
         return;

@@ -14,6 +14,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include "headless_device.h"
 #include "strata/render_interface.h"
 #include "ui_assets_support.h"
 #include "xlateui/borders.h"
@@ -34,25 +35,6 @@ using namespace xlateui;
 constexpr int kRows = 30;
 constexpr int kWarmUpFrames = 3;
 constexpr int kFrames = 120;
-
-struct Device {
-    std::unique_ptr<strata::RenderInterface> interface;
-    std::unique_ptr<strata::RenderDevice> device;
-};
-
-Device& sharedDevice() {
-    static Device shared = [] {
-        Device d;
-        strata::RenderInterfaceOptions options;
-        options.headless = true;
-        d.interface = strata::createVulkanInterface(options);
-        if (d.interface != nullptr) {
-            d.device = d.interface->createDevice("");
-        }
-        return d;
-    }();
-    return shared;
-}
 
 // The UI's frames painted by the CPU rasteriser into a picture of the
 // output's size.
@@ -148,7 +130,7 @@ SDL_Event arrowKey(Uint32 type, bool down) {
 // Draw-hook times of `frames` presents of the rows, the UI started over the
 // renderer the factory makes (empty: the render interface over strata).
 // Empty when the UI did not start or reported an error.
-std::vector<double> runFrames(Device& shared, uint32_t width, uint32_t height, bool keys, int frames,
+std::vector<double> runFrames(HeadlessDevice& shared, uint32_t width, uint32_t height, bool keys, int frames,
                               UiRendererFactory factory) {
     bool failed = false;
     set_error_box_sink([&failed](const std::string&, const std::string&) { failed = true; });
@@ -187,7 +169,7 @@ double percentile(std::vector<double> times, int percent) {
 }
 
 void BM_UiDrawHook(benchmark::State& state) {
-    Device& shared = sharedDevice();
+    HeadlessDevice& shared = headlessDevice();
     if (shared.device == nullptr) {
         state.SkipWithError("no Vulkan device");
         return;

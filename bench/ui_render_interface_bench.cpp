@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "headless_device.h"
 #include "strata/render_interface.h"
 #include "testsupport/files.h"
 #include "testsupport/png_writer.h"
@@ -17,25 +18,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct Device {
-    std::unique_ptr<strata::RenderInterface> interface;
-    std::unique_ptr<strata::RenderDevice> device;
-};
-
-Device& sharedDevice() {
-    static Device shared = [] {
-        Device d;
-        strata::RenderInterfaceOptions options;
-        options.headless = true;
-        d.interface = strata::createVulkanInterface(options);
-        if (d.interface != nullptr) {
-            d.device = d.interface->createDevice("");
-        }
-        return d;
-    }();
-    return shared;
-}
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -128,7 +110,7 @@ void report(benchmark::State& state, double interfaceMs, double plainMs) {
 }
 
 void BM_UiLoadTexturePng512(benchmark::State& state) {
-    Device& shared = sharedDevice();
+    HeadlessDevice& shared = headlessDevice();
     if (shared.device == nullptr) {
         state.SkipWithError("no Vulkan device");
         return;
@@ -179,7 +161,7 @@ void BM_UiLoadTexturePng512(benchmark::State& state) {
 BENCHMARK(BM_UiLoadTexturePng512)->Unit(benchmark::kMillisecond);
 
 void BM_UiGenerateTexturePage1024(benchmark::State& state) {
-    Device& shared = sharedDevice();
+    HeadlessDevice& shared = headlessDevice();
     if (shared.device == nullptr) {
         state.SkipWithError("no Vulkan device");
         return;
