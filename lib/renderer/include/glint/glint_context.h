@@ -52,6 +52,22 @@ bool resolution_changed(const kestrel::renderer::GraphicsConfig& oldConfig,
 // chain's height.
 float resolution_scale_of(const Glint::UserConfiguration& configuration, uint32_t swapChainHeight);
 
+// The texture-pack actions of the mod options (a mod's pack switched on or
+// off as a secondary pack), carried to the Gfx Thread, whose drain applies
+// them. Until a queue is installed the renderer takes none: an action is
+// dropped, and the first one dropped is reported in one line.
+class TexturePackActionQueue {
+public:
+    virtual ~TexturePackActionQueue() = default;
+    // Any thread; never blocks.
+    virtual void enable_secondary(const std::string& mod_id) = 0;
+    virtual void disable_secondary(const std::string& mod_id) = 0;
+};
+// Null puts the dropping one back. Not owned; it must outlive its use.
+void set_texture_pack_action_queue(TexturePackActionQueue* queue);
+void queue_secondary_texture_pack_enable(const std::string& mod_id);
+void queue_secondary_texture_pack_disable(const std::string& mod_id);
+
 // Records the placeholder frame at the address into the State, up to its full
 // sync: a 320 x 240 16-bit colour image filled with the fill colour.
 void record_blank_frame(Glint::State& state, uint32_t framebuffer);

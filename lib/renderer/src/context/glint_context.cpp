@@ -320,6 +320,41 @@ float GlintContext::get_resolution_scale() {
 
 void GlintContext::drain_texture_pack_actions() {}
 
+namespace {
+
+class DroppingTexturePackQueue final : public TexturePackActionQueue {
+public:
+    void enable_secondary(const std::string& mod_id) override { drop("enabling", mod_id); }
+    void disable_secondary(const std::string& mod_id) override { drop("disabling", mod_id); }
+
+private:
+    void drop(const char* what, const std::string& mod_id) {
+        if (!reported_.exchange(true)) {
+            std::fprintf(stderr,
+                         "[brx][ui] the renderer takes no texture-pack actions: %s the pack of mod '%s' is dropped\n",
+                         what, mod_id.c_str());
+        }
+    }
+    std::atomic<bool> reported_{false};
+};
+
+DroppingTexturePackQueue g_dropping_queue;
+std::atomic<TexturePackActionQueue*> g_texture_pack_queue{&g_dropping_queue};
+
+} // namespace
+
+void set_texture_pack_action_queue(TexturePackActionQueue* queue) {
+    g_texture_pack_queue.store(queue != nullptr ? queue : &g_dropping_queue);
+}
+
+void queue_secondary_texture_pack_enable(const std::string& mod_id) {
+    g_texture_pack_queue.load()->enable_secondary(mod_id);
+}
+
+void queue_secondary_texture_pack_disable(const std::string& mod_id) {
+    g_texture_pack_queue.load()->disable_secondary(mod_id);
+}
+
 void create_glint_context(std::unique_ptr<kestrel::renderer::RendererContext>& out, uint8_t* rdram,
                           kestrel::WindowHandle window, int32_t presentationMode, bool developerMode) {
     out = std::make_unique<GlintContext>(rdram, window, presentationMode, developerMode);
