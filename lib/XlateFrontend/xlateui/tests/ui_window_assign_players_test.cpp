@@ -28,15 +28,6 @@ PlayerIconState icon_state(int player) {
     return get_assign_players_modal()->get_cards().at(player)->get_icon_state();
 }
 
-void run_until(UiWindow& window, xlate::test::ManualClock& clock, std::chrono::nanoseconds at) {
-    while (clock.since_start() < at) {
-        clock.advance(std::min<std::chrono::nanoseconds>(16ms, at - clock.since_start()));
-        window.pump();
-        window.present();
-    }
-    window.present();
-}
-
 TEST(UiWindowAssignPlayersTest, TwoPadsPressingInTurnAnimateTheCardsOverTheSettings) {
     REQUIRE_WINDOW_TOOLS();
     xlate::test::ManualClock clock;
@@ -72,11 +63,11 @@ TEST(UiWindowAssignPlayersTest, TwoPadsPressingInTurnAnimateTheCardsOverTheSetti
         std::chrono::nanoseconds at = 1s;
         for (const Step& step : steps) {
             SCOPED_TRACE(step.shot);
-            run_until(window, clock, at);
+            window.run_until(clock, at);
             if (step.pad != nullptr) {
                 step.pad->press(SDL_CONTROLLER_BUTTON_A, window);
             }
-            run_until(window, clock, at + step.after_press);
+            window.run_until(clock, at + step.after_press);
             EXPECT_EQ(icon_state(0), step.first);
             EXPECT_EQ(icon_state(1), step.second);
             check_golden(window.screenshot(step.shot), std::string("ui_window_assign_players_") + step.shot);

@@ -7,7 +7,6 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include <unistd.h>
 
@@ -27,20 +26,6 @@ namespace xlateui::window_test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Pumps and presents until done() holds; false after the time-out.
-bool wait_for(UiWindow& window, const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        window.pump();
-        window.present();
-        if (done()) {
-            return true;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
-}
 
 bool prompt_shown() {
     return is_context_shown(get_prompt_context_id());
@@ -68,29 +53,9 @@ bool focused(Button* button) {
     return get_ui_state()->context->GetFocusElement() == button->get_base();
 }
 
-// xdotool's click at the centre of the button, in window pixels.
-std::string click_on(Button* button, uint64_t window) {
-    UiStateLock lock(ui_state_mutex());
-    const doc::Element* e = button->get_base();
-    const int x = static_cast<int>(e->GetAbsoluteLeft() + e->GetOffsetWidth() / 2);
-    const int y = static_cast<int>(e->GetAbsoluteTop() + e->GetOffsetHeight() / 2);
-    return "mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y) +
-           " click 1";
-}
-
-// A check inside the program's run: a failure names itself on standard error
-// and ends the run with its own status.
-#define RUN_CHECK(code, condition)                                                                                     \
-    do {                                                                                                               \
-        if (!(condition)) {                                                                                            \
-            std::fprintf(stderr, "check %d failed: %s\n", code, #condition);                                           \
-            return code;                                                                                               \
-        }                                                                                                              \
-    } while (false)
-
 // Runs until the runtime's exited flag rises, as the program's main loop does.
 int run_until_exited(UiWindow& window) {
-    return wait_for(window, [] { return xlate::is_exited(); }) ? 0 : 90;
+    return window.settle([] { return xlate::is_exited(); }, 5s) ? 0 : 90;
 }
 
 int quit_before_the_game_starts() {
@@ -118,23 +83,23 @@ int quit_through_the_prompt() {
     Button* cancel = buttons[1];
 
     kill(getpid(), SIGTERM);
-    RUN_CHECK(23, wait_for(window, prompt_shown));
+    RUN_CHECK(23, window.settle(prompt_shown, 5s));
     window.present(2);
     RUN_CHECK(24, !xlate::is_exited());
     // The close left the UI in mouse mode, so the first key focuses Cancel
     // and the next one presses it.
     RUN_CHECK(25, is_mouse_active());
     RUN_CHECK(26, window.xdotool("key Return"));
-    RUN_CHECK(27, wait_for(window, [&] { return focused(cancel); }));
+    RUN_CHECK(27, window.settle([&] { return focused(cancel); }, 5s));
     window.present(2);
     check_golden(window.screenshot("quit_prompt"), "ui_window_quit_prompt");
     RUN_CHECK(28, !::testing::Test::HasFailure());
     RUN_CHECK(29, window.xdotool("key Return"));
-    RUN_CHECK(30, wait_for(window, [] { return !prompt_shown(); }));
+    RUN_CHECK(30, window.settle([] { return !prompt_shown(); }, 5s));
     RUN_CHECK(31, !xlate::is_exited());
 
     kill(getpid(), SIGTERM);
-    RUN_CHECK(32, wait_for(window, prompt_shown));
+    RUN_CHECK(32, window.settle(prompt_shown, 5s));
     window.present(2);
     RUN_CHECK(33, window.xdotool(click_on(quit, window.x11_window())));
     return run_until_exited(window);
@@ -183,10 +148,12 @@ TEST(UiWindowPromptTest, ATabbedModalIsDrawnWithItsTabsPageAndPrompts) {
         modal->open();
         context.close();
     }
-    ASSERT_TRUE(wait_for(window, [&] {
-        UiStateLock lock(ui_state_mutex());
-        return modal->get_shown_tab() == 0;
-    }));
+    ASSERT_TRUE(window.settle(
+        [&] {
+            UiStateLock lock(ui_state_mutex());
+            return modal->get_shown_tab() == 0;
+        },
+        5s));
     window.present(2);
     check_golden(window.screenshot("tabbed_modal"), "ui_window_tabbed_modal");
     EXPECT_EQ(validation_messages(), 0);

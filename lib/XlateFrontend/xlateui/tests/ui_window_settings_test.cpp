@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "testsupport/files.h"
 #include "testsupport/manual_clock.h"
@@ -30,27 +29,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool wait_for(UiWindow& window, const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        window.pump();
-        window.present();
-        if (done()) {
-            return true;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
-}
-
-#define RUN_CHECK(code, condition)                                                                                     \
-    do {                                                                                                               \
-        if (!(condition)) {                                                                                            \
-            std::fprintf(stderr, "check %d failed: %s\n", code, #condition);                                           \
-            return code;                                                                                               \
-        }                                                                                                              \
-    } while (false)
-
 // The resolution row once the Graphics page is built; null before.
 ConfigOptionEnum* resolution_row() {
     UiStateLock lock(ui_state_mutex());
@@ -69,15 +47,6 @@ ConfigOptionEnum* resolution_row() {
 uint32_t shown_index(ConfigOptionEnum* row) {
     UiStateLock lock(ui_state_mutex());
     return row->get_radio()->get_index();
-}
-
-std::string click_on(Element* element, uint64_t window) {
-    UiStateLock lock(ui_state_mutex());
-    const doc::Element* e = element->get_base();
-    const int x = static_cast<int>(e->GetAbsoluteLeft() + e->GetOffsetWidth() / 2);
-    const int y = static_cast<int>(e->GetAbsoluteTop() + e->GetOffsetHeight() / 2);
-    return "mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y) +
-           " click 1";
 }
 
 bool prompt_shown() {
@@ -101,12 +70,12 @@ int discard_an_unapplied_resolution() {
     RUN_CHECK(11, xlate::is_game_started());
     const ContextId modal = config::get_modal_context_id();
     RUN_CHECK(12, window.xdotool("key Escape"));
-    RUN_CHECK(13, wait_for(window, [&] { return is_context_shown(modal) && resolution_row() != nullptr; }));
+    RUN_CHECK(13, window.settle([&] { return is_context_shown(modal) && resolution_row() != nullptr; }, 5s));
     ConfigOptionEnum* row = resolution_row();
     RUN_CHECK(14, shown_index(row) == 2);
 
     RUN_CHECK(15, window.xdotool(click_on(row->get_radio()->get_options()[0], window.x11_window())));
-    RUN_CHECK(16, wait_for(window, [&] { return shown_index(row) == 0; }));
+    RUN_CHECK(16, window.settle([&] { return shown_index(row) == 0; }, 5s));
     RUN_CHECK(17, graphics.has_pending_changes());
     // The click left the UI in mouse mode: the first press of the pad ends
     // it, the next one is Next Tab.
@@ -114,7 +83,7 @@ int discard_an_unapplied_resolution() {
     if (!prompt_shown()) {
         pad.press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, window);
     }
-    RUN_CHECK(18, wait_for(window, prompt_shown));
+    RUN_CHECK(18, window.settle(prompt_shown, 5s));
     RUN_CHECK(19, config::get_modal()->get_selected_tab() == 0);
     window.present(2);
     check_golden(window.screenshot("graphics_unapplied"), "ui_window_graphics_unapplied");
@@ -126,7 +95,7 @@ int discard_an_unapplied_resolution() {
     if (prompt_shown()) {
         RUN_CHECK(22, window.xdotool("key Return"));
     }
-    RUN_CHECK(23, wait_for(window, [&] { return !prompt_shown() && shown_index(row) == 2; }));
+    RUN_CHECK(23, window.settle([&] { return !prompt_shown() && shown_index(row) == 2; }, 5s));
     RUN_CHECK(24, !graphics.has_pending_changes());
     RUN_CHECK(25, graphics.get_option_value("res_option") == xlate::config::ConfigValue{2u});
     RUN_CHECK(26, validation_messages() == 0);

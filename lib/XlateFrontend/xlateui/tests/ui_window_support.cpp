@@ -1,6 +1,7 @@
 // The stand-in renderer context and the window fixture of ui_window_support.h.
 #include "ui_window_support.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,10 @@
 #include "strata/render_swap_chain.h"
 #include "testsupport/files.h"
 #include "testsupport/x_server.h"
+#include "xlateui/borders.h"
+#include "xlateui/doc/element.h"
 #include "xlateui/doc/font.h"
+#include "xlateui/document.h"
 #include "xlateui/input_events.h"
 #include "xlateui/program_config.h"
 #include "xlateui/ui_state.h"
@@ -309,8 +313,8 @@ void UiWindow::pump() {
     xlateinput::event_pump().pump();
 }
 
-bool UiWindow::settle(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+bool UiWindow::settle(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
         pump();
         present();
@@ -320,6 +324,15 @@ bool UiWindow::settle(const std::function<bool()>& done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+}
+
+void UiWindow::run_until(xlate::test::ManualClock& clock, std::chrono::nanoseconds at) {
+    while (clock.since_start() < at) {
+        clock.advance(std::min<std::chrono::nanoseconds>(std::chrono::milliseconds(16), at - clock.since_start()));
+        pump();
+        present();
+    }
+    present();
 }
 
 std::filesystem::path UiWindow::screenshot(const std::string& name) {
@@ -340,6 +353,26 @@ bool UiWindow::xdotool(const std::string& arguments) {
 void UiWindow::resize(int width, int height) {
     SDL_SetWindowSize(window_, width, height);
     pump();
+}
+
+Container* open_column(ContextId& context) {
+    context = create_context();
+    context.open();
+    Element* root = context.get_root_element();
+    root->set_background_color(ThemeColor::Background1);
+    root->set_padding(32, Unit::Dp);
+    auto* column = context.create_element<Container>(root, FlexDirection::Column, JustifyContent::FlexStart, 0u);
+    column->set_gap(16, Unit::Dp);
+    return column;
+}
+
+std::string click_on(const Element* element, uint64_t window) {
+    UiStateLock lock(ui_state_mutex());
+    const doc::Element* e = element->get_base();
+    const int x = static_cast<int>(e->GetAbsoluteLeft() + e->GetOffsetWidth() / 2);
+    const int y = static_cast<int>(e->GetAbsoluteTop() + e->GetOffsetHeight() / 2);
+    return "mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y) +
+           " click 1";
 }
 
 std::string focused_id() {

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,7 +25,13 @@
 
 #include "kestrel/renderer_context.h"
 #include "strata/render_interface.h"
+#include "testsupport/manual_clock.h"
 #include "ui_assets_support.h"
+#include "xlateui/ui_context.h"
+
+namespace xlateui {
+class Container;
+}
 
 namespace xlateui::window_test {
 
@@ -42,6 +50,16 @@ namespace xlateui::window_test {
 
 bool under_ci();
 std::string missing_tool();
+
+// A check inside a program run in a child process: a failure names itself on
+// standard error and ends the run with its own status.
+#define RUN_CHECK(code, condition)                                                                                     \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            std::fprintf(stderr, "check %d failed: %s\n", code, #condition);                                           \
+            return code;                                                                                               \
+        }                                                                                                              \
+    } while (false)
 
 // Messages of the validation layer (ctest turns it on) since the process began.
 int validation_messages();
@@ -129,9 +147,13 @@ public:
     void present(int count = 1);
     // The main thread's event pump, as the program's update callback runs it.
     void pump();
-    // Pumps and presents until the condition holds or two seconds have
+    // Pumps and presents until the condition holds or the time-out has
     // passed; false when it never held.
-    bool settle(const std::function<bool()>& done);
+    bool settle(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(2));
+    // Moves the manual clock to `at` in 16 ms frames, pumping and presenting
+    // each, so an animation runs its course the same way in every run;
+    // presents once more at the end.
+    void run_until(xlate::test::ManualClock& clock, std::chrono::nanoseconds at);
     // The window's picture (xwd, converted by ImageMagick) as a PNG file.
     std::filesystem::path screenshot(const std::string& name);
     // Runs xdotool with the window focused; false when it failed.
@@ -151,6 +173,15 @@ private:
     StandInRendererContext* renderer_ = nullptr;
     std::filesystem::path shots_;
 };
+
+// Creates and opens a context on the padded background with a column of
+// 16 dp gaps in it, under the UI-state lock the caller holds; the caller fills
+// the column, closes the context and shows it.
+Container* open_column(ContextId& context);
+
+// xdotool's arguments for a click at the centre of the element, in window
+// pixels.
+std::string click_on(const Element* element, uint64_t window);
 
 // The id of the focused element of the UI's document layer, or of its
 // nearest ancestor with one; empty without focus.

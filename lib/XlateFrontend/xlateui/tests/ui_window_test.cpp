@@ -18,13 +18,7 @@ namespace {
 struct ThreeButtons {
     ThreeButtons() {
         UiStateLock lock(ui_state_mutex());
-        context = create_context();
-        context.open();
-        Element* root = context.get_root_element();
-        root->set_background_color(ThemeColor::Background1);
-        root->set_padding(32, Unit::Dp);
-        auto* column = context.create_element<Container>(root, FlexDirection::Column, JustifyContent::FlexStart, 0u);
-        column->set_gap(16, Unit::Dp);
+        Container* column = open_column(context);
         const char* names[] = {"First", "Second", "Third"};
         for (int i = 0; i < 3; i++) {
             Button* button = context.create_element<Button>(column, names[i], ButtonStyle::Primary, 72);

@@ -36,13 +36,7 @@ struct Seen {
 struct WidgetColumn {
     WidgetColumn() {
         UiStateLock lock(ui_state_mutex());
-        context = create_context();
-        context.open();
-        Element* root = context.get_root_element();
-        root->set_background_color(ThemeColor::Background1);
-        root->set_padding(32, Unit::Dp);
-        auto* column = context.create_element<Container>(root, FlexDirection::Column, JustifyContent::FlexStart, 0u);
-        column->set_gap(16, Unit::Dp);
+        Container* column = open_column(context);
         column->set_width(480, Unit::Dp);
         auto* toggle = context.create_element<Toggle>(column, true);
         toggle->set_id("toggle");
@@ -90,17 +84,6 @@ struct WidgetColumn {
     TextInput* password = nullptr;
     Seen seen;
 };
-
-// Moves the manual clock to `at` in 16 ms frames, presenting each, so an
-// animation runs its course the same way in every run.
-void run_until(UiWindow& window, xlate::test::ManualClock& clock, std::chrono::nanoseconds at) {
-    while (clock.since_start() < at) {
-        clock.advance(std::min<std::chrono::nanoseconds>(16ms, at - clock.since_start()));
-        window.pump();
-        window.present();
-    }
-    window.present();
-}
 
 // Pixels of a screenshot inside one box, cut out as a PNG of its own.
 std::filesystem::path crop(const std::filesystem::path& png, const WidgetColumn::Box& box, const std::string& name) {
@@ -161,7 +144,7 @@ TEST(UiWindowWidgetsTest, KeysAndThePadMoveThroughTheColumnAndChangeEachWidget) 
         EXPECT_TRUE(window.settle([&] { return focus_within(step.focused) && step.done(widgets.now()); }))
             << "focus on '" << focused_id() << "'";
         at += 1s;
-        run_until(window, clock, at);
+        window.run_until(clock, at);
         shot = window.screenshot(step.shot);
         check_golden(shot, std::string("ui_window_widgets_") + step.shot);
     }
