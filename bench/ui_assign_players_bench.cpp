@@ -12,6 +12,7 @@
 
 #include "kestrel/clock.h"
 #include "testsupport/manual_clock.h"
+#include "ui_bench_start.h"
 #include "xlateui/assign_players_modal.h"
 #include "xlateui/doc/context.h"
 #include "xlateui/doc/element_document.h"
@@ -20,8 +21,6 @@
 #include "xlateui/input_players.h"
 #include "xlateui/input_profiles.h"
 #include "xlateui/player_card.h"
-#include "xlateui/program_config.h"
-#include "xlateui/theme.h"
 #include "xlateui/ui_context.h"
 
 namespace {
@@ -38,12 +37,7 @@ double Seconds(std::chrono::steady_clock::duration d) {
 
 void BM_UiAssignPlayersFrame(benchmark::State& state) {
     xlate::test::ManualClock clock;
-    program_config::set_program_name("UI assign players bench");
-    theme::install();
-    doc::ReleaseFontFaces();
-    register_primary_font("InterVariable.ttf", "Inter Variable");
-    if (doc::LoadPrimaryFontFace(XLATEUI_FONT_DIR) != doc::FontError::None) {
-        state.SkipWithError("the UI font is missing");
+    if (!start_ui_with_font(state, "UI assign players bench")) {
         return;
     }
     doc::Context library("main", {1280, 720});

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "testsupport/manual_clock.h"
+#include "ui_bench_start.h"
 #include "xlateui/borders.h"
 #include "xlateui/button.h"
 #include "xlateui/doc/context.h"
@@ -18,8 +19,6 @@
 #include "xlateui/document.h"
 #include "xlateui/input_players.h"
 #include "xlateui/modal.h"
-#include "xlateui/program_config.h"
-#include "xlateui/theme.h"
 #include "xlateui/ui_context.h"
 
 namespace {
@@ -70,12 +69,7 @@ double TimeUpdates(xlate::test::ManualClock& clock, doc::Context& library, Conte
 
 void BM_UiModalUpdates(benchmark::State& state) {
     xlate::test::ManualClock clock;
-    program_config::set_program_name("UI modal bench");
-    theme::install();
-    doc::ReleaseFontFaces();
-    register_primary_font("InterVariable.ttf", "Inter Variable");
-    if (doc::LoadPrimaryFontFace(XLATEUI_FONT_DIR) != doc::FontError::None) {
-        state.SkipWithError("the UI font is missing");
+    if (!start_ui_with_font(state, "UI modal bench")) {
         return;
     }
     // The prompt bar reads the single-player keyboard profile.

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "testsupport/files.h"
+#include "ui_bench_start.h"
 #include "xlate/runtime.h"
 #include "xlateui/doc/context.h"
 #include "xlateui/doc/cpu_render_interface.h"
@@ -17,10 +18,8 @@
 #include "xlateui/doc/font.h"
 #include "xlateui/document.h"
 #include "xlateui/graphics_settings.h"
-#include "xlateui/program_config.h"
 #include "xlateui/settings_modal.h"
 #include "xlateui/settings_page.h"
-#include "xlateui/theme.h"
 #include "xlateui/ui_context.h"
 
 namespace {
@@ -57,12 +56,7 @@ FrameTimes MeasureFrames(doc::Context& library, ContextId context, int64_t round
 }
 
 void BM_UiSettingsPageFrame(benchmark::State& state) {
-    program_config::set_program_name("UI settings page bench");
-    theme::install();
-    doc::ReleaseFontFaces();
-    register_primary_font("InterVariable.ttf", "Inter Variable");
-    if (doc::LoadPrimaryFontFace(XLATEUI_FONT_DIR) != doc::FontError::None) {
-        state.SkipWithError("the UI font is missing");
+    if (!start_ui_with_font(state, "UI settings page bench")) {
         return;
     }
     xlate::register_config_path(xlate::test::fresh_dir("ui_settings_page_bench"));

@@ -9,16 +9,15 @@
 #include <benchmark/benchmark.h>
 
 #include "testsupport/manual_clock.h"
+#include "ui_bench_start.h"
 #include "xlateui/doc/context.h"
 #include "xlateui/doc/cpu_render_interface.h"
 #include "xlateui/doc/font.h"
 #include "xlateui/document.h"
 #include "xlateui/label.h"
-#include "xlateui/program_config.h"
 #include "xlateui/radio.h"
 #include "xlateui/slider.h"
 #include "xlateui/text_input.h"
-#include "xlateui/theme.h"
 #include "xlateui/toggle.h"
 #include "xlateui/ui_context.h"
 
@@ -42,12 +41,7 @@ bool AnyUpdateQueued(ContextId context, const Element* element) {
 
 void BM_UiWidgetsFrame(benchmark::State& state) {
     xlate::test::ManualClock clock;
-    program_config::set_program_name("UI widgets bench");
-    theme::install();
-    doc::ReleaseFontFaces();
-    register_primary_font("InterVariable.ttf", "Inter Variable");
-    if (doc::LoadPrimaryFontFace(XLATEUI_FONT_DIR) != doc::FontError::None) {
-        state.SkipWithError("the UI font is missing");
+    if (!start_ui_with_font(state, "UI widgets bench")) {
         return;
     }
     doc::CpuRenderInterface raster(640, 360);
