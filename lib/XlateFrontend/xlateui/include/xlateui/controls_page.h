@@ -60,8 +60,6 @@ public:
     ~GameInputRow() override;
     std::string_view get_type_name() const override { return "GameInputRow"; }
     void process_event(const Event& event) override;
-    // Also hears its children's focus and hover, in their capture phase.
-    void ProcessEvent(doc::Event& event) override;
 
     // Ends every recording look and sends only the bindings that changed.
     void update_bindings(const std::vector<xlateinput::InputBinding>& bindings);
@@ -72,6 +70,20 @@ public:
     ScrollBuffer* get_scroll_buffer() const { return scroll_buffer_; }
 
 private:
+    // Hands the row its children's focus and hover, heard in their capture
+    // phase: focus does not bubble and hover reaches only the element under
+    // the pointer. A listener of its own, so its detaching leaves the row's
+    // own listeners alone.
+    class ChildEvents final : public doc::EventListener {
+    public:
+        explicit ChildEvents(GameInputRow* row) : row_(row) {}
+        void ProcessEvent(doc::Event& event) override;
+
+    private:
+        GameInputRow* row_;
+    };
+
+    ChildEvents child_events_{this};
     xlateinput::GameInput input_;
     std::vector<xlateinput::InputBinding> shown_bindings_;
     ScrollBuffer* scroll_buffer_ = nullptr;

@@ -16,8 +16,6 @@ namespace {
 
 using doc::EventId;
 
-// The events of the row's children the row hears in their capture phase:
-// focus does not bubble and hover reaches only the element under the pointer.
 constexpr EventId kChildEvents[] = {EventId::Focus, EventId::Blur, EventId::Mouseover, EventId::Mouseout};
 
 Element* make_div(Element* parent) {
@@ -91,7 +89,7 @@ GameInputRow::GameInputRow(ResourceId id, Element* parent, const GameInputContex
 
     if (doc::Element* base = get_base()) {
         for (const EventId event : kChildEvents) {
-            base->AddEventListener(event, this, true);
+            base->AddEventListener(event, &child_events_, true);
         }
     }
 }
@@ -99,27 +97,27 @@ GameInputRow::GameInputRow(ResourceId id, Element* parent, const GameInputContex
 GameInputRow::~GameInputRow() {
     if (doc::Element* base = get_base()) {
         for (const EventId event : kChildEvents) {
-            base->RemoveEventListener(event, this, true);
+            base->RemoveEventListener(event, &child_events_, true);
         }
     }
 }
 
-void GameInputRow::ProcessEvent(doc::Event& event) {
-    if (event.GetPhase() != doc::EventPhase::Capture) {
-        Element::ProcessEvent(event);
+void GameInputRow::ChildEvents::ProcessEvent(doc::Event& event) {
+    doc::Element* base = row_->get_base();
+    if (event.GetPhase() != doc::EventPhase::Capture || base == nullptr) {
         return;
     }
-    // A child's event, delivered to the row as its own.
+    // The row's own context is open while it handles the event, as for its own events.
     const ContextId previous = try_close_current_context();
-    const ContextId own = get_base() ? find_context_for_document(get_base()->GetOwnerDocument()) : ContextId::null();
+    const ContextId own = find_context_for_document(base->GetOwnerDocument());
     const bool opened = own != ContextId::null() && own.open_if_not_open();
     switch (event.GetId()) {
         case EventId::Focus:
         case EventId::Blur:
-            process_event({EventType::Focus, EventFocus{event.GetId() == EventId::Focus}});
+            row_->process_event({EventType::Focus, EventFocus{event.GetId() == EventId::Focus}});
             break;
         default:
-            process_event({EventType::Hover, EventHover{event.GetId() == EventId::Mouseover}});
+            row_->process_event({EventType::Hover, EventHover{event.GetId() == EventId::Mouseover}});
             break;
     }
     if (opened) {
