@@ -14,6 +14,7 @@
 #include "xlateui/element.h"
 #include "xlateui/program_config.h"
 #include "xlateui/style.h"
+#include "xlateui/theme.h"
 #include "xlateui/ui_context.h"
 
 namespace xlateui::test {
@@ -51,6 +52,39 @@ protected:
 
     doc::Context library{"main", {400, 300}};
     std::vector<std::string> boxes;
+};
+
+// The widgets' tests: the program's theme over the test theme, and a shown
+// context kept open for the test, whose root is the widgets' parent.
+class WidgetTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        theme::install();
+        context = shown_context();
+        context.open();
+        root = context.get_root_element();
+    }
+    void TearDown() override {
+        context.close();
+        CoreTest::TearDown();
+    }
+
+    static doc::Property dp(float v) { return doc::Property(v, doc::Unit::Dp); }
+    // A property in force on the library element (inline: base and active
+    // state styles).
+    static doc::Property local(const Element& e, doc::PropertyId id) {
+        const doc::Property* p = e.get_base()->GetLocalProperty(id);
+        return p ? *p : doc::Property();
+    }
+    // A theme colour as a property, with its own alpha or the one given.
+    static doc::Property theme_colour(ThemeColor c, int alpha = -1) {
+        const Color t = theme::get_theme_color(c);
+        return doc::Property::Colour({t.r, t.g, t.b, static_cast<uint8_t>(alpha < 0 ? t.a : alpha)});
+    }
+
+    ContextId context;
+    Element* root = nullptr;
 };
 
 // Sends standard output to standard error, where death tests read.

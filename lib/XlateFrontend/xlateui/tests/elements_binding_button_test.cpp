@@ -18,19 +18,8 @@ using namespace std::chrono_literals;
 using doc::Property;
 using doc::PropertyId;
 
-class BindingButtonTest : public CoreTest {
+class BindingButtonTest : public WidgetTest {
 protected:
-    void SetUp() override {
-        CoreTest::SetUp();
-        theme::install();
-        context = shown_context();
-        context.open();
-        root = context.get_root_element();
-    }
-    void TearDown() override {
-        context.close();
-        CoreTest::TearDown();
-    }
     BindingButton* make(std::string text = "") {
         BindingButton* b = context.create_element<BindingButton>(root, std::move(text));
         context.process_updates();
@@ -56,8 +45,6 @@ protected:
         return b.get_glyph()->get_base()->GetInnerRML();
     }
     xlate::test::ManualClock clock;
-    ContextId context;
-    Element* root = nullptr;
 };
 
 TEST_F(BindingButtonTest, TheTreeAndItsLooks) {

@@ -15,22 +15,13 @@ using doc::Property;
 using doc::PropertyId;
 using namespace std::chrono_literals;
 
-class BordersTest : public CoreTest {
+class BordersTest : public WidgetTest {
 protected:
     void SetUp() override {
-        CoreTest::SetUp();
-        theme::install();
-        context = shown_context();
-        context.open();
+        WidgetTest::SetUp();
         parent = context.create_element<Probe>(context.get_root_element(), 0u);
     }
-    void TearDown() override {
-        context.close();
-        CoreTest::TearDown();
-    }
-    static Property dp(float v) { return Property(v, doc::Unit::Dp); }
     static Property colour_of(const Element& e) { return e.get_properties().at(PropertyId::BorderTopColor); }
-    ContextId context;
     Probe* parent = nullptr;
 };
 

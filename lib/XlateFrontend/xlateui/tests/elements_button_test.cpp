@@ -11,29 +11,9 @@ namespace {
 using doc::Property;
 using doc::PropertyId;
 
-class ButtonTest : public CoreTest {
+class ButtonTest : public WidgetTest {
 protected:
-    void SetUp() override {
-        CoreTest::SetUp();
-        theme::install();
-        context = shown_context();
-        context.open();
-        root = context.get_root_element();
-    }
-    void TearDown() override {
-        context.close();
-        CoreTest::TearDown();
-    }
-    static Property dp(float v) { return Property(v, doc::Unit::Dp); }
-    // A property in force on the library element (inline: base and active
-    // state styles).
-    static Property local(const Element& e, PropertyId id) {
-        const Property* p = e.get_base()->GetLocalProperty(id);
-        return p ? *p : Property();
-    }
     static int alpha(const Element& e, PropertyId id) { return local(e, id).GetColour()->alpha; }
-    ContextId context;
-    Element* root = nullptr;
 };
 
 TEST_F(ButtonTest, LabelStylesPickTheirTypographyRows) {

@@ -11,21 +11,9 @@ namespace {
 using doc::Property;
 using doc::PropertyId;
 
-class ConfigPageTest : public CoreTest {
+class ConfigPageTest : public WidgetTest {
 protected:
-    void SetUp() override {
-        CoreTest::SetUp();
-        theme::install();
-        context = shown_context();
-        context.open();
-    }
-    void TearDown() override {
-        context.close();
-        CoreTest::TearDown();
-    }
-    static Property dp(float v) { return Property(v, doc::Unit::Dp); }
     static const Property& prop(const Element& e, PropertyId id) { return e.get_properties().at(id); }
-    ContextId context;
 };
 
 TEST_F(ConfigPageTest, AFreshPageShowsOnlyItsBodyWithRoundedBottomCorners) {

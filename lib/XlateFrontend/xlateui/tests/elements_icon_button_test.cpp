@@ -13,36 +13,14 @@ namespace {
 using doc::Property;
 using doc::PropertyId;
 
-class IconButtonTest : public CoreTest {
+class IconButtonTest : public WidgetTest {
 protected:
-    void SetUp() override {
-        CoreTest::SetUp();
-        theme::install();
-        context = shown_context();
-        context.open();
-        root = context.get_root_element();
-    }
-    void TearDown() override {
-        context.close();
-        CoreTest::TearDown();
-    }
     IconButton* make(ButtonStyle style, int size = 56) {
         return context.create_element<IconButton>(root, "icons/X.svg", style, size);
     }
     static float length(const Element& e, PropertyId id) { return e.get_properties().at(id).GetFloat().value_or(-1); }
-    // A property in force on the library element.
-    static Property local(const Element& e, PropertyId id) {
-        const Property* p = e.get_base()->GetLocalProperty(id);
-        return p ? *p : Property();
-    }
-    static Property theme_colour(ThemeColor c, int alpha = -1) {
-        const Color t = theme::get_theme_color(c);
-        return Property::Colour({t.r, t.g, t.b, static_cast<uint8_t>(alpha < 0 ? t.a : alpha)});
-    }
     static Property icon_colour(const IconButton& b) { return local(*b.get_icon(), PropertyId::Color); }
     static Property icon_tint(const IconButton& b) { return local(*b.get_icon(), PropertyId::ImageColor); }
-    ContextId context;
-    Element* root = nullptr;
 };
 
 TEST_F(IconButtonTest, GeometryFollowsTheSize) {

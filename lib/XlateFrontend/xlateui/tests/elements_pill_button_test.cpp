@@ -12,19 +12,8 @@ namespace {
 using doc::Property;
 using doc::PropertyId;
 
-class PillButtonTest : public CoreTest {
+class PillButtonTest : public WidgetTest {
 protected:
-    void SetUp() override {
-        CoreTest::SetUp();
-        theme::install();
-        context = shown_context();
-        context.open();
-        root = context.get_root_element();
-    }
-    void TearDown() override {
-        context.close();
-        CoreTest::TearDown();
-    }
     PillButton* make(std::string text, std::string icon, ButtonStyle style = ButtonStyle::Tertiary, int size = 56) {
         return context.create_element<PillButton>(root, std::move(text), std::move(icon), style, size);
     }
@@ -32,16 +21,6 @@ protected:
         const auto& p = e.get_properties();
         return p.contains(id) ? p.at(id).GetFloat().value_or(-1) : -1;
     }
-    static Property local(const Element& e, PropertyId id) {
-        const Property* p = e.get_base()->GetLocalProperty(id);
-        return p ? *p : Property();
-    }
-    static Property theme_colour(ThemeColor c, int alpha = -1) {
-        const Color t = theme::get_theme_color(c);
-        return Property::Colour({t.r, t.g, t.b, static_cast<uint8_t>(alpha < 0 ? t.a : alpha)});
-    }
-    ContextId context;
-    Element* root = nullptr;
 };
 
 TEST_F(PillButtonTest, GeometryFollowsTheSize) {

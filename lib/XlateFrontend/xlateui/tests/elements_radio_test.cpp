@@ -15,19 +15,12 @@ namespace {
 using namespace std::chrono_literals;
 using doc::PropertyId;
 
-class RadioTest : public CoreTest {
+class RadioTest : public WidgetTest {
 protected:
     void SetUp() override {
-        CoreTest::SetUp();
-        theme::install();
-        context = shown_context();
-        context.open();
+        WidgetTest::SetUp();
         radio = context.create_element<Radio>(context.get_root_element());
         radio->add_index_changed_callback([this](uint32_t i) { changes.push_back(i); });
-    }
-    void TearDown() override {
-        context.close();
-        CoreTest::TearDown();
     }
     void add(int n) {
         for (int i = 0; i < n; i++) {
@@ -53,7 +46,6 @@ protected:
         return p->GetInt() == static_cast<int>(doc::style::Nav::Auto) ? "auto" : "none";
     }
     xlate::test::ManualClock clock;
-    ContextId context;
     Radio* radio = nullptr;
     std::vector<uint32_t> changes;
 };

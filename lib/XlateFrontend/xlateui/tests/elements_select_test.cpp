@@ -27,19 +27,8 @@ struct Call {
     friend bool operator==(const Call&, const Call&) = default;
 };
 
-class SelectTest : public CoreTest {
+class SelectTest : public WidgetTest {
 protected:
-    void SetUp() override {
-        CoreTest::SetUp();
-        theme::install();
-        context = shown_context();
-        context.open();
-        root = context.get_root_element();
-    }
-    void TearDown() override {
-        context.close();
-        CoreTest::TearDown();
-    }
     Select* make(std::vector<SelectOption> options, std::string initial) {
         Select* s = context.create_element<Select>(root, std::move(options), std::move(initial));
         s->add_change_callback([this](SelectOption& o, int index) { calls.push_back({o.text, o.data, index}); });
@@ -78,8 +67,6 @@ protected:
     static bool focusable(const Element& e) {
         return e.get_properties().at(PropertyId::Focus).GetInt() == static_cast<int>(doc::style::Focus::Auto);
     }
-    ContextId context;
-    Element* root = nullptr;
     std::vector<Call> calls;
 };
 

@@ -18,19 +18,7 @@ using namespace std::chrono_literals;
 using doc::EventId;
 using doc::PropertyId;
 
-class SliderTest : public CoreTest {
-protected:
-    void SetUp() override {
-        CoreTest::SetUp();
-        theme::install();
-        context = shown_context();
-        context.open();
-    }
-    void TearDown() override {
-        context.close();
-        CoreTest::TearDown();
-    }
-
+class SliderTest : public WidgetTest {
 public:
     static float knob_left(const Slider& s) {
         const doc::Property* p = s.get_knob()->get_base()->GetLocalProperty(PropertyId::Left);
@@ -52,7 +40,6 @@ public:
     }
     void navigate(Slider& s, NavDirection d) { s.process_event({EventType::Navigate, EventNavigate{d}}); }
     xlate::test::ManualClock clock;
-    ContextId context;
 };
 
 TEST_F(SliderTest, ActionsStoreValuesLabelsKnobsAndCallbacks) {

@@ -16,19 +16,12 @@ namespace {
 using namespace std::chrono_literals;
 using doc::PropertyId;
 
-class TabSetTest : public CoreTest {
+class TabSetTest : public WidgetTest {
 protected:
     void SetUp() override {
-        CoreTest::SetUp();
-        theme::install();
-        context = shown_context();
-        context.open();
+        WidgetTest::SetUp();
         tabs = context.create_element<TabSet>(context.get_root_element());
         tabs->set_tab_selected_callback([this](int i) { notified.push_back(i); });
-    }
-    void TearDown() override {
-        context.close();
-        CoreTest::TearDown();
     }
     void add(int n) {
         for (int i = 0; i < n; i++) {
@@ -54,7 +47,6 @@ protected:
         return colour(*tabs->get_tabs()[i]->get_indicator(), PropertyId::BackgroundColor);
     }
     xlate::test::ManualClock clock;
-    ContextId context;
     TabSet* tabs = nullptr;
     std::vector<int> notified;
 };

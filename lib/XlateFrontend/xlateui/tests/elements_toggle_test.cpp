@@ -24,26 +24,11 @@ Property colour(ThemeColor c, int alpha = -1) {
     return Property::Colour({k.r, k.g, k.b, static_cast<uint8_t>(alpha < 0 ? k.a : alpha)});
 }
 
-class ToggleTest : public CoreTest {
+class ToggleTest : public WidgetTest {
 protected:
-    void SetUp() override {
-        CoreTest::SetUp();
-        theme::install();
-        context = shown_context();
-        context.open();
-        root = context.get_root_element();
-    }
-    void TearDown() override {
-        context.close();
-        CoreTest::TearDown();
-    }
     static float knob_left(const Toggle& t) {
         const Property* p = t.get_knob()->get_base()->GetLocalProperty(PropertyId::Left);
         return p ? p->GetFloat().value_or(-1) : -1;
-    }
-    static Property local(const Element& e, PropertyId id) {
-        const Property* p = e.get_base()->GetLocalProperty(id);
-        return p ? *p : Property();
     }
     bool queued(const Element& e) const { return context.is_update_queued(e.get_resource_id()); }
     // Frames of `step` until the knob rests; the positions after each frame.
@@ -57,8 +42,6 @@ protected:
         return positions;
     }
     xlate::test::ManualClock clock;
-    ContextId context;
-    Element* root = nullptr;
 };
 
 TEST_F(ToggleTest, SetCheckedJumpsAndCallsNothing) {

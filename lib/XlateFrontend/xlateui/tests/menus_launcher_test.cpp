@@ -16,18 +16,8 @@ using namespace std::chrono_literals;
 using doc::Property;
 using doc::PropertyId;
 
-class LauncherRows : public CoreTest {
+class LauncherRows : public WidgetTest {
 protected:
-    void SetUp() override {
-        CoreTest::SetUp();
-        theme::install();
-        context = shown_context();
-        context.open();
-    }
-    void TearDown() override {
-        context.close();
-        CoreTest::TearDown();
-    }
     GameOptionsMenu* make_menu(GameOptionsMenuLayout layout) {
         return context.create_element<GameOptionsMenu>(context.get_root_element(), "test.game", "test-mods", "Test",
                                                        std::span<const uint8_t>(), layout);
@@ -37,7 +27,6 @@ protected:
         return it != s.get_properties().end() ? &it->second : nullptr;
     }
 
-    ContextId context;
     xlate::test::ManualClock clock;
 };
 
