@@ -212,6 +212,37 @@ TEST_F(SelectControlTest, WhatClosesTheOpenList) {
     ClickAt(50, 5);
 }
 
+// Opened by the pointer, the list takes its keys wherever the focus went.
+TEST_F(SelectControlTest, TheOpenListTakesItsKeysWhereverTheFocusIs) {
+    const struct {
+        const char* name;
+        std::function<void()> move_focus;
+    } rows[] = {
+        {"on the document", [this] { select->Blur(); }},
+        {"on an entry", [this] { select->GetOptions()[0]->Focus(); }},
+    };
+    Recorder document_keys;
+    fixture.document->AddEventListener(EventId::Keydown, &document_keys);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        select->SetAttribute("value", "b");
+        changes.values.clear();
+        ClickAt(50, 10);
+        row.move_focus();
+        ASSERT_TRUE(select->IsOpen());
+        fixture.context.ProcessKeyDown(KI_DOWN, 0);
+        fixture.context.ProcessKeyDown(KI_RETURN, 0);
+        EXPECT_TRUE(document_keys.seen.empty()) << "the list took them";
+        EXPECT_FALSE(select->IsOpen());
+        EXPECT_EQ(changes.values, std::vector<std::string>{"c"});
+    }
+    // Closed, the keys are the document's again.
+    select->Blur();
+    fixture.context.ProcessKeyDown(KI_DOWN, 0);
+    EXPECT_EQ(document_keys.seen.size(), 1u);
+    fixture.document->RemoveEventListener(EventId::Keydown, &document_keys);
+}
+
 TEST_F(SelectControlTest, ValuesFromCodeChooseSilently) {
     struct Row {
         const char* value;

@@ -583,9 +583,12 @@ public:
         for (size_t i = path.size(); i-- > 1 && event.IsPropagating();) {
             Call(path[i].element, path[i].alive, event, true, false);
         }
-        if (event.IsPropagating()) {
-            event.SetPhase(EventPhase::Target);
-            Call(path[0].element, path[0].alive, event, true, true);
+        // At the target, capture listeners before the others.
+        event.SetPhase(EventPhase::Target);
+        for (const bool capture : {true, false}) {
+            if (event.IsPropagating()) {
+                Call(path[0].element, path[0].alive, event, capture, !capture);
+            }
         }
         if (EventBubbles(id)) {
             event.SetPhase(EventPhase::Bubble);

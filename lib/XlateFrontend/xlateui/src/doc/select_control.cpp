@@ -4,6 +4,7 @@
 #include "xlateui/doc/select_control.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "xlateui/doc/context.h"
 #include "xlateui/doc/input.h"
@@ -52,15 +53,18 @@ ElementFormControlSelect::~ElementFormControlSelect() {
 }
 
 // While open, a press anywhere in the document that is not inside the
-// select closes the list.
+// select closes the list, and the list's keys reach it wherever the focus
+// is (the UI's switch to the mouse leaves it on the document).
 void ElementFormControlSelect::WatchPresses(bool watch) {
-    if (watching_) {
-        watching_->RemoveEventListener(EventId::Mousedown, &listener_);
-        watching_ = nullptr;
+    // Each removal tells the listener, which forgets the document.
+    if (Element* watched = std::exchange(watching_, nullptr)) {
+        watched->RemoveEventListener(EventId::Mousedown, &listener_);
+        watched->RemoveEventListener(EventId::Keydown, &listener_, true);
     }
     if (watch && GetOwnerDocument()) {
         watching_ = GetOwnerDocument();
         watching_->AddEventListener(EventId::Mousedown, &listener_);
+        watching_->AddEventListener(EventId::Keydown, &listener_, true);
     }
 }
 
@@ -269,7 +273,10 @@ void ElementFormControlSelect::HandleKey(Event& event) {
 void ElementFormControlSelect::HandleEvent(Event& event) {
     switch (event.GetId()) {
         case EventId::Keydown:
-            if (event.GetTargetElement() == this) {
+            // Keys inside the select here, the rest through the watched
+            // document's capture.
+            if (event.GetCurrentElement() == watching_ ? !Contains(event.GetTargetElement())
+                                                       : Contains(event.GetTargetElement())) {
                 HandleKey(event);
             }
             break;
