@@ -99,6 +99,15 @@ void set_mod_index(const std::string& mod_game_id, const std::string& mod_id, st
     with_mods([&](ModSystem& m) { m.set_mod_index(mod_game_id, mod_id, position); });
 }
 
+void write_mod_settings(const std::function<void()>& write) {
+    std::lock_guard lock(mod_context_mutex());
+    if (ModSystem* system = get_mod_system()) {
+        system->write_mod_settings(write);
+    } else {
+        write();
+    }
+}
+
 std::string get_mod_block_reason_text(ModBlockReason reason) {
     switch (reason) {
         case ModBlockReason::Integrated:

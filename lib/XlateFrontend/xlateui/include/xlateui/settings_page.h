@@ -5,6 +5,7 @@
 // button in step with what the group reports back.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,10 @@ public:
     const std::string& get_description_option_id() const { return description_option_id_; }
     // Null for a group without confirmation.
     Button* get_apply_button() const { return apply_button_; }
+    // Runs each write of the group's values inside `guard` (a mod's page
+    // takes the mod settings lock there, as game threads read the values).
+    using WriteGuard = std::function<void(const std::function<void()>& write)>;
+    void set_write_guard(WriteGuard guard) { write_guard_ = std::move(guard); }
 
 private:
     void render_config_options();
@@ -44,6 +49,7 @@ private:
     void show_description(std::string_view text);
     ConfigOptionElement* find_row(const std::string& option_id) const;
     void apply();
+    void write(const std::function<void()>& change);
 
     xlate::config::Config* config_;
     bool markup_descriptions_;
@@ -53,6 +59,7 @@ private:
     Button* apply_button_ = nullptr;
     OptionFocusedCallback on_option_focus_;
     OptionChangedCallback on_option_change_;
+    WriteGuard write_guard_;
 };
 
 } // namespace xlateui

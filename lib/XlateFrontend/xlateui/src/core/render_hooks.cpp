@@ -13,6 +13,7 @@
 #include "xlateui/input_events.h"
 #include "xlateui/input_services.h"
 #include "xlateui/input_settings.h"
+#include "xlateui/mod_menu.h"
 #include "xlateui/prompt.h"
 #include "xlateui/render_interface_glint.h"
 
@@ -42,8 +43,8 @@ public:
     void drop_files(const std::vector<std::filesystem::path>& files) override {
         xlateui::drop_files({files.begin(), files.end()});
     }
-    // The mod menu is not built yet: there is nothing to refresh.
-    void queue_mod_menu_refresh() override {}
+    // Main thread, once the game started; nothing while no mod menu exists.
+    void queue_mod_menu_refresh() override { ModMenu::queue_refresh(); }
 };
 
 UiInputServices g_services;

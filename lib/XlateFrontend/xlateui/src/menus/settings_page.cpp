@@ -91,7 +91,7 @@ void ConfigPageOptionsMenu::render_confirmation_footer() {
     apply_button_->set_enabled(false);
     apply_button_->set_nav_selected(true);
     apply_button_->add_pressed_callback([this] {
-        config_->apply_pending_changes();
+        write([this] { config_->apply_pending_changes(); });
         apply_button_->set_enabled(config_->has_pending_changes());
     });
 }
@@ -110,7 +110,7 @@ void ConfigPageOptionsMenu::config_option_focused(const std::string& option_id) 
 }
 
 void ConfigPageOptionsMenu::config_option_changed(const std::string& option_id, ConfigValueVariant value) {
-    config_->set_option_value(option_id, value);
+    write([&] { config_->set_option_value(option_id, value); });
     if (config_->requires_confirmation() && apply_button_ != nullptr) {
         apply_button_->set_enabled(config_->has_pending_changes());
     }
@@ -127,7 +127,15 @@ ConfigOptionElement* ConfigPageOptionsMenu::find_row(const std::string& option_i
 
 void ConfigPageOptionsMenu::apply() {
     if (config_->requires_confirmation()) {
-        config_->apply_pending_changes();
+        write([this] { config_->apply_pending_changes(); });
+    }
+}
+
+void ConfigPageOptionsMenu::write(const std::function<void()>& change) {
+    if (write_guard_) {
+        write_guard_(change);
+    } else {
+        change();
     }
 }
 

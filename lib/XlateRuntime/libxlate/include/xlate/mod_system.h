@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -111,6 +112,8 @@ public:
     }
     virtual void set_mod_index(const std::string& /*mod_game_id*/, const std::string& /*mod_id*/,
                                std::size_t /*position*/) {}
+    // Runs `write` while no mod API call reads a mod's option values.
+    virtual void write_mod_settings(const std::function<void()>& write) { write(); }
 };
 
 // Installs the mod system (null removes it). Not owned.
@@ -148,6 +151,9 @@ std::filesystem::path get_mod_path(std::size_t mod_index);
 ModImportInfo get_mod_import_info(std::size_t mod_index, std::size_t import_index);
 DependencyStatus get_dependency_status(std::size_t mod_index, const std::string& dependency_id);
 void set_mod_index(const std::string& mod_game_id, const std::string& mod_id, std::size_t position);
+// The settings page's changes to a mod's Config (from get_mod_config); the
+// write runs without a mod system as well. It must not call these wrappers.
+void write_mod_settings(const std::function<void()>& write);
 
 // Takes no lock. Codes outside the list read "Reason is unknown".
 std::string get_mod_block_reason_text(ModBlockReason reason);

@@ -230,6 +230,12 @@ config::ConfigValue ModContext::get_mod_config_value(std::size_t index, const st
     return mods_[index]->config->get_option_value(option_id);
 }
 
+void ModContext::write_mod_settings(const std::function<void()>& write) const {
+    const std::lock_guard lock(mod_list_mutex_);
+    const std::lock_guard settings(settings_mutex_);
+    write();
+}
+
 std::vector<ModDetails> ModContext::get_mod_details(const std::string& mod_game_id) const {
     std::vector<ModDetails> out;
     std::optional<std::size_t> game;

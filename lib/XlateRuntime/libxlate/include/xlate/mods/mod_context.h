@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -197,6 +198,8 @@ public:
     DependencyStatus get_dependency_status(std::size_t index, const std::string& dependency_id) const;
     // The none value for an index past the opened mods.
     config::ConfigValue get_mod_config_value(std::size_t index, const std::string& option_id) const;
+    // Runs `write` under the mod-list and settings mutexes, in that order.
+    void write_mod_settings(const std::function<void()>& write) const;
 
     // ---- Queries by game; an empty id means every mod.
     std::vector<ModDetails> get_mod_details(const std::string& mod_game_id) const;

@@ -85,6 +85,7 @@ public:
     void set_mod_index(const std::string& mod_game_id, const std::string& mod_id, std::size_t position) override {
         context_.set_mod_index(mod_game_id, mod_id, position);
     }
+    void write_mod_settings(const std::function<void()>& write) override { context_.write_mod_settings(write); }
 
 private:
     ModContext context_;
