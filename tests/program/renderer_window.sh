@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A new user's first start: no settings, no ROM, no standard streams. The
 # renderer is made on the program's window (the log names it and the
-# software device), the placeholder frames before any game show black, and
+# software device), the frames before any game show the launcher, and
 # closing the window ends the program with status 0.
 . "$(dirname "$0")/lib.sh"
 command -v xwd >/dev/null || fail "xwd is not installed (scripts/install-deps)"
@@ -48,7 +48,7 @@ EOF
 }
 
 # Clears the window to magenta from outside, as an expose with that
-# background would: only a frame the renderer presents makes it black again.
+# background would: only a frame the renderer presents paints over it.
 paint_window() {
   python3 - "$1" <<'EOF' || fail "the window could not be painted"
 import ctypes, sys
@@ -88,18 +88,20 @@ grep -q "^Device Name: llvmpipe" "$log" || fail "no software device line: $(cat 
 reports=$(grep -c "^\[brx\]\[ui\] multisampling reported: " "$log" || true)
 [ "$reports" -eq 1 ] || fail "multisampling reported $reports times: $(cat "$log")"
 
-# The whole 1280 x 960 window turns one colour, black, after it was painted
-# magenta: a window nothing presents to stays as it was painted (and SDL's
-# own window background is black too, so black alone would prove nothing).
+# The whole 1280 x 960 window shows the launcher's background in its four
+# corners and nothing of the magenta it was painted with: a window nothing
+# presents to stays as it was painted.
 paint_window "$id"
+launcher='^1280 960 (020712(FF)? ){4}0$'
 got=""
 for _ in $(seq 100); do
   xwd -id "$id" -silent >shot.xwd || fail "no screenshot"
-  got=$(convert xwd:shot.xwd -format '%w %h %k %[hex:p{0,0}] %[hex:p{1279,959}]' info:)
-  [[ "$got" =~ ^1280\ 960\ 1\ 000000(FF)?\ 000000(FF)?$ ]] && break
+  got=$(convert xwd:shot.xwd -format '%w %h %[hex:p{0,0}] %[hex:p{1279,0}] %[hex:p{0,959}] %[hex:p{1279,959}] ' info:)
+  got+=$(convert xwd:shot.xwd -fill black +opaque magenta -fill white -opaque magenta -format '%[fx:int(mean*w*h+0.5)]' info:)
+  [[ "$got" =~ $launcher ]] && break
   sleep 0.1
 done
-[[ "$got" =~ ^1280\ 960\ 1\ 000000(FF)?\ 000000(FF)?$ ]] || fail "the window shows '$got', not black"
+[[ "$got" =~ $launcher ]] || fail "the window shows '$got', not the launcher's background"
 
 close_window "$id"
 status=0

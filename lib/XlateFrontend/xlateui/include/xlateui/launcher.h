@@ -46,6 +46,8 @@ public:
     std::string_view get_type_name() const override { return "GameOption"; }
 
 private:
+    void drop_sibling_focus();
+
     std::string label_text_;
     std::function<void()> pressed_callback_;
     Label* label_ = nullptr;

@@ -86,7 +86,10 @@ void show_error(const std::string& text) {
         }
         return;
     }
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
+    // Without a box the user sees nothing: say so where the log goes.
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) != 0) {
+        std::fprintf(stderr, "[brx][ui] the error box could not be shown: %s\n", SDL_GetError());
+    }
 }
 
 void open_file_dialog(const std::function<void(bool chosen, const std::filesystem::path& path)>& callback) {

@@ -114,6 +114,18 @@ GameOption::GameOption(ResourceId id, Element* parent, std::string label, std::f
     label_ = get_current_context_id().create_element<Label>(this, label_text_, Typography{3});
 }
 
+// Hiding the launcher's document drops the focus without a blur, so the
+// row that had it would still look focused when the launcher returns.
+void GameOption::drop_sibling_focus() {
+    if (Element* menu = get_parent()) {
+        for (Element* sibling : menu->get_children()) {
+            if (sibling != this && sibling->is_style_enabled("focus") && dynamic_cast<GameOption*>(sibling)) {
+                sibling->set_style_enabled("focus", false);
+            }
+        }
+    }
+}
+
 void GameOption::set_label(std::string text) {
     label_text_ = std::move(text);
     label_->set_text(label_text_);
@@ -134,6 +146,7 @@ void GameOption::process_event(const Event& event) {
             const bool gained = std::get<EventFocus>(event.payload).active;
             set_style_enabled("focus", gained);
             if (gained) {
+                drop_sibling_focus();
                 queue_update();
             }
             break;
@@ -189,6 +202,8 @@ GameOption* GameOptionsMenu::add_start_game_or_load_rom_option(const std::string
                                                                const std::string& start_game_label) {
     GameOption* row = add_option(rom_valid_ ? start_game_label : load_rom_label, nullptr);
     row->set_nav_wrap(true);
+    // The UI's focus upkeep finds the first key's target by the attribute.
+    row->set_attribute("autofocus", "");
     get_current_context_id().set_autofocus_element(row);
     row->set_pressed_callback([this, row, start_game_label] { start_action(row, start_game_label); });
     start_option_ = row;
