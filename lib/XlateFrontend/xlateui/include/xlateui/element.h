@@ -251,4 +251,8 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+// The enabled flag as the pressable widgets show it: the "disabled" state
+// style, the pointer cursor and focusability follow it.
+void set_enabled_look(Element& e, bool enabled);
+
 } // namespace xlateui

@@ -175,13 +175,9 @@ void BindingButton::process_event(const Event& event) {
         case EventType::Hover:
             set_style_enabled("hover", std::get<EventHover>(event.payload).active && is_enabled());
             break;
-        case EventType::Enable: {
-            const bool enabled = std::get<EventEnable>(event.payload).active;
-            set_style_enabled("disabled", !enabled);
-            set_cursor(enabled ? Cursor::Pointer : Cursor::None);
-            set_focusable(enabled);
+        case EventType::Enable:
+            set_enabled_look(*this, std::get<EventEnable>(event.payload).active);
             break;
-        }
         case EventType::Update:
             update();
             break;

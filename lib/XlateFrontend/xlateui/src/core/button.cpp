@@ -135,13 +135,9 @@ void Button::process_event(const Event& event) {
         case EventType::Focus:
             set_style_enabled("focus", std::get<EventFocus>(event.payload).active);
             break;
-        case EventType::Enable: {
-            const bool enabled = std::get<EventEnable>(event.payload).active;
-            set_style_enabled("disabled", !enabled);
-            set_cursor(enabled ? Cursor::Pointer : Cursor::None);
-            set_focusable(enabled);
+        case EventType::Enable:
+            set_enabled_look(*this, std::get<EventEnable>(event.payload).active);
             break;
-        }
         default:
             break;
     }

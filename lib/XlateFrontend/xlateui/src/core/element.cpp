@@ -637,4 +637,10 @@ int Element::is_focus_candidate() const {
     return v.tab_index == doc::style::TabIndex::Auto ? 1 : 0;
 }
 
+void set_enabled_look(Element& e, bool enabled) {
+    e.set_style_enabled("disabled", !enabled);
+    e.set_cursor(enabled ? Cursor::Pointer : Cursor::None);
+    e.set_focusable(enabled);
+}
+
 } // namespace xlateui

@@ -149,9 +149,7 @@ void IconButton::process_event(const Event& event) {
         }
         case EventType::Enable: {
             const bool enabled = std::get<EventEnable>(event.payload).active;
-            set_style_enabled("disabled", !enabled);
-            set_cursor(enabled ? Cursor::Pointer : Cursor::None);
-            set_focusable(enabled);
+            set_enabled_look(*this, enabled);
             set_icon_color(ThemeColor::TextDim);
             break;
         }

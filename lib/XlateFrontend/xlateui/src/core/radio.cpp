@@ -68,13 +68,9 @@ void RadioOption::process_event(const Event& event) {
             }
             break;
         }
-        case EventType::Enable: {
-            const bool enabled = std::get<EventEnable>(event.payload).active;
-            set_style_enabled("disabled", !enabled);
-            set_cursor(enabled ? Cursor::Pointer : Cursor::None);
-            set_focusable(enabled);
+        case EventType::Enable:
+            set_enabled_look(*this, std::get<EventEnable>(event.payload).active);
             break;
-        }
         case EventType::Update:
             if (is_style_enabled("focus")) {
                 focus_style.set_color(get_pulse_color(kFocusPulseMs));

@@ -18,12 +18,6 @@ constexpr uint32_t kSelectEvents = kOptionEvents | event_bit(EventType::Text);
 constexpr const char* kParts[] = {"selectbox", "selectvalue", "selectarrow"};
 constexpr float kCaretOpenDegrees = 180;
 
-void set_enabled_look(Element& e, bool enabled) {
-    e.set_style_enabled("disabled", !enabled);
-    e.set_cursor(enabled ? Cursor::Pointer : Cursor::None);
-    e.set_focusable(enabled);
-}
-
 void set_disabled_look(Style& style) {
     style.set_color(ThemeColor::TextDim, 128);
     style.set_background_color(ThemeColor::Transparent);
