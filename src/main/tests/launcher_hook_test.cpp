@@ -16,6 +16,7 @@
 #include "xlate/runtime.h"
 #include "xlateui/doc/context.h"
 #include "xlateui/doc/element.h"
+#include "xlateui/game_mode_menu.h"
 #include "xlateui/program_config.h"
 #include "xlateui/theme.h"
 
@@ -90,7 +91,6 @@ protected:
         xlateui::destroy_all_contexts();
         xlateui::reset_launcher();
         xlateui::set_launcher_init_callback(nullptr);
-        xlateui::set_game_mode_menu_opener(nullptr);
         xlateui::install_library_context(nullptr);
         xlateui::set_error_box_sink(nullptr);
         xlate::mods::set_mod_system(nullptr);
@@ -199,33 +199,22 @@ TEST_F(Launcher, RowsTitleFocusAndStartActionFollowTheHookTheRomAndTheGameModes)
         bool hook;
         bool rom_valid;
         std::size_t modes;
-        bool opener;
         std::vector<std::string> rows;
         Start start;
     } cases[] = {
-        {true, false, 0, false, {"Load ROM", "Controls", "Settings", "Exit"}, Start::Dialog},
-        {true, false, 1, true, {"Load ROM", "Controls", "Settings", "Exit"}, Start::Dialog},
-        {true, true, 0, true, {"Start Game", "Controls", "Settings", "Exit"}, Start::Game},
-        {true, true, 1, true, {"Start Game", "Controls", "Settings", "Exit"}, Start::GameModeMenu},
-        // Until the game mode menu exists its opener starts the built-in mode.
-        {true, true, 1, false, {"Start Game", "Controls", "Settings", "Exit"}, Start::Game},
-        {false, false, 0, false, {"Load ROM", "Controls", "Settings", "Mods", "Exit"}, Start::Dialog},
-        {false, true, 0, false, {"Start Game", "Controls", "Settings", "Mods", "Exit"}, Start::Game},
-        {false, true, 1, true, {"Start Game", "Controls", "Settings", "Mods", "Exit"}, Start::GameModeMenu},
+        {true, false, 0, {"Load ROM", "Controls", "Settings", "Exit"}, Start::Dialog},
+        {true, false, 1, {"Load ROM", "Controls", "Settings", "Exit"}, Start::Dialog},
+        {true, true, 0, {"Start Game", "Controls", "Settings", "Exit"}, Start::Game},
+        {true, true, 1, {"Start Game", "Controls", "Settings", "Exit"}, Start::GameModeMenu},
+        {false, false, 0, {"Load ROM", "Controls", "Settings", "Mods", "Exit"}, Start::Dialog},
+        {false, true, 0, {"Start Game", "Controls", "Settings", "Mods", "Exit"}, Start::Game},
+        {false, true, 1, {"Start Game", "Controls", "Settings", "Mods", "Exit"}, Start::GameModeMenu},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message()
-                     << "hook " << c.hook << " rom " << c.rom_valid << " modes " << c.modes << " opener " << c.opener);
+        SCOPED_TRACE(::testing::Message() << "hook " << c.hook << " rom " << c.rom_valid << " modes " << c.modes);
         xlateui::set_launcher_init_callback(c.hook ? xlateui::LauncherInitCallback(launcher_hook) : nullptr);
         if (c.rom_valid) {
             xlate::mark_rom_valid(kGameId);
-        }
-        std::vector<std::string> opened;
-        if (c.opener) {
-            xlateui::set_game_mode_menu_opener([&opened](xlateui::LauncherMenu&, const std::string& game_id,
-                                                         const std::string& name, std::span<const uint8_t> thumbnail) {
-                opened.push_back(game_id + " '" + name + "' " + std::to_string(thumbnail.size()));
-            });
         }
         mods.modes = c.modes;
         mods.asked.clear();
@@ -243,18 +232,18 @@ TEST_F(Launcher, RowsTitleFocusAndStartActionFollowTheHookTheRomAndTheGameModes)
         EXPECT_EQ(options.get_start_option(), options.get_options().front());
 
         CancellingDialog dialog;
-        testing::internal::CaptureStderr();
         in_launcher([&] {
             options.get_start_option()->handle_event({xlateui::EventType::Click, xlateui::EventClick{}});
         });
-        const std::string log = testing::internal::GetCapturedStderr();
 
         EXPECT_EQ(dialog.shown(), c.start == Start::Dialog);
         EXPECT_EQ(xlate::is_game_started(), c.start == Start::Game);
-        EXPECT_EQ(opened.size(), c.start == Start::GameModeMenu ? 1u : 0u);
-        if (c.start == Start::GameModeMenu) {
-            EXPECT_EQ(opened[0],
-                      "brx.vtq.circuit.us 'BRX vs. VTQ Circuit' " + std::to_string(make_game_entry().thumbnail.size()));
+        const bool mode_menu = c.start == Start::GameModeMenu;
+        ASSERT_EQ(menu.get_game_mode_menu() != nullptr, mode_menu);
+        EXPECT_EQ(options.get_display() == xlateui::Display::None, mode_menu)
+            << "the game mode menu takes the options menu's place";
+        if (mode_menu) {
+            EXPECT_NE(menu.get_game_mode_menu()->get_display(), xlateui::Display::None);
         }
         if (c.start == Start::Game) {
             EXPECT_EQ(xlate::get_current_game_id(), kGameId);
@@ -262,8 +251,6 @@ TEST_F(Launcher, RowsTitleFocusAndStartActionFollowTheHookTheRomAndTheGameModes)
         }
         EXPECT_EQ(mods.asked,
                   c.rom_valid ? std::vector<std::string>{"virudevevuviv false"} : std::vector<std::string>{});
-        const bool said_built_in = log.find("[brx][ui] there is no game mode menu") != std::string::npos;
-        EXPECT_EQ(said_built_in, c.rom_valid && c.modes != 0 && !c.opener);
         EXPECT_EQ(options.get_start_option()->get_label_text(), c.rows[0]);
         EXPECT_TRUE(boxes.empty());
         TearDown();

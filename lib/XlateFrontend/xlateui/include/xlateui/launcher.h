@@ -114,8 +114,13 @@ public:
                                             const std::string& display_name, std::span<const uint8_t> thumbnail,
                                             GameOptionsMenuLayout layout);
     void init_default_game_options_menu();
+    // Hides the game options menu and shows the game mode menu (made on the
+    // first call, in the open context) for the game.
     void open_game_mode_menu(const std::string& game_id, const std::string& display_name,
                              std::span<const uint8_t> thumbnail);
+    // Hides the game mode menu, releasing its images, and brings the game
+    // options menu back with its start row focused.
+    void close_game_mode_menu();
 
     Element* get_background() const { return background_; }
     Element* get_menu_container() const { return menu_container_; }
@@ -153,11 +158,6 @@ void update_launcher_menu();
 void set_mod_menu_game_id(const std::string& mod_game_id);
 const std::string& get_mod_menu_game_id();
 
-// The game mode menu's opener, filled by that menu. Empty: the start row
-// starts the built-in mode and says so in one line.
-using GameModeMenuOpener = std::function<void(LauncherMenu& launcher, const std::string& game_id,
-                                              const std::string& display_name, std::span<const uint8_t> thumbnail)>;
-void set_game_mode_menu_opener(GameModeMenuOpener opener);
 
 // The runtime's ROM check behind ROM selection (xlate::select_rom when
 // empty); tests put in results the runtime cannot be made to produce.

@@ -7,6 +7,7 @@
 #include "xlate/runtime.h"
 #include "xlate/version.h"
 #include "xlateui/document.h"
+#include "xlateui/game_mode_menu.h"
 #include "xlateui/launcher.h"
 #include "xlateui/program_config.h"
 #include "xlateui/ui_state.h"
@@ -22,7 +23,6 @@ struct LauncherGlobals {
     LauncherMenu* menu = nullptr;
     LauncherInitCallback init_callback;
     std::string mod_menu_game_id;
-    GameModeMenuOpener game_mode_opener;
 };
 
 LauncherGlobals& globals() {
@@ -134,14 +134,26 @@ void LauncherMenu::init_default_game_options_menu() {
 
 void LauncherMenu::open_game_mode_menu(const std::string& game_id, const std::string& display_name,
                                        std::span<const uint8_t> thumbnail) {
-    const GameModeMenuOpener& opener = globals().game_mode_opener;
-    if (opener) {
-        opener(*this, game_id, display_name, thumbnail);
-        return;
+    if (game_options_menu_ != nullptr) {
+        game_options_menu_->hide();
     }
-    std::fprintf(stderr, "[brx][ui] there is no game mode menu - starting the built-in game mode\n");
-    xlate::start_game(game_id, {});
-    hide_all_contexts();
+    if (game_mode_menu_ == nullptr) {
+        game_mode_menu_ = get_current_context_id().create_element<GameModeMenu>(this);
+    }
+    game_mode_menu_->set_game(game_id, display_name, thumbnail);
+}
+
+void LauncherMenu::close_game_mode_menu() {
+    if (game_mode_menu_ != nullptr) {
+        game_mode_menu_->hide();
+        game_mode_menu_->release_images();
+    }
+    if (game_options_menu_ != nullptr) {
+        game_options_menu_->unhide();
+        if (GameOption* start = game_options_menu_->get_start_option()) {
+            start->focus();
+        }
+    }
 }
 
 void set_launcher_init_callback(LauncherInitCallback callback) {
@@ -193,10 +205,6 @@ void set_mod_menu_game_id(const std::string& mod_game_id) {
 
 const std::string& get_mod_menu_game_id() {
     return globals().mod_menu_game_id;
-}
-
-void set_game_mode_menu_opener(GameModeMenuOpener opener) {
-    globals().game_mode_opener = std::move(opener);
 }
 
 void reset_launcher() {
