@@ -108,6 +108,10 @@ public:
     void set_mod_index(const std::string& game, const std::string& id, std::size_t position) override {
         record("set_mod_index " + game + " " + id + " " + std::to_string(position));
     }
+    void write_mod_settings(const std::function<void()>& write) override {
+        record("write_mod_settings");
+        write();
+    }
 
 private:
     // Plain members on purpose: unserialised callers show up as a race
@@ -217,6 +221,17 @@ TEST_F(ModContext, FourThreadsAreSerialised) {
     EXPECT_EQ(stand_in.calls.size(), 4u * 5u * 24u);
     EXPECT_EQ(stand_in.overlapping_calls, 0);
     EXPECT_EQ(stand_in.calls_without_lock, 0);
+}
+
+TEST_F(ModContext, ASettingsWriteRunsInsideTheModSystemUnderTheMutexOrAloneWithoutOne) {
+    int writes = 0;
+    mods::set_mod_system(&stand_in);
+    mods::write_mod_settings([&] { ++writes; });
+    EXPECT_EQ(stand_in.calls, std::vector<std::string>{"write_mod_settings"});
+    EXPECT_EQ(stand_in.calls_without_lock, 0);
+    mods::set_mod_system(nullptr);
+    mods::write_mod_settings([&] { ++writes; });
+    EXPECT_EQ(writes, 2);
 }
 
 TEST_F(ModContext, WithoutAModSystemTheAnswersAreThoseOfNoMods) {
