@@ -25,6 +25,8 @@
 #include "xlateui/drop_install.h"
 #include "xlateui/input.h"
 #include "xlateui/label.h"
+#include "xlateui/launcher.h"
+#include "xlateui/mod_menu.h"
 #include "xlateui/prompt.h"
 #include "xlateui/settings_modal.h"
 
@@ -237,6 +239,30 @@ TEST_F(DropInstall, ANewModIsCommittedAtOnceWhileTheModalAndTheNoticeShow) {
     EXPECT_EQ(mods_files(), (std::vector<std::string>{"fresh.xlm", "old.xlm"}));
     EXPECT_EQ(version_of("fresh"), "1.0.0") << "the new mod is opened by the rescan";
     EXPECT_TRUE(xlate::mods::is_mod_enabled("old")) << "the mods opened before stay enabled";
+}
+
+TEST_F(DropInstall, AnOpenModMenuListsTheInstalledModsAtItsNextUpdate) {
+    set_mod_menu_game_id(kModGameId);
+    const ContextId menu_context = create_context();
+    ModMenu* menu = nullptr;
+    {
+        UiStateLock lock(ui_state_mutex());
+        menu_context.open();
+        menu = menu_context.create_element<ModMenu>(menu_context.get_root_element());
+        menu_context.close();
+    }
+    ASSERT_TRUE(menu->get_rows().empty());
+
+    drop({make_mod("fresh.xlm", "fresh", "Fresh", "1.0.0")});
+    {
+        UiStateLock lock(ui_state_mutex());
+        menu_context.open();
+        menu_context.process_updates();
+        menu_context.close();
+    }
+    ASSERT_EQ(menu->get_mod_list().size(), 1u);
+    EXPECT_EQ(menu->get_mod_list()[0].mod_id, "fresh");
+    forget_mod_config_modal();
 }
 
 TEST_F(DropInstall, TheOverwriteQuestionNamesEachReplacedModAndFocusesCancel) {

@@ -8,6 +8,7 @@
 #include "xlate/mods/installer.h"
 #include "xlate/runtime.h"
 #include "xlateui/input_services.h"
+#include "xlateui/mod_menu.h"
 #include "xlateui/prompt.h"
 #include "xlateui/settings_modal.h"
 #include "xlateui/ui_context.h"
@@ -39,6 +40,8 @@ void show_install_errors(const std::vector<std::string>& messages) {
 void refresh_mods() {
     const ContextId previous = try_close_current_context();
     xlate::scan_mods();
+    // Scanned already: the mod menu, when one exists, only lists again.
+    ModMenu::request_refresh(false);
     if (previous != ContextId::null()) {
         previous.open();
     }
