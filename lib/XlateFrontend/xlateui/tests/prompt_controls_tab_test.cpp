@@ -43,17 +43,6 @@ protected:
         UiStateTest::TearDown();
         xlateinput::reset_players();
     }
-    template <typename F>
-    void in_modal(F&& f) {
-        UiStateLock lock(ui_state_mutex());
-        const ContextId context = config::get_modal_context_id();
-        context.open();
-        f();
-        context.close();
-    }
-    void frame() {
-        in_modal([] { config::get_modal_context_id().process_updates(); });
-    }
     std::filesystem::path file() const { return folder / "controls.json"; }
     GameInputRow* row_of(GameInput input) {
         for (GameInputRow* row : get_controls_page()->get_rows()) {
@@ -65,10 +54,10 @@ protected:
     }
     // Records a new binding for the row's first button through the scan.
     void rebind(GameInput input, InputBinding binding) {
-        in_modal([&] { row_of(input)->get_binding_buttons()[0]->get_base()->Click(); });
+        in_settings_modal([&] { row_of(input)->get_binding_buttons()[0]->get_base()->Click(); });
         ASSERT_TRUE(xlateinput::is_scanning_input());
         xlateinput::finish_scanning_input(binding);
-        frame();
+        settings_modal_frame();
     }
 
     std::filesystem::path folder;
@@ -79,31 +68,32 @@ TEST_F(ControlsTabTest, LeavingOrClosingWritesTheControlsFileWithoutAChange) {
     const TabCloseContext whys[] = {TabCloseContext::TabSwitch, TabCloseContext::ModalClose};
     for (const TabCloseContext why : whys) {
         SCOPED_TRACE(static_cast<int>(why));
-        in_modal([&] {
+        in_settings_modal([&] {
             modal->set_selected_tab(0);
             modal->open();
         });
-        frame();
+        settings_modal_frame();
         ASSERT_NE(get_controls_page(), nullptr);
         // A valid file of other bytes, so the ".bak" shows which one it kept.
         ASSERT_TRUE(xlateinput::save_controls_file(file()));
         const std::string previous = xlate::test::read_text(file()) + "\n";
         xlate::test::write_text(file(), previous);
-        in_modal([&] { why == TabCloseContext::TabSwitch ? modal->set_selected_tab(1) : (void)modal->close(); });
+        in_settings_modal(
+            [&] { why == TabCloseContext::TabSwitch ? modal->set_selected_tab(1) : (void)modal->close(); });
         EXPECT_EQ(xlate::test::read_text(folder / "controls.json.bak"), previous);
         EXPECT_NE(xlate::test::read_text(file()), previous);
-        in_modal([&] { modal->close(); });
+        in_settings_modal([&] { modal->close(); });
     }
 }
 
 TEST_F(ControlsTabTest, RebindingAMenuInputRebuildsTheModalsPromptsAndAGameInputDoesNot) {
-    in_modal([&] { modal->open(); });
-    frame();
+    in_settings_modal([&] { modal->open(); });
+    settings_modal_frame();
     ASSERT_NE(get_controls_page(), nullptr);
     ASSERT_NE(modal->get_prompt_bar(), nullptr);
     ASSERT_FALSE(modal->get_prompt_bar()->get_children().empty());
     // A rebuilt bar has new children; memory may be reused, ids are not.
-    in_modal([&] { modal->get_prompt_bar()->get_children().front()->set_id("before"); });
+    in_settings_modal([&] { modal->get_prompt_bar()->get_children().front()->set_id("before"); });
     const auto first_id = [&] { return modal->get_prompt_bar()->get_children().front()->get_id(); };
 
     rebind(GameInput::A, InputBinding{InputType::ControllerButton, 7});

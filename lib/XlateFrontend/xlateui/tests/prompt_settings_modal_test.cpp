@@ -43,17 +43,6 @@ protected:
         config::finalize();
         config::init_modal();
     }
-    template <typename F>
-    void in_modal(F&& f) {
-        UiStateLock lock(ui_state_mutex());
-        const ContextId context = config::get_modal_context_id();
-        context.open();
-        f();
-        context.close();
-    }
-    void frame() {
-        in_modal([] { config::get_modal_context_id().process_updates(); });
-    }
     std::string prompt_header() {
         UiStateLock lock(ui_state_mutex());
         const ContextId prompt = get_prompt_context_id();
@@ -106,7 +95,7 @@ TEST_F(SettingsModalTest, LeavingOrClosingFollowsConfirmationAndPendingChanges) 
         build(c.confirm);
         Config& group = config::get_config("first");
         TabbedModal* modal = config::get_modal();
-        in_modal([&] { modal->open(); });
+        in_settings_modal([&] { modal->open(); });
         std::filesystem::remove(file());
         if (c.confirm && !c.pending) {
             // Changed and applied: nothing stays pending.
@@ -115,7 +104,7 @@ TEST_F(SettingsModalTest, LeavingOrClosingFollowsConfirmationAndPendingChanges) 
         } else {
             group.set_option_value("mode", 1u);
         }
-        in_modal([&] {
+        in_settings_modal([&] {
             if (c.why == TabCloseContext::TabSwitch) {
                 modal->set_selected_tab(1);
             } else {
@@ -127,7 +116,7 @@ TEST_F(SettingsModalTest, LeavingOrClosingFollowsConfirmationAndPendingChanges) 
             EXPECT_EQ(prompt_header(), "First options have unapplied changes.");
             EXPECT_EQ(modal->get_selected_tab(), 0);
             EXPECT_TRUE(modal->is_open());
-            in_modal([&] { c.answer == Answer::Apply ? on_prompt_confirm() : on_prompt_cancel(); });
+            in_settings_modal([&] { c.answer == Answer::Apply ? on_prompt_confirm() : on_prompt_cancel(); });
         }
         EXPECT_EQ(std::filesystem::exists(file()), c.file_written);
         EXPECT_EQ(group.get_option_value("mode"), ConfigValue{c.value_after});
@@ -147,14 +136,14 @@ TEST_F(SettingsModalTest, TheModalBuildsAPagePerGroupAndKeepsItsSelectionForUnkn
     EXPECT_EQ(modal->get_tabs()[0]->name, "First");
     EXPECT_EQ(modal->get_tabs()[1]->id, "plain");
     EXPECT_EQ(modal->get_tab_set()->get_selected_index(), 0);
-    in_modal([] { config::open(); });
+    in_settings_modal([] { config::open(); });
     EXPECT_EQ(modal->get_selected_tab(), 0);
-    frame();
+    settings_modal_frame();
     ASSERT_EQ(modal->get_body()->get_children().size(), 1u);
     EXPECT_EQ(modal->get_body()->get_children()[0]->get_type_name(), "ConfigPageOptionsMenu");
-    in_modal([] { config::set_tab("mods"); });
+    in_settings_modal([] { config::set_tab("mods"); });
     EXPECT_EQ(modal->get_selected_tab(), 0);
-    in_modal([] { config::set_tab("plain"); });
+    in_settings_modal([] { config::set_tab("plain"); });
     EXPECT_EQ(modal->get_selected_tab(), 1);
     // The header's right part: quit, then close.
     const auto& icons = modal->get_header()->right->get_children();
@@ -167,17 +156,17 @@ TEST_F(SettingsModalTest, TheQuitButtonQuitsBeforeTheGameAndAsksAfter) {
     build(false);
     const auto& icons = config::get_modal()->get_header()->right->get_children();
     Element* quit = icons[icons.size() - 2];
-    in_modal([&] { quit->get_base()->Click(); });
+    in_settings_modal([&] { quit->get_base()->Click(); });
     EXPECT_EQ(runtime.quits, 1);
     EXPECT_FALSE(is_context_shown(get_prompt_context_id()));
     runtime.started = true;
-    in_modal([&] { quit->get_base()->Click(); });
+    in_settings_modal([&] { quit->get_base()->Click(); });
     EXPECT_EQ(runtime.quits, 1);
     EXPECT_TRUE(is_context_shown(get_prompt_context_id()));
     EXPECT_EQ(prompt_header(), "Are you sure you want to quit?");
     // The close button closes the modal.
-    in_modal([] { config::open(); });
-    in_modal([&] { icons.back()->get_base()->Click(); });
+    in_settings_modal([] { config::open(); });
+    in_settings_modal([&] { icons.back()->get_base()->Click(); });
     EXPECT_FALSE(config::get_modal()->is_open());
 }
 

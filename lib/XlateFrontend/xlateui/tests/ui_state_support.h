@@ -26,6 +26,7 @@
 #include "xlateui/document.h"
 #include "xlateui/element.h"
 #include "xlateui/program_config.h"
+#include "xlateui/settings_modal.h"
 #include "xlateui/ui_state.h"
 
 namespace xlateui::test {
@@ -122,6 +123,21 @@ inline SDL_Event key_press(SDL_Scancode scancode) {
     SDL_Event e = xlateinput::test::key_down(scancode);
     e.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
     return e;
+}
+
+// Runs f with the settings modal's context open, under the UI-state lock.
+template <typename F>
+void in_settings_modal(F&& f) {
+    UiStateLock lock(ui_state_mutex());
+    const ContextId context = config::get_modal_context_id();
+    context.open();
+    f();
+    context.close();
+}
+
+// One pass over the settings modal's queued updates, as a frame makes it.
+inline void settings_modal_frame() {
+    in_settings_modal([] { config::get_modal_context_id().process_updates(); });
 }
 
 // The UI started with the CPU renderer, fake runtime services and a
