@@ -10,6 +10,7 @@
 #include "game_registration.h"
 #include "launcher_hook.h"
 #include "testsupport/files.h"
+#include "testsupport/null_mod_system.h"
 #include "xlate/mod_system.h"
 #include "xlate/rom_check.h"
 #include "xlate/run_state.h"
@@ -29,26 +30,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // Answers the launcher's game-mode question and records how it was asked.
-class GameModeCount : public xlate::mods::ModSystem {
+class GameModeCount : public xlate::test::NullModSystem {
 public:
     std::size_t count_custom_gamemodes(const std::string& mod_game_id, bool flag) override {
         asked.push_back(mod_game_id + (flag ? " true" : " false"));
         return modes;
     }
-    void register_game(const std::string&) override {}
-    void set_mods_config_path(const std::filesystem::path&) override {}
-    void set_mod_config_directory(const std::filesystem::path&) override {}
-    std::vector<xlate::mods::ModOpenFailure> scan_mod_folder(const std::filesystem::path&) override { return {}; }
-    void load_mods_config() override {}
-    void set_latest_game_mode(const std::string&) override {}
-    std::vector<xlate::mods::ModLoadFailure> load_mods(const xlate::GameEntry&, const std::string&, uint8_t*, uint32_t,
-                                                       uint32_t&) override {
-        return {};
-    }
-    std::optional<std::string> get_mod_display_name(const std::string&) override { return std::nullopt; }
-    void init_mod_heap(uint8_t*, uint32_t) override {}
-    void register_exports() override {}
-    void reset_translator() override {}
     std::size_t modes = 0;
     std::vector<std::string> asked;
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/null_mod_system.h"
 #include "xlate/game_table.h"
 #include "xlate/mod_system.h"
 
@@ -14,24 +15,11 @@ namespace xlate::test {
 namespace {
 
 // Records what the game table tells the mod system; everything else is unused here.
-class RecordingModSystem : public xlate::mods::ModSystem {
+class RecordingModSystem : public xlate::test::NullModSystem {
 public:
     std::vector<std::string> registered;
 
     void register_game(const std::string& mod_game_id) override { registered.push_back(mod_game_id); }
-    void set_mods_config_path(const std::filesystem::path&) override {}
-    void set_mod_config_directory(const std::filesystem::path&) override {}
-    std::vector<xlate::mods::ModOpenFailure> scan_mod_folder(const std::filesystem::path&) override { return {}; }
-    void load_mods_config() override {}
-    void set_latest_game_mode(const std::string&) override {}
-    std::vector<xlate::mods::ModLoadFailure> load_mods(const xlate::GameEntry&, const std::string&, uint8_t*, uint32_t,
-                                                       uint32_t&) override {
-        return {};
-    }
-    std::optional<std::string> get_mod_display_name(const std::string&) override { return std::nullopt; }
-    void init_mod_heap(uint8_t*, uint32_t) override {}
-    void register_exports() override {}
-    void reset_translator() override {}
 };
 
 xlate::GameEntry make_entry(const std::string& id, const std::string& display_name, const std::string& mod_id = {}) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/null_mod_system.h"
 #include "xlate/mod_system.h"
 
 namespace xlate::test {
@@ -19,27 +20,12 @@ namespace mods = xlate::mods;
 
 // Records every call; checks from another thread that the mutex is held,
 // since the calling thread may not try a mutex it owns.
-class RecordingModContext : public mods::ModSystem {
+class RecordingModContext : public xlate::test::NullModSystem {
 public:
     std::vector<std::string> calls;
     int calls_without_lock = 0;
     int overlapping_calls = 0;
     config::Config config;
-
-    void register_game(const std::string&) override {}
-    void set_mods_config_path(const std::filesystem::path&) override {}
-    void set_mod_config_directory(const std::filesystem::path&) override {}
-    std::vector<mods::ModOpenFailure> scan_mod_folder(const std::filesystem::path&) override { return {}; }
-    void load_mods_config() override {}
-    void set_latest_game_mode(const std::string&) override {}
-    std::vector<mods::ModLoadFailure> load_mods(const GameEntry&, const std::string&, uint8_t*, uint32_t,
-                                                uint32_t&) override {
-        return {};
-    }
-    std::optional<std::string> get_mod_display_name(const std::string&) override { return std::nullopt; }
-    void init_mod_heap(uint8_t*, uint32_t) override {}
-    void register_exports() override {}
-    void reset_translator() override {}
 
     void close_mods() override { record("close_mods"); }
     void enable_mod(const std::string& id, bool on, bool save) override {

@@ -11,6 +11,7 @@
 
 #include "mods_zip_fixture.h"
 #include "testsupport/files.h"
+#include "testsupport/null_mod_system.h"
 #include "xlate/mod_system.h"
 #include "xlate/mods/installer.h"
 #include "xlate/runtime.h"
@@ -22,24 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // The runtime's flagged-mod queries answered from a list; the rest as with no mods.
-class FlaggingModSystem : public ModSystem {
+class FlaggingModSystem : public xlate::test::NullModSystem {
 public:
     std::string flagged_id;
 
-    void register_game(const std::string&) override {}
-    void set_mods_config_path(const fs::path&) override {}
-    void set_mod_config_directory(const fs::path&) override {}
-    std::vector<mods::ModOpenFailure> scan_mod_folder(const fs::path&) override { return {}; }
-    void load_mods_config() override {}
-    void set_latest_game_mode(const std::string&) override {}
-    std::vector<mods::ModLoadFailure> load_mods(const GameEntry&, const std::string&, uint8_t*, uint32_t,
-                                                uint32_t&) override {
-        return {};
-    }
-    std::optional<std::string> get_mod_display_name(const std::string&) override { return std::nullopt; }
-    void init_mod_heap(uint8_t*, uint32_t) override {}
-    void register_exports() override {}
-    void reset_translator() override {}
     bool is_mod_version_blocked(const std::string& id, const Version& version) override {
         return id == flagged_id && version.major <= 2;
     }

@@ -13,6 +13,7 @@
 #include "kestrel/kestrel.h"
 #include "platform/platform.h"
 #include "testsupport/files.h"
+#include "testsupport/null_mod_system.h"
 #include "testsupport/recording_renderer.h"
 #include "testsupport/rom_builder.h"
 #include "xlate/mod_system.h"
@@ -201,19 +202,16 @@ TEST_F(RuntimeStart, MissingStoredRomRefusesTheStartAndGoesBackToIdle) {
 }
 
 // A mod system that fails its first load and succeeds afterwards.
-class FakeMods : public xlate::mods::ModSystem {
+class FakeMods : public xlate::test::NullModSystem {
 public:
     std::atomic<int> load_calls{0};
     uint32_t heap_start = 0;
     std::string registered_game;
     std::string latest_mode;
     void register_game(const std::string& id) override { registered_game = id; }
-    void set_mods_config_path(const std::filesystem::path&) override {}
-    void set_mod_config_directory(const std::filesystem::path&) override {}
     std::vector<xlate::mods::ModOpenFailure> scan_mod_folder(const std::filesystem::path& dir) override {
         return {{dir / "broken.xlm", "bad archive", "no manifest"}};
     }
-    void load_mods_config() override {}
     void set_latest_game_mode(const std::string& mode) override { latest_mode = mode; }
     std::vector<xlate::mods::ModLoadFailure> load_mods(const xlate::GameEntry&, const std::string&, uint8_t*,
                                                        uint32_t load_address, uint32_t& bytes_used) override {
@@ -231,8 +229,6 @@ public:
         return std::nullopt;
     }
     void init_mod_heap(uint8_t*, uint32_t start) override { heap_start = start; }
-    void register_exports() override {}
-    void reset_translator() override {}
 };
 
 TEST_F(RuntimeStart, FailedModLoadShowsOneMessageAndTheNextStartSucceeds) {
