@@ -95,6 +95,24 @@ TEST_F(ModConfigTest, ConfigureShowsTheModsPageWithBackFocusedAndBackCloses) {
     back_button()->process_event({EventType::Click, EventClick{}});
 }
 
+TEST_F(ModConfigTest, BackFocusesTheBackButtonFirstAndClosesFromThere) {
+    build_with([](xlate::config::Config& c) { c.add_bool_option("fast", "Fast", "", false); });
+    configure();
+    Modal* modal = get_mod_config_modal();
+    const Event back{EventType::MenuAction, EventMenuAction{MenuAction::Back}};
+    in_modal([&](ContextId) {
+        auto* page = dynamic_cast<ConfigPageOptionsMenu*>(modal->get_body()->get_children().at(0));
+        page->get_option_elements().at(0)->focus();
+        modal->process_event(back);
+        EXPECT_TRUE(modal->is_open());
+        EXPECT_EQ(get_current_context_id().get_focused_element(), back_button());
+        modal->process_event(back);
+        EXPECT_FALSE(modal->is_open());
+    });
+    // The close hands the focus back to the configure button.
+    EXPECT_EQ(context.get_focused_element(), menu->get_details_panel()->get_configure_button());
+}
+
 TEST_F(ModConfigTest, ClosingTheSettingsSwitchesTheModsTexturePackByTheSpecialOption) {
     using Add = std::function<void(xlate::config::Config&)>;
     const std::string id = renderer::kTexturePackOptionId;

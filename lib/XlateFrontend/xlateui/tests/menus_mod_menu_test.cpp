@@ -10,6 +10,7 @@
 #include "xlate/run_state.h"
 #include "xlateui/button.h"
 #include "xlateui/mod_details_panel.h"
+#include "xlateui/pulse_color.h"
 #include "xlateui/toggle.h"
 
 namespace xlateui::test {
@@ -67,6 +68,29 @@ TEST_F(ModMenuTest, FocusMovesTheSelectionAndTheCheckedLook) {
     EXPECT_TRUE(menu->get_rows()[1]->is_nav_selected());
     EXPECT_FALSE(menu->get_rows()[0]->is_nav_selected());
     EXPECT_EQ(menu->get_details_panel()->get_mod_details().mod_id, "b");
+}
+
+TEST_F(ModMenuTest, AFocusedRowPulsesFrameByFrameUntilItLosesFocus) {
+    xlate::test::ManualClock clock;
+    build({fake_mod("a", true), fake_mod("b", true)});
+    ModEntryView* view = menu->get_rows()[1]->get_view();
+    const auto queued = [&] { return context.is_update_queued(view->get_resource_id()); };
+    menu->get_rows()[1]->process_event({EventType::Focus, EventFocus{true}});
+    EXPECT_TRUE(queued());
+    std::vector<doc::Property> colours;
+    for (int i = 0; i < 3; ++i) {
+        clock.advance(std::chrono::milliseconds(125));
+        context.process_updates();
+        EXPECT_TRUE(queued());
+        Style expected;
+        expected.set_color(get_pulse_color(750));
+        colours.push_back(expected.get_properties().at(doc::PropertyId::Color));
+        EXPECT_EQ(*view->get_base()->GetLocalProperty(doc::PropertyId::Color), colours.back());
+    }
+    EXPECT_NE(colours[0], colours[1]);
+    menu->get_rows()[1]->process_event({EventType::Focus, EventFocus{false}});
+    context.process_updates();
+    EXPECT_FALSE(queued());
 }
 
 struct DragCase {
