@@ -23,26 +23,11 @@ std::vector<char> bytesOf(const std::vector<uint8_t>& in) {
 
 // An uncompressed 32-bit DDS (RGBA masks) of one colour.
 std::vector<uint8_t> ddsImage(uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    std::vector<uint8_t> out(128 + size_t(width) * height * 4, 0);
-    auto put = [&](size_t offset, uint32_t value) { std::memcpy(out.data() + offset, &value, 4); };
-    std::memcpy(out.data(), "DDS ", 4);
-    put(4, 124);
-    put(12, height);
-    put(16, width);
-    put(76, 32);
-    put(80, 0x41); // RGB with alpha
-    put(88, 32);
-    put(92, 0x000000FF);
-    put(96, 0x0000FF00);
-    put(100, 0x00FF0000);
-    put(104, 0xFF000000);
-    for (size_t i = 128; i < out.size(); i += 4) {
-        out[i] = r;
-        out[i + 1] = g;
-        out[i + 2] = b;
-        out[i + 3] = a;
+    std::vector<uint8_t> texels;
+    for (size_t i = 0; i < size_t(width) * height; i++) {
+        texels.insert(texels.end(), {r, g, b, a});
     }
-    return out;
+    return dds(width, height, {}, texels);
 }
 
 class RecordingTest : public ::testing::Test {

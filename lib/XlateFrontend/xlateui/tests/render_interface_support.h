@@ -355,6 +355,40 @@ private:
     std::vector<std::string> names_;
 };
 
+// The header fields of an uncompressed DDS file that the decoder reads; the
+// defaults are 32-bit RGBA masks.
+struct DdsHeader {
+    uint32_t flags = 0x41; // RGB with alpha
+    uint32_t fourCc = 0;
+    uint32_t bits = 32;
+    uint32_t masks[4] = {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000};
+    uint32_t dxgi = 0; // with fourCc "DX10"
+};
+
+// The file: the header, then the texels as given.
+inline std::vector<uint8_t> dds(uint32_t width, uint32_t height, const DdsHeader& h,
+                                const std::vector<uint8_t>& texels) {
+    std::vector<uint8_t> out(128, 0);
+    auto put = [&](size_t offset, uint32_t value) { std::memcpy(out.data() + offset, &value, 4); };
+    std::memcpy(out.data(), "DDS ", 4);
+    put(4, 124);
+    put(12, height);
+    put(16, width);
+    put(76, 32);
+    put(80, h.flags);
+    put(84, h.fourCc);
+    put(88, h.bits);
+    for (int i = 0; i < 4; i++) {
+        put(size_t(92 + 4 * i), h.masks[i]);
+    }
+    if (h.fourCc != 0) {
+        out.resize(148, 0);
+        put(128, h.dxgi);
+    }
+    out.insert(out.end(), texels.begin(), texels.end());
+    return out;
+}
+
 // An axis-aligned rectangle of two triangles.
 struct Quad {
     doc::Vertex vertices[4];
