@@ -73,8 +73,8 @@ std::optional<ModDetails> get_mod_details_by_id(const std::string& mod_id) {
 std::vector<ModDetails> get_mod_details(const std::string& mod_game_id) {
     return with_mods(std::vector<ModDetails>{}, [&](ModSystem& m) { return m.get_mod_details(mod_game_id); });
 }
-std::size_t count_custom_gamemodes(const std::string& mod_game_id, bool only_enabled) {
-    return with_mods<std::size_t>(0, [&](ModSystem& m) { return m.count_custom_gamemodes(mod_game_id, only_enabled); });
+std::size_t count_custom_gamemodes(const std::string& mod_game_id, bool all_mods) {
+    return with_mods<std::size_t>(0, [&](ModSystem& m) { return m.count_custom_gamemodes(mod_game_id, all_mods); });
 }
 Version get_mod_version(std::size_t mod_index) {
     return with_mods(Version{}, [&](ModSystem& m) { return m.get_mod_version(mod_index); });

@@ -100,7 +100,7 @@ public:
     virtual int64_t get_mod_order_index(const std::string& /*mod_id*/) { return -1; }
     virtual std::optional<ModDetails> get_mod_details_by_id(const std::string& /*mod_id*/) { return std::nullopt; }
     virtual std::vector<ModDetails> get_mod_details(const std::string& /*mod_game_id*/) { return {}; }
-    virtual std::size_t count_custom_gamemodes(const std::string& /*mod_game_id*/, bool /*only_enabled*/) { return 0; }
+    virtual std::size_t count_custom_gamemodes(const std::string& /*mod_game_id*/, bool /*all_mods*/) { return 0; }
     virtual Version get_mod_version(std::size_t /*mod_index*/) { return {}; }
     virtual std::string get_mod_id(std::size_t /*mod_index*/) { return {}; }
     // By load-order index; get_mod_display_name above takes a mod id.
@@ -143,7 +143,8 @@ std::filesystem::path get_mod_path_by_id(const std::string& mod_id);
 int64_t get_mod_order_index(const std::string& mod_id);
 std::optional<ModDetails> get_mod_details_by_id(const std::string& mod_id);
 std::vector<ModDetails> get_mod_details(const std::string& mod_game_id);
-std::size_t count_custom_gamemodes(const std::string& mod_game_id, bool only_enabled);
+// False counts only the enabled and automatically enabled mods.
+std::size_t count_custom_gamemodes(const std::string& mod_game_id, bool all_mods);
 Version get_mod_version(std::size_t mod_index);
 std::string get_mod_id(std::size_t mod_index);
 std::string get_mod_display_name(std::size_t mod_index);

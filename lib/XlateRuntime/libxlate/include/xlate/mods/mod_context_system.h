@@ -71,8 +71,8 @@ public:
     std::vector<ModDetails> get_mod_details(const std::string& mod_game_id) override {
         return context_.get_mod_details(mod_game_id);
     }
-    std::size_t count_custom_gamemodes(const std::string& mod_game_id, bool only_enabled) override {
-        return context_.count_custom_gamemodes(mod_game_id, !only_enabled);
+    std::size_t count_custom_gamemodes(const std::string& mod_game_id, bool all_mods) override {
+        return context_.count_custom_gamemodes(mod_game_id, all_mods);
     }
     // By index, an index past the opened mods gets the neutral value.
     Version get_mod_version(std::size_t mod_index) override;
