@@ -113,6 +113,15 @@ TEST_F(ModConfigTest, BackFocusesTheBackButtonFirstAndClosesFromThere) {
     EXPECT_EQ(context.get_focused_element(), menu->get_details_panel()->get_configure_button());
 }
 
+TEST_F(ModConfigTest, ClosingTheSettingsAfterTheMenuWentTouchesNoMenu) {
+    build_with([&](xlate::config::Config& c) { c.add_bool_option(renderer::kTexturePackOptionId, "Pack", "", true); });
+    configure();
+    context.destroy_element(menu);
+    back_button()->process_event({EventType::Click, EventClick{}});
+    EXPECT_FALSE(get_mod_config_modal()->is_open());
+    EXPECT_TRUE(queue.actions.empty());
+}
+
 TEST_F(ModConfigTest, ClosingTheSettingsSwitchesTheModsTexturePackByTheSpecialOption) {
     using Add = std::function<void(xlate::config::Config&)>;
     const std::string id = renderer::kTexturePackOptionId;

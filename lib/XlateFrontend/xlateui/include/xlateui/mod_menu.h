@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <list>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -173,6 +174,8 @@ private:
     std::string game_id_;
     bool refresh_pending_ = false;
     bool rescan_pending_ = false;
+    // The settings modal outlives the menu; its close handler checks this.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The modal a mod's settings page is shown in, built on first use in a

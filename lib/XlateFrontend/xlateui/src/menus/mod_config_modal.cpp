@@ -61,7 +61,11 @@ void ModMenu::mod_configure_requested() {
     Button* back = nullptr;
     run_in_context(modal->get_context(), [&] {
         const ContextId context = modal->get_context();
-        modal->set_on_close_callback([this] { config_modal_closed(); });
+        modal->set_on_close_callback([this, alive = std::weak_ptr<bool>(alive_)] {
+            if (!alive.expired()) {
+                config_modal_closed();
+            }
+        });
         Container* left = modal->get_header()->left;
         left->set_padding(16, Unit::Dp);
         left->set_padding_left(20, Unit::Dp);
