@@ -24,6 +24,7 @@
 #include "glint/state.h"
 #include "glint/user_configuration.h"
 #include "glint/workload_queue.h"
+#include "primitive_combine.h"
 #include "testsupport/rdram_fixture.h"
 #include "vulkan_commands_support.h"
 #include "vulkan_fixture.h"
@@ -32,18 +33,12 @@ namespace Glint {
 namespace {
 
 using namespace strata;
+using test::kPrimitiveCombine;
 
 constexpr uint32_t kColorImage = 0x200000;
 constexpr uint32_t kWidth = 320;
 constexpr uint32_t kHeight = 240;
 constexpr uint32_t kFill = 3u << 20;
-// Both cycles (0 - 0) * 0 + primitive, in colour and alpha.
-constexpr uint32_t kZero = 15, kZeroC = 31, kZeroAlpha = 7, kPrimitive = 3;
-constexpr uint64_t kPrimitiveCombine =
-    (uint64_t((kZero << 28) | (kZero << 24) | (kZeroAlpha << 21) | (kZeroAlpha << 18) | (kPrimitive << 15) |
-              (kZeroAlpha << 12) | (kPrimitive << 9) | (kPrimitive << 6) | (kZeroAlpha << 3) | kPrimitive)
-     << 32) |
-    ((kZero << 20) | (kZeroC << 15) | (kZeroAlpha << 12) | (kZeroAlpha << 9) | (kZero << 5) | kZeroC);
 
 class FrameTest : public strata::test::VulkanTest {
 protected:
