@@ -203,6 +203,8 @@ public:
     void set_right(float value, Unit unit);
     void set_bottom(float value, Unit unit);
     void set_inset(float value, Unit unit);
+    // Absolute with every inset zero: the style covers its containing block.
+    void fill_parent();
     void set_width(float value, Unit unit);
     void set_height(float value, Unit unit);
     void set_width_auto();

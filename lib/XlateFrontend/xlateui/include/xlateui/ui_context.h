@@ -77,6 +77,23 @@ ContextId create_context();
 // Closes the thread's open context; its id, or null when none was open.
 ContextId try_close_current_context();
 ContextId get_current_context_id();
+
+// Closes the thread's open context for a scope and opens it again on every
+// way out (nothing to reopen when none was open).
+class ReopenContextOnExit {
+public:
+    ReopenContextOnExit() : previous_(try_close_current_context()) {}
+    ~ReopenContextOnExit() {
+        if (previous_ != ContextId::null()) {
+            previous_.open();
+        }
+    }
+    ReopenContextOnExit(const ReopenContextOnExit&) = delete;
+    ReopenContextOnExit& operator=(const ReopenContextOnExit&) = delete;
+
+private:
+    ContextId previous_;
+};
 ContextId find_context_for_document(doc::ElementDocument* document);
 // Clears every context: the UI's shut-down.
 void destroy_all_contexts();

@@ -28,14 +28,6 @@ Element* make_div(ContextId context, Element* parent) {
     return context.create_element<Element>(parent, 0u, std::string("div"), false);
 }
 
-void fill_parent(Style& style) {
-    style.set_position(Position::Absolute);
-    style.set_top(0, Unit::Dp);
-    style.set_right(0, Unit::Dp);
-    style.set_bottom(0, Unit::Dp);
-    style.set_left(0, Unit::Dp);
-}
-
 } // namespace
 
 xlateinput::GameInput get_game_input_for_menu_action(MenuAction action) {
@@ -58,19 +50,19 @@ ModalOverlay::ModalOverlay(ResourceId id, Element* parent, Modal* modal)
               "div", false),
       modal_(modal) {
     set_display(Display::Block);
-    fill_parent(*this);
+    fill_parent();
     set_background_color(ThemeColor::BGOverlay);
 }
 
 Modal::Modal(ResourceId id, Document* parent, ContextId context, ModalType type)
     : Element(id, parent, event_bit(EventType::MenuAction), "div", false), type_(type), context_(context) {
     set_display(Display::None);
-    fill_parent(*this);
+    fill_parent();
 
     overlay_ = context.create_element<ModalOverlay>(this, this);
     Element* centre = make_div(context, overlay_);
     centre->set_display(Display::Flex);
-    fill_parent(*centre);
+    centre->fill_parent();
     centre->set_padding(64, Unit::Dp);
     centre->set_align_items(AlignItems::Center);
     centre->set_justify_content(JustifyContent::Center);

@@ -37,30 +37,6 @@ PromptState& prompt_state() {
 
 enum class PromptKind { Choice, Info, Notification };
 
-// Reopens the context the thread had open when it was made, on every way out.
-class RememberedContext {
-public:
-    RememberedContext() : previous_(try_close_current_context()) {}
-    ~RememberedContext() {
-        if (previous_ != ContextId::null()) {
-            previous_.open();
-        }
-    }
-    RememberedContext(const RememberedContext&) = delete;
-    RememberedContext& operator=(const RememberedContext&) = delete;
-
-private:
-    ContextId previous_;
-};
-
-void fill_parent(Style& style) {
-    style.set_position(Position::Absolute);
-    style.set_top(0, Unit::Dp);
-    style.set_right(0, Unit::Dp);
-    style.set_bottom(0, Unit::Dp);
-    style.set_left(0, Unit::Dp);
-}
-
 Element* make_div(ContextId context, Element* parent) {
     return context.create_element<Element>(parent, 0u, std::string("div"), false);
 }
@@ -74,7 +50,7 @@ ContextId require_prompt_context(PromptState& state) {
 
 // Hides the prompt context when it is shown.
 void hide_prompt(ContextId context) {
-    RememberedContext remembered;
+    ReopenContextOnExit remembered;
     UiStateLock ui(ui_state_mutex());
     if (is_context_shown(context)) {
         hide_context(context);
@@ -86,7 +62,7 @@ void open_prompt(PromptKind kind, std::string header, std::string content, std::
                  ButtonStyle confirm_style, ButtonStyle cancel_style, bool focus_cancel) {
     PromptState& state = prompt_state();
     // Step order: no record mutex is held while the UI-state lock is awaited.
-    RememberedContext remembered;
+    ReopenContextOnExit remembered;
     UiStateLock ui(ui_state_mutex());
     const ContextId context = require_prompt_context(state);
     context.open();
@@ -171,7 +147,7 @@ void answer_prompt(bool confirm) {
 
 void init_prompt_context() {
     PromptState& state = prompt_state();
-    RememberedContext remembered;
+    ReopenContextOnExit remembered;
     const ContextId context = create_context();
     context.open();
     Element* root = context.get_root_element();
@@ -183,11 +159,11 @@ void init_prompt_context() {
 
     Element* overlay = make_div(context, frame);
     overlay->set_background_color(ThemeColor::BGOverlay);
-    fill_parent(*overlay);
+    overlay->fill_parent();
 
     Element* centre = make_div(context, frame);
     centre->set_display(Display::Flex);
-    fill_parent(*centre);
+    centre->fill_parent();
     centre->set_align_items(AlignItems::Center);
     centre->set_justify_content(JustifyContent::Center);
 

@@ -154,6 +154,14 @@ void Style::set_inset(float value, Unit unit) {
     set_bottom(value, unit);
 }
 
+void Style::fill_parent() {
+    set_position(Position::Absolute);
+    set_top(0, Unit::Dp);
+    set_right(0, Unit::Dp);
+    set_bottom(0, Unit::Dp);
+    set_left(0, Unit::Dp);
+}
+
 void Style::set_width(float value, Unit unit) {
     set_length(PropertyId::Width, value, unit);
 }

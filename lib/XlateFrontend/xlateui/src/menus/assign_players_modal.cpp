@@ -26,32 +26,8 @@ constexpr float kCompactCardSize = 128;
 std::atomic<AssignPlayersModal*> g_modal{nullptr};
 std::atomic<uint32_t> g_context{ContextId::null().value};
 
-// Reopens the context the thread had open, on every way out.
-class ReopenOnExit {
-public:
-    ReopenOnExit() : previous_(try_close_current_context()) {}
-    ~ReopenOnExit() {
-        if (previous_ != ContextId::null()) {
-            previous_.open();
-        }
-    }
-    ReopenOnExit(const ReopenOnExit&) = delete;
-    ReopenOnExit& operator=(const ReopenOnExit&) = delete;
-
-private:
-    ContextId previous_;
-};
-
 Element* make_div(Element* parent) {
     return get_current_context_id().create_element<Element>(parent, 0u, std::string("div"), false);
-}
-
-void fill_parent(Style& style) {
-    style.set_position(Position::Absolute);
-    style.set_top(0, Unit::Dp);
-    style.set_right(0, Unit::Dp);
-    style.set_bottom(0, Unit::Dp);
-    style.set_left(0, Unit::Dp);
 }
 
 Container* make_button_group(Element* footer, JustifyContent justify) {
@@ -87,11 +63,11 @@ AssignPlayersModal::AssignPlayersModal(ResourceId id, Document* parent)
 
     Element* overlay = make_div(this);
     overlay->set_background_color(ThemeColor::BGOverlay);
-    fill_parent(*overlay);
+    overlay->fill_parent();
 
     Element* centre = make_div(this);
     centre->set_display(Display::Flex);
-    fill_parent(*centre);
+    centre->fill_parent();
     centre->set_align_items(AlignItems::Center);
     centre->set_justify_content(JustifyContent::Center);
 
@@ -319,7 +295,7 @@ void AssignPlayersModal::process_event(const Event& event) {
 }
 
 void init_assign_players_modal() {
-    ReopenOnExit reopen;
+    ReopenContextOnExit reopen;
     const ContextId context = create_context();
     g_context.store(context.value);
     context.open();
@@ -337,7 +313,7 @@ ContextId get_assign_players_context() {
 
 void open_assign_players_modal() {
     // No record mutex is held while the UI-state lock is awaited.
-    ReopenOnExit reopen;
+    ReopenContextOnExit reopen;
     UiStateLock ui(ui_state_mutex());
     AssignPlayersModal* modal = get_assign_players_modal();
     if (modal == nullptr) {
@@ -353,7 +329,7 @@ void open_assign_players_modal() {
 }
 
 void close_assign_players_modal() {
-    ReopenOnExit reopen;
+    ReopenContextOnExit reopen;
     UiStateLock ui(ui_state_mutex());
     AssignPlayersModal* modal = get_assign_players_modal();
     if (modal == nullptr) {
