@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "testsupport/files.h"
 #include "testsupport/manual_clock.h"
@@ -37,36 +36,6 @@ using namespace std::chrono_literals;
 using xlateinput::GameInput;
 using xlateinput::InputBinding;
 using xlateinput::InputType;
-
-bool wait_for(UiWindow& window, const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        window.pump();
-        window.present();
-        if (done()) {
-            return true;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
-}
-
-#define RUN_CHECK(code, condition)                                                                                     \
-    do {                                                                                                               \
-        if (!(condition)) {                                                                                            \
-            std::fprintf(stderr, "check %d failed: %s\n", code, #condition);                                           \
-            return code;                                                                                               \
-        }                                                                                                              \
-    } while (false)
-
-std::string click_on(Element* element, uint64_t window) {
-    UiStateLock lock(ui_state_mutex());
-    const doc::Element* e = element->get_base();
-    const int x = static_cast<int>(e->GetAbsoluteLeft() + e->GetOffsetWidth() / 2);
-    const int y = static_cast<int>(e->GetAbsoluteTop() + e->GetOffsetHeight() / 2);
-    return "mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y) +
-           " click 1";
-}
 
 BindingButton* second_button_of(GameInput input) {
     UiStateLock lock(ui_state_mutex());
@@ -105,22 +74,24 @@ int bind_a_key(const std::filesystem::path& folder) {
     window.present(2);
     xlate::start_game("ui_window_controls_test");
     RUN_CHECK(11, window.xdotool("key Escape"));
-    RUN_CHECK(12, wait_for(window, [] { return second_button_of(GameInput::A) != nullptr; }));
+    RUN_CHECK(12, window.settle([] { return second_button_of(GameInput::A) != nullptr; }, 5s));
     window.present(2);
     check_golden(window.screenshot("controls_mapping"), "ui_window_controls_mapping");
     RUN_CHECK(13, !::testing::Test::HasFailure());
 
     RUN_CHECK(14, window.xdotool(click_on(get_controls_page()->get_device_toggle(), window.x11_window())));
-    RUN_CHECK(15, wait_for(window, [] {
-                  UiStateLock lock(ui_state_mutex());
-                  return get_controls_page()->shows_keyboard();
-              }));
+    RUN_CHECK(15, window.settle(
+                      [] {
+                          UiStateLock lock(ui_state_mutex());
+                          return get_controls_page()->shows_keyboard();
+                      },
+                      5s));
     BindingButton* button = second_button_of(GameInput::A);
     RUN_CHECK(16, window.xdotool(click_on(button, window.x11_window())));
-    RUN_CHECK(17, wait_for(window, [] { return xlateinput::is_scanning_input(); }));
+    RUN_CHECK(17, window.settle([] { return xlateinput::is_scanning_input(); }, 5s));
     RUN_CHECK(18, window.xdotool("key q"));
     const std::string expected = xlateinput::binding_display_name(kPressed);
-    RUN_CHECK(19, wait_for(window, [&] { return shown_binding(button) == expected; }));
+    RUN_CHECK(19, window.settle([&] { return shown_binding(button) == expected; }, 5s));
     RUN_CHECK(20, !xlateinput::is_scanning_input());
     {
         UiStateLock lock(ui_state_mutex());
@@ -145,10 +116,12 @@ int find_it_after_a_restart(const std::filesystem::path& folder) {
     window.present(2);
     xlate::start_game("ui_window_controls_test");
     RUN_CHECK(32, window.xdotool("key Escape"));
-    RUN_CHECK(33, wait_for(window, [] {
-                  UiStateLock lock(ui_state_mutex());
-                  return get_controls_page() != nullptr && get_controls_page()->get_player_cards().size() == 4;
-              }));
+    RUN_CHECK(33, window.settle(
+                      [] {
+                          UiStateLock lock(ui_state_mutex());
+                          return get_controls_page() != nullptr && get_controls_page()->get_player_cards().size() == 4;
+                      },
+                      5s));
     window.present(2);
     check_golden(window.screenshot("controls_players"), "ui_window_controls_players");
     RUN_CHECK(34, !::testing::Test::HasFailure());

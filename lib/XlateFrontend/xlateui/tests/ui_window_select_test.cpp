@@ -25,13 +25,7 @@ using namespace std::chrono_literals;
 struct SelectColumn {
     SelectColumn() {
         UiStateLock lock(ui_state_mutex());
-        context = create_context();
-        context.open();
-        Element* root = context.get_root_element();
-        root->set_background_color(ThemeColor::Background1);
-        root->set_padding(32, Unit::Dp);
-        auto* column = context.create_element<Container>(root, FlexDirection::Column, JustifyContent::FlexStart, 0u);
-        column->set_gap(16, Unit::Dp);
+        Container* column = open_column(context);
         column->set_width(360, Unit::Dp);
         select = context.create_element<Select>(
             column, std::vector<SelectOption>{{"Apple", "a", 2}, {"Pear", "p", 2}, {"Cherry", "c", 2}}, "a");
@@ -77,26 +71,6 @@ struct SelectColumn {
     int pill_presses = 0;
 };
 
-// xdotool's click at the centre of the Select or of one of its entries, in
-// window pixels.
-std::string click_on(const Element* element, uint64_t window) {
-    UiStateLock lock(ui_state_mutex());
-    const doc::Element* e = element->get_base();
-    const int x = static_cast<int>(e->GetAbsoluteLeft() + e->GetOffsetWidth() / 2);
-    const int y = static_cast<int>(e->GetAbsoluteTop() + e->GetOffsetHeight() / 2);
-    return "mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y) +
-           " click 1";
-}
-
-void run_until(UiWindow& window, xlate::test::ManualClock& clock, std::chrono::nanoseconds at) {
-    while (clock.since_start() < at) {
-        clock.advance(std::min<std::chrono::nanoseconds>(16ms, at - clock.since_start()));
-        window.pump();
-        window.present();
-    }
-    window.present();
-}
-
 TEST(UiWindowSelectTest, ReturnOpensDownMovesAndReturnChooses) {
     REQUIRE_WINDOW_TOOLS();
     xlate::test::ManualClock clock;
@@ -124,7 +98,7 @@ TEST(UiWindowSelectTest, ReturnOpensDownMovesAndReturnChooses) {
         EXPECT_TRUE(window.settle([&] { return focus_within("select") && step.done(column.now()); }))
             << "focus on '" << focused_id() << "'";
         at += 1s;
-        run_until(window, clock, at);
+        window.run_until(clock, at);
         check_golden(window.screenshot(step.shot), std::string("ui_window_select_") + step.shot);
     }
     const State end = column.now();
@@ -148,7 +122,7 @@ TEST(UiWindowSelectTest, AClickOnAnEntryOverTheNextWidgetChoosesIt) {
     const Option* cherry = column.select->get_option_elements()[2];
     EXPECT_TRUE(window.xdotool(click_on(cherry, window.x11_window())));
     EXPECT_TRUE(window.settle([&] { return !column.now().chosen.empty() && !column.now().open; }));
-    run_until(window, clock, 1s);
+    window.run_until(clock, 1s);
     check_golden(window.screenshot("pointer_chosen"), "ui_window_select_pointer_chosen");
     const SelectColumn::State end = column.now();
     EXPECT_EQ(end.shown, "Cherry");
