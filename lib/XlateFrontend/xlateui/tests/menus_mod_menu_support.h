@@ -13,6 +13,7 @@
 
 #include "core_support.h"
 #include "testsupport/files.h"
+#include "testsupport/null_mod_system.h"
 #include "xlate/mod_system.h"
 #include "xlate/runtime.h"
 #include "xlateui/label.h"
@@ -29,11 +30,8 @@ struct FakeMod {
     bool with_options = false;
 };
 
-class FakeModSystem : public xlate::mods::ModSystem {
+class FakeModSystem : public xlate::test::NullModSystem {
 public:
-    void register_game(const std::string&) override {}
-    void set_mods_config_path(const std::filesystem::path&) override {}
-    void set_mod_config_directory(const std::filesystem::path&) override {}
     std::vector<xlate::mods::ModOpenFailure> scan_mod_folder(const std::filesystem::path& dir) override {
         scanned_dirs.push_back(dir);
         if (after_scan.has_value()) {
@@ -41,16 +39,6 @@ public:
         }
         return {};
     }
-    void load_mods_config() override {}
-    void set_latest_game_mode(const std::string&) override {}
-    std::vector<xlate::mods::ModLoadFailure> load_mods(const xlate::GameEntry&, const std::string&, uint8_t*, uint32_t,
-                                                       uint32_t&) override {
-        return {};
-    }
-    std::optional<std::string> get_mod_display_name(const std::string&) override { return std::nullopt; }
-    void init_mod_heap(uint8_t*, uint32_t) override {}
-    void register_exports() override {}
-    void reset_translator() override {}
 
     void enable_mod(const std::string& id, bool on, bool) override {
         enabled_calls.push_back(id + (on ? " on" : " off"));
