@@ -47,23 +47,6 @@ void place_menu(Style& style, GameOptionsMenuLayout layout) {
     style.set_translate_2D(-50, 0, Unit::Percent);
 }
 
-// The settings modal lives in a context of its own: the row's context is
-// closed while it is asked to change and put back on every way out.
-class ContextSetAside {
-public:
-    ContextSetAside() : previous_(try_close_current_context()) {}
-    ~ContextSetAside() {
-        if (previous_ != ContextId::null()) {
-            previous_.open();
-        }
-    }
-    ContextSetAside(const ContextSetAside&) = delete;
-    ContextSetAside& operator=(const ContextSetAside&) = delete;
-
-private:
-    ContextId previous_;
-};
-
 LauncherMenu* launcher_of(Element* element) {
     for (Element* e = element; e != nullptr; e = e->get_parent()) {
         if (auto* launcher = dynamic_cast<LauncherMenu*>(e)) {
@@ -154,13 +137,9 @@ void GameOption::process_event(const Event& event) {
         case EventType::Hover:
             set_style_enabled("hover", std::get<EventHover>(event.payload).active && is_enabled());
             break;
-        case EventType::Enable: {
-            const bool enabled = std::get<EventEnable>(event.payload).active;
-            set_style_enabled("disabled", !enabled);
-            set_cursor(enabled ? Cursor::Pointer : Cursor::None);
-            set_focusable(enabled);
+        case EventType::Enable:
+            set_enabled_look(*this, std::get<EventEnable>(event.payload).active);
             break;
-        }
         case EventType::Update:
             if (is_style_enabled("focus")) {
                 focus_style.set_color(get_pulse_color(kFocusPulseMs));
@@ -243,7 +222,9 @@ void GameOptionsMenu::start_action(GameOption* row, const std::string& start_gam
 GameOption* GameOptionsMenu::add_settings_tab_option(const std::string& label, const char* tab) {
     return add_option(label, [this, tab] {
         set_mod_menu_game_id(mod_game_id_);
-        ContextSetAside set_aside;
+        // The settings modal lives in a context of its own: the row's
+        // context is closed while it is asked to change.
+        ReopenContextOnExit set_aside;
         config::set_tab(tab);
         hide_all_contexts();
         config::open();
