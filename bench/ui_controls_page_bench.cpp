@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "testsupport/files.h"
+#include "ui_bench_start.h"
 #include "xlate/runtime.h"
 #include "xlateui/controls_page.h"
 #include "xlateui/doc/context.h"
@@ -20,8 +21,6 @@
 #include "xlateui/document.h"
 #include "xlateui/input_players.h"
 #include "xlateui/player_card.h"
-#include "xlateui/program_config.h"
-#include "xlateui/theme.h"
 #include "xlateui/ui_context.h"
 
 namespace {
@@ -53,12 +52,7 @@ double MeasureFrames(doc::Context& library, ContextId context, ConfigPageControl
 }
 
 void BM_UiControlsPageFrame(benchmark::State& state) {
-    program_config::set_program_name("UI controls page bench");
-    theme::install();
-    doc::ReleaseFontFaces();
-    register_primary_font("InterVariable.ttf", "Inter Variable");
-    if (doc::LoadPrimaryFontFace(XLATEUI_FONT_DIR) != doc::FontError::None) {
-        state.SkipWithError("the UI font is missing");
+    if (!start_ui_with_font(state, "UI controls page bench")) {
         return;
     }
     xlate::register_config_path(xlate::test::fresh_dir("ui_controls_page_bench"));
