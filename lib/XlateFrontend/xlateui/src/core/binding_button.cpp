@@ -11,7 +11,6 @@ namespace xlateui {
 
 namespace {
 
-constexpr uint32_t kFocusPulseMs = 750;
 // The breathing dot: 0.85 +- 0.075 over 1.5 s, with this pi.
 constexpr float kBreathPeriodMs = 1500;
 constexpr float kBreathPi = 3.14159f;

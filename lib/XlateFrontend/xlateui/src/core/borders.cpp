@@ -5,12 +5,6 @@
 
 namespace xlateui {
 
-namespace {
-
-constexpr uint32_t kFocusPulseMs = 750;
-
-} // namespace
-
 Container::Container(ResourceId id, Element* parent, FlexDirection direction, JustifyContent justify, uint32_t events)
     : Element(id, parent, events, "div", false) {
     set_display(Display::Flex);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kestrel/clock.h"
+#include "xlateui/element.h"
 
 namespace xlateui {
 
@@ -17,6 +18,14 @@ Color get_pulse_color(uint32_t period_ms) {
         return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
     };
     return {channel(from.r, to.r), channel(from.g, to.g), channel(from.b, to.b), channel(from.a, to.a)};
+}
+
+void pulse_focus_style(Element& element, Style& focus_style) {
+    if (element.is_style_enabled("focus")) {
+        focus_style.set_color(get_pulse_color(kFocusPulseMs));
+        element.apply_styles();
+        element.queue_update();
+    }
 }
 
 } // namespace xlateui

@@ -10,7 +10,6 @@ namespace xlateui {
 
 namespace {
 
-constexpr uint32_t kFocusPulseMs = 750;
 constexpr Typography kOptionTypography{5};
 
 } // namespace
@@ -72,11 +71,7 @@ void RadioOption::process_event(const Event& event) {
             set_enabled_look(*this, std::get<EventEnable>(event.payload).active);
             break;
         case EventType::Update:
-            if (is_style_enabled("focus")) {
-                focus_style.set_color(get_pulse_color(kFocusPulseMs));
-                apply_styles();
-                queue_update();
-            }
+            pulse_focus_style(*this, focus_style);
             break;
         default:
             break;

@@ -14,8 +14,6 @@ namespace xlateui {
 
 namespace {
 
-constexpr uint32_t kFocusPulseMs = 750;
-
 // The value truncated toward zero for the integer formats, saturated where
 // an int cannot hold it (a cast would be undefined there).
 int truncated(double value) {

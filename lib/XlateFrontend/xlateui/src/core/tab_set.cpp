@@ -10,7 +10,6 @@ namespace xlateui {
 
 namespace {
 
-constexpr uint32_t kFocusPulseMs = 750;
 constexpr Typography kTabTypography{2};
 
 } // namespace

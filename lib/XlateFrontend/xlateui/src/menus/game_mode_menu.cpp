@@ -13,8 +13,6 @@ namespace xlateui {
 
 namespace {
 
-constexpr uint32_t kFocusPulseMs = 750;
-
 Element* make_div(Element* parent) {
     return get_current_context_id().create_element<Element>(parent, 0u, std::string("div"), false);
 }
@@ -293,11 +291,7 @@ void GameModeOption::process_event(const Event& event) {
             set_style_enabled("hover", std::get<EventHover>(event.payload).active);
             break;
         case EventType::Update:
-            if (is_style_enabled("focus")) {
-                focus_style.set_color(get_pulse_color(kFocusPulseMs));
-                apply_styles();
-                queue_update();
-            }
+            pulse_focus_style(*this, focus_style);
             break;
         default:
             break;

@@ -14,7 +14,6 @@ namespace xlateui {
 
 namespace {
 
-constexpr uint32_t kFocusPulseMs = 750;
 constexpr float kLayoutMarginDp = 24;
 
 JustifyContent justify_for(GameOptionsMenuLayout layout) {
@@ -141,11 +140,7 @@ void GameOption::process_event(const Event& event) {
             set_enabled_look(*this, std::get<EventEnable>(event.payload).active);
             break;
         case EventType::Update:
-            if (is_style_enabled("focus")) {
-                focus_style.set_color(get_pulse_color(kFocusPulseMs));
-                apply_styles();
-                queue_update();
-            }
+            pulse_focus_style(*this, focus_style);
             break;
         default:
             break;

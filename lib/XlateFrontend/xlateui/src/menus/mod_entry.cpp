@@ -60,10 +60,8 @@ ModEntryView::ModEntryView(ResourceId id, Element* parent)
 }
 
 void ModEntryView::process_event(const Event& event) {
-    if (event.type == EventType::Update && is_style_enabled("focus")) {
-        focus_style_.set_color(get_pulse_color(750));
-        apply_styles();
-        queue_update();
+    if (event.type == EventType::Update) {
+        pulse_focus_style(*this, focus_style_);
     }
 }
 
