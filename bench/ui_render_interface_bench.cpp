@@ -4,6 +4,7 @@
 // atlas page. Each reports both times per call and their ratio.
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -109,6 +110,33 @@ void report(benchmark::State& state, double interfaceMs, double plainMs) {
     state.counters["interface_vs_plain"] = interfaceMs / plainMs;
 }
 
+// Each iteration: one texture made through the interface (make; false skips
+// the run with `failure`) and released, an idle frame that frees it, then
+// the plain upload of the same pixels; both times are reported.
+void timeAgainstPlainUpload(benchmark::State& state, xlateui::RmlRenderInterface_Glint_impl& render,
+                            strata::RenderDevice& device, const std::vector<uint8_t>& rgba, uint32_t size,
+                            const std::function<bool(xlateui::doc::TextureHandle&)>& make, const char* failure) {
+    PlainUpload plain(device);
+    IdleFrame frame(device);
+    double interfaceMs = 0;
+    double plainMs = 0;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        xlateui::doc::TextureHandle handle = 0;
+        if (!make(handle)) {
+            state.SkipWithError(failure);
+            return;
+        }
+        interfaceMs += millisecondsSince(start);
+        render.ReleaseTexture(handle);
+        frame.run(render);
+        start = Clock::now();
+        plain.upload(rgba, size, size);
+        plainMs += millisecondsSince(start);
+    }
+    report(state, interfaceMs, plainMs);
+}
+
 void BM_UiLoadTexturePng512(benchmark::State& state) {
     HeadlessDevice& shared = headlessDevice();
     if (shared.device == nullptr) {
@@ -137,26 +165,13 @@ void BM_UiLoadTexturePng512(benchmark::State& state) {
         return;
     }
     render->queue_image_from_bytes("page", std::vector<char>(png.begin(), png.end()));
-    PlainUpload plain(*shared.device);
-    IdleFrame frame(*shared.device);
-    double interfaceMs = 0;
-    double plainMs = 0;
-    for (auto _ : state) {
-        Clock::time_point start = Clock::now();
-        xlateui::doc::TextureHandle handle = 0;
-        xlateui::doc::Vector2i size;
-        if (!render->LoadTexture(handle, size, "page") || size.x != int(kSize)) {
-            state.SkipWithError("LoadTexture failed");
-            return;
-        }
-        interfaceMs += millisecondsSince(start);
-        render->ReleaseTexture(handle);
-        frame.run(*render);
-        start = Clock::now();
-        plain.upload(rgba, kSize, kSize);
-        plainMs += millisecondsSince(start);
-    }
-    report(state, interfaceMs, plainMs);
+    timeAgainstPlainUpload(
+        state, *render, *shared.device, rgba, kSize,
+        [&](xlateui::doc::TextureHandle& handle) {
+            xlateui::doc::Vector2i size;
+            return render->LoadTexture(handle, size, "page") && size.x == int(kSize);
+        },
+        "LoadTexture failed");
 }
 BENCHMARK(BM_UiLoadTexturePng512)->Unit(benchmark::kMillisecond);
 
@@ -173,25 +188,12 @@ void BM_UiGenerateTexturePage1024(benchmark::State& state) {
         state.SkipWithError("no UI render interface");
         return;
     }
-    PlainUpload plain(*shared.device);
-    IdleFrame frame(*shared.device);
-    double interfaceMs = 0;
-    double plainMs = 0;
-    for (auto _ : state) {
-        Clock::time_point start = Clock::now();
-        xlateui::doc::TextureHandle handle = 0;
-        if (!render->GenerateTexture(handle, rgba.data(), {int(kSize), int(kSize)})) {
-            state.SkipWithError("GenerateTexture failed");
-            return;
-        }
-        interfaceMs += millisecondsSince(start);
-        render->ReleaseTexture(handle);
-        frame.run(*render);
-        start = Clock::now();
-        plain.upload(rgba, kSize, kSize);
-        plainMs += millisecondsSince(start);
-    }
-    report(state, interfaceMs, plainMs);
+    timeAgainstPlainUpload(
+        state, *render, *shared.device, rgba, kSize,
+        [&](xlateui::doc::TextureHandle& handle) {
+            return render->GenerateTexture(handle, rgba.data(), {int(kSize), int(kSize)});
+        },
+        "GenerateTexture failed");
 }
 BENCHMARK(BM_UiGenerateTexturePage1024)->Unit(benchmark::kMillisecond);
 
