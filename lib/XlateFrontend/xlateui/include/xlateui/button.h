@@ -43,4 +43,31 @@ private:
     Label* label_ = nullptr;
 };
 
+// What the buttons that carry an icon (IconButton, PillButton) share: the
+// four state styles, the pressed callbacks, and their events. A press runs
+// the callbacks while enabled; focus and hover switch their state and
+// brighten the icon; the enabled flag switches the enabled look and dims it.
+class IconCarryingButton : public Element {
+public:
+    void process_event(const Event& event) override;
+    void add_pressed_callback(std::function<void()> callback) { pressed_callbacks_.push_back(std::move(callback)); }
+
+    Style hover_style;
+    Style focus_style;
+    Style disabled_style;
+    Style hover_disabled_style;
+
+protected:
+    IconCarryingButton(ResourceId id, Element* parent);
+    // The state styles' text colours, the disabled cursor and opacity.
+    void colour_state_styles();
+    // Registered once: restyling only recolours them.
+    void register_state_styles();
+    // Text while hovered or focused, TextDim otherwise.
+    virtual void set_icon_color(ThemeColor color) = 0;
+
+private:
+    std::vector<std::function<void()>> pressed_callbacks_;
+};
+
 } // namespace xlateui

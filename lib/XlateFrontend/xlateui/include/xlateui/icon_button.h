@@ -13,17 +13,15 @@ namespace xlateui {
 
 class Svg;
 
-class IconButton : public Element {
+class IconButton : public IconCarryingButton {
 public:
     // size is the outer size in dp, borders included.
     IconButton(ResourceId id, Element* parent, std::string_view svg_path, ButtonStyle style, int size);
     std::string_view get_type_name() const override { return "IconButton"; }
-    void process_event(const Event& event) override;
 
     // Records the style and recolours; values outside the seven styles are
     // only recorded.
     void set_style(ButtonStyle style);
-    void add_pressed_callback(std::function<void()> callback) { pressed_callbacks_.push_back(std::move(callback)); }
     ButtonStyle get_style() const { return style_; }
     int get_size() const { return size_; }
     Svg* get_icon() const { return icon_; }
@@ -32,17 +30,11 @@ public:
     // any other 32.
     static float icon_size_for(int size);
 
-    Style hover_style;
-    Style focus_style;
-    Style disabled_style;
-    Style hover_disabled_style;
-
 private:
-    void set_icon_color(ThemeColor color);
+    void set_icon_color(ThemeColor color) override;
 
     ButtonStyle style_;
     int size_;
-    std::vector<std::function<void()>> pressed_callbacks_;
     Svg* icon_ = nullptr;
 };
 

@@ -13,17 +13,15 @@ namespace xlateui {
 class Label;
 class Svg;
 
-class PillButton : public Element {
+class PillButton : public IconCarryingButton {
 public:
     // size is the outer height in dp, borders included.
     PillButton(ResourceId id, Element* parent, std::string text, std::string icon_path, ButtonStyle style, int size);
     std::string_view get_type_name() const override { return "PillButton"; }
-    void process_event(const Event& event) override;
 
     // Records the style and recolours; values outside the seven styles are
     // only recorded.
     void set_style(ButtonStyle style);
-    void add_pressed_callback(std::function<void()> callback) { pressed_callbacks_.push_back(std::move(callback)); }
     ButtonStyle get_style() const { return style_; }
     int get_size() const { return size_; }
     Svg* get_icon() const { return icon_; }
@@ -35,17 +33,11 @@ public:
     // Side padding in dp: 6 for 32, 2 for 20, else 16.
     static float side_padding_for(int size);
 
-    Style hover_style;
-    Style focus_style;
-    Style disabled_style;
-    Style hover_disabled_style;
-
 private:
-    void set_icon_color(ThemeColor color);
+    void set_icon_color(ThemeColor color) override;
 
     ButtonStyle style_;
     int size_;
-    std::vector<std::function<void()>> pressed_callbacks_;
     Svg* icon_ = nullptr;
     Label* label_ = nullptr;
     // Text and icon in the style's colour instead of the text colours.

@@ -143,4 +143,58 @@ void Button::process_event(const Event& event) {
     }
 }
 
+IconCarryingButton::IconCarryingButton(ResourceId id, Element* parent)
+    : Element(id, parent,
+              event_bit(EventType::Click) | event_bit(EventType::Focus) | event_bit(EventType::Hover) |
+                  event_bit(EventType::Enable),
+              "button", false) {}
+
+void IconCarryingButton::colour_state_styles() {
+    hover_style.set_color(ThemeColor::Text);
+    focus_style.set_color(ThemeColor::Text);
+    disabled_style.set_color(ThemeColor::TextDim);
+    disabled_style.set_cursor(Cursor::None);
+    disabled_style.set_opacity(0.5f);
+    hover_disabled_style.set_color(ThemeColor::TextDim);
+}
+
+void IconCarryingButton::register_state_styles() {
+    add_style(&hover_style, "hover");
+    add_style(&focus_style, "focus");
+    add_style(&disabled_style, "disabled");
+    add_style(&hover_disabled_style, {"hover", "disabled"});
+}
+
+void IconCarryingButton::process_event(const Event& event) {
+    switch (event.type) {
+        case EventType::Click:
+            if (is_enabled()) {
+                for (const auto& callback : pressed_callbacks_) {
+                    callback();
+                }
+            }
+            break;
+        case EventType::Focus: {
+            const bool active = std::get<EventFocus>(event.payload).active;
+            set_style_enabled("focus", active);
+            set_icon_color(active ? ThemeColor::Text : ThemeColor::TextDim);
+            break;
+        }
+        case EventType::Hover: {
+            const bool hovered = std::get<EventHover>(event.payload).active && is_enabled();
+            set_style_enabled("hover", hovered);
+            set_icon_color(hovered ? ThemeColor::Text : ThemeColor::TextDim);
+            break;
+        }
+        case EventType::Enable: {
+            const bool enabled = std::get<EventEnable>(event.payload).active;
+            set_enabled_look(*this, enabled);
+            set_icon_color(ThemeColor::TextDim);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
 } // namespace xlateui

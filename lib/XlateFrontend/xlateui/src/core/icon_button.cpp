@@ -40,11 +40,7 @@ float IconButton::icon_size_for(int size) {
 }
 
 IconButton::IconButton(ResourceId id, Element* parent, std::string_view svg_path, ButtonStyle style, int size)
-    : Element(id, parent,
-              event_bit(EventType::Click) | event_bit(EventType::Focus) | event_bit(EventType::Hover) |
-                  event_bit(EventType::Enable),
-              "button", false),
-      style_(style), size_(size) {
+    : IconCarryingButton(id, parent), style_(style), size_(size) {
     const float b = theme_border_width;
     enable_focus();
     set_display(Display::Flex);
@@ -65,18 +61,10 @@ IconButton::IconButton(ResourceId id, Element* parent, std::string_view svg_path
     set_color(ThemeColor::TextDim);
     set_tab_index(TabIndex::Auto);
     set_opacity(1);
-    hover_style.set_color(ThemeColor::Text);
-    focus_style.set_color(ThemeColor::Text);
-    disabled_style.set_color(ThemeColor::TextDim);
-    disabled_style.set_cursor(Cursor::None);
-    disabled_style.set_opacity(0.5f);
-    hover_disabled_style.set_color(ThemeColor::TextDim);
+    colour_state_styles();
     // Registered once here: set_style runs at every restyle and only
     // recolours them.
-    add_style(&hover_style, "hover");
-    add_style(&focus_style, "focus");
-    add_style(&disabled_style, "disabled");
-    add_style(&hover_disabled_style, {"hover", "disabled"});
+    register_state_styles();
 
     const ContextId context = get_current_context_id();
     auto* focus_border = context.create_element<FocusBorder>(this, true);
@@ -124,38 +112,6 @@ void IconButton::set_style(ButtonStyle style) {
     paint(hover_style, color, hover);
     paint(focus_style, color, hover);
     apply_styles();
-}
-
-void IconButton::process_event(const Event& event) {
-    switch (event.type) {
-        case EventType::Click:
-            if (is_enabled()) {
-                for (const auto& callback : pressed_callbacks_) {
-                    callback();
-                }
-            }
-            break;
-        case EventType::Focus: {
-            const bool active = std::get<EventFocus>(event.payload).active;
-            set_style_enabled("focus", active);
-            set_icon_color(active ? ThemeColor::Text : ThemeColor::TextDim);
-            break;
-        }
-        case EventType::Hover: {
-            const bool hovered = std::get<EventHover>(event.payload).active && is_enabled();
-            set_style_enabled("hover", hovered);
-            set_icon_color(hovered ? ThemeColor::Text : ThemeColor::TextDim);
-            break;
-        }
-        case EventType::Enable: {
-            const bool enabled = std::get<EventEnable>(event.payload).active;
-            set_enabled_look(*this, enabled);
-            set_icon_color(ThemeColor::TextDim);
-            break;
-        }
-        default:
-            break;
-    }
 }
 
 } // namespace xlateui

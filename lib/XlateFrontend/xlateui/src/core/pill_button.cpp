@@ -32,11 +32,7 @@ float PillButton::side_padding_for(int size) {
 
 PillButton::PillButton(ResourceId id, Element* parent, std::string text, std::string icon_path, ButtonStyle style,
                        int size)
-    : Element(id, parent,
-              event_bit(EventType::Click) | event_bit(EventType::Focus) | event_bit(EventType::Hover) |
-                  event_bit(EventType::Enable),
-              "button", false),
-      style_(style), size_(size) {
+    : IconCarryingButton(id, parent), style_(style), size_(size) {
     const float b = theme_border_width;
     const float inner = static_cast<float>(size) - 2 * b;
     enable_focus();
@@ -57,12 +53,7 @@ PillButton::PillButton(ResourceId id, Element* parent, std::string text, std::st
     set_color(ThemeColor::TextDim);
     set_tab_index(TabIndex::Auto);
     set_opacity(1);
-    hover_style.set_color(ThemeColor::Text);
-    focus_style.set_color(ThemeColor::Text);
-    disabled_style.set_color(ThemeColor::TextDim);
-    disabled_style.set_cursor(Cursor::None);
-    disabled_style.set_opacity(0.5f);
-    hover_disabled_style.set_color(ThemeColor::TextDim);
+    colour_state_styles();
 
     const ContextId context = get_current_context_id();
     auto* focus_border = context.create_element<FocusBorder>(this, true);
@@ -82,10 +73,7 @@ PillButton::PillButton(ResourceId id, Element* parent, std::string text, std::st
         }
     }
     // Registered once here: set_style only recolours them.
-    add_style(&hover_style, "hover");
-    add_style(&focus_style, "focus");
-    add_style(&disabled_style, "disabled");
-    add_style(&hover_disabled_style, {"hover", "disabled"});
+    register_state_styles();
     set_style(style);
 }
 
@@ -124,38 +112,6 @@ void PillButton::set_style(ButtonStyle style) {
         }
     }
     apply_styles();
-}
-
-void PillButton::process_event(const Event& event) {
-    switch (event.type) {
-        case EventType::Click:
-            if (is_enabled()) {
-                for (const auto& callback : pressed_callbacks_) {
-                    callback();
-                }
-            }
-            break;
-        case EventType::Focus: {
-            const bool active = std::get<EventFocus>(event.payload).active;
-            set_style_enabled("focus", active);
-            set_icon_color(active ? ThemeColor::Text : ThemeColor::TextDim);
-            break;
-        }
-        case EventType::Hover: {
-            const bool hovered = std::get<EventHover>(event.payload).active && is_enabled();
-            set_style_enabled("hover", hovered);
-            set_icon_color(hovered ? ThemeColor::Text : ThemeColor::TextDim);
-            break;
-        }
-        case EventType::Enable: {
-            const bool enabled = std::get<EventEnable>(event.payload).active;
-            set_enabled_look(*this, enabled);
-            set_icon_color(ThemeColor::TextDim);
-            break;
-        }
-        default:
-            break;
-    }
 }
 
 } // namespace xlateui
