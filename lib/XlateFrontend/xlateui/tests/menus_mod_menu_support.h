@@ -20,6 +20,7 @@
 #include "xlateui/launcher.h"
 #include "xlateui/mod_menu.h"
 #include "xlateui/theme.h"
+#include "xlateui/ui_state.h"
 
 namespace xlateui::test {
 
@@ -143,12 +144,16 @@ protected:
         xlate::register_config_path(dir);
         xlate::mods::set_mod_system(&mods);
         set_mod_menu_game_id("brx-mods");
+        // As the draw hook holds it for a frame: the UI-state lock before
+        // any context.
+        ui_lock = std::unique_lock(ui_state_mutex());
         context = shown_context();
         context.open();
     }
     void TearDown() override {
         context.close();
         CoreTest::TearDown();
+        ui_lock.unlock();
         forget_mod_config_modal();
         xlate::mods::set_mod_system(nullptr);
         xlate::set_game_status(xlate::GameStatus::Idle);
@@ -189,6 +194,7 @@ protected:
         menu->get_rows().at(row)->process_event({EventType::Drag, EventDrag{10, 50 + dy, phase}});
     }
 
+    std::unique_lock<std::recursive_mutex> ui_lock;
     std::filesystem::path dir;
     FakeModSystem mods;
     ContextId context;
