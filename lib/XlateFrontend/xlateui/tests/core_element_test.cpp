@@ -68,8 +68,8 @@ TEST_F(CoreTest, EventsTranslateByPhase) {
         const char* label_sees;
     } rows[] = {
         {"a click on the label bubbles", true, EventId::Click, {{"mouse_x", 3.0f}}, "click", ""},
-        {"hover is target-only", true, EventId::Mouseover, {}, "", "hover in"},
-        {"hover on the button", false, EventId::Mouseover, {}, "hover in", ""},
+        {"hover of the label hovers the button", true, EventId::Mouseover, {}, "hover in", "hover in"},
+        {"the hovered button hears no second hover", false, EventId::Mouseover, {}, "", ""},
         {"mouse out", false, EventId::Mouseout, {}, "hover out", ""},
         {"middle button", true, EventId::Mousedown, {{"button", 2}}, "button 2 down", ""},
         {"left release", false, EventId::Mouseup, {{"button", 0}}, "button 0 up", ""},

@@ -94,6 +94,53 @@ TEST_F(ButtonTest, StylesRecolourOnceRegisteredAndOutsideValuesChangeNothing) {
     EXPECT_EQ(alpha(*b, PropertyId::BackgroundColor), 26);
 }
 
+// A Button noting the hover changes it hears.
+class HoverLogButton : public Button {
+public:
+    using Button::Button;
+    void process_event(const Event& event) override {
+        if (event.type == EventType::Hover) {
+            hovers.push_back(std::get<EventHover>(event.payload).active);
+        }
+        Button::process_event(event);
+    }
+    std::vector<bool> hovers;
+};
+
+TEST_F(ButtonTest, ThePointerOverTheLabelKeepsTheButtonHovered) {
+    auto* b = context.create_element<HoverLogButton>(root, "OK", ButtonStyle::Primary, 48);
+    Element* label = b->get_label();
+    // Sized here: the tests load no font.
+    label->set_width(20, Unit::Dp);
+    label->set_height(20, Unit::Dp);
+    context.close();
+    layout();
+    const auto move_onto = [&](Element* e, float dx, float dy) {
+        library.ProcessMouseMove(static_cast<int>(e->get_absolute_left() + dx),
+                                 static_cast<int>(e->get_absolute_top() + dy), 0);
+        return library.GetHoverElement();
+    };
+    const struct {
+        Element* onto;
+        float dx, dy;
+        std::vector<bool> hovers;
+    } steps[] = {
+        {b, 2, 2, {true}},       {label, 10, 10, {true}},         {b, 2, 2, {true}},
+        {label, 10, 10, {true}}, {root, 399, 299, {true, false}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.onto->get_type_name());
+        EXPECT_EQ(move_onto(step.onto, step.dx, step.dy), step.onto->get_base());
+        context.open();
+        EXPECT_EQ(b->hovers, step.hovers);
+        EXPECT_EQ(b->is_style_enabled("hover"), step.onto != root);
+        // The button, not its label, is what a key press focuses after the pointer.
+        EXPECT_EQ(context.get_root_element()->get_last_hovered(), b);
+        context.close();
+    }
+    context.open();
+}
+
 TEST_F(ButtonTest, ClicksOnTheLabelPressAnEnabledButtonOnly) {
     auto* b = context.create_element<Button>(root, "OK", ButtonStyle::Primary, 48);
     int first = 0;

@@ -129,8 +129,9 @@ TEST_F(ClickableTest, APressRunsTheChildsCallbacksThenItsAncestorsInInsertionOrd
     // Start and end reach the dragged element alone; moves bubble.
     EXPECT_EQ(drags, (std::vector<std::string>{"inner 1", "inner 2", "outer 2", "inner 3"}));
     context.open();
+    // The pointer over the inner one is over the outer one too.
     EXPECT_TRUE(inner->is_style_enabled("hover"));
-    EXPECT_FALSE(outer->is_style_enabled("hover"));
+    EXPECT_TRUE(outer->is_style_enabled("hover"));
 }
 
 } // namespace

@@ -220,6 +220,7 @@ private:
     void translate(doc::Event& event);
     void translate_key(doc::Event& event);
     void translate_target_only(doc::Event& event);
+    void translate_hover(doc::Event& event);
 
     doc::Element* base_ = nullptr;
     doc::ElementPtr owned_;
@@ -244,6 +245,9 @@ private:
     bool nav_wrap_ = false;
     NavContainerType nav_type_ = NavContainerType::Spatial;
     bool nav_selected_ = false;
+    // The hover last delivered: the pointer over this element or any
+    // descendant, so moving between its own parts changes nothing.
+    bool hovered_ = false;
     std::vector<Element*> nav_children_;
     std::vector<doc::EventId> listened_;
     // Cleared by the destructor, so a translation can tell it was destroyed

@@ -130,11 +130,19 @@ Document::Document(ResourceId id, doc::ElementDocument* document) : Element(id, 
                              event_bit(EventType::Navigate));
 }
 
+// A mouseover reaches the element under the pointer before the ones around
+// it: a hovered candidate inside this one stays the one noted.
 void Document::note_hovered(Element* element) {
-    if (element && (element->get_events_enabled() & event_bit(EventType::Hover)) &&
-        element->is_focus_candidate() == 1) {
-        last_hovered_ = element;
+    if (!element || !(element->get_events_enabled() & event_bit(EventType::Hover)) ||
+        element->is_focus_candidate() != 1) {
+        return;
     }
+    const doc::Element* inner = last_hovered_ ? last_hovered_->get_base() : nullptr;
+    if (inner && last_hovered_ != element && element->get_base() && element->get_base()->Contains(inner) &&
+        inner->IsPseudoClassSet("hover")) {
+        return;
+    }
+    last_hovered_ = element;
 }
 
 void Document::request_focus_record() {

@@ -269,6 +269,10 @@ void Element::translate(doc::Event& event) {
         case EventId::Drag:
             deliver({EventType::Drag, EventDrag{x, y, DragPhase::Move}});
             return;
+        case EventId::Mouseover:
+        case EventId::Mouseout:
+            translate_hover(event);
+            return;
         default:
             break;
     }
@@ -323,15 +327,6 @@ void Element::translate_target_only(doc::Event& event) {
     ContextId context = base_ ? find_context_for_document(base_->GetOwnerDocument()) : ContextId::null();
     Document* root = context != ContextId::null() ? context.get_root_element() : nullptr;
     switch (event.GetId()) {
-        case EventId::Mouseover:
-            deliver({EventType::Hover, EventHover{true}});
-            if (*alive && root) {
-                root->note_hovered(this);
-            }
-            break;
-        case EventId::Mouseout:
-            deliver({EventType::Hover, EventHover{false}});
-            break;
         case EventId::Focus:
             deliver({EventType::Focus, EventFocus{true}});
             if (*alive && root && root != this) {
@@ -358,6 +353,26 @@ void Element::translate_target_only(doc::Event& event) {
             break;
         default:
             break;
+    }
+}
+
+// A mouseover of this element or one inside it puts the pointer over it; a
+// mouseout may have moved the pointer to another element inside it, which
+// its "hover" pseudo-class tells. Only a change is a hover change, so moving
+// between its own parts sends nothing.
+void Element::translate_hover(doc::Event& event) {
+    const bool hovered = event.GetId() == EventId::Mouseover || (base_ && base_->IsPseudoClassSet("hover"));
+    const std::shared_ptr<bool> alive = alive_;
+    if (hovered != hovered_) {
+        hovered_ = hovered;
+        deliver({EventType::Hover, EventHover{hovered}});
+    }
+    if (!hovered || !*alive || !base_) {
+        return;
+    }
+    ContextId context = find_context_for_document(base_->GetOwnerDocument());
+    if (Document* root = context != ContextId::null() ? context.get_root_element() : nullptr) {
+        root->note_hovered(this);
     }
 }
 
