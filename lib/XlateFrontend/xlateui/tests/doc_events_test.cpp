@@ -257,6 +257,48 @@ TEST(DocEvents, ListenerThatDestroysItsElementEndsTheDispatchSafely) {
     EXPECT_EQ(after.seen[0].element, "doc");
 }
 
+// Hiding a document blurs its focused element once, after the focus has
+// moved to the document still shown, also when the blur listener removes
+// the element it was sent to.
+TEST(DocEvents, HidingADocumentBlursItsFocusedElementOnce) {
+    for (const bool remove_on_blur : {false, true}) {
+        SCOPED_TRACE(remove_on_blur);
+        struct OnBlur final : EventListener {
+            void ProcessEvent(Event& event) override {
+                seen.push_back(event.GetId());
+                focus_then = context->GetFocusElement();
+                if (remove) {
+                    removed = event.GetCurrentElement()->GetParentNode()->RemoveChild(event.GetCurrentElement());
+                }
+            }
+            Context* context = nullptr;
+            bool remove = false;
+            std::vector<EventId> seen;
+            Element* focus_then = nullptr;
+            ElementPtr removed;
+        } on_blur;
+        DocFixture f;
+        ElementDocument* other = f.context.CreateDocument();
+        other->Show(ModalFlag::None, FocusFlag::None);
+        Element* a = f.Add(f.document, "a");
+        ASSERT_TRUE(a->Focus());
+        on_blur.context = &f.context;
+        on_blur.remove = remove_on_blur;
+        a->AddEventListener(EventId::Blur, &on_blur);
+        f.document->Hide();
+        EXPECT_EQ(on_blur.seen, std::vector<EventId>{EventId::Blur});
+        EXPECT_EQ(on_blur.focus_then, other);
+        EXPECT_EQ(f.context.GetFocusElement(), other);
+        if (!remove_on_blur) {
+            EXPECT_FALSE(a->IsPseudoClassSet("focus"));
+        }
+        f.document->Hide();
+        f.context.ProcessKeyDown(KI_RETURN, 0);
+        EXPECT_EQ(on_blur.seen.size(), 1u);
+        on_blur.removed.reset();
+    }
+}
+
 // Tab order: three focusable boxes with a hidden one, one with focus none
 // and one with tab-index none between them.
 struct TabFixture : DocFixture {

@@ -97,6 +97,9 @@ private:
 ContextId find_context_for_document(doc::ElementDocument* document);
 // Clears every context: the UI's shut-down.
 void destroy_all_contexts();
+// True while `destroy_all_contexts` runs: the blur of a hidden document then
+// reaches no widget, whose callbacks may capture what is already gone.
+bool contexts_shutting_down();
 
 // The library context "main" documents are created in. The UI state
 // installs it at start-up; create_context throws before that.

@@ -238,7 +238,7 @@ void Element::handle_event(const Event& event) {
 }
 
 void Element::ProcessEvent(doc::Event& event) {
-    if (event.GetPhase() == doc::EventPhase::Capture) {
+    if (event.GetPhase() == doc::EventPhase::Capture || contexts_shutting_down()) {
         return;
     }
     // Every way out of the translation restores the thread's contexts.

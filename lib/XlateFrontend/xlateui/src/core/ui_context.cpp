@@ -1,6 +1,7 @@
 #include "xlateui/ui_context.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
@@ -47,6 +48,7 @@ struct ContextRecord {
 using ContextSlotMap = SlotMap<ContextRecord>;
 
 std::recursive_mutex g_table_mutex;
+std::atomic<bool> g_shutting_down{false};
 ContextSlotMap g_contexts;
 std::unordered_map<doc::ElementDocument*, ContextId> g_documents;
 std::mutex g_library_mutex;
@@ -430,7 +432,12 @@ void tear_down_open_context(ContextId id, ContextRecord& record) {
 
 } // namespace
 
+bool contexts_shutting_down() {
+    return g_shutting_down.load();
+}
+
 void destroy_all_contexts() {
+    g_shutting_down = true;
     std::vector<ContextId> ids;
     {
         std::lock_guard lock(g_table_mutex);
@@ -458,6 +465,7 @@ void destroy_all_contexts() {
     }
     std::lock_guard lock(g_table_mutex);
     g_contexts.clear();
+    g_shutting_down = false;
     g_documents.clear();
 }
 

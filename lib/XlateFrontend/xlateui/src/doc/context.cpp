@@ -226,6 +226,20 @@ void Context::OnDocumentShown(ElementDocument* document, FocusFlag focus) {
     }
 }
 
+// The focus leaves the hidden document with a blur, sent once the context no
+// longer points into it, so a handler that hides, shows or removes elements
+// meets a settled context.
+void Context::OnDocumentHidden(ElementDocument* document) {
+    Element* blurred = focus_ && document->Contains(focus_) ? focus_ : nullptr;
+    OnElementDetach(document);
+    if (!blurred) {
+        return;
+    }
+    blurred->SetPseudoClass("focus", false);
+    blurred->SetPseudoClass("focus-visible", false);
+    blurred->DispatchEvent(EventId::Blur);
+}
+
 bool Context::SetFocus(Element* element, bool focus_visible) {
     if (element == focus_) {
         element->SetPseudoClass("focus-visible", focus_visible);

@@ -94,7 +94,7 @@ void ElementDocument::Hide() {
     modal_ = false;
     DispatchEvent(EventId::Hide);
     if (context_) {
-        context_->OnElementDetach(this);
+        context_->OnDocumentHidden(this);
     }
 }
 

@@ -103,6 +103,7 @@ private:
     void NoteRaised(Element* element, bool raised);
     void ForgetRaised(const Element* subtree);
     void OnDocumentShown(ElementDocument* document, FocusFlag focus);
+    void OnDocumentHidden(ElementDocument* document);
     void MoveDocument(ElementDocument* document, bool to_front);
     void DirtyAllLayouts();
     void UpdateHover();
