@@ -96,8 +96,8 @@ GameOption::GameOption(ResourceId id, Element* parent, std::string label, std::f
     label_ = get_current_context_id().create_element<Label>(this, label_text_, Typography{3});
 }
 
-// Hiding the launcher's document drops the focus without a blur, so the
-// row that had it would still look focused when the launcher returns.
+// One row looks focused at a time, whatever order the focus and blur of a
+// launcher that is hidden and shown again arrive in.
 void GameOption::drop_sibling_focus() {
     if (Element* menu = get_parent()) {
         for (Element* sibling : menu->get_children()) {
