@@ -10,6 +10,7 @@
 #include "core_support.h"
 #include "testsupport/manual_clock.h"
 #include "xlateui/button.h"
+#include "xlateui/input_events.h"
 #include "xlateui/input_players.h"
 #include "xlateui/input_profiles.h"
 #include "xlateui/label.h"
@@ -267,6 +268,8 @@ TEST_F(PlayerCardTest, ThePillShowsOnTheNextCardOnceTheKeyboardIsTakenAndMovesOn
 
     const ResourceId pill_id = pill->get_resource_id();
     pill->process_event({EventType::Click, EventClick{}});
+    EXPECT_FALSE(xlateinput::is_player_slot_valid(1, true)) << "until the main thread's pump";
+    xlateinput::run_posted_main_thread_closures();
     EXPECT_EQ(xlateinput::get_player_device_kind(1, true), xlateinput::InputDevice::Keyboard);
     update_all();
     EXPECT_EQ(cards[1]->get_add_keyboard_pill(), nullptr);

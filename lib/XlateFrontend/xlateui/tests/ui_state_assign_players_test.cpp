@@ -1,8 +1,9 @@
 // The player-assignment dialog over the started UI: built hidden at start-up,
 // its card rows for several player counts, the button states with and
 // without an assignment, Back while players are missing and after, the
-// retry, and the input layer closing it from the main thread after an
-// assignment ended.
+// retry, the input layer closing it from the main thread after an
+// assignment ended, and the buttons' changes reaching the player tables
+// only through the main thread's pump.
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -13,9 +14,11 @@
 #include "ui_state_support.h"
 #include "xlateui/assign_players_modal.h"
 #include "xlateui/button.h"
+#include "xlateui/input_events.h"
 #include "xlateui/input_players.h"
 #include "xlateui/input_profiles.h"
 #include "xlateui/label.h"
+#include "xlateui/pill_button.h"
 #include "xlateui/player_card.h"
 #include "xlateui/select.h"
 #include "xlateui/theme.h"
@@ -63,6 +66,8 @@ protected:
         frame();
     }
     void frame() { present->frame(); }
+    // The dialog's buttons post their changes to the main thread's pump.
+    static void main_thread_pump() { xlateinput::run_posted_main_thread_closures(); }
     void press_back() {
         queue_event(key_press(SDL_SCANCODE_F15));
         frame();
@@ -190,6 +195,7 @@ TEST_F(AssignPlayersTest, ButtonsWhileAssigningFollowTheAssignedCount) {
     EXPECT_EQ(modal->get_cards()[1]->get_icon_state(), PlayerIconState::Next);
 
     in_dialog([&] { modal->get_confirm_button()->process_event({EventType::Click, EventClick{}}); });
+    main_thread_pump();
     EXPECT_FALSE(xlateinput::is_assigning_players());
     EXPECT_EQ(xlateinput::get_num_players(), 1u) << "the assignment is the active table";
 }
@@ -219,6 +225,7 @@ TEST_F(AssignPlayersTest, ButtonsWithoutAnAssignmentOfferKeepAndReassign) {
     keyboard_players(2);
     open();
     in_dialog([&] { modal->get_retry_button()->process_event({EventType::Click, EventClick{}}); });
+    main_thread_pump();
     frame();
     EXPECT_TRUE(xlateinput::is_assigning_players());
     EXPECT_FALSE(xlateinput::is_player_slot_valid(0, true));
@@ -245,6 +252,7 @@ TEST_F(AssignPlayersTest, BackIsIgnoredUntilEnoughPlayersThenFocusesKeepThenStop
     EXPECT_TRUE(focused(modal->get_keep_button()));
     EXPECT_EQ(modal->get_keep_button()->get_display(), Display::Flex);
     press_back();
+    main_thread_pump();
     EXPECT_FALSE(xlateinput::is_assigning_players());
     EXPECT_EQ(xlateinput::get_num_players(), 0u) << "stopping keeps the active players";
 
@@ -262,6 +270,7 @@ TEST_F(AssignPlayersTest, WithEnoughPlayersBackOnKeepEndsAtOnceAndTheNextEventCl
     open();
     ASSERT_TRUE(focused(modal->get_keep_button()));
     press_back();
+    main_thread_pump();
     EXPECT_TRUE(is_context_shown(context)) << "until the next window event";
     xlateinput::assignment_handle_event(key_press(SDL_SCANCODE_A));
     EXPECT_FALSE(is_context_shown(context));
@@ -310,6 +319,76 @@ TEST_F(AssignPlayersTest, TheMainThreadOpensAndClosesWhileThePresentThreadDraws)
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
+TEST_F(AssignPlayersTest, AConfirmOnThePresentThreadWaitsForTheMainThreadsPumpWhichThenCloses) {
+    xlateinput::start_player_assignment();
+    xlateinput::assign_keyboard_player();
+    open();
+    ASSERT_TRUE(modal->get_confirm_button()->is_enabled());
+    post_to_ui_thread([&] {
+        context.open();
+        modal->get_confirm_button()->process_event({EventType::Click, EventClick{}});
+        context.close();
+    });
+    frame();
+    EXPECT_TRUE(xlateinput::is_assigning_players()) << "the press itself writes nothing";
+    EXPECT_EQ(xlateinput::get_num_players(), 0u);
+
+    // The posts run before the pump's events, so this event already sees
+    // the assignment ended and closes the dialog.
+    SDL_Event key = key_press(SDL_SCANCODE_A);
+    ASSERT_EQ(SDL_PushEvent(&key), 1) << SDL_GetError();
+    xlateinput::EventPump pump;
+    pump.pump();
+    EXPECT_FALSE(xlateinput::is_assigning_players());
+    EXPECT_EQ(xlateinput::get_num_players(), 1u);
+    EXPECT_FALSE(is_context_shown(context));
+    EXPECT_FALSE(modal->is_open());
+}
+
+// Meant for a ThreadSanitizer build: the pill, Confirm and Retry pressed on
+// the present thread in turn while the main thread pumps.
+TEST_F(AssignPlayersTest, ButtonsPressedOnThePresentThreadWhileTheMainThreadPumps) {
+    xlateinput::set_player_count_limits(0, 4);
+    xlateinput::start_player_assignment();
+    xlateinput::assign_keyboard_player();
+    open();
+    const auto press = [&](int turn) {
+        context.open();
+        Button* button = turn == 1 ? modal->get_confirm_button() : modal->get_retry_button();
+        if (turn == 0) {
+            for (PlayerCard* card : modal->get_cards()) {
+                if (card->get_add_keyboard_pill() != nullptr) {
+                    card->get_add_keyboard_pill()->process_event({EventType::Click, EventClick{}});
+                }
+            }
+        } else {
+            button->process_event({EventType::Click, EventClick{}});
+        }
+        context.close();
+    };
+    std::atomic<bool> stop{false};
+    std::thread presser([&] {
+        for (int i = 0; i < 30; i++) {
+            post_to_ui_thread([&press, i] { press(i % 3); });
+            frame();
+        }
+        // Confirm is last.
+        post_to_ui_thread([&press] { press(1); });
+        frame();
+        stop.store(true);
+    });
+    xlateinput::EventPump pump;
+    while (!stop.load()) {
+        pump.pump();
+        std::this_thread::yield();
+    }
+    presser.join();
+    pump.pump();
+    EXPECT_FALSE(xlateinput::is_assigning_players());
+    EXPECT_LE(xlateinput::get_num_players(), 4u);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
 TEST_F(AssignPlayersTest, TwoPadsPressingInTurnBecomePlayersAndAReturningPressReplaysThePop) {
     xlate::test::ManualClock clock;
     xlateinput::test::VirtualPad first(0x1234, 0x0001, "First Pad");
@@ -348,6 +427,7 @@ TEST_F(AssignPlayersTest, TwoPadsPressingInTurnBecomePlayersAndAReturningPressRe
     EXPECT_FALSE(xlateinput::is_player_slot_valid(2, true)) << "without a new player";
 
     in_dialog([&] { modal->get_confirm_button()->process_event({EventType::Click, EventClick{}}); });
+    main_thread_pump();
     EXPECT_EQ(xlateinput::get_player_slot(1, false).controller, second.controller());
     // A full card of a pad without a profile of its own offers the
     // single-player controller profile first.

@@ -37,7 +37,8 @@ public:
     // out of the focus order unless it holds the focus.
     void update_focus_sink(bool wanted);
     // The retry button: the sink takes the focus and the assignment starts
-    // again empty.
+    // again empty on the main thread's next pump; the buttons follow on the
+    // first update that sees it.
     void retry();
 
     bool is_open() const { return is_open_; }
@@ -53,6 +54,8 @@ private:
     void on_menu_action(MenuAction action);
 
     bool is_open_ = false;
+    // The buttons show an assignment in progress.
+    bool showing_assignment_ = false;
     Element* card_row_ = nullptr;
     Element* focus_sink_ = nullptr;
     std::vector<PlayerCard*> cards_;

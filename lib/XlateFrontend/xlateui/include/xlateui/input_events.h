@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include <SDL.h>
@@ -12,6 +13,11 @@ namespace xlateinput {
 // game has started ends the program; once it runs, the user is asked. Every
 // other event ends with the assignment hook (input_players.h).
 bool handle_event(const SDL_Event& event);
+
+// Closures other threads hand to the main thread, run in order at the start
+// of every pump.
+void post_to_main_thread(std::function<void()> closure);
+void run_posted_main_thread_closures();
 
 // Hands the event to the UI unless input is captured or a scan ended in
 // this pump.

@@ -2,8 +2,11 @@
 // the in-progress table an interactive assignment fills, single-player mode,
 // the player-count limits, automatic assignment of new controllers and the
 // hook that turns presses into players while the assign-players dialog is
-// open. Every writer runs on the main thread; the game threads read active
-// slots under the input mutex, which the writers of the active table hold.
+// open. Every writer runs on the main thread: code on other threads (the
+// dialog's buttons run on the present thread) posts its calls with
+// post_to_main_thread (input_events.h), which the pump runs first. The game
+// threads read active slots under the input mutex, which the writers of the
+// active table hold; the flags and limits are atomics for the dialog's reads.
 #pragma once
 
 #include <cstdint>

@@ -19,6 +19,12 @@ class PillButton;
 class Select;
 class Svg;
 
+// Runs a writer of the input layer's player tables on the main thread, at
+// the start of its next pump, under the UI-state lock: the dialog's buttons
+// run on the present thread, and the tables' writers stay on the main
+// thread, ordered with the frames that read them.
+void post_player_table_change(void (*writer)());
+
 // What the device icon shows.
 enum class PlayerIconState : int { None = 0, Keyboard = 1, Controller = 2, Waiting = 3, Next = 4 };
 

@@ -6,6 +6,7 @@
 
 #include "kestrel/clock.h"
 #include "xlateui/button.h"
+#include "xlateui/input_events.h"
 #include "xlateui/input_identity.h"
 #include "xlateui/input_players.h"
 #include "xlateui/input_profiles.h"
@@ -13,6 +14,7 @@
 #include "xlateui/pill_button.h"
 #include "xlateui/select.h"
 #include "xlateui/theme.h"
+#include "xlateui/ui_state.h"
 
 namespace xlateui {
 
@@ -72,6 +74,13 @@ std::vector<SelectOption> profile_options(int player, InputDevice list_kind) {
 }
 
 } // namespace
+
+void post_player_table_change(void (*writer)()) {
+    xlateinput::post_to_main_thread([writer] {
+        UiStateLock ui(ui_state_mutex());
+        writer();
+    });
+}
 
 PlayerCard::PlayerCard(ResourceId id, Element* parent, int player_index, bool compact)
     : Element(id, parent, event_bit(EventType::Focus), "div", false), player_index_(player_index), compact_(compact) {
@@ -207,7 +216,7 @@ void PlayerCard::show_add_keyboard_pill() {
     const ContextId context = get_current_context_id();
     add_keyboard_pill_ = context.create_element<PillButton>(box_, std::string(), std::string(kPlusKeyboardIcon),
                                                             ButtonStyle::Tertiary, 32);
-    add_keyboard_pill_->add_pressed_callback([] { xlateinput::assign_keyboard_player(); });
+    add_keyboard_pill_->add_pressed_callback([] { post_player_table_change(xlateinput::assign_keyboard_player); });
     add_keyboard_pill_->set_position(Position::Absolute);
     add_keyboard_pill_->set_right(4, Unit::Dp);
     add_keyboard_pill_->set_bottom(4, Unit::Dp);

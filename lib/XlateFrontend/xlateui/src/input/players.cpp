@@ -27,10 +27,12 @@ struct PlayerState {
     PlayerTable active;
     PlayerTable in_progress;
     std::atomic<bool> single_player{false};
-    uint64_t minimum = 0;
-    uint64_t maximum = 0;
-    bool assigning = false;
-    bool finished = false;
+    // Atomic for the assign-players dialog, which reads them on the present
+    // thread.
+    std::atomic<uint64_t> minimum{0};
+    std::atomic<uint64_t> maximum{0};
+    std::atomic<bool> assigning{false};
+    std::atomic<bool> finished{false};
     std::unordered_map<uint64_t, ControllerIdentity> pending;
 };
 
@@ -133,7 +135,7 @@ void set_player_count_limits(uint64_t minimum, uint64_t maximum) {
 }
 
 uint64_t get_max_players() {
-    return is_single_player_mode() ? 1 : state().maximum;
+    return is_single_player_mode() ? 1 : state().maximum.load();
 }
 
 uint64_t get_num_players() {
@@ -349,8 +351,10 @@ void reset_players() {
     s.in_progress.slots.fill({});
     s.in_progress.count.store(0);
     s.single_player.store(false);
-    s.minimum = s.maximum = 0;
-    s.assigning = s.finished = false;
+    s.minimum = 0;
+    s.maximum = 0;
+    s.assigning = false;
+    s.finished = false;
     s.pending.clear();
 }
 

@@ -1,5 +1,8 @@
-// The event pump: the event table, the hand-off to the UI, keys, mouse and
-// dropped files. Controller events are in controller_events.cpp.
+// The event pump: the closures posted to the main thread, the event table,
+// the hand-off to the UI, keys, mouse and dropped files. Controller events
+// are in controller_events.cpp.
+#include <mutex>
+
 #include <SDL.h>
 
 #include "xlateui/input.h"
@@ -14,6 +17,9 @@
 namespace xlateinput {
 
 namespace {
+
+std::mutex g_posted_mutex;
+std::vector<std::function<void()>> g_posted;
 
 std::vector<std::filesystem::path> g_dropped_files;
 // Drops completed before the UI took over, oldest first: the installer needs
@@ -122,6 +128,23 @@ void handle_other_event(const SDL_Event& event) {
 
 } // namespace
 
+void post_to_main_thread(std::function<void()> closure) {
+    const std::lock_guard lock(g_posted_mutex);
+    g_posted.push_back(std::move(closure));
+}
+
+void run_posted_main_thread_closures() {
+    std::vector<std::function<void()>> batch;
+    {
+        const std::lock_guard lock(g_posted_mutex);
+        batch.swap(g_posted);
+    }
+    // Unlocked: a closure may post again, for the next pump.
+    for (const std::function<void()>& closure : batch) {
+        closure();
+    }
+}
+
 bool is_capturing_input() {
     return is_assignment_incomplete() || is_scanning_input();
 }
@@ -163,6 +186,8 @@ void EventPump::update_mouse_mode() {
 }
 
 void EventPump::pump() {
+    // Before the events, so they meet the state the posts leave.
+    run_posted_main_thread_closures();
     hand_held_drops_to_ui();
     SDL_Event event;
     // The event is taken before the flag is tested.

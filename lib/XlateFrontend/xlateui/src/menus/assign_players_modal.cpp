@@ -128,11 +128,11 @@ AssignPlayersModal::AssignPlayersModal(ResourceId id, Document* parent)
     footer->set_padding_right(20, Unit::Dp);
     Container* left = make_button_group(footer, JustifyContent::FlexStart);
     Container* right = make_button_group(footer, JustifyContent::FlexEnd);
-    keep_button_ =
-        make_button(left, "Keep players", ButtonStyle::Tertiary, [] { xlateinput::cancel_player_assignment(); });
+    keep_button_ = make_button(left, "Keep players", ButtonStyle::Tertiary,
+                               [] { post_player_table_change(xlateinput::cancel_player_assignment); });
     retry_button_ = make_button(right, "Retry", ButtonStyle::Warning, [this] { retry(); });
-    confirm_button_ =
-        make_button(right, "Confirm", ButtonStyle::Primary, [] { xlateinput::finish_player_assignment(); });
+    confirm_button_ = make_button(right, "Confirm", ButtonStyle::Primary,
+                                  [] { post_player_table_change(xlateinput::finish_player_assignment); });
 
     g_modal.store(this);
 }
@@ -199,7 +199,8 @@ void AssignPlayersModal::rebuild_cards() {
 }
 
 void AssignPlayersModal::update_buttons() {
-    if (xlateinput::is_assigning_players()) {
+    showing_assignment_ = xlateinput::is_assigning_players();
+    if (showing_assignment_) {
         keep_button_->set_display(Display::None);
         keep_button_->set_enabled(false);
         retry_button_->set_enabled(false);
@@ -236,8 +237,10 @@ void AssignPlayersModal::retry() {
     focus_sink_->set_enabled(true);
     focus_sink_->set_focusable(true);
     focus_sink_->focus();
-    xlateinput::start_player_assignment();
-    update_buttons();
+    // The buttons follow on the first update after the main thread has
+    // started it, even when an assignment was already running.
+    showing_assignment_ = false;
+    post_player_table_change(xlateinput::start_player_assignment);
 }
 
 void AssignPlayersModal::on_update() {
@@ -245,10 +248,14 @@ void AssignPlayersModal::on_update() {
     if (cards_.empty() || cards_.size() != max_players) {
         rebuild_cards();
     }
+    const bool assigning = xlateinput::is_assigning_players();
+    if (assigning && !showing_assignment_) {
+        update_buttons();
+    }
     for (PlayerCard* card : cards_) {
         card->update();
     }
-    if (xlateinput::is_assigning_players()) {
+    if (assigning) {
         const bool enough = xlateinput::has_minimum_assigned_players();
         update_focus_sink(!enough);
         confirm_button_->set_enabled(enough);
@@ -265,7 +272,7 @@ void AssignPlayersModal::on_menu_action(MenuAction action) {
         return;
     }
     if (is_focused(keep_button_)) {
-        xlateinput::cancel_player_assignment();
+        post_player_table_change(xlateinput::cancel_player_assignment);
         return;
     }
     // While assigning the button is hidden and disabled, and a hidden

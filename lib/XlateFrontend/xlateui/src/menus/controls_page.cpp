@@ -387,7 +387,7 @@ void ConfigPageControls::go_back() {
 
 void ConfigPageControls::assign_players() {
     if (!xlateinput::has_minimum_players()) {
-        xlateinput::start_player_assignment();
+        post_player_table_change(xlateinput::start_player_assignment);
     }
     open_assign_players_modal();
 }
