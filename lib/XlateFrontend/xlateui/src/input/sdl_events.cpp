@@ -1,10 +1,10 @@
 // The event pump: the closures posted to the main thread, the event table,
 // the hand-off to the UI, keys, mouse and dropped files. Controller events
 // are in controller_events.cpp.
-#include <mutex>
 
 #include <SDL.h>
 
+#include "../core/closure_queue.h"
 #include "xlateui/input.h"
 #include "xlateui/input_bindings.h"
 #include "xlateui/input_controllers.h"
@@ -18,8 +18,8 @@ namespace xlateinput {
 
 namespace {
 
-std::mutex g_posted_mutex;
-std::vector<std::function<void()>> g_posted;
+// Changes other threads hand to the main thread's pump.
+xlateui::ClosureQueue g_posted;
 
 std::vector<std::filesystem::path> g_dropped_files;
 // Drops completed before the UI took over, oldest first: the installer needs
@@ -129,20 +129,11 @@ void handle_other_event(const SDL_Event& event) {
 } // namespace
 
 void post_to_main_thread(std::function<void()> closure) {
-    const std::lock_guard lock(g_posted_mutex);
-    g_posted.push_back(std::move(closure));
+    g_posted.post(std::move(closure));
 }
 
 void run_posted_main_thread_closures() {
-    std::vector<std::function<void()>> batch;
-    {
-        const std::lock_guard lock(g_posted_mutex);
-        batch.swap(g_posted);
-    }
-    // Unlocked: a closure may post again, for the next pump.
-    for (const std::function<void()>& closure : batch) {
-        closure();
-    }
+    g_posted.run();
 }
 
 bool is_capturing_input() {
