@@ -14,6 +14,7 @@
 #include "kestrel/message_health.h"
 #include "platform/platform.h"
 #include "xlate/rdram.h"
+#include "xlate/run_state.h"
 
 namespace kestrel {
 
@@ -217,6 +218,11 @@ void init_events(uint8_t* rdram, WindowHandle window) {
     const renderer::SetupResult result = ev.setup_result.load();
     if (result == renderer::SetupResult::Ready) {
         threads.vi = platform::start_thread([rdram] { vi_thread_func(rdram); });
+        return;
+    }
+    // A quit during the set-up can take the window from under it: the failure
+    // is then the quit's own, and no error box waits for a user who left.
+    if (xlate::is_exited()) {
         return;
     }
     show_startup_error(result, ev.chosen_api.load());

@@ -30,6 +30,7 @@
 #include "testsupport/rdram_fixture.h"
 #include "testsupport/recording_renderer.h"
 #include "xlate/rsp_dispatch.h"
+#include "xlate/run_state.h"
 #include "xlate/runtime.h"
 
 namespace kestrel::test {
@@ -382,6 +383,30 @@ void renderer_failure() {
 
 TEST_F(EventThreads, RendererFailureShowsTheStartupErrorAndThrows) {
     EXPECT_EXIT(renderer_failure(), ::testing::ExitedWithCode(0), "");
+}
+
+// A quit that came first: the set-up failed under it, so no box waits.
+void renderer_failure_after_quit() {
+    xlate::test::Rdram rdram;
+    use_recording_renderer();
+    factory_script().valid = false;
+    factory_script().result = renderer::SetupResult::ApiInitFailed;
+    kestrel::set_error_callbacks({[](const std::string& text) { g_error_box = text; }});
+    xlate::set_exited();
+    bool raised = false;
+    try {
+        kestrel::init_events(rdram, kWindow);
+    } catch (const std::runtime_error&) {
+        raised = true;
+    }
+    CHECK(1, !raised);
+    CHECK(2, g_error_box.empty());
+    kestrel::join_event_threads();
+    std::exit(0);
+}
+
+TEST_F(EventThreads, ARendererFailureAfterAQuitShowsNoErrorBox) {
+    EXPECT_EXIT(renderer_failure_after_quit(), ::testing::ExitedWithCode(0), "");
 }
 
 // ---- Timing logs and scan trace --------------------------------------------
