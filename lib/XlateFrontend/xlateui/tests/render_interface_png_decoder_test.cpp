@@ -1,6 +1,6 @@
-// The program's own texture decoder (libpng and the uncompressed DDS
-// reader), linked here without the tests' stand-in, over the recording
-// device: what it decodes, the upload it records, and the bytes it refuses.
+// The program's texture decoder (libpng and the uncompressed DDS reader)
+// over the recording device: what it decodes, the upload it records, and the
+// bytes it refuses.
 #include <cstring>
 #include <filesystem>
 

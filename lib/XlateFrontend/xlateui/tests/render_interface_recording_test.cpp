@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "render_interface_standin.h"
 #include "render_interface_support.h"
 #include "xlateui/render_interface_glint.h"
 
@@ -486,7 +485,8 @@ TEST_F(RecordingTest, DrawStateFollowsTransformScissorAndTranslation) {
 
 TEST_F(RecordingTest, ImagesQueuedByNameLoadAsTexturesAndTheNewestBytesWin) {
     make(0x1);
-    const int decodesBefore = g_standin_decodes;
+    // The interface's own textures, uploaded at creation.
+    (void)device.lists[0]->take();
     TextureHandle handle = 77;
     doc::Vector2i size;
     EXPECT_TRUE(render->LoadTexture(handle, size, "thumb"));
@@ -500,15 +500,19 @@ TEST_F(RecordingTest, ImagesQueuedByNameLoadAsTexturesAndTheNewestBytesWin) {
     ASSERT_TRUE(render->LoadTexture(handle, size, "thumb"));
     EXPECT_EQ(handle, 2u);
     EXPECT_EQ(size, (doc::Vector2i{8, 3}));
-    EXPECT_EQ(g_standin_decodes, decodesBefore + 1);
-    // The upload went through the copy queue, its fence waited for.
+    // One decode, of the newest bytes only: its upload went through the copy
+    // queue, its fence waited for. The placeholder load decoded nothing.
     EXPECT_EQ(device.queues[0]->fenced, device.queues[0]->waits);
     const std::vector<std::string> copyLines = device.lists[0]->take();
     EXPECT_TRUE(contains(copyLines, "begin"));
     EXPECT_TRUE(contains(copyLines, "barriers copy " + device.lastTexture()->label + ":copyDest"));
+    const std::vector<std::string> uploads = startingWith(copyLines, "copy ");
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_TRUE(uploads[0].ends_with(" 8x3 row 64 -> " + device.lastTexture()->label)) << uploads[0];
     // Loading again decodes again, under a new handle.
     ASSERT_TRUE(render->LoadTexture(handle, size, "thumb"));
     EXPECT_EQ(handle, 3u);
+    EXPECT_EQ(startingWith(device.lists[0]->take(), "copy ").size(), 1u);
 
     // Bytes of no known kind: false, and the handle is left alone.
     render->queue_image_from_bytes("junk", {'n', 'o', 'p', 'e'});

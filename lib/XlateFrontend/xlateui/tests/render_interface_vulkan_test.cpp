@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
-#include "render_interface_standin.h"
 #include "render_interface_support.h"
 #include "vulkan_fixture.h"
 #include "xlateui/doc/context.h"
@@ -242,11 +241,10 @@ TEST_F(UiRenderVulkanTest, QueuedPngLoadsThroughTheDecoderAndDrawsItsPixels) {
     // An older image under the same name is replaced.
     render_->queue_image_from_bytes("logo", std::vector<char>(4, 'x'));
     render_->queue_image_from_bytes("logo", std::vector<char>(png.begin(), png.end()));
-    const int before = g_standin_decodes;
     TextureHandle handle = 0;
     doc::Vector2i size;
+    // Decoded by the library's own reader: the pixels drawn are the PNG's.
     ASSERT_TRUE(render_->LoadTexture(handle, size, "logo"));
-    EXPECT_EQ(g_standin_decodes, before + 1);
     EXPECT_EQ(size, (doc::Vector2i{8, 4}));
     target.frame(*render_, [&] { Quad(0, 0, 8, 4, {255, 255, 255, 255}).draw(*render_, handle); });
     EXPECT_EQ(target.pixels(), rgba);

@@ -1,11 +1,6 @@
 // Turning encoded image bytes (DDS or PNG) into a UI texture, and the pieces
 // every decoder shares: the RGBA8 upload it records and the reader of
 // uncompressed DDS files.
-//
-// decode_ui_texture is declared here and defined once per program: the
-// library's own definition (src/core/ui_texture_decoder_png.cpp, PNG through
-// libpng) sits alone in its object file, so a program that defines the
-// function itself (the tests' stand-in) links its own and never that one.
 #pragma once
 
 #include <cstdint>

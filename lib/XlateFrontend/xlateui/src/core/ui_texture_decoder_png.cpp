@@ -1,7 +1,5 @@
 // The program's UI texture decoder until the renderer's texture cache decodes
-// for it: PNG through libpng, DDS through the uncompressed reader. Alone in
-// its file so that a program defining decode_ui_texture itself never links
-// this one.
+// for it: PNG through libpng, DDS through the uncompressed reader.
 #include "xlateui/ui_texture_decoder.h"
 
 namespace xlateui {
