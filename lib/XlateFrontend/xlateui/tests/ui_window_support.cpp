@@ -1,4 +1,4 @@
-// The stand-in renderer context and the window fixture of ui_window_support.h.
+// The window fixture of ui_window_support.h over the program's renderer context.
 #include "ui_window_support.h"
 
 #include <algorithm>
@@ -9,6 +9,11 @@
 #include <thread>
 
 #include "glint/application.h"
+#include "glint/present_queue.h"
+#include "glint/shared_resources.h"
+#include "glint/state.h"
+#include "kestrel/callbacks.h"
+#include "kestrel/graphics_config.h"
 #include "platform/platform.h"
 #include "strata/render_swap_chain.h"
 #include "testsupport/files.h"
@@ -30,8 +35,6 @@ namespace {
 
 constexpr int kWindowWidth = 1280;
 constexpr int kWindowHeight = 960;
-// The clear colour under the UI: 0x20, 0x20, 0x28.
-constexpr float kClearColor[4] = {0.125f, 0.125f, 0.157f, 1.0f};
 // Pixels more than 3 % apart that a window screenshot may have against its golden.
 constexpr long kGoldenTolerancePixels = 64;
 
@@ -52,8 +55,19 @@ bool window_of(SDL_Window* window, strata::RenderWindow& out) {
     return true;
 }
 
-std::unique_ptr<kestrel::renderer::RendererContext> create_stand_in(uint8_t*, kestrel::WindowHandle, bool) {
-    return std::make_unique<StandInRendererContext>(get_program_window());
+// The program's context, its Vulkan device's messages counted here.
+std::unique_ptr<kestrel::renderer::RendererContext> make_glint_context(uint8_t* rdram, kestrel::WindowHandle window,
+                                                                       bool developer_mode) {
+    Glint::Application::Platform platform = Glint::Application::Platform::host();
+    platform.createInterface = [](Glint::UserConfiguration::GraphicsAPI) {
+        strata::RenderInterfaceOptions options;
+        options.debugMessageHook = [](const char* message) {
+            g_validation_messages++;
+            std::fprintf(stderr, "[ui window] validation: %s\n", message);
+        };
+        return strata::createVulkanInterface(options);
+    };
+    return std::make_unique<renderer::GlintContext>(rdram, window, 0, developer_mode, std::move(platform));
 }
 
 } // namespace
@@ -114,134 +128,6 @@ void NamedThread::loop() {
     }
 }
 
-StandInRendererContext::StandInRendererContext(SDL_Window* window) : window_(window) {
-    set_render_hooks();
-    strata::RenderInterfaceOptions options;
-    options.debugMessageHook = [](const char* message) {
-        g_validation_messages++;
-        std::fprintf(stderr, "[ui window] validation: %s\n", message);
-    };
-    strata::RenderSwapChainDesc desc;
-    if (window_ == nullptr || !window_of(window_, desc.window)) {
-        return;
-    }
-    desc.format = strata::RenderFormat::B8G8R8A8_UNORM;
-    desc.textureCount = 3;
-    interface_ = strata::createVulkanInterface(options);
-    device_ = interface_ ? interface_->createDevice("") : nullptr;
-    if (!device_) {
-        return;
-    }
-    queue_ = device_->createCommandQueue(strata::RenderCommandListType::DIRECT);
-    list_ = queue_->createCommandList();
-    fence_ = device_->createCommandFence();
-    acquired_ = device_->createCommandSemaphore();
-    swap_chain_ = queue_->createSwapChain(desc);
-    valid_ = swap_chain_ != nullptr;
-    if (!valid_) {
-        return;
-    }
-    // The renderer's set-up calls the initialise hook once its device exists.
-    if (Glint::RenderInitHook init = Glint::getRenderInitHook()) {
-        init(interface_.get(), device_.get());
-    }
-    present_thread_ = std::make_unique<NamedThread>("Glint Present");
-}
-
-StandInRendererContext::~StandInRendererContext() {
-    shut_down();
-    framebuffers_.clear();
-    swap_chain_.reset();
-    presented_.clear();
-    acquired_.reset();
-    fence_.reset();
-    list_.reset();
-    queue_.reset();
-    device_.reset();
-    interface_.reset();
-}
-
-kestrel::renderer::SetupResult StandInRendererContext::get_setup_result() {
-    return valid_ ? kestrel::renderer::SetupResult::Ready : kestrel::renderer::SetupResult::ApiInitFailed;
-}
-
-void StandInRendererContext::update_screen() {
-    if (present_thread_) {
-        present_thread_->run([this] { present(); });
-    }
-}
-
-void StandInRendererContext::shut_down() {
-    if (shut_down_) {
-        return;
-    }
-    shut_down_ = true;
-    present_thread_.reset();
-    if (valid_) {
-        if (Glint::RenderDeinitHook deinit = Glint::getRenderDeinitHook()) {
-            deinit();
-        }
-    }
-}
-
-bool StandInRendererContext::rebuild() {
-    // Every present waits for its submission, so the textures are idle.
-    framebuffers_.clear();
-    if (!swap_chain_->resize()) {
-        return false;
-    }
-    for (uint32_t i = 0; i < swap_chain_->getTextureCount(); i++) {
-        const strata::RenderTexture* texture = swap_chain_->getTexture(i);
-        strata::RenderFramebufferDesc desc;
-        desc.colorAttachments = &texture;
-        desc.colorAttachmentsCount = 1;
-        framebuffers_.push_back(device_->createFramebuffer(desc));
-    }
-    while (presented_.size() < swap_chain_->getTextureCount()) {
-        presented_.push_back(device_->createCommandSemaphore());
-    }
-    width_ = swap_chain_->getWidth();
-    height_ = swap_chain_->getHeight();
-    return true;
-}
-
-void StandInRendererContext::present() {
-    if (!chain_ready_ || swap_chain_->needsResize()) {
-        chain_ready_ = rebuild();
-    }
-    if (!chain_ready_ || swap_chain_->isEmpty()) {
-        return;
-    }
-    uint32_t index = 0;
-    if (!swap_chain_->acquireTexture(acquired_.get(), &index) || index >= framebuffers_.size()) {
-        chain_ready_ = false;
-        return;
-    }
-    strata::RenderTexture* texture = swap_chain_->getTexture(index);
-    strata::RenderFramebuffer* framebuffer = framebuffers_[index].get();
-    list_->begin();
-    const strata::RenderTextureBarrier to_color = {texture, strata::RenderTextureLayout::COLOR_WRITE};
-    list_->barriers(strata::RenderBarrierStages::GRAPHICS, nullptr, 0, &to_color, 1);
-    list_->setFramebuffer(framebuffer);
-    list_->clearColor(0, kClearColor);
-    if (Glint::RenderDrawHook draw = Glint::getRenderDrawHook()) {
-        draw(list_.get(), framebuffer);
-    }
-    const strata::RenderTextureBarrier to_present = {texture, strata::RenderTextureLayout::PRESENT};
-    list_->barriers(strata::RenderBarrierStages::NONE, nullptr, 0, &to_present, 1);
-    list_->end();
-    strata::RenderCommandList* lists[] = {list_.get()};
-    strata::RenderCommandSemaphore* waits[] = {acquired_.get()};
-    strata::RenderCommandSemaphore* signals[] = {presented_[index].get()};
-    queue_->executeCommandLists(lists, 1, waits, 1, signals, 1, fence_.get());
-    queue_->waitForCommandFence(fence_.get());
-    if (swap_chain_->present(index, signals, 1)) {
-        presents_++;
-    } else {
-        chain_ready_ = false;
-    }
-}
-
 UiWindow::UiWindow() : shots_(xlate::test::fresh_dir("ui_window_shots")) {
     const std::string& server = xlate::test::XServer::get().error();
     if (!server.empty()) {
@@ -275,26 +161,41 @@ UiWindow::UiWindow() : shots_(xlate::test::fresh_dir("ui_window_shots")) {
     }
     set_program_window(window_);
     pump();
+    // The renderer keeps its folder in the per-user data folder.
+    setenv("XDG_DATA_HOME", xlate::test::fresh_dir("ui_window_data").c_str(), 1);
+    renderer::ContextCallbacks hooks;
+    hooks.set_render_hooks = &set_render_hooks;
+    renderer::set_context_callbacks(hooks);
     kestrel::renderer::callbacks callbacks;
-    callbacks.create_render_context = &create_stand_in;
+    callbacks.create_render_context = &make_glint_context;
     kestrel::renderer::set_callbacks(callbacks);
-    gfx_.run([this] {
-        context_ = kestrel::renderer::create_render_context(nullptr, {nullptr, platform::current_thread_id()}, false);
+    // As the program's create_window hands it over: made on the main thread.
+    const kestrel::WindowHandle handle{reinterpret_cast<void*>(x11_window_), platform::current_thread_id()};
+    gfx_.run([this, handle] {
+        context_ = kestrel::renderer::create_render_context(rdram_.base(), handle, false);
+        renderer_ = static_cast<renderer::GlintContext*>(context_.get());
+        if (renderer_->is_valid()) {
+            ticker_ = std::make_unique<kestrel::ViTicker>(rdram_.base());
+            runner_ = std::make_unique<kestrel::GraphicsRunner>(*context_, kestrel::renderer::get_graphics_config());
+        }
     });
-    renderer_ = static_cast<StandInRendererContext*>(context_.get());
     if (!renderer_->is_valid()) {
-        ADD_FAILURE() << "the stand-in renderer found no Vulkan device or swap chain";
+        ADD_FAILURE() << "the renderer context's set-up failed: " << int(renderer_->get_setup_result());
     }
 }
 
 UiWindow::~UiWindow() {
     if (context_) {
         gfx_.run([this] {
-            context_->shut_down();
+            runner_.reset();
+            if (renderer_->is_valid()) {
+                context_->shut_down();
+            }
             context_.reset();
         });
     }
     kestrel::renderer::set_callbacks({});
+    renderer::set_context_callbacks({});
     set_program_window(nullptr);
     set_error_box_sink(nullptr);
     if (window_ != nullptr) {
@@ -304,9 +205,38 @@ UiWindow::~UiWindow() {
 }
 
 void UiWindow::present(int count) {
-    for (int i = 0; i < count && renderer_ != nullptr; i++) {
-        gfx_.run([this] { renderer_->update_screen(); });
+    for (int i = 0; i < count && runner_ != nullptr; i++) {
+        gfx_.run([this] {
+            // No game runs: each tick queues a placeholder frame and the
+            // screen update, as before a game starts.
+            ticker_->tick(ticks_++, false);
+            while (runner_->serve_batch(std::chrono::microseconds(0))) {
+            }
+            // The frame is on screen once the present thread let go of it.
+            Glint::Application& application = *renderer_->application;
+            application.presentQueue->waitForPresented(application.state->presentId);
+            application.presentQueue->sync();
+        });
     }
+}
+
+uint32_t UiWindow::width() {
+    if (renderer_ == nullptr || !renderer_->is_valid()) {
+        return 0;
+    }
+    Glint::SharedResources& shared = *renderer_->application->sharedResources;
+    std::lock_guard lock(shared.mutex);
+    return shared.swapChainWidth;
+}
+
+uint32_t UiWindow::height() {
+    return renderer_ != nullptr && renderer_->is_valid()
+               ? renderer_->application->sharedResources->swapChainHeight.load()
+               : 0;
+}
+
+uint64_t UiWindow::presents() {
+    return renderer_ != nullptr && renderer_->is_valid() ? renderer_->application->presentQueue->totals().presents : 0;
 }
 
 void UiWindow::pump() {

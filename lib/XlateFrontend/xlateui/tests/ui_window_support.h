@@ -1,8 +1,9 @@
-// The UI drawn in a real window, before the renderer draws whole frames: a
-// stand-in renderer context made through the OS layer's factory creates the
-// strata Vulkan device and a swap chain on the program's window, calls the
-// UI's initialise hook on the "Gfx Thread" and, per screen update, acquires,
-// clears, runs the draw hook and presents on a "Glint Present" thread.
+// The UI drawn in a real window by the program's renderer context: the OS
+// layer's factory makes the Glint context on the "Gfx Thread" over the
+// program's window and an RDRAM of no game, and each screen update is one VI
+// tick of a run before the game starts (a placeholder frame, then the screen
+// update), served by the OS layer's graphics runner, so the renderer's
+// "Glint Present" thread runs the UI's draw hook as it does in the program.
 // Window tests of the UI's widgets build on UiWindow: start the UI, build a
 // document, present, screenshot, drive keys with xdotool and a virtual pad.
 #pragma once
@@ -23,9 +24,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "glint/glint_context.h"
+#include "kestrel/event_threads.h"
 #include "kestrel/renderer_context.h"
-#include "strata/render_interface.h"
 #include "testsupport/manual_clock.h"
+#include "testsupport/rdram_fixture.h"
 #include "ui_assets_support.h"
 #include "xlateui/ui_context.h"
 
@@ -84,66 +87,14 @@ private:
     std::thread thread_;
 };
 
-class StandInRendererContext final : public kestrel::renderer::RendererContext {
-public:
-    // Hands the UI's hooks to the renderer's slots, makes the device and the
-    // swap chain and calls the initialise hook.
-    explicit StandInRendererContext(SDL_Window* window);
-    ~StandInRendererContext() override;
-
-    bool is_valid() override { return valid_; }
-    kestrel::renderer::SetupResult get_setup_result() override;
-    kestrel::renderer::GraphicsApi get_chosen_api() override { return kestrel::renderer::GraphicsApi::Vulkan; }
-    bool apply_graphics_config(const kestrel::renderer::GraphicsConfig&,
-                               const kestrel::renderer::GraphicsConfig&) override {
-        return true;
-    }
-    void select_present_mode_two() override {}
-    // The stand-in draws no game image: display lists and blank frames
-    // leave the clear colour under the UI.
-    void process_display_list(const kestrel::OSTask*) override {}
-    void submit_blank_frame(uint32_t) override {}
-    // One present on the present thread; returns when it was queued.
-    void update_screen() override;
-    // Stops the present thread and calls the de-initialise hook.
-    void shut_down() override;
-    int get_display_framerate() override { return 60; }
-    float get_resolution_scale() override { return 1.0f; }
-
-    uint32_t width() const { return width_; }
-    uint32_t height() const { return height_; }
-    int presents() const { return presents_; }
-
-private:
-    bool rebuild();
-    void present();
-
-    SDL_Window* window_;
-    bool valid_ = false;
-    std::unique_ptr<strata::RenderInterface> interface_;
-    std::unique_ptr<strata::RenderDevice> device_;
-    std::unique_ptr<strata::RenderCommandQueue> queue_;
-    std::unique_ptr<strata::RenderCommandList> list_;
-    std::unique_ptr<strata::RenderCommandFence> fence_;
-    std::unique_ptr<strata::RenderCommandSemaphore> acquired_;
-    std::unique_ptr<strata::RenderSwapChain> swap_chain_;
-    std::vector<std::unique_ptr<strata::RenderFramebuffer>> framebuffers_;
-    std::vector<std::unique_ptr<strata::RenderCommandSemaphore>> presented_;
-    bool chain_ready_ = false;
-    uint32_t width_ = 0;
-    uint32_t height_ = 0;
-    int presents_ = 0;
-    bool shut_down_ = false;
-    std::unique_ptr<NamedThread> present_thread_;
-};
-
 // The program's window on the test's X server with the UI running in it.
 class UiWindow {
 public:
     UiWindow();
     ~UiWindow();
 
-    // Screen updates from the "Gfx Thread".
+    // VI ticks served on the "Gfx Thread"; each returns once the present
+    // thread is done with the frame it queued.
     void present(int count = 1);
     // The main thread's event pump, as the program's update callback runs it.
     void pump();
@@ -161,17 +112,26 @@ public:
     void resize(int width, int height);
 
     SDL_Window* window() const { return window_; }
-    StandInRendererContext& renderer() { return *renderer_; }
+    xlateui::renderer::GlintContext& renderer() { return *renderer_; }
     uint64_t x11_window() const { return x11_window_; }
+    // The swap chain's size as the present thread last made it, and the
+    // frames it presented.
+    uint32_t width();
+    uint32_t height();
+    uint64_t presents();
 
 private:
     test::AssetFolder assets_;
+    std::filesystem::path shots_;
+    xlate::test::Rdram rdram_;
     SDL_Window* window_ = nullptr;
     uint64_t x11_window_ = 0;
     NamedThread gfx_{"Gfx Thread"};
     std::unique_ptr<kestrel::renderer::RendererContext> context_;
-    StandInRendererContext* renderer_ = nullptr;
-    std::filesystem::path shots_;
+    xlateui::renderer::GlintContext* renderer_ = nullptr;
+    std::unique_ptr<kestrel::ViTicker> ticker_;
+    std::unique_ptr<kestrel::GraphicsRunner> runner_;
+    uint64_t ticks_ = 0;
 };
 
 // Creates and opens a context on the padded background with a column of

@@ -40,8 +40,8 @@ TEST(UiWindowTest, ThreeButtonsAreDrawnByTheDrawHook) {
     ASSERT_TRUE(window.renderer().is_valid());
     ThreeButtons buttons;
     window.present(3);
-    EXPECT_EQ(window.renderer().width(), 1280u);
-    EXPECT_EQ(window.renderer().height(), 960u);
+    EXPECT_EQ(window.width(), 1280u);
+    EXPECT_EQ(window.height(), 960u);
     check_golden(window.screenshot("three_buttons"), "ui_window_three_buttons");
     EXPECT_EQ(validation_messages(), 0);
 }
@@ -91,12 +91,12 @@ TEST(UiWindowTest, ThreeHundredPresentsAndAResizeRaiseNoValidationMessage) {
     ThreeButtons buttons;
     window.present(150);
     window.resize(800, 600);
-    EXPECT_TRUE(window.settle([&] { return window.renderer().width() == 800; }));
-    const int before = window.renderer().presents();
-    ASSERT_LT(before, 300);
-    window.present(300 - before);
-    EXPECT_EQ(window.renderer().presents(), 300);
-    EXPECT_EQ(window.renderer().height(), 600u);
+    EXPECT_TRUE(window.settle([&] { return window.width() == 800; }));
+    const uint64_t before = window.presents();
+    ASSERT_LT(before, 300u);
+    window.present(static_cast<int>(300 - before));
+    EXPECT_EQ(window.presents(), 300u);
+    EXPECT_EQ(window.height(), 600u);
     EXPECT_EQ(validation_messages(), 0);
 }
 
