@@ -2,10 +2,12 @@
 // its card rows for several player counts, the button states with and
 // without an assignment, Back while players are missing and after, the
 // retry, the input layer closing it from the main thread after an
-// assignment ended, and the buttons' changes reaching the player tables
-// only through the main thread's pump.
+// assignment ended, the buttons' changes reaching the player tables only
+// through the main thread's pump, and the main thread assigning while the
+// present thread reads the slots.
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -386,6 +388,69 @@ TEST_F(AssignPlayersTest, ButtonsPressedOnThePresentThreadWhileTheMainThreadPump
     pump.pump();
     EXPECT_FALSE(xlateinput::is_assigning_players());
     EXPECT_LE(xlateinput::get_num_players(), 4u);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// Meant for a ThreadSanitizer build: the main thread turns pad and key
+// presses into players, confirms, and moves a pad out of its slot and back,
+// while the present thread draws the dialog's cards and builds a full card
+// of the active table every frame.
+TEST_F(AssignPlayersTest, MainThreadAssignsWhileThePresentThreadReadsTheSlots) {
+    xlateinput::set_player_count_limits(1, 8);
+    xlateinput::test::VirtualPad first(0x1234, 0x0001, "First Pad");
+    xlateinput::test::VirtualPad second(0x1234, 0x0002, "Second Pad");
+    const auto press = [](const xlateinput::test::VirtualPad& pad) {
+        xlateinput::assignment_handle_event(
+            xlateinput::test::button_event(SDL_CONTROLLERBUTTONDOWN, pad.instance_id(), SDL_CONTROLLER_BUTTON_A));
+        xlateinput::assignment_handle_event(key_press(SDL_SCANCODE_A));
+    };
+    std::atomic<bool> stop{false};
+    std::atomic<int> frames{0};
+    std::thread drawer([&] {
+        while (!stop.load()) {
+            post_to_ui_thread([&] {
+                context.open();
+                context.destroy_element(context.create_element<PlayerCard>(modal, 2, false));
+                context.close();
+            });
+            frame();
+            frames++;
+        }
+    });
+    for (int round = 0; round < 10; round++) {
+        post_player_table_change(xlateinput::start_player_assignment);
+        main_thread_pump();
+        open_assign_players_modal();
+        for (int i = 0; i < 10; i++) {
+            press(i % 2 == 0 ? first : second);
+        }
+        post_player_table_change(xlateinput::finish_player_assignment);
+        main_thread_pump();
+        // The next event closes the dialog; reopened, it shows the players.
+        xlateinput::assignment_handle_event(key_press(SDL_SCANCODE_A));
+        open_assign_players_modal();
+        for (int i = 0; i < 5; i++) {
+            xlateinput::unassign_controller(second.controller());
+            xlateinput::auto_assign_controller(second.controller());
+        }
+    }
+    const int seen = frames.load();
+    while (frames.load() < seen + 2) {
+        std::this_thread::yield();
+    }
+    stop.store(true);
+    drawer.join();
+    const xlateinput::PlayerSlot expected[] = {
+        {first.controller(), false}, {nullptr, true}, {second.controller(), false}};
+    ASSERT_EQ(xlateinput::get_num_players(), 3u);
+    for (uint32_t i = 0; i < 3; i++) {
+        const std::optional<xlateinput::PlayerSlot> slot = xlateinput::copy_player_slot(i, false);
+        ASSERT_TRUE(slot.has_value()) << i;
+        EXPECT_EQ(slot->controller, expected[i].controller) << i;
+        EXPECT_EQ(slot->keyboard, expected[i].keyboard) << i;
+    }
+    EXPECT_FALSE(xlateinput::copy_player_slot(3, false).has_value());
+    close_assign_players_modal();
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 

@@ -2,8 +2,8 @@
 // SDL joystick instance id, and the open-controllers list the poll rebuilds.
 //
 // Locks: the input mutex guards the table's shape, the open-controllers list,
-// every SDL game-controller read of the input layer, the active player table
-// and the profiles' bindings. The motion mutex guards the gyro and mouse
+// every SDL game-controller read of the input layer, the slots of both player
+// tables and the profiles' bindings. The motion mutex guards the gyro and mouse
 // deltas. A walk of the table's records for their deltas takes the input
 // mutex, then the motion mutex; nothing else is taken while either is held.
 #pragma once

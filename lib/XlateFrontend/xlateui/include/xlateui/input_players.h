@@ -2,14 +2,26 @@
 // the in-progress table an interactive assignment fills, single-player mode,
 // the player-count limits, automatic assignment of new controllers and the
 // hook that turns presses into players while the assign-players dialog is
-// open. Every writer runs on the main thread: code on other threads (the
+// open.
+//
+// Threads: every writer runs on the main thread; code on other threads (the
 // dialog's buttons run on the present thread) posts its calls with
-// post_to_main_thread (input_events.h), which the pump runs first. The game
-// threads read active slots under the input mutex, which the writers of the
-// active table hold; the flags and limits are atomics for the dialog's reads.
+// post_to_main_thread (input_events.h), which the pump runs first. The
+// input mutex guards the slots of both tables: the main thread holds it
+// while it writes a slot, the game and VI threads read active slots under
+// it, and the present thread (the dialog, its cards and the controls page)
+// reads either table only through the accessors here that take it and
+// copy. The main thread reads without it. The counts, flags and limits are
+// atomics.
+//
+// Lock order: the UI-state lock, then the input mutex (the present thread
+// draws under the former, and the pump runs posted writers under it); no
+// accessor here is called with the input mutex held, and nothing else is
+// taken while it is.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <SDL.h>
 
@@ -34,10 +46,15 @@ uint64_t get_max_players();
 uint64_t get_num_players();
 bool has_minimum_players();
 
-// The caller keeps the index below kMaxPlayers.
+// Main thread only (and the input mutex held for a write through it): the
+// slot itself. The caller keeps the index below kMaxPlayers.
 PlayerSlot& get_player_slot(int32_t index, bool in_progress);
+// Any thread: a copy taken under the input mutex; empty outside the table.
+std::optional<PlayerSlot> copy_player_slot(uint32_t index, bool in_progress);
 bool is_player_slot_valid(uint32_t index, bool in_progress);
-// Controller, Keyboard, or NoDevice for a free slot or one outside the table.
+// Controller, Keyboard, or NoDevice for a free slot.
+InputDevice player_slot_device_kind(const PlayerSlot& slot);
+// As above, NoDevice outside the table; takes the input mutex.
 InputDevice get_player_device_kind(uint32_t index, bool in_progress);
 
 void start_player_assignment();
@@ -48,6 +65,7 @@ void assign_keyboard_player();
 bool has_minimum_assigned_players();
 bool is_assignment_incomplete();
 bool is_next_player_to_assign(int32_t index);
+// Both take the input mutex.
 bool is_keyboard_assigned();
 // Nanoseconds; 0 outside the in-progress table.
 int64_t time_since_player_assigned(uint32_t index);

@@ -8,9 +8,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "xlateui/element.h"
+#include "xlateui/input_players.h"
 
 namespace xlateui {
 
@@ -63,6 +65,8 @@ public:
 private:
     // A compact card follows the assignment in progress while one is open.
     bool reads_assignment() const;
+    // The icon for a copy of the slot; none outside the table.
+    void show_device(const std::optional<xlateinput::PlayerSlot>& slot);
     void build_profile_controls();
     void set_icon_source(std::string_view source);
     void set_icon_color(ThemeColor color, int alpha = -1);

@@ -1,6 +1,7 @@
 #include "xlateui/player_card.h"
 
 #include <charconv>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ namespace xlateui {
 namespace {
 
 using xlateinput::InputDevice;
+using xlateinput::PlayerSlot;
 
 constexpr std::string_view kControllerIcon = "icons/Cont.svg";
 constexpr std::string_view kKeyboardIcon = "icons/Keyboard.svg";
@@ -35,24 +37,28 @@ std::string player_number(int player_index) {
     return std::to_string(player_index + 1);
 }
 
-bool slot_valid(int player, bool in_progress) {
-    return player >= 0 && xlateinput::is_player_slot_valid(static_cast<uint32_t>(player), in_progress);
+// Cards draw on the present thread while the main thread writes the
+// tables: each look at the slot is one copy.
+std::optional<PlayerSlot> slot_copy(int player, bool in_progress) {
+    if (player < 0) {
+        return std::nullopt;
+    }
+    return xlateinput::copy_player_slot(static_cast<uint32_t>(player), in_progress);
 }
 
-InputDevice device_kind(int player, bool in_progress) {
-    if (player < 0) {
-        return InputDevice::NoDevice;
-    }
-    return xlateinput::get_player_device_kind(static_cast<uint32_t>(player), in_progress);
+InputDevice device_kind(const std::optional<PlayerSlot>& slot) {
+    return slot ? xlateinput::player_slot_device_kind(*slot) : InputDevice::NoDevice;
 }
 
 // The device's own profile, the single-player profile of the kind, then
 // every profile of the kind; the same profile may come more than once.
-std::vector<SelectOption> profile_options(int player, InputDevice list_kind) {
+std::vector<SelectOption> profile_options(int player, const std::optional<PlayerSlot>& slot, InputDevice list_kind) {
     std::vector<int32_t> profiles;
     int32_t own = -1;
     if (list_kind == InputDevice::Controller) {
-        own = xlateinput::get_controller_profile_index(xlateinput::get_player_slot(player, false).controller);
+        // Handles stay open for the process's life, so the copy's one can
+        // be looked up after the lock.
+        own = xlateinput::get_controller_profile_index(slot ? slot->controller : nullptr);
     } else {
         // Made by the input layer when the player has none yet.
         own = xlateinput::get_or_create_player_keyboard_profile(player);
@@ -146,11 +152,12 @@ void PlayerCard::build_profile_controls() {
     auto* heading = context.create_element<Label>(this, "Profile", LabelStyle::Normal);
     heading->set_margin_top(8, Unit::Dp);
 
+    const std::optional<PlayerSlot> slot = slot_copy(player_index_, false);
     const InputDevice list_kind =
-        device_kind(player_index_, false) == InputDevice::Controller ? InputDevice::Controller : InputDevice::Keyboard;
+        device_kind(slot) == InputDevice::Controller ? InputDevice::Controller : InputDevice::Keyboard;
     const int32_t current = xlateinput::get_player_profile_index(player_index_, list_kind);
     profile_select_ =
-        context.create_element<Select>(this, profile_options(player_index_, list_kind), std::to_string(current));
+        context.create_element<Select>(this, profile_options(player_index_, slot, list_kind), std::to_string(current));
     profile_select_->set_width(100, Unit::Percent);
     profile_select_->add_change_callback([this](SelectOption& option, int) {
         int profile = -1;
@@ -171,7 +178,7 @@ void PlayerCard::build_profile_controls() {
         }
     });
 
-    const bool usable = slot_valid(player_index_, false);
+    const bool usable = slot.has_value();
     profile_select_->set_enabled(usable);
     edit_profile_button_->set_enabled(usable);
 }
@@ -191,10 +198,13 @@ void PlayerCard::set_icon_color(ThemeColor color, int alpha) {
 }
 
 void PlayerCard::update_device_icon() {
-    const bool in_progress = reads_assignment();
-    if (slot_valid(player_index_, in_progress)) {
+    show_device(slot_copy(player_index_, reads_assignment()));
+}
+
+void PlayerCard::show_device(const std::optional<PlayerSlot>& slot) {
+    if (slot) {
         // A slot whose controller went shows the keyboard.
-        const bool controller = device_kind(player_index_, in_progress) == InputDevice::Controller;
+        const bool controller = device_kind(slot) == InputDevice::Controller;
         icon_state_ = controller ? PlayerIconState::Controller : PlayerIconState::Keyboard;
         set_icon_source(controller ? kControllerIcon : kKeyboardIcon);
         device_icon_->set_display(Display::Block);
@@ -230,7 +240,9 @@ void PlayerCard::remove_add_keyboard_pill() {
 }
 
 void PlayerCard::update() {
-    update_device_icon();
+    // One copy for the frame, so the icon and the box agree.
+    const std::optional<PlayerSlot> slot = slot_copy(player_index_, reads_assignment());
+    show_device(slot);
     if (icon_state_ == PlayerIconState::Next) {
         // Half a turn per second.
         const int64_t ms = kestrel::time_since_start() / 1000000;
@@ -252,7 +264,7 @@ void PlayerCard::update() {
     }
     was_next_ = next;
 
-    if (slot_valid(player_index_, reads_assignment())) {
+    if (slot) {
         box_->set_background_color(ThemeColor::PrimaryA20);
         // Single precision, whole milliseconds: 0.1 s after the press is
         // alpha 233, and the press's own tick shows no pop.

@@ -17,9 +17,12 @@ namespace xlateinput {
 
 namespace {
 
+// The main thread writes the slots under the input mutex; other threads
+// read them under it.
 struct PlayerTable {
     std::array<PlayerSlot, kMaxPlayers> slots{};
-    // Atomic for the game and VI threads; it only changes with the slots.
+    // Atomic for the readers that want no lock; it only changes with the
+    // slots.
     std::atomic<uint64_t> count{0};
 };
 
@@ -49,7 +52,8 @@ bool is_free(const PlayerSlot& slot) {
     return slot.controller == nullptr && !slot.keyboard;
 }
 
-// Appends when the table has room; the new slot's index, or -1.
+// Appends when the table has room; the new slot's index, or -1. The caller
+// holds the input mutex.
 int32_t append_slot(PlayerTable& table, const PlayerSlot& slot) {
     const uint64_t n = table.count.load();
     if (n >= static_cast<uint64_t>(kMaxPlayers)) {
@@ -66,10 +70,12 @@ bool is_arrow_key(SDL_Scancode scancode) {
 }
 
 void assignment_button_down(const SDL_ControllerButtonEvent& event) {
+    // Before the input mutex: the lookup takes it itself.
     SDL_GameController* controller = find_controller_by_instance_id(event.which);
     if (controller == nullptr) {
         return;
     }
+    std::lock_guard lock(input_mutex());
     PlayerTable& t = state().in_progress;
     for (PlayerSlot& slot : t.slots) {
         if (slot.controller == controller) {
@@ -93,6 +99,7 @@ void assignment_key_down(const SDL_KeyboardEvent& event) {
         assign_keyboard_player();
         return;
     }
+    std::lock_guard lock(input_mutex());
     for (PlayerSlot& slot : state().in_progress.slots) {
         if (slot.keyboard && slot.controller == nullptr) {
             slot.assigned_time = kestrel::time_since_start();
@@ -150,24 +157,34 @@ PlayerSlot& get_player_slot(int32_t index, bool in_progress) {
     return table_of(in_progress).slots[index];
 }
 
+std::optional<PlayerSlot> copy_player_slot(uint32_t index, bool in_progress) {
+    std::lock_guard lock(input_mutex());
+    if (!is_player_slot_valid(index, in_progress)) {
+        return std::nullopt;
+    }
+    return table_of(in_progress).slots[index];
+}
+
 bool is_player_slot_valid(uint32_t index, bool in_progress) {
     return index < kMaxPlayers && index < table_of(in_progress).count.load();
 }
 
-InputDevice get_player_device_kind(uint32_t index, bool in_progress) {
-    if (!is_player_slot_valid(index, in_progress)) {
-        return InputDevice::NoDevice;
-    }
-    const PlayerSlot& slot = table_of(in_progress).slots[index];
+InputDevice player_slot_device_kind(const PlayerSlot& slot) {
     if (slot.controller != nullptr) {
         return InputDevice::Controller;
     }
     return slot.keyboard ? InputDevice::Keyboard : InputDevice::NoDevice;
 }
 
+InputDevice get_player_device_kind(uint32_t index, bool in_progress) {
+    const std::optional<PlayerSlot> slot = copy_player_slot(index, in_progress);
+    return slot ? player_slot_device_kind(*slot) : InputDevice::NoDevice;
+}
+
 void start_player_assignment() {
     PlayerState& s = state();
     s.assigning = true;
+    std::lock_guard lock(input_mutex());
     s.in_progress.slots.fill({});
     s.in_progress.count.store(0);
 }
@@ -210,6 +227,7 @@ bool is_assigning_players() {
 }
 
 void assign_keyboard_player() {
+    std::lock_guard lock(input_mutex());
     append_slot(state().in_progress, {nullptr, true, kestrel::time_since_start()});
 }
 
@@ -226,15 +244,14 @@ bool is_next_player_to_assign(int32_t index) {
 }
 
 bool is_keyboard_assigned() {
+    std::lock_guard lock(input_mutex());
     const auto& slots = state().in_progress.slots;
     return std::any_of(slots.begin(), slots.end(), [](const PlayerSlot& slot) { return slot.keyboard; });
 }
 
 int64_t time_since_player_assigned(uint32_t index) {
-    if (!is_player_slot_valid(index, true)) {
-        return 0;
-    }
-    return kestrel::time_since_start() - state().in_progress.slots[index].assigned_time;
+    const std::optional<PlayerSlot> slot = copy_player_slot(index, true);
+    return slot ? kestrel::time_since_start() - slot->assigned_time : 0;
 }
 
 void auto_assign_controller(SDL_GameController* controller) {
@@ -347,9 +364,9 @@ void reset_players() {
         std::lock_guard lock(input_mutex());
         s.active.slots.fill({});
         s.active.count.store(0);
+        s.in_progress.slots.fill({});
+        s.in_progress.count.store(0);
     }
-    s.in_progress.slots.fill({});
-    s.in_progress.count.store(0);
     s.single_player.store(false);
     s.minimum = 0;
     s.maximum = 0;
