@@ -15,9 +15,10 @@
 // atomics.
 //
 // Lock order: the UI-state lock, then the input mutex (the present thread
-// draws under the former, and the pump runs posted writers under it); no
-// accessor here is called with the input mutex held, and nothing else is
-// taken while it is.
+// draws under the former, and the pump runs posted writers under it). The
+// functions here that read or write slots take the input mutex themselves,
+// so none is called with it held; get_player_slot takes nothing. Nothing
+// else is taken while it is held.
 #pragma once
 
 #include <cstdint>
