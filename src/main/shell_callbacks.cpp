@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include <SDL_syswm.h>
 
@@ -15,6 +18,41 @@ namespace brx {
 
 namespace {
 std::atomic<SDL_Window*> g_window{nullptr};
+
+// SDL falls back to these when no display opens: a window nobody sees, a
+// renderer that cannot start and an error box that cannot show.
+bool is_headless_video_driver(const char* name) {
+    if (name == nullptr) {
+        return false;
+    }
+    for (const char* headless : {"offscreen", "dummy", "evdev"}) {
+        if (std::strcmp(name, headless) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Tries the drivers that reach a display once more, one by one, so a display
+// that failed to answer the first time still gets its chance; the text names
+// each driver's error when none opens.
+std::string open_a_display() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    std::string errors;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (is_headless_video_driver(name)) {
+            continue;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, name);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            return "";
+        }
+        errors += std::string(errors.empty() ? "" : "; ") + name + ": " + SDL_GetError();
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+    return "no display could be opened (" + (errors.empty() ? std::string("no display driver") : errors) + ")";
+}
 } // namespace
 
 void exit_error_at(const char* format, const char* text, int line) {
@@ -27,6 +65,12 @@ kestrel::gfx_callbacks::gfx_data_t create_gfx() {
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) < 0) {
         exit_error("Failed to initialize SDL2: %s\n", SDL_GetError());
+    }
+    // A headless driver the user asked for is kept (tests and benchmarks do).
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr && is_headless_video_driver(SDL_GetCurrentVideoDriver())) {
+        if (const std::string error = open_a_display(); !error.empty()) {
+            exit_error("Failed to initialize SDL2: %s\n", error.c_str());
+        }
     }
     std::printf("SDL Video Driver: %s\n", SDL_GetCurrentVideoDriver());
     return nullptr;

@@ -103,21 +103,26 @@ pick() {
     sleep 0.1
   done
   [ -n "$dialog" ] || fail "no file dialog appeared: $(tail -5 "$work/stderr.txt")"
-  # GTK takes keys only once the dialog has mapped its widgets.
+  # GTK takes keys only once the dialog has mapped its widgets, and under
+  # load it can still drop a key or give Return to the completion popup:
+  # while the dialog stays open the keys go again.
   sleep 1
-  xdotool windowfocus --sync "$dialog" >/dev/null 2>&1 || true
-  if [ -z "$path" ]; then
-    xdotool key --clearmodifiers Escape
-  else
-    xdotool key --clearmodifiers ctrl+l
-    sleep 0.3
-    xdotool type --delay 20 "$path"
-    sleep 0.5
-    xdotool key --clearmodifiers Return
-  fi
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --class zenity >/dev/null 2>&1 || return 0
-    sleep 0.1
+  for _ in 1 2 3; do
+    xdotool windowfocus --sync "$dialog" >/dev/null 2>&1 || true
+    if [ -z "$path" ]; then
+      xdotool key --clearmodifiers Escape
+    else
+      xdotool key --clearmodifiers ctrl+l
+      sleep 0.3
+      xdotool key --clearmodifiers ctrl+a
+      xdotool type --delay 20 "$path"
+      sleep 0.5
+      xdotool key --clearmodifiers Return
+    fi
+    for _ in $(seq 100); do
+      xdotool search --onlyvisible --class zenity >/dev/null 2>&1 || return 0
+      sleep 0.1
+    done
   done
   fail "the file dialog stayed open"
 }
