@@ -410,19 +410,24 @@ std::atomic<bool> g_main_wants_waking{false};
 std::atomic<bool> g_boot_done{false};
 
 // The boot with the start inhibit set: the main thread is created, never
-// started. The host looks at RDRAM once the idle thread has parked, when
-// the game threads only wait.
+// started. The host ends the game's threads before it looks at RDRAM, so
+// nothing writes there while it reads.
 std::atomic<bool> g_inhibited{false};
 std::atomic<uint8_t*> g_rdram{nullptr};
 std::atomic<bool> g_main_thread_ran{false};
 uint32_t g_seed_before_entry = 0;
 struct InhibitedSeen {
-    ThreadSeen main, idle;
+    bool threads_stopped = false;
+    ThreadSeen main;
+    int32_t idle_priority = -1;
+    bool seed_stepped_once = false;
     int32_t graphics_thread_id = -1;
     uint32_t file_table = 1;
     bool overlay_image_there = true;
 };
 InhibitedSeen g_inhibited_seen;
+// Game threads still live once xlate::start has returned and RDRAM is gone.
+std::size_t g_threads_left_at_return = 0;
 
 uint32_t next_seed(uint32_t s) {
     uint32_t x = 4 * s + 2;
@@ -566,22 +571,29 @@ void set_boot_argument(uint8_t* rdram, xlate_context* ctx) {
     ctx->r4 = kBootArg;
 }
 
-// The idle thread steps the seed once it has lowered its priority, after the
-// main thread's creation: a main thread started there would have run by then.
-// A few more host ticks give it every chance before the host looks.
+// Right after the main thread's creation the idle thread lowers its priority
+// and steps the seed: a main thread started there would have run by then.
+// Once the idle, scheduler and main threads exist, a hundred host ticks give
+// it every chance; then the host stops the game's threads, which orders all
+// they wrote before its reads.
 void look_at_the_inhibited_boot() {
-    static int ticks_parked = 0;
+    static int ticks_since_created = 0;
     const uint8_t* rdram = g_rdram;
-    if (rdram == nullptr || xlate::rd_u32(rdram, kRandomSeed) == g_seed_before_entry || ++ticks_parked < 100) {
+    if (rdram == nullptr || kestrel::live_game_threads() < 3 || ++ticks_since_created < 100) {
         return;
     }
+    g_boot_done = true;
     InhibitedSeen& seen = g_inhibited_seen;
+    seen.threads_stopped = kestrel::stop_game_threads(std::chrono::seconds(5));
+    if (!seen.threads_stopped) {
+        return;
+    }
     seen.main = thread_at(rdram, kMainThread);
-    seen.idle = thread_at(rdram, kIdleThread);
+    seen.idle_priority = xlate::rd_s32(rdram, kIdleThread + kestrel::kOSThreadPriority);
+    seen.seed_stepped_once = xlate::rd_u32(rdram, kRandomSeed) == next_seed(g_seed_before_entry);
     seen.graphics_thread_id = xlate::rd_s32(rdram, kSetUpThreads[0].record + kestrel::kOSThreadId);
     seen.file_table = file_table_copy(rdram);
     seen.overlay_image_there = holds_image(rdram, kFrontEnd) || holds_image(rdram, kMatch);
-    g_boot_done = true;
 }
 
 void update_while_booting(kestrel::gfx_callbacks::gfx_data_t) {
@@ -598,13 +610,11 @@ void update_while_booting(kestrel::gfx_callbacks::gfx_data_t) {
     }
     if (g_inhibited) {
         look_at_the_inhibited_boot();
-        return;
-    }
-    if (g_main_wants_waking) {
+    } else if (g_main_wants_waking) {
         kestrel::enqueue_external_message(kWakeQueue, 1, false, false);
     }
     if (std::chrono::steady_clock::now() > deadline) {
-        std::fprintf(stderr, "the boot did not reach the main thread's end\n");
+        std::fprintf(stderr, "the boot did not reach its end\n");
         std::fflush(stderr);
         std::_Exit(99);
     }
@@ -664,6 +674,7 @@ int check_boot(const xlate::test::RomBuilder& rom) {
         checks.push_back({name + " started", seen.state == kestrel::kThreadQueued});
         checks.push_back({name + " waits on its queue", seen.queue == t.waits_on && s.first_waiter[i] == t.record});
     }
+    checks.push_back({"every game thread ended before the runtime returned", g_threads_left_at_return == 0});
     const std::vector<std::string> reached = reached_unreached_routines();
     checks.push_back({"no routine outside the running game ran", reached.empty()});
     for (const std::string& r : reached) {
@@ -682,20 +693,24 @@ int check_boot(const xlate::test::RomBuilder& rom) {
 int check_inhibited_boot() {
     const InhibitedSeen& s = g_inhibited_seen;
     const bool holds[] = {
+        s.threads_stopped,
         s.main.id == 6 && s.main.priority == 8 && s.main.sp == kMainThreadStackTop - 16,
         s.main.state == kestrel::kThreadStopped,
         !g_main_thread_ran,
         s.graphics_thread_id == 0 && s.file_table == 0,
         !s.overlay_image_there,
-        s.idle.priority == 0,
+        s.idle_priority == 0 && s.seed_stepped_once,
+        g_threads_left_at_return == 0,
     };
     const char* what[] = {
+        "the game's threads stopped before the host looked",
         "main thread record filled: id 6, priority 8, its stack",
         "main thread never made runnable",
         "main thread body never ran",
         "no set-up ran",
         "no overlay loaded",
-        "idle thread parked at priority 0",
+        "idle thread parked at priority 0 and stepped the seed once",
+        "every game thread ended before the runtime returned",
     };
     int failed = 0;
     for (std::size_t i = 0; i < std::size(holds); i++) {
@@ -742,6 +757,7 @@ void run_boot(uint32_t inhibit) {
     // The Gfx Thread needs a renderer; the recording one draws nothing.
     xlate::start(xlate::Version(0, 1, 2), {reinterpret_cast<void*>(1), 7}, {}, {xlate::test::recording_factory}, {}, {},
                  gfx, {}, {}, {});
+    g_threads_left_at_return = kestrel::live_game_threads();
     std::filesystem::remove_all(dir);
     std::exit(g_inhibited ? check_inhibited_boot() : check_boot(rom));
 }

@@ -98,15 +98,17 @@ void thread_body(uint8_t* rdram, uint32_t thread, uint32_t entry, uint32_t arg, 
     }
 
     // Still the owner: the game function returned, so the CPU goes on to the
-    // run queue's head. A thread that lost its record just ends.
-    if (thread_context(rdram, thread) == context) {
+    // run queue's head. A thread that lost its record, or is being stopped
+    // while another may still run, just ends.
+    const bool stopped = context->stopping.load();
+    if (!stopped && thread_context(rdram, thread) == context) {
         set_thread_context(rdram, thread, nullptr);
         if (thread_queue_empty(rdram, kRunQueue)) {
             throw std::runtime_error("No threads left to run!\n");
         }
         release_running(rdram, thread_queue_pop(rdram, kRunQueue));
     }
-    queue_for_cleanup(context);
+    queue_for_cleanup(context, stopped);
 }
 
 } // namespace
@@ -260,7 +262,7 @@ void swap_to_thread(uint8_t* rdram, uint32_t thread) {
 
 void wait_for_resumed(uint8_t* rdram, UltraThreadContext* context) {
     context->running.wait();
-    if (thread_context(rdram, t_thread_self) != context) {
+    if (context->stopping.load() || thread_context(rdram, t_thread_self) != context) {
         throw thread_terminated{};
     }
 }
@@ -272,9 +274,9 @@ void pause_self(uint8_t* rdram) {
         if (self == 0) {
             continue;
         }
-        // A host that abandoned the game's threads wakes a parked one with a
-        // message; it ends like any thread that lost its record.
-        if (thread_context(rdram, self) != t_context) {
+        // A host that abandoned or stops the game's threads wakes a parked
+        // one with a message; it ends like any thread that lost its record.
+        if (t_context->stopping.load() || thread_context(rdram, self) != t_context) {
             throw thread_terminated{};
         }
         if (run_queue_head_outranks(rdram, self)) {
@@ -341,6 +343,10 @@ void abandon_game_threads(uint8_t* rdram) {
     g_run_queue_head = 0;
     // A thread parked in pause_self waits for an external message instead.
     enqueue_external_message(0, 0, false, false);
+}
+
+void clear_run_queue() {
+    g_run_queue_head = 0;
 }
 
 void set_run_semaphore_spins(int spins) {

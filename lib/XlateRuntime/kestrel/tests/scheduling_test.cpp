@@ -1,5 +1,7 @@
 // Game threads under the real OS layer: scripted scenarios and the exact
 // order in which their threads ran.
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -287,6 +289,53 @@ TEST(GameThreads, HostThreadIsNamedByTheCallbackOrByItsId) {
         }
         kestrel::set_thread_callbacks({});
     }
+}
+
+// The shut-down's stop: waiting, queued and never-started threads end at
+// once without running more game code; the one still in its code is reported
+// live until it blocks, and then ends there too.
+TEST(GameThreads, StopEndsEveryThreadAtItsNextWaitAndReportsOneStillInItsCode) {
+    Rdram rdram;
+    ScriptedGame game(rdram);
+    const uint32_t never = game.queue(1);
+    std::atomic<bool> spinning{false}, released{false};
+    const ScriptedThread* waiter = nullptr;
+    const ScriptedThread* queued = nullptr;
+    const ScriptedThread* unstarted = nullptr;
+    const ScriptedThread& holder = game.thread("A", 1, 20, [&](uint8_t* r, xlate_context*) {
+        game.create(*unstarted);
+        game.start(*waiter);
+        game.start(*queued);
+        game.note("spins");
+        spinning = true;
+        while (!released) {
+        }
+        game.note("blocks");
+        kestrel::osRecvMesg(r, never, 0, kMesgBlock);
+        game.note("resumed");
+    });
+    waiter = &game.thread("W", 2, 30, [&](uint8_t* r, xlate_context*) {
+        game.note("waits");
+        kestrel::osRecvMesg(r, never, 0, kMesgBlock);
+        game.note("resumed");
+    });
+    queued = &game.thread("Q", 3, 1, [&](uint8_t*, xlate_context*) { game.note("runs"); });
+    unstarted = &game.thread("N", 4, 5, [&](uint8_t*, xlate_context*) { game.note("runs"); });
+    std::thread boot([&] {
+        kestrel::set_main_thread();
+        game.start(holder);
+    });
+    boot.join();
+    while (!spinning) {
+        std::this_thread::yield();
+    }
+
+    EXPECT_FALSE(kestrel::stop_game_threads(std::chrono::milliseconds(100)));
+    EXPECT_GE(kestrel::live_game_threads(), 1u);
+    released = true;
+    EXPECT_TRUE(kestrel::stop_game_threads(std::chrono::seconds(10)));
+    EXPECT_EQ(kestrel::live_game_threads(), 0u);
+    EXPECT_THAT(game.trace(), ElementsAre("W: waits", "A: spins", "A: blocks"));
 }
 
 TEST(GameThreadsDeathTest, NoThreadLeftToRunEndsThroughTheTerminatePath) {

@@ -1,12 +1,15 @@
 #include "xlate/runtime.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 #include "kestrel/kestrel.h"
+#include "kestrel/threads.h"
 #include "platform/platform.h"
 #include "xlate/game_table.h"
 #include "xlate/mod_system.h"
@@ -20,6 +23,10 @@
 namespace xlate {
 
 namespace {
+
+// How long the shut-down waits for the game threads to end at their next
+// wait; the one holding the CPU gets there when its code next blocks.
+constexpr auto kGameThreadStopLimit = std::chrono::milliseconds(1000);
 
 // Raised by the first quit; never lowered.
 std::atomic<bool> g_quit_requested{false};
@@ -272,8 +279,10 @@ void start(const Version& project_version, kestrel::WindowHandle window, const r
     create_mod_directories(mod_system);
     scan_mods();
 
-    RdramReservation rdram;
-    if (!rdram.reserve()) {
+    // On the heap: a shut-down that cannot stop every game thread leaves it
+    // mapped for the rest of the process.
+    auto rdram = std::make_unique<RdramReservation>();
+    if (!rdram->reserve()) {
         kestrel::show_error_message("Failed to allocate memory!");
         kestrel::quick_exit(BRX_RUNTIME_SOURCE "/src/runtime.cpp", __LINE__, "start", 1);
     }
@@ -283,7 +292,7 @@ void start(const Version& project_version, kestrel::WindowHandle window, const r
     }
 
     std::thread start_thread =
-        platform::start_thread([args = StartThreadArgs{rdram.base(), window}] { game_start_thread(args); });
+        platform::start_thread([args = StartThreadArgs{rdram->base(), window}] { game_start_thread(args); });
 
     while (!is_exited()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -297,9 +306,18 @@ void start(const Version& project_version, kestrel::WindowHandle window, const r
     start_thread.join();
     kestrel::join_event_threads();
     kestrel::join_thread_cleaner_thread();
+    // The game threads outlive the event threads: one woken by a last VI
+    // message may still be handing the CPU over, which reads RDRAM.
+    const bool game_threads_ended = kestrel::stop_game_threads(kGameThreadStopLimit);
     join_saving_thread();
 
-    if (!rdram.release()) {
+    if (!game_threads_ended) {
+        std::fprintf(stderr, "Game threads still running at exit; RDRAM stays mapped\n");
+        // Leaked on purpose: the mapping lasts as long as the process.
+        static_cast<void>(rdram.release());
+        return;
+    }
+    if (!rdram->release()) {
         std::printf("Failed to free rdram");
     }
 }

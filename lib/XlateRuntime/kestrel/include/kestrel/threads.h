@@ -10,6 +10,8 @@
 // enqueue_external_message.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,6 +31,9 @@ struct UltraThreadContext {
     moodycamel::LightweightSemaphore initialized;
     // The OSThread this host thread was created for.
     uint32_t thread = 0;
+    // Raised by stop_game_threads: the thread ends at its next wait and
+    // touches RDRAM no more.
+    std::atomic<bool> stopping{false};
 
     explicit UltraThreadContext(int spins) : running(0, spins), initialized(0, spins) {}
 };
@@ -76,7 +81,8 @@ void yield_self(uint8_t* rdram);
 // Resumes the thread and waits to be resumed.
 void swap_to_thread(uint8_t* rdram, uint32_t thread);
 // Blocks on the context's run semaphore (spinning first); raises
-// thread_terminated when the calling thread no longer owns its OSThread.
+// thread_terminated when the calling thread no longer owns its OSThread or
+// is being stopped.
 void wait_for_resumed(uint8_t* rdram, UltraThreadContext* context);
 // Where a game thread's code loops forever: keeps delivering external
 // messages and hands the CPU to any higher-priority thread they wake.
@@ -122,6 +128,14 @@ std::size_t live_game_threads();
 // cleaner. For a host that ends a game while no game thread runs game code
 // (test harnesses); the game itself never does this.
 void abandon_game_threads(uint8_t* rdram);
+
+// At shut-down, or when a host has done with a game: wakes every game thread
+// to end at its next wait (the one holding the CPU reaches it
+// when its code next blocks), joins and frees them and empties the run queue.
+// False when some are still live after the limit: they may still touch RDRAM,
+// which must then stay mapped, and the contexts they may hand the CPU to stay
+// allocated. External messages posted afterwards stay queued.
+bool stop_game_threads(std::chrono::milliseconds limit);
 
 // Spin count of the run semaphores of threads created from now on (10000
 // unless changed); 0 makes every wait block at once. For measurements.
