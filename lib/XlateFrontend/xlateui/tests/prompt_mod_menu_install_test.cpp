@@ -50,11 +50,15 @@ protected:
         setenv("PATH", ((dir / "bin").string() + ":" + saved_path).c_str(), 1);
         set_mod_menu_game_id(kModGameId);
         menu_context = create_context();
+        // Driven as the draw hook drives it: under the UI-state lock, taken
+        // before the menu's context.
+        ui_state_mutex().lock();
         menu_context.open();
         menu = menu_context.create_element<ModMenu>(menu_context.get_root_element());
     }
     void TearDown() override {
         menu_context.close();
+        ui_state_mutex().unlock();
         setenv("PATH", saved_path.c_str(), 1);
         config::reset_settings();
         UiStateTest::TearDown();

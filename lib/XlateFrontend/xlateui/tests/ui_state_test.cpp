@@ -208,5 +208,56 @@ TEST_F(UiStateTest, ImagesGoToTheRendererAndAreReleased) {
     EXPECT_EQ(renderer->images.count("logo"), 0u);
 }
 
+// A blur listener that opens its element's context, as the rows' capture
+// listeners do, and an element releasing an image when it goes, as the
+// menus' cards do.
+class OpensContextOnBlur final : public doc::EventListener {
+public:
+    void ProcessEvent(doc::Event& event) override {
+        const ContextId own = find_context_for_document(event.GetTargetElement()->GetOwnerDocument());
+        own.open();
+        blurs++;
+        own.close();
+    }
+    int blurs = 0;
+};
+
+class ReleasesImage : public Element {
+public:
+    ReleasesImage(ResourceId id, Element* parent, bool& released)
+        : Element(id, parent, 0u, "div", false), released_(released) {}
+    ~ReleasesImage() override { released_ = release_image("card"); }
+
+private:
+    bool& released_;
+};
+
+// The shut-down blurs the focused element and destroys the others in the
+// locks' order (UI state, record, table), the order the present thread and
+// the lookups take them in; a thread-checking build reports any other order
+// once both were taken.
+TEST_F(UiStateTest, ShutDownBlursAndReleasesInTheLockOrder) {
+    const ContextId id = list_context({"field"});
+    OpensContextOnBlur listener;
+    bool released = false;
+    queue_image_from_bytes("card", {'x'});
+    show_context(id);
+    {
+        UiStateLock lock(ui_state_mutex());
+        id.open();
+        // A lookup with a context open: its record, then the table.
+        ASSERT_EQ(find_context_for_document(id.get_rml_document()), id);
+        id.create_element<ReleasesImage>(id.get_root_element(), released);
+        doc::Element* field = id.get_rml_document()->GetElementById("field");
+        field->AddEventListener(doc::EventId::Blur, &listener);
+        ASSERT_TRUE(field->Focus());
+        id.close();
+    }
+    deinit_hook();
+    EXPECT_EQ(listener.blurs, 1);
+    EXPECT_TRUE(released);
+    init_hook(nullptr, nullptr);
+}
+
 } // namespace
 } // namespace xlateui::test

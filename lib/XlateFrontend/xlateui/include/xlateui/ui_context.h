@@ -2,7 +2,8 @@
 // document of the library context with its root Document and the elements
 // created for it; code that creates, changes or destroys UI objects opens
 // the context on its own thread first. Misuse ends the process through
-// context_error.
+// context_error. Opening takes the context's record mutex, after the
+// UI-state lock and before the context table's (order in ui_state.h).
 #pragma once
 
 #include <cstdint>
@@ -95,7 +96,9 @@ private:
     ContextId previous_;
 };
 ContextId find_context_for_document(doc::ElementDocument* document);
-// Clears every context: the UI's shut-down.
+// Clears every context: the UI's shut-down. Element destructors may take
+// the UI-state lock, so while a UI state exists the caller holds it first
+// (destroy_ui_state does).
 void destroy_all_contexts();
 // True while `destroy_all_contexts` runs: the blur of a hidden document then
 // reaches no widget, whose callbacks may capture what is already gone.

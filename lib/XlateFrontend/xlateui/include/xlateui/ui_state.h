@@ -6,12 +6,17 @@
 //
 // Locks, in the order they are taken: the UI-state lock (recursive: element
 // callbacks run inside the draw hook may show and hide contexts), then a
-// context's record mutex (ContextId::open). The draw hook holds the UI-state
-// lock for its whole event, update and render pass. Code on another thread
-// that opens a context to change documents takes the UI-state lock first
-// (UiStateLock), so it never changes the document layer while the present
-// thread renders it; show and hide close the thread's open context before
-// waiting for the lock and reopen it afterwards.
+// context's record mutex (ContextId::open), then the context table's mutex
+// (ui_context.cpp), held only for lookups and never while events fire. The
+// draw hook holds the UI-state lock for its whole event, update and render
+// pass. Code on another thread that opens a context to change documents
+// takes the UI-state lock first (UiStateLock), so it never changes the
+// document layer while the present thread renders it; show and hide close
+// the thread's open context before waiting for the lock and reopen it
+// afterwards. Code that may take the UI-state lock with a context open
+// (constructors reading the input mode, destructors releasing images) runs
+// with it already held: destroy_ui_state and TabbedModal::create take it
+// before they open any context.
 #pragma once
 
 #include <atomic>

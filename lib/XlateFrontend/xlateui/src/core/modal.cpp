@@ -231,6 +231,9 @@ void Modal::process_event(const Event& event) {
 }
 
 TabbedModal* TabbedModal::create(ModalType type) {
+    // The modal reads the UI state while its context is open: the UI-state
+    // lock comes first.
+    UiStateLock lock(ui_state_mutex());
     const ContextId context = create_context();
     context.open();
     auto* modal = context.create_element<TabbedModal>(context.get_root_element(), context, type);

@@ -47,6 +47,8 @@ struct ContextRecord {
 
 using ContextSlotMap = SlotMap<ContextRecord>;
 
+// The last of the locks (order in ui_state.h): nothing that fires events or
+// takes another lock runs under it.
 std::recursive_mutex g_table_mutex;
 std::atomic<bool> g_shutting_down{false};
 ContextSlotMap g_contexts;
@@ -439,14 +441,19 @@ bool contexts_shutting_down() {
 void destroy_all_contexts() {
     g_shutting_down = true;
     std::vector<ContextId> ids;
+    std::vector<doc::ElementDocument*> documents;
     {
         std::lock_guard lock(g_table_mutex);
         g_contexts.for_each([&](uint32_t key, ContextRecord& record) {
             ids.push_back({key});
             if (record.document) {
-                record.document->Hide();
+                documents.push_back(record.document);
             }
         });
+    }
+    // A blur listener may open its element's context: not under the table.
+    for (doc::ElementDocument* document : documents) {
+        document->Hide();
     }
     for (ContextId id : ids) {
         ContextRecord* record = find_record(id);

@@ -197,8 +197,8 @@ void create_ui_state(strata::RenderInterface* render_interface, strata::RenderDe
 }
 
 void destroy_ui_state() {
-    destroy_all_contexts();
     UiStateLock lock(g_ui_mutex);
+    destroy_all_contexts();
     delete g_state;
     g_state = nullptr;
     reset_frame_input();
