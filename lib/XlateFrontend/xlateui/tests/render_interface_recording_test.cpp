@@ -75,8 +75,10 @@ protected:
     // The texture created last under a render-target flag set, newest first.
     std::vector<const FakeTexture*> targetsAlive() const {
         std::vector<const FakeTexture*> out;
-        for (const FakeTexture* t : device.textures) {
-            if (device.registry.isAlive(t->label) && t->desc.flags == RenderTextureFlags::RENDER_TARGET) {
+        for (size_t i = 0; i < device.textures.size(); i++) {
+            const FakeTexture* t = device.textures[i];
+            if (device.registry.isAlive(device.textureLabels[i]) &&
+                t->desc.flags == RenderTextureFlags::RENDER_TARGET) {
                 out.push_back(t);
             }
         }

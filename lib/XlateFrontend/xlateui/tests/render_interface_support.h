@@ -291,6 +291,7 @@ public:
     std::unique_ptr<RenderTexture> createTexture(const RenderTextureDesc& desc) override {
         auto texture = std::make_unique<FakeTexture>(&registry, desc);
         textures.push_back(texture.get());
+        textureLabels.push_back(texture->label);
         return texture;
     }
     std::unique_ptr<RenderCommandFence> createCommandFence() override {
@@ -338,6 +339,8 @@ public:
     std::vector<std::vector<RenderDescriptorRange>> setRanges;
     std::vector<FakeBuffer*> buffers;
     std::vector<FakeTexture*> textures;
+    // Their labels, which stay readable after a texture is gone.
+    std::vector<std::string> textureLabels;
     std::vector<FakeFramebuffer*> framebuffers;
     std::vector<FakePipeline*> pipelines;
     std::vector<FakeQueue*> queues;
