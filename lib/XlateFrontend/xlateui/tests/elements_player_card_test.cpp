@@ -133,14 +133,22 @@ TEST_F(PlayerCardTest, AFullCardListsOwnThenSinglePlayerThenEveryProfileOfTheKin
     EXPECT_EQ(chosen, (std::vector<int>{1000 + other}));
 }
 
-TEST_F(PlayerCardTest, AFullCardWithoutADeviceHasNoIconAndDisabledControlsButMakesTheKeyboardProfile) {
+TEST_F(PlayerCardTest, AFullCardWithoutADeviceHasNoIconAndDisabledControlsAndMakesNoProfile) {
     keyboard_players(1);
     const int32_t before = xlateinput::find_player_keyboard_profile(3);
+    const int32_t count = xlateinput::input_profiles().profile_count();
     PlayerCard* c = card(3, false);
     int edits = 0;
     c->on_edit_profile = [&](int player) { edits += player; };
     EXPECT_EQ(before, -1);
-    EXPECT_GE(xlateinput::find_player_keyboard_profile(3), 0);
+    // Cards run on the present thread, where no profile is made: the one the
+    // player lacks is listed by its name, and choosing it changes nothing.
+    EXPECT_EQ(xlateinput::find_player_keyboard_profile(3), -1);
+    EXPECT_EQ(xlateinput::input_profiles().profile_count(), count);
+    const std::vector<SelectOption>& options = c->get_profile_select()->get_options();
+    ASSERT_GE(options.size(), 2u);
+    EXPECT_EQ(options[0].text, "Keyboard (Player 4)");
+    EXPECT_EQ(options[1].value, std::to_string(xlateinput::get_sp_keyboard_profile_index()));
     EXPECT_EQ(c->get_icon_state(), PlayerIconState::None);
     EXPECT_EQ(c->get_device_icon()->get_display(), Display::None);
     EXPECT_FALSE(c->get_profile_select()->is_enabled());
@@ -149,6 +157,10 @@ TEST_F(PlayerCardTest, AFullCardWithoutADeviceHasNoIconAndDisabledControlsButMak
     EXPECT_EQ(c->get_profile_select()->get_selected_index(), -1);
     c->get_edit_profile_button()->process_event({EventType::Click, EventClick{}});
     EXPECT_EQ(edits, 0);
+    std::vector<int> chosen;
+    c->on_profile_selected = [&](int player, int profile) { chosen.push_back(player * 1000 + profile); };
+    c->get_profile_select()->process_event({EventType::Text, EventText{options[0].value}});
+    EXPECT_TRUE(chosen.empty());
 
     PlayerCard* usable = card(0, false);
     usable->on_edit_profile = [&](int player) { edits += player + 10; };

@@ -324,7 +324,7 @@ std::vector<Case> cases() {
          true,
          [](Stores& s) {
              ASSERT_EQ(s.controllers.entry_count(), 1);
-             const ControllerEntry& e = *s.controllers.get_entry(0);
+             const ControllerEntry e = s.controllers.get_entry(0).value();
              EXPECT_EQ(e.identity.vendor, 1u);
              EXPECT_EQ(e.identity.product, 1u);
              EXPECT_EQ(e.identity.hash, controller_identity_hash(1, 1, 1, 0));

@@ -142,8 +142,8 @@ TEST(ControllersList, SameModelWithAnotherSerialSharesTheEntry) {
     EXPECT_EQ(list.entry_count(), 1);
     EXPECT_EQ(list.get_entry(entry)->profile, 8);
     EXPECT_EQ(list.get_entry(entry)->identity.serial, "first") << "the first identity is kept";
-    EXPECT_EQ(list.get_entry(1), nullptr);
-    EXPECT_EQ(list.get_entry(-1), nullptr);
+    EXPECT_FALSE(list.get_entry(1).has_value());
+    EXPECT_FALSE(list.get_entry(-1).has_value());
 }
 
 TEST(ControllersList, ConnectedPadFindsTheProfileSavedForItsIdentity) {

@@ -1,8 +1,20 @@
 // Controller identities and the controllers list: which profile a physical
-// controller uses, kept across runs. All of it runs on the main thread.
+// controller uses, kept across runs.
+//
+// Threads: the main thread enters identities (hot-plug, leaving
+// single-player mode, the controls file's load); the present thread looks
+// them up while it draws (the UI's event pass, the controls page's cards,
+// the controls file's save when the page closes). The list's own lock
+// guards its entries and their index: writers and lookups take it, and
+// every lookup answers with a value (an index, a copy of an entry), never a
+// reference into the list. It is the innermost lock: nothing is taken while
+// it is held, and it is never taken with the input mutex held (the identity
+// of a controller is read under the input mutex before the list is locked).
 #pragma once
 
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -53,7 +65,8 @@ struct ControllerEntry {
     int32_t profile = -1;
 };
 
-// Only appended to; entries stay when their controllers go.
+// Only appended to; entries stay when their controllers go. Every member
+// takes the list's lock.
 class ControllerList {
 public:
     // Bounds what a controls file can make the list grow to.
@@ -68,10 +81,15 @@ public:
     int32_t get_controller_profile_index(SDL_GameController* controller) const;
 
     int32_t entry_count() const;
-    // Null outside the list.
-    const ControllerEntry* get_entry(int32_t index) const;
+    // Empty outside the list.
+    std::optional<ControllerEntry> get_entry(int32_t index) const;
+    // Every entry in list order, taken under one hold of the lock.
+    std::vector<ControllerEntry> copy_entries() const;
 
 private:
+    int32_t find_locked(uint64_t hash) const;
+
+    mutable std::mutex mutex_;
     std::vector<ControllerEntry> entries_;
     std::unordered_map<uint64_t, int32_t> by_hash_;
 };

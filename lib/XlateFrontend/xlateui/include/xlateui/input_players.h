@@ -60,6 +60,8 @@ InputDevice get_player_device_kind(uint32_t index, bool in_progress);
 
 void start_player_assignment();
 void cancel_player_assignment();
+// Gives every player the profile of its device; a keyboard player's own
+// profile is made here, on the main thread, so the cards only look it up.
 void finish_player_assignment();
 bool is_assigning_players();
 void assign_keyboard_player();

@@ -6,6 +6,12 @@
 // published atomically, so the game thread may read profiles by index while
 // the main thread appends; every change runs on the main thread, and changes
 // of bindings hold the input mutex, under which a game thread copies them.
+// Profiles are appended on the main thread only (a keyboard player's own
+// profile when its assignment finishes); the present thread only looks up.
+// The key index and the custom lists have a lock of their own, taken by the
+// appends and by find_profile, find_player_keyboard_profile and
+// get_custom_profiles; nothing is taken while it is held, and it is never
+// taken with the input mutex held.
 #pragma once
 
 #include <array>
@@ -78,6 +84,7 @@ public:
     int32_t find_player_keyboard_profile(int32_t player) const;
     // A new profile of player 0 takes the single-player keyboard bindings of
     // every input but the stick; other players' new profiles start empty.
+    // Main thread only, as every append.
     int32_t get_or_create_player_keyboard_profile(int32_t player);
     // Empties A to TAB_RIGHT_MENU, keeps the stick inputs.
     void clear_player_keyboard_bindings(int32_t profile);

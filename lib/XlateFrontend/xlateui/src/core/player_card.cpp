@@ -30,6 +30,9 @@ constexpr std::string_view kSpinnerIcon = "icons/RecordSpinner.svg";
 constexpr std::string_view kRingIcon = "icons/RecordBorder.svg";
 constexpr std::string_view kPlusKeyboardIcon = "icons/PlusKeyboard.svg";
 
+// The option value of a keyboard profile not made yet; not a number.
+constexpr std::string_view kNoProfileValue = "none";
+
 // The pop after an assignment: 1.15 falling to 1.0 over this many seconds.
 constexpr float kPopSeconds = 0.25f;
 
@@ -53,28 +56,30 @@ InputDevice device_kind(const std::optional<PlayerSlot>& slot) {
 // The device's own profile, the single-player profile of the kind, then
 // every profile of the kind; the same profile may come more than once.
 std::vector<SelectOption> profile_options(int player, const std::optional<PlayerSlot>& slot, InputDevice list_kind) {
-    std::vector<int32_t> profiles;
-    int32_t own = -1;
+    std::vector<SelectOption> options;
+    const auto add = [&options](int32_t profile) {
+        options.push_back({xlateinput::get_profile_name(profile), std::to_string(profile), 2});
+    };
     if (list_kind == InputDevice::Controller) {
         // Handles stay open for the process's life, so the copy's one can
         // be looked up after the lock.
-        own = xlateinput::get_controller_profile_index(slot ? slot->controller : nullptr);
+        if (const int32_t own = xlateinput::get_controller_profile_index(slot ? slot->controller : nullptr); own >= 0) {
+            add(own);
+        }
+    } else if (const int32_t own = xlateinput::find_player_keyboard_profile(player); own >= 0) {
+        add(own);
     } else {
-        // Made by the input layer when the player has none yet.
-        own = xlateinput::get_or_create_player_keyboard_profile(player);
+        // Cards draw on the present thread, and profiles are made on the
+        // main thread only (a keyboard player's when its assignment
+        // finishes): one not made yet is listed by the name it will take,
+        // under a value that names no profile, so choosing it changes
+        // nothing. An empty value would match the control's unset one.
+        options.push_back({xlateinput::player_keyboard_profile_name(player), std::string(kNoProfileValue), 2});
     }
-    if (own >= 0) {
-        profiles.push_back(own);
-    }
-    profiles.push_back(list_kind == InputDevice::Controller ? xlateinput::get_sp_controller_profile_index()
-                                                            : xlateinput::get_sp_keyboard_profile_index());
+    add(list_kind == InputDevice::Controller ? xlateinput::get_sp_controller_profile_index()
+                                             : xlateinput::get_sp_keyboard_profile_index());
     for (const int32_t profile : xlateinput::get_custom_profiles(list_kind)) {
-        profiles.push_back(profile);
-    }
-    std::vector<SelectOption> options;
-    options.reserve(profiles.size());
-    for (const int32_t profile : profiles) {
-        options.push_back({xlateinput::get_profile_name(profile), std::to_string(profile), 2});
+        add(profile);
     }
     return options;
 }

@@ -154,15 +154,21 @@ IdentityJsonError controller_identity_from_json(const nlohmann::json& json, Cont
     return IdentityJsonError::Ok;
 }
 
+int32_t ControllerList::find_locked(uint64_t hash) const {
+    const auto found = by_hash_.find(hash);
+    return found == by_hash_.end() ? -1 : found->second;
+}
+
 int32_t ControllerList::set_controller_profile(const ControllerIdentity& identity, int32_t profile) {
     // No controller has no entry: written out, its zero numbers would read
     // back as a real identity with a hash of its own.
     if (identity.hash == 0) {
         return -1;
     }
-    if (const auto found = by_hash_.find(identity.hash); found != by_hash_.end()) {
-        entries_[found->second].profile = profile;
-        return found->second;
+    std::lock_guard lock(mutex_);
+    if (const int32_t found = find_locked(identity.hash); found >= 0) {
+        entries_[found].profile = profile;
+        return found;
     }
     if (static_cast<int32_t>(entries_.size()) >= kMaxEntries) {
         return -1;
@@ -177,27 +183,41 @@ int32_t ControllerList::find_controller_entry(const ControllerIdentity& identity
     if (identity.hash == 0) {
         return -1;
     }
-    const auto found = by_hash_.find(identity.hash);
-    return found == by_hash_.end() ? -1 : found->second;
+    std::lock_guard lock(mutex_);
+    return find_locked(identity.hash);
 }
 
 int32_t ControllerList::get_controller_profile_index(SDL_GameController* controller) const {
     if (controller == nullptr) {
         return -1;
     }
-    const int32_t entry = find_controller_entry(make_controller_identity(controller));
+    // The identity takes the input mutex, so it is read before the list is
+    // locked.
+    const ControllerIdentity identity = make_controller_identity(controller);
+    if (identity.hash == 0) {
+        return -1;
+    }
+    std::lock_guard lock(mutex_);
+    const int32_t entry = find_locked(identity.hash);
     return entry < 0 ? -1 : entries_[entry].profile;
 }
 
 int32_t ControllerList::entry_count() const {
+    std::lock_guard lock(mutex_);
     return static_cast<int32_t>(entries_.size());
 }
 
-const ControllerEntry* ControllerList::get_entry(int32_t index) const {
-    if (index < 0 || index >= entry_count()) {
-        return nullptr;
+std::optional<ControllerEntry> ControllerList::get_entry(int32_t index) const {
+    std::lock_guard lock(mutex_);
+    if (index < 0 || index >= static_cast<int32_t>(entries_.size())) {
+        return std::nullopt;
     }
-    return &entries_[index];
+    return entries_[index];
+}
+
+std::vector<ControllerEntry> ControllerList::copy_entries() const {
+    std::lock_guard lock(mutex_);
+    return entries_;
 }
 
 ControllerList& controllers_list() {

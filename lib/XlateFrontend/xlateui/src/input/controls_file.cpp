@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <istream>
+#include <mutex>
 #include <optional>
 #include <streambuf>
 
 #include "xlate/safe_file.h"
 #include "xlateui/input_bindings.h"
+#include "xlateui/input_controllers.h"
 #include "xlateui/input_controls_file.h"
 
 namespace xlateinput {
@@ -366,10 +368,16 @@ nlohmann::json controls_document(const ControlsStores& stores) {
     json profiles = json::array();
     for (int32_t p = 0; p < stores.profiles.profile_count(); p++) {
         const InputProfile& profile = *stores.profiles.get_profile(p);
+        // Bindings change under the input mutex, on the main thread too.
+        decltype(profile.bindings) bindings;
+        {
+            std::lock_guard lock(input_mutex());
+            bindings = profile.bindings;
+        }
         json mappings = json::object();
         for (std::size_t i = 0; i < kGameInputCount; i++) {
             json slots = json::array();
-            for (const InputBinding& binding : profile.bindings[i]) {
+            for (const InputBinding& binding : bindings[i]) {
                 slots.push_back(binding_to_json(binding));
             }
             mappings[get_game_input_key(input_at(i))] = std::move(slots);
@@ -381,8 +389,9 @@ nlohmann::json controls_document(const ControlsStores& stores) {
                                 {"name", profile.name}});
     }
     json controllers = json::array();
-    for (int32_t e = 0; e < stores.controllers.entry_count(); e++) {
-        const ControllerEntry& entry = *stores.controllers.get_entry(e);
+    // The save may run on the present thread while hot-plug appends: one
+    // copy of the list.
+    for (const ControllerEntry& entry : stores.controllers.copy_entries()) {
         // An entry without a profile could not be read back.
         if (const InputProfile* profile = stores.profiles.get_profile(entry.profile)) {
             controllers.push_back(

@@ -2,6 +2,7 @@
 // table.
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -43,6 +44,10 @@ GameInput input_at(int32_t index) {
 struct ProfileList::State {
     std::array<std::unique_ptr<Chunk>, kChunkCount> chunks;
     std::atomic<int32_t> count{0};
+    // Guards the key index and the custom lists, which the present thread
+    // reads while the main thread appends. Innermost: nothing is taken
+    // while it is held.
+    mutable std::mutex index_mutex;
     std::unordered_map<std::string, int32_t> key_index;
     std::vector<int32_t> custom_controller;
     std::vector<int32_t> custom_keyboard;
@@ -76,6 +81,7 @@ InputProfile* ProfileList::mutable_profile(int32_t profile) {
 
 int32_t ProfileList::add_profile(const std::string& key, const std::string& name, InputDevice device, bool custom) {
     State& s = *state_;
+    std::lock_guard lock(s.index_mutex);
     if (const auto found = s.key_index.find(key); found != s.key_index.end()) {
         return found->second;
     }
@@ -100,6 +106,7 @@ int32_t ProfileList::add_profile(const std::string& key, const std::string& name
 }
 
 int32_t ProfileList::find_profile(const std::string& key) const {
+    std::lock_guard lock(state_->index_mutex);
     const auto found = state_->key_index.find(key);
     return found == state_->key_index.end() ? -1 : found->second;
 }
@@ -118,6 +125,7 @@ const std::string& ProfileList::get_profile_name(int32_t profile) const {
 }
 
 std::vector<int32_t> ProfileList::get_custom_profiles(InputDevice device) const {
+    std::lock_guard lock(state_->index_mutex);
     switch (device) {
     case InputDevice::Controller:
         return state_->custom_controller;
