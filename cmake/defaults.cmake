@@ -28,7 +28,8 @@ function(brx_add_tests name)
   target_link_libraries(${name} PRIVATE brx_defaults brx_testsupport GTest::gtest_main GTest::gmock ${ARG_LIBS})
   # Test discovery flattens property lists, so an ENVIRONMENT property keeps
   # only its first variable; the tests start through `cmake -E env` instead.
-  set(environment BRX_TEST_BUILD_DIR=${CMAKE_BINARY_DIR} LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp)
+  set(environment BRX_TEST_BUILD_DIR=${CMAKE_BINARY_DIR} LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp
+    TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp)
   set(labels "")
   if(ARG_VULKAN)
     list(APPEND environment VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation

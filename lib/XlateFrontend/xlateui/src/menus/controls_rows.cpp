@@ -104,7 +104,8 @@ GameInputRow::~GameInputRow() {
 
 void GameInputRow::ChildEvents::ProcessEvent(doc::Event& event) {
     doc::Element* base = row_->get_base();
-    if (event.GetPhase() != doc::EventPhase::Capture || base == nullptr) {
+    // Contexts being destroyed pass no events on: the row may be going too.
+    if (event.GetPhase() != doc::EventPhase::Capture || base == nullptr || contexts_shutting_down()) {
         return;
     }
     // The row's own context is open while it handles the event, as for its own events.
