@@ -1,5 +1,9 @@
 // The binding scan: the controls page asks for the next key, button or stick
-// movement to become one binding of a player's profile. Main thread only.
+// movement to become one binding of a player's profile. The page starts a
+// scan and watches for its end on the present thread; the main thread's pump
+// ends it. The state has a lock of its own, innermost: nothing is taken while
+// it is held. A finish stores the binding under the input mutex before the
+// scan ends, so whoever sees the end reads the new binding.
 #pragma once
 
 #include <cstdint>

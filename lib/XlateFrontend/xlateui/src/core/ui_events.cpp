@@ -45,13 +45,10 @@ int64_t now_ticks() {
     return kestrel::time_since_start() / 100;
 }
 
-bool is_button_binding(const xlateinput::InputBinding& binding, int32_t button) {
-    return binding.input_type == xlateinput::InputType::ControllerButton && binding.input_id == button;
-}
-
+// The main thread's binding scans write bindings while this reads them, so
+// the answer comes from under the input mutex.
 bool profile_binds_button(int32_t profile, xlateinput::GameInput input, int32_t button) {
-    return is_button_binding(xlateinput::get_binding(profile, input, 0), button) ||
-           is_button_binding(xlateinput::get_binding(profile, input, 1), button);
+    return xlateinput::binds_controller_button(profile, input, button);
 }
 
 // The menu key of a pad button: the first menu action player 1's controller

@@ -1,6 +1,6 @@
 // Controller events: hot-plug, sensors, and the axes and buttons a binding
-// scan takes. The identity and profile lookups take the input mutex
-// themselves, so nothing here holds it around them.
+// scan takes. The identity, profile and binding lookups take the input
+// mutex themselves, so nothing here holds it around them.
 #include <cmath>
 #include <cstdio>
 
@@ -38,14 +38,10 @@ int32_t pressed_controller_profile(int32_t instance_id) {
     return get_controller_profile_index(find_controller_by_instance_id(instance_id));
 }
 
+// The controls page resets the menu inputs on the present thread, so this
+// asks under the input mutex.
 bool is_toggle_menu_button(int32_t profile, int32_t button) {
-    for (std::size_t slot = 0; slot < kBindingSlots; slot++) {
-        const InputBinding& binding = get_binding(profile, GameInput::TOGGLE_MENU, slot);
-        if (binding.input_type == InputType::ControllerButton && binding.input_id == button) {
-            return true;
-        }
-    }
-    return false;
+    return binds_controller_button(profile, GameInput::TOGGLE_MENU, button);
 }
 
 void enter_identity(SDL_GameController* controller) {

@@ -4,13 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <istream>
-#include <mutex>
 #include <optional>
 #include <streambuf>
 
 #include "xlate/safe_file.h"
 #include "xlateui/input_bindings.h"
-#include "xlateui/input_controllers.h"
 #include "xlateui/input_controls_file.h"
 
 namespace xlateinput {
@@ -368,12 +366,8 @@ nlohmann::json controls_document(const ControlsStores& stores) {
     json profiles = json::array();
     for (int32_t p = 0; p < stores.profiles.profile_count(); p++) {
         const InputProfile& profile = *stores.profiles.get_profile(p);
-        // Bindings change under the input mutex, on the main thread too.
-        decltype(profile.bindings) bindings;
-        {
-            std::lock_guard lock(input_mutex());
-            bindings = profile.bindings;
-        }
+        // Bindings change on the main thread too: a copy under the input mutex.
+        const ProfileBindings bindings = stores.profiles.copy_bindings(p);
         json mappings = json::object();
         for (std::size_t i = 0; i < kGameInputCount; i++) {
             json slots = json::array();

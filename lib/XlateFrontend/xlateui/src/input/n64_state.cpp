@@ -19,8 +19,6 @@ namespace {
 
 constexpr float kDefaultDeadzone = 0.05f;
 
-using ProfileBindings = std::array<std::array<InputBinding, kBindingSlots>, kGameInputCount>;
-
 struct ButtonBit {
     uint16_t mask;
     GameInput input;

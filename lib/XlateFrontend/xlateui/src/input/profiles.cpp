@@ -145,6 +145,37 @@ const InputBinding& ProfileList::get_binding(int32_t profile, GameInput input, s
     return p->bindings[i][slot];
 }
 
+InputBinding ProfileList::copy_binding(int32_t profile, GameInput input, std::size_t slot) const {
+    const std::size_t i = input_index(input);
+    const InputProfile* p = state_->at(profile);
+    if (p == nullptr || slot >= kBindingSlots) {
+        return {};
+    }
+    std::lock_guard lock(input_mutex());
+    return p->bindings[i][slot];
+}
+
+ProfileBindings ProfileList::copy_bindings(int32_t profile) const {
+    const InputProfile* p = state_->at(profile);
+    if (p == nullptr) {
+        return {};
+    }
+    std::lock_guard lock(input_mutex());
+    return p->bindings;
+}
+
+bool ProfileList::binds_controller_button(int32_t profile, GameInput input, int32_t button) const {
+    const std::size_t i = input_index(input);
+    const InputProfile* p = state_->at(profile);
+    if (p == nullptr) {
+        return false;
+    }
+    std::lock_guard lock(input_mutex());
+    return std::any_of(p->bindings[i].begin(), p->bindings[i].end(), [button](const InputBinding& binding) {
+        return binding.input_type == InputType::ControllerButton && binding.input_id == button;
+    });
+}
+
 void ProfileList::set_binding(int32_t profile, GameInput input, std::size_t slot, const InputBinding& binding) {
     const std::size_t i = input_index(input);
     InputProfile* p = mutable_profile(profile);
@@ -306,6 +337,18 @@ std::vector<int32_t> get_custom_profiles(InputDevice device) {
 
 const InputBinding& get_binding(int32_t profile, GameInput input, std::size_t slot) {
     return input_profiles().get_binding(profile, input, slot);
+}
+
+InputBinding copy_binding(int32_t profile, GameInput input, std::size_t slot) {
+    return input_profiles().copy_binding(profile, input, slot);
+}
+
+ProfileBindings copy_bindings(int32_t profile) {
+    return input_profiles().copy_bindings(profile);
+}
+
+bool binds_controller_button(int32_t profile, GameInput input, int32_t button) {
+    return input_profiles().binds_controller_button(profile, input, button);
 }
 
 void set_binding(int32_t profile, GameInput input, std::size_t slot, const InputBinding& binding) {

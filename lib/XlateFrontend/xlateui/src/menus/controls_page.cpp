@@ -338,11 +338,14 @@ void ConfigPageControls::refresh_bindings() {
         first->set_margin_top(8, Unit::Dp);
         last->set_margin_bottom(8, Unit::Dp);
     }
+    // One copy under the input mutex: a scan finishing on the main thread
+    // writes the profile meanwhile.
+    const xlateinput::ProfileBindings copied = xlateinput::copy_bindings(profile_index_);
     std::map<GameInput, std::vector<xlateinput::InputBinding>> bindings;
     for (const GameInputCategory* group : {&game_inputs_, &menu_inputs_}) {
         for (const GameInputContext& input : group->inputs) {
-            bindings[input.input] = {xlateinput::get_binding(profile_index_, input.input, 0),
-                                     xlateinput::get_binding(profile_index_, input.input, 1)};
+            const auto& slots = copied[static_cast<std::size_t>(input.input)];
+            bindings[input.input] = {slots.begin(), slots.end()};
         }
     }
     for (GameInputRow* row : rows_) {
