@@ -1,7 +1,8 @@
 // The "select" control: its generated parts, options moved into the list,
 // the keyboard and pointer choosing, "checked" while open, "change" with
-// the value, and values set from code; raised elements, which the open
-// list is, painted and hit over what follows them.
+// the value, and values set from code or arriving in any order while the
+// list is built; raised elements, which the open list is, painted and hit
+// over what follows them.
 #include <functional>
 
 #include "doc_paint_support.h"
@@ -253,6 +254,91 @@ TEST_F(SelectControlTest, ValuesFromCodeChooseSilently) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.value);
         select->SetAttribute("value", row.value);
+        EXPECT_EQ(select->GetSelection(), row.selection);
+        EXPECT_EQ(Shown(), row.shown);
+    }
+    EXPECT_TRUE(changes.values.empty());
+}
+
+// Options built from code may get their value before or after they join
+// the list, and the select its value before or after its options: the one
+// shown is always the option holding the value, none when none holds it.
+TEST_F(SelectControlTest, BuildOrderLeavesTheOptionHoldingTheValue) {
+    struct Row {
+        const char* name;
+        const char* value; // null: never set
+        int selection;
+        const char* shown;
+    };
+    const Row rows[] = {
+        // The last one: no later option's joining chooses again.
+        {"a value held by the last option", "c", 2, "Cherry"},
+        {"a value held by the first option", "a", 0, "Apple"},
+        {"a value matching none", "zzz", -1, ""},
+        {"no value", nullptr, -1, ""},
+    };
+    const auto build = [this](const Row& row, bool value_first, bool option_value_first) {
+        ElementPtr made = fixture.document->CreateElement("select");
+        auto* built = dynamic_cast<ElementFormControlSelect*>(fixture.document->AppendChild(std::move(made)));
+        select = built;
+        select->AddEventListener(EventId::Change, &changes);
+        if (row.value && value_first) {
+            select->SetAttribute("value", row.value);
+        }
+        for (const auto& [value, text] : {std::pair{"a", "Apple"}, {"b", "Banana"}, {"c", "Cherry"}}) {
+            ElementPtr option = fixture.document->CreateElement("option");
+            option->AppendChild(std::make_unique<ElementText>(text));
+            if (option_value_first) {
+                option->SetAttribute("value", value);
+            }
+            Element* added = select->AppendChild(std::move(option));
+            if (!option_value_first) {
+                added->SetAttribute("value", value);
+            }
+        }
+        if (row.value && !value_first) {
+            select->SetAttribute("value", row.value);
+        }
+    };
+    for (const Row& row : rows) {
+        for (const bool value_first : {true, false}) {
+            for (const bool option_value_first : {true, false}) {
+                SCOPED_TRACE(std::string(row.name) + (value_first ? ", value first" : ", options first") +
+                             (option_value_first ? ", option values before joining" : ", option values after"));
+                changes.values.clear();
+                build(row, value_first, option_value_first);
+                ASSERT_NE(select, nullptr);
+                EXPECT_EQ(select->GetSelection(), row.selection);
+                EXPECT_EQ(Shown(), row.shown);
+                EXPECT_TRUE(changes.values.empty()) << "building sends no change";
+                fixture.document->RemoveChild(select);
+                select = nullptr;
+            }
+        }
+    }
+}
+
+// An option's own value decides: changing or removing it chooses again, and
+// an option without one matches no value, not even the empty one.
+TEST_F(SelectControlTest, AnOptionsValueChangingChoosesAgain) {
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+        int selection;
+        const char* shown;
+    };
+    const auto option = [this](int i) { return select->GetOptions()[i]; };
+    const Row rows[] = {
+        {"the chosen option's value changes", [&] { option(1)->SetAttribute("value", "x"); }, -1, ""},
+        {"another option takes the value", [&] { option(2)->SetAttribute("value", "b"); }, 2, "Cherry"},
+        {"an earlier one takes it too", [&] { option(0)->SetAttribute("value", "b"); }, 0, "Apple"},
+        {"its value goes", [&] { option(0)->RemoveAttribute("value"); }, 2, "Cherry"},
+        {"an empty value, no valueless option", [&] { select->SetAttribute("value", ""); }, -1, ""},
+        {"an option holding the empty value", [&] { option(1)->SetAttribute("value", ""); }, 1, "Banana"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.act();
         EXPECT_EQ(select->GetSelection(), row.selection);
         EXPECT_EQ(Shown(), row.shown);
     }

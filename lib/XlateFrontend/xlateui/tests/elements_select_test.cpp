@@ -81,12 +81,15 @@ TEST_F(SelectTest, TheInitialValueMarksItsEntries) {
         int index;
         std::vector<bool> active;
         const char* control_value;
+        // The entry the control shows: entries get their value only after
+        // they joined it, so none may be left shown by the build-up.
+        int shown;
     } rows[] = {
-        {"empty selects nothing", kFruit, "", -1, {false, false, false}, ""},
-        {"a value of no entry", kFruit, "z", -1, {false, false, false}, ""},
-        {"the second", kFruit, "p", 1, {false, true, false}, "p"},
-        {"twins both, the later index", kTwins, "x", 2, {true, false, true}, "x"},
-        {"no entries", {}, "a", -1, {}, ""},
+        {"empty selects nothing", kFruit, "", -1, {false, false, false}, "", -1},
+        {"a value of no entry", kFruit, "z", -1, {false, false, false}, "", -1},
+        {"the second", kFruit, "p", 1, {false, true, false}, "p", 1},
+        {"twins both, the later index", kTwins, "x", 2, {true, false, true}, "x", 0},
+        {"no entries", {}, "a", -1, {}, "", -1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -94,6 +97,7 @@ TEST_F(SelectTest, TheInitialValueMarksItsEntries) {
         EXPECT_EQ(s->get_selected_index(), row.index);
         EXPECT_EQ(active(*s), row.active);
         EXPECT_EQ(control(*s).GetValue(), row.control_value);
+        EXPECT_EQ(control(*s).GetSelection(), row.shown);
         ASSERT_EQ(s->get_option_elements().size(), row.options.size());
         for (size_t i = 0; i < row.options.size(); i++) {
             const Option* o = s->get_option_elements()[i];

@@ -34,6 +34,10 @@ std::map<std::string, ElementInstancer, std::less<>>& Instancers() {
          [](std::string_view tag) -> ElementPtr {
              return std::make_unique<ElementFormControlSelect>(std::string(tag));
          }},
+        {"option",
+         [](std::string_view tag) -> ElementPtr {
+             return std::make_unique<ElementFormControlOption>(std::string(tag));
+         }},
     };
     return instancers;
 }

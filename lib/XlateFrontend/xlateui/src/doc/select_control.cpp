@@ -36,6 +36,23 @@ bool IsPart(const Element& e) {
 
 } // namespace
 
+ElementFormControlOption::ElementFormControlOption(std::string tag) : Element(std::move(tag)) {}
+
+void ElementFormControlOption::OnAttributeChange(const std::vector<std::string>& changed_attributes) {
+    Element::OnAttributeChange(changed_attributes);
+    if (std::find(changed_attributes.begin(), changed_attributes.end(), "value") == changed_attributes.end()) {
+        return;
+    }
+    // Only an entry of the list, a direct child of the selectbox, counts.
+    Element* box = GetParentNode();
+    if (!box || box->GetTagName() != kBoxPart) {
+        return;
+    }
+    if (auto* select = dynamic_cast<ElementFormControlSelect*>(box->GetParentNode())) {
+        select->SyncSelection();
+    }
+}
+
 ElementFormControlSelect::ElementFormControlSelect(std::string tag) : Element(std::move(tag)) {
     Part(kValuePart);
     Part(kArrowPart);
@@ -149,7 +166,9 @@ void ElementFormControlSelect::SyncSelection() {
     const std::vector<Element*> options = GetOptions();
     selection_ = -1;
     for (size_t i = 0; i < options.size(); i++) {
-        if (options[i]->GetAttribute("value", std::string()) == value_) {
+        // An option without a value yet matches none, the empty one included:
+        // else each option built before its value would match an unset value.
+        if (options[i]->HasAttribute("value") && options[i]->GetAttribute("value", std::string()) == value_) {
             selection_ = static_cast<int>(i);
             break;
         }

@@ -4,8 +4,9 @@
 // option's text; "checked" while the list is open), "selectarrow" and
 // "selectbox" (the list, where option children are moved as they are
 // added; display none while closed). A choice by the user writes "value"
-// and sends "change" with the parameter "value"; setting "value" from code
-// chooses silently.
+// and sends "change" with the parameter "value"; setting "value" from code,
+// or an option's "value" changing, chooses silently. An option matches only
+// through a "value" attribute of its own.
 #pragma once
 
 #include <string>
@@ -14,6 +15,17 @@
 #include "xlateui/doc/element.h"
 
 namespace xlateui::doc {
+
+// Every "option" element: a change of its "value" makes the select it is an
+// entry of choose again, since options may get their value only after they
+// joined the list.
+class ElementFormControlOption : public Element {
+public:
+    explicit ElementFormControlOption(std::string tag = "option");
+
+protected:
+    void OnAttributeChange(const std::vector<std::string>& changed_attributes) override;
+};
 
 class ElementFormControlSelect : public Element {
 public:
@@ -39,6 +51,8 @@ protected:
     void OnLayout() override;
 
 private:
+    friend class ElementFormControlOption;
+
     class Listener final : public EventListener {
     public:
         explicit Listener(ElementFormControlSelect& owner) : owner_(owner) {}
@@ -58,7 +72,7 @@ private:
     void HandleKey(Event& event);
     // The user's choice: value written, shown, "change" sent when it differs.
     void Choose(int index);
-    // Chooses the option holding the value (the first), or none.
+    // Chooses the first option whose own "value" equals the value, or none.
     void SyncSelection();
     void SyncShownText();
     void SetHighlight(int index);
