@@ -275,6 +275,7 @@ void stand_in_main_thread(uint8_t* rdram, xlate_context* ctx) {
     }
     wait_retraces(rdram, ctx, kWarmUp);
 
+    g_facts.values["underruns_at_song"] = static_cast<int64_t>(brx::audio_output_statistics().total_underruns());
     g_facts.values["song"] = static_cast<int32_t>(call_with(func_80003D00, rdram, ctx, 0));
     note(rdram, "song_at");
     wait_retraces(rdram, ctx, kSongToEffect);
@@ -299,6 +300,7 @@ void stand_in_main_thread(uint8_t* rdram, xlate_context* ctx) {
     g_facts.values["handle_after_release"] = xlate::read(rdram, kVoice, engine::Voice::handle);
     wait_retraces(rdram, ctx, kReleaseToEnd);
 
+    g_facts.values["underruns_at_end"] = static_cast<int64_t>(brx::audio_output_statistics().total_underruns());
     g_facts.values["batches"] = static_cast<int64_t>(brx::audio_output_statistics().total_batches());
     g_scene_done = true;
     // Keeps the CPU, so no game thread touches RDRAM while the runtime ends.
@@ -440,6 +442,62 @@ int64_t frames_of_us(int64_t microseconds) {
     return microseconds * kRate / 1000000;
 }
 
+// One run of the scene in a process of its own: its facts, the engine-named
+// routines it left unresolved and each [audio] line's underruns and rate.
+struct SceneRun {
+    platform::ProgramRun run;
+    std::map<std::string, int64_t> fact;
+    std::vector<std::string> unresolved;
+    std::vector<std::pair<uint32_t, uint32_t>> windows;
+
+    // True when a window after the first at the game's rate underran: the
+    // machine (or the pipeline) did not keep the device fed.
+    bool starved() const {
+        const auto song = fact.find("underruns_at_song");
+        const auto end = fact.find("underruns_at_end");
+        if (song != fact.end() && end != fact.end() && song->second != end->second) {
+            return true;
+        }
+        std::size_t counted = 0;
+        for (const auto& [underruns, rate] : windows) {
+            if (rate == kRate && counted++ > 0 && underruns != 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+    std::size_t windows_at_game_rate() const {
+        return static_cast<std::size_t>(
+            std::count_if(windows.begin(), windows.end(), [](const auto& w) { return w.second == kRate; }));
+    }
+};
+
+SceneRun run_scene(const std::filesystem::path& folder) {
+    SceneRun scene;
+    std::filesystem::remove(folder / "played.raw");
+    setenv(kFolderVariable, folder.c_str(), 1);
+    scene.run = platform::run_program(
+        std::filesystem::read_symlink("/proc/self/exe"),
+        {"--gtest_also_run_disabled_tests", "--gtest_filter=GameAudioEndToEnd.DISABLED_Run"}, 1 << 22);
+    unsetenv(kFolderVariable);
+    std::istringstream lines(scene.run.output);
+    const std::regex audio_line(R"(\[audio\] t=\d+s batches=\d+ minlvl=\d+ underruns=(\d+) .* rate=(\d+))");
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string kind, name;
+        int64_t value = 0;
+        std::smatch m;
+        if (line.starts_with("fact ") && (words >> kind >> name >> value)) {
+            scene.fact[name] = value;
+        } else if (line.starts_with("unresolved ")) {
+            scene.unresolved.push_back(line);
+        } else if (std::regex_search(line, m, audio_line)) {
+            scene.windows.emplace_back(std::stoul(m[1]), std::stoul(m[2]));
+        }
+    }
+    return scene;
+}
+
 TEST(GameAudioEndToEnd, TheBootedGamesSongAndSoundEffectReachTheAudioDevice) {
     if (!xlate::test::sox_present()) {
         if (std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true") {
@@ -448,55 +506,32 @@ TEST(GameAudioEndToEnd, TheBootedGamesSongAndSoundEffectReachTheAudioDevice) {
         GTEST_SKIP() << "sox is not installed";
     }
     const std::filesystem::path folder = xlate::test::fresh_dir("game-audio-end-to-end");
-    ASSERT_EQ(setenv(kFolderVariable, folder.c_str(), 1), 0);
-    const platform::ProgramRun run = platform::run_program(
-        std::filesystem::read_symlink("/proc/self/exe"),
-        {"--gtest_also_run_disabled_tests", "--gtest_filter=GameAudioEndToEnd.DISABLED_Run"}, 1 << 22);
-    unsetenv(kFolderVariable);
-    ASSERT_TRUE(run.started) << run.error;
-    ASSERT_EQ(run.exit_status, 0) << run.output;
-    ASSERT_NE(run.output.find("run ended"), std::string::npos) << run.output;
-
-    std::map<std::string, int64_t> fact;
-    std::vector<std::string> unresolved;
-    std::vector<std::pair<uint32_t, uint32_t>> windows; // underruns, rate of each [audio] line
-    {
-        std::istringstream lines(run.output);
-        const std::regex audio_line(R"(\[audio\] t=\d+s batches=\d+ minlvl=\d+ underruns=(\d+) .* rate=(\d+))");
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream words(line);
-            std::string kind, name;
-            int64_t value = 0;
-            std::smatch m;
-            if (line.starts_with("fact ") && (words >> kind >> name >> value)) {
-                fact[name] = value;
-            } else if (line.starts_with("unresolved ")) {
-                unresolved.push_back(line);
-            } else if (std::regex_search(line, m, audio_line)) {
-                windows.emplace_back(std::stoul(m[1]), std::stoul(m[2]));
-            }
+    // The checks below measure a recording made in real time, so they read
+    // a run the device never starved in. A loaded machine can starve one;
+    // a pipeline that makes too little sound starves every run.
+    constexpr int kRuns = 3;
+    SceneRun scene;
+    for (int i = 0; i < kRuns; i++) {
+        scene = run_scene(folder);
+        ASSERT_TRUE(scene.run.started) << scene.run.error;
+        ASSERT_EQ(scene.run.exit_status, 0) << scene.run.output;
+        ASSERT_NE(scene.run.output.find("run ended"), std::string::npos) << scene.run.output;
+        if (!scene.starved()) {
+            break;
         }
     }
-    EXPECT_TRUE(unresolved.empty()) << "engine-named routines that are not the library's own:\n" << run.output;
+    const std::string& output = scene.run.output;
+    std::map<std::string, int64_t>& fact = scene.fact;
+    ASSERT_FALSE(scene.starved()) << "the device underran in each of " << kRuns << " runs:\n" << output;
+    EXPECT_TRUE(scene.unresolved.empty()) << "engine-named routines that are not the library's own:\n" << output;
     EXPECT_EQ(fact["rate"], kRate) << "the game's osAiSetFrequency reopened the device";
-    EXPECT_NE(run.output.find("[rsp] task type=2 ucode=0x80029C50 ucode_data=0x80037530"), std::string::npos)
+    EXPECT_NE(output.find("[rsp] task type=2 ucode=0x80029C50 ucode_data=0x80037530"), std::string::npos)
         << "the audio tasks went through the program's microcode choice";
     EXPECT_EQ(fact["song"], 0);
     EXPECT_GE(fact["handle"], 0);
     EXPECT_EQ(fact["handle_after_release"], engine::kNoSoundHandle);
-    // The pipeline keeps up once it runs. One that makes too little sound
-    // underruns in every window; a loaded machine can starve one now and
-    // then, so one window in three may show underruns.
     EXPECT_GT(fact["batches"], 200);
-    std::size_t counted = 0;
-    std::size_t starved = 0;
-    for (const auto& [underruns, rate] : windows) {
-        if (rate == kRate && counted++ > 0 && underruns != 0) {
-            starved++;
-        }
-    }
-    EXPECT_GE(counted, 3u) << run.output;
-    EXPECT_LE(starved * 3, counted - 1) << run.output;
+    EXPECT_GE(scene.windows_at_game_rate(), 3u) << output;
 
     Played p;
     p.folder = folder;
