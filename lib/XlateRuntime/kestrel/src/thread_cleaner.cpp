@@ -22,9 +22,13 @@ constexpr auto kCleanerPoll = std::chrono::milliseconds(10);
 
 // Never destroyed: host threads may still use them while the process exits.
 struct Registry {
-    // Leaf lock over `live`.
+    // Leaf lock over `live` and `stopping`.
     std::mutex mutex;
     std::unordered_set<UltraThreadContext*> live;
+    // Raised while stop_game_threads waits: a thread created meanwhile by
+    // the one still in game code is stopped from the start (osCreateThread
+    // wakes it once it is ready).
+    bool stopping = false;
     // Filled by finishing game threads, drained by the cleaner.
     moodycamel::BlockingConcurrentQueue<UltraThreadContext*> cleanup;
     // Filled by stopped threads, drained by stop_game_threads alone: the
@@ -94,6 +98,9 @@ void cleaner_body() {
 void register_live_context(UltraThreadContext* context) {
     std::lock_guard lock(registry().mutex);
     registry().live.insert(context);
+    if (registry().stopping) {
+        context->stopping.store(true);
+    }
 }
 
 void queue_for_cleanup(UltraThreadContext* context, bool stopped) {
@@ -113,13 +120,17 @@ std::size_t live_game_threads() {
 }
 
 bool stop_game_threads(std::chrono::milliseconds limit) {
-    for_each_live_context([](UltraThreadContext* context) {
-        context->stopping.store(true);
-        context->running.signal();
-    });
+    Registry& r = registry();
+    {
+        std::lock_guard lock(r.mutex);
+        r.stopping = true;
+        for (UltraThreadContext* context : r.live) {
+            context->stopping.store(true);
+            context->running.signal();
+        }
+    }
     // A thread parked in pause_self waits for an external message instead.
     enqueue_external_message(0, 0, false, false);
-    Registry& r = registry();
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!collect_ended(r)) {
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -134,6 +145,10 @@ bool stop_game_threads(std::chrono::milliseconds limit) {
         forget_context(context);
     }
     r.stopped_ended.clear();
+    {
+        std::lock_guard lock(r.mutex);
+        r.stopping = false;
+    }
     // Nothing of the game runs any more: the next one starts on an empty run queue.
     clear_run_queue();
     return true;

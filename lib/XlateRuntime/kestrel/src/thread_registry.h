@@ -8,7 +8,8 @@
 
 namespace kestrel {
 
-// A new context, counted until the cleaner frees it.
+// A new context whose host thread is set, counted until it is freed; marked
+// stopping while stop_game_threads waits.
 void register_live_context(UltraThreadContext* context);
 // Called by a finishing host thread as its last act on the context. A
 // stopped thread's record still names its context, which stays allocated

@@ -133,10 +133,17 @@ void osCreateThread(uint8_t* rdram, uint32_t thread, int32_t id, uint32_t entry,
 
     auto* context = new UltraThreadContext(g_run_spins.load(std::memory_order_relaxed));
     context->thread = thread;
-    register_live_context(context);
     set_thread_context(rdram, thread, context);
     context->host_thread = platform::start_thread([=] { thread_body(rdram, thread, entry, arg, context); });
+    // Counted once its host thread is set: whoever wakes it may join it as
+    // soon as it ends.
+    register_live_context(context);
     context->initialized.wait();
+    // Created while the game's threads are being stopped: it ends at its
+    // first wait.
+    if (context->stopping.load()) {
+        context->running.signal();
+    }
 }
 
 void osStartThread(uint8_t* rdram, uint32_t thread) {

@@ -293,7 +293,8 @@ TEST(GameThreads, HostThreadIsNamedByTheCallbackOrByItsId) {
 
 // The shut-down's stop: waiting, queued and never-started threads end at
 // once without running more game code; the one still in its code is reported
-// live until it blocks, and then ends there too.
+// live until it blocks, and then ends there too, like a thread it creates
+// meanwhile.
 TEST(GameThreads, StopEndsEveryThreadAtItsNextWaitAndReportsOneStillInItsCode) {
     Rdram rdram;
     ScriptedGame game(rdram);
@@ -302,6 +303,7 @@ TEST(GameThreads, StopEndsEveryThreadAtItsNextWaitAndReportsOneStillInItsCode) {
     const ScriptedThread* waiter = nullptr;
     const ScriptedThread* queued = nullptr;
     const ScriptedThread* unstarted = nullptr;
+    const ScriptedThread* late = nullptr;
     const ScriptedThread& holder = game.thread("A", 1, 20, [&](uint8_t* r, xlate_context*) {
         game.create(*unstarted);
         game.start(*waiter);
@@ -310,6 +312,7 @@ TEST(GameThreads, StopEndsEveryThreadAtItsNextWaitAndReportsOneStillInItsCode) {
         spinning = true;
         while (!released) {
         }
+        game.start(*late);
         game.note("blocks");
         kestrel::osRecvMesg(r, never, 0, kMesgBlock);
         game.note("resumed");
@@ -321,6 +324,7 @@ TEST(GameThreads, StopEndsEveryThreadAtItsNextWaitAndReportsOneStillInItsCode) {
     });
     queued = &game.thread("Q", 3, 1, [&](uint8_t*, xlate_context*) { game.note("runs"); });
     unstarted = &game.thread("N", 4, 5, [&](uint8_t*, xlate_context*) { game.note("runs"); });
+    late = &game.thread("L", 5, 2, [&](uint8_t*, xlate_context*) { game.note("runs"); });
     std::thread boot([&] {
         kestrel::set_main_thread();
         game.start(holder);
