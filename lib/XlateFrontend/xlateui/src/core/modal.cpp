@@ -183,7 +183,7 @@ void Modal::update_prompts() {
         }
         std::vector<xlateinput::InputBinding> kept;
         for (std::size_t slot = 0; slot < xlateinput::kBindingSlots; slot++) {
-            const xlateinput::InputBinding& binding = xlateinput::get_binding(prompt_device_.profile, input, slot);
+            const xlateinput::InputBinding binding = xlateinput::copy_binding(prompt_device_.profile, input, slot);
             if (binding.input_type == xlateinput::InputType::Empty ||
                 (binding.input_type == xlateinput::InputType::Keyboard && is_menu_key_scancode(binding.input_id))) {
                 continue;
