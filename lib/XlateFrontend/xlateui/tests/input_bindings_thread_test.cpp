@@ -28,15 +28,9 @@ bool is_button(const InputBinding& binding, int32_t id) {
     return binding.input_type == InputType::ControllerButton && binding.input_id == id;
 }
 
-// The present thread's side. The flags are relaxed so that they order
-// nothing: only the layer's own locks may keep the threads apart.
-struct PresentThread {
+// The present thread's side.
+struct PresentThread : PassLoop {
     int32_t profile = -1;
-    std::atomic<bool> done{false};
-    std::atomic<int> passes{0};
-    std::atomic<int> wrong{0};
-
-    void fail() { wrong.fetch_add(1, std::memory_order_relaxed); }
 
     // The menu keys of a pad press and the settings shortcut.
     void event_pass() {
@@ -59,17 +53,10 @@ struct PresentThread {
         clear_input_bindings(profile, GameInput::B);
     }
     void run() {
-        do {
+        run_passes([this](int) {
             event_pass();
             page();
-            passes.fetch_add(1, std::memory_order_relaxed);
-        } while (!done.load(std::memory_order_relaxed));
-    }
-    void wait_for_a_pass() const {
-        const int seen = passes.load(std::memory_order_relaxed);
-        while (passes.load(std::memory_order_relaxed) == seen) {
-            std::this_thread::yield();
-        }
+        });
     }
 };
 

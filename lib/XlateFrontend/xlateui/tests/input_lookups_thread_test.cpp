@@ -27,18 +27,13 @@ namespace {
 constexpr int kReadPlayers = 4;
 
 // What one pass of the present thread reads. A controller's own profile is
-// always a controller profile; anything else is a torn read. The flags are
-// relaxed so that they order nothing: only the layer's own locks may keep
-// the two threads apart, or the sanitizer would miss a missing one.
-struct Reader {
+// always a controller profile; anything else is a torn read.
+struct Reader : PassLoop {
     std::atomic<int32_t> latest_id{-1};
-    std::atomic<bool> done{false};
-    std::atomic<int> passes{0};
-    std::atomic<int> wrong{0};
 
     void check_own(int32_t profile) {
         if (profile >= 0 && get_profile_name(profile) != "Controller") {
-            wrong.fetch_add(1, std::memory_order_relaxed);
+            fail();
         }
     }
     void event_pass() {
@@ -64,7 +59,7 @@ struct Reader {
     void save() {
         if (controls_document(process_controls_stores())["controllers"].size() >
             static_cast<std::size_t>(controllers_list().entry_count())) {
-            wrong.fetch_add(1, std::memory_order_relaxed);
+            fail();
         }
     }
     // The lookups above also take the input mutex, which the pump takes
@@ -75,7 +70,7 @@ struct Reader {
             if (const std::optional<ControllerEntry> last =
                     controllers_list().get_entry(controllers_list().entry_count() - 1)) {
                 if (controllers_list().find_controller_entry(last->identity) < 0) {
-                    wrong.fetch_add(1, std::memory_order_relaxed);
+                    fail();
                 }
                 find_profile(controller_identity_text(last->identity));
             }
@@ -83,23 +78,15 @@ struct Reader {
         }
     }
     void run() {
-        do {
+        run_passes([this](int pass) {
             event_pass();
             cards();
             // The save is long and mostly under the input mutex.
-            if (passes.load(std::memory_order_relaxed) % 4 == 0) {
+            if (pass % 4 == 0) {
                 save();
             }
             between_input_locks();
-            passes.fetch_add(1, std::memory_order_relaxed);
-        } while (!done.load(std::memory_order_relaxed));
-    }
-    // Lets the other thread read between two hot-plugs on a busy machine.
-    void wait_for_a_pass() const {
-        const int seen = passes.load(std::memory_order_relaxed);
-        while (passes.load(std::memory_order_relaxed) == seen) {
-            std::this_thread::yield();
-        }
+        });
     }
 };
 

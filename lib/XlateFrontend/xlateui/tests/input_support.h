@@ -3,8 +3,10 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SDL.h>
@@ -32,6 +34,31 @@ inline InputBinding axis(int32_t id) {
 
 // An SDL virtual game controller with every standard button and axis, opened
 // and entered in the controller table for as long as it lives.
+// The other thread of a lock test: it runs passes until `done`. The flags
+// are relaxed so that they order nothing: only the layer's own locks may keep
+// the threads apart, or the sanitizer would miss a missing one.
+class PassLoop {
+public:
+    std::atomic<bool> done{false};
+    std::atomic<int> passes{0};
+    std::atomic<int> wrong{0};
+
+    void fail() { wrong.fetch_add(1, std::memory_order_relaxed); }
+    template <class Pass> void run_passes(Pass&& pass) {
+        do {
+            pass(passes.load(std::memory_order_relaxed));
+            passes.fetch_add(1, std::memory_order_relaxed);
+        } while (!done.load(std::memory_order_relaxed));
+    }
+    // Lets the other thread read between two steps on a busy machine.
+    void wait_for_a_pass() const {
+        const int seen = passes.load(std::memory_order_relaxed);
+        while (passes.load(std::memory_order_relaxed) == seen) {
+            std::this_thread::yield();
+        }
+    }
+};
+
 class VirtualPad {
 public:
     VirtualPad(uint16_t vendor, uint16_t product, std::string name);
