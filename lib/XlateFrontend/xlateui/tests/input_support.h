@@ -44,7 +44,8 @@ public:
     std::atomic<int> wrong{0};
 
     void fail() { wrong.fetch_add(1, std::memory_order_relaxed); }
-    template <class Pass> void run_passes(Pass&& pass) {
+    template <class Pass>
+    void run_passes(Pass&& pass) {
         do {
             pass(passes.load(std::memory_order_relaxed));
             passes.fetch_add(1, std::memory_order_relaxed);
