@@ -2,8 +2,8 @@
 // window, types a path or presses Escape, and the callback runs once with
 // what the user did.
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -67,9 +67,9 @@ protected:
             if (retry_steps.empty()) {
                 break;
             }
-            std::system(("timeout 60 xdotool search --onlyvisible --class zenity windowfocus --sync sleep 0.5 " +
-                         retry_steps)
-                            .c_str());
+            std::system(
+                ("timeout 60 xdotool search --onlyvisible --class zenity windowfocus --sync sleep 0.5 " + retry_steps)
+                    .c_str());
         }
         if (!answered_within(10)) {
             ADD_FAILURE() << "the dialog did not answer; closing it";
