@@ -120,6 +120,21 @@ TEST_F(Players, AKeyboardSlotIsNeverFreeForAutomaticAssignment) {
     EXPECT_EQ(slot_controller(1), pads[0]->controller());
 }
 
+// The dialog's Confirm posts the finish after the click's last event: the
+// pump that runs it closes the dialog, with no event behind it.
+TEST_F(Players, APostedFinishClosesTheDialogAtThatPump) {
+    xlateinput::start_player_assignment();
+    xlateinput::assign_keyboard_player();
+    xlateinput::post_to_main_thread(xlateinput::finish_player_assignment);
+    EXPECT_EQ(ui.modal_closes, 0);
+    pump.pump();
+    EXPECT_EQ(ui.modal_closes, 1);
+    EXPECT_EQ(ui.refreshes, 1);
+    EXPECT_TRUE(xlateinput::get_player_slot(0, false).keyboard);
+    pump.pump();
+    EXPECT_EQ(ui.modal_closes, 1) << "closed once";
+}
+
 TEST_F(Players, InSinglePlayerModePadsWaitUntilTheModeEnds) {
     xlateinput::set_single_player_mode(true);
     EXPECT_EQ(xlateinput::get_max_players(), 1u);

@@ -76,6 +76,11 @@ int64_t time_since_player_assigned(uint32_t index);
 void auto_assign_controller(SDL_GameController* controller);
 // Both tables keep the slots; only their controller goes.
 void unassign_controller(SDL_GameController* controller);
+// Closes the dialog of a finished assignment and asks the controls page to
+// refresh; false when none has finished. Run by the pump after the posted
+// closures, since a dialog's Confirm posts the finish after the click's last
+// event, and by the event handler.
+bool complete_finished_assignment();
 // Run by the event handler after every event it handles.
 void assignment_handle_event(const SDL_Event& event);
 

@@ -306,12 +306,20 @@ void unassign_controller(SDL_GameController* controller) {
     }
 }
 
+bool complete_finished_assignment() {
+    PlayerState& s = state();
+    if (!s.finished) {
+        return false;
+    }
+    ui_services().close_assign_players_modal();
+    s.finished = false;
+    ui_services().request_controls_refresh();
+    return true;
+}
+
 void assignment_handle_event(const SDL_Event& event) {
     PlayerState& s = state();
-    if (s.finished) {
-        ui_services().close_assign_players_modal();
-        s.finished = false;
-        ui_services().request_controls_refresh();
+    if (complete_finished_assignment()) {
         return;
     }
     if (!s.assigning) {

@@ -179,6 +179,8 @@ void EventPump::update_mouse_mode() {
 void EventPump::pump() {
     // Before the events, so they meet the state the posts leave.
     run_posted_main_thread_closures();
+    // A posted finish closes its dialog now, not at the next event.
+    complete_finished_assignment();
     hand_held_drops_to_ui();
     SDL_Event event;
     // The event is taken before the flag is tested.
