@@ -117,7 +117,13 @@ pick() {
       xdotool key --clearmodifiers ctrl+a
       xdotool type --delay 20 "$path"
       sleep 0.5
+      # A first Return may only close GTK's list of completions.
       xdotool key --clearmodifiers Return
+      sleep 0.3
+      # Only to the dialog: the program's error box is a zenity window too.
+      if xdotool search --onlyvisible --class zenity 2>/dev/null | grep -qx "$dialog"; then
+        xdotool key --clearmodifiers Return
+      fi
     fi
     for _ in $(seq 100); do
       xdotool search --onlyvisible --class zenity >/dev/null 2>&1 || return 0

@@ -72,7 +72,9 @@ protected:
                     .c_str());
         }
         if (!answered_within(10)) {
+            // The window names say which of zenity's windows held the keys.
             ADD_FAILURE() << "the dialog did not answer; closing it";
+            std::system("timeout 10 xdotool search --class zenity getwindowname %@ >&2");
             std::system("timeout 10 xdotool search --class zenity windowkill");
         }
         dialog.join();
@@ -94,7 +96,11 @@ TEST_F(FileDialogWindow, ATypedPathIsChosen) {
     const std::filesystem::path folder = xlate::test::fresh_dir("xlateui_dialog");
     const std::filesystem::path rom = folder / "my rom.z64";
     xlate::test::write_text(rom, "rom");
-    const std::string type = "xdotool type --delay 5 '" + rom.string() + "' && sleep 0.5 && xdotool key Return";
+    // Once the folder is read, GTK shows its completions while the path is
+    // typed, and the first Return only closes that list: a second one
+    // accepts. If the first accepted, the second finds no dialog.
+    const std::string type = "xdotool type --delay 5 '" + rom.string() +
+                             "' && sleep 0.5 && xdotool key Return && sleep 0.3 && xdotool key Return";
     run_dialog("key ctrl+l sleep 0.5 && " + type, "key ctrl+l sleep 0.5 key ctrl+a && " + type);
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(chosen);
