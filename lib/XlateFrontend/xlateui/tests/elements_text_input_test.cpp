@@ -18,27 +18,11 @@ namespace {
 
 using doc::PropertyId;
 
-class TextInputTest : public CoreTest {
+class TextInputTest : public WidgetTest {
 protected:
-    void SetUp() override {
-        CoreTest::SetUp();
-        theme::install();
-        context = shown_context();
-        context.open();
-        root = context.get_root_element();
-    }
-    void TearDown() override {
-        if (context_open) {
-            context.close();
-        }
-        CoreTest::TearDown();
-    }
     static doc::ElementFormControlInput& field(const TextInput& t) {
         return *static_cast<doc::ElementFormControlInput*>(t.get_base());
     }
-    ContextId context;
-    Element* root = nullptr;
-    bool context_open = true;
 };
 
 TEST_F(TextInputTest, SetTextChangesTheFieldAndCallsNothing) {

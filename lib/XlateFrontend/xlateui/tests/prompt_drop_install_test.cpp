@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "testsupport/files.h"
+#include "mod_system_support.h"
 #include "ui_state_support.h"
 #include "xlate/mod_system.h"
 #include "xlate/mods/installer.h"
@@ -75,13 +76,7 @@ protected:
         fs::create_directories(mods());
         fs::create_directories(dir / "drop");
         xlate::register_config_path(dir / "app");
-        xlate::mods::set_mod_system(&system);
-        {
-            const std::lock_guard lock(xlate::mods::mod_context_mutex());
-            system.register_game(kModGameId);
-            system.set_mods_config_path(dir / "app" / "mods.json");
-            system.set_mod_config_directory(dir / "app" / "mod_config");
-        }
+        install_mod_system(system, dir / "app");
         register_settings();
         config::init_modal();
         xlate::mods::set_install_file_system(&file_system);

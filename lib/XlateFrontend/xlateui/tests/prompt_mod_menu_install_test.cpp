@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "testsupport/files.h"
+#include "mod_system_support.h"
 #include "ui_state_support.h"
 #include "xlate/mod_system.h"
 #include "xlate/mods/mod_context_system.h"
@@ -32,13 +33,7 @@ protected:
         dir = xlate::test::fresh_dir("mod_menu_install");
         fs::create_directories(dir / "app" / "mods");
         xlate::register_config_path(dir / "app");
-        xlate::mods::set_mod_system(&system);
-        {
-            const std::lock_guard lock(xlate::mods::mod_context_mutex());
-            system.register_game(kModGameId);
-            system.set_mods_config_path(dir / "app" / "mods.json");
-            system.set_mod_config_directory(dir / "app" / "mod_config");
-        }
+        install_mod_system(system, dir / "app");
         config::add_tab("Plain", "plain", {}, {}, {});
         config::finalize();
         config::init_modal();

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "testsupport/files.h"
+#include "mod_system_support.h"
 #include "testsupport/png_writer.h"
 #include "ui_state_support.h"
 #include "xlate/game_table.h"
@@ -59,11 +60,7 @@ protected:
         xlate::register_game(game);
         xlate::mark_rom_valid(kGameId);
 
-        xlate::mods::set_mod_system(&system);
-        const std::lock_guard lock(xlate::mods::mod_context_mutex());
-        system.register_game(kModGameId);
-        system.set_mods_config_path(dir / "mods.json");
-        system.set_mod_config_directory(dir / "mod_config");
+        install_mod_system(system, dir);
     }
     void TearDown() override {
         UiStateTest::TearDown();

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "testsupport/files.h"
+#include "mod_system_support.h"
 #include "testsupport/manual_clock.h"
 #include "testsupport/png_writer.h"
 #include "ui_window_support.h"
@@ -74,13 +75,7 @@ TEST(UiWindowGameModeMenuTest, StartGameShowsTheBuiltInCardFocusedAndTheModCard)
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     xlate::test::write_text(dir / "mods.json", R"({"enabled_mods": ["night"], "mod_order": ["night"]})");
     xlate::mods::ContextModSystem mods;
-    xlate::mods::set_mod_system(&mods);
-    {
-        const std::lock_guard lock(xlate::mods::mod_context_mutex());
-        mods.register_game(kModGameId);
-        mods.set_mods_config_path(dir / "mods.json");
-        mods.set_mod_config_directory(dir / "mod_config");
-    }
+    xlateui::test::install_mod_system(mods, dir);
     xlate::scan_mods();
 
     {
