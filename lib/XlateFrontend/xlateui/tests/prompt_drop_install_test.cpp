@@ -15,8 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "testsupport/files.h"
 #include "mod_system_support.h"
+#include "testsupport/files.h"
 #include "ui_state_support.h"
 #include "xlate/mod_system.h"
 #include "xlate/mods/installer.h"

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "testsupport/files.h"
 #include "mod_system_support.h"
+#include "testsupport/files.h"
 #include "testsupport/png_writer.h"
 #include "ui_state_support.h"
 #include "xlate/game_table.h"

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "testsupport/files.h"
 #include "mod_system_support.h"
+#include "testsupport/files.h"
 #include "testsupport/manual_clock.h"
 #include "testsupport/png_writer.h"
 #include "ui_window_support.h"
