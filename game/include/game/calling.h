@@ -1,7 +1,7 @@
 // The register convention as translated routines use it. The helpers are the
-// runtime's (xlate/calling.h), the same ones the OS-call wrappers use; game
-// code names them in brx and spells the convention only through them
-// (game/README.md).
+// runtime's (xlate/calling.h), the same ones the OS-call wrappers use, and
+// the one form only game code needs (keep_arguments); game code names them
+// in brx and spells the convention only through them (game/README.md).
 #pragma once
 
 #include "xlate/calling.h"
@@ -29,5 +29,15 @@ using xlate::StackFrame;
 
 using xlate::call;
 using xlate::call_with;
+
+// a0..a(count - 1) stored in their home slots, the caller's 16 bytes at sp,
+// as a routine's code does that keeps its arguments there before its own
+// frame lowers sp.
+inline void keep_arguments(uint8_t* rdram, const xlate_context* ctx, uint32_t count) {
+    const auto sp = static_cast<uint32_t>(ctx->r29);
+    for (uint32_t i = 0; i < count; i++) {
+        xlate::wr_u32(rdram, sp + 4 * i, arg(ctx, i));
+    }
+}
 
 } // namespace brx

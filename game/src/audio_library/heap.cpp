@@ -41,9 +41,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80013D60, 0x40, func_80013D60
 // 32 bits; ours refuses a request that would run past the end (or past the
 // top of memory), so the heap never moves backwards.
 extern "C" void func_80013FC0(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t sp = static_cast<uint32_t>(ctx->r29);
-    xlate::wr_u32(rdram, sp + 0, arg(ctx, 0));
-    xlate::wr_u32(rdram, sp + 4, arg(ctx, 1));
+    keep_arguments(rdram, ctx, 2);
     const uint32_t heap = arg(ctx, 2);
     const uint64_t product = uint64_t{arg(ctx, 3)} * stack_word(rdram, ctx, 0);
     const uint64_t bytes = (product + kStepMask) & ~uint64_t{kStepMask};

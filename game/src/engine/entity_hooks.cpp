@@ -11,17 +11,6 @@
 
 using namespace brx;
 
-namespace {
-
-void keep_arguments(uint8_t* rdram, const xlate_context* ctx, uint32_t count) {
-    const uint32_t slots = static_cast<uint32_t>(ctx->r29);
-    for (uint32_t i = 0; i < count; i++) {
-        xlate::wr_u32(rdram, slots + 4 * i, arg(ctx, i));
-    }
-}
-
-} // namespace
-
 extern "C" void func_8000B9D0(uint8_t* rdram, xlate_context* ctx) {
     keep_arguments(rdram, ctx, 1);
     ctx->r2 = 0;
