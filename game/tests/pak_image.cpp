@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "testsupport/hex.h"
+
 namespace brx::test::pak_image {
 
 namespace {
@@ -35,15 +37,6 @@ bool valid_page(int banks, uint16_t ref) {
     const int bank = ref >> 8;
     const int page = ref & 0xFF;
     return ref >= first_data_page(banks) && bank < banks && page >= 1 && page <= 127;
-}
-
-std::string hex(unsigned v) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out = "0x";
-    for (int shift = 12; shift >= 0; shift -= 4) {
-        out += digits[(v >> shift) & 0xF];
-    }
-    return out;
 }
 
 } // namespace
@@ -270,11 +263,12 @@ std::vector<std::string> check(const Bytes& image, Copies copies) {
         uint16_t page = e.start;
         while (page != kLast) {
             if (!valid_page(banks, page)) {
-                faults.push_back("entry " + std::to_string(n) + " chain reaches " + hex(page));
+                faults.push_back("entry " + std::to_string(n) + " chain reaches " + xlate::test::hex(page, 4));
                 break;
             }
             if (!reached.insert(page).second) {
-                faults.push_back("entry " + std::to_string(n) + " chain reaches " + hex(page) + " a second time");
+                faults.push_back("entry " + std::to_string(n) + " chain reaches " + xlate::test::hex(page, 4) +
+                                 " a second time");
                 break;
             }
             page = link(image, page >> 8, page & 0xFF);
@@ -284,7 +278,7 @@ std::vector<std::string> check(const Bytes& image, Copies copies) {
         for (int page = first_entry(banks, bank); page < 128; page++) {
             const auto ref = static_cast<uint16_t>(bank << 8 | page);
             if (link(image, bank, page) != kFree && !reached.contains(ref)) {
-                faults.push_back("page " + hex(ref) + " in use but reached by no note");
+                faults.push_back("page " + xlate::test::hex(ref, 4) + " in use but reached by no note");
             }
         }
     }

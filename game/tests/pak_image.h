@@ -24,7 +24,8 @@ inline constexpr std::size_t kBankBytes = 0x8000;
 inline constexpr std::size_t kBlock = 32;
 inline constexpr uint16_t kLast = 0x0001;
 inline constexpr uint16_t kFree = 0x0003;
-inline constexpr uint16_t kCompany = 0x3738;
+// A company code of the tests' own.
+inline constexpr uint16_t kTestCompany = 0x3738;
 inline constexpr uint32_t kGame = 0x4E515845; // "NQXE"
 
 inline std::size_t table_block(int bank) {
@@ -62,7 +63,7 @@ void seal_table(Bytes& image, int banks, int bank);
 
 struct Entry {
     uint32_t game = kGame;
-    uint16_t company = kCompany;
+    uint16_t company = kTestCompany;
     uint16_t start = kLast;
     uint8_t status = 0;
     uint8_t reserved = 0;
