@@ -252,12 +252,16 @@ TEST_F(GameHeap, FreeingABlockNotInUseIsRefusedAndChangesNothing) {
     // the first free block.
     const uint32_t top = alloc(0x100);
     const uint32_t apart = alloc(0x40);
-    alloc(0x10);
+    const uint32_t kept = alloc(0x80);
     const uint32_t low = alloc(0x20);
     release(apart);
     release(low);
     release(top);
+    // Data inside the kept block that reads as a block header of 2 units.
+    ram.set_u32(kept + 0x30, 0);
+    ram.set_u32(kept + 0x34, 2);
     const Case cases[] = {
+        {"inside a block in use, behind data that reads as a header", kept + 0x40},
         {"freed twice, a free block of its own", apart},
         {"freed twice, merged into the free block below it", top},
         {"freed twice, merged into the first free block", low},

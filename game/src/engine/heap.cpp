@@ -137,7 +137,11 @@ extern "C" void func_800008FC(uint8_t* rdram, xlate_context* ctx) {
         return;
     }
     const uint32_t b = payload - HeapBlock::size;
-    const uint32_t p = place_in_free_list(rdram, b);
+    // The game's free takes any pointer; one into the middle of a block in
+    // use would list that block's bytes as free. Only a block the
+    // allocation tagged is taken back.
+    const bool tagged = in_heap(b) && xlate::read(rdram, b, HeapBlock::tag) == kHeapBlockInUseTag;
+    const uint32_t p = tagged ? place_in_free_list(rdram, b) : 0;
     if (p == 0) {
         std::fprintf(stderr, "[brx] heap: 0x%08X is not a block in use; the free is refused\n", payload);
         return;
