@@ -305,6 +305,40 @@ TEST(SoundPlayer, APlayingStateIsFreedOnlyAfterItsRelease) {
     EXPECT_EQ(xlate::read(s.ram, kPlayer, SoundPlayer::selected), -1);
 }
 
+// A free leaves the selection at -1; the game's calls would then post
+// events for, and read, the 48 bytes before the state array.
+TEST(SoundPlayer, CallsWithoutASelectionPostNothingAndTheStateReadsStopped) {
+    struct Case {
+        const char* name;
+        xlate_func_t* call;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"play", func_80016AD0, 0},   {"stop", func_800167E0, 0},           {"pan", func_80016A10, 80},
+        {"volume", func_80016A70, 9}, {"pitch", func_800169B0, 0x40000000}, {"effect mix", func_80016950, 33},
+    };
+    Sounds s(std::vector<SoundSpec>{{}});
+    const int32_t index = s.allocate(0);
+    s.select(index);
+    s.api(func_80016830, static_cast<uint32_t>(index));
+    ASSERT_EQ(xlate::read(s.ram, kPlayer, SoundPlayer::selected), -1);
+    for (const int32_t selection : {-1, 20}) {
+        s.select(selection);
+        // The state word the game's query would read for this selection.
+        const uint32_t phantom = s.state(selection);
+        const auto held = xlate::read(s.ram, phantom, SoundState::state);
+        xlate::write(s.ram, phantom, SoundState::state, SoundStateWord::playing);
+        EXPECT_EQ(call(func_800167C0, s.ram, s.ctx, regs(sx(kPlayer))).v0_u32(), 0u) << selection;
+        xlate::write(s.ram, phantom, SoundState::state, held);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const auto before = s.pending();
+            s.api(c.call, c.value);
+            EXPECT_EQ(s.pending(), before) << "selection " << selection;
+        }
+    }
+}
+
 TEST(SoundPlayer, ADrainedQueueStillReturnsAfterTheKeepAlivePeriod) {
     Sounds s(std::vector<SoundSpec>{{}});
     // Drain: the queue's nodes all taken away, the keep-alive included.

@@ -47,9 +47,15 @@ uint32_t queue_of(uint32_t player) {
 uint32_t synth_of(const uint8_t* rdram, uint32_t player) {
     return xlate::read(rdram, player, P::synth);
 }
+// The selected state, or 0 while the selection names none: the game's
+// calls take -1 (left by a free) as an index too, and address the 48
+// bytes before the array.
 uint32_t selected_state(const uint8_t* rdram, uint32_t player) {
-    const auto index = static_cast<uint32_t>(xlate::read(rdram, player, P::selected));
-    return xlate::read(rdram, player, P::states) + S::size * index;
+    const int32_t index = xlate::read(rdram, player, P::selected);
+    if (index < 0 || index >= xlate::read(rdram, player, P::state_count)) {
+        return 0;
+    }
+    return xlate::read(rdram, player, P::states) + S::size * static_cast<uint32_t>(index);
 }
 uint32_t state_at(const uint8_t* rdram, uint32_t player, uint32_t index_arg) {
     const auto index = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(index_arg)));
@@ -76,10 +82,14 @@ void post_keep_alive(uint8_t* rdram, xlate_context* ctx, uint32_t player, uint32
 template <typename Fill>
 void post_selected(uint8_t* rdram, xlate_context* ctx, T type, Fill fill) {
     const uint32_t player = arg(ctx, 0);
+    const uint32_t st = selected_state(rdram, player);
+    if (st == 0) {
+        return;
+    }
     const StackFrame stack(ctx, kPostFrame);
     const uint32_t event = stack.at(0x18);
     xlate::write(rdram, event, SoundEvent::type, type_of(type));
-    xlate::write(rdram, event, SoundEvent::state, selected_state(rdram, player));
+    xlate::write(rdram, event, SoundEvent::state, st);
     fill(event);
     post(rdram, ctx, player, event, 0);
 }
@@ -317,8 +327,10 @@ extern "C" void func_800167A0(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800167A0, 0x20, func_800167A0);
 
+// State of the selected sound; no selection reads as stopped.
 extern "C" void func_800167C0(uint8_t* rdram, xlate_context* ctx) {
-    const auto word = xlate::read(rdram, selected_state(rdram, arg(ctx, 0)), S::state);
+    const uint32_t st = selected_state(rdram, arg(ctx, 0));
+    const auto word = st != 0 ? xlate::read(rdram, st, S::state) : W::stopped;
     ctx->r2 = xlate::n64_reg(static_cast<uint32_t>(word));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800167C0, 0x20, func_800167C0);
@@ -330,7 +342,8 @@ extern "C" void func_80016920(uint8_t* rdram, xlate_context* ctx) {
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80016920, 0x30, func_80016920);
 
 extern "C" void func_80016AD0(uint8_t* rdram, xlate_context* ctx) {
-    if (xlate::read(rdram, selected_state(rdram, arg(ctx, 0)), S::state) != W::stopped) {
+    const uint32_t st = selected_state(rdram, arg(ctx, 0));
+    if (st == 0 || xlate::read(rdram, st, S::state) != W::stopped) {
         return;
     }
     post_selected(rdram, ctx, T::play, [](uint32_t) {});
