@@ -206,6 +206,42 @@ TEST(MidiFileReader, MarkersSaveRestoreAndFindATick) {
     EXPECT_EQ(xlate::read(r.ram, kMarker, MidiSequenceMarker::position), r.track_start());
 }
 
+TEST(MidiFileReader, AMarkerSearchEndsAtTheEndOfTrackOrAtTheFilesLength) {
+    struct Case {
+        const char* name;
+        bool end_event;
+        int32_t ticks;
+        uint32_t events_before; // whole events before the marker's position
+        int32_t marker_ticks, reached;
+        int16_t status;
+    };
+    const Case cases[] = {
+        {"a tick inside the track", true, 15, 2, 10, 20, 0x80},
+        {"a tick past the end-of-track event", true, 1000, 4, 30, 30, 0},
+        {"a tick inside a file without an end-of-track event", false, 15, 2, 10, 20, 0x80},
+        {"a tick past the last event of a file without one", false, 1000, 3, 20, 20, 0x90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MidiFileWriter w(96);
+        w.message(0, 0x90, 60, 100).message(10, 0x80, 60, 0).message(10, 0x90, 62, 100);
+        if (c.end_event) {
+            w.end(10);
+        }
+        Reader r(w.bytes());
+        uint32_t expected = r.track_start();
+        for (uint32_t i = 0; i < c.events_before; i++) {
+            r.next();
+            expected = r.position();
+        }
+        call(func_80025F58, r.ram, r.ctx, regs(sx(kSequence), sx(kMarker), static_cast<uint32_t>(c.ticks)));
+        EXPECT_EQ(xlate::read(r.ram, kMarker, MidiSequenceMarker::position), expected);
+        EXPECT_EQ(xlate::read(r.ram, kMarker, MidiSequenceMarker::ticks), c.marker_ticks);
+        EXPECT_EQ(xlate::read(r.ram, kMarker, MidiSequenceMarker::ticks_reached), c.reached);
+        EXPECT_EQ(xlate::read(r.ram, kMarker, MidiSequenceMarker::running_status), c.status);
+    }
+}
+
 TEST(MidiFileReader, TimeConversionsUseTheDivisionAndTheGamesScales) {
     MidiFileWriter w(480);
     w.end(0);

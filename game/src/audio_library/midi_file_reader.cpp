@@ -199,7 +199,9 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025D80, 0x8, func_80025D80)
 
 // Marker at a tick (sequence a0, marker a1, ticks a2): read from the track
 // start, the position before the event that reaches the tick (after the
-// end of the track when none does); the sequence's own position kept.
+// end of the track when none does); the sequence's own position kept. The
+// game's search reads on until an end-of-track event; ours also stops where
+// the file ends, as the peek does, so a file without one ends the search.
 extern "C" void func_80025F58(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t s = arg(ctx, 0);
     const uint32_t m = arg(ctx, 1);
@@ -219,6 +221,7 @@ extern "C" void func_80025F58(uint8_t* rdram, xlate_context* ctx) {
     xlate::write(rdram, s, S::position, start);
     xlate::write(rdram, s, S::ticks, 0);
     xlate::write(rdram, s, S::running_status, int16_t{0});
+    const uint32_t end = xlate::read(rdram, s, S::base) + static_cast<uint32_t>(xlate::read(rdram, s, S::length));
     uint32_t position = start;
     int32_t last = 0;
     int16_t status = 0;
@@ -226,6 +229,9 @@ extern "C" void func_80025F58(uint8_t* rdram, xlate_context* ctx) {
         position = xlate::read(rdram, s, S::position);
         last = xlate::read(rdram, s, S::ticks);
         status = xlate::read(rdram, s, S::running_status);
+        if (position >= end) {
+            break;
+        }
         call(func_80025DD4, rdram, ctx, s, event);
         if (xlate::read(rdram, event, E::type) == type_of(SequenceEventType::end)) {
             position = xlate::read(rdram, s, S::position);
