@@ -1,6 +1,8 @@
 // The LZSS decoder: the stream forms it must read as the game's encoder
-// writes them, against hand-made streams, and round trips through the test
-// tree's own encoder.
+// writes them, against hand-made streams, round trips through the test
+// tree's own encoder, and random streams decoded by Debian's python3-lzss.
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,7 +11,9 @@
 
 #include "file_table_fixture.h"
 #include "game/engine/file_table.h"
+#include "platform/platform.h"
 #include "testsupport/call.h"
+#include "testsupport/files.h"
 #include "testsupport/rdram_fixture.h"
 
 namespace brx::test {
@@ -41,6 +45,33 @@ Bytes decode(xlate::test::Rdram& ram, const Bytes& stream, std::size_t size, uin
     return ram.bytes(kDestination, size);
 }
 
+// 4,096 literals fill the window; at n = 4,096 the ring position is the
+// first one again (0xFEE), so a reference to it reaches 4,096 bytes back.
+Bytes window_literals() {
+    Bytes out(4096);
+    for (std::size_t i = 0; i < out.size(); i++) {
+        out[i] = static_cast<uint8_t>(i * 7 + 1);
+    }
+    return out;
+}
+Bytes window_then_reference() {
+    Bytes items;
+    const Bytes literals = window_literals();
+    for (std::size_t i = 0; i < literals.size(); i++) {
+        if (i % 8 == 0) {
+            items.push_back(0xFF);
+        }
+        items.push_back(literals[i]);
+    }
+    items.insert(items.end(), {0x00, 0xEE, 0xF1});
+    return with_size(4096 + 4, items);
+}
+Bytes window_then_reference_output() {
+    Bytes out = window_literals();
+    out.insert(out.end(), out.begin(), out.begin() + 4);
+    return out;
+}
+
 struct StreamCase {
     const char* name;
     Bytes stream;
@@ -59,6 +90,8 @@ TEST(Lzss, StreamCasesDecodeToTheirOutputAndNothingPastIt) {
          with_size(10, {0xFF, 1, 2, 3, 4, 5, 6, 7, 8, 0x03, 9, 10, 0x00, 0x00}),
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
         {"a final item running past S is cut at S", with_size(5, {0x01, 'R', 0xEE, 0xFF}), Bytes(5, 'R')},
+        {"a reference at distance 4,096 copies the bytes one window back", window_then_reference(),
+         window_then_reference_output()},
     };
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,6 +163,116 @@ TEST(Lzss, RandomAndRepetitiveDataRoundTripThroughTheTestEncoder) {
         EXPECT_EQ(ram.bytes(kDestination + static_cast<uint32_t>(data.size()), 64), Bytes(64, kGuard));
     }
     EXPECT_LT(lzss_encode(repetitive).size(), repetitive.size() / 4) << "the encoder made few references";
+}
+
+// ---- Against Debian's python3-lzss decoder --------------------------------
+
+// The package's decoder is Debian's python3 module; PATH may lead to another
+// Python without it.
+constexpr const char* kPython = "/usr/bin/python3";
+// Reads [length, bytes] records (lengths big-endian) from the file in argv[1]
+// and writes each decoded stream back in the same form.
+constexpr const char* kDecodeAll = R"(import lzss, struct, sys
+data = open(sys.argv[1], 'rb').read()
+at = 0
+out = sys.stdout.buffer
+while at < len(data):
+    (n,) = struct.unpack('>I', data[at:at + 4])
+    plain = lzss.decompress(data[at + 4:at + 4 + n])
+    out.write(struct.pack('>I', len(plain)) + plain)
+    at += 4 + n
+)";
+
+bool reference_decoder_present() {
+    return platform::run_program(kPython, {"-c", "import lzss"}, 1024).exit_status == 0;
+}
+
+// A scratch folder that goes when the test ends, failed or not.
+struct ScratchDir {
+    std::filesystem::path path = xlate::test::fresh_dir("lzss");
+    ~ScratchDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+void put_be32(Bytes& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<uint8_t>(v >> shift));
+    }
+}
+uint32_t be32_at(const std::string& s, std::size_t at) {
+    uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; i++) {
+        v = (v << 8) | static_cast<uint8_t>(s[at + i]);
+    }
+    return v;
+}
+
+// Items after the size word: the window filled by literals first, then
+// literals and references to any ring position and of any length at random.
+Bytes full_window_items(std::mt19937& rng, uint32_t& size) {
+    Bytes items;
+    size = 0;
+    std::size_t flag_at = 0;
+    for (int i = 0; i < 4096 + 3000; i++) {
+        if (i % 8 == 0) {
+            flag_at = items.size();
+            items.push_back(0);
+        }
+        if (i < 4096 || rng() % 2 == 0) {
+            items[flag_at] = static_cast<uint8_t>(items[flag_at] | (1u << (i % 8)));
+            items.push_back(static_cast<uint8_t>(rng()));
+            size += 1;
+            continue;
+        }
+        const uint32_t position = rng() & 0xFFF;
+        const uint32_t length = 3 + rng() % 16;
+        items.push_back(static_cast<uint8_t>(position));
+        items.push_back(static_cast<uint8_t>(((position >> 4) & 0xF0) | (length - 3)));
+        size += length;
+    }
+    return items;
+}
+
+TEST(Lzss, FullWindowStreamsDecodeAsDebiansLzssDecoderDecodesThem) {
+    if (!reference_decoder_present()) {
+        if (std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true") {
+            FAIL() << kPython << " with the lzss module is needed (scripts/install-deps installs python3-lzss)";
+        }
+        GTEST_SKIP() << "python3-lzss is not installed";
+    }
+    constexpr int kStreams = 300;
+    std::mt19937 rng(4096);
+    std::vector<Bytes> streams;
+    std::vector<uint32_t> sizes;
+    Bytes records;
+    for (int i = 0; i < kStreams; i++) {
+        uint32_t size = 0;
+        streams.push_back(full_window_items(rng, size));
+        sizes.push_back(size);
+        put_be32(records, static_cast<uint32_t>(streams.back().size()));
+        records.insert(records.end(), streams.back().begin(), streams.back().end());
+    }
+    const ScratchDir dir;
+    xlate::test::write_file(dir.path / "streams", records);
+    const platform::ProgramRun run =
+        platform::run_program(kPython, {"-c", kDecodeAll, (dir.path / "streams").string()}, 64u << 20);
+    ASSERT_EQ(run.exit_status, 0) << run.error;
+
+    xlate::test::Rdram ram;
+    std::size_t at = 0;
+    for (int i = 0; i < kStreams; i++) {
+        SCOPED_TRACE("stream " + std::to_string(i));
+        ASSERT_LE(at + 4, run.output.size());
+        const uint32_t n = be32_at(run.output, at);
+        ASSERT_LE(at + 4 + n, run.output.size());
+        const Bytes expected(run.output.begin() + static_cast<long>(at + 4),
+                             run.output.begin() + static_cast<long>(at + 4 + n));
+        at += 4 + n;
+        ASSERT_EQ(expected.size(), sizes[i]);
+        EXPECT_EQ(decode(ram, with_size(sizes[i], streams[i]), sizes[i]), expected);
+    }
 }
 
 } // namespace
