@@ -24,6 +24,7 @@
 #include "testsupport/call.h"
 #include "testsupport/mips_reference.h"
 #include "testsupport/rdram_fixture.h"
+#include "trig_fixture.h"
 #include "xlate/record.h"
 
 namespace brx::test {
@@ -69,6 +70,9 @@ protected:
             ram.set_f32(rom::kShadowLengthFactors.address + 4 * j, 0.5f + 0.25f * j);
         }
         ram.set_f64(rom::kShadowDegreeDivisor.address, kDivisor);
+        // Turns that are not all zero, so the blobs' scales show in their matrices.
+        place_trig_data(ram);
+        ram.set_f32(rom::kSceneDegreeFactor.address, static_cast<float>(kPi / 180.0));
         ram.set_f64(rom::kRaisedFloorHalfSize.address, kHalfSize);
         write_character_bones(ram, kEntity);
         for (uint32_t j = 0; j < kEntityParts; j++) {
@@ -87,6 +91,9 @@ protected:
         set3(ram, bone(5), B::global_centre, -20.0f, 0.0f, 140.0f); // inside
         set3(ram, bone(7), B::global_pivot, 1.0f, 2.0f, 3.0f);
         set3(ram, bone(7), B::global_centre, 1.0f, 9.0f, 3.0f); // the pivot over the centre, inside
+        // 95.4 from its pivot at a factor of 3: a length of 286, past one byte.
+        set3(ram, bone(10), B::global_pivot, 395.4f, 0.0f, 0.0f);
+        set3(ram, bone(10), B::global_centre, 300.0f, 0.0f, 0.0f); // outside
     }
 
     // Reference point of part j as the mode takes it.
@@ -156,6 +163,9 @@ TEST_F(Shadows, BlobsArePosedByTheirModesAsTheReferenceComputesThem) {
         EXPECT_EQ(xlate::read(ram, blob(j), SceneNode::layer), j) << j;
         if (j == 7) {
             EXPECT_EQ(want[4 * k + 1], 10u + j) << "the pivot over the centre gives the minimum length";
+        }
+        if (j == 10) {
+            EXPECT_EQ(want[4 * k + 1], 286u - 256u) << "a length past 255 keeps its low byte";
         }
     }
     EXPECT_EQ(ram.bytes(blob(1), SceneNode::size), hidden_before);
