@@ -16,6 +16,7 @@
 #include "game/rom_data.h"
 #include "rsp/audio_command.h"
 #include "testsupport/call.h"
+#include "testsupport/mips_reference.h"
 #include "xlate/record.h"
 
 namespace brx::audiolib::test {
@@ -132,30 +133,68 @@ TEST(EnvelopeMixer, AStartWithoutARampJumpsToTheTargetsAndOneWithARampStartsAtOn
     }
 }
 
-// The gain of a ramp after `samples` at the mixer's left rate.
-int16_t left_after(Rig& rig, int16_t gain, int32_t samples) {
-    xlate::test::CallArgs args =
-        xlate::test::regs(0, static_cast<uint32_t>(samples), static_cast<uint32_t>(rig.field(EnvelopeMixer::left_rate)),
-                          rig.field(EnvelopeMixer::left_fraction));
-    args.f12 = gain;
-    return static_cast<int16_t>(xlate::test::call(func_8002302C, rig.ram, args).f0);
+// The reference's prologue: the cent ratios (unused here), the rate table
+// and scales the rig plants.
+std::vector<uint32_t> reference_constants() {
+    std::vector<uint32_t> in;
+    xlate::test::append_float(in, 1.0f);
+    xlate::test::append_float(in, 1.0f);
+    for (double t : kRateTable) {
+        xlate::test::append_double(in, t);
+    }
+    xlate::test::append_double(in, kRateScale);
+    xlate::test::append_double(in, kFractionScale);
+    return in;
+}
+
+// Gains of a ramp from 1 to `target` over `length` samples after each of
+// `samples`, from the C version of the arithmetic run on the console's CPU.
+std::vector<int16_t> reference_gains(int16_t target, int32_t length, const std::vector<int32_t>& samples) {
+    std::vector<uint32_t> in = reference_constants();
+    in.push_back(1);
+    xlate::test::append_double(in, 1.0);
+    xlate::test::append_double(in, target);
+    in.push_back(static_cast<uint32_t>(length));
+    const std::vector<uint32_t> rate = xlate::test::run_mips_reference("voice_math", in);
+    if (rate.size() != 2) {
+        ADD_FAILURE() << "the reference gave " << rate.size() << " words for the rate";
+        return {};
+    }
+    in = reference_constants();
+    for (const int32_t n : samples) {
+        in.push_back(2);
+        xlate::test::append_float(in, 1.0f);
+        in.insert(in.end(), {static_cast<uint32_t>(n), rate[0], rate[1]});
+    }
+    std::vector<int16_t> gains;
+    for (const uint32_t word : xlate::test::run_mips_reference("voice_math", in)) {
+        float gain = 0;
+        std::memcpy(&gain, &word, 4);
+        gains.push_back(static_cast<int16_t>(gain));
+    }
+    return gains;
 }
 
 TEST(EnvelopeMixer, AVolumeUpdateMidRampEstimatesTheGainsInEightSampleSteps) {
-    Rig rig;
-    rig.start(0, 0, 0x7000, 32, 1600);
-    rig.pull(rig.mixer(), 803, 0, 0);
-    const int16_t expected = left_after(rig, 1, 803);
-    EXPECT_EQ(expected, left_after(rig, 1, 800));
-    EXPECT_NE(expected, left_after(rig, 1, 808));
-    EXPECT_GT(expected, 1) << "the ramp has moved";
-
-    rig.queue(rig.update(1, 803, static_cast<uint32_t>(ParamCode::volume), {0x6000, 800}));
-    rig.pull(rig.mixer(), 0, 0, 803);
-    EXPECT_EQ(rig.field(EnvelopeMixer::left), expected);
-    EXPECT_EQ(rig.field(EnvelopeMixer::segment_position), 0);
-    EXPECT_EQ(rig.field(EnvelopeMixer::segment_length), 800);
-    EXPECT_EQ(rig.field(EnvelopeMixer::volume), squared(0x6000));
+    const std::vector<int32_t> at = {800, 803, 807, 808};
+    const std::vector<int16_t> gains = reference_gains(target(0x7000, 32), 1600, at);
+    ASSERT_EQ(gains.size(), at.size());
+    EXPECT_EQ(gains[0], gains[1]) << "803 samples are 100 whole steps of 8, as 800 are";
+    EXPECT_EQ(gains[0], gains[2]);
+    EXPECT_NE(gains[0], gains[3]) << "808 are one step more";
+    EXPECT_GT(gains[0], 1) << "the ramp has moved";
+    for (std::size_t i = 0; i < at.size(); i++) {
+        SCOPED_TRACE(at[i]);
+        Rig rig;
+        rig.start(0, 0, 0x7000, 32, 1600);
+        rig.pull(rig.mixer(), at[i], 0, 0);
+        rig.queue(rig.update(1, at[i], static_cast<uint32_t>(ParamCode::volume), {0x6000, 800}));
+        rig.pull(rig.mixer(), 0, 0, at[i]);
+        EXPECT_EQ(rig.field(EnvelopeMixer::left), gains[i]);
+        EXPECT_EQ(rig.field(EnvelopeMixer::segment_position), 0);
+        EXPECT_EQ(rig.field(EnvelopeMixer::segment_length), 800);
+        EXPECT_EQ(rig.field(EnvelopeMixer::volume), squared(0x6000));
+    }
 }
 
 TEST(EnvelopeMixer, APanUpdateKeepsTheSegmentAndRampsOverItsWholeLengthAgain) {
