@@ -3,12 +3,14 @@
 // audio microcode on the "SP Task Thread".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "audio_library_scene.h"
+#include "audio_library_sine_voices.h"
 #include "game/audio_library/addresses.h"
 #include "game/audio_library/heap.h"
 #include "game/audio_library/synthesizer.h"
@@ -17,6 +19,7 @@
 #include "game/engine/audio_records.h"
 #include "kestrel/os_task.h"
 #include "platform/platform.h"
+#include "rsp/audio_command.h"
 #include "rsp/audio_ucode.h"
 #include "testsupport/audio_ucode_fixture.h"
 #include "testsupport/call.h"
@@ -294,6 +297,76 @@ TEST(AudioFrame, TheListRunThroughTheMicrocodeWritesExactlyTheFramesZeroSamples)
         << "nothing beyond them";
     EXPECT_EQ(scene.ram.bytes(output_virtual - kGuard, kGuard), std::vector<uint8_t>(kGuard, kPattern))
         << "nor before them";
+}
+
+// The commands of one kind in a list.
+uint32_t count_of(const SynthScene& scene, uint32_t from, uint32_t to, audio_ucode::AudioOp op) {
+    uint32_t n = 0;
+    for (const Words& w : list_words(scene, from, to)) {
+        n += (w.w0 >> 24) == static_cast<uint32_t>(op) ? 1 : 0;
+    }
+    return n;
+}
+
+// 36 sounding voices with volume changes ask for more than the audio
+// manager's 16,384 bytes: the list ends inside them, close to their end, and
+// runs through the microcode. The line comes once per run of full frames.
+TEST(AudioFrame, TheListStaysInsideItsBufferAndLeavesOutVoices) {
+    struct Case {
+        const char* name;
+        int changes;
+        bool every_voice;
+        bool line;
+    };
+    const Case cases[] = {
+        {"no changes: every voice fits", 0, true, false},
+        {"one change each: voices left out", 1, false, true},
+        {"two changes each, the next frame: no second line", 2, false, false},
+        {"no changes again", 0, true, false},
+        {"two changes after a frame that kept every voice", 2, false, true},
+    };
+    constexpr int32_t kSamples = 544;
+    constexpr uint32_t kFullList = 0x80300000;
+    constexpr uint32_t kBufferEnd = kFullList + kAudioCommandListSize;
+    constexpr uint32_t kUcodeData = 0x803A0000;
+    SineVoices s;
+    ASSERT_EQ(s.failure, nullptr) << s.failure;
+    for (int f = 0; f < 4; f++) {
+        s.frame(kFullList, kOutput, kSamples); // the starts applied, the cache filled
+    }
+    xlate::test::put_audio_ucode_data(s.scene.ram, kUcodeData);
+    xlate::rsp::set_callbacks({[](const kestrel::OSTask*) -> xlate::rsp::RspUcodeFunc* { return brx_audio_ucode; }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill(s.scene, kBufferEnd, 256, kPattern);
+        s.change_volumes(c.changes, kSamples);
+        testing::internal::CaptureStderr();
+        const uint32_t end = s.frame(kFullList, kOutput, kSamples);
+        const std::string said = testing::internal::GetCapturedStderr();
+
+        EXPECT_LE(end, kBufferEnd);
+        EXPECT_EQ(s.scene.ram.bytes(kBufferEnd, 256), std::vector<uint8_t>(256, kPattern)) << "past the buffer";
+        const uint32_t mixes = count_of(s.scene, kFullList, end, audio_ucode::AudioOp::EnvelopeMixer);
+        if (c.every_voice) {
+            EXPECT_GE(mixes, 4u * SineVoices::kVoices) << "every voice in each of the four chunks";
+        } else {
+            EXPECT_GT(end, kBufferEnd - 1024) << "the room is used up to the last voice that fits";
+        }
+        EXPECT_EQ(said.empty(), !c.line) << said;
+        if (c.line) {
+            EXPECT_NE(said.find("[brx] audio: the command list ending at 0x80304000 is full"), std::string::npos);
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
+        }
+
+        kestrel::OSTask task{};
+        task.type = kestrel::kTaskTypeAudio;
+        task.ucode_data = kUcodeData;
+        task.ucode_data_size = static_cast<uint32_t>(xlate::test::audio_ucode_data().size());
+        task.data_ptr = kFullList;
+        task.data_size = end - kFullList;
+        EXPECT_TRUE(xlate::rsp::run_task(s.scene.ram, &task));
+    }
+    xlate::rsp::set_callbacks({});
 }
 
 } // namespace

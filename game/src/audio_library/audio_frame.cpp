@@ -1,7 +1,10 @@
 // The audio frame: once per retrace the audio manager asks for N stereo
 // samples. Every client due inside the frame runs first, at the frame's
 // start; then the OutputDriver is pulled chunk by chunk, each chunk opening
-// with a segment command and landing right behind the one before.
+// with a segment command and landing right behind the one before, inside
+// the audio manager's list buffer (list_room.h).
+#include <cstdio>
+
 #include "commands.h"
 #include "game/audio_library/addresses.h"
 #include "game/audio_library/synthesizer.h"
@@ -10,6 +13,7 @@
 #include "game/code_sections.h"
 #include "game/engine/audio_records.h"
 #include "game/rom_data.h"
+#include "list_room.h"
 #include "xlate/code_registry.h"
 #include "xlate/fpu.h"
 #include "xlate/function_lookup.h"
@@ -93,9 +97,60 @@ void run_clients(uint8_t* rdram, xlate_context* ctx, uint32_t synth, int32_t sam
     }
 }
 
+// The room of one frame's list: the audio manager's buffer from the list's
+// start. A frame that leaves nothing out lets the next full one say so again.
+class FrameRoom {
+public:
+    explicit FrameRoom(uint32_t list) : room_(list_room()) {
+        room_.end = list + engine::kAudioCommandListSize;
+        room_.left_out = false;
+    }
+    ~FrameRoom() {
+        if (!room_.left_out) {
+            room_.said = false;
+        }
+        room_.end = 0;
+    }
+    FrameRoom(const FrameRoom&) = delete;
+    FrameRoom& operator=(const FrameRoom&) = delete;
+
+    // Before a chunk with `chunks` to go, this one included: false when the
+    // chunk's own commands no longer fit; otherwise the voices get what the
+    // fixed commands of these chunks leave.
+    bool open_chunk(uint32_t at, uint32_t fixed_bytes, uint32_t chunks) {
+        if (at > room_.end || fixed_bytes > room_.end - at) {
+            leave_out(room_);
+            return false;
+        }
+        const uint64_t reserve = uint64_t{fixed_bytes} * chunks;
+        room_.voice_limit = reserve <= room_.end - at ? room_.end - static_cast<uint32_t>(reserve) : at;
+        return true;
+    }
+
+private:
+    ListRoom& room_;
+};
+
 } // namespace
 
-// Audio frame (list a0, count address a1, output a2, samples a3).
+ListRoom& brx::audiolib::list_room() {
+    thread_local ListRoom room;
+    return room;
+}
+
+void brx::audiolib::leave_out(ListRoom& room) {
+    room.left_out = true;
+    if (!room.said) {
+        room.said = true;
+        std::fprintf(stderr, "[brx] audio: the command list ending at 0x%08X is full; commands are left out\n",
+                     room.end);
+    }
+}
+
+// Audio frame (list a0, count address a1, output a2, samples a3). The game
+// writes every chunk whole however long the list grows; ours stays inside
+// the list buffer, leaving out voices (or, past them, whole chunks) that
+// would not fit.
 extern "C" void func_80016D48(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t list = arg(ctx, 0);
     const uint32_t count_address = arg(ctx, 1);
@@ -116,11 +171,17 @@ extern "C" void func_80016D48(uint8_t* rdram, xlate_context* ctx) {
 
     uint32_t at = list;
     const uint32_t driver = xlate::read(rdram, synth, Synthesizer::output);
+    FrameRoom room(list);
+    const uint32_t fixed_bytes = kCommandBytes * chunk_commands_bound(rdram, synth);
     for (int32_t remaining = samples; remaining > 0;) {
         const int32_t chunk = xlate::read(rdram, synth, Synthesizer::chunk_samples);
         const int32_t n = chunk < remaining ? chunk : remaining;
         if (n <= 0) {
             break; // a chunk size of 0 or less would never end the frame
+        }
+        const auto chunks = static_cast<uint32_t>((remaining - 1) / chunk + 1);
+        if (!room.open_chunk(at, fixed_bytes, chunks)) {
+            break;
         }
         at = put_command(rdram, at, audio_ucode::cmd_set_segment(0, 0));
         set_parameter(rdram, ctx, driver, ParamCode::set_output, output);

@@ -8,6 +8,8 @@
 #include "game/audio_library/synthesizer_records.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
+#include "game/engine/audio_records.h"
+#include "list_room.h"
 #include "xlate/code_registry.h"
 #include "xlate/rdram.h"
 
@@ -82,7 +84,53 @@ Pull pull_arguments(const uint8_t* rdram, const xlate_context* ctx) {
             stack_word(rdram, ctx, 0)};
 }
 
+// The most commands a driver and its sources write per chunk beside the
+// voices, which the aux bus checks one by one.
+uint32_t fixed_commands(const uint8_t* rdram, uint32_t driver, int depth) {
+    constexpr int kDeepest = 8; // a chain longer than any the synthesizer builds is a loop
+    if (driver == 0 || depth > kDeepest) {
+        return 0;
+    }
+    const uint32_t source = xlate::read(rdram, driver, DriverNode::source);
+    switch (xlate::read(rdram, driver, DriverNode::kind)) {
+        case DriverKind::output:
+            return 4 + fixed_commands(rdram, source, depth + 1);
+        case DriverKind::main_bus: {
+            uint32_t commands = 2;
+            for (int32_t i = 0; i < bus_sources(rdram, driver); i++) {
+                commands += 3 + fixed_commands(rdram, bus_source(rdram, driver, i), depth + 1);
+            }
+            return commands;
+        }
+        case DriverKind::aux_bus:
+            return 2;
+        case DriverKind::effect_unit:
+            return effects_unit_commands_bound(rdram, driver) + fixed_commands(rdram, source, depth + 1);
+        default:
+            return 0;
+    }
+}
+
 } // namespace
+
+// The frame's segment command and the fixed drivers' commands.
+uint32_t brx::audiolib::chunk_commands_bound(const uint8_t* rdram, uint32_t synth) {
+    return 1 + fixed_commands(rdram, xlate::read(rdram, synth, engine::Synthesizer::output), 0);
+}
+
+bool brx::audiolib::voice_fits(const uint8_t* rdram, uint32_t mixer, int32_t samples, int32_t offset, uint32_t at) {
+    ListRoom& room = list_room();
+    if (room.end == 0) {
+        return true;
+    }
+    const bool mixes = xlate::read(rdram, mixer, DriverNode::kind) == DriverKind::envelope_mixer;
+    const uint64_t bytes = mixes ? uint64_t{kCommandBytes} * voice_commands_bound(rdram, mixer, samples, offset) : 0;
+    if (mixes && at <= room.voice_limit && bytes <= room.voice_limit - at) {
+        return true;
+    }
+    leave_out(room);
+    return false;
+}
 
 // Driver header set-up (node a0, pull a1, parameter handler a2, kind a3).
 extern "C" void func_800263F0(uint8_t* rdram, xlate_context* ctx) {
@@ -174,7 +222,8 @@ extern "C" void func_80021A30(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80021A30, 0x30, func_80021A30);
 
-// Aux bus pull: the wet buffers cleared, then every voice's mixer.
+// Aux bus pull: the wet buffers cleared, then every voice's mixer; in a
+// frame, only those whose commands fit (list_room.h).
 extern "C" void func_80023660(uint8_t* rdram, xlate_context* ctx) {
     const Pull p = pull_arguments(rdram, ctx);
     const StackFrame stack(ctx, kPullFrame);
@@ -182,7 +231,10 @@ extern "C" void func_80023660(uint8_t* rdram, xlate_context* ctx) {
     uint32_t at = put_command(rdram, p.commands, cmd_clear(kDmemWetLeft, bytes));
     at = put_command(rdram, at, cmd_clear(kDmemWetRight, bytes));
     for (int32_t i = 0; i < bus_sources(rdram, p.driver); i++) {
-        at = pull_driver(rdram, ctx, stack, bus_source(rdram, p.driver, i), p.outp, p.samples, p.offset, at);
+        const uint32_t mixer = bus_source(rdram, p.driver, i);
+        if (voice_fits(rdram, mixer, p.samples, p.offset, at)) {
+            at = pull_driver(rdram, ctx, stack, mixer, p.outp, p.samples, p.offset, at);
+        }
     }
     ctx->r2 = xlate::n64_reg(at);
 }

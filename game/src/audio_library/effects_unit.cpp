@@ -19,6 +19,7 @@
 #include "game/engine/audio_records.h"
 #include "game/engine/heap.h"
 #include "game/rom_data.h"
+#include "list_room.h"
 #include "xlate/code_registry.h"
 #include "xlate/fpu.h"
 #include "xlate/os_wrappers.h"
@@ -397,6 +398,16 @@ extern "C" void func_80026884(uint8_t* rdram, xlate_context* ctx) {
         output_tap(rdram, ctx, at, arg(ctx, 0), arg(ctx, 1), static_cast<uint16_t>(arg(ctx, 2)), arg(ctx, 3)));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80026884, 0x224, func_80026884);
+
+// The most commands of a pull: a line read or write is 5 (a part, a
+// second part where the line wraps, the count), a section at most a read,
+// a resampled tap, two mixes with their writes, a filter, a write and a mix.
+uint32_t brx::audiolib::effects_unit_commands_bound(const uint8_t* rdram, uint32_t unit) {
+    constexpr uint32_t kLine = 5;
+    constexpr uint32_t kPull = 3 + kLine + 1 + 1;
+    constexpr uint32_t kSection = kLine + (kLine + 2) + 2 * (1 + kLine) + 3 + kLine + 1;
+    return kPull + kSection * xlate::read(rdram, unit, U::section_count);
+}
 
 // Pull (unit a0, outp a1, samples a2, offset a3, commands sp+16).
 extern "C" void func_80026D1C(uint8_t* rdram, xlate_context* ctx) {

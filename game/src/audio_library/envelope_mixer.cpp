@@ -13,6 +13,7 @@
 #include "game/audio_library/voice_drivers.h"
 #include "game/code_sections.h"
 #include "game/rom_data.h"
+#include "list_room.h"
 #include "xlate/code_registry.h"
 #include "xlate/fpu.h"
 #include "xlate/os_wrappers.h"
@@ -205,7 +206,76 @@ uint32_t apply_update(Mixer& m, const StackFrame& stack, uint32_t update, int32_
     return at;
 }
 
+// The shortest loop the voice's loader may restart in this pull: its own,
+// or that of a table an update starts.
+struct LoopWatch {
+    uint32_t shortest = 0;
+    void take(uint32_t samples) {
+        if (samples != 0 && (shortest == 0 || samples < shortest)) {
+            shortest = samples;
+        }
+    }
+};
+
+uint32_t started_table(const uint8_t* rdram, uint32_t update) {
+    const auto type = static_cast<ParamCode>(static_cast<uint16_t>(xlate::read(rdram, update, ParamUpdate::type)));
+    if (type == ParamCode::start_with_parameters) {
+        return xlate::read(rdram, update, StartUpdate::table);
+    }
+    return type == ParamCode::start_unity ? xlate::read(rdram, update, StartUpdate::plain_table) : 0;
+}
+
+// Input samples the resampler can ask for over n outputs in `pulls` pulls:
+// the ratio is at most the larger of its limit and its replacement.
+uint32_t inputs_bound(const uint8_t* rdram, int32_t n, uint32_t pulls) {
+    double ratio = xlate::rd_f64(rdram, rom::kResamplerLimit.address);
+    const double replacement = xlate::rd_f32(rdram, rom::kResamplerReplacement.address);
+    ratio = replacement > ratio ? replacement : ratio;
+    ratio = ratio > 1.0 ? ratio : 1.0;
+    const double inputs = ratio * n + pulls;
+    return inputs < 2147483648.0 ? static_cast<uint32_t>(inputs) + 1 : 0x80000000u;
+}
+
 } // namespace
+
+// A sub-frame per update the pull applies and one after them: each writes
+// 8 commands of the mixer's own, 2 of the resampler's and its loader's.
+uint32_t brx::audiolib::voice_commands_bound(const uint8_t* rdram, uint32_t mixer, int32_t samples, int32_t offset) {
+    constexpr uint32_t kMixerCommands = 8;
+    constexpr uint32_t kResamplerCommands = 2;
+    const uint32_t resampler = xlate::read(rdram, mixer, DriverNode::source);
+    const uint32_t loader = resampler != 0 ? xlate::read(rdram, resampler, DriverNode::source) : 0;
+    LoopWatch loops;
+    if (loader != 0 && xlate::read(rdram, loader, SampleLoader::loop_count) != 0) {
+        const uint32_t end = xlate::read(rdram, loader, SampleLoader::loop_end);
+        const auto start = static_cast<uint32_t>(xlate::read(rdram, loader, SampleLoader::loop_start));
+        loops.take(end > start ? end - start : 0);
+    }
+    uint32_t pulls = 1;
+    int32_t t = offset;
+    int32_t left = samples;
+    for (uint32_t u = xlate::read(rdram, mixer, EnvelopeMixer::first_update); u != 0;
+         u = xlate::read(rdram, u, ParamUpdate::next)) {
+        const int32_t delta = xlate::read(rdram, u, ParamUpdate::delta);
+        const int32_t before = delta > t ? delta - t : 0;
+        if (before > left) {
+            break;
+        }
+        t += before;
+        left -= before;
+        pulls++;
+        if (const uint32_t table = started_table(rdram, u); table != 0) {
+            loops.take(table_loop_samples(rdram, table));
+        }
+    }
+    const uint32_t own = pulls * (kMixerCommands + kResamplerCommands);
+    if (loader == 0) {
+        return own;
+    }
+    const uint32_t inputs = inputs_bound(rdram, samples, pulls);
+    const uint64_t all = uint64_t{own} + loader_commands_bound(rdram, loader, inputs, pulls, loops.shortest);
+    return all > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(all);
+}
 
 // Envelope mixer set-up (mixer a0, heap a1).
 extern "C" void func_8002140C(uint8_t* rdram, xlate_context* ctx) {

@@ -11,6 +11,7 @@
 #include "game/audio_library/voice_driver_records.h"
 #include "game/audio_library/voice_drivers.h"
 #include "game/code_sections.h"
+#include "list_room.h"
 #include "xlate/code_registry.h"
 
 using namespace brx;
@@ -238,7 +239,37 @@ void adpcm_looped(Loader& l, uint32_t outp, int32_t n, int32_t n_sam, int32_t ts
     l.advance(n, bytes);
 }
 
+// The most commands of one pull, ADPCM or 16-bit: the code book, a chunk's
+// fetch, loop address, buffers and decode, and a clear past the sample's end;
+// and of each loop restart: a chunk and the move into place.
+constexpr uint32_t kPullCommands = 7;
+constexpr uint32_t kRestartCommands = 6;
+
 } // namespace
+
+uint32_t brx::audiolib::table_loop_samples(const uint8_t* rdram, uint32_t table) {
+    const uint32_t loop = xlate::read(rdram, table, WaveTable::loop);
+    if (loop == 0 || xlate::read(rdram, loop, WaveLoop::count) == 0) {
+        return 0;
+    }
+    const auto start = static_cast<uint32_t>(xlate::read(rdram, loop, WaveLoop::start));
+    const uint32_t end = xlate::read(rdram, loop, WaveLoop::end);
+    return end > start ? end - start : 0;
+}
+
+// A pull of m samples restarts the loop at most m / loop + 1 times, and once
+// more for each sample the position already lies past the loop's end.
+uint32_t brx::audiolib::loader_commands_bound(const uint8_t* rdram, uint32_t loader, uint32_t samples, uint32_t pulls,
+                                              uint32_t shortest_loop) {
+    uint64_t commands = uint64_t{kPullCommands} * pulls;
+    if (shortest_loop != 0) {
+        const int64_t past = int64_t{xlate::read(rdram, loader, SampleLoader::position)} -
+                             int64_t{xlate::read(rdram, loader, SampleLoader::loop_end)};
+        const uint64_t reach = samples + static_cast<uint64_t>(past > 0 ? past : 0);
+        commands += kRestartCommands * (reach / shortest_loop + pulls);
+    }
+    return commands > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(commands);
+}
 
 // Sample loader set-up (loader a0, DMA maker a1, heap a2).
 extern "C" void func_80021364(uint8_t* rdram, xlate_context* ctx) {
