@@ -327,6 +327,36 @@ TEST(ModSymbols, MalformedFilesAreRefusedWithTheirMessages) {
     }
 }
 
+TEST(ModSymbols, SectionIndicesStopBelowTheReservedOnes) {
+    // The last section relocates into itself, so its index is what the
+    // relocation's target must keep.
+    struct Case {
+        uint32_t sections;
+        SymbolFileResult result;
+        std::string output;
+    };
+    const std::vector<Case> cases = {
+        {Xlator::kSectionEvent, SymbolFileResult::Ok, ""},
+        {Xlator::kSectionEvent + 1u, SymbolFileResult::BadBody,
+         "Section count of 65533 is above the 65532 sections a mod can have\n"},
+    };
+    const std::vector<uint8_t> code = code_bytes(4);
+    for (const Case& c : cases) {
+        SymFile file;
+        file.sections.resize(c.sections);
+        SymFileSection& last = file.sections.back();
+        last.size = 4;
+        last.relocs = {{0, 2, 0, 0x80000000u | (c.sections - 1)}};
+        Xlator::Context context;
+        std::string output;
+        ASSERT_EQ(parse(file.bytes(), code, context, output), c.result) << c.sections;
+        EXPECT_EQ(output, c.output);
+        if (c.result == SymbolFileResult::Ok) {
+            EXPECT_EQ(context.sections.back().relocs.at(0).target_section, c.sections - 1);
+        }
+    }
+}
+
 TEST(ModSymbols, MagicAndVersionAreCheckedFirst) {
     const std::vector<uint8_t> good = baseline().bytes();
     std::vector<uint8_t> wrong_magic = good;
@@ -349,6 +379,7 @@ TEST(ModSymbols, MagicAndVersionAreCheckedFirst) {
     struct Case {
         std::vector<uint8_t> bytes;
         SymbolFileResult result;
+        std::string output = {};
     };
     const std::vector<Case> cases = {
         {std::vector<uint8_t>(good.begin(), good.begin() + 11), SymbolFileResult::BadMagic},
@@ -357,13 +388,14 @@ TEST(ModSymbols, MagicAndVersionAreCheckedFirst) {
         {std::vector<uint8_t>(good.begin(), good.begin() + 12), SymbolFileResult::BadBody},
         {with_extra_byte, SymbolFileResult::BadBody},
         {one_section_of_two, SymbolFileResult::BadBody},
-        {all_counts_huge, SymbolFileResult::BadBody},
+        {all_counts_huge, SymbolFileResult::BadBody,
+         "Section count of 4294967295 is above the 65532 sections a mod can have\n"},
     };
     for (const Case& c : cases) {
         Xlator::Context context = filled_context();
         std::string output;
         EXPECT_EQ(parse(c.bytes, code_bytes(0x28), context, output), c.result);
-        EXPECT_EQ(output, "");
+        EXPECT_EQ(output, c.output);
         expect_empty(context);
     }
     EXPECT_STREQ(mods::symbol_file_result_to_string(SymbolFileResult::CodeOutOfRange),

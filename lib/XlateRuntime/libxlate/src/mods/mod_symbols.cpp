@@ -92,6 +92,10 @@ bool parse_mod_symbols_v1(std::span<const uint8_t> symbols,
     if (in.size() < kModSymbolsHeaderSize + static_cast<uint64_t>(string_size)) {
         return false;
     }
+    if (section_count > kModSectionLimit) {
+        std::printf("Section count of %u is above the %u sections a mod can have\n", section_count, kModSectionLimit);
+        return false;
+    }
     uint64_t offset = kModSymbolsHeaderSize + static_cast<uint64_t>(string_size);
 
     context.sections.reserve(bounded_count(in, offset, section_count, kSymSectionHeaderSize));

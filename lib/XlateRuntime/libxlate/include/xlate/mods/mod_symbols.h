@@ -44,6 +44,10 @@ inline constexpr uint32_t kSymHookSize = 16;
 inline constexpr uint32_t kRelocTargetImport = 0xFFFFFFFE;
 inline constexpr uint32_t kRelocTargetEvent = 0xFFFFFFFD;
 
+// Sections a mod can have: indices from kSectionEvent up mean events,
+// imports and absolute symbols, and a section index is 16 bits wide.
+inline constexpr uint32_t kModSectionLimit = Xlator::kSectionEvent;
+
 inline constexpr uint32_t kSectionFlagFixedAddress = 1;
 inline constexpr uint32_t kSectionFlagGloballyLoaded = 2;
 inline constexpr uint32_t kHookFlagAtReturn = 1;
