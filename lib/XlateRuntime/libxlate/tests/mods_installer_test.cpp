@@ -101,6 +101,7 @@ struct InstallCase {
 
 TEST_F(ModInstaller, StartClassifiesAndStages) {
     const std::string glint = R"({"presets": []})";
+    fs::create_directory(drop("other"));
     write_zips({
         {drop("good.xlm"), {{"mod.json", mod_json("good")}}},
         {drop("MOD.XLM"), {{"mod.json", mod_json("upper")}}},
@@ -125,6 +126,12 @@ TEST_F(ModInstaller, StartClassifiesAndStages) {
           {"nomod.xlm", zip_bytes({{"x.txt", "x"}})},
           {"flagged.xlm", zip_bytes({{"mod.json", mod_json("flagged")}})}}},
         {drop("haslib.zip"), {{"c.xlm", zip_bytes({{"mod.json", mod_json("c")}})}, {"exists.dll", "MZ"}}},
+        {drop("twice.zip"),
+         {{"a.xlm", zip_bytes({{"mod.json", mod_json("a")}})}, {"a.xlm", zip_bytes({{"mod.json", mod_json("a2")}})}}},
+        {drop("twolibs.zip"),
+         {{"d.xlm", zip_bytes({{"mod.json", mod_json("d")}})}, {"Lib.dll", "MZ"}, {"lib.dll", "MZ"}}},
+        {drop("other/good.xlm"), {{"mod.json", mod_json("good2")}}},
+        {drop("alsolib.zip"), {{"e.xlm", zip_bytes({{"mod.json", mod_json("e")}})}, {"lib.dll", "MZ"}}},
     });
     fs::create_directory(drop("folder"));
     fs::create_directory(mods() / "deep");
@@ -170,6 +177,22 @@ TEST_F(ModInstaller, StartClassifiesAndStages) {
           "Ignoring flagged.xlm for installation. " + reason},
          {},
          {}},
+        {"two entries of one name", {"twice.zip"}, {"twice.zip contains a.xlm more than once."}, {}, {}},
+        {"two entries of one name but for case",
+         {"twolibs.zip"},
+         {"twolibs.zip contains lib.dll more than once."},
+         {},
+         {}},
+        {"one name from two dropped files",
+         {"good.xlm", "other/good.xlm"},
+         {"More than one dropped file installs good.xlm."},
+         {{"good", "good.xlm", {}}},
+         {"good.xlm.new"}},
+        {"one library from two zips",
+         {"bundle.zip", "alsolib.zip"},
+         {"More than one dropped file installs lib.dll."},
+         {{"a", "a.xlm", {"lib.dll"}}, {"b", "b.xlm", {}}, {"stale", "stale.xlm", {}}, {"e", "e.xlm", {}}},
+         {"a.xlm.new", "b.xlm.new", "lib.dll.new", "e.xlm.new"}},
         {"a library already installed",
          {"haslib.zip"},
          {},

@@ -1,6 +1,7 @@
 #include "xlate/mods/installer.h"
 
 #include <optional>
+#include <set>
 
 #include "flagged_mods.h"
 #include "xlate/file_name.h"
@@ -114,6 +115,61 @@ StageResult stage_entry(const ZipModFileHandle& zip, uint64_t index, const fs::p
         return StageResult::Failed;
     }
     return StageResult::Staged;
+}
+
+// An entry name as the installer would write it, letter case folded as the
+// file systems of Windows and macOS fold it: two names with one key would
+// land on one file there.
+std::string target_key(const fs::path& relative) {
+    std::string key = utf8(relative.generic_u8string());
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return key;
+}
+
+bool is_installed_entry(const std::string& ext) {
+    return is_archive_extension(ext) || ext == ".dll";
+}
+
+// The first entry that would be staged under a name an earlier one takes;
+// the later would replace the earlier's staged copy and fail its commit.
+std::optional<std::string> repeated_entry(const ZipModFileHandle& zip) {
+    std::set<std::string> seen;
+    const uint64_t count = zip.entry_count();
+    for (uint64_t i = 0; i < count; ++i) {
+        const std::optional<std::string> name = zip.entry_name(i);
+        if (!name || !is_installed_entry(entry_extension(*name))) {
+            continue;
+        }
+        const fs::path relative = archive_entry_path(*name);
+        if (!relative.empty() && !seen.insert(target_key(relative)).second) {
+            return name;
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether an earlier dropped file of this installation stages the target.
+bool is_staged_already(const ModInstallation& out, const fs::path& target) {
+    const std::string key = target_key(target);
+    for (const ModInstallEntry& entry : out.entries) {
+        if (target_key(entry.target_path) == key) {
+            return true;
+        }
+        for (const fs::path& library : entry.library_paths) {
+            if (target_key(library) == key) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::string staged_twice_message(const fs::path& target) {
+    return "More than one dropped file installs " + file_name_of(target) + ".";
 }
 
 ModInstallEntry entry_for(const Recognised& source, const fs::path& target) {
@@ -241,6 +297,10 @@ void install_mod_archive(const fs::path& path, ZipModFileHandle& zip, ModInstall
         }
         return;
     }
+    if (is_staged_already(out, target)) {
+        out.errors.push_back(staged_twice_message(target));
+        return;
+    }
     if (!files().copy_new(path, staged)) {
         out.errors.push_back("Unable to install " + file_name + " to mod directory.");
         return;
@@ -255,6 +315,10 @@ void install_mods_from_zip(const fs::path& path, ZipModFileHandle& zip, ModInsta
     bool has_mods = false;
     std::optional<std::size_t> owner;
     std::vector<fs::path> libraries;
+    if (const std::optional<std::string> repeated = repeated_entry(zip)) {
+        out.errors.push_back(zip_name + " contains " + *repeated + " more than once.");
+        return;
+    }
 
     const uint64_t count = zip.entry_count();
     for (uint64_t i = 0; i < count; ++i) {
@@ -264,7 +328,7 @@ void install_mods_from_zip(const fs::path& path, ZipModFileHandle& zip, ModInsta
         }
         const std::string ext = entry_extension(*name);
         const bool archive = is_archive_extension(ext);
-        if (!archive && ext != ".dll") {
+        if (!is_installed_entry(ext)) {
             continue;
         }
         has_mods = has_mods || archive;
@@ -276,6 +340,10 @@ void install_mods_from_zip(const fs::path& path, ZipModFileHandle& zip, ModInsta
             continue;
         }
         const fs::path target = mods_dir / relative;
+        if (is_staged_already(out, target)) {
+            out.errors.push_back(staged_twice_message(target));
+            continue;
+        }
         const fs::path staged = staged_path(target);
         const StageResult staging = stage_entry(zip, i, staged);
 
