@@ -59,10 +59,6 @@ public:
         staging();
         return InstallFileSystem::create(path, file);
     }
-    bool copy_new(const fs::path& from, const fs::path& to) override {
-        staging();
-        return InstallFileSystem::copy_new(from, to);
-    }
     bool rename(const fs::path& from, const fs::path& to) override {
         return from.filename() != refused_rename_source && InstallFileSystem::rename(from, to);
     }

@@ -95,6 +95,17 @@ TEST_F(ModDiscovery, ScanOpensModsInDirectoryOrderAndPrintsOneLineEach) {
     }
 }
 
+TEST_F(ModDiscovery, ScanRestoresAModAnInterruptedInstallSetAside) {
+    write_zips({{mods() / "a.xlm.old", {{"mod.json", manifest_json("a")}}}});
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(context_.scan_mod_folder(mods()).empty());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Restoring a.xlm, set aside by an interrupted install\n"
+                                                        "Opening mod a\n");
+    ASSERT_EQ(context_.mod_count(), 1u);
+    EXPECT_EQ(context_.get_mod_path_by_id("a"), mods() / "a.xlm");
+    EXPECT_EQ(listing_order(mods()), std::vector<std::string>{"a.xlm"});
+}
+
 TEST_F(ModDiscovery, UnknownIdsAndIndicesGetNeutralValues) {
     EXPECT_EQ(context_.get_mod_order_index("nobody"), -1);
     EXPECT_FALSE(context_.get_mod_details_by_id("nobody").has_value());

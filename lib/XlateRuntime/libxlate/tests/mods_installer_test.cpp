@@ -1,8 +1,12 @@
 // Installing dropped files into the mods folder: classification, staging
-// under ".new", the library owner rule, flagged mods, and the commit with
-// its ".old" rollback.
+// under ".new", the library owner rule, flagged mods, the commit by one
+// rename, a kill at any point of it, and what an older commit left set aside
+// under ".old".
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +15,7 @@
 
 #include "mods_zip_fixture.h"
 #include "testsupport/files.h"
+#include "testsupport/kill_child.h"
 #include "testsupport/null_mod_system.h"
 #include "xlate/mod_system.h"
 #include "xlate/mods/installer.h"
@@ -156,7 +161,7 @@ TEST_F(ModInstaller, StartClassifiesAndStages) {
          {{"texture", "texture.glz", {}, false, Version{0, 0, 0}}},
          {"texture.glz.new"}},
         {"an archive without manifest", {"nomanifest.xlm"}, {"<drop>/nomanifest.xlm is not a mod."}, {}, {}},
-        {"a stale staged copy", {"stale.xlm"}, {"Unable to install stale.xlm to mod directory."}, {}, {}},
+        {"a stale staged copy", {"stale.xlm"}, {}, {{"stale", "stale.xlm", {}}}, {}},
         {"a flagged version",
          {"flagged.xlm", "newer.xlm"},
          {"Ignoring flagged.xlm for installation. " + reason},
@@ -237,15 +242,15 @@ TEST_F(ModInstaller, StartClassifiesAndStages) {
         std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
                             std::inserter(added, added.end()));
         EXPECT_EQ(added, c.files_after) << c.what;
-        if (c.dropped == std::vector<std::string>{"bundle.zip"}) {
-            // A zip entry replaces a staged copy left from before.
+        if (c.dropped == std::vector<std::string>{"bundle.zip"} || c.dropped == std::vector<std::string>{"stale.xlm"}) {
+            // A staged copy left from before is replaced.
             EXPECT_NE(xlate::test::read_text(mods() / "stale.xlm.new"), "left from before");
         }
 
         std::vector<std::string> messages = {"stale"};
         cancel_mod_installation(installation, messages);
         EXPECT_TRUE(messages.empty()) << c.what;
-        // The stale copy a zip entry overwrote is gone with the cancel; put it back.
+        // The stale copy a staging replaced is gone with the cancel; put it back.
         if (!fs::exists(mods() / "stale.xlm.new")) {
             xlate::test::write_text(mods() / "stale.xlm.new", "left from before");
         }
@@ -286,15 +291,89 @@ TEST_F(ModInstaller, CommitReplacesAndRollsBack) {
     EXPECT_EQ(xlate::test::read_text(mods() / "m.xlm"), "installed");
     EXPECT_EQ(mods_files(), (std::set<std::string>{"m.xlm", "n.dll", "n.xlm"}));
 
-    // The first rename fails: nothing installed changes.
+    // The installed file is never renamed away: the staged copy replaces it.
     set_install_file_system(nullptr);
     start_mod_installation({drop("m.xlm")}, installation);
     failing.refused_source = "m.xlm";
     set_install_file_system(&failing);
     finish_mod_installation(installation, messages);
-    EXPECT_EQ(messages, std::vector<std::string>{"Unable to rename m.xlm."});
-    EXPECT_EQ(xlate::test::read_text(mods() / "m.xlm"), "installed");
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(xlate::test::read_text(mods() / "m.xlm"), fresh);
     EXPECT_EQ(mods_files(), (std::set<std::string>{"m.xlm", "n.dll", "n.xlm"}));
+}
+
+// Installs of an archive dropped as it is and of one inside a zip, in turn,
+// killed at any point: the installed mod is always one whole version, and
+// the next drop installs.
+TEST_F(ModInstaller, AKilledInstallLeavesAWholeModAndBlocksNoLaterOne) {
+    fs::create_directories(drop("plain"));
+    const std::string filler(256 * 1024, 'f');
+    write_zips({{drop("plain/m.xlm"), {{"mod.json", mod_json("m", "1.0.0")}, {"filler.bin", filler, false}}},
+                {drop("inner.xlm"), {{"mod.json", mod_json("m", "2.0.0")}, {"filler.bin", filler, false}}}});
+    write_zip(drop("bundle.zip"), {{"m.xlm", xlate::test::read_text(drop("inner.xlm")), false}});
+    const std::string one = xlate::test::read_text(drop("plain/m.xlm"));
+    const std::string two = xlate::test::read_text(drop("inner.xlm"));
+    const auto install = [](const fs::path& path) {
+        ModInstallation installation;
+        start_mod_installation({path}, installation);
+        std::vector<std::string> messages;
+        finish_mod_installation(installation, messages);
+        return installation.errors.empty() && messages.empty();
+    };
+    ASSERT_TRUE(install(drop("plain/m.xlm")));
+
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> delay_us(0, 20000);
+    for (int round = 0; round < 30; ++round) {
+        xlate::test::kill_while_repeating(
+            [&](int i) { install(i % 2 == 0 ? drop("bundle.zip") : drop("plain/m.xlm")); },
+            std::chrono::microseconds(delay_us(rng)));
+        restore_set_aside_files(mods());
+        const std::string installed = xlate::test::read_text(mods() / "m.xlm");
+        ASSERT_TRUE(installed == one || installed == two) << "round " << round << ": " << installed.size() << " bytes";
+        ASSERT_TRUE(install(drop("plain/m.xlm"))) << "round " << round;
+        ASSERT_EQ(xlate::test::read_text(mods() / "m.xlm"), one) << "round " << round;
+        ASSERT_EQ(mods_files(), std::set<std::string>{"m.xlm"}) << "round " << round;
+    }
+}
+
+// What an older commit that died between its two renames left: the
+// installed file set aside, with or without the staged one beside it. Each
+// file holds its own name, so a restored one shows where it came from.
+TEST_F(ModInstaller, ALoneSetAsideFileIsRestored) {
+    struct Case {
+        std::string what;
+        std::set<std::string> before;
+        std::map<std::string, std::string> after; // file -> content
+    };
+    const std::vector<Case> cases = {
+        {"set aside alone", {"a.xlm.old"}, {{"a.xlm", "a.xlm.old"}}},
+        {"beside its staged copy", {"a.xlm.old", "a.xlm.new"}, {{"a.xlm", "a.xlm.old"}, {"a.xlm.new", "a.xlm.new"}}},
+        {"a library", {"lib.dll.old"}, {{"lib.dll", "lib.dll.old"}}},
+        {"a texture pack", {"p.glz.old"}, {{"p.glz", "p.glz.old"}}},
+        {"the installed file is there", {"a.xlm", "a.xlm.old"}, {{"a.xlm", "a.xlm"}, {"a.xlm.old", "a.xlm.old"}}},
+        {"no kind the installer writes",
+         {"notes.txt.old", "notes.old"},
+         {{"notes.txt.old", "notes.txt.old"}, {"notes.old", "notes.old"}}},
+        {"inside a folder", {"deep/y.xlm.old"}, {{"deep/y.xlm.old", "deep/y.xlm.old"}}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(mods());
+        for (const std::string& name : c.before) {
+            fs::create_directories((mods() / name).parent_path());
+            xlate::test::write_text(mods() / name, name);
+        }
+        ::testing::internal::CaptureStdout();
+        restore_set_aside_files(mods());
+        ::testing::internal::GetCapturedStdout();
+        std::map<std::string, std::string> after;
+        for (const std::string& name : mods_files()) {
+            after[name] = xlate::test::read_text(mods() / name);
+        }
+        EXPECT_EQ(after, c.after) << c.what;
+    }
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "xlate/mods/installer.h"
 
+#include <cstdio>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -99,22 +102,43 @@ bool report_if_flagged(const Recognised& source, const std::string& file_name, M
 
 enum class StageResult { Staged, CannotCreate, Failed };
 
-// Streams one entry into its staged file; a failed one is deleted.
-StageResult stage_entry(const ZipModFileHandle& zip, uint64_t index, const fs::path& staged) {
+// Streams bytes into a staged file created anew, so a copy left by an
+// install that died is replaced; a failed one is deleted.
+StageResult stage(const fs::path& staged, const std::function<bool(const ZipWriteCallback&)>& produce) {
     StagedFile out;
     if (!files().create(staged, out.file)) {
         return StageResult::CannotCreate;
     }
-    const bool extracted = zip.extract_to(index, [&out](uint64_t offset, const char* bytes, std::size_t count) {
+    const bool produced = produce([&out](uint64_t offset, const char* bytes, std::size_t count) {
         return zip_extract_write_callback(out, offset, bytes, count);
     });
     std::string error;
     const bool finished = out.file.finish(error);
-    if (!extracted || out.bad || !finished) {
+    if (!produced || out.bad || !finished) {
         files().remove(staged);
         return StageResult::Failed;
     }
     return StageResult::Staged;
+}
+
+StageResult stage_entry(const ZipModFileHandle& zip, uint64_t index, const fs::path& staged) {
+    return stage(staged, [&zip, index](const ZipWriteCallback& sink) { return zip.extract_to(index, sink); });
+}
+
+// The whole file through the sink in pieces; false when it cannot be read.
+bool copy_pieces(const fs::path& from, const ZipWriteCallback& sink) {
+    std::ifstream in(from, std::ios::binary);
+    std::vector<char> buffer(64 * 1024);
+    uint64_t offset = 0;
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const auto count = static_cast<std::size_t>(in.gcount());
+        if (count > 0 && sink(offset, buffer.data(), count) != count) {
+            return false;
+        }
+        offset += count;
+    }
+    return in.eof() && !in.bad();
 }
 
 // An entry name as the installer would write it, letter case folded as the
@@ -199,11 +223,6 @@ bool InstallFileSystem::rename(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     fs::rename(from, to, ec);
     return !ec;
-}
-
-bool InstallFileSystem::copy_new(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    return fs::copy_file(from, to, fs::copy_options::none, ec) && !ec;
 }
 
 bool InstallFileSystem::create(const fs::path& path, platform::NewFile& file) {
@@ -301,7 +320,8 @@ void install_mod_archive(const fs::path& path, ZipModFileHandle& zip, ModInstall
         out.errors.push_back(staged_twice_message(target));
         return;
     }
-    if (!files().copy_new(path, staged)) {
+    if (stage(staged, [&path](const ZipWriteCallback& sink) { return copy_pieces(path, sink); }) !=
+        StageResult::Staged) {
         out.errors.push_back("Unable to install " + file_name + " to mod directory.");
         return;
     }
@@ -408,30 +428,15 @@ void install_mods_from_zip(const fs::path& path, ZipModFileHandle& zip, ModInsta
 
 void commit_installed_file(std::vector<std::string>& messages, const fs::path& target) {
     const fs::path staged = staged_path(target);
-    const fs::path old = set_aside_path(target);
-    const std::string failure = "Unable to rename " + file_name_of(target) + ".";
-    const bool replacing = files().exists(target);
-    if (replacing) {
-        if (files().exists(old)) {
-            files().remove(old);
-        }
-        if (!files().rename(target, old)) {
-            files().remove(staged);
-            messages.push_back(failure);
-            return;
-        }
-    }
+    // One rename replaces the installed file: a death at any point leaves
+    // either it or the new one in place.
     if (files().rename(staged, target)) {
-        if (replacing) {
-            files().remove(old);
-        }
+        std::string error;
+        platform::sync_folder(target.parent_path(), error);
         return;
     }
     files().remove(staged);
-    if (replacing) {
-        files().rename(old, target);
-    }
-    messages.push_back(failure);
+    messages.push_back("Unable to rename " + file_name_of(target) + ".");
 }
 
 void finish_mod_installation(const ModInstallation& installation, std::vector<std::string>& messages) {
@@ -451,6 +456,28 @@ void cancel_mod_installation(const ModInstallation& installation, std::vector<st
         for (const fs::path& library : entry.library_paths) {
             files().remove(staged_path(library));
         }
+    }
+}
+
+void restore_set_aside_files(const fs::path& mods_dir) {
+    std::vector<fs::path> lone;
+    std::error_code ec;
+    for (fs::directory_iterator it(mods_dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        fs::path target = it->path();
+        if (target.extension() != ".old") {
+            continue;
+        }
+        target.replace_extension();
+        std::error_code status_ec;
+        if (is_installed_entry(target.extension().string()) && it->is_regular_file(status_ec) &&
+            !files().exists(target)) {
+            lone.push_back(target);
+        }
+    }
+    // Renamed after the listing, which need not show names added meanwhile.
+    for (const fs::path& target : lone) {
+        std::printf("Restoring %s, set aside by an interrupted install\n", file_name_of(target).c_str());
+        files().rename(set_aside_path(target), target);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "xlate/mods/installer.h"
 #include "xlate/mods/mod_context.h"
 
 namespace xlate::mods {
@@ -62,6 +63,7 @@ bool ModContext::register_container_type(const std::string& extension, const std
 
 std::vector<ModOpenErrorDetails> ModContext::scan_mod_folder(const fs::path& mods_dir) {
     close_mods();
+    restore_set_aside_files(mods_dir);
     std::vector<ModOpenErrorDetails> failures;
     std::error_code ec;
     fs::directory_iterator it(mods_dir, ec);

@@ -1,8 +1,8 @@
 // Installing dropped mods into the mods folder, in two phases: start stages
-// every accepted file beside its final name with ".new" appended; finish
-// moves the staged files into place (through a ".old" copy of what they
-// replace), cancel deletes them. Nothing outside the mods folder is written,
-// and no mod is opened or registered here. No threads, no locks of its own.
+// every accepted file beside its final name with ".new" appended, replacing
+// any copy left there; finish renames each staged file over its final name,
+// cancel deletes them. Nothing outside the mods folder is written, and no
+// mod is opened or registered here. No threads, no locks of its own.
 #pragma once
 
 #include <cstddef>
@@ -40,9 +40,8 @@ public:
     virtual bool exists(const std::filesystem::path& path);
     // True when nothing is left at the path.
     virtual bool remove(const std::filesystem::path& path);
+    // Replaces a file at `to`.
     virtual bool rename(const std::filesystem::path& from, const std::filesystem::path& to);
-    // Fails when `to` exists.
-    virtual bool copy_new(const std::filesystem::path& from, const std::filesystem::path& to);
     // Replaces whatever is at the path with an empty file.
     virtual bool create(const std::filesystem::path& path, platform::NewFile& file);
 };
@@ -74,5 +73,11 @@ void install_mods_from_zip(const std::filesystem::path& path, ZipModFileHandle& 
 void finish_mod_installation(const ModInstallation& installation, std::vector<std::string>& messages);
 void cancel_mod_installation(const ModInstallation& installation, std::vector<std::string>& messages);
 void commit_installed_file(std::vector<std::string>& messages, const std::filesystem::path& target);
+
+// Renames each set-aside file of the kinds the installer writes back to its
+// final name where nothing is there, printing a line for each: an older
+// commit moved the installed file aside first and could die before the
+// staged copy took its place. Only the folder itself is looked at.
+void restore_set_aside_files(const std::filesystem::path& mods_dir);
 
 } // namespace xlate::mods
