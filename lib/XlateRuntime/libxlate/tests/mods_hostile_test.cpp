@@ -1,6 +1,7 @@
 // Hostile archives: entry names that reach outside the mods folder or mean
 // something else on Windows, an entry that inflates past its declared size,
-// a zip bomb, and manifests that declare 3 GiB or nest 100,000 levels. Each is
+// a zip bomb, entries refused by their size or first bytes before a byte is
+// written, and manifests that declare 3 GiB or nest 100,000 levels. Each is
 // refused with its message, and nothing is written outside the mods folder.
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "mods_zip_fixture.h"
 #include "testsupport/files.h"
+#include "testsupport/small_tmpfs.h"
 #include "xlate/mods/installer.h"
 #include "xlate/mods/mod_context.h"
 #include "xlate/runtime.h"
@@ -97,7 +99,9 @@ TEST_F(HostileArchives, EntryNamesNeverLeaveTheModsFolder) {
 }
 
 TEST_F(HostileArchives, AnEntryInflatingPastItsDeclaredSize) {
-    write_zip(drop("liar.zip"), {{"liar.xlm", std::string(200000, 'L')}, {"liar.dll", std::string(200000, 'D')}});
+    // The archive starts as a zip does, so only its length gives it away.
+    write_zip(drop("liar.zip"),
+              {{"liar.xlm", "PK\x03\x04" + std::string(200000, 'L')}, {"liar.dll", std::string(200000, 'D')}});
     set_declared_size(drop("liar.zip"), "liar.xlm", 1000);
     set_declared_size(drop("liar.zip"), "liar.dll", 1000);
     const auto before = snapshot(dir_);
@@ -111,8 +115,8 @@ TEST_F(HostileArchives, AnEntryInflatingPastItsDeclaredSize) {
 }
 
 TEST_F(HostileArchives, AZipBombStreamsWithBoundedMemory) {
-    // 1 GiB of zeros deflates to about 1 MiB; written in pieces so the
-    // generator does not hold it either.
+    // 1 GiB of zeros behind the first bytes of a zip deflates to about
+    // 1 MiB; written in pieces so the generator does not hold it either.
     const fs::path script = dir_ / "bomb.py";
     xlate::test::write_text(script,
                             "import sys, zipfile\n"
@@ -121,6 +125,7 @@ TEST_F(HostileArchives, AZipBombStreamsWithBoundedMemory) {
                             "    info.compress_type = zipfile.ZIP_DEFLATED\n"
                             "    info._compresslevel = 1\n"
                             "    with z.open(info, 'w', force_zip64=True) as f:\n"
+                            "        f.write(b'PK\\x03\\x04')\n"
                             "        block = bytes(1 << 20)\n"
                             "        for _ in range(1024): f.write(block)\n");
     const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
@@ -137,6 +142,96 @@ TEST_F(HostileArchives, AZipBombStreamsWithBoundedMemory) {
     EXPECT_EQ(installation.errors, std::vector<std::string>{"Invalid mod (bomb.xlm) in bomb.zip."});
     EXPECT_LT(peak - start, 64 * 1024) << "peak resident size grew by " << (peak - start) << " KiB";
     EXPECT_EQ(snapshot(dir_), before);
+}
+
+// Reports a fixed free space and records the files the installer creates.
+class WatchedSpace : public InstallFileSystem {
+public:
+    uint64_t available = 0;
+    std::vector<std::string> created;
+    uint64_t available_space(const fs::path&) override { return available; }
+    bool create(const fs::path& path, platform::NewFile& file) override {
+        created.push_back(path.filename().string());
+        return InstallFileSystem::create(path, file);
+    }
+};
+
+TEST_F(HostileArchives, EntriesAreCheckedBeforeAByteIsWritten) {
+    const std::string mod = zip_bytes({{"mod.json", manifest_json("m")}});
+    const uint64_t mod_size = mod.size();
+    struct Case {
+        std::string what;
+        ZipMember member;
+        uint64_t available;
+        std::vector<std::string> errors;
+        std::vector<std::string> created;
+    };
+    const std::vector<Case> cases = {
+        {"no zip", {"junk.xlm", std::string(5000, 'j')}, 1u << 20, {"Invalid mod (junk.xlm) in d.zip."}, {}},
+        {"empty", {"empty.xlm", ""}, 1u << 20, {"Invalid mod (empty.xlm) in d.zip."}, {}},
+        {"above the size limit",
+         {"huge.xlm", mod, true, 5ull << 30},
+         ~0ull,
+         {"huge.xlm in d.zip is larger than the 4 GiB a mod may be."},
+         {}},
+        {"above the free space",
+         {"big.xlm", mod},
+         mod_size - 1,
+         {"Not enough free space in the mod directory for big.xlm from d.zip."},
+         {}},
+        {"a library above the free space",
+         {"big.dll", std::string(100, 'D')},
+         99,
+         {"Not enough free space in the mod directory for big.dll from d.zip.", "No mods found in d.zip."},
+         {}},
+        {"just fitting", {"ok.xlm", mod}, mod_size, {}, {"ok.xlm.new"}},
+    };
+    WatchedSpace space;
+    set_install_file_system(&space);
+    for (const Case& c : cases) {
+        write_zip(drop("d.zip"), {c.member});
+        space.available = c.available;
+        space.created.clear();
+        ModInstallation installation;
+        start_mod_installation({drop("d.zip")}, installation);
+        EXPECT_EQ(installation.errors, c.errors) << c.what;
+        EXPECT_EQ(space.created, c.created) << c.what;
+        std::vector<std::string> messages;
+        cancel_mod_installation(installation, messages);
+    }
+    set_install_file_system(nullptr);
+}
+
+// The mods folder on a 64 KiB file system: a small zip whose entry would
+// fill it is refused from the free space the folder reports.
+class FullModsFolder : public xlate::test::SmallTmpfsTest {
+protected:
+    void SetUp() override {
+        SmallTmpfsTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        drop_ = xlate::test::fresh_dir("mods-full-drop");
+        fs::create_directories(dir_ / "app" / "mods");
+        register_config_path(dir_ / "app");
+    }
+    void TearDown() override {
+        if (!drop_.empty()) {
+            fs::remove_all(drop_);
+        }
+        SmallTmpfsTest::TearDown();
+    }
+    fs::path drop_;
+};
+
+TEST_F(FullModsFolder, AnEntryAboveTheFreeSpaceIsNotWritten) {
+    write_zip(drop_ / "d.zip", {{"big.xlm", "PK\x03\x04" + std::string(1 << 20, '\0')}});
+    ASSERT_LT(fs::file_size(drop_ / "d.zip"), 16u << 10);
+    ModInstallation installation;
+    start_mod_installation({drop_ / "d.zip"}, installation);
+    EXPECT_EQ(installation.errors,
+              std::vector<std::string>{"Not enough free space in the mod directory for big.xlm from d.zip."});
+    EXPECT_TRUE(fs::is_empty(dir_ / "app" / "mods"));
 }
 
 TEST_F(HostileArchives, HugeAndDeepManifests) {

@@ -52,7 +52,7 @@ void write_zips(const std::vector<std::pair<fs::path, std::vector<ZipMember>>>& 
             out << "archive " << to_hex(path.string()) << '\n';
             for (const ZipMember& m : members) {
                 out << to_hex(m.name) << ' ' << (m.data.empty() ? "-" : to_hex(m.data)) << ' ' << (m.deflate ? 8 : 0)
-                    << '\n';
+                    << ' ' << m.declared_size << '\n';
             }
         }
     }
@@ -69,6 +69,7 @@ void write_zips(const std::vector<std::pair<fs::path, std::vector<ZipMember>>>& 
                                     "    info = zipfile.ZipInfo(bytes.fromhex(a).decode('utf-8'))\n"
                                     "    info.compress_type = int(line.split()[2])\n"
                                     "    z.writestr(info, b'' if b == '-' else bytes.fromhex(b))\n"
+                                    "    if int(line.split()[3]): z.filelist[-1].file_size = int(line.split()[3])\n"
                                     "if z: z.close()\n");
     run(python() + " '" + script.string() + "' '" + list.string() + "'");
     fs::remove(list);

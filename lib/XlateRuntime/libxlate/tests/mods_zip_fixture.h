@@ -17,6 +17,9 @@ struct ZipMember {
     std::string name;
     std::string data;
     bool deflate = true;
+    // Written to the central directory instead of the data's size (a zip64
+    // record when above 4 GiB); 0 keeps the true size.
+    uint64_t declared_size = 0;
 };
 
 // Writes the archive with Python's zipfile; names are stored as given.

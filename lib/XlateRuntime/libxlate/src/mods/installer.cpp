@@ -1,8 +1,11 @@
 #include "xlate/mods/installer.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <set>
 
@@ -141,6 +144,39 @@ bool copy_pieces(const fs::path& from, const ZipWriteCallback& sink) {
     return in.eof() && !in.bad();
 }
 
+// How every zip starts: its first entry's local header.
+constexpr std::array<char, 4> kZipSignature = {'P', 'K', 3, 4};
+
+// Refuses an entry by its declared size and, for an archive, by its first
+// bytes, before a byte of it is written.
+std::optional<std::string> entry_refusal(const ZipModFileHandle& zip, uint64_t index, bool archive,
+                                         const fs::path& target, const std::string& zip_name) {
+    const std::string name = file_name_of(target);
+    const std::string failed = "Failed to install " + zip_name + " to mod directory.";
+    const std::optional<ZipEntryStat> entry = zip.stat(index);
+    if (!entry) {
+        return failed;
+    }
+    if (entry->size > kInstallEntrySizeLimit) {
+        return name + " in " + zip_name + " is larger than the " + std::to_string(kInstallEntrySizeLimit >> 30) +
+               " GiB a mod may be.";
+    }
+    if (entry->size > files().available_space(target.parent_path())) {
+        return "Not enough free space in the mod directory for " + name + " from " + zip_name + ".";
+    }
+    if (!archive) {
+        return std::nullopt;
+    }
+    const std::optional<std::vector<char>> leading = zip.read_leading(index, kZipSignature.size());
+    if (!leading) {
+        return failed;
+    }
+    if (!std::equal(leading->begin(), leading->end(), kZipSignature.begin(), kZipSignature.end())) {
+        return "Invalid mod (" + name + ") in " + zip_name + ".";
+    }
+    return std::nullopt;
+}
+
 // An entry name as the installer would write it, letter case folded as the
 // file systems of Windows and macOS fold it: two names with one key would
 // land on one file there.
@@ -228,6 +264,12 @@ bool InstallFileSystem::rename(const fs::path& from, const fs::path& to) {
 bool InstallFileSystem::create(const fs::path& path, platform::NewFile& file) {
     std::string error;
     return file.create(path, error);
+}
+
+uint64_t InstallFileSystem::available_space(const fs::path& folder) {
+    std::error_code ec;
+    const fs::space_info info = fs::space(folder, ec);
+    return ec ? std::numeric_limits<uint64_t>::max() : static_cast<uint64_t>(info.available);
 }
 
 void set_install_file_system(InstallFileSystem* file_system) {
@@ -362,6 +404,10 @@ void install_mods_from_zip(const fs::path& path, ZipModFileHandle& zip, ModInsta
         const fs::path target = mods_dir / relative;
         if (is_staged_already(out, target)) {
             out.errors.push_back(staged_twice_message(target));
+            continue;
+        }
+        if (const std::optional<std::string> refusal = entry_refusal(zip, i, archive, target, zip_name)) {
+            out.errors.push_back(*refusal);
             continue;
         }
         const fs::path staged = staged_path(target);

@@ -175,6 +175,33 @@ bool ZipModFileHandle::extract_to(uint64_t index, const ZipWriteCallback& sink) 
     return ok;
 }
 
+std::optional<std::vector<char>> ZipModFileHandle::read_leading(uint64_t index, std::size_t count) const {
+    if (zip_ == nullptr) {
+        return std::nullopt;
+    }
+    zip_file_t* file = zip_fopen_index(zip_, index, 0);
+    if (file == nullptr) {
+        return std::nullopt;
+    }
+    std::vector<char> bytes(count);
+    std::size_t got = 0;
+    bool ok = true;
+    while (ok && got < count) {
+        const zip_int64_t n = zip_fread(file, bytes.data() + got, count - got);
+        ok = n >= 0;
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    zip_fclose(file);
+    if (!ok) {
+        return std::nullopt;
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
 std::optional<std::vector<char>> ZipModFileHandle::extract(uint64_t index, uint64_t size_limit) const {
     const std::optional<ZipEntryStat> entry = stat(index);
     if (!entry || entry->size > size_limit) {

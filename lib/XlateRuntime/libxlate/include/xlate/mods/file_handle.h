@@ -76,6 +76,9 @@ public:
     // The whole entry; none when it cannot be read, is above the limit or
     // inflates to other than its declared size.
     std::optional<std::vector<char>> extract(uint64_t index, uint64_t size_limit) const;
+    // Up to `count` bytes from the start of the entry, fewer when it is
+    // shorter; none when it cannot be read.
+    std::optional<std::vector<char>> read_leading(uint64_t index, std::size_t count) const;
     // Streams the entry through the sink in pieces. False when the entry
     // cannot be read, is corrupt, yields more or fewer bytes than it
     // declares, or the sink takes less than it was given.

@@ -18,6 +18,10 @@ namespace xlate::mods {
 
 class ZipModFileHandle;
 
+// The largest entry a dropped zip may install; a few kilobytes of zip can
+// declare gigabytes.
+inline constexpr uint64_t kInstallEntrySizeLimit = 4ull << 30;
+
 struct ModInstallEntry {
     std::string mod_id;
     std::string display_name;
@@ -44,6 +48,9 @@ public:
     virtual bool rename(const std::filesystem::path& from, const std::filesystem::path& to);
     // Replaces whatever is at the path with an empty file.
     virtual bool create(const std::filesystem::path& path, platform::NewFile& file);
+    // Bytes the folder's file system has free for this user; the largest
+    // value when that cannot be told, leaving the write to find out.
+    virtual uint64_t available_space(const std::filesystem::path& folder);
 };
 
 // Null restores the default; not owned.
