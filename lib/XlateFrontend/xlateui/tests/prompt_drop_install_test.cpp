@@ -82,6 +82,7 @@ protected:
         config::reset_settings();
         UiStateTest::TearDown();
         xlate::mods::set_mod_system(nullptr);
+        fs::remove_all(dir);
     }
     static void register_settings() {
         config::add_tab("Plain", "plain", {}, {}, {});
