@@ -242,6 +242,19 @@ ModInstallEntry entry_for(const Recognised& source, const fs::path& target) {
     return entry;
 }
 
+// A zip's libraries go with its first code mod; without one they are not installed.
+void attach_libraries(const std::vector<fs::path>& libraries, std::optional<std::size_t> owner, ModInstallation& out) {
+    for (const fs::path& library : libraries) {
+        if (!owner) {
+            files().remove(staged_path(library));
+            continue;
+        }
+        ModInstallEntry& entry = out.entries[*owner];
+        entry.library_paths.push_back(library);
+        entry.target_exists = entry.target_exists || files().exists(library);
+    }
+}
+
 } // namespace
 
 bool InstallFileSystem::exists(const fs::path& path) {
@@ -454,19 +467,7 @@ void install_mods_from_zip(const fs::path& path, ZipModFileHandle& zip, ModInsta
         }
     }
 
-    if (!libraries.empty()) {
-        if (!owner) {
-            for (const fs::path& library : libraries) {
-                files().remove(staged_path(library));
-            }
-        } else {
-            ModInstallEntry& entry = out.entries[*owner];
-            for (const fs::path& library : libraries) {
-                entry.library_paths.push_back(library);
-                entry.target_exists = entry.target_exists || files().exists(library);
-            }
-        }
-    }
+    attach_libraries(libraries, owner, out);
     if (!has_mods) {
         out.errors.push_back("No mods found in " + zip_name + ".");
     }
