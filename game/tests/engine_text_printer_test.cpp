@@ -150,8 +150,7 @@ protected:
                 image.set(x, y, v, v, v);
             }
         }
-        static const std::filesystem::path dir = xlate::test::fresh_dir("text_printer");
-        EXPECT_EQ(xlate::test::write_png(dir / (name + ".png"), image), xlate::test::PngError::None);
+        EXPECT_EQ(xlate::test::write_png(pictures_ / (name + ".png"), image), xlate::test::PngError::None);
     }
     void expect_image(uint32_t box, const std::vector<std::string>& expected, const std::string& name) {
         ASSERT_NE(box, 0u) << name;
@@ -165,6 +164,8 @@ protected:
         return a;
     }
     xlate::test::Rdram ram;
+    // The test's pictures, for looking at what it drew.
+    const std::filesystem::path pictures_ = xlate::test::fresh_dir("text_printer");
 };
 
 TEST_F(TextPrinter, MeasuredSizes) {

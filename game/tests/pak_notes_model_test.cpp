@@ -17,6 +17,7 @@
 
 #include "pak_notes_fixture.h"
 #include "platform/platform.h"
+#include "testsupport/files.h"
 #include "xlate/run_state.h"
 #include "xlate/runtime.h"
 #include "xlate/save_data.h"
@@ -225,9 +226,7 @@ TEST_F(PakNotesPersistence, DISABLED_ReaderProcess) {
 }
 
 TEST_F(PakNotesPersistence, NoteWrittenInOneProcessReadsBackInTheNext) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("brx_pak_notes_" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
+    const std::filesystem::path folder = xlate::test::fresh_dir("pak_notes");
     ASSERT_EQ(setenv(kSavesVariable, folder.c_str(), 1), 0);
     const platform::ProgramRun writer = run_process("DISABLED_WriterProcess");
     ASSERT_TRUE(writer.started) << writer.error;
@@ -237,7 +236,6 @@ TEST_F(PakNotesPersistence, NoteWrittenInOneProcessReadsBackInTheNext) {
     ASSERT_TRUE(reader.started) << reader.error;
     EXPECT_EQ(reader.exit_status, 0) << reader.output;
     unsetenv(kSavesVariable);
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

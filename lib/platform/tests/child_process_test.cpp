@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
+#include "testsupport/files.h"
 
 namespace platform::test {
 namespace {
@@ -56,9 +57,7 @@ TEST(RunProgram, MissingProgramsDoNotStart) {
 // The folder browser is started and not waited for, yet its process is
 // reaped: a stand-in "xdg-open" on PATH records its argument, then lingers.
 TEST(ShowFolder, StartsXdgOpenOnTheFolderWithoutWaitingAndReapsIt) {
-    char dir_template[] = "/tmp/brx-show-folder-XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    const std::filesystem::path dir = dir_template;
+    const std::filesystem::path dir = xlate::test::fresh_dir("show-folder");
     const std::filesystem::path record = dir / "argument";
     {
         std::ofstream script(dir / "xdg-open");
@@ -96,7 +95,6 @@ TEST(ShowFolder, StartsXdgOpenOnTheFolderWithoutWaitingAndReapsIt) {
     }
     EXPECT_EQ(argument, (dir / "my mods").string());
     EXPECT_FALSE(zombie);
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

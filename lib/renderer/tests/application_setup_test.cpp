@@ -16,6 +16,7 @@
 #include "glint/render_worker.h"
 #include "glint/shader_library.h"
 #include "glint/shared_resources.h"
+#include "testsupport/files.h"
 
 namespace Glint::test {
 namespace {
@@ -227,9 +228,7 @@ TEST_F(ApplicationTest, AWindowThatCannotBeMadeStopsSetUp) {
 }
 
 TEST(ApplicationConstruction, AFolderThatCannotBeMadeThrows) {
-    const std::filesystem::path base = std::filesystem::temp_directory_path() / "glint_application_folder";
-    std::filesystem::remove_all(base);
-    std::filesystem::create_directories(base);
+    const std::filesystem::path base = xlate::test::fresh_dir("glint_application_folder");
     { std::ofstream(base / "file") << "x"; }
     AppConfiguration blocked;
     blocked.folder = base / "file" / "glint";
@@ -240,7 +239,6 @@ TEST(ApplicationConstruction, AFolderThatCannotBeMadeThrows) {
     Application application(console.core, fresh);
     EXPECT_TRUE(std::filesystem::is_directory(fresh.folder));
     EXPECT_EQ(application.userPaths.folder, fresh.folder);
-    std::filesystem::remove_all(base);
 }
 
 } // namespace

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "interpreter/ucode_database.h"
+#include "testsupport/files.h"
 
 namespace Glint::test {
 
@@ -44,19 +46,13 @@ void RowSet::install(GBIManager& manager) {
 }
 
 uint64_t xxhsum(std::span<const uint8_t> bytes) {
-    char path[] = "/tmp/glint_xxhsum_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-        ADD_FAILURE() << "cannot write the bytes for xxhsum";
-        return 0;
-    }
-    close(fd);
-    const std::string command = std::string("xxhsum -H3 ") + path + " 2>&1";
+    const std::filesystem::path path = xlate::test::fresh_dir("glint_xxhsum") / "bytes";
+    xlate::test::write_file(path, bytes);
+    const std::string command = "xxhsum -H3 '" + path.string() + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     char line[256] = {};
     const bool read = pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr;
     const int status = pipe != nullptr ? pclose(pipe) : -1;
-    unlink(path);
     // "XXH3 (<path>) = <16 hex digits>"
     const char* equals = read ? std::strrchr(line, '=') : nullptr;
     if (status != 0 || equals == nullptr) {

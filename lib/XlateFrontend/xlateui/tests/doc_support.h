@@ -12,6 +12,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "testsupport/files.h"
 #include "xlateui/doc/context.h"
 #include "xlateui/doc/cpu_render_interface.h"
 #include "xlateui/doc/sdl_glue.h"
@@ -128,9 +129,7 @@ inline long CountDifferentPixels(const std::filesystem::path& a, const std::file
 // Writes the picture and compares it with tests/golden/<name>.png (0
 // differing pixels); with XLATEUI_WRITE_GOLDENS set it writes the golden.
 inline void CheckGolden(const CpuRenderInterface& raster, const std::string& name) {
-    const std::filesystem::path out_dir = std::filesystem::temp_directory_path() / "xlateui_doc_goldens";
-    std::filesystem::create_directories(out_dir);
-    const std::filesystem::path out = out_dir / (name + ".png");
+    const std::filesystem::path out = xlate::test::fresh_dir("xlateui_doc_goldens") / (name + ".png");
     const std::filesystem::path golden = std::filesystem::path(XLATEUI_GOLDEN_DIR) / (name + ".png");
     const bool write_goldens = std::getenv("XLATEUI_WRITE_GOLDENS") != nullptr;
     ASSERT_EQ(raster.WritePng(write_goldens ? golden : out), RasterError::None);

@@ -9,6 +9,7 @@
 #include <stb_image.h>
 
 #include "doc_image_support.h"
+#include "testsupport/files.h"
 
 namespace xlateui::doc::test {
 namespace {
@@ -16,9 +17,7 @@ namespace {
 const std::string kIcon = std::string(XLATEUI_DOC_DATA_DIR) + "/icon_check.svg";
 
 std::filesystem::path TempDir() {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "xlateui_doc_svg";
-    std::filesystem::create_directories(dir);
-    return dir;
+    return xlate::test::fresh_dir("xlateui_doc_svg");
 }
 
 TEST(DocSvg, RasterMatchesRsvgConvertInStraightAlpha) {
