@@ -38,6 +38,16 @@ using ::testing::Not;
 int* volatile g_null = nullptr;
 volatile std::uintptr_t g_low_address = 0x10;
 
+// Faults the processor raises; the undefined-behaviour checker of a
+// sanitizer build would stop them before the processor does.
+[[gnu::no_sanitize("undefined")]] void read_address_zero() {
+    std::printf("%d\n", *g_null);
+}
+[[gnu::no_sanitize("undefined")]] void divide_by_zero() {
+    volatile int zero = 0;
+    std::printf("%d\n", 7 / zero);
+}
+
 std::string run(const std::string& command) {
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
@@ -88,16 +98,11 @@ TEST(CrashReportDeathTest, FaultsPrintTheWindowsCodeTheAccessAndEndByTheirOwnSig
         const char* access; // null: no access line
     };
     const Case cases[] = {
-        {"read of address 0", [] { std::printf("%d\n", *g_null); }, SIGSEGV,
-         "==== [brx] unhandled exception 0xC0000005 at 0x", "[brx]   access READ address 0x0\n"},
+        {"read of address 0", read_address_zero, SIGSEGV, "==== [brx] unhandled exception 0xC0000005 at 0x",
+         "[brx]   access READ address 0x0\n"},
         {"write to address 0x10", [] { *reinterpret_cast<volatile int*>(g_low_address) = 1; }, SIGSEGV,
          "==== [brx] unhandled exception 0xC0000005 at 0x", "[brx]   access WRITE address 0x10\n"},
-        {"integer divide by zero",
-         [] {
-             volatile int zero = 0;
-             std::printf("%d\n", 7 / zero);
-         },
-         SIGFPE, "==== [brx] unhandled exception 0xC0000094 at 0x", nullptr},
+        {"integer divide by zero", divide_by_zero, SIGFPE, "==== [brx] unhandled exception 0xC0000094 at 0x", nullptr},
         {"illegal instruction", [] { __builtin_trap(); }, SIGILL, "==== [brx] unhandled exception 0xC000001D at 0x",
          nullptr},
     };
