@@ -22,6 +22,7 @@ TEST_F(Decoder, DescriptorFlagsSayWhichRegisterAnInstructionWrites) {
         const char* name;
         bool branch, rd, rt;
     };
+    // sc and scd write their success flag into rt, unlike the other stores.
     const Case cases[] = {
         {0x8C820004, "lw", false, false, true},      {0x3C028000, "lui", false, false, true},
         {0x44020800, "mfc1", false, false, true},    {0x24420001, "addiu", false, false, true},
@@ -41,6 +42,8 @@ TEST_F(Decoder, DescriptorFlagsSayWhichRegisterAnInstructionWrites) {
         {0x10000003, "b", true, false, false},       {0x00051023, "negu", false, true, false},
         {0x40026000, "mfc0", false, false, true},    {0x4442F800, "cfc1", false, false, true},
         {0xE0820000, "sc", false, false, true},      {0x00000010 | (2 << 11), "mfhi", false, true, false},
+        {0xF0820000, "scd", false, false, true},     {0xC0820004, "ll", false, false, true},
+        {0xD0820004, "lld", false, false, true},     {0xFC820000, "sd", false, false, false},
     };
     init_decoder_options();
     for (const Case& c : cases) {
