@@ -1,2 +1,0 @@
-// Compiles the header alone: it includes what it needs.
-#include "game/audio_library/synthesizer_records.h"
