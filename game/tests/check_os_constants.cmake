@@ -4,8 +4,14 @@
 # Also fails on a bare offset added to a fixed block that has a typed record
 # (`rd_u32(rdram, kScheduler + 0x260)`): its fields are read by name. Blocks
 # are taken from the record headers' xlate::Block declarations on one line.
+# Within one function, neither does an address that the function reads
+# through a record's fields, or that it read from a record's field, take a
+# bare offset (`rd_u8(rdram, image + 6)` after `image = read(rdram, record,
+# ModelRecord::texels)`); a stream cursor read from an array field is left
+# alone, its bytes being no record.
 # Run as: cmake -DSOURCE_DIR=<game/src> -P check_os_constants.cmake
 cmake_policy(SET CMP0007 NEW)
+cmake_policy(SET CMP0057 NEW)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")
 endif()
@@ -40,14 +46,64 @@ if(blocks)
        "a bare offset into a typed record (use its field)")
 endif()
 
+set(name "[A-Za-z_][A-Za-z0-9_]*")
+set(field "[A-Za-z0-9_:]+::[a-z0-9_]+")
+set(typed_base "${word_start}((read|write)[(][A-Za-z0-9_]+, |address_of[(])${name}, ${field}")
+set(field_pointer "${name} = (xlate::)?read[(][A-Za-z0-9_]+, [^,()]+, ${field}[)]")
+set(raw_offset "${word_start}(rd|wr)_(u8|s8|u16|s16|u32|s32|u64|f32|f64)[(][A-Za-z0-9_]+, ${name} [+] (0x[0-9A-Fa-f]+|[0-9]+)[,)]")
+
+# The names in `line` that the function holds as typed addresses, appended to
+# the list named by `out`.
+function(typed_names line out)
+  set(names ${${out}})
+  string(REGEX MATCHALL "${typed_base}" uses "${line}")
+  foreach(use IN LISTS uses)
+    string(REGEX REPLACE ".*(read|write)[(][A-Za-z0-9_]+, |.*address_of[(]" "" use "${use}")
+    string(REGEX MATCH "^${name}" use "${use}")
+    list(APPEND names "${use}")
+  endforeach()
+  string(REGEX MATCHALL "${field_pointer}" reads "${line}")
+  foreach(read IN LISTS reads)
+    string(REGEX MATCH "^${name}" read "${read}")
+    list(APPEND names "${read}")
+  endforeach()
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
 list(LENGTH rules rule_items)
 math(EXPR last "${rule_items} - 1")
 set(found "")
 foreach(source IN LISTS sources)
   file(STRINGS "${source}" lines)
   set(number 0)
+  set(function_names "")
+  set(raw_uses "") # number:name of each bare offset in the current function
   foreach(line IN LISTS lines)
     math(EXPR number "${number} + 1")
+    if(line MATCHES "read|write|address_of")
+      typed_names("${line}" function_names)
+    endif()
+    if(line MATCHES " [+] ")
+      string(REGEX MATCHALL "${raw_offset}" raws "${line}")
+      foreach(raw IN LISTS raws)
+        string(REGEX REPLACE "^.*[(][A-Za-z0-9_]+, " "" raw "${raw}")
+        string(REGEX MATCH "^${name}" raw "${raw}")
+        list(APPEND raw_uses "${number}:${raw}")
+      endforeach()
+    endif()
+    if(line MATCHES "^}")
+      list(REMOVE_DUPLICATES raw_uses)
+      foreach(use IN LISTS raw_uses)
+        string(REGEX MATCH "^[0-9]+" at "${use}")
+        string(REGEX REPLACE "^[0-9]+:" "" base "${use}")
+        if(base IN_LIST function_names)
+          file(RELATIVE_PATH shown "${SOURCE_DIR}/.." "${source}")
+          string(APPEND found "${shown}:${at}: a bare offset on the address of a typed record (use its field): ${base}\n")
+        endif()
+      endforeach()
+      set(function_names "")
+      set(raw_uses "")
+    endif()
     foreach(i RANGE 0 ${last} 2)
       math(EXPR j "${i} + 1")
       list(GET rules ${i} pattern)

@@ -13,6 +13,7 @@
 #include "game/engine/file_table.h"
 #include "game/engine/file_table_records.h"
 #include "game/engine/heap.h"
+#include "game/engine/model_records.h"
 #include "game/engine/scene_records.h"
 #include "game/system_library/matrix_kit.h"
 #include "mesh_lists.h"
@@ -30,8 +31,7 @@ constexpr uint32_t kBuffers = 3;
 constexpr uint32_t kListSlack = 512;
 constexpr uint32_t kDirectionBytes = 12;
 constexpr uint32_t kFaceBytes = 4;
-constexpr uint32_t kFileVertexBytes = 8, kFileFaceBytes = 3, kFileHeaderBytes = 8;
-constexpr uint8_t kVertexCountMask = 0x7F;
+constexpr uint8_t kVertexCountMask = xlate::bits(ModelFileFlags::vertex_count_mask);
 constexpr uint32_t kChainLimit = 512; // the draw-record pool holds no more
 constexpr uint32_t kPhysicalMask = ~kKseg0;
 
@@ -140,13 +140,15 @@ extern "C" void func_8000E5F0(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t record = arg(ctx, 0);
     ListWriter list(rdram, arg(ctx, 1));
     const uint32_t h = xlate::read(rdram, record, ModelRecord::texels);
-    const uint32_t log_w = xlate::rd_u8(rdram, h + 6), log_h = xlate::rd_u8(rdram, h + 7);
+    const uint32_t log_w = xlate::read(rdram, h, ImageFileHeader::log2_width);
+    const uint32_t log_h = xlate::read(rdram, h, ImageFileHeader::log2_height);
     const int16_t w = static_cast<int16_t>(1u << (log_w & 31));
     const int16_t ht = static_cast<int16_t>(1u << (log_h & 31));
     xlate::write(rdram, record, ModelRecord::texture_width, w);
     xlate::write(rdram, record, ModelRecord::texture_height, ht);
-    const bool eight_bit = xlate::rd_u8(rdram, h + 2) == 1;
-    const uint32_t cms = xlate::rd_u8(rdram, h + 4) & 3, cmt = xlate::rd_u8(rdram, h + 5) & 3;
+    const bool eight_bit = xlate::read(rdram, h, ImageFileHeader::format) == kImageFormat8Bit;
+    const uint32_t cms = xlate::read(rdram, h, ImageFileHeader::clamp_s) & 3;
+    const uint32_t cmt = xlate::read(rdram, h, ImageFileHeader::clamp_t) & 3;
     const uint32_t masks = log_w & 0xF, maskt = log_h & 0xF;
     const uint32_t tile_modes = cmt << 18 | maskt << 14 | cms << 8 | masks << 4;
     const int32_t texels = static_cast<int32_t>(w) * ht;
@@ -219,11 +221,11 @@ extern "C" void func_8000EE00(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kRebuildFrame);
     ListWriter list(rdram, call(func_8000E5F0, rdram, ctx, part_record(n, m), buffer));
     const uint32_t dirs = xlate::read(rdram, mesh, JointMesh::directions);
-    const uint32_t vertex_count = xlate::rd_u8(rdram, file + 1) & kVertexCountMask;
+    const uint32_t vertex_count = xlate::read(rdram, file, ModelFileHeader::flags) & kVertexCountMask;
     write_directions(rdram, ctx, body_node(n, m), dirs, vertex_count);
 
     const uint32_t faces = xlate::read(rdram, mesh, JointMesh::faces);
-    const uint32_t face_count = xlate::rd_u8(rdram, file + 2);
+    const uint32_t face_count = xlate::read(rdram, file, ModelFileHeader::face_count);
     bool pending = false;
     uint8_t held[3] = {};
     for (uint32_t f = 0; f < face_count; f++) {
@@ -283,9 +285,10 @@ extern "C" void func_8000F2A8(uint8_t* rdram, xlate_context* ctx) {
     replace_block(rdram, ctx, mesh, JointMesh::model_file.offset, size, "func_8000F2A8");
     const uint32_t file = xlate::read(rdram, mesh, JointMesh::model_file);
     call(func_80004DDC, rdram, ctx, info, id, file);
-    xlate::wr_u8(rdram, file + 1, xlate::rd_u8(rdram, file + 1) & kVertexCountMask);
-    const uint32_t v = xlate::rd_u8(rdram, file + 1);
-    const uint32_t f = xlate::rd_u8(rdram, file + 2);
+    const uint8_t flags = xlate::read(rdram, file, ModelFileHeader::flags);
+    xlate::write(rdram, file, ModelFileHeader::flags, flags & kVertexCountMask);
+    const uint32_t v = xlate::read(rdram, file, ModelFileHeader::flags);
+    const uint32_t f = xlate::read(rdram, file, ModelFileHeader::face_count);
     replace_block(rdram, ctx, mesh, JointMesh::faces.offset, f * kFaceBytes, "func_8000F2A8");
     replace_block(rdram, ctx, mesh, JointMesh::directions.offset, v * kDirectionBytes, "func_8000F2A8");
     for (uint32_t b = 0; b < kBuffers; b++) {
@@ -293,13 +296,14 @@ extern "C" void func_8000F2A8(uint8_t* rdram, xlate_context* ctx) {
                       "func_8000F2A8");
     }
     const uint32_t record = part_record(n, m);
-    const int32_t t = static_cast<int32_t>(xlate::rd_s8(rdram, record + 5)) + xlate::rd_s8(rdram, record + 4);
+    const int32_t t = static_cast<int32_t>(xlate::read(rdram, record, ModelRecord::second_range_count)) +
+                      xlate::read(rdram, record, ModelRecord::first_range_count);
     const uint32_t faces = xlate::read(rdram, mesh, JointMesh::faces);
-    const uint32_t file_faces = file + kFileHeaderBytes + kFileVertexBytes * v;
+    const uint32_t file_faces = file + ModelFileHeader::size + PackedVertex::size * v;
     for (uint32_t i = 0; i < f; i++) {
         bool tested = false;
         for (uint32_t k = 0; k < 3; k++) {
-            const uint8_t index = xlate::rd_u8(rdram, file_faces + kFileFaceBytes * i + k);
+            const uint8_t index = xlate::rd_u8(rdram, file_faces + kPackedFaceSize * i + k);
             xlate::wr_u8(rdram, faces + kFaceBytes * i + 1 + k, index);
             tested = tested || static_cast<int32_t>(index) < t;
         }

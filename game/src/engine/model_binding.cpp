@@ -159,8 +159,8 @@ extern "C" void func_80006630(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t middle_node = arg(ctx, 2);
     const uint32_t first_node = arg(ctx, 3);
     const StackFrame stack(ctx, kCallFrame);
-    const int32_t a = static_cast<int8_t>(xlate::read(rdram, record, ModelRecord::first_range_count));
-    const int32_t b = static_cast<int8_t>(xlate::read(rdram, record, ModelRecord::second_range_count));
+    const int32_t a = xlate::read(rdram, record, ModelRecord::first_range_count);
+    const int32_t b = xlate::read(rdram, record, ModelRecord::second_range_count);
     const int32_t v = xlate::read(rdram, record, ModelRecord::vertex_count);
     const uint32_t vertices = xlate::read(rdram, record, ModelRecord::vertices);
     if (b <= 0 || a <= 0) {

@@ -9,6 +9,7 @@
 #include "game/engine/file_table_records.h"
 #include "game/engine/heap.h"
 #include "game/engine/model_records.h"
+#include "game/engine/scene_records.h"
 #include "mesh_lists.h"
 #include "xlate/code_registry.h"
 #include "xlate/rdram.h"
@@ -19,7 +20,6 @@ using namespace brx::engine;
 
 namespace {
 
-constexpr uint32_t kRspVertexBytes = display_list::kVertexBytes;
 constexpr uint8_t kVertexCountMask = static_cast<uint8_t>(ModelFileFlags::vertex_count_mask);
 constexpr uint8_t kLit = static_cast<uint8_t>(ModelFileFlags::lit);
 // Texel coordinates are 10.5 fixed point; a quarter texel is added.
@@ -84,21 +84,23 @@ extern "C" void func_80005C14(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t s_base = texture_bases & 0xF0;
     const uint32_t t_base = (texture_bases & 0x0F) * 16;
     for (uint32_t i = 0; i < count; i++) {
-        const uint32_t in = file + ModelFileHeader::size + kPackedVertexSize * i;
-        const uint32_t out = destination + kRspVertexBytes * i;
-        for (uint32_t c = 0; c < 3; c++) {
-            const int32_t v = (xlate::rd_s8(rdram, in + c) + 16 * bases[c]) * scale;
-            xlate::wr_u16(rdram, out + 2 * c, static_cast<uint16_t>(v));
-        }
-        xlate::wr_u16(rdram, out + 6, 0);
-        const uint32_t s = ((xlate::rd_u8(rdram, in + 3) + s_base) << kTexelShift) | kQuarterTexel;
-        const uint32_t t = ((xlate::rd_u8(rdram, in + 4) + t_base) << kTexelShift) | kQuarterTexel;
-        xlate::wr_u16(rdram, out + 8, static_cast<uint16_t>(s));
-        xlate::wr_u16(rdram, out + 10, static_cast<uint16_t>(t));
-        for (uint32_t c = 0; c < 3; c++) {
-            xlate::wr_u8(rdram, out + 12 + c, xlate::rd_u8(rdram, in + 5 + c));
-        }
-        xlate::wr_u8(rdram, out + 15, 0xFF);
+        const uint32_t in = file + ModelFileHeader::size + PackedVertex::size * i;
+        const uint32_t out = destination + RspVertex::size * i;
+        const auto coordinate = [&](uint32_t c) {
+            return static_cast<int16_t>((xlate::read(rdram, in, PackedVertex::position, c) + 16 * bases[c]) * scale);
+        };
+        xlate::write(rdram, out, RspVertex::x, coordinate(0));
+        xlate::write(rdram, out, RspVertex::y, coordinate(1));
+        xlate::write(rdram, out, RspVertex::z, coordinate(2));
+        xlate::write(rdram, out, RspVertex::flag, uint16_t{0});
+        const uint32_t s = ((xlate::read(rdram, in, PackedVertex::s) + s_base) << kTexelShift) | kQuarterTexel;
+        const uint32_t t = ((xlate::read(rdram, in, PackedVertex::t) + t_base) << kTexelShift) | kQuarterTexel;
+        xlate::write(rdram, out, RspVertex::s, static_cast<int16_t>(s));
+        xlate::write(rdram, out, RspVertex::t, static_cast<int16_t>(t));
+        xlate::write(rdram, out, RspVertex::red, xlate::read(rdram, in, PackedVertex::colour, 0));
+        xlate::write(rdram, out, RspVertex::green, xlate::read(rdram, in, PackedVertex::colour, 1));
+        xlate::write(rdram, out, RspVertex::blue, xlate::read(rdram, in, PackedVertex::colour, 2));
+        xlate::write(rdram, out, RspVertex::alpha, uint8_t{0xFF});
     }
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80005C14, 0x10C, func_80005C14);
@@ -129,7 +131,7 @@ extern "C" void func_80005D20(uint8_t* rdram, xlate_context* ctx) {
     xlate::write(rdram, record, ModelRecord::second_range_count, bound & 0x0F);
 
     if (vertices > 0) {
-        const uint32_t block = allocate(rdram, ctx, vertices * kRspVertexBytes);
+        const uint32_t block = allocate(rdram, ctx, vertices * RspVertex::size);
         xlate::write(rdram, record, ModelRecord::vertices, block);
         call(func_80005C14, rdram, ctx, block, file);
     }
@@ -147,12 +149,19 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80005D20, 0x124, func_80005D2
 
 extern "C" void func_80005E44(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t record = arg(ctx, 0);
-    for (uint32_t i = 0; i < 6; i++) {
-        xlate::wr_u8(rdram, record + i, 0);
-    }
-    for (uint32_t at = ModelRecord::vertices.offset; at < ModelRecord::size; at += 4) {
-        xlate::wr_u32(rdram, record + at, 0);
-    }
+    xlate::write(rdram, record, ModelRecord::loaded, uint8_t{0});
+    xlate::write(rdram, record, ModelRecord::face_count, int8_t{0});
+    xlate::write(rdram, record, ModelRecord::vertex_count, int8_t{0});
+    xlate::write(rdram, record, ModelRecord::first_slot, int8_t{0});
+    xlate::write(rdram, record, ModelRecord::first_range_count, int8_t{0});
+    xlate::write(rdram, record, ModelRecord::second_range_count, int8_t{0});
+    xlate::write(rdram, record, ModelRecord::vertices, 0u);
+    xlate::write(rdram, record, ModelRecord::display_list, 0u);
+    xlate::write(rdram, record, ModelRecord::face_list, 0u);
+    xlate::write(rdram, record, ModelRecord::texels, 0u);
+    xlate::write(rdram, record, ModelRecord::palette, 0u);
+    xlate::write(rdram, record, ModelRecord::first_range_record, 0u);
+    xlate::write(rdram, record, ModelRecord::second_range_record, 0u);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80005E44, 0x38, func_80005E44);
 

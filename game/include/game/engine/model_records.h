@@ -21,7 +21,17 @@ struct ModelFileHeader {
     static constexpr xlate::Field<int8_t, 6> z_base{};
     static constexpr xlate::Field<uint8_t, 7> texture_bases{};
 };
-inline constexpr uint32_t kPackedVertexSize = 8;
+// A vertex as the model file packs it: signed coordinates around the
+// header's bases, texel coordinates and a colour.
+struct PackedVertex {
+    static constexpr uint32_t size = 8;
+    static constexpr xlate::ArrayField<int8_t, 0, 3> position{}; // x, y, z
+    static constexpr xlate::Field<uint8_t, 3> s{};
+    static constexpr xlate::Field<uint8_t, 4> t{};
+    static constexpr xlate::ArrayField<uint8_t, 5, 3> colour{}; // red, green, blue
+};
+static_assert(PackedVertex::colour.end == PackedVertex::size);
+inline constexpr uint32_t kPackedVertexSize = PackedVertex::size;
 inline constexpr uint32_t kPackedFaceSize = 3;
 
 // `ModelRecord`, owned by its caller; arrays use a 40-byte stride.
@@ -31,8 +41,10 @@ struct ModelRecord {
     static constexpr xlate::Field<int8_t, 0x01> face_count{};
     static constexpr xlate::Field<int8_t, 0x02> vertex_count{};
     static constexpr xlate::Field<int8_t, 0x03> first_slot{};
-    static constexpr xlate::Field<uint8_t, 0x04> first_range_count{};
-    static constexpr xlate::Field<uint8_t, 0x05> second_range_count{};
+    // Signed bytes to their readers, which add them as the slots a joint
+    // mesh's faces test against.
+    static constexpr xlate::Field<int8_t, 0x04> first_range_count{};
+    static constexpr xlate::Field<int8_t, 0x05> second_range_count{};
     static constexpr xlate::Field<uint8_t, 0x06> lit{}; // 0x80 or 0
     static constexpr xlate::Field<int16_t, 0x08> texture_width{};
     static constexpr xlate::Field<int16_t, 0x0A> texture_height{};
