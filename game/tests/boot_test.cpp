@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "audio_library_fakes.h"
+#include "boot_rom_fixture.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
@@ -68,7 +69,6 @@ constexpr uint32_t kSchedulerThread = 0x8003CB28;
 constexpr uint32_t kRandomSeed = 0x80032C40;
 using brx::engine::kMainThread;
 using brx::engine::kMainThreadStackTop;
-constexpr uint32_t kMainThreadGate = 0x8002D270;
 
 // ---- Entry ------------------------------------------------------------------
 
@@ -242,77 +242,6 @@ constexpr uint32_t kWakeRing = 0x80600020;
 constexpr uint32_t kLanding = 0x80600100;
 constexpr uint32_t kLandingRom = 0x2000;
 constexpr int32_t kLandingLength = 8193;
-
-constexpr uint32_t rom_offset_of(uint32_t address) {
-    return address - 0x80000400 + 0x1000;
-}
-
-// The ROM reaches past the match overlay, the last thing the boot reads.
-constexpr std::size_t kBootRomSize = 0xA6A000;
-
-// The two test overlays: their images and descriptors, with a BSS after each
-// image that the other overlay's run fills before the next load.
-struct TestOverlay {
-    uint32_t descriptor;
-    uint32_t rom;
-};
-constexpr TestOverlay kFrontEnd{0x80032BA0, 0xA21750};
-constexpr TestOverlay kMatch{0x80032BC4, 0xA69570};
-constexpr uint32_t kOverlayImage = 0x100;
-constexpr uint32_t kOverlayBss = 0x80090100;
-constexpr uint32_t kOverlayBssEnd = 0x80090200;
-
-void place_overlay(xlate::test::RomBuilder& rom, const TestOverlay& o) {
-    const uint32_t words[9] = {o.rom,           o.rom + kOverlayImage, 0x80090000, 0x80090000,    0x800900C0,
-                               0x800900C0,      kOverlayBss,           kOverlayBss, kOverlayBssEnd};
-    for (uint32_t w = 0; w < 9; w++) {
-        rom.word(rom_offset_of(o.descriptor) + 4 * w, words[w]);
-    }
-}
-
-// The bank files and the song table in ROM.
-constexpr uint32_t kMusicBankRom = 0x8E8C60;
-constexpr uint32_t kSoundBankRom = 0x7C7070;
-constexpr uint32_t kSongTableRom = 0xA092D0;
-constexpr uint32_t kFileTableRom = 0x7C1A78;
-constexpr uint32_t kFileTableWords = 5499;
-// A bank file's pointers, offsets in the file until the library's set-up
-// turns them into addresses: the file's bank 0, and that bank's percussion
-// instrument and instrument 0.
-constexpr uint32_t kBankFileBank0 = 0x04;
-constexpr uint32_t kBankPercussion = 0x08;
-constexpr uint32_t kBankInstrument0 = 0x0C;
-
-// One bank whose two instruments have no sounds.
-void place_bank_file(xlate::test::RomBuilder& rom, uint32_t at) {
-    constexpr uint32_t kBank = 0x10, kPercussion = 0x20, kInstrument0 = 0x40;
-    rom.data(at, std::vector<uint8_t>(0x60, 0));
-    rom.word(at, 1); // revision 0, one bank
-    rom.word(at + kBankFileBank0, kBank);
-    rom.word(at + kBank, 0x00010000); // one instrument
-    rom.word(at + kBank + kBankPercussion, kPercussion);
-    rom.word(at + kBank + kBankInstrument0, kInstrument0);
-}
-
-// What the boot's set-ups read from the game's initial data and the ROM.
-void place_set_up_data(xlate::test::RomBuilder& rom) {
-    rom.word(rom_offset_of(0x8002D274), 0); // the heap comes into being at the first allocation
-    rom.word(rom_offset_of(0x80033E00), 0); // the SI access lock is created at its first use
-    // The retraces wake the audio manager: no frame of its waits for output
-    // and it builds into its first command list.
-    rom.word(rom_offset_of(brx::engine::kPendingAudioFrame), 0);
-    rom.word(rom_offset_of(brx::engine::kAudioCommandListIndex), 0);
-    const uint8_t graphics_set_up_pending[2] = {0x00, 0x01};
-    rom.data(rom_offset_of(0x8002D2A4), graphics_set_up_pending);
-    place_bank_file(rom, kMusicBankRom);
-    place_bank_file(rom, kSoundBankRom);
-    // Two songs; their entries are the library's business.
-    rom.data(kSongTableRom, std::vector<uint8_t>(4 + 2 * 8, 0)).word(kSongTableRom, 2);
-    // A file table of empty, uncompressed files.
-    rom.data(kFileTableRom, std::vector<uint8_t>(4 * kFileTableWords, 0));
-    place_overlay(rom, kFrontEnd);
-    place_overlay(rom, kMatch);
-}
 
 // The library's bank set-up as far as the game reads the bank afterwards.
 void relocate_bank_file(uint8_t* rdram, xlate_context* ctx) {
@@ -728,7 +657,7 @@ void run_boot(uint32_t inhibit) {
     xlate::register_config_path(dir);
 
     xlate::test::RomBuilder rom(kBootRomSize);
-    rom.internal_name("BOOT TEST").pattern(11).word(rom_offset_of(kMainThreadGate), inhibit);
+    rom.internal_name("BOOT TEST").pattern(11).word(rom_offset_of(brx::rom::kMainThreadInhibit.address), inhibit);
     place_set_up_data(rom);
     xlate::GameEntry game;
     game.rom_hash = rom.hash();

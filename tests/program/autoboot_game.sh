@@ -3,8 +3,9 @@
 # the identity of a synthetic test game. The ROM is stored before the runtime
 # starts, start_game follows the callback records by at least 250 ms, and the
 # Game Start Thread boots the game, whose first ROM reads come from the image.
-# No overlay is translated, so the run ends where the main thread enters the
-# front end; only the lines before that are checked.
+# The main thread then makes its five set-ups (graphics, audio, controllers,
+# file table, sound effects) and loads the front-end overlay; no overlay is
+# translated, so the run ends where the main thread enters it.
 # Arguments: the program, the test game, the test game of another version.
 . "$(dirname "$0")/lib.sh"
 game=$2
@@ -18,27 +19,48 @@ cp "$other_version" other_version.z64
 # Line number of the first line holding the text, or "" when none does.
 line_of() { grep -n -F -m1 -- "$1" stderr.txt | cut -d: -f1; }
 
-# Runs the program until it ends or its boot has made its first ROM read.
-BRX_AUTOBOOT=test_game.z64 "$program" >stdout.txt 2>stderr.txt &
+# Runs the program until it ends or the main thread has entered the front
+# end, in a process group of its own: what the program leaves running past
+# that point goes with it.
+the_end="Failed to find function at 0x80090000"
+BRX_AUTOBOOT=test_game.z64 setsid "$program" >stdout.txt 2>stderr.txt &
 pid=$!
 for _ in $(seq 600); do
   kill -0 "$pid" 2>/dev/null || break
-  grep -q -F "[brx][thread] id=1 entry=0x800004AC" stderr.txt && sleep 0.5 && break
+  grep -q -F "$the_end" stderr.txt && sleep 0.5 && break
   sleep 0.1
 done
-kill -TERM "$pid" 2>/dev/null || true
+kill -KILL -- "-$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 
+size=$(printf '0x%X' "$(stat -c %s test_game.z64)")
 stored=$(line_of '[brx] autoboot: ROM "test_game.z64" stored')
 started=$(line_of "[brx] calling xlate::start...")
 start_game=$(line_of "[brx] autoboot: start_game ")
-entry_read=$(line_of "off=0x1000 nbytes=0x100000 rom.size=0x200000 ")
+entry_read=$(line_of "off=0x1000 nbytes=0x100000 rom.size=$size ")
 idle_thread=$(line_of "[brx][thread] id=1 entry=0x800004AC pri=8")
+main_thread=$(line_of "[brx][thread] id=6 entry=0x80011134 pri=8")
+graphics=$(line_of "[brx][thread] id=3 entry=0x80003450 pri=99")
+audio=$(line_of "[brx][thread] id=11 entry=0x80004078 pri=6")
+controllers=$(line_of "[brx][pak] identity -> RUMBLE PAK")
+file_table=$(line_of "off=0x7C1A78 nbytes=0x2000 ")
+front_end=$(line_of "off=0xA21750 nbytes=0x100 ")
+ended=$(line_of "$the_end")
 [ -n "$stored" ] || fail "the ROM was not stored: $(cat stderr.txt)"
 [ -n "$started" ] && [ "$stored" -lt "$started" ] || fail "the ROM was stored after the runtime started"
 [ -n "$start_game" ] && [ "$started" -lt "$start_game" ] || fail "no start_game after the start: $(cat stderr.txt)"
 [ -n "$entry_read" ] && [ "$start_game" -lt "$entry_read" ] || fail "no read of the image's entry segment"
 [ -n "$idle_thread" ] && [ "$entry_read" -lt "$idle_thread" ] || fail "the boot did not start its first thread"
+[ -n "$main_thread" ] && [ "$idle_thread" -lt "$main_thread" ] || fail "the idle thread did not create the main thread"
+# Each set-up after the one before it; the sound effects' leaves no line,
+# the overlay's read comes after it.
+previous=$main_thread
+for step in graphics audio controllers file_table front_end ended; do
+  at=${!step}
+  [ -n "$at" ] && [ "$previous" -lt "$at" ] || fail "no $step step after the one before: $(cat stderr.txt)"
+  previous=$at
+done
+! grep -q -F "unhandled exception" stderr.txt || fail "the program crashed: $(cat stderr.txt)"
 ! grep -q -F "[brx] launcher hook registered" stderr.txt || fail "the launcher hook was registered"
 ! grep -q -F "<<< OUT OF RANGE" stderr.txt || fail "a ROM read left the image"
 

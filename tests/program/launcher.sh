@@ -38,7 +38,8 @@ dd if="$game" of="$picks/swapped.v64" conv=swab status=none
 program_pid=""
 main_window=""
 start_program() {
-  "$program" >"$work/stdout.txt" 2>"$work/stderr.txt" &
+  # A process group of its own, which end_program takes down whole.
+  setsid "$program" >"$work/stdout.txt" 2>"$work/stderr.txt" &
   program_pid=$!
   local info
   info=$(wait_for_window "$title") || fail "no window appeared: $(cat "$work/stderr.txt")"
@@ -52,6 +53,12 @@ start_program() {
 }
 stop_program() {
   kill -TERM "$program_pid" 2>/dev/null || true
+  wait "$program_pid" 2>/dev/null || true
+}
+# A booted game runs on into the front end, which is not translated, and
+# the program's end from there waits on error boxes: it goes at once.
+end_program() {
+  kill -KILL -- "-$program_pid" 2>/dev/null || true
   wait "$program_pid" 2>/dev/null || true
 }
 press() {
@@ -190,12 +197,12 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 line_of() { grep -n -F -m1 -- "$1" "$work/stderr.txt" | cut -d: -f1; }
-entry_read=$(line_of "off=0x1000 nbytes=0x100000 rom.size=0x200000 ")
+entry_read=$(line_of "off=0x1000 nbytes=0x100000 rom.size=$(printf '0x%X' "$(stat -c %s "$game")") ")
 idle_thread=$(line_of "[brx][thread] id=1 entry=0x800004AC pri=8")
 [ -n "$entry_read" ] || fail "no read of the image's entry segment: $(tail -20 "$work/stderr.txt")"
 [ -n "$idle_thread" ] && [ "$entry_read" -lt "$idle_thread" ] || fail "the boot did not start its first thread"
 ! grep -q -F "<<< OUT OF RANGE" "$work/stderr.txt" || fail "a ROM read left the image"
-stop_program
+end_program
 
 # The second start: the stored ROM is valid.
 start_program

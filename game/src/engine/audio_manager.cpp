@@ -43,10 +43,8 @@ constexpr int32_t kFrameSlack = 176;
 constexpr uint32_t kBytesPerSample = 4;
 
 // Bank files and the flag of the music's stereo pans.
-constexpr uint32_t kMusicBankRom = 0x8E8C60;
 constexpr uint32_t kMusicBankSize = 24320;
 constexpr uint32_t kMusicSamplesRom = 0x8EEB60;
-constexpr uint32_t kSoundBankRom = 0x7C7070;
 constexpr uint32_t kSoundBankSize = 36016;
 constexpr uint32_t kSoundSamplesRom = 0x7CFD20;
 constexpr uint32_t kStereo = 1;

@@ -37,9 +37,6 @@ constexpr uint32_t kSongBufferWord = 0x800450D0;
 constexpr uint32_t kSongBufferSize = 40000;
 constexpr uint32_t kLastSongNumber = 0x8002D2C0;
 
-// Where the song table sits in ROM.
-constexpr uint32_t kSongTableRom = 0xA092D0;
-
 // Music volume and the two levels.
 constexpr uint32_t kMusicVolume = 0x8002D2D0;  // s16
 constexpr uint32_t kMusicLevel = 0x8002D2D4;   // signed byte

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "boot_rom_fixture.h"
+#include "game/rom_data.h"
 #include "testsupport/rom_builder.h"
 
 namespace brx::test {
@@ -12,14 +14,13 @@ namespace {
 using xlate::test::RomBuilder;
 
 constexpr const char* kInternalName = "BRX TEST GAME";
-// The entry segment the runtime copies at the start, and room after it.
-constexpr std::size_t kImageSize = 0x200000;
-// The word the boot reads before it creates the main thread: 0 lets it go on.
-constexpr std::size_t kMainThreadGateRom = 0x8002D270 - 0x80000400 + 0x1000;
 
+// The boot's game data over a pattern: the main thread starts, makes its
+// set-ups and loads the front-end overlay.
 RomBuilder test_game(uint32_t seed) {
-    RomBuilder rom(kImageSize);
-    rom.internal_name(kInternalName).pattern(seed).word(kMainThreadGateRom, 0);
+    RomBuilder rom(kBootRomSize);
+    rom.internal_name(kInternalName).pattern(seed).word(rom_offset_of(rom::kMainThreadInhibit.address), 0);
+    place_set_up_data(rom);
     return rom;
 }
 

@@ -20,7 +20,10 @@ inline constexpr uint32_t kAudioHeapAreaSize = 0x50000;
 // The library's globals record and the synthesizer config.
 inline constexpr uint32_t kAudioGlobals = 0x80044E80;
 inline constexpr uint32_t kSynthConfig = 0x80044ED0;
-// Words that keep the two bank files and the song table (in the audio heap).
+// The two bank files in ROM, the words that keep them and the song table (in
+// the audio heap).
+inline constexpr uint32_t kMusicBankRom = 0x8E8C60;
+inline constexpr uint32_t kSoundBankRom = 0x7C7070;
 inline constexpr uint32_t kMusicBankFileWord = 0x80044F24;
 inline constexpr uint32_t kSoundBankFileWord = 0x80044F28;
 inline constexpr uint32_t kSongTableWord = 0x80044F2C;

@@ -47,6 +47,7 @@ struct SongEntry {
     static constexpr xlate::Field<uint32_t, 0x4> length{};
 };
 inline constexpr uint32_t kSongTableEntries = SongTable::size;
+inline constexpr uint32_t kSongTableRom = 0xA092D0;
 
 // Bank records as the audio library leaves them, only the fields the game
 // reads: the bank file's bank 0, bank 0's percussion instrument and
