@@ -18,7 +18,7 @@
 #include "xlateui/settings_modal.h"
 #include "xlateui/ui_state.h"
 
-namespace xlateui::window_test {
+namespace xlateui::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -93,4 +93,4 @@ TEST(UiWindowAssignPlayersTest, TwoPadsPressingInTurnAnimateTheCardsOverTheSetti
 }
 
 } // namespace
-} // namespace xlateui::window_test
+} // namespace xlateui::test

@@ -29,7 +29,7 @@
 #include "xlateui/toggle.h"
 #include "xlateui/ui_state.h"
 
-namespace xlateui::window_test {
+namespace xlateui::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -144,4 +144,4 @@ TEST(UiWindowControlsTest, AKeyRecordedInTheWindowBecomesTheBindingAndSurvivesAR
 }
 
 } // namespace
-} // namespace xlateui::window_test
+} // namespace xlateui::test

@@ -22,7 +22,7 @@
 #include "xlateui/launcher.h"
 #include "xlateui/ui_state.h"
 
-namespace xlateui::window_test {
+namespace xlateui::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -75,7 +75,7 @@ TEST(UiWindowGameModeMenuTest, StartGameShowsTheBuiltInCardFocusedAndTheModCard)
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     xlate::test::write_text(dir / "mods.json", R"({"enabled_mods": ["night"], "mod_order": ["night"]})");
     xlate::mods::ContextModSystem mods;
-    xlateui::test::install_mod_system(mods, dir);
+    install_mod_system(mods, dir);
     xlate::scan_mods();
 
     {
@@ -103,4 +103,4 @@ TEST(UiWindowGameModeMenuTest, StartGameShowsTheBuiltInCardFocusedAndTheModCard)
 }
 
 } // namespace
-} // namespace xlateui::window_test
+} // namespace xlateui::test

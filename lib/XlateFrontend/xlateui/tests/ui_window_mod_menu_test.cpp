@@ -10,12 +10,10 @@
 #include "ui_window_support.h"
 #include "xlateui/ui_state.h"
 
-namespace xlateui::window_test {
+namespace xlateui::test {
 namespace {
 
 using namespace std::chrono_literals;
-using xlateui::test::fake_mod;
-using xlateui::test::FakeModSystem;
 
 struct ModMenuScreen {
     ModMenuScreen() {
@@ -79,4 +77,4 @@ TEST(UiWindowModMenuTest, TheListAtRestAndARowDraggedBelowTheLast) {
 }
 
 } // namespace
-} // namespace xlateui::window_test
+} // namespace xlateui::test

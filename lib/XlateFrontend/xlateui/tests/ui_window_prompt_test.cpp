@@ -22,7 +22,7 @@
 #include "xlateui/prompt.h"
 #include "xlateui/ui_state.h"
 
-namespace xlateui::window_test {
+namespace xlateui::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -160,4 +160,4 @@ TEST(UiWindowPromptTest, ATabbedModalIsDrawnWithItsTabsPageAndPrompts) {
 }
 
 } // namespace
-} // namespace xlateui::window_test
+} // namespace xlateui::test

@@ -17,7 +17,7 @@
 #include "xlateui/select.h"
 #include "xlateui/ui_state.h"
 
-namespace xlateui::window_test {
+namespace xlateui::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -132,4 +132,4 @@ TEST(UiWindowSelectTest, AClickOnAnEntryOverTheNextWidgetChoosesIt) {
 }
 
 } // namespace
-} // namespace xlateui::window_test
+} // namespace xlateui::test

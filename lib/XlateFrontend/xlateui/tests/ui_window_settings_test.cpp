@@ -24,7 +24,7 @@
 #include "xlateui/settings_page.h"
 #include "xlateui/ui_state.h"
 
-namespace xlateui::window_test {
+namespace xlateui::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -109,4 +109,4 @@ TEST(UiWindowSettingsTest, NextTabOnAChangedGraphicsPageAsksAndDiscardPutsTheRow
 }
 
 } // namespace
-} // namespace xlateui::window_test
+} // namespace xlateui::test

@@ -29,7 +29,7 @@
 // Last: Xlib's macros (None among them) would break the headers above.
 #include <SDL_syswm.h>
 
-namespace xlateui::window_test {
+namespace xlateui::test {
 
 namespace {
 
@@ -390,4 +390,4 @@ void check_golden(const std::filesystem::path& png, const std::string& name) {
     EXPECT_LE(differing, kGoldenTolerancePixels) << png << " against " << golden;
 }
 
-} // namespace xlateui::window_test
+} // namespace xlateui::test

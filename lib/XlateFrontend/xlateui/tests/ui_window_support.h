@@ -36,15 +36,15 @@ namespace xlateui {
 class Container;
 }
 
-namespace xlateui::window_test {
+namespace xlateui::test {
 
 // Fails under CI=true and skips elsewhere when Xvfb, xdotool, xwd or
 // ImageMagick is missing; then checks the X server started.
 #define REQUIRE_WINDOW_TOOLS()                                                                                         \
     do {                                                                                                               \
-        const std::string missing = ::xlateui::window_test::missing_tool();                                            \
+        const std::string missing = ::xlateui::test::missing_tool();                                                   \
         if (!missing.empty()) {                                                                                        \
-            if (::xlateui::window_test::under_ci()) {                                                                  \
+            if (::xlateui::test::under_ci()) {                                                                         \
                 FAIL() << missing << " is missing (scripts/install-deps installs it)";                                 \
             }                                                                                                          \
             GTEST_SKIP() << missing << " is missing";                                                                  \
@@ -164,4 +164,4 @@ private:
 // than 3 % apart; with XLATEUI_WRITE_GOLDENS set it writes the golden instead.
 void check_golden(const std::filesystem::path& png, const std::string& name);
 
-} // namespace xlateui::window_test
+} // namespace xlateui::test

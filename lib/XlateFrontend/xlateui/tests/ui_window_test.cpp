@@ -10,7 +10,7 @@
 #include "xlateui/document.h"
 #include "xlateui/ui_state.h"
 
-namespace xlateui::window_test {
+namespace xlateui::test {
 namespace {
 
 // A shown context with three buttons in a column; presses are counted per
@@ -101,4 +101,4 @@ TEST(UiWindowTest, ThreeHundredPresentsAndAResizeRaiseNoValidationMessage) {
 }
 
 } // namespace
-} // namespace xlateui::window_test
+} // namespace xlateui::test

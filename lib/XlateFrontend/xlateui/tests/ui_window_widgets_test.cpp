@@ -18,7 +18,7 @@
 #include "xlateui/toggle.h"
 #include "xlateui/ui_state.h"
 
-namespace xlateui::window_test {
+namespace xlateui::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -169,4 +169,4 @@ TEST(UiWindowWidgetsTest, KeysAndThePadMoveThroughTheColumnAndChangeEachWidget) 
 }
 
 } // namespace
-} // namespace xlateui::window_test
+} // namespace xlateui::test
