@@ -149,21 +149,30 @@ TEST_F(BindingScan, AnAxisCountsOnlyBeyondHalfRange) {
 }
 
 TEST_F(BindingScan, TheDpadAndAxesAreRefusedForTheThreeGuardedMenuInputs) {
-    // Distinct buttons: the first becomes a menu toggle, which cancels scans.
-    const std::pair<GameInput, uint8_t> rows[] = {{GameInput::TOGGLE_MENU, SDL_CONTROLLER_BUTTON_Y},
-                                                  {GameInput::ACCEPT_MENU, SDL_CONTROLLER_BUTTON_X},
-                                                  {GameInput::APPLY_MENU, SDL_CONTROLLER_BUTTON_LEFTSHOULDER}};
-    for (const auto& [menu, taken] : rows) {
-        SCOPED_TRACE(static_cast<int>(menu));
-        xlateinput::start_scanning_input(0, menu, 1, InputDevice::Controller);
-        push(button_event(SDL_CONTROLLERBUTTONDOWN, one->instance_id(), SDL_CONTROLLER_BUTTON_DPAD_LEFT));
-        push(axis_event(one->instance_id(), SDL_CONTROLLER_AXIS_LEFTX, 32767));
-        pump.pump();
-        EXPECT_TRUE(xlateinput::is_scanning_input());
-        push(button_event(SDL_CONTROLLERBUTTONDOWN, one->instance_id(), taken));
-        pump.pump();
-        EXPECT_FALSE(xlateinput::is_scanning_input());
-        EXPECT_EQ(bound(pad_profile, menu, 1), button(taken));
+    // The four D-pad buttons and the buttons numbered next to them.
+    struct Case {
+        uint8_t button;
+        bool refused;
+    };
+    const Case cases[] = {{SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false}, {SDL_CONTROLLER_BUTTON_DPAD_UP, true},
+                          {SDL_CONTROLLER_BUTTON_DPAD_DOWN, true},      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, true},
+                          {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true},     {SDL_CONTROLLER_BUTTON_MISC1, false}};
+    for (const GameInput menu : {GameInput::TOGGLE_MENU, GameInput::ACCEPT_MENU, GameInput::APPLY_MENU}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "input " << static_cast<int>(menu) << ", button " << int{c.button});
+            // An empty slot, and no menu toggle left on a button by the last
+            // case, which would cancel the scan.
+            xlateinput::set_binding(pad_profile, menu, 1, {});
+            xlateinput::start_scanning_input(0, menu, 1, InputDevice::Controller);
+            push(button_event(SDL_CONTROLLERBUTTONDOWN, one->instance_id(), c.button));
+            push(axis_event(one->instance_id(), SDL_CONTROLLER_AXIS_LEFTX, 32767));
+            pump.pump();
+            EXPECT_EQ(xlateinput::is_scanning_input(), c.refused);
+            EXPECT_EQ(bound(pad_profile, menu, 1), c.refused ? InputBinding{} : button(c.button));
+            xlateinput::cancel_scanning_input();
+            xlateinput::clear_scan_ended();
+        }
+        xlateinput::set_binding(pad_profile, menu, 1, {});
     }
     // BACK_MENU is not guarded.
     xlateinput::start_scanning_input(0, GameInput::BACK_MENU, 0, InputDevice::Controller);
