@@ -214,7 +214,7 @@ TEST_F(ModalTest, PromptsFollowTheDeviceAtTheNextUpdate) {
     EXPECT_EQ(prompts(), std::vector<std::string>{"Close: " + glyph(key(SDL_SCANCODE_X))});
 }
 
-TEST_F(ModalTest, ContentIsBuiltAtTheNextUpdateAndReopeningAsksOnceWithoutRebuilding) {
+TEST_F(ModalTest, ContentIsBuiltAtTheNextUpdateAndReopeningAsksNothingAndRebuildsNothing) {
     add_tabs(3);
     open();
     EXPECT_TRUE(built.empty());
@@ -227,13 +227,37 @@ TEST_F(ModalTest, ContentIsBuiltAtTheNextUpdateAndReopeningAsksOnceWithoutRebuil
     EXPECT_TRUE(close());
     EXPECT_FALSE(is_context_shown(context));
     EXPECT_EQ(asked, (std::vector<std::pair<int, TabCloseContext>>{{0, TabCloseContext::ModalClose}}));
+    EXPECT_EQ(closed, asked);
     asked.clear();
     closed.clear();
+    // The tab was closed with the modal: opening leaves nothing.
     open();
     frame();
-    EXPECT_EQ(asked, (std::vector<std::pair<int, TabCloseContext>>{{0, TabCloseContext::TabSwitch}}));
-    EXPECT_EQ(closed, asked);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(closed.empty());
     EXPECT_EQ(built, std::vector<int>{0});
+}
+
+// As the launcher's rows do: a tab chosen while the modal is closed, then
+// the opening. Neither leaves the tab the modal last showed.
+TEST_F(ModalTest, OpeningOnAnotherTabCallsNoCloseCallback) {
+    add_tabs(3);
+    open();
+    frame();
+    EXPECT_TRUE(close());
+    asked.clear();
+    closed.clear();
+    in_context([&] { modal->set_selected_tab(std::string("tab2")); });
+    open();
+    frame();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(closed.empty());
+    EXPECT_EQ(modal->get_selected_tab(), 2);
+    EXPECT_EQ(built, (std::vector<int>{0, 2}));
+    // Open, a switch asks the tab it leaves.
+    action(MenuAction::TabLeft);
+    EXPECT_EQ(asked, (std::vector<std::pair<int, TabCloseContext>>{{2, TabCloseContext::TabSwitch}}));
+    EXPECT_EQ(closed, asked);
 }
 
 TEST_F(ModalTest, NextTabSwitchesAfterTheTabAgreesAndWrapsOnTheLastVisibleTab) {

@@ -128,8 +128,8 @@ public:
 
     void add_tab(std::string name, std::string id, std::function<void(ContextId, Element*)> create,
                  std::function<bool(TabCloseContext)> can_close, std::function<void(TabCloseContext)> on_close);
-    // Selects through the tab row, with notification: the tab being left is
-    // asked first.
+    // Selects through the tab row, with notification: while the modal is
+    // open the tab being left is asked first.
     void set_selected_tab(int index);
     // The first tab with that id; an id no tab has changes nothing.
     void set_selected_tab(const std::string& id);

@@ -292,7 +292,8 @@ void TabbedModal::initialize_tab(TabContext& tab) {
 }
 
 void TabbedModal::on_tab_changed(int index) {
-    if (selected_tab_ >= 0 && selected_tab_ < static_cast<int>(tabs_.size())) {
+    // A closed modal's tab was asked and closed when the modal closed.
+    if (is_open() && selected_tab_ >= 0 && selected_tab_ < static_cast<int>(tabs_.size())) {
         TabContext& leaving = *tabs_[selected_tab_];
         if (leaving.can_close && !leaving.can_close(TabCloseContext::TabSwitch)) {
             tab_set_->set_active_tab(selected_tab_, false);
@@ -325,7 +326,8 @@ void TabbedModal::open() {
     Modal::open();
     if (tab_set_) {
         tab_set_->focus_active_tab();
-        on_tab_changed(tab_set_->get_active_index());
+        // Nothing is being left: the tab row's choice is only taken over.
+        selected_tab_ = tab_set_->get_active_index();
     }
 }
 
