@@ -1,6 +1,7 @@
 // Flex geometry of small documents built from markup and a style sheet,
-// worked out by hand in the comments. Text takes no space yet, so text
-// boxes get explicit sizes.
+// worked out by hand in the comments. Boxes of explicit sizes stand in for
+// text, so the numbers do not hang on the fonts (text items:
+// doc_inline_test.cpp).
 #include <gtest/gtest.h>
 
 #include "doc_support.h"
