@@ -144,6 +144,7 @@ public:
     void request_controls_refresh() override { refreshes++; }
     void drop_files(const std::vector<std::filesystem::path>& files) override { drops.push_back(files); }
     void queue_mod_menu_refresh() override { mod_menu_refreshes++; }
+    void apply_cursor() override {}
 
     // Types of the queued events, in order.
     std::vector<uint32_t> queued_types() const;

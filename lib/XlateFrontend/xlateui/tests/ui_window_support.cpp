@@ -296,13 +296,16 @@ Container* open_column(ContextId& context) {
     return column;
 }
 
-std::string click_on(const Element* element, uint64_t window) {
+std::string hover_on(const Element* element, uint64_t window) {
     UiStateLock lock(ui_state_mutex());
     const doc::Element* e = element->get_base();
     const int x = static_cast<int>(e->GetAbsoluteLeft() + e->GetOffsetWidth() / 2);
     const int y = static_cast<int>(e->GetAbsoluteTop() + e->GetOffsetHeight() / 2);
-    return "mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y) +
-           " click 1";
+    return "mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y);
+}
+
+std::string click_on(const Element* element, uint64_t window) {
+    return hover_on(element, window) + " click 1";
 }
 
 std::string focused_id() {

@@ -139,8 +139,9 @@ private:
 // the column, closes the context and shows it.
 Container* open_column(ContextId& context);
 
-// xdotool's arguments for a click at the centre of the element, in window
-// pixels.
+// xdotool's arguments for moving the pointer to the centre of the element,
+// in window pixels, and for a click there.
+std::string hover_on(const Element* element, uint64_t window);
 std::string click_on(const Element* element, uint64_t window);
 
 // The id of the focused element of the UI's document layer, or of its

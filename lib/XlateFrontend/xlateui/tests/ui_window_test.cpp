@@ -1,12 +1,14 @@
 // The UI in the program's window on an X server of its own: three buttons
 // drawn by the draw hook through the render interface over strata, the focus
-// moved by xdotool's keys and a virtual pad's d-pad, and a run of presents
-// with a resize, all under the validation layer that ctest turns on.
+// moved by xdotool's keys and a virtual pad's d-pad, the cursor over a
+// button, and a run of presents with a resize, all under the validation
+// layer that ctest turns on.
 #include "doc_support.h"
 #include "testsupport/manual_clock.h"
 #include "ui_window_support.h"
 #include "xlateui/borders.h"
 #include "xlateui/button.h"
+#include "xlateui/doc/sdl_glue.h"
 #include "xlateui/document.h"
 #include "xlateui/ui_state.h"
 
@@ -23,6 +25,7 @@ struct ThreeButtons {
         for (int i = 0; i < 3; i++) {
             Button* button = context.create_element<Button>(column, names[i], ButtonStyle::Primary, 72);
             button->set_id(names[i]);
+            made[i] = button;
             button->add_pressed_callback([this, i] { presses[i]++; });
         }
         context.close();
@@ -30,6 +33,7 @@ struct ThreeButtons {
     }
 
     ContextId context;
+    Button* made[3] = {};
     std::atomic<int> presses[3] = {0, 0, 0};
 };
 
@@ -82,6 +86,26 @@ TEST(UiWindowTest, TabReturnAndThePadsDpadMoveTheFocus) {
     EXPECT_TRUE(window.settle([&] { return buttons.presses[1] == 1; }));
     EXPECT_EQ(buttons.presses[0] + buttons.presses[2], 0);
     EXPECT_EQ(validation_messages(), 0);
+}
+
+// The draw hook hands the hovered element's cursor to the main thread's
+// pump, which sets it: the hand over a button, the arrow beside it.
+TEST(UiWindowTest, TheCursorIsTheHandOverAButtonAndTheArrowElsewhere) {
+    REQUIRE_WINDOW_TOOLS();
+    xlate::test::ManualClock clock;
+    UiWindow window;
+    ASSERT_TRUE(window.renderer().is_valid());
+    ThreeButtons buttons;
+    window.present(2);
+    SDL_Cursor* hand = doc::GetSdlSystemCursor(doc::SystemCursor::Hand);
+    SDL_Cursor* arrow = doc::GetSdlSystemCursor(doc::SystemCursor::Arrow);
+    ASSERT_NE(hand, nullptr) << SDL_GetError();
+    ASSERT_NE(arrow, nullptr) << SDL_GetError();
+    EXPECT_TRUE(window.xdotool(hover_on(buttons.made[1], window.x11_window())));
+    EXPECT_TRUE(window.settle([&] { return SDL_GetCursor() == hand; }));
+    EXPECT_TRUE(window.xdotool("mousemove --window " + std::to_string(window.x11_window()) + " 4 4"));
+    EXPECT_TRUE(window.settle([&] { return SDL_GetCursor() == arrow; }));
+    EXPECT_EQ(buttons.presses[1], 0);
 }
 
 TEST(UiWindowTest, ThreeHundredPresentsAndAResizeRaiseNoValidationMessage) {

@@ -44,6 +44,8 @@ public:
     virtual void drop_files(const std::vector<std::filesystem::path>& files) = 0;
     // Updates the mod menu when it exists.
     virtual void queue_mod_menu_refresh() = 0;
+    // Sets the system cursor the UI's hovered element asks for; main thread.
+    virtual void apply_cursor() = 0;
 };
 
 // The active player table as the binding reads and profile resets see it.
@@ -62,8 +64,8 @@ public:
 void install_runtime_services(RuntimeServices* services);
 // Built-in UI services, for a program without the toolkit: no context is
 // shown, the mouse is not active, events are dropped, a quit request is
-// granted at once since there is nobody to ask, and the window mode and the
-// dialogs are the toolkit's, so nothing happens to them. Dropped files never
+// granted at once since there is nobody to ask, and the window mode, the
+// dialogs and the cursor are the toolkit's, so nothing happens to them. Dropped files never
 // reach them: the pump holds each drop until other UI services are in.
 void install_ui_services(UiServices* services);
 // Built-in player tables: the input layer's own (input_players.h). Tests put

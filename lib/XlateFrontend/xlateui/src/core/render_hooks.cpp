@@ -45,6 +45,7 @@ public:
     }
     // Main thread, once the game started; nothing while no mod menu exists.
     void queue_mod_menu_refresh() override { ModMenu::queue_refresh(); }
+    void apply_cursor() override { apply_active_cursor(); }
 };
 
 UiInputServices g_services;
@@ -168,6 +169,7 @@ void draw_hook(strata::RenderCommandList* list, strata::RenderFramebuffer* frame
     state->update_focus(input.mouse, non_mouse);
 
     if (state->shown.empty() || framebuffer == nullptr) {
+        publish_active_cursor({});
         return;
     }
     process_shown_contexts(*state);
@@ -184,6 +186,7 @@ void draw_hook(strata::RenderCommandList* list, strata::RenderFramebuffer* frame
         g_last_size = size;
     }
     state->context->Update();
+    publish_active_cursor(state->context->GetActiveCursor());
     state->context->Render();
     state->renderer->end(list, framebuffer);
 }

@@ -1,6 +1,8 @@
 // What the UI state, the hooks and the event pass share inside the core.
 #pragma once
 
+#include <string>
+
 #include "xlateui/ui_state.h"
 
 namespace xlateui {
@@ -31,5 +33,10 @@ FrameInput process_queued_events(UIState& state, bool settings_shown, bool layer
 void run_key_repeat(UIState& state);
 // Forgets the held key and the queued events (shut-down).
 void reset_frame_input();
+
+// The draw hook hands on the cursor its context's hovered element asks for
+// (empty while nothing is hovered); the main thread's pump sets it.
+void publish_active_cursor(const std::string& cursor);
+void apply_active_cursor();
 
 } // namespace xlateui

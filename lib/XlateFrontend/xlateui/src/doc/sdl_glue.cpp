@@ -134,17 +134,25 @@ bool ProcessSdlEvent(Context& context, const SDL_Event& event) {
     }
 }
 
-void ApplySdlCursor(const Context& context) {
-    // The two cursors live as long as the process; SDL frees them at quit.
+SystemCursor SystemCursorFor(const std::string& cursor) {
+    return cursor == "pointer" ? SystemCursor::Hand : SystemCursor::Arrow;
+}
+
+SDL_Cursor* GetSdlSystemCursor(SystemCursor cursor) {
     static SDL_Cursor* arrow = nullptr;
     static SDL_Cursor* hand = nullptr;
-    const bool pointer = context.GetActiveCursor() == "pointer";
-    SDL_Cursor*& cursor = pointer ? hand : arrow;
-    if (!cursor) {
-        cursor = SDL_CreateSystemCursor(pointer ? SDL_SYSTEM_CURSOR_HAND : SDL_SYSTEM_CURSOR_ARROW);
+    const bool pointer = cursor == SystemCursor::Hand;
+    SDL_Cursor*& made = pointer ? hand : arrow;
+    if (!made) {
+        made = SDL_CreateSystemCursor(pointer ? SDL_SYSTEM_CURSOR_HAND : SDL_SYSTEM_CURSOR_ARROW);
     }
-    if (cursor && SDL_GetCursor() != cursor) {
-        SDL_SetCursor(cursor);
+    return made;
+}
+
+void ApplySdlCursor(SystemCursor cursor) {
+    SDL_Cursor* made = GetSdlSystemCursor(cursor);
+    if (made && SDL_GetCursor() != made) {
+        SDL_SetCursor(made);
     }
 }
 

@@ -189,6 +189,7 @@ void EventPump::pump() {
         update_mouse_mode();
     }
     clear_scan_ended();
+    ui_services().apply_cursor();
     if (!started_once_ && runtime_services().is_game_started()) {
         started_once_ = true;
         ui_services().queue_mod_menu_refresh();

@@ -27,6 +27,7 @@ public:
     void request_controls_refresh() override {}
     void drop_files(const std::vector<std::filesystem::path>&) override {}
     void queue_mod_menu_refresh() override {}
+    void apply_cursor() override {}
 };
 
 CoreRuntime g_core_runtime;

@@ -2,6 +2,8 @@
 // modifiers, text input; and the system cursor the hovered element asks for.
 #pragma once
 
+#include <string>
+
 #include <SDL.h>
 
 #include "xlateui/doc/context.h"
@@ -22,7 +24,14 @@ Clipboard& GetSdlClipboard();
 
 // True when an element of the context received the event.
 bool ProcessSdlEvent(Context& context, const SDL_Event& event);
-// The arrow, or the hand over an element whose cursor is "pointer".
-void ApplySdlCursor(const Context& context);
+// The system cursors the documents ask for: the hand for an element whose
+// cursor is "pointer", else the arrow.
+enum class SystemCursor : int { Arrow, Hand };
+SystemCursor SystemCursorFor(const std::string& cursor);
+// SDL's cursor for it, made at the first use and kept (SDL frees it at quit).
+SDL_Cursor* GetSdlSystemCursor(SystemCursor cursor);
+// Sets it as SDL's cursor, on the thread that owns SDL's video (the main
+// thread's event pump); null when SDL has no such cursor.
+void ApplySdlCursor(SystemCursor cursor);
 
 } // namespace xlateui::doc
