@@ -166,6 +166,54 @@ TEST(DocFlex, GeometryOfFlexDocuments) {
           {"q", 10, 10, 10, 20},
           {"z", 180, 60, 20, 10},
           {"w", 0, 90, 200, 10}}},
+        // Items without a min-width shrink no further than their content:
+        // 200 in 100 takes 50 from each, but a1 holds a 70 box, so b1 gets
+        // 30. Clipping (a2) or a min of 0 (a3) lets it go to 50; "auto"
+        // (a4) is the default, here over a flex row of 30 + 40. An own
+        // width caps the minimum: a5's 40 against its 70 content, b5 takes
+        // 100 - 40 (unmended a5 would lose 40 * 40 / 140). So does a
+        // max-width: a6 at 60, b6 at 40.
+        {"row items keep their content's width",
+         {200, 100},
+         1,
+         ".r { display: flex; width: 100px; height: 10px; } .r > div { flex: 0 1 100px; }"
+         ".wide { width: 70px; height: 5px; }"
+         "#a2 { overflow: hidden; } #a3 { min-width: 0px; } #a4 { min-width: auto; }"
+         "#n4 { display: flex; } #n4 > div { height: 5px; } #x4 { width: 30px; } #y4 { width: 40px; }"
+         "#a5 { flex: 0 1 auto; width: 40px; } #a6 { max-width: 60px; }",
+         R"(<div class="r"><div id="a1"><div class="wide"></div></div><div id="b1"></div></div>
+            <div class="r"><div id="a2"><div class="wide"></div></div><div id="b2"></div></div>
+            <div class="r"><div id="a3"><div class="wide"></div></div><div id="b3"></div></div>
+            <div class="r"><div id="a4"><div id="n4"><div id="x4"></div><div id="y4"></div></div></div>
+              <div id="b4"></div></div>
+            <div class="r"><div id="a5"><div class="wide"></div></div><div id="b5"></div></div>
+            <div class="r"><div id="a6"><div class="wide"></div></div><div id="b6"></div></div>)",
+         {{"a1", 0, 0, 70, 10},
+          {"b1", 70, 0, 30, 10},
+          {"a2", 0, 10, 50, 10},
+          {"b2", 50, 10, 50, 10},
+          {"a3", 0, 20, 50, 10},
+          {"b3", 50, 20, 50, 10},
+          {"a4", 0, 30, 70, 10},
+          {"b4", 70, 30, 30, 10},
+          {"a5", 0, 40, 40, 10},
+          {"b5", 40, 40, 60, 10},
+          {"a6", 0, 50, 60, 10},
+          {"b6", 60, 50, 40, 10}}},
+        // A title bar over a clipping body: 36 + 200 in 100 would take
+        // 136 * 36 / 236 from the bar; it keeps its 36 and the body gets 64.
+        // Items growing from a basis of 0 start at their content: 25 each
+        // of 50 would cut p's 40, so p keeps 40 and q gets 10.
+        {"column items keep their content's height",
+         {200, 200},
+         1,
+         "#col { display: flex; flex-direction: column; height: 100px; } #bar { height: 36px; }"
+         "#body { overflow: hidden; } #tall { height: 200px; }"
+         "#col2 { display: flex; flex-direction: column; height: 50px; } #p, #q { flex: 1 1 0px; }"
+         "#forty { height: 40px; }",
+         R"(<div id="col"><div id="head"><div id="bar"></div></div><div id="body"><div id="tall"></div></div></div>
+            <div id="col2"><div id="p"><div id="forty"></div></div><div id="q"></div></div>)",
+         {{"head", 0, 0, 200, 36}, {"body", 0, 36, 200, 64}, {"p", 0, 100, 200, 40}, {"q", 0, 140, 200, 10}}},
     };
     for (const FlexCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -317,6 +317,35 @@ TEST_F(DocInline, TextRunsInAFlexContainerAreAnonymousItems) {
     EXPECT_NEAR(t.box->GetOffsetWidth(), word + 20, 1e-3);
 }
 
+// A shrinking flex item, or a text run, breaks its text at every space
+// before it gives up its longest word: an option row of 80 beside a reason
+// in a row of 100 leaves the reason "available" wide, on three lines.
+TEST_F(DocInline, FlexItemsShrinkNoFurtherThanTheirLongestWord) {
+    TextBox t(R"(<div id="row"><div id="options"></div><div id="reason">Not available here</div></div>)"
+              R"(<div id="run"><div id="options2"></div>Not available here</div>)",
+              100);
+    for (const char* id : {"row", "run"}) {
+        t.f.document->GetElementById(id)->SetProperty(PropertyId::Display, Property::Keyword(style::Display::Flex));
+    }
+    for (const char* id : {"options", "options2"}) {
+        t.f.document->GetElementById(id)->SetProperty(PropertyId::Width, Px(80));
+    }
+    t.Update();
+    const FontHandle font = GetFontHandle("Inter Variable", 20, 400, false);
+    const float word = MeasureText(font, "available");
+    ASSERT_LT(word, 100);
+    const Element* reason = t.f.document->GetElementById("reason");
+    const Element* run = t.f.document->GetElementById("run");
+    ASSERT_NE(dynamic_cast<const ElementText*>(run->GetChild(1)), nullptr);
+    EXPECT_NEAR(reason->GetOffsetWidth(), word, 1e-3);
+    EXPECT_NEAR(run->GetChild(1)->GetOffsetWidth(), word, 1e-3);
+    EXPECT_NEAR(t.f.document->GetElementById("options")->GetOffsetWidth(), 100 - word, 1e-3);
+    EXPECT_NEAR(t.f.document->GetElementById("options2")->GetOffsetWidth(), 100 - word, 1e-3);
+    std::vector<std::u32string> lines = t.Lines();
+    std::transform(lines.begin(), lines.end(), lines.begin(), Trim);
+    EXPECT_EQ(lines, (std::vector<std::u32string>{U"Not", U"available", U"here", U"Not", U"available", U"here"}));
+}
+
 // An inline-block is one piece of the line: shrunk to its text, its text's
 // baseline on the line's, the words around it on the same line.
 TEST_F(DocInline, InlineBlocksSitOnTheBaselineOfTheirLine) {

@@ -63,6 +63,8 @@ ConfigBody::ConfigBody(ResourceId id, Element* parent) : Element(id, parent, 0, 
     set_flex_grow(1);
     set_flex_shrink(1);
     set_flex_basis_auto();
+    // Between the bars whatever its columns hold; they scroll inside it.
+    set_min_height(0, Unit::Dp);
     set_flex_direction(FlexDirection::Row);
     set_width(100, Unit::Percent);
     const ContextId context = get_current_context_id();

@@ -99,6 +99,9 @@ Modal::Modal(ResourceId id, Document* parent, ContextId context, ModalType type)
     body_->set_flex_grow(1);
     body_->set_flex_shrink(1);
     body_->set_flex_basis_auto();
+    // The rest of the window below the title bar, however tall the page:
+    // its lists scroll inside it.
+    body_->set_min_height(0, Unit::Dp);
     body_->set_flex_direction(FlexDirection::Row);
     body_->set_width(100, Unit::Percent);
 

@@ -155,10 +155,17 @@ float LayoutEngine::ClampHeight(const Element& e, float content_height, float co
     return std::max(0.0f, content_height);
 }
 
-// The content width an absolute box (or a flex item) shrinks to: the widest
-// child in flow that has a width of its own (or whose children have one)
-// or line of inline content, the sum of the items in a flex row.
 float LayoutEngine::PreferredWidth(const Element& e, float containing_width) const {
+    return IntrinsicWidth(e, containing_width, -1);
+}
+
+float LayoutEngine::MinContentWidth(const Element& e, float containing_width) const {
+    return IntrinsicWidth(e, containing_width, 0);
+}
+
+// The widest child in flow that has a width of its own (or whose children
+// have one) or line of inline content, the sum of the items in a flex row.
+float LayoutEngine::IntrinsicWidth(const Element& e, float containing_width, float line_width) const {
     if (const auto intrinsic = GetIntrinsicSize(e)) {
         return ReplacedWidth(e, *intrinsic);
     }
@@ -174,7 +181,7 @@ float LayoutEngine::PreferredWidth(const Element& e, float containing_width) con
         }
         if (IsFlex(e) && c.GetTagName() == "#text") {
             // A text run is an item of its own, as wide as its longest line.
-            const InlineResult text = LayoutInline(e, i, i + 1, 0, -1, false);
+            const InlineResult text = LayoutInline(e, i, i + 1, 0, line_width, false);
             if (text.height > 0) {
                 widest = sums ? widest + text.width + (items > 0 ? gap : 0) : std::max(widest, text.width);
                 items++;
@@ -187,7 +194,7 @@ float LayoutEngine::PreferredWidth(const Element& e, float containing_width) con
             while (end < e.GetNumChildren() && ContinuesInlineRun(*e.GetChild(end))) {
                 end++;
             }
-            widest = std::max(widest, LayoutInline(e, i, end, 0, -1, false).width);
+            widest = std::max(widest, LayoutInline(e, i, end, 0, line_width, false).width);
             i = end - 1;
             continue;
         }
@@ -199,7 +206,7 @@ float LayoutEngine::PreferredWidth(const Element& e, float containing_width) con
             margins += Length(c, kMargin[side], -1).value_or(0);
         }
         const auto width = Length(c, PropertyId::Width, -1);
-        float content = width ? ToContent(c, *width, extra) : PreferredWidth(c, containing_width);
+        float content = width ? ToContent(c, *width, extra) : IntrinsicWidth(c, containing_width, line_width);
         if (const auto max = Length(c, PropertyId::MaxWidth, -1)) {
             content = std::min(content, ToContent(c, *max, extra));
         }
@@ -704,23 +711,25 @@ float LayoutEngine::LayoutFlex(Element& container) {
         item.grow = Factor(c, PropertyId::FlexGrow, 0);
         item.shrink = Factor(c, PropertyId::FlexShrink, 1);
 
-        const float main_base = std::max(0.0f, available_main);
-        const auto min = Length(c, row ? PropertyId::MinWidth : PropertyId::MinHeight, main_base);
-        const auto max = Length(c, row ? PropertyId::MaxWidth : PropertyId::MaxHeight, main_base);
-        item.min_main = min ? ToContent(c, *min, item.extra_main) : 0;
-        item.max_main = max ? ToContent(c, *max, item.extra_main) : std::numeric_limits<float>::infinity();
-        item.max_main = std::max(item.max_main, item.min_main);
-
         // The flex basis: its own length, else the main size, else the
         // content's size.
         const float percent_base = available_main >= 0 ? available_main : -1;
+        const auto own_main = Length(c, main_size, percent_base);
         std::optional<float> basis;
         if (!IsAuto(c, PropertyId::FlexBasis)) {
             basis = Length(c, PropertyId::FlexBasis, percent_base);
         }
         if (!basis) {
-            basis = Length(c, main_size, percent_base);
+            basis = own_main;
         }
+        // An item's content height in a column, at the width it will take.
+        const auto column_content = [&] {
+            const auto own_width = Length(c, PropertyId::Width, width);
+            const float w =
+                own_width ? ToContent(c, *own_width, item.extra_cross)
+                          : std::max(0.0f, width - item.extra_cross - item.margin_cross_start - item.margin_cross_end);
+            return MeasureHeight(c, ClampWidth(c, w, width));
+        };
         if (basis) {
             item.base = ToContent(c, *basis, item.extra_main);
         } else if (item.text_index >= 0) {
@@ -728,12 +737,33 @@ float LayoutEngine::LayoutFlex(Element& container) {
         } else if (row) {
             item.base = PreferredWidth(c, width);
         } else {
-            const auto own_width = Length(c, PropertyId::Width, width);
-            const float w =
-                own_width ? ToContent(c, *own_width, item.extra_cross)
-                          : std::max(0.0f, width - item.extra_cross - item.margin_cross_start - item.margin_cross_end);
-            item.base = MeasureHeight(c, ClampWidth(c, w, width));
+            item.base = column_content();
         }
+
+        const float main_base = std::max(0.0f, available_main);
+        const auto min = Length(c, row ? PropertyId::MinWidth : PropertyId::MinHeight, main_base);
+        const auto max = Length(c, row ? PropertyId::MaxWidth : PropertyId::MaxHeight, main_base);
+        item.max_main = max ? ToContent(c, *max, item.extra_main) : std::numeric_limits<float>::infinity();
+        if (min) {
+            item.min_main = ToContent(c, *min, item.extra_main);
+        } else if (v.overflow_x == style::Overflow::Visible && v.overflow_y == style::Overflow::Visible) {
+            // The automatic minimum: an item does not shrink below its
+            // content unless it clips it, nor below its own main size.
+            float content = 0;
+            if (item.text_index >= 0) {
+                content = row ? LayoutInline(container, index, index + 1, 0, 0, false).width
+                              : text_lines(item, std::max(0.0f, width)).height;
+            } else if (row) {
+                content = MinContentWidth(c, width);
+            } else {
+                content = basis ? column_content() : item.base;
+            }
+            if (own_main) {
+                content = std::min(content, ToContent(c, *own_main, item.extra_main));
+            }
+            item.min_main = std::min(content, item.max_main);
+        }
+        item.max_main = std::max(item.max_main, item.min_main);
         item.hypothetical = std::max(item.min_main, std::min(item.base, item.max_main));
         items.push_back(item);
     }

@@ -55,7 +55,14 @@ private:
     void ResolveEdges(Element& e, float containing_width) const;
     float ClampWidth(const Element& e, float content_width, float containing_width) const;
     float ClampHeight(const Element& e, float content_height, float containing_height) const;
+    // The content width an absolute box (or a flex item) shrinks to: its
+    // max-content width, lines broken only where they must.
     float PreferredWidth(const Element& e, float containing_width) const;
+    // The narrowest content width without overflow: lines broken at every
+    // opportunity, so the longest word or widest box decides.
+    float MinContentWidth(const Element& e, float containing_width) const;
+    // Inline content on lines `line_width` wide (below 0: unbounded).
+    float IntrinsicWidth(const Element& e, float containing_width, float line_width) const;
     // An img's or svg's content width without a set width.
     float ReplacedWidth(const Element& e, Vector2f intrinsic) const;
     // Lays the children out (block flow or flex) and returns the content

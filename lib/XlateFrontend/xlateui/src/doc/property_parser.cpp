@@ -317,10 +317,12 @@ const std::array<Definition, static_cast<size_t>(PropertyId::NumDefinedIds)>& De
                      P::MarginBottom, P::MarginLeft, P::FlexBasis}) {
             define(id, {"keyword", "length"}, {"auto"});
         }
-        for (P id : {P::MinWidth, P::MinHeight, P::PaddingTop, P::PaddingRight, P::PaddingBottom, P::PaddingLeft,
-                     P::BorderTopWidth, P::BorderRightWidth, P::BorderBottomWidth, P::BorderLeftWidth,
-                     P::BorderTopLeftRadius, P::BorderTopRightRadius, P::BorderBottomRightRadius,
-                     P::BorderBottomLeftRadius, P::RowGap, P::ColumnGap}) {
+        define(P::MinWidth, {"keyword", "length"}, {"auto"});
+        define(P::MinHeight, {"keyword", "length"}, {"auto"});
+        for (P id :
+             {P::PaddingTop, P::PaddingRight, P::PaddingBottom, P::PaddingLeft, P::BorderTopWidth, P::BorderRightWidth,
+              P::BorderBottomWidth, P::BorderLeftWidth, P::BorderTopLeftRadius, P::BorderTopRightRadius,
+              P::BorderBottomRightRadius, P::BorderBottomLeftRadius, P::RowGap, P::ColumnGap}) {
             define(id, {"length"});
         }
         define(P::MaxWidth, {"keyword", "length"}, {"none"});
