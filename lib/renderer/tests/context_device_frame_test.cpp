@@ -457,8 +457,9 @@ void check_render_target() {
 
 // The game's CPU draws a blue block into the shown image after the renderer
 // drew it: the next VI tick uploads the change and the next screenshot shows
-// the block. (Without Render to RAM the RDRAM around it holds what the game
-// wrote there, not the drawn frame, and the upload brings that too.)
+// the block over the drawn frame. Without Render to RAM the RDRAM around the
+// block still holds what it held before the frame, so only the pixels the CPU
+// changed may be drawn: the fill, the rectangle and the triangle stay.
 void check_cpu_write_is_shown(xlate::test::Rdram& rdram, uint64_t windowId, const std::filesystem::path& folder) {
     constexpr uint16_t kBlue16 = 0x003F;
     for (uint32_t y = kCpuBlock.top; y < kCpuBlock.bottom; y++) {
@@ -472,6 +473,17 @@ void check_cpu_write_is_shown(xlate::test::Rdram& rdram, uint64_t windowId, cons
     };
     const Shot shot = wait_for_shot(windowId, folder, shows);
     CHECK(50, shot.width > 0 && shows(shot));
+    const auto show = [&](const char* what, uint32_t x, uint32_t y) {
+        const std::array<int, 3> p = shot.at_image(x, y);
+        std::fprintf(stderr, "window after the CPU write at %s (%u, %u): %d %d %d\n", what, x, y, p[0], p[1], p[2]);
+        return p;
+    };
+    CHECK(51, near(show("rectangle", 70, 70), {0, 255, 0}, 8));
+    CHECK(52, near(show("fill", 160, 210), {255, 0, 0}, 8));
+    CHECK(53, near(show("fill left of the block", kCpuBlock.left - 1, kCpuBlock.top), {255, 0, 0}, 8));
+    CHECK(54, near(show("fill below the block", kCpuBlock.left, kCpuBlock.bottom), {255, 0, 0}, 8));
+    const std::array<int, 3> shade = show("triangle", kCentroidX, kCentroidY);
+    CHECK(55, shade[0] > 0x30 && shade[1] > 0x30 && shade[2] > 0x30 && !near(shade, {255, 0, 0}, 60));
 }
 
 void first_frame_through_the_os_layer() {

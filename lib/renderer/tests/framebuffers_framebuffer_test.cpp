@@ -1,6 +1,6 @@
 // Framebuffer records on the test device: RDRAM rows decoded into change
-// textures and counted against the previous upload, the tracker's entries
-// across resets, and the plain record operations.
+// textures and counted against the previous upload or the seed of a drawn
+// image, the tracker's entries across resets, and the plain record operations.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "framebuffers_framebuffer_fixture.h"
+#include "glint/framebuffer_manager.h"
 
 namespace Glint::test {
 namespace {
@@ -113,6 +114,68 @@ TEST_F(FramebufferUploadTest, SecondUploadCountsExactlyTheChangedPixels) {
     EXPECT_EQ(fb.changes.entriesUsed, 0u);
     EXPECT_TRUE(fb.changes.pendingDraws.empty());
     EXPECT_EQ(upload(false), 65u);
+}
+
+// An image the GPU drew never had an upload: seeded with the RDRAM the
+// drawing stands for (from an unaligned start), the first upload after a CPU
+// write finds only the pixel the CPU changed.
+TEST_F(FramebufferUploadTest, ASeededTrackerFindsOnlyTheCPUChanges) {
+    const Image image = {2, 0, 13, 5, 0x1002};
+    Framebuffer fb;
+    fb.addressStart = image.address;
+    fb.siz = 2;
+    fb.width = image.width;
+    fb.height = image.rows;
+    std::vector<uint8_t> pixels = image.pixels();
+    writeImage(rdram_, image, pixels);
+    const uint8_t* words = rdram_.data() + (image.address & ~3u);
+    ASSERT_TRUE(fb.seedChanges(worker_.get(), words, (image.bytes() + 2 + 3) & ~3u));
+    FramebufferChange& change = pool().use(worker_.get(), false, image.width, image.rows, false);
+    const auto upload = [&] {
+        return fb.uploadRAMRows(worker_.get(), change, rdram_.data(), 0, image.rows, 0, false, library_.get());
+    };
+    pixels[40 * 2 + 1] ^= 0x04;
+    writeImage(rdram_, image, pixels);
+    EXPECT_EQ(upload(), 1u);
+    const std::vector<uint8_t> flags =
+        readTexture<uint8_t>(*change.booleanTexture, strata::RenderFormat::R8_UINT, change.width, change.height);
+    for (uint32_t i = 0; i < image.width * image.rows; i++) {
+        EXPECT_EQ(flags[(i / image.width) * change.width + i % image.width], i == 40 ? 1 : 0) << "pixel " << i;
+    }
+    expectDecoded(change, image, pixels, {40});
+
+    // A row past the two head bytes but not in whole words seeds nothing:
+    // the tracker forgets, the next upload counts every pixel.
+    EXPECT_FALSE(fb.seedChanges(worker_.get(), words, 2 + imageRowBytes(image.width, 2) - 1));
+    EXPECT_EQ(fb.changes.entriesUsed, 0u);
+    EXPECT_EQ(upload(), 65u);
+}
+
+// The full sync's hashes come from the bytes the drawn images' trackers are
+// seeded with; an image not drawn in the frame keeps its tracker.
+TEST_F(FramebufferUploadTest, StoredHashesSeedTheTrackersOfTheDrawnImages) {
+    const Image image = {2, 0, 13, 5, 0x1002};
+    std::vector<uint8_t> pixels = image.pixels();
+    writeImage(rdram_, image, pixels);
+    FramebufferManager manager;
+    Framebuffer& stale = manager.get(0x8000, 2, 16, 4);
+    stale.ramSize = 128;
+    manager.resetTracking();
+    Framebuffer& drawn = manager.get(image.address, 2, image.width, image.rows);
+    drawn.ramSize = image.bytes();
+    manager.storeRAMHashes(rdram_.data(), worker_.get());
+    EXPECT_EQ(drawn.ramHash, framebufferRAMHash(drawn, rdram_.data()));
+    EXPECT_EQ(drawn.changes.entriesUsed, 1u);
+    EXPECT_EQ(stale.ramHash, 0u);
+    EXPECT_EQ(stale.changes.entriesUsed, 0u);
+
+    pixels[64 * 2] ^= 0x10;
+    writeImage(rdram_, image, pixels);
+    std::vector<Framebuffer*> changed;
+    manager.checkRAMHashes(rdram_.data(), changed, true);
+    ASSERT_EQ(std::count(changed.begin(), changed.end(), &drawn), 1);
+    FramebufferChange& change = pool().use(worker_.get(), false, image.width, image.rows, false);
+    EXPECT_EQ(drawn.uploadRAMRows(worker_.get(), change, rdram_.data(), 0, image.rows, 0, false, library_.get()), 1u);
 }
 
 TEST_F(FramebufferUploadTest, ResetPutsTheNewestEntryFirstAndOutOfRangeRowsUploadNothing) {

@@ -75,6 +75,11 @@ public:
     void reset();
     // Forgets every upload: the next one does not compare.
     void resetCounters();
+    // Forgets every upload and keeps rows x width pixels of console-order
+    // bytes as the reference of the next comparing upload, decoding and
+    // drawing nothing: what the render target already shows. False (only
+    // forgotten) without rows, width or a pixel size with a view format.
+    bool seed(RenderWorker* worker, uint32_t width, uint32_t rows, uint32_t siz, const uint8_t* bytes);
 
     // Decodes rows x width pixels of console-order bytes into the change
     // texture. Returns rows x width when it did not compare (first upload
@@ -165,6 +170,13 @@ public:
                                               FramebufferChangePool& pool, uint32_t kind, uint32_t fmt,
                                               uint32_t pairIndex, uint32_t firstRow, uint32_t rows,
                                               const ShaderLibrary* shaderLibrary);
+    // The framebuffer's RDRAM as its render target now stands for it as the
+    // change tracker's reference, so that the next upload finds only what
+    // the CPU wrote afterwards. words holds length host-order bytes of RDRAM
+    // from the word that holds addressStart; whole rows inside its whole
+    // words only, at most height of them. False when there are none (the
+    // tracker is only forgotten).
+    bool seedChanges(RenderWorker* worker, const uint8_t* words, uint32_t length);
     // Draws the change textures queued since the last reset into the target.
     void drawChanges(RenderWorker* worker, RenderTarget* target, const ShaderLibrary* shaderLibrary);
 

@@ -63,8 +63,11 @@ public:
     uint64_t nextWriteTimestamp() { return ++writeTimestamp; }
     // Heights and dither counts describe one frame.
     void resetTracking();
-    // The RDRAM hash of every framebuffer drawn in this frame.
-    void storeRAMHashes(const uint8_t* rdram);
+    // The RDRAM hash of every framebuffer drawn in this frame. With a worker
+    // (its list open) the same bytes become the framebuffer's change-tracker
+    // reference: a drawn image never had an upload to compare a CPU change
+    // with, and would otherwise be replaced whole by its RDRAM.
+    void storeRAMHashes(const uint8_t* rdram, RenderWorker* worker = nullptr);
     // The framebuffers whose RDRAM hash changed, in map order; with store
     // the new hashes are kept.
     void checkRAMHashes(const uint8_t* rdram, std::vector<Framebuffer*>& out, bool store);
@@ -125,6 +128,8 @@ public:
     std::unique_ptr<strata::RenderTexture> dummyTLUTTexture;
     // Change textures of the refills of grown targets.
     FramebufferChangePool changePool;
+    // The RDRAM bytes storeRAMHashes hashes and seeds from.
+    std::vector<uint8_t> ramCopy;
 
 private:
     void createTileCopy(RenderWorker* worker, const FramebufferOperation& operation, const ResolutionScale& scale,

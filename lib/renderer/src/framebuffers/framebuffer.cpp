@@ -116,6 +116,17 @@ const FramebufferChange* Framebuffer::uploadRAMChanges(RenderWorker* worker, con
     return copyRAMToNative(worker, pool, kind, fmt, snapshot.regionData(*region), firstRow, rows, shaderLibrary);
 }
 
+bool Framebuffer::seedChanges(RenderWorker* worker, const uint8_t* words, uint32_t length) {
+    const uint32_t rowBytes = imageRowBytes(width);
+    const uint32_t head = addressStart & 3;
+    const uint32_t available = (length & ~3u) > head ? (length & ~3u) - head : 0;
+    const uint32_t rows = rowBytes == 0 ? 0 : std::min(height, available / rowBytes);
+    scratch.resize(size_t(rows) * rowBytes);
+    // The copy starts on a word, as RDRAM does: the same lanes.
+    copyRDRAMToConsoleOrder(scratch.data(), words, head, size_t(rows) * rowBytes);
+    return changes.seed(worker, width, rows, siz, scratch.data());
+}
+
 void Framebuffer::drawChanges(RenderWorker* worker, RenderTarget* target, const ShaderLibrary* shaderLibrary) {
     if (target != nullptr) {
         for (const FramebufferChanges::PendingDraw& draw : changes.pendingDraws) {

@@ -105,6 +105,23 @@ void FramebufferChanges::resetCounters() {
     pendingDraws.clear();
 }
 
+bool FramebufferChanges::seed(RenderWorker* worker, uint32_t width, uint32_t rows, uint32_t siz, const uint8_t* bytes) {
+    resetCounters();
+    if (width == 0 || rows == 0 || siz > 3) {
+        return false;
+    }
+    strata::RenderCommandList& list = *worker->commandList;
+    const uint32_t byteCount = rows * imageRowBytes(width, siz);
+    Entry& entry = nextUploadEntry(*worker->device, entryBytes(width, rows, siz), siz);
+    std::memcpy(entry.uploadBuffer->map(), bytes, byteCount);
+    entry.uploadBuffer->unmap();
+    const RenderBufferBarrier copies[] = {{entry.uploadBuffer.get(), RenderBufferAccess::READ},
+                                          {entry.buffer.get(), RenderBufferAccess::WRITE}};
+    list.barriers(RenderBarrierStages::COPY, copies, 2, nullptr, 0);
+    list.copyBufferRegion({entry.buffer.get(), 0}, {entry.uploadBuffer.get(), 0}, byteCount);
+    return true;
+}
+
 void FramebufferChanges::ensureCount(strata::RenderDevice& device) {
     if (countBuffer != nullptr) {
         return;

@@ -81,11 +81,24 @@ void FramebufferManager::resetTracking() {
     }
 }
 
-void FramebufferManager::storeRAMHashes(const uint8_t* rdram) {
+void FramebufferManager::storeRAMHashes(const uint8_t* rdram, RenderWorker* worker) {
     for (auto& [address, fb] : framebuffers) {
-        if (fb->maxHeight != 0 && fb->ramSize != 0) {
-            fb->ramHash = framebufferRAMHash(*fb, rdram);
+        if (fb->maxHeight == 0 || fb->ramSize == 0) {
+            continue;
         }
+        if (worker == nullptr) {
+            fb->ramHash = framebufferRAMHash(*fb, rdram);
+            continue;
+        }
+        // One copy of the whole words, so that a CPU write during the full
+        // sync is in both the hash and the seed or in neither. The window
+        // ends on a word, so the rounded copy stays inside it.
+        const uint32_t length = bytesInsideRDRAM(fb->addressStart, fb->ramSize);
+        const uint32_t head = length > 0 ? fb->addressStart & 3 : 0;
+        const uint32_t first = length > 0 ? fb->addressStart - head : 0;
+        ramCopy.assign(rdram + first, rdram + first + ((head + length + 3) & ~3u));
+        fb->ramHash = XXH3_64bits(ramCopy.data() + head, length);
+        fb->seedChanges(worker, ramCopy.data(), uint32_t(ramCopy.size()));
     }
 }
 

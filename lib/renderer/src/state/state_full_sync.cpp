@@ -461,8 +461,14 @@ void State::fullSync() {
 
     // 11: RDRAM as it is now is what the drawn images stand for; without
     // Render to RAM too, or every image would count as changed by the CPU at
-    // the next check and be forgotten.
-    framebufferManager.storeRAMHashes(rdram);
+    // the next check and be forgotten. Their change trackers compare the
+    // next uploads with it, so a CPU change draws only the pixels it changed.
+    if (RenderWorker* worker = external.framebufferGraphicsWorker) {
+        RenderWorkerExecution execution(worker);
+        framebufferManager.storeRAMHashes(rdram, worker);
+    } else {
+        framebufferManager.storeRAMHashes(rdram);
+    }
     checkRAMNeeded = true;
 
     // 12-13: frame information and timers.
