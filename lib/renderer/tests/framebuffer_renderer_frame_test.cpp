@@ -196,6 +196,45 @@ TEST_F(FrameTest, AFillRectangleClearsOnlyInsideTheScissor) {
     }
 }
 
+// Another image drawn over the first one's RDRAM marks it for reading back:
+// the next pair that draws it resets its target first, so what the first
+// frame drew there is gone. The pair's rows come from RDRAM (all zero), the
+// rest is the clear value.
+TEST_F(FrameTest, AnImageDrawnOverByAnotherIsResetBeforeItsNextPairDraws) {
+    RDP& rdp = *state_->rdp;
+    const auto fill = [&](uint32_t address, uint32_t color, uint32_t right, uint32_t bottom) {
+        rdp.setColorImage(0, 2, kWidth, address);
+        rdp.setScissor(0, 0, 0, kWidth << 2, kHeight << 2);
+        rdp.setOtherMode(kFill, 0);
+        rdp.setFillColor(color);
+        rdp.fillRect(0, 0, right << 2, bottom << 2);
+    };
+    fill(kColorImage, 0xF801F801, kWidth - 1, kHeight - 1); // red
+    state_->fullSync();
+    queue_->waitForProcessed(1);
+    // Ten rows of another image from row 100 of the first one on.
+    fill(kColorImage + 100 * kWidth * 2, 0x07C107C1, kWidth - 1, 9);
+    state_->fullSync();
+    queue_->waitForProcessed(2);
+    // The next list run captures RDRAM for the pair; a green 8 x 8 block.
+    state_->checkFramebufferRAM();
+    rdp.setColorImage(0, 2, kWidth, kColorImage);
+    rdp.setOtherMode(0, 0);
+    rdp.setCombine(kPrimitiveCombine);
+    rdp.setPrimColor(0, 0, 0x00FF00FF);
+    rdp.fillRect(0, 0, 8 << 2, 8 << 2);
+    state_->fullSync();
+    queue_->waitForProcessed(3);
+    queue_->sync();
+
+    const std::vector<uint32_t> pixels = readTarget();
+    const auto at = [&](uint32_t x, uint32_t y) { return pixels[y * kWidth + x]; };
+    EXPECT_EQ(at(0, 0), 0xFF00FF00u);
+    EXPECT_EQ(at(100, 4), 0x00000000u) << "the pair's rows hold RDRAM";
+    EXPECT_EQ(at(100, 50), 0xFF000000u) << "the rest of the target is cleared";
+    EXPECT_EQ(at(319, 239), 0xFF000000u);
+}
+
 TEST_F(FrameTest, ACPUWriteIntoTheShownImageQueuesAPresentThatStartsWithAChangeWrite) {
     RDP& rdp = *state_->rdp;
     rdp.setColorImage(0, 2, kWidth, kColorImage);

@@ -1,6 +1,6 @@
 // Sizing a workload's framebuffer pairs for drawing, without a device: which
-// framebuffers and targets a pair gets, the halved scale of tall images, and
-// the debugger's limits.
+// framebuffers and targets a pair gets and which of them it resets, the
+// halved scale of tall images, and the debugger's limits.
 #include <gtest/gtest.h>
 
 #include "glint/framebuffer.h"
@@ -115,6 +115,33 @@ TEST_F(PairPreparationTest, TallFramebuffersAreDrawnAtHalfTheScale) {
         ASSERT_TRUE(queue_.preparePair(context_, 0));
         EXPECT_EQ(context_.scale.y, c.expectedScale) << c.videoHeight << " " << c.bottom << " " << c.scale;
         EXPECT_EQ(context_.colorTarget->downsampleMultiplier, c.expectedDownsample) << c.bottom;
+    }
+}
+
+// Which targets a pair resets: the sync flag of the framebuffer each target
+// stands for, none for a target the pair does not get.
+TEST_F(PairPreparationTest, EachTargetTakesTheSyncFlagOfItsFramebuffer) {
+    struct Case {
+        bool colorSync, depthSync, depthCalls, clearsDepthOnly;
+        bool expectedColor, expectedDepth;
+    };
+    const Case cases[] = {
+        {true, false, true, false, true, false},  {false, true, true, false, false, true},
+        {true, true, true, false, true, true},    {false, true, false, false, false, false}, // no depth target
+        {true, false, false, true, false, true}, // a depth clear drawn as colour
+        {false, true, false, true, false, false}, {false, false, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        workload_.begin(0);
+        FramebufferPair& p = pair(240, c.depthCalls);
+        p.colorSync = c.colorSync;
+        p.depthSync = c.depthSync;
+        p.flags = c.clearsDepthOnly ? 1 : 0;
+        ASSERT_TRUE(queue_.preparePair(context_, 0));
+        EXPECT_EQ(context_.colorSync, c.expectedColor)
+            << c.colorSync << c.depthSync << c.depthCalls << c.clearsDepthOnly;
+        EXPECT_EQ(context_.depthSync, c.expectedDepth)
+            << c.colorSync << c.depthSync << c.depthCalls << c.clearsDepthOnly;
     }
 }
 

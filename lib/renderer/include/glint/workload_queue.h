@@ -131,6 +131,11 @@ public:
         FramebufferStorageKey storageKey;
         RenderTarget* colorTarget = nullptr;
         RenderTarget* depthTarget = nullptr;
+        // The pair's sync flags of the two targets' framebuffers (a depth
+        // clear drawn as colour takes the colour's): the target is reset and
+        // read back from RDRAM before the pair draws.
+        bool colorSync = false;
+        bool depthSync = false;
         ScaledSize scaled;
         uint32_t largestWidth = 0;
         uint32_t largestHeight = 0;

@@ -140,6 +140,8 @@ bool WorkloadQueue::preparePair(PairPreparation& c, uint32_t p) {
     c.depthFramebuffer = nullptr;
     c.colorTarget = nullptr;
     c.depthTarget = nullptr;
+    c.colorSync = false;
+    c.depthSync = false;
     c.storageKey = FramebufferStorageKey{};
     c.scale = {c.settings->resolutionScale[0], c.settings->resolutionScale[1], 0.0f, 0.0f};
     Workload& w = *c.workload;
@@ -168,9 +170,11 @@ bool WorkloadQueue::preparePair(PairPreparation& c, uint32_t p) {
         const uint32_t address = clearsDepthOnly ? pair.colorAddress : pair.depthAddress;
         c.depthFramebuffer = &framebuffers.get(address, 2, c.width, c.height);
         c.depthFramebuffer->usedAsDepth = true;
+        c.depthSync = clearsDepthOnly ? pair.colorSync : pair.depthSync;
     }
     if (!clearsDepthOnly) {
         c.colorFramebuffer = &framebuffers.get(pair.colorAddress, pair.colorSiz, c.width, c.height);
+        c.colorSync = pair.colorSync;
     }
     if (Framebuffer* fb = c.colorFramebuffer) {
         c.storageKey.colorKey = {fb->addressStart, fb->width, fb->siz, RenderTarget::kColor};
@@ -430,13 +434,16 @@ void WorkloadQueue::processPairs(const ProcessArguments& a, Workload& w, uint32_
             if (!draws) {
                 continue;
             }
-            const auto refresh = [&](Framebuffer* fb, RenderTarget* t, RenderTarget* other, uint32_t kind) {
+            const auto refresh = [&](Framebuffer* fb, RenderTarget* t, RenderTarget* other, uint32_t kind, bool sync) {
                 if (fb == nullptr || t == nullptr) {
                     return;
                 }
                 const bool fresh = std::find(resizedTargets.begin(), resizedTargets.end(), t) != resizedTargets.end();
-                if (fresh) {
-                    // A new texture holds nothing: start from the clear value.
+                if (fresh || sync) {
+                    // A new texture holds nothing, and a framebuffer that
+                    // changed its size or was drawn over by another image no
+                    // longer holds what the target shows: start from the
+                    // clear value and RDRAM.
                     fb->resetChangeCounters();
                     kind == Framebuffer::kWriteColor ? t->clearColorTarget(worker) : t->clearDepthTarget(worker);
                     fb->loadedHeight = 0;
@@ -463,8 +470,8 @@ void WorkloadQueue::processPairs(const ProcessArguments& a, Workload& w, uint32_
                     fb->loadedHeight = fb->height;
                 }
             };
-            refresh(c.colorFramebuffer, c.colorTarget, c.depthTarget, Framebuffer::kWriteColor);
-            refresh(c.depthFramebuffer, c.depthTarget, c.colorTarget, Framebuffer::kWriteDepth);
+            refresh(c.colorFramebuffer, c.colorTarget, c.depthTarget, Framebuffer::kWriteColor, c.colorSync);
+            refresh(c.depthFramebuffer, c.depthTarget, c.colorTarget, Framebuffer::kWriteDepth, c.depthSync);
             renderer.recordFramebufferPair(worker, p);
             strata::RenderTextureBarrier barriers[2];
             uint32_t barrierCount = 0;
