@@ -82,6 +82,22 @@ TEST(FramebufferManagerSearch, OverlapsRecencyAndDiscard) {
     b.lastWriteTimestamp = 1;
     EXPECT_EQ(manager.findMostRecentContaining(0x1180, 0x1190), &a);
     EXPECT_EQ(manager.findMostRecentContaining(0x1200, 0x1280), &b);
+    // Of equal timestamps the one met later in the map wins; a newer one
+    // wins wherever it is met.
+    Framebuffer* first = nullptr;
+    Framebuffer* later = nullptr;
+    for (const auto& [address, fb] : manager.framebuffers) {
+        if (fb.get() == &a || fb.get() == &b) {
+            (first == nullptr ? first : later) = fb.get();
+        }
+    }
+    ASSERT_NE(later, nullptr);
+    a.lastWriteTimestamp = b.lastWriteTimestamp = 3;
+    EXPECT_EQ(manager.findMostRecentContaining(0x1180, 0x1190), later);
+    first->lastWriteTimestamp = 4;
+    EXPECT_EQ(manager.findMostRecentContaining(0x1180, 0x1190), first);
+    later->lastWriteTimestamp = 5;
+    EXPECT_EQ(manager.findMostRecentContaining(0x1180, 0x1190), later);
     // Touching the end only is no overlap.
     EXPECT_EQ(manager.findMostRecentContaining(0x4200, 0x4300), nullptr);
     EXPECT_EQ(manager.findMostRecentContaining(0x3000, 0x4000), nullptr);

@@ -24,7 +24,7 @@ protected:
         setF3DConstants(numbering);
         rsp().setGBI(numbering);
         rsp().clearGeometryMode(0xFFFFFFFF);
-        for (uint32_t i = 0; i < 16; i++) {
+        for (uint32_t i = 0; i < 32; i++) {
             rdram.set_u16(kKseg0 | (kVertices + 16 * i), static_cast<uint16_t>(i + 1));
         }
     }
@@ -76,9 +76,16 @@ TEST_F(GeometryTables, VertexLoadsOfEachNumbering) {
         uint32_t first, count;
     } cases[] = {
         {"F3D count - 1 at 20, slot at 16", setupF3D, 0x04250000 | 47, 5, 3},
+        // The fields at their full widths: every count and slot bit set.
+        {"F3D 16 at slot 0", setupF3D, 0x04F00000 | 256, 0, 16},
+        {"F3D 1 at slot 15", setupF3D, 0x040F0000 | 16, 15, 1},
         {"Index5 count at 9, slot x 5 at 16", setupF3DIndex5, 0x04140000 | (3u << 9), 4, 3},
         {"F3DEX count at 10, slot at 17", setupF3DEX, 0x04000000 | (5u << 17) | (3u << 10) | 47, 5, 3},
+        {"F3DEX 32 at slot 0", setupF3DEX, 0x04000000 | (32u << 10) | 511, 0, 32},
+        {"F3DEX 1 at slot 31", setupF3DEX, 0x04000000 | (31u << 17) | (1u << 10) | 15, 31, 1},
         {"F3DEX2 count at 12, end at 1", setupF3DEX2, 0x01000000 | (3u << 12) | (8u << 1), 5, 3},
+        {"F3DEX2 32 at slot 0", setupF3DEX2, 0x01000000 | (32u << 12) | (32u << 1), 0, 32},
+        {"F3DEX2 1 at slot 31", setupF3DEX2, 0x01000000 | (1u << 12) | (32u << 1), 31, 1},
         {"F3DEX2 end below the count", setupF3DEX2, 0x01000000 | (3u << 12) | (2u << 1), 0, 0},
     };
     for (const auto& c : cases) {
@@ -87,8 +94,9 @@ TEST_F(GeometryTables, VertexLoadsOfEachNumbering) {
         call(table, c.w0, kVertices);
         ASSERT_EQ(data().worldIndices.size() - before, c.count) << c.name;
         if (c.count != 0) {
-            // Slot `first` holds the first vertex: x = 1.
+            // Slot `first` holds the first vertex: x = 1; the last, x = count.
             EXPECT_EQ(data().positions[before * 3], 1.0f) << c.name;
+            EXPECT_EQ(data().positions[(before + c.count - 1) * 3], float(c.count)) << c.name;
             EXPECT_EQ(rsp().vertexGlobalIndex[c.first + c.count - 1], before + c.count - 1) << c.name;
         }
     }

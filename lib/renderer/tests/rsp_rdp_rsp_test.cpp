@@ -113,6 +113,22 @@ TEST_F(RSPTest, ProjectionMultiplyMovesAffineMatricesIntoTheView) {
     }
 }
 
+// Row vectors: a multiplied matrix applies before the one in force, so a
+// translation multiplied onto a rotation moves the point, then turns it.
+TEST_F(RSPTest, ModelViewMultiplyAppliesTheNewMatrixFirst) {
+    const Matrix4 translation = rows({{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 2, 3, 1}});
+    writeFixedMatrix(rdram_, 0x3000, kRotation);
+    writeFixedMatrix(rdram_, 0x3040, translation);
+    rsp().matrix(0x00003000, kLoad);
+    rsp().matrix(0x00003040, 0);
+    EXPECT_EQ(rsp().modelView(), rows({{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {-2, 1, 3, 1}}));
+    // Pushed, the same multiply leaves the level below as it was.
+    rsp().matrix(0x00003000, kLoad);
+    rsp().matrix(0x00003040, kPush);
+    EXPECT_EQ(rsp().modelView(), rows({{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {-2, 1, 3, 1}}));
+    EXPECT_EQ(rsp().modelViewStack[0], kRotation);
+}
+
 TEST_F(RSPTest, PushBitIsIgnoredForProjectionsAndModelViewStackSaturates) {
     writeFixedMatrix(rdram_, 0x2000, kPerspective);
     rsp().matrix(0x00002000, kProjection | kLoad | kPush);

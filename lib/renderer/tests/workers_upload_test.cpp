@@ -1,14 +1,18 @@
 // Buffer uploaders on the machine's Vulkan driver under the validation
 // layers: what reaches the DEFAULT buffers, the sizing rule, partial and
-// growing uploads, and uploaders on several threads.
+// growing uploads, and uploaders on several threads; on a device without a
+// GPU, an upload buffer that cannot be mapped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "glint/buffer_uploader.h"
 #include "glint/render_worker.h"
+#include "raster_fakes.h"
 #include "vulkan_fixture.h"
 
 namespace Glint::test {
@@ -244,6 +248,48 @@ TEST_F(UploaderTest, ThreeUploadersOnThreeThreads) {
         lane.pair = {};
         lane.worker.reset();
     }
+}
+
+// An upload buffer the driver would not map.
+struct UnmappableBuffer : FakeBuffer {
+    void* map(uint32_t, const strata::RenderRange*) override { return nullptr; }
+    void unmap(uint32_t, const strata::RenderRange*) override { unmapped = true; }
+    bool unmapped = false;
+};
+
+// A request whose upload buffer cannot be mapped is skipped with a line on
+// standard error; the requests after it are still copied.
+TEST(BufferUploaderMapping, AnUnmappableUploadBufferLosesOnlyItsOwnRequest) {
+    FakeDevice device;
+    RenderWorker worker(&device, "Upload Test", RenderCommandListType::DIRECT);
+    BufferUploader uploader(&device);
+    const std::vector<uint8_t> lostBytes = pattern(300, 1);
+    const std::vector<uint8_t> keptBytes = pattern(300, 2);
+    BufferPair lost;
+    BufferPair kept;
+    const std::vector<Upload> uploads = {{lostBytes.data(), 0, 300, 1, RenderBufferFlags::STORAGE, {}, &lost},
+                                         {keptBytes.data(), 0, 300, 1, RenderBufferFlags::STORAGE, {}, &kept}};
+    const auto upload = [&] {
+        RenderWorkerExecution execution(&worker);
+        uploader.submit(&worker, uploads);
+        uploader.recordCopies(&worker);
+        uploader.waitForIdle();
+    };
+    upload(); // makes the buffers, which the next upload keeps
+    auto unmappable = std::make_unique<UnmappableBuffer>();
+    unmappable->bytes.resize(lost.allocatedSize);
+    const UnmappableBuffer& replaced = *unmappable;
+    lost.uploadBuffer = std::move(unmappable);
+    std::vector<uint8_t>& staged = static_cast<FakeBuffer&>(*kept.uploadBuffer).bytes;
+    std::fill(staged.begin(), staged.end(), 0);
+
+    testing::internal::CaptureStderr();
+    upload();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("could not be mapped; 300 bytes were not uploaded"), std::string::npos) << said;
+    EXPECT_FALSE(replaced.unmapped);
+    EXPECT_EQ(slice(staged, 0, 300), keptBytes);
+    uploader.stop();
 }
 
 } // namespace
