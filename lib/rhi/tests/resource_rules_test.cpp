@@ -1,6 +1,9 @@
 // Translations and rules of buffers, views, samplers, descriptors and
-// timestamps for both back ends, checked without a device.
+// timestamps for both back ends, and the create-info of Vulkan buffers and
+// images, checked without a device.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "common/resource_rules.h"
 #include "d3d12/portable/d3d12_resource_values.h"
@@ -96,6 +99,52 @@ TEST(BufferRules, VulkanUsageFromFlagsAndHeap) {
     for (const Case& c : cases) {
         EXPECT_EQ(vulkanBufferUsageOf(c.desc, c.address), c.expected) << c.what;
     }
+}
+
+// What buffers and images are created with: exclusive on one family,
+// concurrent over every distinct family the queues were given otherwise.
+TEST(ResourceCreateInfo, BuffersAndImagesTakeTheDevicesSharing) {
+    struct Case {
+        const char* what;
+        VulkanQueueFamilyChoice choice;
+        VkSharingMode mode;
+        std::vector<uint32_t> families;
+    };
+    const Case cases[] = {
+        {"one family", {0, 0, 0}, VK_SHARING_MODE_EXCLUSIVE, {}},
+        {"three families", {2, 0, 1}, VK_SHARING_MODE_CONCURRENT, {0, 1, 2}},
+        {"copy beside graphics and compute", {1, 1, 3}, VK_SHARING_MODE_CONCURRENT, {1, 3}},
+    };
+    RenderTextureDesc texture;
+    texture.dimension = RenderTextureDimension::TEXTURE_2D;
+    texture.width = 64;
+    texture.height = 32;
+    texture.format = RenderFormat::R8G8B8A8_UNORM;
+    texture.flags = RenderTextureFlags::RENDER_TARGET;
+    for (const Case& c : cases) {
+        const VulkanSharing sharing = vulkanSharingOf(c.choice);
+        const VkBufferCreateInfo buffer =
+            vulkanBufferCreateInfoOf({256, RenderHeapType::DEFAULT, F::STORAGE}, sharing, false);
+        const VkImageCreateInfo image = vulkanImageCreateInfoOf(texture, sharing);
+        EXPECT_EQ(buffer.size, 256u) << c.what;
+        EXPECT_EQ(buffer.usage, vulkanBufferUsageOf({256, RenderHeapType::DEFAULT, F::STORAGE}, false)) << c.what;
+        EXPECT_EQ(image.extent.width, 64u) << c.what;
+        EXPECT_EQ(image.initialLayout, VK_IMAGE_LAYOUT_UNDEFINED) << c.what;
+        EXPECT_EQ(buffer.sharingMode, c.mode) << c.what;
+        EXPECT_EQ(image.sharingMode, c.mode) << c.what;
+        const auto families = [](uint32_t count, const uint32_t* indices) {
+            return indices == nullptr ? std::vector<uint32_t>(count, ~0u)
+                                      : std::vector<uint32_t>(indices, indices + count);
+        };
+        EXPECT_EQ(families(buffer.queueFamilyIndexCount, buffer.pQueueFamilyIndices), c.families) << c.what;
+        EXPECT_EQ(families(image.queueFamilyIndexCount, image.pQueueFamilyIndices), c.families) << c.what;
+    }
+    // A depth target with sample locations is made compatible with them.
+    texture.flags = RenderTextureFlags::DEPTH_TARGET;
+    texture.format = RenderFormat::D32_FLOAT;
+    texture.multisampling.sampleLocationsEnabled = true;
+    EXPECT_NE(vulkanImageCreateInfoOf(texture, {}).flags & VK_IMAGE_CREATE_SAMPLE_LOCATIONS_COMPATIBLE_DEPTH_BIT_EXT,
+              0u);
 }
 
 TEST(BufferRules, D3D12StartStatesAndUnorderedAccess) {

@@ -1,6 +1,48 @@
 #include "vulkan/vulkan_resource_translation.h"
 
+#include "vulkan/vulkan_translation.h"
+
 namespace strata {
+
+namespace {
+
+// Resources that more than one family touches are concurrent over all of them.
+template <typename CreateInfo>
+void shareAcrossFamilies(const VulkanSharing& sharing, CreateInfo& info) {
+    info.sharingMode = sharing.mode;
+    info.queueFamilyIndexCount = uint32_t(sharing.families.size());
+    info.pQueueFamilyIndices = sharing.families.empty() ? nullptr : sharing.families.data();
+}
+
+} // namespace
+
+VkBufferCreateInfo vulkanBufferCreateInfoOf(const RenderBufferDesc& desc, const VulkanSharing& sharing,
+                                            bool bufferDeviceAddress) {
+    auto info = vulkanStruct<VkBufferCreateInfo>(VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO);
+    info.size = desc.size;
+    info.usage = vulkanBufferUsageOf(desc, bufferDeviceAddress);
+    shareAcrossFamilies(sharing, info);
+    return info;
+}
+
+VkImageCreateInfo vulkanImageCreateInfoOf(const RenderTextureDesc& desc, const VulkanSharing& sharing) {
+    auto info = vulkanStruct<VkImageCreateInfo>(VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO);
+    info.imageType = vulkanImageTypeOf(desc.dimension);
+    info.format = vulkanFormatOf(desc.format);
+    info.extent = {desc.width, desc.height, desc.depth};
+    info.mipLevels = desc.mipLevels;
+    info.arrayLayers = desc.arraySize;
+    info.samples = VkSampleCountFlagBits(desc.multisampling.sampleCount);
+    info.tiling = vulkanImageTilingOf(desc.arrangement);
+    shareAcrossFamilies(sharing, info);
+    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    info.usage = vulkanImageUsageOf(desc.flags);
+    info.flags = vulkanImageCreateFlagsOf(desc.flags);
+    if (hasAny(desc.flags, RenderTextureFlags::DEPTH_TARGET) && desc.multisampling.sampleLocationsEnabled) {
+        info.flags |= VK_IMAGE_CREATE_SAMPLE_LOCATIONS_COMPATIBLE_DEPTH_BIT_EXT;
+    }
+    return info;
+}
 
 VkBufferUsageFlags vulkanBufferUsageOf(const RenderBufferDesc& desc, bool bufferDeviceAddress) {
     const RenderBufferFlags flags = desc.flags;

@@ -4,6 +4,7 @@
 
 #include "strata/render_interface.h"
 #include "vulkan/vulkan_api.h"
+#include "vulkan/vulkan_choice.h"
 #include "vulkan/vulkan_memory_types.h"
 
 namespace strata {
@@ -11,6 +12,10 @@ namespace strata {
 // Usage from the buffer flags and the heap type; the device-address usage
 // only when the device has it and the flags are of a kind that needs it.
 VkBufferUsageFlags vulkanBufferUsageOf(const RenderBufferDesc& desc, bool bufferDeviceAddress);
+// The create-info a buffer is made with: size, usage and the device's
+// sharing. pQueueFamilyIndices points into `sharing`, which outlives the call.
+VkBufferCreateInfo vulkanBufferCreateInfoOf(const RenderBufferDesc& desc, const VulkanSharing& sharing,
+                                            bool bufferDeviceAddress);
 // The memory request of a buffer of this heap type (and commitment).
 VulkanAllocationDesc vulkanBufferAllocationOf(const RenderBufferDesc& desc);
 // The memory request of a pool of this heap type.
@@ -22,6 +27,9 @@ VkImageViewType vulkanViewTypeOf(RenderTextureViewDimension dimension, uint32_t 
 // The default view of a texture: cube textures get a 2D array.
 VkImageViewType vulkanDefaultViewTypeOf(RenderTextureDimension dimension, uint32_t arraySize);
 VkImageType vulkanImageTypeOf(RenderTextureDimension dimension);
+// The create-info an image is made with, undefined at first, with the
+// device's sharing as for buffers.
+VkImageCreateInfo vulkanImageCreateInfoOf(const RenderTextureDesc& desc, const VulkanSharing& sharing);
 // ZERO to A pass unchanged; any other value is IDENTITY.
 VkComponentMapping vulkanComponentMappingOf(const RenderComponentMapping& mapping);
 

@@ -9,25 +9,12 @@
 
 namespace strata {
 
-namespace {
-
-template <typename CreateInfo>
-void shareAcrossFamilies(const VulkanSharing& sharing, CreateInfo& info) {
-    info.sharingMode = sharing.mode;
-    info.queueFamilyIndexCount = uint32_t(sharing.families.size());
-    info.pQueueFamilyIndices = sharing.families.empty() ? nullptr : sharing.families.data();
-}
-
-} // namespace
-
 // ---- Buffers -----------------------------------------------------------------
 
 VulkanBuffer::VulkanBuffer(VulkanDevice* device, VulkanPool* pool, const RenderBufferDesc& desc)
     : device_(device), pool_(pool), desc_(desc) {
-    auto info = vulkanStruct<VkBufferCreateInfo>(VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO);
-    info.size = desc.size;
-    info.usage = vulkanBufferUsageOf(desc, device_->getCapabilities().bufferDeviceAddress);
-    shareAcrossFamilies(device_->sharing(), info);
+    const VkBufferCreateInfo info =
+        vulkanBufferCreateInfoOf(desc, device_->sharing(), device_->getCapabilities().bufferDeviceAddress);
     deviceAddressable_ = info.usage & VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT;
     VulkanAllocationDesc allocation = vulkanBufferAllocationOf(desc);
     allocation.pool = pool_ ? pool_->memoryPool() : nullptr;
@@ -124,21 +111,7 @@ VulkanTexture::VulkanTexture(VulkanDevice* device, VulkanPool* pool, const Rende
     format_ = vulkanFormatOf(desc.format);
     aspect_ = vulkanViewAspectOf(desc.flags);
 
-    auto info = vulkanStruct<VkImageCreateInfo>(VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO);
-    info.imageType = vulkanImageTypeOf(desc.dimension);
-    info.format = format_;
-    info.extent = {desc.width, desc.height, desc.depth};
-    info.mipLevels = desc.mipLevels;
-    info.arrayLayers = desc.arraySize;
-    info.samples = VkSampleCountFlagBits(desc.multisampling.sampleCount);
-    info.tiling = vulkanImageTilingOf(desc.arrangement);
-    shareAcrossFamilies(device_->sharing(), info);
-    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    info.usage = vulkanImageUsageOf(desc.flags);
-    info.flags = vulkanImageCreateFlagsOf(desc.flags);
-    if (hasAny(desc.flags, RenderTextureFlags::DEPTH_TARGET) && desc.multisampling.sampleLocationsEnabled) {
-        info.flags |= VK_IMAGE_CREATE_SAMPLE_LOCATIONS_COMPATIBLE_DEPTH_BIT_EXT;
-    }
+    const VkImageCreateInfo info = vulkanImageCreateInfoOf(desc, device_->sharing());
     VulkanAllocationDesc allocation;
     allocation.preferredFlags = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
     if (desc.committed) {
