@@ -35,7 +35,9 @@ std::vector<AudioCommand> setup(Side left, Side right, uint16_t dry, uint16_t we
             cmd_set_aux_buffers(kDryRight + at, kWetLeft + at, kWetRight + at)};
 }
 
-int mixed(int o, int s, int g) { return std::clamp((0x7FFF * o + s * g + 0x4000) >> 15, -32768, 32767); }
+int mixed(int o, int s, int g, int keep = 0x7FFF) {
+    return static_cast<int>(std::clamp<int64_t>((int64_t{keep} * o + int64_t{s} * g + 0x4000) >> 15, -32768, 32767));
+}
 int gain(int lane_hi, int g) { return std::clamp((lane_hi * g + 0x4000) >> 15, -32768, 32767); }
 
 std::vector<int16_t> ramp_input(std::size_t n) {
@@ -132,6 +134,41 @@ TEST_F(AudioEnvelopeMixer, EachSideAndBusGetsItsOwnGainAndAuxDecidesTheWetBuses)
             EXPECT_EQ(bus(kWetLeft, 16), wet_left);
             EXPECT_EQ(bus(kWetRight, 16), wet_right);
             EXPECT_NE(dmem_bytes(kEnvelopeWetDiscard, 16), discard);
+        }
+    }
+}
+
+// K other than the image's 0x7FFF weighs each bus's own term, and sums half
+// way between two results round up, on buses aligned to whole lines (which
+// held volumes run through together) and on buses that are not.
+TEST_F(AudioEnvelopeMixer, BusesAreWeighedByKAndHalvesRoundUp) {
+    const Side left{0x2000, 0x2000, 0x10000}; // dry gain 0x1000: s x g is s x 2^12
+    const Side right{0x0800, 0x0800, 0x10000};
+    const std::vector<int16_t> in = {4, 0, 0, 0, 0, 8, -8, 4, -4, 4, 12, 1004, -4, 4, 20, -20};
+    const std::vector<int16_t> own = {0, 0x4000, -0x4000, 1, -1, 3, -3, 2, 0, 0x4000, 7, -7, 12345, -12345, 0, 5};
+    const uint16_t buses[] = {kDryLeft, kDryRight, kWetLeft, kWetRight};
+    const int gains[] = {gain(0x2000, 0x4000), gain(0x0800, 0x4000), gain(0x2000, 0x2000), gain(0x0800, 0x2000)};
+    for (const int16_t keep : {int16_t{0x7FFF}, int16_t{0x4000}, int16_t{0x2001}, int16_t{0}, int16_t{-32768}}) {
+        for (const uint16_t at : {uint16_t{0}, uint16_t{2}}) {
+            SCOPED_TRACE(testing::Message() << "K " << keep << " offset " << at);
+            reset_dmem();
+            set_dmem_s16(kMixKeep, keep);
+            set_dmem_samples(kSampleBase + kIn + at, in);
+            for (const uint16_t b : buses) {
+                set_dmem_samples(kSampleBase + b + at, own);
+            }
+            auto list = setup(left, right, 0x4000, 0x2000, 0x20, at);
+            list.push_back(cmd_envelope_mixer(kFlagInit | kFlagAux, kState));
+            ASSERT_EQ(run(list), kExitDone);
+            int halves = 0;
+            for (int b = 0; b < 4; b++) {
+                const auto out = bus(buses[b] + at, 16);
+                for (int i = 0; i < 16; i++) {
+                    EXPECT_EQ(out[i], mixed(own[i], in[i], gains[b], keep)) << "bus " << buses[b] << " sample " << i;
+                    halves += ((int64_t{keep} * own[i] + int64_t{in[i]} * gains[b]) & 0x7FFF) == 0x4000;
+                }
+            }
+            EXPECT_GT(halves, 0) << "no sum lies half-way";
         }
     }
 }

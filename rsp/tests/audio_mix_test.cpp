@@ -59,6 +59,35 @@ TEST_F(AudioMix, MixAddsTheInputTimesTheGainRoundedOnce) {
     }
 }
 
+// K, the data's weight of the output's own term, other than the image's
+// 0x7FFF, and sums exactly half-way between two results, which round up.
+TEST_F(AudioMix, MixWeighsTheOutputByKAndRoundsHalvesUp) {
+    struct Case {
+        int16_t keep;
+        uint16_t gain;
+        int16_t out, in, expected;
+    };
+    const Case cases[] = {
+        {0x7FFF, 0x0001, 0, 0x4000, 1},          // 0.5
+        {0x7FFF, 0x0001, 0, -0x4000, 0},         // -0.5
+        {0x4000, 0x0000, 3, 0, 2},               // 1.5
+        {0x4000, 0x0000, -3, 0, -1},             // -1.5
+        {0x2000, 0x0000, 10, 0, 3},              // 2.5
+        {0x0000, 0x4000, 12345, 3, 2},           // 1.5, the output's own term gone
+        {-32768, 0x0001, 3, 0x4000, -2},         // -2.5, on the wide path
+        {-32768, 0x8000, -32768, -32768, 32767}, // 2^31 before the shift
+    };
+    for (const Case& c : cases) {
+        reset_dmem();
+        set_dmem_s16(kMixKeep, c.keep);
+        put(kA, std::vector<int16_t>(16, c.in));
+        put(kB, std::vector<int16_t>(16, c.out));
+        ASSERT_EQ(run({cmd_set_buffers(0, 0, 32), cmd_mix(c.gain, kA, kB)}), kExitDone);
+        EXPECT_EQ(at(kB, 16), std::vector<int16_t>(16, c.expected))
+            << "K " << c.keep << " gain " << c.gain << " out " << c.out << " in " << c.in;
+    }
+}
+
 TEST_F(AudioMix, MixCountsBlocksOfSixteenSamples) {
     for (auto [count, samples] : {std::pair{0x22, 32}, std::pair{0, 0}, std::pair{1, 16}}) {
         reset_dmem();
