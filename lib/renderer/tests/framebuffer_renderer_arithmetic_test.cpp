@@ -6,7 +6,7 @@
 #include "glint/color_conversions.h"
 #include "glint/pair_instructions.h"
 
-namespace Glint {
+namespace Glint::test {
 namespace {
 
 FixedPointRect pixels(int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -178,4 +178,4 @@ TEST(PairArithmetic, FillValues) {
 }
 
 } // namespace
-} // namespace Glint
+} // namespace Glint::test

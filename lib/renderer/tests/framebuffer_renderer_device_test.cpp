@@ -20,7 +20,7 @@
 #include "vulkan_commands_support.h"
 #include "vulkan_fixture.h"
 
-namespace Glint {
+namespace Glint::test {
 namespace {
 
 using namespace strata;
@@ -266,4 +266,4 @@ TEST_F(FramebufferRendererDevice, TwoPairsWithClearsDepthSwitchesAndVertexTests)
 }
 
 } // namespace
-} // namespace Glint
+} // namespace Glint::test

@@ -29,11 +29,10 @@
 #include "vulkan_commands_support.h"
 #include "vulkan_fixture.h"
 
-namespace Glint {
+namespace Glint::test {
 namespace {
 
 using namespace strata;
-using test::kPrimitiveCombine;
 
 constexpr uint32_t kColorImage = 0x200000;
 constexpr uint32_t kWidth = 320;
@@ -275,4 +274,4 @@ TEST_F(FrameTest, ACPUWriteIntoTheShownImageQueuesAPresentThatStartsWithAChangeW
 }
 
 } // namespace
-} // namespace Glint
+} // namespace Glint::test

@@ -19,7 +19,7 @@
 #include "glint/shader_library.h"
 #include "raster_fakes.h"
 
-namespace Glint {
+namespace Glint::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -27,7 +27,6 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using Instruction = FramebufferRenderer::Instruction;
 using R = FramebufferRenderer;
-using test::RecordingCommandList;
 
 constexpr uint32_t kDecal = OtherMode::kDepthModeDecal;
 constexpr uint32_t kUpdate = OtherMode::kDepthUpdate;
@@ -117,7 +116,7 @@ protected:
     }
     const strata::RenderPipeline* uber(int i) const { return cache.getUber()->pipelines[i].get(); }
 
-    test::FakeDevice device;
+    FakeDevice device;
     ShaderLibrary library{false, false};
     RasterShaderCache cache{1, 1};
     std::unique_ptr<RenderWorker> worker;
@@ -278,11 +277,11 @@ TEST_F(FramebufferRendererTest, TextureArrayGrowsByHalfAndWritesOnlyChangedVersi
     tables.setVersion = 1;
     const auto writes = [&] {
         renderer->updateTextureCache(tables, cacheMutex);
-        auto* set = dynamic_cast<test::FakeDescriptorSet*>(renderer->textureDescriptorSet->descriptorSet.get());
+        auto* set = dynamic_cast<FakeDescriptorSet*>(renderer->textureDescriptorSet->descriptorSet.get());
         const uint32_t before = set->textureWrites;
         renderer->submitUploads(worker.get(), {});
         renderer->waitForUploaders();
-        set = dynamic_cast<test::FakeDescriptorSet*>(renderer->textureDescriptorSet->descriptorSet.get());
+        set = dynamic_cast<FakeDescriptorSet*>(renderer->textureDescriptorSet->descriptorSet.get());
         return set->textureWrites - (set == nullptr ? 0 : before);
     };
     renderer->textureDescriptorSet.reset();
@@ -356,7 +355,7 @@ TEST_F(FramebufferRendererTest, TilesResolveToTileCopiesOrTheTextureCache) {
     // The copy is bound at its index, and the next update rebinds the cache's texture there.
     renderer->submitUploads(worker.get(), {});
     renderer->waitForUploaders();
-    auto* set = dynamic_cast<test::FakeDescriptorSet*>(renderer->textureDescriptorSet->descriptorSet.get());
+    auto* set = dynamic_cast<FakeDescriptorSet*>(renderer->textureDescriptorSet->descriptorSet.get());
     EXPECT_EQ(set->textures[renderer->textureDescriptorSet->gTextures + 5], copy.texture.get());
     // Texture barriers only; the uploader's buffer barriers come between.
     const auto textureBarriers = [&] {
@@ -387,7 +386,7 @@ TEST_F(FramebufferRendererTest, TilesPastTheArraysMostSampleTheDummy) {
     renderer->waitForUploaders();
     EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("The texture array holds 8192 textures"));
     EXPECT_EQ(renderer->textureDescriptorSet->textureCount, TextureArrayDescriptorSet::kMaxTextures);
-    auto* set = dynamic_cast<test::FakeDescriptorSet*>(renderer->textureDescriptorSet->descriptorSet.get());
+    auto* set = dynamic_cast<FakeDescriptorSet*>(renderer->textureDescriptorSet->descriptorSet.get());
     EXPECT_EQ(set->textureWrites, 0u);
 }
 
@@ -487,7 +486,7 @@ TEST_F(PairBuildingTest, PipelineChoiceFallsBackToTheUbershader) {
     cache.build = [](const RasterShaderBuildInputs& inputs) {
         auto shader = std::make_unique<RasterShader>();
         if (inputs.description.omL != 0) {
-            test::FakePipeline* pipeline = new test::FakePipeline;
+            FakePipeline* pipeline = new FakePipeline;
             pipeline->label = "specialised";
             shader->pipeline.reset(pipeline);
         }
@@ -582,4 +581,4 @@ TEST_F(PairBuildingTest, LimitsAndInvertedProjections) {
 }
 
 } // namespace
-} // namespace Glint
+} // namespace Glint::test

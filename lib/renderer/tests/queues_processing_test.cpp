@@ -9,7 +9,7 @@
 #include "glint/render_target_manager.h"
 #include "glint/workload_queue.h"
 
-namespace Glint {
+namespace Glint::test {
 namespace {
 
 constexpr uint32_t kColor = 0x200000;
@@ -155,4 +155,4 @@ TEST(WorkloadProcessingLimits, TheDebuggersLimitsArePlusOneAndHeldToTheWorkload)
 }
 
 } // namespace
-} // namespace Glint
+} // namespace Glint::test

@@ -44,12 +44,10 @@ RASTER_PIXEL_MODULE(rasterSpecFlatPS)
 RASTER_PIXEL_MODULE(rasterSpecFlatMSPS)
 #undef RASTER_PIXEL_MODULE
 
-namespace Glint {
+namespace Glint::test {
 namespace {
 
 using namespace strata;
-using test::PixelInputs;
-using test::Rgba8;
 
 constexpr uint32_t kCell = 4;
 constexpr uint32_t kColumns = 16;
@@ -782,8 +780,7 @@ TEST_F(RasterPixel, TableOfDrawsMatchesTheReference) {
         for (uint32_t y = 0; y < kCell; y++) {
             for (uint32_t x = 0; x < kCell; x++) {
                 const uint32_t px = n % kColumns * kCell + x, py = n / kColumns * kCell + y;
-                Rgba8 want =
-                    test::referencePixel(c.combine.low(), c.combine.high(), c.omL, c.omH, c.in, int(px), int(py));
+                Rgba8 want = referencePixel(c.combine.low(), c.combine.high(), c.omL, c.omH, c.in, int(px), int(py));
                 if (c.highlight != 0) {
                     const int h[4] = {int(c.highlight >> 24), int((c.highlight >> 16) & 0xFF),
                                       int((c.highlight >> 8) & 0xFF), int(c.highlight & 0xFF)};
@@ -806,8 +803,8 @@ TEST_F(RasterPixel, TableOfDrawsMatchesTheReference) {
                     // The same noise offset for the three channels.
                     bool found = false;
                     for (int d = 0; d < 8; d++) {
-                        const Rgba8 dithered = {test::dither5(c.in.shade[0], d), test::dither5(c.in.shade[1], d),
-                                                test::dither5(c.in.shade[2], d), c.in.shade[3]};
+                        const Rgba8 dithered = {dither5(c.in.shade[0], d), dither5(c.in.shade[1], d),
+                                                dither5(c.in.shade[2], d), c.in.shade[3]};
                         found = found || got == dithered;
                     }
                     EXPECT_TRUE(found) << c.name << " at (" << x << ", " << y << ")";
@@ -826,8 +823,7 @@ TEST_F(RasterPixel, TableOfDrawsMatchesTheReference) {
         for (uint32_t y = 0; y < kCell; y++) {
             for (uint32_t x = 0; x < kCell; x++) {
                 const int px = int(n % kColumns * kCell + x);
-                EXPECT_EQ(t.at(n, x, y), test::fillPixel(f.word, f.siz, px))
-                    << f.name << " at (" << x << ", " << y << ")";
+                EXPECT_EQ(t.at(n, x, y), fillPixel(f.word, f.siz, px)) << f.name << " at (" << x << ", " << y << ")";
             }
         }
     }
@@ -862,8 +858,7 @@ TEST_F(RasterPixel, ShownUbershaderDrawsMixHalfwayToRed) {
         for (uint32_t y = 0; y < kCell; y++) {
             for (uint32_t x = 0; x < kCell; x++) {
                 const uint32_t px = n % kColumns * kCell + x, py = n / kColumns * kCell + y;
-                Rgba8 want =
-                    test::referencePixel(c.combine.low(), c.combine.high(), c.omL, c.omH, c.in, int(px), int(py));
+                Rgba8 want = referencePixel(c.combine.low(), c.combine.high(), c.omL, c.omH, c.in, int(px), int(py));
                 for (int ch = 0; ch < 3; ch++) {
                     want[ch] = (want[ch] + (ch == 0 ? 255 : 0)) / 2;
                 }
@@ -970,4 +965,4 @@ TEST_F(RasterPixel, SpecialisedModulesGiveTheUbershadersPixels) {
 }
 
 } // namespace
-} // namespace Glint
+} // namespace Glint::test

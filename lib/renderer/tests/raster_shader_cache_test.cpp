@@ -17,7 +17,7 @@
 std::span<const uint8_t> rasterVSSpirv();
 std::span<const uint8_t> rasterPSSpirv();
 
-namespace Glint {
+namespace Glint::test {
 namespace {
 
 using namespace strata;
@@ -196,4 +196,4 @@ TEST_F(RasterShaderCacheDevice, SetupBuildsTheUbershaderAndABuildMakesAPipeline)
 }
 
 } // namespace
-} // namespace Glint
+} // namespace Glint::test

@@ -13,7 +13,7 @@
 #include "glint/shader_library.h"
 #include "raster_fakes.h"
 
-namespace Glint {
+namespace Glint::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -184,7 +184,7 @@ TEST(RasterShaderUber, AFailedThreadStartJoinsTheStartedOnes) {
 
 class RasterShaderUberFake : public ::testing::Test {
 protected:
-    test::FakeDevice device;
+    FakeDevice device;
     ShaderLibrary library{false, false};
 };
 
@@ -207,7 +207,7 @@ TEST_F(RasterShaderUberFake, BuildsEightPipelinesWithTheirSwitches) {
         uber.joinThreads();
         EXPECT_EQ(uber.vertexShader, nullptr);
         for (uint32_t i = 0; i < RasterShaderUber::kPipelineCount; i++) {
-            const auto* pipeline = dynamic_cast<const test::FakePipeline*>(uber.pipelines[i].get());
+            const auto* pipeline = dynamic_cast<const FakePipeline*>(uber.pipelines[i].get());
             ASSERT_NE(pipeline, nullptr) << threads << " threads, pipeline " << i;
             const RenderGraphicsPipelineDesc& d = pipeline->graphics;
             EXPECT_EQ(d.depthFunction == RenderComparisonFunction::LESS, (i & 1) != 0);
@@ -225,7 +225,7 @@ TEST_F(RasterShaderUberFake, BuildsEightPipelinesWithTheirSwitches) {
         EXPECT_FALSE(first->depthEnabled);
         EXPECT_EQ(first->renderTargetBlend[0].dstBlendAlpha, RenderBlend::ZERO);
         device.graphicsOrder.clear();
-        const auto* subtract = dynamic_cast<const test::FakePipeline*>(uber.postBlendSubtract.get());
+        const auto* subtract = dynamic_cast<const FakePipeline*>(uber.postBlendSubtract.get());
         ASSERT_NE(subtract, nullptr);
         EXPECT_EQ(subtract->graphics.renderTargetBlend[0].blendOp, RenderBlendOperation::REV_SUBTRACT);
         EXPECT_EQ(subtract->graphics.renderTargetBlend[0].dstBlendAlpha, RenderBlend::ONE);
@@ -245,4 +245,4 @@ TEST_F(RasterShaderUberFake, ARefusedFirstPipelineStillReleasesTheOtherBuilders)
 }
 
 } // namespace
-} // namespace Glint
+} // namespace Glint::test
