@@ -2,6 +2,7 @@
 // the settings schema with its stored file.
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -322,6 +323,38 @@ TEST_F(ModSettingsStorage, DocumentCheck) {
     // No file at all keeps the defaults and is no failure.
     fs::remove(file());
     EXPECT_TRUE(parse_mod_config_storage("m", config_));
+}
+
+TEST_F(ModSettingsStorage, StoredNumberIsHeldOnlyByTheLimitsTheSchemaSets) {
+    struct Case {
+        const char* limits; // the schema's "min"/"max" members
+        double low;         // what a stored -20 reads back as
+        double high;        // what a stored 50 reads back as
+    };
+    const std::vector<Case> cases = {
+        {"", -20, 50},
+        {R"("min": -5,)", -5, 50},
+        {R"("max": 10,)", -20, 10},
+        {R"("min": -5, "max": 10,)", -5, 10},
+    };
+    for (const Case& c : cases) {
+        Config config;
+        std::string detail;
+        ASSERT_EQ(parse_schema(std::string(R"([{"id": "gain", "name": "G", "type": "Number", )") + c.limits +
+                                   R"( "default": 1}])",
+                               &config, detail),
+                  ModOpenError::Good)
+            << detail;
+        config.set_id("m");
+        const std::pair<const char*, double> stored[] = {
+            {"7", 7}, {"-20", c.low}, {"50", c.high}, {R"("NaN")", 1}, {R"("-Infinity")", 1}};
+        for (const auto& [text, expected] : stored) {
+            SCOPED_TRACE(std::string(c.limits) + " <- " + text);
+            xlate::test::write_text(file(), std::string(R"({"mod_id": "m", "storage": {"gain": )") + text + "}}");
+            ASSERT_TRUE(parse_mod_config_storage("m", config));
+            EXPECT_EQ(config.get_option_value("gain"), ConfigValue(expected));
+        }
+    }
 }
 
 } // namespace

@@ -163,8 +163,8 @@ ConfigOptionNumber::ConfigOptionNumber(ResourceId id, Element* parent, std::stri
     slider_->set_width(100, Unit::Percent);
     slider_->set_max_width(512, Unit::Dp);
     if (limits != nullptr) {
-        slider_->set_min_value(limits->min);
-        slider_->set_max_value(limits->max);
+        slider_->set_min_value(limits->min.value_or(0));
+        slider_->set_max_value(limits->max.value_or(0));
         slider_->set_step_value(limits->step);
         slider_->set_precision(limits->precision);
     }

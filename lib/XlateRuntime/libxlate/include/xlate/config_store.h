@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -42,8 +43,9 @@ struct ConfigOptionEnum {
 };
 
 struct ConfigOptionNumber {
-    double min = 0;
-    double max = 0;
+    // Absent: that side has no limit.
+    std::optional<double> min;
+    std::optional<double> max;
     double step = 0;
     int precision = 0;  // 0 stores an integer in the file
     bool percent = false;

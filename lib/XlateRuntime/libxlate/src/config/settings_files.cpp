@@ -104,9 +104,12 @@ ConfigValue Config::value_from_json(const ConfigOption& option, const json& memb
     case ConfigOptionType::Number:
         if (const auto* n = std::get_if<ConfigOptionNumber>(&option.variant); n && member.is_number()) {
             double v = member.get<double>();
-            // A hand-edited file may hold anything; the option's limits hold.
-            if (n->min <= n->max) {
-                v = std::clamp(v, n->min, n->max);
+            // A hand-edited file may hold anything; the limits the option has hold.
+            if (n->min) {
+                v = std::max(v, *n->min);
+            }
+            if (n->max) {
+                v = std::min(v, *n->max);
             }
             return v;
         }

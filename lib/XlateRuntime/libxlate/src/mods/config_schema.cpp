@@ -99,7 +99,8 @@ ModOpenError read_enum(OptionReader& r, config::ConfigOptionEnum& out) {
 
 ModOpenError read_number(OptionReader& r, config::ConfigOptionNumber& out) {
     const json* value = nullptr;
-    const std::pair<const char*, double*> limits[] = {{"min", &out.min}, {"max", &out.max}, {"step", &out.step}};
+    // A limit the schema leaves out stays absent: that side has none.
+    const std::pair<const char*, std::optional<double>*> limits[] = {{"min", &out.min}, {"max", &out.max}};
     for (const auto& [key, target] : limits) {
         if (const ModOpenError e = r.field(key, false, is_number, value); e != ModOpenError::Good) {
             return e;
@@ -107,6 +108,12 @@ ModOpenError read_number(OptionReader& r, config::ConfigOptionNumber& out) {
         if (value != nullptr) {
             *target = value->get<double>();
         }
+    }
+    if (const ModOpenError e = r.field("step", false, is_number, value); e != ModOpenError::Good) {
+        return e;
+    }
+    if (value != nullptr) {
+        out.step = value->get<double>();
     }
     if (const ModOpenError e = r.field("precision", false, is_integer, value); e != ModOpenError::Good) {
         return e;
