@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testsupport/descriptor_limit.h"
 #include "testsupport/files.h"
 
 namespace platform::test {
@@ -38,10 +40,23 @@ TEST_F(Files, OnlyRegularFilesWithinTheLimitAreRead) {
         std::size_t size;
     };
     const std::vector<Case> cases = {
-        {"at the limit", [](const fs::path& d) { write_text(d / "f", "12345678"); return d / "f"; },
+        {"at the limit",
+         [](const fs::path& d) {
+             write_text(d / "f", "12345678");
+             return d / "f";
+         },
          FileReadStatus::Ok, 8},
-        {"empty", [](const fs::path& d) { write_text(d / "f", ""); return d / "f"; }, FileReadStatus::Ok, 0},
-        {"one byte past the limit", [](const fs::path& d) { write_text(d / "f", "123456789"); return d / "f"; },
+        {"empty",
+         [](const fs::path& d) {
+             write_text(d / "f", "");
+             return d / "f";
+         },
+         FileReadStatus::Ok, 0},
+        {"one byte past the limit",
+         [](const fs::path& d) {
+             write_text(d / "f", "123456789");
+             return d / "f";
+         },
          FileReadStatus::TooLarge, 0},
         // Sparse: refused by its size, so this costs nothing.
         {"1 GiB",
@@ -52,21 +67,43 @@ TEST_F(Files, OnlyRegularFilesWithinTheLimitAreRead) {
          },
          FileReadStatus::TooLarge, 0},
         {"missing", [](const fs::path& d) { return d / "none"; }, FileReadStatus::Missing, 0},
-        {"below a file", [](const fs::path& d) { write_text(d / "f", "x"); return d / "f" / "g"; },
+        {"below a file",
+         [](const fs::path& d) {
+             write_text(d / "f", "x");
+             return d / "f" / "g";
+         },
          FileReadStatus::Missing, 0},
-        {"folder", [](const fs::path& d) { fs::create_directory(d / "sub"); return d / "sub"; },
+        {"folder",
+         [](const fs::path& d) {
+             fs::create_directory(d / "sub");
+             return d / "sub";
+         },
          FileReadStatus::NotRegular, 0},
         // No writer ever comes: a read that waited would never end.
-        {"FIFO", [](const fs::path& d) { ::mkfifo((d / "fifo").c_str(), 0600); return d / "fifo"; },
+        {"FIFO",
+         [](const fs::path& d) {
+             ::mkfifo((d / "fifo").c_str(), 0600);
+             return d / "fifo";
+         },
          FileReadStatus::NotRegular, 0},
         {"device", [](const fs::path&) { return fs::path("/dev/zero"); }, FileReadStatus::NotRegular, 0},
-        {"link to a file", [](const fs::path& d) {
+        {"link to a file",
+         [](const fs::path& d) {
              write_text(d / "f", "1234");
              fs::create_symlink(d / "f", d / "link");
              return d / "link";
-         }, FileReadStatus::Ok, 4},
-        // Reading the process's own memory from offset 0 fails with an I/O error.
-        {"read error", [](const fs::path&) { return fs::path("/proc/self/mem"); }, FileReadStatus::Failed, 0},
+         },
+         FileReadStatus::Ok, 4},
+        // Reading the process's own memory from offset 0 fails with an I/O
+        // error, which may pass on a real disk.
+        {"I/O error", [](const fs::path&) { return fs::path("/proc/self/mem"); }, FileReadStatus::Unavailable, 0},
+        {"link loop",
+         [](const fs::path& d) {
+             fs::create_symlink(d / "b", d / "a");
+             fs::create_symlink(d / "a", d / "b");
+             return d / "a";
+         },
+         FileReadStatus::Failed, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -77,7 +114,8 @@ TEST_F(Files, OnlyRegularFilesWithinTheLimitAreRead) {
         std::string error;
         EXPECT_EQ(platform::read_regular_file(path, 8, bytes, error), c.status) << error;
         EXPECT_EQ(bytes.size(), c.size);
-        EXPECT_EQ(error.empty(), c.status != FileReadStatus::Failed) << error;
+        EXPECT_EQ(error.empty(), c.status != FileReadStatus::Failed && c.status != FileReadStatus::Unavailable)
+            << error;
     }
 }
 
@@ -88,6 +126,22 @@ TEST_F(Files, KernelFilesThatReportNoSizeAreReadToTheirEnd) {
     EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("Name:"), std::string::npos);
     EXPECT_EQ(platform::read_regular_file("/proc/self/status", 8, bytes, error), FileReadStatus::TooLarge);
     EXPECT_TRUE(bytes.empty());
+}
+
+TEST_F(Files, ReadWithNoDescriptorFreeMayPass) {
+    write_text(dir_ / "f", "1234");
+    FileReadStatus status = FileReadStatus::Ok;
+    std::string error;
+    EXPECT_TRUE(xlate::test::in_child_short_of_descriptors(
+        0,
+        [&] {
+            std::vector<std::uint8_t> bytes;
+            status = platform::read_regular_file(dir_ / "f", 8, bytes, error);
+        },
+        [&] {
+            std::fprintf(stderr, "status %d: %s\n", static_cast<int>(status), error.c_str());
+            return status == FileReadStatus::Unavailable && !error.empty();
+        }));
 }
 
 TEST_F(Files, NewFileReplacesWhatWasThereWithoutWritingThroughALink) {

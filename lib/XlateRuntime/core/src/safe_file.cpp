@@ -23,12 +23,11 @@ SafeWriteResult failure(SafeWriteStatus status, std::string detail) {
     return SafeWriteResult{status, std::move(detail)};
 }
 
-// The file's bytes when it is a regular file the format accepts.
+// The file's bytes when it is a regular file the format accepts; `status`
+// tells what stood in the way otherwise (Ok: the format refused it).
 bool read_usable(const std::filesystem::path& path, const FileFormat& format, std::vector<uint8_t>& out,
-                 bool& present) {
-    std::string error;
-    const platform::FileReadStatus status = platform::read_regular_file(path, format.max_size, out, error);
-    present = status != platform::FileReadStatus::Missing;
+                 platform::FileReadStatus& status, std::string& error) {
+    status = platform::read_regular_file(path, format.max_size, out, error);
     if (status != platform::FileReadStatus::Ok || !format.accepts(out)) {
         out.clear();
         return false;
@@ -38,17 +37,21 @@ bool read_usable(const std::filesystem::path& path, const FileFormat& format, st
 
 // Keeps the target's current content as ".bak" when it is usable. A target
 // that is not is never copied: the ".bak" copy may be the only good one left.
-// The copy is written beside ".bak" and renamed over it, so a kill at any
-// point leaves the old ".bak" or the new one, never a partial file.
+// One that cannot be read for now is not replaced at all. The copy is written
+// beside ".bak" and renamed over it, so a kill at any point leaves the old
+// ".bak" or the new one, never a partial file.
 SafeWriteResult refresh_backup(const std::filesystem::path& path, const FileFormat& format) {
     std::vector<uint8_t> old;
-    bool present = false;
-    if (!read_usable(path, format, old, present)) {
+    platform::FileReadStatus status = platform::FileReadStatus::Ok;
+    std::string error;
+    if (!read_usable(path, format, old, status, error)) {
+        if (status == platform::FileReadStatus::Unavailable) {
+            return failure(SafeWriteStatus::BackupFailed, "the old file is kept, it could not be read: " + error);
+        }
         return {};
     }
     const std::filesystem::path backup = backup_path_for(path);
     const std::filesystem::path backup_temp = temp_path_for(backup);
-    std::string error;
     if (!platform::write_file_synced(backup_temp, old.data(), old.size(), error)) {
         remove_quietly(backup_temp);
         return failure(SafeWriteStatus::BackupFailed, error);
@@ -191,20 +194,28 @@ SafeWriteResult write_file_with_backup(const std::filesystem::path& path, std::s
 
 SafeReadResult open_input_file_with_backup(const std::filesystem::path& path, const FileFormat& format) {
     SafeReadResult result;
-    if (read_usable(path, format, result.bytes, result.target_present)) {
+    platform::FileReadStatus status = platform::FileReadStatus::Ok;
+    std::string error;
+    const bool usable = read_usable(path, format, result.bytes, status, error);
+    result.target_present = status != platform::FileReadStatus::Missing;
+    if (usable) {
         result.source = ReadSource::Target;
         return result;
     }
-    const bool target_present = result.target_present;
-    result = open_input_backup_file(path, format);
-    result.target_present = target_present;
-    return result;
+    SafeReadResult backup = open_input_backup_file(path, format);
+    backup.target_present = result.target_present;
+    if (status == platform::FileReadStatus::Unavailable) {
+        backup.target_unavailable = true;
+        backup.target_error = std::move(error);
+    }
+    return backup;
 }
 
 SafeReadResult open_input_backup_file(const std::filesystem::path& path, const FileFormat& format) {
     SafeReadResult result;
-    bool present = false;
-    if (read_usable(backup_path_for(path), format, result.bytes, present)) {
+    platform::FileReadStatus status = platform::FileReadStatus::Ok;
+    std::string error;
+    if (read_usable(backup_path_for(path), format, result.bytes, status, error)) {
         result.source = ReadSource::Backup;
     }
     return result;

@@ -118,10 +118,10 @@ bool read_stored_rom(const GameEntry& entry, std::vector<uint8_t>& bytes) {
     case platform::FileReadStatus::Missing:
         return false;
     case platform::FileReadStatus::NotRegular:
+    case platform::FileReadStatus::Unavailable:
     case platform::FileReadStatus::Failed:
         std::fprintf(stderr, "[brx] Could not read the stored ROM \"%s\" (%s); it is kept\n", path.string().c_str(),
-                     status == platform::FileReadStatus::Failed ? error.c_str()
-                                                                : platform::file_read_status_text(status));
+                     error.empty() ? platform::file_read_status_text(status) : error.c_str());
         return false;
     case platform::FileReadStatus::TooLarge:
         remove_stored_rom(path);
@@ -211,6 +211,7 @@ RomResult select_rom(const std::filesystem::path& path, const std::string& game_
     switch (platform::read_regular_file(path, kMaxRomSize, image, error)) {
     case platform::FileReadStatus::Missing:
     case platform::FileReadStatus::NotRegular:
+    case platform::FileReadStatus::Unavailable:
     case platform::FileReadStatus::Failed:
         return RomResult::ReadFailed;
     case platform::FileReadStatus::TooLarge:

@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "mods_zip_fixture.h"
+#include "testsupport/descriptor_limit.h"
 #include "testsupport/files.h"
 #include "xlate/mods/mod_context.h"
 #include "xlate/runtime.h"
@@ -104,6 +106,45 @@ TEST_F(ModDiscovery, ScanRestoresAModAnInterruptedInstallSetAside) {
     ASSERT_EQ(context_.mod_count(), 1u);
     EXPECT_EQ(context_.get_mod_path_by_id("a"), mods() / "a.xlm");
     EXPECT_EQ(listing_order(mods()), std::vector<std::string>{"a.xlm"});
+}
+
+TEST_F(ModDiscovery, OpenedArchiveModsHoldNoDescriptorSoManyMoreOpenThanDescriptorsAreFree) {
+    constexpr int kMods = 48;
+    constexpr int kSpare = 12;
+    const std::string schema =
+        R"(, "config_schema": {"options": [{"id": "gain", "name": "Gain", "type": "Number", "default": 1}]})";
+    std::vector<std::pair<fs::path, std::vector<ZipMember>>> archives;
+    std::vector<std::string> ids;
+    for (int i = 0; i < kMods; ++i) {
+        ids.push_back("m" + std::to_string(i));
+        archives.push_back({mods() / (ids.back() + ".xlm"), {{"mod.json", manifest_json(ids.back(), schema)}}});
+        xlate::test::write_text(dir_ / config::kModConfigFolder / (ids.back() + ".json"),
+                                R"({"mod_id": ")" + ids.back() + R"(", "storage": {"gain": 7}})");
+    }
+    write_zips(archives);
+
+    std::size_t failures = 0;
+    EXPECT_TRUE(xlate::test::in_child_short_of_descriptors(
+        kSpare,
+        [&] {
+            ::testing::internal::CaptureStdout();
+            failures = context_.scan_mod_folder(mods()).size();
+            ::testing::internal::GetCapturedStdout();
+        },
+        [&] {
+            bool ok = failures == 0 && context_.mod_count() == kMods;
+            std::fprintf(stderr, "%zu failures, %zu mods opened\n", failures, context_.mod_count());
+            for (const std::string& id : ids) {
+                const fs::path file = dir_ / config::kModConfigFolder / (id + ".json");
+                const config::Config* settings = context_.get_mod_config(id);
+                if (!fs::exists(file) || fs::exists(fs::path(file) += ".unreadable") || settings == nullptr ||
+                    settings->get_option_value("gain") != config::ConfigValue(7.0)) {
+                    std::fprintf(stderr, "the settings of %s were not read and kept\n", id.c_str());
+                    ok = false;
+                }
+            }
+            return ok;
+        }));
 }
 
 TEST_F(ModDiscovery, UnknownIdsAndIndicesGetNeutralValues) {

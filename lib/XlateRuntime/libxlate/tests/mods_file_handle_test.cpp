@@ -1,6 +1,7 @@
 // Mod file handles over archives made by Debian's zip and Python's zipfile,
 // over broken archives and over folders.
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,27 @@ TEST_F(ModFileHandles, ZipArchivesOfBothToolsAndFolders) {
     LooseModFileHandle loose(tree_, error);
     ASSERT_EQ(error, ModOpenError::Good);
     expect_tree(loose, "folder");
+}
+
+TEST_F(ModFileHandles, ReleasedArchiveHoldsNoDescriptorAndOpensAgainOnUse) {
+    zip_folder(tree_, dir_ / "a.zip", "-9");
+    ModOpenError error = ModOpenError::FileError;
+    ZipModFileHandle zip(dir_ / "a.zip", error);
+    ASSERT_EQ(error, ModOpenError::Good);
+    const auto open_descriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    const auto before = open_descriptors();
+    zip.release();
+    EXPECT_EQ(open_descriptors(), before - 1);
+    EXPECT_TRUE(zip.is_open());
+    expect_tree(zip, "released");
+
+    // Gone while released: the next use finds nothing.
+    zip.release();
+    fs::remove(dir_ / "a.zip");
+    EXPECT_FALSE(zip.file_exists("mod.json"));
+    EXPECT_EQ(zip.entry_count(), 0u);
 }
 
 TEST_F(ModFileHandles, EntryListingAndStreaming) {

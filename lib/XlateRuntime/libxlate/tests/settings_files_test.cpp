@@ -1,5 +1,6 @@
 // Settings groups on disk: the file format, first start, the ".bak" fallback,
 // member conversion, mod group documents and the callbacks around load and save.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/descriptor_limit.h"
 #include "testsupport/files.h"
 
 #include "xlate/config_store.h"
@@ -171,6 +173,36 @@ TEST_F(SettingsFiles, UnreadableFileAndBackupGiveDefaultsAndAreRewritten) {
     EXPECT_EQ(read_text(dir_ / "sound.json.unreadable"), contents[0]);
     for (std::size_t i = 1; i < contents.size(); ++i) {
         EXPECT_EQ(read_text(dir_ / ("sound.json.unreadable." + std::to_string(i + 1))), contents[i]);
+    }
+}
+
+TEST_F(SettingsFiles, FileThatCannotBeReadForWantOfADescriptorIsKeptAndNotWrittenOver) {
+    struct Case {
+        const char* what;
+        bool mod;
+    };
+    const Case cases[] = {{"settings group", false}, {"mod settings", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Config config = c.mod ? Config() : Config("Graphics", "graphics", false);
+        if (c.mod) {
+            ASSERT_EQ(config.set_id("brx.hud"), xlate::FileNameError::None);
+        }
+        add_graphics_options(config);
+        const fs::path file = config.get_file_path();
+        const std::string text = c.mod ? R"({"mod_id": "brx.hud", "storage": {"mid": 12}})" : R"({"mid": 12})";
+        write_text(file, text);
+        EXPECT_TRUE(xlate::test::in_child_short_of_descriptors(
+            0, [&] { config.load(); },
+            [&] {
+                const bool kept = fs::exists(file) && read_text(file) == text;
+                const bool set_aside = fs::exists(fs::path(file) += ".unreadable");
+                std::fprintf(stderr, "kept %d, set aside %d\n", kept, set_aside);
+                return kept && !set_aside;
+            }));
+        // Once descriptors are free again the file reads as it was.
+        ASSERT_TRUE(config.load());
+        EXPECT_EQ(config.get_option_value("mid"), ConfigValue(12.0));
     }
 }
 

@@ -102,6 +102,7 @@ enum class FileReadStatus {
     Missing,     // nothing at the path
     NotRegular,  // a folder, FIFO, device or socket: refused unread
     TooLarge,    // longer than the limit
+    Unavailable, // the host could not read it for now (no descriptor or memory free, an I/O error): it may be fine
     Failed,      // the host refused to open or read it
 };
 
@@ -111,7 +112,7 @@ const char* file_read_status_text(FileReadStatus status);
 // unless Ok). Anything else is refused before a byte is read, and never waits
 // for a writer (a FIFO); a file longer than the limit is refused before
 // reading, and one that grows past it meanwhile is refused too. `error` gets
-// the host's reason for Failed.
+// the host's reason for Unavailable and Failed.
 FileReadStatus read_regular_file(const std::filesystem::path& path, std::size_t limit,
                                  std::vector<std::uint8_t>& out, std::string& error);
 

@@ -10,6 +10,8 @@ const char* file_read_status_text(FileReadStatus status) {
     case FileReadStatus::Missing: return "the file does not exist";
     case FileReadStatus::NotRegular: return "not a regular file";
     case FileReadStatus::TooLarge: return "the file is too large";
+    case FileReadStatus::Unavailable:
+        return "the file could not be read for now";
     case FileReadStatus::Failed: return "the file could not be read";
     }
     return "unknown read status";

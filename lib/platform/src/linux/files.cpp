@@ -17,6 +17,20 @@ std::string host_error(const char* step, const std::filesystem::path& path, int 
     return std::string(step) + " \"" + path.string() + "\": " + std::strerror(code);
 }
 
+// Reasons that say nothing about the file itself, so they may pass.
+FileReadStatus failure_status(int code) {
+    switch (code) {
+        case EMFILE:
+        case ENFILE:
+        case ENOMEM:
+        case EIO:
+        case EINTR:
+            return FileReadStatus::Unavailable;
+        default:
+            return FileReadStatus::Failed;
+    }
+}
+
 class Descriptor {
 public:
     explicit Descriptor(int fd) : fd_(fd) {}
@@ -50,13 +64,14 @@ FileReadStatus read_regular_file(const std::filesystem::path& path, std::size_t 
             return FileReadStatus::Missing;
         }
         error = host_error("open", path, code);
-        return FileReadStatus::Failed;
+        return failure_status(code);
     }
     // Checked on the open descriptor, so nothing can swap the file in between.
     struct stat st{};
     if (::fstat(fd.get(), &st) != 0) {
-        error = host_error("stat", path, errno);
-        return FileReadStatus::Failed;
+        const int code = errno;
+        error = host_error("stat", path, code);
+        return failure_status(code);
     }
     if (!S_ISREG(st.st_mode)) {
         return FileReadStatus::NotRegular;
@@ -81,7 +96,7 @@ FileReadStatus read_regular_file(const std::filesystem::path& path, std::size_t 
             }
             out.clear();
             error = host_error("read", path, code);
-            return FileReadStatus::Failed;
+            return failure_status(code);
         }
         out.resize(have + static_cast<std::size_t>(n));
         if (out.size() > limit) {

@@ -15,6 +15,22 @@ std::string host_error(const char* step, const std::filesystem::path& path, DWOR
            windows::system_error_text(code);
 }
 
+// Reasons that say nothing about the file itself, so they may pass.
+FileReadStatus failure_status(DWORD code) {
+    switch (code) {
+        case ERROR_TOO_MANY_OPEN_FILES:
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+        case ERROR_NO_SYSTEM_RESOURCES:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_IO_DEVICE:
+            return FileReadStatus::Unavailable;
+        default:
+            return FileReadStatus::Failed;
+    }
+}
+
 class Handle {
 public:
     explicit Handle(HANDLE handle) : handle_(handle) {}
@@ -55,7 +71,7 @@ FileReadStatus read_regular_file(const std::filesystem::path& path, std::size_t 
             return FileReadStatus::NotRegular;
         }
         error = host_error("open", path, code);
-        return FileReadStatus::Failed;
+        return failure_status(code);
     }
     // Pipes and devices are no files on a disk.
     if (GetFileType(file.get()) != FILE_TYPE_DISK) {
@@ -63,8 +79,9 @@ FileReadStatus read_regular_file(const std::filesystem::path& path, std::size_t 
     }
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size)) {
-        error = host_error("size", path, GetLastError());
-        return FileReadStatus::Failed;
+        const DWORD code = GetLastError();
+        error = host_error("size", path, code);
+        return failure_status(code);
     }
     const auto known = static_cast<std::uintmax_t>(size.QuadPart);
     if (known > limit) {
@@ -79,9 +96,10 @@ FileReadStatus read_regular_file(const std::filesystem::path& path, std::size_t 
         out.resize(have + want);
         DWORD got = 0;
         if (!ReadFile(file.get(), out.data() + have, want, &got, nullptr)) {
+            const DWORD code = GetLastError();
             out.clear();
-            error = host_error("read", path, GetLastError());
-            return FileReadStatus::Failed;
+            error = host_error("read", path, code);
+            return failure_status(code);
         }
         out.resize(have + got);
         if (out.size() > limit) {

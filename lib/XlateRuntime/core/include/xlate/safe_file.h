@@ -92,8 +92,10 @@ private:
 OutputFileWithBackup open_output_file_with_backup(const std::filesystem::path& path, FileFormat format);
 // Flushes and closes the ".temp" file, keeps the old target as ".bak" when the
 // format accepts it (".bak" itself is replaced by a rename, never rewritten in
-// place) and renames the ".temp" file over the target. On any failure the
-// target keeps its old content and no ".temp" file is left behind.
+// place) and renames the ".temp" file over the target. An old target that
+// cannot be read for now is not replaced: it may be the only good copy. On
+// any failure the target keeps its old content and no ".temp" file is left
+// behind.
 SafeWriteResult finalize_output_file_with_backup(OutputFileWithBackup& file);
 
 // The three steps at once.
@@ -108,6 +110,15 @@ struct SafeReadResult {
     ReadSource source = ReadSource::None;
     std::vector<uint8_t> bytes;   // empty unless a file was usable
     bool target_present = false;  // something is at the target's name, usable or not
+    // The target could not be read for a reason that may pass (no descriptor
+    // or memory free, an I/O error): no sign that it is broken, so it is kept
+    // where it is, and writes leave it alone until it reads again.
+    bool target_unavailable = false;
+    std::string target_error; // the host's reason, when unavailable
+
+    // The target was read and is not usable: the file to set aside when no
+    // copy stands in for it.
+    bool target_broken() const { return target_present && !target_unavailable && source != ReadSource::Target; }
 };
 
 // Reads the target, or its ".bak" copy when the target is missing, not a

@@ -131,7 +131,11 @@ void SaveData::load_file() {
 
     // A file of another length is some other kind of save: never half-loaded.
     const SafeReadResult read = open_input_file_with_backup(path, save_file_format(size));
-    if (read.source == ReadSource::None && read.target_present) {
+    if (read.target_unavailable) {
+        std::fprintf(stderr, "[brx] The save file \"%s\" could not be read for now (%s); it is kept and %s\n",
+                     path.string().c_str(), read.target_error.c_str(),
+                     read.source == ReadSource::Backup ? "its backup was loaded" : "the save starts empty");
+    } else if (read.source == ReadSource::None && read.target_broken()) {
         std::string error;
         const std::filesystem::path kept = set_aside_unreadable_file(path, error);
         std::fprintf(stderr,
@@ -139,7 +143,7 @@ void SaveData::load_file() {
                      path.string().c_str(), size,
                      kept.empty() ? ("it could not be set aside: " + error).c_str()
                                   : ("it is kept as \"" + kept.string() + "\"").c_str());
-    } else if (read.source == ReadSource::Backup && read.target_present) {
+    } else if (read.source == ReadSource::Backup && read.target_broken()) {
         std::fprintf(stderr, "[brx] The save file \"%s\" is not a readable file of %zu bytes; its backup was loaded\n",
                      path.string().c_str(), size);
     }

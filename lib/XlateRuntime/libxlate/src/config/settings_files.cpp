@@ -188,8 +188,13 @@ bool Config::load(const DocumentValidator& validator) {
                             }};
     const SafeReadResult read = open_input_file_with_backup(path, format);
 
+    if (read.target_unavailable) {
+        std::fprintf(stderr, "[brx] \"%s\" could not be read for now (%s); it is kept and %s\n", path.string().c_str(),
+                     read.target_error.c_str(),
+                     read.source == ReadSource::Backup ? "its backup was loaded" : "the defaults are used");
+    }
     if (read.source == ReadSource::None) {
-        if (read.target_present) {
+        if (read.target_broken()) {
             // Kept for the user: the save below would replace it.
             std::string error;
             const std::filesystem::path kept = set_aside_unreadable_file(path, error);
@@ -201,13 +206,14 @@ bool Config::load(const DocumentValidator& validator) {
         if (requires_confirmation_) {
             discard_pending_changes();
         }
-        if (!mod_config_) {
+        // The first start writes the defaults; a file that may read again later is left alone.
+        if (!mod_config_ && !read.target_unavailable) {
             apply_pending_changes();
         }
         finish_load();
         return true;
     }
-    if (read.source == ReadSource::Backup && read.target_present) {
+    if (read.source == ReadSource::Backup && read.target_broken()) {
         std::fprintf(stderr, "[brx] \"%s\" is not readable; its backup was loaded\n", path.string().c_str());
     }
 

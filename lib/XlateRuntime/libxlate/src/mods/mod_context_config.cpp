@@ -53,7 +53,11 @@ bool ModContext::read_mods_config(const std::filesystem::path& file, std::string
                                 return document.has_value();
                             }};
     const SafeReadResult read = open_input_file_with_backup(file, format);
-    if (read.target_present && read.source != ReadSource::Target) {
+    if (read.target_unavailable) {
+        std::fprintf(stderr, "[brx] \"%s\" could not be read for now (%s); it is kept and %s\n", file.string().c_str(),
+                     read.target_error.c_str(),
+                     read.source == ReadSource::Backup ? "its backup was loaded" : "every mod keeps its default");
+    } else if (read.target_broken()) {
         keep_unreadable(file, read.source == ReadSource::Backup);
     }
     if (read.source == ReadSource::None || !document) {

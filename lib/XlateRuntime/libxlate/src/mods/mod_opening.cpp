@@ -155,6 +155,7 @@ ModOpenError ModContext::open_mod(ModManifest& manifest, std::string& error_deta
     if (!found) {
         thumbnail = files.read_file("thumb.png", found, kThumbnailSizeLimit);
     }
+    files.release();
 
     add_mod(std::move(manifest), std::move(config), std::move(game_indices), std::move(present_types),
             std::move(thumbnail));

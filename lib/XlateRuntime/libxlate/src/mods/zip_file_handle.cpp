@@ -30,19 +30,12 @@ zip_t* open_source(zip_source_t* source, ModOpenError& error) {
     return archive;
 }
 
-bool is_folder_name(const char* name) {
-    const std::string_view view(name);
-    return !view.empty() && view.back() == '/';
-}
-
-} // namespace
-
-ZipModFileHandle::ZipModFileHandle(const std::filesystem::path& path, ModOpenError& error) {
+zip_t* open_file(const std::filesystem::path& path, ModOpenError& error) {
     // A FIFO or device would block the open or never end; only regular files are archives.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         error = ModOpenError::FileError;
-        return;
+        return nullptr;
     }
     zip_error_t zerror;
     zip_error_init(&zerror);
@@ -51,9 +44,23 @@ ZipModFileHandle::ZipModFileHandle(const std::filesystem::path& path, ModOpenErr
     zip_error_fini(&zerror);
     if (source == nullptr) {
         error = ModOpenError::FileError;
-        return;
+        return nullptr;
     }
-    zip_ = open_source(source, error);
+    return open_source(source, error);
+}
+
+bool is_folder_name(const char* name) {
+    const std::string_view view(name);
+    return !view.empty() && view.back() == '/';
+}
+
+} // namespace
+
+ZipModFileHandle::ZipModFileHandle(const std::filesystem::path& path, ModOpenError& error) {
+    zip_ = open_file(path, error);
+    if (zip_ != nullptr) {
+        path_ = path;
+    }
 }
 
 ZipModFileHandle::ZipModFileHandle(std::span<const uint8_t> bytes, ModOpenError& error) {
@@ -76,27 +83,45 @@ ZipModFileHandle::~ZipModFileHandle() {
     close();
 }
 
-void ZipModFileHandle::close() {
-    if (zip_ != nullptr) {
+void ZipModFileHandle::release() {
+    if (zip_ != nullptr && !path_.empty()) {
         // Read-only: nothing to write back; this also closes the file.
         zip_discard(zip_);
         zip_ = nullptr;
     }
 }
 
+void ZipModFileHandle::close() {
+    if (zip_ != nullptr) {
+        zip_discard(zip_);
+        zip_ = nullptr;
+    }
+    path_.clear();
+}
+
+zip* ZipModFileHandle::archive() const {
+    if (zip_ == nullptr && !path_.empty()) {
+        ModOpenError error = ModOpenError::Good;
+        zip_ = open_file(path_, error);
+    }
+    return zip_;
+}
+
 uint64_t ZipModFileHandle::entry_count() const {
-    if (zip_ == nullptr) {
+    zip_t* const reader = archive();
+    if (reader == nullptr) {
         return 0;
     }
-    const zip_int64_t count = zip_get_num_entries(zip_, 0);
+    const zip_int64_t count = zip_get_num_entries(reader, 0);
     return count < 0 ? 0 : static_cast<uint64_t>(count);
 }
 
 std::optional<std::string> ZipModFileHandle::entry_name(uint64_t index) const {
-    if (zip_ == nullptr) {
+    zip_t* const reader = archive();
+    if (reader == nullptr) {
         return std::nullopt;
     }
-    const char* name = zip_get_name(zip_, index, 0);
+    const char* name = zip_get_name(reader, index, 0);
     if (name == nullptr) {
         return std::nullopt;
     }
@@ -104,14 +129,15 @@ std::optional<std::string> ZipModFileHandle::entry_name(uint64_t index) const {
 }
 
 std::optional<uint64_t> ZipModFileHandle::locate_file(const std::string& name, unsigned flags) const {
-    if (zip_ == nullptr || name.empty()) {
+    zip_t* const reader = archive();
+    if (reader == nullptr || name.empty()) {
         return std::nullopt;
     }
-    const zip_int64_t index = zip_name_locate(zip_, name.c_str(), flags);
+    const zip_int64_t index = zip_name_locate(reader, name.c_str(), flags);
     if (index < 0) {
         return std::nullopt;
     }
-    const char* stored = zip_get_name(zip_, static_cast<zip_uint64_t>(index), 0);
+    const char* stored = zip_get_name(reader, static_cast<zip_uint64_t>(index), 0);
     if (stored == nullptr || is_folder_name(stored)) {
         return std::nullopt;
     }
@@ -127,12 +153,13 @@ std::optional<uint64_t> ZipModFileHandle::locate_ignoring_case(const std::string
 }
 
 std::optional<ZipEntryStat> ZipModFileHandle::stat(uint64_t index) const {
-    if (zip_ == nullptr) {
+    zip_t* const reader = archive();
+    if (reader == nullptr) {
         return std::nullopt;
     }
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(zip_, index, 0, &st) != 0) {
+    if (zip_stat_index(reader, index, 0, &st) != 0) {
         return std::nullopt;
     }
     const zip_uint64_t needed = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE;
@@ -147,7 +174,7 @@ bool ZipModFileHandle::extract_to(uint64_t index, const ZipWriteCallback& sink) 
     if (!entry) {
         return false;
     }
-    zip_file_t* file = zip_fopen_index(zip_, index, 0);
+    zip_file_t* file = zip_fopen_index(archive(), index, 0);
     if (file == nullptr) {
         return false;
     }

@@ -34,6 +34,10 @@ public:
     virtual bool file_exists(const std::string& name) = 0;
     // The file's size as stored, none when file_exists is false.
     virtual std::optional<uint64_t> file_size(const std::string& name) = 0;
+    // Lets go of what the handle keeps open between uses (an archive's
+    // file); the next use opens it again. Opened mods are kept by the
+    // thousand, descriptors are not.
+    virtual void release() {}
 };
 
 struct ZipEntryStat {
@@ -49,7 +53,8 @@ using ZipWriteCallback = std::function<std::size_t(uint64_t offset, const char* 
 class ZipModFileHandle final : public ModFileHandle {
 public:
     // Opens the archive file; FileError when it cannot be opened for
-    // reading, InvalidZip when it is no zip. The file stays open until close.
+    // reading, InvalidZip when it is no zip. The file stays open until
+    // release or close.
     ZipModFileHandle(const std::filesystem::path& path, ModOpenError& error);
     // Over bytes in memory, which the caller keeps alive; InvalidZip when
     // they are no zip.
@@ -62,10 +67,13 @@ public:
     std::vector<char> read_file(const std::string& name, bool& found, uint64_t size_limit) override;
     bool file_exists(const std::string& name) override;
     std::optional<uint64_t> file_size(const std::string& name) override;
+    // Closes the archive file of a handle opened from one; the next use
+    // opens it again, and finds nothing when that fails.
+    void release() override;
 
-    // Ends the reader and closes the file; a second call does nothing.
+    // Ends the reader and closes the file for good; a second call does nothing.
     void close();
-    bool is_open() const { return zip_ != nullptr; }
+    bool is_open() const { return zip_ != nullptr || !path_.empty(); }
 
     uint64_t entry_count() const;
     std::optional<std::string> entry_name(uint64_t index) const;
@@ -86,8 +94,11 @@ public:
 
 private:
     std::optional<uint64_t> locate_file(const std::string& name, unsigned flags) const;
+    // The open reader, opened again after a release; null when closed.
+    zip* archive() const;
 
-    zip* zip_ = nullptr; // owns the stream when opened from a file
+    std::filesystem::path path_; // set while a released reader can be opened again
+    mutable zip* zip_ = nullptr; // owns the stream when opened from a file
 };
 
 class LooseModFileHandle final : public ModFileHandle {
