@@ -46,6 +46,15 @@ void fill(Stores& s, int extra, int32_t tag) {
     }
 }
 
+// Removes a test's folder when the test ends, however it ends.
+struct FolderOfTheTest {
+    fs::path dir;
+    ~FolderOfTheTest() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
 nlohmann::json loaded_document(const fs::path& file, bool expected_result = true) {
     Stores s;
     EXPECT_EQ(load_controls_file(file, s.view()), expected_result);
@@ -53,7 +62,8 @@ nlohmann::json loaded_document(const fs::path& file, bool expected_result = true
 }
 
 TEST(ControlsFileDamage, ATruncatedFileLoadsFromItsBackupAndTwoBrokenCopiesGiveDefaults) {
-    const fs::path file = fresh_dir("controls-damage") / kControlsFileName;
+    const FolderOfTheTest folder{fresh_dir("controls-damage")};
+    const fs::path file = folder.dir / kControlsFileName;
     Stores older;
     fill(older, 1, SDL_SCANCODE_1);
     Stores newer;
@@ -70,6 +80,14 @@ TEST(ControlsFileDamage, ATruncatedFileLoadsFromItsBackupAndTwoBrokenCopiesGiveD
     EXPECT_TRUE(s.has_defaults(s.sp_keyboard(), InputDevice::Keyboard));
     EXPECT_TRUE(s.has_defaults(s.sp_controller(), InputDevice::Controller));
     EXPECT_EQ(s.profiles.profile_count(), 2);
+    // The user's bindings are moved out of the next save's way, never replaced.
+    const fs::path kept = fs::path(file) += ".unreadable";
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(read_text(kept), text.substr(0, text.size() / 2));
+    write_text(file, "[");
+    EXPECT_FALSE(load_controls_file(file, s.view()));
+    EXPECT_EQ(read_text(kept), text.substr(0, text.size() / 2));
+    EXPECT_EQ(read_text(fs::path(kept) += ".2"), "[");
 }
 
 // A child saves the two sets in turn until it is killed, `delay` after its
@@ -80,7 +98,8 @@ void kill_while_saving(const fs::path& file, Stores& a, Stores& b, std::chrono::
 }
 
 TEST(ControlsFileDamage, AKillDuringRepeatedSavesLeavesTheFileOrItsBackupComplete) {
-    const fs::path file = fresh_dir("controls-kill") / kControlsFileName;
+    const FolderOfTheTest folder{fresh_dir("controls-kill")};
+    const fs::path file = folder.dir / kControlsFileName;
     // Some 200 KB each, so that a kill often lands inside a write.
     Stores a;
     fill(a, 48, SDL_SCANCODE_A);
@@ -105,6 +124,7 @@ TEST(ControlsFileDamage, AKillDuringRepeatedSavesLeavesTheFileOrItsBackupComplet
         ASSERT_TRUE(read_json_file(file, read)) << "round " << round << ": neither copy parses";
         const nlohmann::json loaded = loaded_document(file);
         ASSERT_TRUE(loaded == doc_a || loaded == doc_b) << "round " << round;
+        ASSERT_FALSE(fs::exists(fs::path(file) += ".unreadable")) << "round " << round << ": a copy was set aside";
     }
 }
 

@@ -188,6 +188,16 @@ void load_controller_element(const json& element, const ControlsStores& stores) 
     stores.controllers.set_controller_profile(identity, index);
 }
 
+// Kept for the user: the next save would replace it.
+void set_aside_unreadable_controls(const std::filesystem::path& path) {
+    std::string error;
+    const std::filesystem::path kept = xlate::set_aside_unreadable_file(path, error);
+    std::fprintf(stderr, "[brx] \"%s\" and its backup are not readable controls; the defaults are used; %s\n",
+                 path.string().c_str(),
+                 kept.empty() ? ("it could not be set aside: " + error).c_str()
+                              : ("it is kept as \"" + kept.string() + "\"").c_str());
+}
+
 } // namespace
 
 ControlsStores process_controls_stores() {
@@ -230,6 +240,13 @@ bool read_json_file(const std::filesystem::path& path, nlohmann::json& out) {
     // document is already here and no file is read or parsed twice.
     json parsed;
     const xlate::SafeReadResult read = xlate::open_input_file_with_backup(path, controls_file_format(&parsed));
+    if (read.target_unavailable) {
+        std::fprintf(stderr, "[brx] \"%s\" could not be read for now (%s); it is kept and %s\n", path.string().c_str(),
+                     read.target_error.c_str(),
+                     read.source == xlate::ReadSource::Backup ? "its backup was loaded" : "the defaults are used");
+    } else if (read.source == xlate::ReadSource::None && read.target_broken()) {
+        set_aside_unreadable_controls(path);
+    }
     if (read.source == xlate::ReadSource::None) {
         return false;
     }
