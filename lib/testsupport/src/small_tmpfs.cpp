@@ -30,6 +30,11 @@ void SmallTmpfsTest::TearDown() {
     std::filesystem::remove_all(dir_, ec);
 }
 
+void SmallTmpfsTest::make_read_only() const {
+    ASSERT_EQ(::mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr), 0)
+        << std::strerror(errno);
+}
+
 void SmallTmpfsTest::fill_up() const {
     const std::string block(4096, 'f');
     std::ofstream filler(dir_ / "filler", std::ios::binary);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "kestrel/kestrel.h"
@@ -61,8 +62,18 @@ void create_mod_directories(mods::ModSystem* mod_system) {
         mod_system->reset_translator();
     }
     const std::filesystem::path config = get_config_path();
-    std::filesystem::create_directories(config / "mods");
-    std::filesystem::create_directories(config / "mod_config");
+    for (const char* folder : {"mods", "mod_config"}) {
+        std::error_code ec;
+        std::filesystem::create_directories(config / folder, ec);
+        if (ec) {
+            // Once: the second folder fails for the same reason.
+            std::fprintf(stderr,
+                         "[brx] The app folder \"%s\" cannot be written (%s); no mods are installed or "
+                         "configured from it\n",
+                         config.string().c_str(), ec.message().c_str());
+            break;
+        }
+    }
     if (mod_system != nullptr) {
         std::lock_guard lock(mods::mod_context_mutex());
         mod_system->set_mods_config_path(config / "mods.json");

@@ -3,9 +3,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "xlate/rdram.h"
 #include "xlate/rom_check.h"
 #include "xlate/runtime.h"
+#include "xlate/save_data.h"
 
 namespace xlate::test {
 
@@ -176,6 +178,34 @@ TEST_F(RuntimeStart, GameStartRunsTheEntryOnTheStartThreadWithBootValues) {
             CHECK(11, xlate::is_game_started());
             CHECK(12, xlate::get_save_type() == 3 && xlate::sram_allowed());
             CHECK(13, g_seen.create_window_calls == 1);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(RuntimeStart, ReadOnlyAppFolderStartsTheGameWithSavingOffAndOneMessage) {
+    EXPECT_EXIT(
+        {
+            set_up_game();
+            const std::filesystem::path stored = xlate::stored_rom_path(kTestGameId);
+            const std::filesystem::path folder = fresh_dir("runtime-read-only");
+            CHECK(1, ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4m") == 0);
+            std::filesystem::copy_file(stored, folder / stored.filename());
+            CHECK(2, ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+                             nullptr) == 0);
+            xlate::register_config_path(folder);
+            run_start([](auto) {
+                if (g_seen.update_calls++ == 0) {
+                    xlate::start_game(kTestGameId, "");
+                } else if (g_seen.entry_calls > 0 && !g_seen.error_text().empty()) {
+                    xlate::quit();
+                }
+            });
+            ::umount2(folder.c_str(), MNT_DETACH);
+            std::filesystem::remove_all(folder);
+            std::filesystem::remove_all(stored.parent_path());
+            CHECK(3, g_seen.entry_calls == 1);
+            CHECK(4, g_seen.error_text() == xlate::kSaveFolderUnwritableMessage);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");

@@ -17,6 +17,7 @@
 
 #include "testsupport/files.h"
 #include "testsupport/rdram_fixture.h"
+#include "testsupport/small_tmpfs.h"
 #include "xlate/runtime.h"
 #include "xlate/safe_file.h"
 #include "xlate/save_data.h"
@@ -394,6 +395,60 @@ TEST_F(SaveDataTest, FailedWriteShowsTheMessageKeepsTheBufferAndTriesAgain) {
     uint8_t back = 0;
     ASSERT_TRUE(failing.read(&back, 3, 1));
     EXPECT_EQ(back, 4);
+}
+
+using SaveDataUnwritableFolder = SmallTmpfsTest;
+
+TEST_F(SaveDataUnwritableFolder, ReportsOnceAndRunsWithSavingOffUntilAFolderCanBeMade) {
+    write_text(dir_ / "plain", "a file where the folder would go");
+    make_read_only();
+    struct RemovedAtTheEnd {
+        fs::path dir;
+        ~RemovedAtTheEnd() {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    } const writable{fresh_dir("save-writable")};
+    const struct {
+        const char* what;
+        fs::path app_folder;
+    } cases[] = {
+        {"read-only app folder", dir_},
+        {"app folder that is a file", dir_ / "plain"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        xlate::register_config_path(c.app_folder);
+        int writes = 0;
+        std::vector<std::string> reported;
+        xlate::SaveData save({[] { return false; },
+                              [&](const fs::path&, std::span<const uint8_t>) {
+                                  ++writes;
+                                  return xlate::SafeWriteResult{};
+                              },
+                              [&](const std::string& text) { reported.push_back(text); }});
+        ASSERT_EQ(save.set_file_path({}, "test.game"), xlate::FileNameError::None);
+        save.resize(16);
+        const uint8_t v = 9;
+        ASSERT_TRUE(save.write(&v, 0, 1));
+        save.load_file();
+        EXPECT_EQ(reported, std::vector<std::string>{xlate::kSaveFolderUnwritableMessage});
+        uint8_t back = 1;
+        ASSERT_TRUE(save.read(&back, 0, 1));
+        EXPECT_EQ(back, 0);
+        ASSERT_TRUE(save.write(&v, 0, 1));
+        EXPECT_FALSE(save.write_file());
+        EXPECT_FALSE(save.write_file());
+        EXPECT_EQ(writes, 0);
+        EXPECT_EQ(reported.size(), 1u);
+
+        // A folder that can be made turns saving back on.
+        xlate::register_config_path(writable.dir);
+        ASSERT_EQ(save.set_file_path({}, "test.game"), xlate::FileNameError::None);
+        save.load_file();
+        EXPECT_TRUE(save.write_file());
+        EXPECT_EQ(writes, 1);
+    }
 }
 
 TEST_F(SaveDataTest, JoinFromTheSavingThreadItselfThrows) {

@@ -1,5 +1,5 @@
 // A small tmpfs (64 KiB) mounted over a fresh folder for one test, so a
-// write can be made to run out of space. Mounting needs root with the right
+// write can be made to run out of space or meet a read-only folder. Mounting needs root with the right
 // to mount; where that is missing the test is skipped with the reason.
 #pragma once
 
@@ -15,6 +15,9 @@ protected:
     void TearDown() override;
     // Writes a filler file until no byte is free.
     void fill_up() const;
+    // Nothing in the folder can be created or written from now on, by root
+    // either; the test fails when the mount refuses.
+    void make_read_only() const;
 
     std::filesystem::path dir_;
 

@@ -8,6 +8,7 @@
 // the other is taken, and neither is held during a file write.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -29,6 +31,9 @@ inline constexpr const char* kSavesFolder = "saves";
 inline constexpr const char* kSaveWriteFailedMessage =
     "Failed to write to the save file. Check your file permissions and whether the save folder has been moved to "
     "Dropbox or similar, as this can cause issues.";
+inline constexpr const char* kSaveFolderUnwritableMessage =
+    "The save folder cannot be created, so the app folder cannot be written. The game runs with saving off: "
+    "progress made now is not kept.";
 // A batch ends after this much silence or after this many requests.
 inline constexpr std::chrono::milliseconds kSaveBatchSilence{10};
 inline constexpr int kSaveBatchLimit = 129;
@@ -86,13 +91,15 @@ public:
     void resize(std::size_t size);
     std::size_t size() const;
 
-    // Creates the folder (a failure throws std::filesystem::filesystem_error)
-    // and reads the file, or its ".bak" copy when the file is not exactly the
-    // buffer's size. Without a usable copy the buffer is zeroed; an unusable
-    // file is set aside as "<file>.unreadable" (numbered when that is taken)
-    // so the next write loses nothing.
+    // Creates the folder and reads the file, or its ".bak" copy when the file
+    // is not exactly the buffer's size. Without a usable copy the buffer is
+    // zeroed; an unusable file is set aside as "<file>.unreadable" (numbered
+    // when that is taken) so the next write loses nothing. A folder that
+    // cannot be made is reported once (kSaveFolderUnwritableMessage) and
+    // turns saving off until a load finds its folder.
     void load_file();
     // Writes the whole buffer; on failure reports kSaveWriteFailedMessage.
+    // False at once while saving is off.
     bool write_file();
 
     // Copies under the buffer mutex; false (nothing copied) when the range
@@ -120,8 +127,11 @@ private:
     // Writes when requests are waiting; true when it wrote.
     bool flush_waiting_requests();
     void answer_swap();
+    void turn_saving_off(const std::filesystem::path& folder, const std::error_code& error);
 
     Hooks hooks_;
+    // Set by the load (game start or change of file), read by the saving thread.
+    std::atomic<bool> saving_off_{false};
 
     mutable std::mutex buffer_mutex_;
     std::vector<uint8_t> buffer_;

@@ -127,7 +127,13 @@ void SaveData::load_file() {
         std::fill(buffer_.begin(), buffer_.end(), 0);
         return;
     }
-    std::filesystem::create_directories(path.parent_path());
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) {
+        turn_saving_off(path.parent_path(), ec);
+        return;
+    }
+    saving_off_ = false;
 
     // A file of another length is some other kind of save: never half-loaded.
     const SafeReadResult read = open_input_file_with_backup(path, save_file_format(size));
@@ -156,7 +162,23 @@ void SaveData::load_file() {
     }
 }
 
+void SaveData::turn_saving_off(const std::filesystem::path& folder, const std::error_code& error) {
+    saving_off_ = true;
+    std::fprintf(stderr, "[brx] The save folder \"%s\" cannot be made (%s); the game runs with saving off\n",
+                 folder.string().c_str(), error.message().c_str());
+    {
+        std::lock_guard lock(buffer_mutex_);
+        std::fill(buffer_.begin(), buffer_.end(), 0);
+    }
+    if (hooks_.report_failure) {
+        hooks_.report_failure(kSaveFolderUnwritableMessage);
+    }
+}
+
 bool SaveData::write_file() {
+    if (saving_off_) {
+        return false;
+    }
     const std::filesystem::path path = get_file_path();
     std::vector<uint8_t> snapshot;
     {
