@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -219,6 +221,44 @@ TEST(ConfigurationFile, WrittenOnlyWhenUsedAndReadBackValidated) {
     EXPECT_TRUE(loadConfiguration(true, paths, clamped));
     EXPECT_EQ(clamped.refreshRateTarget, 1000);
     EXPECT_EQ(clamped.graphicsAPI, Config::GraphicsAPI::Automatic);
+}
+
+TEST(ConfigurationFile, WrongShapedFileFallsBackToItsBackupAndNeverReplacesIt) {
+    const std::filesystem::path folder = fresh_dir("glint_configuration_shape");
+    struct RemovedAtTheEnd {
+        std::filesystem::path dir;
+        ~RemovedAtTheEnd() {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    } const cleanup{folder};
+    UserPaths paths;
+    paths.set(folder / "glint");
+    Config good;
+    good.antialiasing = Config::Antialiasing::MSAA2X;
+    const char* shapes[] = {
+        "[1, 2]",
+        "{\"configuration\": 5}",
+        "{\"configuration\": {\"refreshRateTarget\": true}}",
+    };
+    for (const char* shape : shapes) {
+        SCOPED_TRACE(shape);
+        ASSERT_TRUE(saveConfiguration(true, paths, good));
+        ASSERT_TRUE(saveConfiguration(true, paths, good));
+        const std::filesystem::path backup = std::filesystem::path(paths.configurationPath) += ".bak";
+        const std::string kept = read_text(backup);
+        write_text(paths.configurationPath, shape);
+
+        testing::internal::CaptureStderr();
+        Config loaded;
+        EXPECT_TRUE(loadConfiguration(true, paths, loaded));
+        Config changed = good;
+        changed.developerMode = true;
+        EXPECT_TRUE(saveConfiguration(true, paths, changed));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(loaded, good);
+        EXPECT_EQ(read_text(backup), kept);
+    }
 }
 
 TEST(GraphicsAPI, AutomaticResolvesToDirect3D12OutsideWineAndOthersStay) {

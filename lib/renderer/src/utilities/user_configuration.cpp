@@ -270,21 +270,36 @@ uint32_t msaaSampleCountOf(UserConfiguration::Antialiasing antialiasing) {
     }
 }
 
-bool UserConfiguration::loadFromStream(UserConfiguration& configuration, std::istream& stream) {
+namespace {
+
+// The load without its report: what the file, its backup and the write's
+// backup step all count as usable.
+bool parseConfiguration(std::istream& stream, Config& configuration, std::string& error) {
     json document;
     ParseErrorText parser(document);
-    std::string error;
     if (!json::sax_parse(stream, &parser)) {
         error = parser.text.empty() ? "the stream could not be read" : parser.text;
-    } else if (!document.is_object()) {
+        return false;
+    }
+    if (!document.is_object()) {
         error = objectTypeError("the document", document);
-    } else {
-        Config loaded;
-        const auto member = document.find("configuration");
-        if (member == document.end() || loaded.fromJson(*member, error)) {
-            configuration = loaded;
-            return !stream.bad();
-        }
+        return false;
+    }
+    Config loaded;
+    const auto member = document.find("configuration");
+    if (member != document.end() && !loaded.fromJson(*member, error)) {
+        return false;
+    }
+    configuration = loaded;
+    return true;
+}
+
+} // namespace
+
+bool UserConfiguration::loadFromStream(UserConfiguration& configuration, std::istream& stream) {
+    std::string error;
+    if (parseConfiguration(stream, configuration, error)) {
+        return !stream.bad();
     }
     std::fprintf(stderr, "JSON parsing error: %s\n", error.c_str());
     configuration = Config();
@@ -323,8 +338,20 @@ bool isGraphicsAPIAvailable(UserConfiguration::GraphicsAPI api) {
 }
 
 namespace {
-xlate::FileFormat configurationFileFormat() {
-    return {kMaxFileSize, [](std::span<const uint8_t> bytes) { return json::accept(bytes.begin(), bytes.end()); }};
+// The load's own check; the copy it accepts leaves its configuration in `parsed` when given.
+xlate::FileFormat configurationFileFormat(Config* parsed) {
+    return {kMaxFileSize, [parsed](std::span<const uint8_t> bytes) {
+                std::istringstream stream(std::string(bytes.begin(), bytes.end()));
+                Config configuration;
+                std::string error;
+                if (!parseConfiguration(stream, configuration, error)) {
+                    return false;
+                }
+                if (parsed != nullptr) {
+                    *parsed = configuration;
+                }
+                return true;
+            }};
 }
 } // namespace
 
@@ -332,8 +359,9 @@ bool loadConfiguration(bool useConfigurationFile, const UserPaths& paths, UserCo
     if (!useConfigurationFile || paths.isEmpty()) {
         return false;
     }
+    Config parsed;
     const xlate::SafeReadResult file =
-        xlate::open_input_file_with_backup(paths.configurationPath, configurationFileFormat());
+        xlate::open_input_file_with_backup(paths.configurationPath, configurationFileFormat(&parsed));
     if (file.source == xlate::ReadSource::None) {
         if (file.target_present) {
             std::fprintf(stderr, "%s could not be read, nor its backup copy.\n",
@@ -345,10 +373,9 @@ bool loadConfiguration(bool useConfigurationFile, const UserPaths& paths, UserCo
         std::fprintf(stderr, "%s could not be used; its backup copy was read.\n",
                      paths.configurationPath.string().c_str());
     }
-    std::istringstream stream(std::string(file.bytes.begin(), file.bytes.end()));
-    const bool loaded = UserConfiguration::loadFromStream(configuration, stream);
+    configuration = parsed;
     configuration.validate();
-    return loaded;
+    return true;
 }
 
 bool saveConfiguration(bool useConfigurationFile, const UserPaths& paths, const UserConfiguration& configuration) {
@@ -360,7 +387,7 @@ bool saveConfiguration(bool useConfigurationFile, const UserPaths& paths, const 
         return false;
     }
     const xlate::SafeWriteResult written =
-        xlate::write_file_with_backup(paths.configurationPath, stream.str(), configurationFileFormat());
+        xlate::write_file_with_backup(paths.configurationPath, stream.str(), configurationFileFormat(nullptr));
     if (!written) {
         std::fprintf(stderr, "Saving %s failed: %s\n", paths.configurationPath.string().c_str(),
                      written.text().c_str());
