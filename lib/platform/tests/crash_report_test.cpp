@@ -11,6 +11,7 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 namespace platform::test {
 
@@ -118,6 +119,31 @@ TEST(CrashReportDeathTest, FaultsPrintTheWindowsCodeTheAccessAndEndByTheirOwnSig
             },
             ::testing::KilledBySignal(c.signal), matcher);
     }
+}
+
+TEST(CrashReportDeathTest, ASignalSentByAnotherProcessNamesTheSenderAndNoAccess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The sender prints its own id first, on the same stream.
+    const auto names_the_sender = [](const std::string& report) {
+        return std::regex_search(report, std::regex(R"(sender ([0-9]+)\n[\s\S]*\n==== \[brx\] signal SIGSEGV sent by )"
+                                                    R"(process \1 \(user [0-9]+\) while at 0x[0-9a-f]+ ====\n)"));
+    };
+    EXPECT_EXIT(
+        {
+            install_crash_handlers();
+            const pid_t target = getpid();
+            if (fork() == 0) {
+                std::fprintf(stderr, "sender %d\n", static_cast<int>(getpid()));
+                kill(target, SIGSEGV);
+                _exit(0);
+            }
+            for (;;) {
+                pause();
+            }
+        },
+        ::testing::KilledBySignal(SIGSEGV),
+        AllOf(::testing::Truly(names_the_sender), Not(HasSubstr("[brx]   access")),
+              Not(HasSubstr("unhandled exception")), HasSubstr("==== [brx] end backtrace ====\n")));
 }
 
 TEST(CrashReportDeathTest, StackOverflowOnAStartedThreadIsReported) {

@@ -122,6 +122,39 @@ void print_fault_backtrace(const void* pc) {
     }
 }
 
+const char* signal_name(int signal) {
+    switch (signal) {
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGILL:
+            return "SIGILL";
+        case SIGFPE:
+            return "SIGFPE";
+        default:
+            return "a fault signal";
+    }
+}
+
+// kill, tkill and sigqueue give a code of zero or below; the fields that
+// would hold the faulting address then hold the sender.
+bool sent_by_a_process(const siginfo_t* info) {
+    return info->si_code <= 0;
+}
+
+void print_banner(int signal, const siginfo_t* info, const void* pc) {
+    crash::Text t(g_line, sizeof(g_line));
+    if (sent_by_a_process(info)) {
+        t.str("\n==== [brx] signal ").str(signal_name(signal)).str(" sent by process ").dec(info->si_pid);
+        t.str(" (user ").dec(info->si_uid).str(") while at ").pointer(pc).str(" ====\n");
+    } else {
+        t.str("\n==== [brx] unhandled exception 0x").hex(windows_code(signal, info->si_code), 8);
+        t.str(" at ").pointer(pc).str(" ====\n");
+    }
+    write_text(t);
+}
+
 void fault_handler(int signal, siginfo_t* info, void* context) {
     if (g_reporting.exchange(true)) {
         // Another thread is reporting and will end the process.
@@ -132,11 +165,10 @@ void fault_handler(int signal, siginfo_t* info, void* context) {
     }
     const auto* uc = static_cast<const ucontext_t*>(context);
     const void* pc = fault_pc(uc);
-    crash::Text t(g_line, sizeof(g_line));
-    t.str("\n==== [brx] unhandled exception 0x").hex(windows_code(signal, info->si_code), 8);
-    t.str(" at ").pointer(pc).str(" ====\n");
-    write_text(t);
-    print_access(signal, info, uc);
+    print_banner(signal, info, pc);
+    if (!sent_by_a_process(info)) {
+        print_access(signal, info, uc);
+    }
     print_fault_backtrace(pc);
     const char end[] = "==== [brx] end backtrace ====\n";
     write_all(end, sizeof(end) - 1);
