@@ -152,6 +152,24 @@ TEST_F(RomSelection, RealFilesGiveTheRuntimesVerdictAsOneMessageOrTheStartRow) {
     EXPECT_EQ(xlate::test::read_bytes(xlate::stored_rom_path(kGameId)), test_rom().big_endian());
 }
 
+TEST_F(RomSelection, BuildWithoutARomIdentityShowsSoForTheRightImage) {
+    xlate::clear_game_table_for_tests();
+    xlate::GameEntry game;
+    game.internal_name = kInternalName;
+    game.display_name = "Launcher test game";
+    game.game_id = kGameId;
+    game.enabled = true;
+    xlate::register_game(game);
+    choose(user_file("right.z64", test_rom().big_endian()));
+    press();
+    EXPECT_EQ(boxes, std::vector<std::string>{box("This build of the program carries no ROM identity, so it cannot "
+                                                  "recognise any ROM.\n"
+                                                  "It has to be built with the game's ROM hash and internal name.")});
+    EXPECT_FALSE(menu->is_rom_valid());
+    EXPECT_EQ(shown_label(), kLoadRom);
+    EXPECT_FALSE(fs::exists(xlate::stored_rom_path(kGameId)));
+}
+
 TEST_F(RomSelection, ResultsOnlyTheRuntimeKnowsHowToProduceShowTheirTextsAndUnknownCodesShowNothing) {
     const struct Case {
         int code;

@@ -63,6 +63,11 @@ void swap_words(std::vector<uint8_t>& image) {
     }
 }
 
+// A build configured without the game's identity can recognise no image.
+bool has_rom_identity(const GameEntry& entry) {
+    return entry.rom_hash != 0 && !entry.internal_name.empty();
+}
+
 bool internal_name_matches(const std::vector<uint8_t>& image, const std::string& name) {
     // A header too short to hold the name cannot be the right game.
     if (image.size() < kInternalNameOffset + name.size()) {
@@ -112,6 +117,9 @@ void remove_stored_rom(const std::filesystem::path& path) {
 // pass, and deleting a good copy would make the user find the ROM again. The
 // game has no valid ROM until the copy reads again.
 bool read_stored_rom(const GameEntry& entry, std::vector<uint8_t>& bytes) {
+    if (!has_rom_identity(entry)) {
+        return false;
+    }
     const std::filesystem::path path = stored_rom_path(entry.game_id);
     std::string error;
     switch (const platform::FileReadStatus status = platform::read_regular_file(path, kMaxRomSize, bytes, error)) {
@@ -163,6 +171,9 @@ const char* rom_result_text(RomResult result) {
                "Check that the folder is writable and the disk has free space.";
     case RomResult::FileTooLarge:
         return "This file is too large to be an N64 ROM.";
+    case RomResult::NoRomIdentity:
+        return "This build of the program carries no ROM identity, so it cannot recognise any ROM.\n"
+               "It has to be built with the game's ROM hash and internal name.";
     }
     return "An unknown error has occurred.";
 }
@@ -204,6 +215,9 @@ RomResult select_rom(const std::filesystem::path& path, const std::string& game_
     const GameEntry* game = find_game(game_id);
     if (game == nullptr) {
         return RomResult::GameNotRegistered;
+    }
+    if (!has_rom_identity(*game)) {
+        return RomResult::NoRomIdentity;
     }
 
     std::vector<uint8_t> image;

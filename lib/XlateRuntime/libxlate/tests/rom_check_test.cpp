@@ -196,6 +196,47 @@ TEST_F(RomCheck, UnregisteredGameIsRefusedBeforeTheFileIsRead) {
     EXPECT_FALSE(fs::exists(xlate::stored_rom_path("no.such.game")));
 }
 
+TEST_F(RomCheck, BuildWithoutAWholeRomIdentityRefusesEveryImageWithItsOwnCodeAndKeepsTheStoredCopy) {
+    std::vector<uint8_t> other_version = test_rom().big_endian();
+    other_version[0x1000] ^= 0x01;
+    const std::vector<uint8_t> other_game = RomBuilder(kRomSize).pattern(2).internal_name("ANOTHER GAME").big_endian();
+    const struct {
+        const char* name;
+        uint64_t hash;
+        const char* internal_name;
+    } identities[] = {
+        {"identity set", test_rom().hash(), kInternalName},
+        {"name only", 0, kInternalName},
+        {"hash only", test_rom().hash(), ""},
+        {"none", 0, ""},
+    };
+    accept_good_copy();
+    for (const auto& identity : identities) {
+        SCOPED_TRACE(identity.name);
+        const bool whole = identity.hash != 0 && *identity.internal_name != '\0';
+        xlate::clear_game_table_for_tests();
+        xlate::GameEntry game;
+        game.rom_hash = identity.hash;
+        game.internal_name = identity.internal_name;
+        game.display_name = "Synthetic test game";
+        game.game_id = kGameId;
+        game.enabled = true;
+        xlate::register_game(game);
+
+        // The copy a complete build stored is no mismatch to this one.
+        EXPECT_EQ(xlate::check_stored_rom(game), whole);
+        EXPECT_EQ(read_bytes(stored()), test_rom().big_endian());
+
+        const auto verdict = [whole](RomResult result) { return whole ? result : RomResult::NoRomIdentity; };
+        EXPECT_EQ(xlate::select_rom(user_file("right.z64", test_rom().big_endian()), kGameId),
+                  verdict(RomResult::Accepted));
+        EXPECT_EQ(xlate::select_rom(user_file("version.z64", other_version), kGameId),
+                  verdict(RomResult::WrongVersion));
+        EXPECT_EQ(xlate::select_rom(user_file("other.z64", other_game), kGameId), verdict(RomResult::OtherGame));
+        EXPECT_EQ(read_bytes(stored()), test_rom().big_endian());
+    }
+}
+
 TEST_F(RomCheck, FailedStoreReportsItAndKeepsTheEarlierCopy) {
     accept_good_copy();
     const fs::path le = user_file("le.rom", test_rom().little_endian());
@@ -317,7 +358,7 @@ TEST_F(RomCheck, ValidRomSetHoldsOnlyMarkedGames) {
 
 TEST(RomResultText, EveryCodeHasItsOwnText) {
     std::vector<std::string> texts;
-    for (int code = 0; code <= static_cast<int>(RomResult::FileTooLarge); code++) {
+    for (int code = 0; code <= static_cast<int>(xlate::kLastRomResult); code++) {
         const std::string text = xlate::rom_result_text(static_cast<RomResult>(code));
         EXPECT_FALSE(text.empty()) << code;
         EXPECT_EQ(std::count(texts.begin(), texts.end(), text), 0) << code;

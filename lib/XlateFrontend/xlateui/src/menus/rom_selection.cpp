@@ -30,8 +30,7 @@ void set_rom_check(RomCheck check) {
 }
 
 const char* rom_selection_message(int code) {
-    if (code < static_cast<int>(xlate::RomResult::ReadFailed) ||
-        code > static_cast<int>(xlate::RomResult::FileTooLarge)) {
+    if (code < static_cast<int>(xlate::RomResult::ReadFailed) || code > static_cast<int>(xlate::kLastRomResult)) {
         return nullptr;
     }
     return xlate::rom_result_text(static_cast<xlate::RomResult>(code));

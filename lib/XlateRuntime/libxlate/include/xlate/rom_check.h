@@ -21,7 +21,9 @@ enum class RomResult : int {
     GameNotRegistered = 6, // no such game id
     StoreFailed = 7,       // the image matched but could not be stored
     FileTooLarge = 8,      // larger than the largest cartridge
+    NoRomIdentity = 9,     // the game was registered without a hash or internal name
 };
+inline constexpr RomResult kLastRomResult = RomResult::NoRomIdentity;
 
 const char* rom_result_text(RomResult result);
 
@@ -37,7 +39,8 @@ bool rom_to_big_endian(std::vector<uint8_t>& image);
 
 std::filesystem::path stored_rom_path(const std::string& game_id);
 // True when the stored copy matches. A copy that was read and does not match
-// is deleted; one that cannot be read (an I/O error, no regular file) is kept.
+// is deleted; one that cannot be read (an I/O error, no regular file) is kept,
+// and so is any copy while the game has no ROM identity to check it against.
 bool check_stored_rom(const GameEntry& entry);
 // Makes the stored copy the cartridge image; false when it does not match
 // (deleted) or cannot be read (kept), as for check_stored_rom.
