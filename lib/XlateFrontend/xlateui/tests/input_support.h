@@ -125,9 +125,12 @@ private:
 class FakeRuntime : public xlateinput::RuntimeServices {
 public:
     bool is_game_started() override { return started; }
+    bool is_game_running() override { return started && !quit_from_launcher; }
     void quit() override { quits++; }
 
     bool started = false;
+    // Left Idle with no game running, as an exit from the launcher leaves it.
+    bool quit_from_launcher = false;
     int quits = 0;
 };
 

@@ -102,5 +102,28 @@ TEST_F(LauncherUi, TheDrawHookShowsTheLauncherUntilARowOpensTheSettingsOnItsTab)
     }
 }
 
+TEST_F(LauncherUi, TheDrawHookHidesTheLauncherOnlyWhileAGameRuns) {
+    const struct Case {
+        const char* name;
+        bool quit_from_launcher;
+        bool shown;
+    } cases[] = {
+        {"an exit from the launcher", true, true},
+        {"a running game", false, false},
+    };
+    present->frame();
+    ASSERT_TRUE(is_context_shown(get_launcher_context_id()));
+    runtime.started = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runtime.quit_from_launcher = c.quit_from_launcher;
+        testing::internal::CaptureStderr();
+        present->frame();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(is_context_shown(get_launcher_context_id()), c.shown);
+        EXPECT_EQ(log.find("hiding leftover launcher context") == std::string::npos, c.shown) << log;
+    }
+}
+
 } // namespace
 } // namespace xlateui::test

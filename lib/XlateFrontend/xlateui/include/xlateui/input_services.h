@@ -17,6 +17,9 @@ public:
     virtual ~RuntimeServices() = default;
     // True once the game status has left Idle.
     virtual bool is_game_started() = 0;
+    // True while a game runs: the status is Running, not the Quit that an
+    // exit from the launcher leaves.
+    virtual bool is_game_running() = 0;
     // The exit request.
     virtual void quit() = 0;
 };

@@ -93,16 +93,16 @@ void show_or_hide_launcher() {
     if (launcher == ContextId::null()) {
         return;
     }
-    const bool started = xlateinput::runtime_services().is_game_started();
+    const bool running = xlateinput::runtime_services().is_game_running();
     bool none_shown = false;
     {
         UiStateLock lock(ui_state_mutex());
         none_shown = get_ui_state() != nullptr && get_ui_state()->shown.empty();
     }
-    if (!started && none_shown) {
+    if (!running && none_shown) {
         show_context(launcher);
-    } else if (started && is_context_shown(launcher)) {
-        std::fprintf(stderr, "[brx][ui] game started - hiding leftover launcher context\n");
+    } else if (running && is_context_shown(launcher)) {
+        std::fprintf(stderr, "[brx][ui] game running - hiding leftover launcher context\n");
         hide_context(launcher);
     }
 }

@@ -12,6 +12,7 @@ namespace {
 class CoreRuntime final : public RuntimeServices {
 public:
     bool is_game_started() override { return xlate::is_game_started(); }
+    bool is_game_running() override { return xlate::get_game_status() == xlate::GameStatus::Running; }
     void quit() override { xlate::quit(); }
 };
 
