@@ -179,9 +179,19 @@ TEST(UserConfiguration, StreamFailuresAreReported) {
     EXPECT_FALSE(Config::saveToStream(Config(), broken));
 }
 
+// Removes a test's folder when the test ends, however it ends.
+struct FolderOfTheTest {
+    std::filesystem::path dir;
+    ~FolderOfTheTest() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
 TEST(ConfigurationFile, WrittenOnlyWhenUsedAndReadBackValidated) {
+    const FolderOfTheTest folder{fresh_dir("glint_configuration")};
     UserPaths paths;
-    paths.set(fresh_dir("glint_configuration") / "nested" / "glint");
+    paths.set(folder.dir / "nested" / "glint");
     Config changed;
     changed.antialiasing = Config::Antialiasing::MSAA4X;
     changed.resolutionMultiplier = 3.5;
@@ -224,16 +234,9 @@ TEST(ConfigurationFile, WrittenOnlyWhenUsedAndReadBackValidated) {
 }
 
 TEST(ConfigurationFile, WrongShapedFileFallsBackToItsBackupAndNeverReplacesIt) {
-    const std::filesystem::path folder = fresh_dir("glint_configuration_shape");
-    struct RemovedAtTheEnd {
-        std::filesystem::path dir;
-        ~RemovedAtTheEnd() {
-            std::error_code ec;
-            std::filesystem::remove_all(dir, ec);
-        }
-    } const cleanup{folder};
+    const FolderOfTheTest folder{fresh_dir("glint_configuration_shape")};
     UserPaths paths;
-    paths.set(folder / "glint");
+    paths.set(folder.dir / "glint");
     Config good;
     good.antialiasing = Config::Antialiasing::MSAA2X;
     const char* shapes[] = {

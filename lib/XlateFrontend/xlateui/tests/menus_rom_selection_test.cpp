@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core_support.h"
@@ -66,6 +67,8 @@ protected:
         setenv("PATH", saved_path.c_str(), 1);
         xlate::clear_game_table_for_tests();
         xlate::clear_valid_roms_for_tests();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
         CoreTest::TearDown();
     }
 

@@ -1,7 +1,9 @@
 // The launcher over the UI state: built by the start-up's first step with the
 // default menu, shown by the draw hook while nothing else is, hidden by the
 // rows that open the settings modal on their tab, and back once it closes.
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "testsupport/files.h"
@@ -42,6 +44,8 @@ protected:
         reset_launcher();
         config::reset_settings();
         xlate::clear_game_table_for_tests();
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
     }
     GameOption* row(const std::string& label) {
         for (GameOption* option : get_launcher_menu()->get_game_options_menu()->get_options()) {
