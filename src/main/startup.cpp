@@ -38,11 +38,13 @@ void set_up_std_streams(bool show_console) {
 }
 
 void prime_graphics_device() {
-    std::fprintf(stderr, "[brx] priming DXGI + D3D12 on main thread...\n");
-    platform::prime_d3d12([](unsigned adapter, bool ok) {
+    // A host without Direct3D 12 primes nothing, and the log says nothing of it.
+    const bool primed = platform::prime_d3d12([](unsigned adapter, bool ok) {
         std::fprintf(stderr, "[brx]   prime adapter %u D3D12CreateDevice(Device8) ok=%d\n", adapter, ok ? 1 : 0);
     });
-    std::fprintf(stderr, "[brx] priming done\n");
+    if (primed) {
+        std::fprintf(stderr, "[brx] DXGI + D3D12 primed on the main thread\n");
+    }
 }
 
 void load_controller_database(const std::filesystem::path& program_folder) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The program opens its 1280 x 960 resizable window, prints its start-up lines
-# in order and ends with status 0 on a quit request.
+# in order, none of them about a Windows API, and ends with status 0 on a
+# quit request.
 . "$(dirname "$0")/lib.sh"
 start_xvfb
 cd "$work"
@@ -27,8 +28,6 @@ wait "$pid" || status=$?
 
 expected=(
   "[brx] main start"
-  "[brx] priming DXGI + D3D12 on main thread..."
-  "[brx] priming done"
   "[brx] calling xlate::start..."
   "[brx] create_window"
   "[brx] xlate::start returned"
@@ -40,6 +39,9 @@ for want in "${expected[@]}"; do
   [ "$found" -gt "$line" ] || fail "line '$want' out of order"
   line=$found
 done
+# Linux has neither Direct3D nor the Windows display calls: no attempt, no fallback.
+windows_lines=$(grep -i -E "D3D|DXGI|Direct3D|EnumDisplay|GetMonitorInfo|WASAPI|Win32" stdout.txt stderr.txt || true)
+[ -z "$windows_lines" ] || fail "the log names Windows APIs: $windows_lines"
 grep -q "^SDL Video Driver: x11$" stdout.txt || fail "video driver line: $(cat stdout.txt)"
 ! grep -q "Failed to load controller mappings" stderr.txt || fail "the mapping database beside the program: $(cat stderr.txt)"
 [ -d mods ] && [ -d mod_config ] || fail "mods folders were not created"

@@ -74,8 +74,12 @@ void ApplicationTest::TearDown() {
 }
 
 Application::Platform ApplicationTest::platform() {
-    // The host's own API choice: Automatic asks for Direct3D 12 outside Wine.
+    // Automatic asks for Direct3D 12 first, as on Windows outside Wine, so
+    // set-up on this host meets the fallback to Vulkan.
     Application::Platform platform = Application::Platform::host();
+    platform.resolveAPI = [](UserConfiguration::GraphicsAPI api) {
+        return api == UserConfiguration::GraphicsAPI::Automatic ? UserConfiguration::GraphicsAPI::D3D12 : api;
+    };
     platform.createInterface = [this](UserConfiguration::GraphicsAPI api) -> std::unique_ptr<strata::RenderInterface> {
         if (api == UserConfiguration::GraphicsAPI::D3D12) {
             interfacesAsked.emplace_back("D3D12");

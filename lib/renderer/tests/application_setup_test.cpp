@@ -35,10 +35,9 @@ TEST_F(ApplicationTest, SetsUpThroughTheD3D12FallbackAndShutsDownInOrder) {
     EXPECT_THAT(out, StartsWith("Device Name: llvmpipe"));
     EXPECT_THAT(out, HasSubstr("\nDevice Vendor: 0x"));
     EXPECT_THAT(out, HasSubstr("\nDriver Version: 0x"));
-    // Xvfb's mode has no refresh rate, so detection says so between the traces.
+    // Xvfb's mode has no refresh rate, which is no failure: nothing is said.
     EXPECT_THAT(err, HasSubstr("[glintsetup] interpreter/state ok; creating window\n"
                                "[glintsetup] appWindow setup ok; detecting refresh rate\n"
-                               "EnumDisplaySettings failed.\n"
                                "[glintsetup] refresh rate ok\n"
                                "[glintsetup] resolved API = 0\n"));
     EXPECT_THAT(err, HasSubstr("Unable to initialize a D3D12 device. Falling back to Vulkan.\n"));

@@ -111,9 +111,11 @@ TEST_F(ApplicationWindowTest, RefreshRateFromTheDisplayMode) {
         window.detectRefreshRate();
         EXPECT_EQ(window.refreshRate(), expected) << reported;
     }
+    // Failures name SDL's calls; a mode without a rate is no failure.
     const std::pair<DisplayReading::Outcome, const char*> failures[] = {
-        {DisplayReading::Outcome::MonitorFailed, "GetMonitorInfo failed.\n"},
-        {DisplayReading::Outcome::ModeFailed, "EnumDisplaySettings failed.\n"}};
+        {DisplayReading::Outcome::MonitorFailed, "SDL_GetWindowDisplayIndex failed.\n"},
+        {DisplayReading::Outcome::ModeFailed, "SDL_GetCurrentDisplayMode failed.\n"},
+        {DisplayReading::Outcome::NoRate, ""}};
     for (const auto& [outcome, text] : failures) {
         reading = {outcome, 75};
         ::testing::internal::CaptureStderr();

@@ -264,10 +264,10 @@ TEST(ConfigurationFile, WrongShapedFileFallsBackToItsBackupAndNeverReplacesIt) {
     }
 }
 
-TEST(GraphicsAPI, AutomaticResolvesToDirect3D12OutsideWineAndOthersStay) {
+TEST(GraphicsAPI, AutomaticResolvesToVulkanWithoutDirect3D12AndOthersStay) {
     using API = Config::GraphicsAPI;
-    EXPECT_EQ(resolveGraphicsAPI(API::Automatic), API::D3D12);
-    EXPECT_EQ(resolveGraphicsAPI(API::Automatic), API::D3D12);
+    EXPECT_EQ(resolveGraphicsAPI(API::Automatic), API::Vulkan);
+    EXPECT_EQ(resolveGraphicsAPI(API::Automatic), API::Vulkan);
     EXPECT_EQ(resolveGraphicsAPI(API::D3D12), API::D3D12);
     EXPECT_EQ(resolveGraphicsAPI(API::Metal), API::Metal);
     EXPECT_FALSE(isGraphicsAPIAvailable(API::Metal));

@@ -195,9 +195,10 @@ FileChoice choose_files_to_open(std::vector<std::filesystem::path>& chosen, std:
 // ---- Graphics -------------------------------------------------------------
 
 // Creates one Direct3D 12 device on the first adapter that accepts one and
-// releases it again, reporting each adapter tried. Does nothing where there
-// is no Direct3D 12.
-void prime_d3d12(void (*report)(unsigned adapter, bool device_created));
+// releases it again, reporting each adapter tried. False, having done
+// nothing, where the host has no Direct3D 12 (Linux, or Windows without its
+// libraries).
+bool prime_d3d12(void (*report)(unsigned adapter, bool device_created));
 
 // ---- Dynamic libraries ---------------------------------------------------
 

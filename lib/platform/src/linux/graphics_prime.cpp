@@ -2,8 +2,9 @@
 
 namespace platform {
 
-void prime_d3d12(void (*)(unsigned, bool)) {
+bool prime_d3d12(void (*)(unsigned, bool)) {
     // No Direct3D 12 here: there is nothing to prime.
+    return false;
 }
 
 } // namespace platform

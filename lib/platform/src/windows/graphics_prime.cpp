@@ -25,21 +25,21 @@ Fn library_function(HMODULE library, const char* name) {
 }
 } // namespace
 
-void prime_d3d12(void (*report)(unsigned adapter, bool device_created)) {
+bool prime_d3d12(void (*report)(unsigned adapter, bool device_created)) {
     const HMODULE dxgi = LoadLibraryW(L"dxgi.dll");
     const HMODULE d3d12 = LoadLibraryW(L"d3d12.dll");
     if (dxgi == nullptr || d3d12 == nullptr) {
-        return;
+        return false;
     }
     const auto create_factory = library_function<CreateDxgiFactory2Fn>(dxgi, "CreateDXGIFactory2");
     const auto create_device = library_function<D3d12CreateDeviceFn>(d3d12, "D3D12CreateDevice");
     if (create_factory == nullptr || create_device == nullptr) {
-        return;
+        return false;
     }
     IDXGIFactory4* factory = nullptr;
     if (FAILED(create_factory(0, __uuidof(IDXGIFactory4), reinterpret_cast<void**>(&factory))) ||
         factory == nullptr) {
-        return;
+        return true;
     }
     // Enumeration ends with DXGI_ERROR_NOT_FOUND; any other failure ends it too.
     for (UINT index = 0;; index++) {
@@ -63,6 +63,7 @@ void prime_d3d12(void (*report)(unsigned adapter, bool device_created)) {
         }
     }
     factory->Release();
+    return true;
 }
 
 } // namespace platform

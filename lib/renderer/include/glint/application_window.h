@@ -24,9 +24,10 @@ namespace Glint {
 class ApplicationWindow;
 
 // One reading of the window's display: its monitor first, then that
-// monitor's current mode; either step may fail.
+// monitor's current mode; either step may fail, and a mode may give no rate
+// (Xvfb's does not), which leaves the rate as it was without a word.
 struct DisplayReading {
-    enum class Outcome { Ok, MonitorFailed, ModeFailed };
+    enum class Outcome { Ok, MonitorFailed, ModeFailed, NoRate };
     Outcome outcome = Outcome::Ok;
     uint32_t frequency = 0;
 };

@@ -95,10 +95,10 @@ void ApplicationWindow::detectRefreshRate() {
     const DisplayReading reading = displayModes(*this);
     switch (reading.outcome) {
         case DisplayReading::Outcome::MonitorFailed:
-            std::fprintf(stderr, "GetMonitorInfo failed.\n");
-            return;
         case DisplayReading::Outcome::ModeFailed:
-            std::fprintf(stderr, "EnumDisplaySettings failed.\n");
+            std::fprintf(stderr, "%s\n", ApplicationWindowHost::readingFailureText(reading.outcome));
+            return;
+        case DisplayReading::Outcome::NoRate:
             return;
         case DisplayReading::Outcome::Ok:
             refreshRate_.store(adjustedRefreshRate(reading.frequency), std::memory_order_relaxed);

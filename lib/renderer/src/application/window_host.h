@@ -16,6 +16,8 @@ struct ApplicationWindowHost {
     // around the client rectangle (left, top, right, bottom).
     static void outerRect(int32_t rect[4]);
     static DisplayReading readDisplay(const ApplicationWindow& window);
+    // The line for a failed reading, naming the host's call that failed.
+    static const char* readingFailureText(DisplayReading::Outcome outcome);
     static bool windowPosition(const ApplicationWindow& window, int32_t& x, int32_t& y);
     static void enterFullScreen(ApplicationWindow& window);
     static void leaveFullScreen(ApplicationWindow& window);

@@ -321,7 +321,10 @@ UserConfiguration::GraphicsAPI resolveGraphicsAPI(UserConfiguration::GraphicsAPI
     static std::once_flag once;
     static UserConfiguration::GraphicsAPI resolved = UserConfiguration::GraphicsAPI::Automatic;
     std::call_once(once, [] {
-        resolved = hostPrefersVulkan() ? UserConfiguration::GraphicsAPI::Vulkan : UserConfiguration::GraphicsAPI::D3D12;
+        // A host without Direct3D 12 is not asked for it, so set-up neither
+        // tries nor reports a fallback there.
+        const bool vulkan = hostPrefersVulkan() || !hostHasDirect3D12();
+        resolved = vulkan ? UserConfiguration::GraphicsAPI::Vulkan : UserConfiguration::GraphicsAPI::D3D12;
     });
     return resolved;
 }

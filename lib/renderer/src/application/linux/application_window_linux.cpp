@@ -22,10 +22,19 @@ DisplayReading ApplicationWindowHost::readDisplay(const ApplicationWindow& windo
         return {DisplayReading::Outcome::MonitorFailed, 0};
     }
     SDL_DisplayMode mode;
-    if (SDL_GetCurrentDisplayMode(display, &mode) != 0 || mode.refresh_rate <= 0) {
+    if (SDL_GetCurrentDisplayMode(display, &mode) != 0) {
         return {DisplayReading::Outcome::ModeFailed, 0};
     }
+    // SDL gives 0 for a mode that names no rate.
+    if (mode.refresh_rate <= 0) {
+        return {DisplayReading::Outcome::NoRate, 0};
+    }
     return {DisplayReading::Outcome::Ok, static_cast<uint32_t>(mode.refresh_rate)};
+}
+
+const char* ApplicationWindowHost::readingFailureText(DisplayReading::Outcome outcome) {
+    return outcome == DisplayReading::Outcome::MonitorFailed ? "SDL_GetWindowDisplayIndex failed."
+                                                             : "SDL_GetCurrentDisplayMode failed.";
 }
 
 bool ApplicationWindowHost::windowPosition(const ApplicationWindow& window, int32_t& x, int32_t& y) {

@@ -59,6 +59,10 @@ DisplayReading ApplicationWindowHost::readDisplay(const ApplicationWindow& windo
     return {DisplayReading::Outcome::Ok, mode.dmDisplayFrequency};
 }
 
+const char* ApplicationWindowHost::readingFailureText(DisplayReading::Outcome outcome) {
+    return outcome == DisplayReading::Outcome::MonitorFailed ? "GetMonitorInfo failed." : "EnumDisplaySettings failed.";
+}
+
 bool ApplicationWindowHost::windowPosition(const ApplicationWindow& window, int32_t& x, int32_t& y) {
     RECT rect;
     if (!GetWindowRect(handleOf(window), &rect)) {

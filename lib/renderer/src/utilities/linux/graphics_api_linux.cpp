@@ -2,8 +2,7 @@
 
 namespace Glint {
 
-// Only a Windows process can run under Wine, so Automatic asks for Direct3D 12
-// here as well; set-up finds no such interface and falls back to Vulkan.
+// Linux has no Direct3D 12, so Automatic is Vulkan here.
 bool hostPrefersVulkan() {
     return false;
 }
