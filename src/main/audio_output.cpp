@@ -1,8 +1,11 @@
 #include "audio_output.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <vector>
+
+#include "xlateui/general_settings.h"
 
 namespace brx {
 
@@ -28,6 +31,11 @@ bool log_enabled() {
 
 uint32_t queued_frames(SDL_AudioDeviceID device) {
     return device == 0 ? 0 : SDL_GetQueuedAudioSize(device) / kAudioBytesPerFrame;
+}
+
+// The sample at the user's main volume, a gain from 0 to 1.
+int16_t at_volume(int16_t sample, double gain) {
+    return static_cast<int16_t>(std::lround(sample * gain));
 }
 
 int peak_magnitude(std::span<const int16_t> samples) {
@@ -93,9 +101,10 @@ void queue_samples(int16_t* samples, std::size_t count) {
     AudioOutput& out = output();
     out.converted.resize(count);
     int16_t* converted = out.converted.data();
+    const double gain = xlateui::config::get_main_volume();
     for (std::size_t i = 0; i + 1 < count; i += 2) {
-        converted[i] = samples[i + 1];
-        converted[i + 1] = samples[i];
+        converted[i] = at_volume(samples[i + 1], gain);
+        converted[i + 1] = at_volume(samples[i], gain);
     }
 
     const uint32_t level = queued_frames(out.device);

@@ -38,7 +38,8 @@ bool open_audio_device(uint32_t rate);
 void close_audio_device();
 
 // The audio callbacks. queue_samples takes the game's buffer as it lies in
-// RDRAM, each pair right then left, and queues it left then right.
+// RDRAM, each pair right then left, and queues it left then right at the
+// sound page's main volume (the statistics see the game's own samples).
 void queue_samples(int16_t* samples, std::size_t count);
 // Frames still queued on the device; 0 without one.
 std::size_t get_frames_remaining();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <system_error>
@@ -20,6 +21,9 @@
 #include "testsupport/files.h"
 #include "testsupport/rdram_fixture.h"
 #include "xlate/os_wrappers.h"
+#include "xlate/runtime.h"
+#include "xlateui/general_settings.h"
+#include "xlateui/settings_modal.h"
 
 namespace brx::test {
 
@@ -163,6 +167,48 @@ TEST_F(AudioOutput, EachPairIsSwappedAndAnOddLastSampleIsNotTakenFromTheInput) {
         expected.insert(expected.end(), b.out.begin(), b.out.end());
     }
     EXPECT_EQ(prefix(played(file), expected.size()), expected);
+}
+
+TEST_F(AudioOutput, WhatTheDevicePlaysFollowsTheSoundPagesMainVolume) {
+    // The group forgotten at the end, failed or not: the volume is full again.
+    struct Forget {
+        ~Forget() { xlateui::config::reset_settings(); }
+    } forget;
+    xlate::register_config_path(dir_);
+    xlate::test::write_text(dir_ / "sound.json", R"({"main_volume": 50})");
+    xlate::config::Config& group = xlateui::config::create_sound_tab("Sound");
+    ASSERT_TRUE(group.load());
+    // Each step: the slider moved to a value (none: the file's), then what
+    // a batch of extremes plays as. Empty means silence.
+    struct Step {
+        const char* what;
+        std::optional<double> slider;
+        std::vector<int16_t> played;
+    };
+    const Step steps[] = {
+        {"the stored half", std::nullopt, {-1000, 500, -16384, 16384}},
+        {"a quarter", 25.0, {-500, 250, -8192, 8192}},
+        {"muted", 0.0, {}},
+        {"full", 100.0, {-2000, 1000, -32768, 32767}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.slider) {
+            group.set_option_value("main_volume", *step.slider);
+        }
+        const std::filesystem::path file = play_into(step.what);
+        ASSERT_TRUE(brx::open_audio_device(32000));
+        hold();
+        // Right then left, as the game leaves each pair.
+        std::vector<int16_t> samples{1000, -2000, 32767, -32768};
+        brx::queue_samples(samples.data(), samples.size());
+        const std::vector<int16_t> got = played(file);
+        if (step.played.empty()) {
+            EXPECT_TRUE(got.empty()) << "the device played sound";
+        } else {
+            EXPECT_EQ(prefix(got, step.played.size()), step.played);
+        }
+    }
 }
 
 TEST_F(AudioOutput, RateChangeReopensTheDeviceAndDropsWhatTheOldOneHeld) {

@@ -9,6 +9,7 @@
 #include "xlate/runtime.h"
 #include "xlateui/borders.h"
 #include "xlateui/config_page.h"
+#include "xlateui/general_settings.h"
 #include "xlateui/icon_button.h"
 #include "xlateui/input_controls_file.h"
 #include "xlateui/input_services.h"
@@ -225,6 +226,7 @@ TabbedModal* get_modal() {
 void reset_settings() {
     g_tabs.clear();
     g_configs.clear();
+    reset_main_volume();
     g_loaded = false;
     g_modal = nullptr;
     set_startup_step(StartupStep::SettingsModal, nullptr);
