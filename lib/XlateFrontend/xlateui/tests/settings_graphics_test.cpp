@@ -74,8 +74,6 @@ TEST_F(GraphicsTest, AFirstStartWritesTheDefaultsAndHandsThemToTheOsLayer) {
     want.rr_manual_value = 60;
     want.ds_option = 0;
     EXPECT_EQ(kestrel::renderer::get_graphics_config(), want);
-    // Nothing is computed for the note until a value changes.
-    EXPECT_EQ(ds_note(config::get_config("graphics")), "");
 }
 
 TEST_F(GraphicsTest, AStoredManualFramerateLoadsAsOriginalWithTheManualValueHidden) {
@@ -103,11 +101,13 @@ TEST_F(GraphicsTest, TheDownsamplingReaderTakesNumbersAndKeepsTheDefaultForAnyth
 
 TEST_F(GraphicsTest, TheDownsamplingNoteFollowsTheResolutionAndQuality) {
     const char* const auto_note = "Downsampling is not available at auto resolution";
+    // No resolution: a first start, without a file.
     const struct {
         const char* res;
         uint32_t ds;
         const char* note;
     } cases[] = {
+        {nullptr, 0, auto_note},
         {"Original", 0, ""},
         {"Original", 2, "Rendered in 480p and scaled to 240p"},
         {"Original", 4, "Rendered in 960p and scaled to 240p"},
@@ -119,11 +119,13 @@ TEST_F(GraphicsTest, TheDownsamplingNoteFollowsTheResolutionAndQuality) {
         {"Auto", 4, auto_note},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.res) + " " + std::to_string(c.ds));
+        const std::string res = c.res != nullptr ? c.res : "Auto";
+        SCOPED_TRACE((c.res != nullptr ? res : "first start") + " " + std::to_string(c.ds));
         config::reset_settings();
-        Config& config = start_with({{"res_option", c.res}, {"ds_option", c.ds}});
+        std::filesystem::remove(file());
+        Config& config = c.res != nullptr ? start_with({{"res_option", c.res}, {"ds_option", c.ds}}) : start();
         EXPECT_EQ(ds_note(config), c.note);
-        EXPECT_EQ(config.is_option_disabled(index(config, "ds_option")), std::string(c.res) == "Auto");
+        EXPECT_EQ(config.is_option_disabled(index(config, "ds_option")), res == "Auto");
     }
 }
 

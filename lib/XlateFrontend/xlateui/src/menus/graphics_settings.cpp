@@ -156,6 +156,9 @@ Config& create_graphics_tab(const std::string& name) {
     config.save_callback = update_graphics_config;
     config.load_callback = update_graphics_config;
     add_options(config);
+    // The defaults are in: a first start, which loads no file and so changes
+    // no value, shows the note of the default resolution too.
+    downsample_description(enum_value(config.get_option_value("res_option")), OptionChangeContext::Load);
     return config;
 }
 
