@@ -197,7 +197,7 @@ TEST_F(Profiles, PlayerProfileTableKeepsOneColumnPerKind) {
     EXPECT_EQ(list.get_player_profile_index(127, InputDevice::Keyboard), -1);
 }
 
-TEST_F(Profiles, FirstPlayersKeyboardProfileCopiesAllButTheStick) {
+TEST_F(Profiles, FirstPlayersKeyboardProfileCopiesTheSinglePlayerKeysStickIncluded) {
     list.create_single_player_profiles();
     const int32_t sp = list.get_sp_keyboard_profile_index();
     list.reset_profile_bindings(sp, InputDevice::Keyboard);
@@ -210,11 +210,15 @@ TEST_F(Profiles, FirstPlayersKeyboardProfileCopiesAllButTheStick) {
     EXPECT_FALSE(list.get_profile(p0)->custom);
     for (int32_t i = 0; i < 24; i++) {
         for (std::size_t s = 0; s < 2; s++) {
-            const InputBinding expected = i < 4 ? kEmpty : slot(sp, input(i), s);
-            EXPECT_EQ(slot(p0, input(i), s), expected) << i << "/" << s;
+            EXPECT_EQ(slot(p0, input(i), s), slot(sp, input(i), s)) << i << "/" << s;
         }
     }
     EXPECT_EQ(slot(p0, GameInput::R, 1), kKeyY);
+    // The stick steers from the keyboard: every direction has a key.
+    for (const GameInput direction :
+         {GameInput::Y_AXIS_POS, GameInput::Y_AXIS_NEG, GameInput::X_AXIS_NEG, GameInput::X_AXIS_POS}) {
+        EXPECT_NE(slot(p0, direction, 0), kEmpty) << static_cast<int>(direction);
+    }
     EXPECT_EQ(list.get_or_create_player_keyboard_profile(0), p0);
     EXPECT_EQ(list.find_player_keyboard_profile(0), p0);
 }

@@ -285,12 +285,11 @@ int32_t ProfileList::get_or_create_player_keyboard_profile(int32_t player) {
         return index;
     }
     if (player == 0) {
-        // Player 0 starts from the single-player keys, all but the stick's.
+        // Player 0 starts from the single-player keys, the stick's among
+        // them: without those a keyboard player cannot steer.
         const InputProfile* sp = get_profile(get_sp_keyboard_profile_index());
         std::lock_guard lock(input_mutex());
-        for (int32_t i = kFirstNonStickInput; i < static_cast<int32_t>(kGameInputCount); i++) {
-            created->bindings[i] = sp != nullptr ? sp->bindings[i] : std::array<InputBinding, kBindingSlots>{};
-        }
+        created->bindings = sp != nullptr ? sp->bindings : ProfileBindings{};
     } else {
         clear_player_keyboard_bindings(index);
     }
