@@ -267,7 +267,16 @@ TEST_F(ControlsPageTest, TwoRenderRequestsBeforeAnUpdateRenderOnceInTheFinalStat
     request_controls_page_render();
     update(p);
     EXPECT_EQ(p->get_rendered_generation(), 4);
-    EXPECT_NE(p->get_rows().front(), rows.front());
+    // A render keeps the rows it built; so do Go back and Edit Profile.
+    EXPECT_EQ(p->get_rows(), rows);
+    p->get_go_back_button()->get_base()->Click();
+    update(p);
+    ASSERT_FALSE(p->is_mapping_view());
+    ASSERT_FALSE(p->get_player_cards().empty());
+    p->get_player_cards()[0]->on_edit_profile(0);
+    update(p);
+    EXPECT_TRUE(p->is_mapping_view());
+    EXPECT_EQ(p->get_rows(), rows);
 }
 
 TEST_F(ControlsPageTest, HoveringOrFocusingARowShowsItsDescription) {

@@ -133,6 +133,8 @@ private:
     void render_body();
     void render_body_players();
     void render_control_mappings();
+    void build_mapping_rows(Element* column);
+    void remove_player_rows();
     void render_footer();
     void refresh_bindings();
     void collect_game_inputs();
@@ -165,6 +167,9 @@ private:
     GameInputCategory game_inputs_;
     GameInputCategory menu_inputs_{"Menu Inputs", {}};
     std::vector<PlayerCard*> player_cards_;
+    std::vector<Element*> player_rows_;
+    // The mapping view's rows, built on its first showing and kept.
+    Element* mapping_scroll_ = nullptr;
     std::vector<GameInputRowsWrapper*> row_wrappers_;
     std::vector<GameInputRow*> rows_;
     IconToggle* device_toggle_ = nullptr;

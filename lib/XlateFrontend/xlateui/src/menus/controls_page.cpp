@@ -149,12 +149,27 @@ void ConfigPageControls::render_body() {
         render_body_players();
         return;
     }
+    // A render of the view already shown only refreshes its bindings: any
+    // style or text set again would lay the whole page out again.
+    if (mapping_scroll_ != nullptr && mapping_scroll_->get_display() != Display::None) {
+        refresh_bindings();
+        return;
+    }
     body->right->set_display(Display::Flex);
     body->set_as_navigation_container(NavContainerType::Horizontal);
     render_control_mappings();
-    body->right->clear_children();
-    description_ = get_current_context_id().create_element<Element>(body->right, 0u, std::string("p"), true);
+    if (description_ == nullptr) {
+        description_ = get_current_context_id().create_element<Element>(body->right, 0u, std::string("p"), true);
+    }
     description_->set_text("");
+}
+
+void ConfigPageControls::remove_player_rows() {
+    for (Element* row : player_rows_) {
+        body->left->remove_child(row->get_resource_id(), true);
+    }
+    player_rows_.clear();
+    player_cards_.clear();
 }
 
 void ConfigPageControls::render_body_players() {
@@ -171,15 +186,17 @@ void ConfigPageControls::render_body_players() {
     column->set_height_auto();
     column->set_max_height(100, Unit::Percent);
     column->set_overflow_y(Overflow::Auto);
-    column->clear_children();
-    player_cards_.clear();
-    row_wrappers_.clear();
-    rows_.clear();
+    // The mapping view's rows stay for the next time it is shown.
+    if (mapping_scroll_ != nullptr) {
+        mapping_scroll_->set_display(Display::None);
+    }
+    remove_player_rows();
 
     const ContextId ui = get_current_context_id();
     Element* row = nullptr;
     for (std::size_t start = 0; start < player_count_; start += 4) {
         row = make_div(column);
+        player_rows_.push_back(row);
         row->set_as_navigation_container(NavContainerType::HorizontalGrid);
         row->set_display(Display::Flex);
         row->set_flex_direction(FlexDirection::Row);
@@ -224,10 +241,7 @@ void ConfigPageControls::render_body_players() {
 
 void ConfigPageControls::render_control_mappings() {
     Element* column = body->left;
-    column->clear_children();
-    player_cards_.clear();
-    rows_.clear();
-    row_wrappers_.clear();
+    remove_player_rows();
     column->set_display(Display::Block);
     column->set_padding(0, Unit::Dp);
     column->set_as_navigation_container(NavContainerType::Vertical);
@@ -235,7 +249,24 @@ void ConfigPageControls::render_control_mappings() {
     column->set_height(100, Unit::Percent);
     column->set_max_height(100, Unit::Percent);
     column->set_overflow_y(Overflow::Auto);
+    if (mapping_scroll_ == nullptr) {
+        build_mapping_rows(column);
+    }
+    mapping_scroll_->set_display(Display::Block);
+    refresh_bindings();
+    if (focus_first_binding_ && !rows_.empty()) {
+        if (!rows_.front()->get_binding_buttons().empty()) {
+            rows_.front()->get_binding_buttons().front()->focus();
+        }
+        focus_first_binding_ = false;
+    }
+}
+
+// Once per page: the game inputs do not change while it lives, and which
+// profile the rows show is only a matter of their bindings.
+void ConfigPageControls::build_mapping_rows(Element* column) {
     Element* scroll = make_div(column);
+    mapping_scroll_ = scroll;
     scroll->set_display(Display::Block);
     scroll->set_width(100, Unit::Percent);
     scroll->set_max_height(100, Unit::Percent);
@@ -245,9 +276,6 @@ void ConfigPageControls::render_control_mappings() {
     scroll->set_padding_right(8, Unit::Dp);
 
     collect_game_inputs();
-    if (!multiplayer_) {
-        use_single_player_profile();
-    }
     const ContextId ui = get_current_context_id();
     for (GameInputCategory* group : {&game_inputs_, &menu_inputs_}) {
         if (group->inputs.empty()) {
@@ -264,13 +292,6 @@ void ConfigPageControls::render_control_mappings() {
             rows_.push_back(row);
         }
     }
-    refresh_bindings();
-    if (focus_first_binding_ && !rows_.empty()) {
-        if (!rows_.front()->get_binding_buttons().empty()) {
-            rows_.front()->get_binding_buttons().front()->focus();
-        }
-        focus_first_binding_ = false;
-    }
 }
 
 void ConfigPageControls::render_footer() {
@@ -280,15 +301,19 @@ void ConfigPageControls::render_footer() {
     }
     add_footer();
     footer->set_as_navigation_container(NavContainerType::Horizontal);
-    footer->left->clear_children();
+    if (reset_button_ != nullptr) {
+        // Made once; the switch only follows the device shown.
+        if (device_toggle_ != nullptr) {
+            device_toggle_->set_checked(show_keyboard_);
+        }
+        return;
+    }
     const ContextId ui = get_current_context_id();
-    device_toggle_ = nullptr;
     if (!multiplayer_) {
         device_toggle_ = ui.create_element<IconToggle>(footer->left, "icons/Cont.svg", "icons/Keyboard.svg", true);
         device_toggle_->set_checked(show_keyboard_);
         device_toggle_->add_checked_callback([this](bool on) { switch_device(on); });
     }
-    footer->right->clear_children();
     reset_button_ = ui.create_element<Button>(footer->right, "Reset to defaults", ButtonStyle::Warning, 72);
     reset_button_->add_pressed_callback([this] { reset_profile(); });
 }
@@ -313,8 +338,6 @@ void ConfigPageControls::refresh_bindings() {
         return;
     }
     for (GameInputRowsWrapper* wrapper : row_wrappers_) {
-        wrapper->set_margin_top(0, Unit::Dp);
-        wrapper->set_margin_bottom(0, Unit::Dp);
         if (wrapper->is_menu_inputs()) {
             // The menus read the keyboard by fixed keys, so a keyboard
             // profile has no menu bindings to edit.
@@ -334,9 +357,11 @@ void ConfigPageControls::refresh_bindings() {
             last = wrapper;
         }
     }
-    if (first != nullptr) {
-        first->set_margin_top(8, Unit::Dp);
-        last->set_margin_bottom(8, Unit::Dp);
+    // Each margin set once to its value: a change, even one undone, lays
+    // the whole page out again.
+    for (GameInputRowsWrapper* wrapper : row_wrappers_) {
+        wrapper->set_margin_top(wrapper == first ? 8 : 0, Unit::Dp);
+        wrapper->set_margin_bottom(wrapper == last ? 8 : 0, Unit::Dp);
     }
     // One copy under the input mutex: a scan finishing on the main thread
     // writes the profile meanwhile.
