@@ -2,9 +2,11 @@
 // what the start row does for each ROM and game-mode state.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game_registration.h"
@@ -20,6 +22,7 @@
 #include "xlateui/game_mode_menu.h"
 #include "xlateui/program_config.h"
 #include "xlateui/theme.h"
+#include "xlateui/ui_state.h"
 
 std::span<const uint8_t> brx_logo_png();
 
@@ -222,6 +225,13 @@ TEST_F(Launcher, RowsTitleFocusAndStartActionFollowTheHookTheRomAndTheGameModes)
         in_launcher([&] {
             options.get_start_option()->handle_event({xlateui::EventType::Click, xlateui::EventClick{}});
         });
+        // The dialog runs on a thread of its own; its answer on the UI thread.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (xlateui::GameOptionsMenu::is_selecting_rom() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            xlateui::run_posted_ui_closures();
+        }
+        ASSERT_FALSE(xlateui::GameOptionsMenu::is_selecting_rom()) << "the dialog never answered";
 
         EXPECT_EQ(dialog.shown(), c.start == Start::Dialog);
         EXPECT_EQ(xlate::is_game_started(), c.start == Start::Game);

@@ -1,11 +1,13 @@
 // ROM selection from the launcher's start row: a dialog on PATH that answers
 // with a chosen file (or cancels), the runtime's check on real files, and
 // the checks the runtime cannot be made to fail through the test seam.
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "core_support.h"
@@ -16,6 +18,7 @@
 #include "xlate/runtime.h"
 #include "xlateui/launcher.h"
 #include "xlateui/theme.h"
+#include "xlateui/ui_state.h"
 
 namespace xlateui::test {
 namespace {
@@ -93,9 +96,16 @@ protected:
         xlate::test::write_file(dir / name, bytes);
         return dir / name;
     }
-    // A press of the start row and the frame's text changes.
+    // A press of the start row, the dialog's answer run as the draw hook
+    // runs it, and the frame's text changes.
     void press() {
         row->handle_event({EventType::Click, EventClick{}});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (GameOptionsMenu::is_selecting_rom() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            run_posted_ui_closures();
+        }
+        ASSERT_FALSE(GameOptionsMenu::is_selecting_rom()) << "the dialog never answered";
         context.process_updates();
     }
     std::string shown_label() const { return row->get_children().at(0)->get_base()->GetInnerRML(); }

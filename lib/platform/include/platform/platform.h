@@ -171,6 +171,10 @@ struct ProgramRun {
 // Blocks the calling thread until the program ends.
 ProgramRun run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                        std::size_t max_output);
+// Ends every program a run_program call is waiting for (SIGTERM on Linux,
+// TerminateProcess with status 1 on Windows), so those calls return. Any
+// thread; for a program on its way out, so no dialog outlives it.
+void end_program_runs();
 
 // Shows a folder in the host's file browser and returns at once: "xdg-open"
 // started as a child (a thread of its own reaps it) on Linux, the shell's

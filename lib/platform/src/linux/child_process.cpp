@@ -1,8 +1,11 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -45,7 +48,30 @@ int wait_for_exit(pid_t child) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The children run_program waits for. A child leaves the set before it is
+// reaped, so a signal sent under the lock never meets a reused process id.
+std::mutex g_runs_mutex;
+std::set<pid_t> g_runs;
+
+int wait_for_run(pid_t child) {
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    {
+        std::lock_guard lock(g_runs_mutex);
+        g_runs.erase(child);
+    }
+    return wait_for_exit(child);
+}
+
 } // namespace
+
+void end_program_runs() {
+    std::lock_guard lock(g_runs_mutex);
+    for (const pid_t child : g_runs) {
+        kill(child, SIGTERM);
+    }
+}
 
 void show_folder(const std::filesystem::path& folder) {
     posix_spawn_file_actions_t actions;
@@ -93,6 +119,10 @@ ProgramRun run_program(const std::filesystem::path& program, const std::vector<s
                             : posix_spawn(&child, name.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipe_fds[1]);
+    if (spawned == 0) {
+        std::lock_guard lock(g_runs_mutex);
+        g_runs.insert(child);
+    }
     if (spawned != 0) {
         close(pipe_fds[0]);
         run.error = std::strerror(spawned);
@@ -101,7 +131,7 @@ ProgramRun run_program(const std::filesystem::path& program, const std::vector<s
     run.started = true;
     run.output_too_long = !read_all(pipe_fds[0], max_output, run.output);
     close(pipe_fds[0]);
-    run.exit_status = wait_for_exit(child);
+    run.exit_status = wait_for_run(child);
     if (run.output_too_long) {
         run.output.clear();
     }

@@ -3,9 +3,17 @@
 
 #include <shellapi.h>
 
+#include <mutex>
+#include <set>
+
 namespace platform {
 
 namespace {
+
+// The processes run_program waits for; each leaves the set before its handle
+// is closed, so a termination under the lock meets an open handle.
+std::mutex g_runs_mutex;
+std::set<HANDLE> g_runs;
 
 // One argument quoted so that the C runtime's parser gives it back unchanged:
 // backslashes double only in front of a quotation mark or the closing quote.
@@ -39,6 +47,13 @@ struct Handle {
 };
 
 } // namespace
+
+void end_program_runs() {
+    std::lock_guard lock(g_runs_mutex);
+    for (const HANDLE process : g_runs) {
+        TerminateProcess(process, 1);
+    }
+}
 
 void show_folder(const std::filesystem::path& folder) {
     ShellExecuteW(nullptr, L"open", folder.wstring().c_str(), nullptr, nullptr, SW_SHOWDEFAULT);
@@ -83,6 +98,10 @@ ProgramRun run_program(const std::filesystem::path& program, const std::vector<s
     }
     Handle process_handle{process.hProcess};
     Handle thread_handle{process.hThread};
+    {
+        std::lock_guard lock(g_runs_mutex);
+        g_runs.insert(process.hProcess);
+    }
     CloseHandle(write_end.value);
     write_end.value = nullptr;
     run.started = true;
@@ -100,6 +119,10 @@ ProgramRun run_program(const std::filesystem::path& program, const std::vector<s
         run.output.clear();
     }
     WaitForSingleObject(process.hProcess, INFINITE);
+    {
+        std::lock_guard lock(g_runs_mutex);
+        g_runs.erase(process.hProcess);
+    }
     DWORD code = 0;
     run.exit_status = GetExitCodeProcess(process.hProcess, &code) ? static_cast<int>(code) : -1;
     return run;

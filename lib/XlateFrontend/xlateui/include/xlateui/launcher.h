@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -84,12 +85,19 @@ public:
     std::span<const uint8_t> get_thumbnail() const { return thumbnail_; }
     bool is_rom_valid() const { return rom_valid_; }
     GameOptionsMenuLayout get_layout() const { return layout_; }
+    // From the press that opens the ROM dialog until its answer has run on
+    // the UI thread.
+    static bool is_selecting_rom();
 
 private:
     void start_action(GameOption* row, const std::string& start_game_label);
-    // The open-file dialog, then the runtime's ROM check; the completion gets
-    // true only for an accepted and stored image.
+    // The open-file dialog on a thread of its own, so the window keeps being
+    // drawn; then, on the UI thread, the runtime's ROM check. The completion
+    // gets true only for an accepted and stored image. A press while the
+    // dialog is open does nothing.
     void select_rom(std::function<void(bool)> completion);
+    void finish_rom_selection(bool chosen, const std::filesystem::path& path,
+                              const std::function<void(bool)>& completion);
     GameOption* add_settings_tab_option(const std::string& label, const char* tab);
 
     std::vector<GameOption*> options_;
@@ -100,6 +108,8 @@ private:
     std::span<const uint8_t> thumbnail_;
     bool rom_valid_ = false;
     GameOptionsMenuLayout layout_;
+    // Expires with the menu, so a dialog's late answer finds it gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class LauncherMenu : public Element {

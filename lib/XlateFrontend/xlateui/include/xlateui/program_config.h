@@ -33,6 +33,9 @@ void open_file_dialog(const std::function<void(bool chosen, const std::filesyste
 // whole (one holding a newline) is left out with one "[brx][ui]" line.
 void open_multiple_files_dialog(
     const std::function<void(bool chosen, const std::list<std::filesystem::path>& paths)>& callback);
+// Closes every dialog open from another thread, as for a cancel; the quit
+// path calls it so no dialog outlives the program.
+void close_file_dialogs();
 
 // A message box titled with the program's name (a fixed title while none is
 // set), after the line "[ERROR] <text>" on standard output. Never throws;

@@ -108,6 +108,10 @@ void open_file_dialog(const std::function<void(bool chosen, const std::filesyste
     }
 }
 
+void close_file_dialogs() {
+    platform::end_program_runs();
+}
+
 void open_multiple_files_dialog(
     const std::function<void(bool chosen, const std::list<std::filesystem::path>& paths)>& callback) {
     std::vector<std::filesystem::path> chosen;

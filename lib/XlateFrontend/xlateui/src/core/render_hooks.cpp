@@ -6,6 +6,7 @@
 #include "glint/application.h"
 #include "strata/render_resources.h"
 #include "ui_frame.h"
+#include "xlate/run_state.h"
 #include "xlateui/assign_players_modal.h"
 #include "xlateui/controls_page.h"
 #include "xlateui/drop_install.h"
@@ -14,6 +15,7 @@
 #include "xlateui/input_services.h"
 #include "xlateui/input_settings.h"
 #include "xlateui/mod_menu.h"
+#include "xlateui/program_config.h"
 #include "xlateui/prompt.h"
 #include "xlateui/render_interface_glint.h"
 
@@ -156,6 +158,13 @@ void draw_hook(strata::RenderCommandList* list, strata::RenderFramebuffer* frame
     if (state == nullptr) {
         return;
     }
+    // On the way out nothing reaches the menus: a late key or pad press, or
+    // a dialog's answer, would open another dialog or start a row's action.
+    if (xlate::is_exited()) {
+        reset_frame_input();
+        close_file_dialogs();
+        return;
+    }
     run_posted_ui_closures();
     const UiMenus& menus = ui_menus();
     const bool settings_shown = menus.settings_context && is_context_shown(menus.settings_context());
@@ -192,6 +201,7 @@ void draw_hook(strata::RenderCommandList* list, strata::RenderFramebuffer* frame
 }
 
 void deinit_hook() {
+    close_file_dialogs();
     remove_input_services();
     destroy_ui_state();
 }
