@@ -67,11 +67,24 @@ press() {
   sleep 0.3
 }
 
-# Compares the window with a golden until it matches (frames keep coming
-# and the focused row pulses; the fuzz covers the pulse's colours).
+# The focused row's label pulses between two theme colours, orange to light
+# orange: the golden's orange pixels in the rows' band, widened by two for
+# the glyphs' edges, are left out of both pictures. The rest compares as the
+# window tests do: at most 64 pixels more than 3 % apart.
+pulse_mask() {
+  convert "$1" -separate -delete 1 -compose Minus_Src -composite -threshold 25% -fill black \
+    -draw "rectangle 0,0 1279,399" -draw "rectangle 0,760 1279,959" -morphology Dilate Disk:2 "$2"
+}
+without_mask() { convert "$1" \( "$2" -negate \) -compose Multiply -composite "$3"; }
+
+# Compares the window with a golden until it matches (frames keep coming).
 shot() {
   local name=$1 differing=""
   local golden="$goldens/$name.png"
+  if [ -z "${XLATEUI_WRITE_GOLDENS:-}" ]; then
+    pulse_mask "$golden" "$work/$name-mask.png" || fail "no mask of $name"
+    without_mask "$golden" "$work/$name-mask.png" "$work/$name-golden.png" || fail "no masked golden of $name"
+  fi
   for _ in $(seq 100); do
     xwd -silent -id "$main_window" | convert xwd:- "png:$work/$name.png" || fail "no screenshot of $name"
     if [ -n "${XLATEUI_WRITE_GOLDENS:-}" ]; then
@@ -79,8 +92,9 @@ shot() {
       xwd -silent -id "$main_window" | convert xwd:- "png:$golden"
       return 0
     fi
-    differing=$(compare -metric AE -fuzz 12% "$golden" "$work/$name.png" null: 2>&1 || true)
-    [[ "$differing" =~ ^[0-9]+$ ]] && [ "$differing" -le 400 ] && return 0
+    without_mask "$work/$name.png" "$work/$name-mask.png" "$work/$name-masked.png" || fail "no masked shot of $name"
+    differing=$(compare -metric AE -fuzz 3% "$work/$name-golden.png" "$work/$name-masked.png" null: 2>&1 || true)
+    [[ "$differing" =~ ^[0-9]+$ ]] && [ "$differing" -le 64 ] && return 0
     sleep 0.2
   done
   cp "$work/$name.png" "${TMPDIR:-/tmp}/launcher-$name.png" 2>/dev/null || true
@@ -202,7 +216,22 @@ idle_thread=$(line_of "[brx][thread] id=1 entry=0x800004AC pri=8")
 [ -n "$entry_read" ] || fail "no read of the image's entry segment: $(tail -20 "$work/stderr.txt")"
 [ -n "$idle_thread" ] && [ "$entry_read" -lt "$idle_thread" ] || fail "the boot did not start its first thread"
 ! grep -q -F "<<< OUT OF RANGE" "$work/stderr.txt" || fail "a ROM read left the image"
-end_program
+# The test game runs its set-ups up to the front end, whose code is not in the
+# program yet, and ends there on the missing function: status 1, that line, no
+# crash report.
+the_end="Failed to find function at 0x80090000"
+for _ in $(seq 600); do
+  kill -0 "$program_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$program_pid" 2>/dev/null && { end_program; fail "the boot run did not end at the front end: $(tail -20 "$work/stderr.txt")"; }
+status=0
+wait "$program_pid" || status=$?
+! grep -q -F "==== [brx] unhandled exception" "$work/stderr.txt" ||
+  fail "the boot run crashed: $(grep -A12 -F "==== [brx] unhandled exception" "$work/stderr.txt")"
+[ "$status" -eq 1 ] || fail "the boot run ended with status $status: $(tail -20 "$work/stderr.txt")"
+last=$(tail -1 "$work/stderr.txt")
+[ "$last" = "$the_end" ] || fail "the boot run's last line is '$last', not '$the_end'"
 
 # The second start: the stored ROM is valid.
 start_program
