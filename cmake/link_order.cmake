@@ -1,8 +1,8 @@
 # The project's libraries are layered: a target links only targets below it
 # (lib/XlateRuntime/README.md draws the runtime's order). CMake itself accepts
 # static libraries that link each other, so brx_check_link_order, run once at
-# the end of the top-level CMakeLists.txt, walks the LINK_LIBRARIES of every
-# target the project defines and stops the configuration at a cycle, naming it.
+# the end of the top-level CMakeLists.txt, walks the links and link interfaces
+# of every target the project defines and stops the configuration at a cycle, naming it.
 
 # Every build-system target of dir and of the folders below it.
 function(brx_link_order_targets dir out)
@@ -15,23 +15,24 @@ function(brx_link_order_targets dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
-# The project targets that target links itself. Names arrive bare, inside
-# $<LINK_LIBRARY:feature,...> or $<LINK_ONLY:...>; anything else (imported
-# targets, flags, the ::@ markers of links made in another folder) is no
-# project target and drops out.
+# The project targets that target links itself or hands on to what links it.
+# Both the link list and the link interface count, and a name counts wherever
+# it stands inside a generator expression ($<LINK_ONLY:...>, $<LINK_LIBRARY:...>,
+# a condition such as $<$<BOOL:...>:...>): a link that only some configurations
+# make still breaks the layering. Imported targets, flags and the ::@ markers of
+# links made in another folder are no project target and drop out.
 function(brx_link_order_edges target project_targets out)
   get_target_property(type ${target} TYPE)
-  if(type STREQUAL "INTERFACE_LIBRARY")
-    get_target_property(items ${target} INTERFACE_LINK_LIBRARIES)
-  else()
-    get_target_property(items ${target} LINK_LIBRARIES)
+  get_target_property(items ${target} INTERFACE_LINK_LIBRARIES)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(own ${target} LINK_LIBRARIES)
+    list(APPEND items ${own})
   endif()
   set(edges "")
   foreach(item IN LISTS items)
-    string(REGEX REPLACE "^\\$<(LINK_LIBRARY:[^,>]*,|LINK_ONLY:)(.*)>$" "\\2" names "${item}")
-    string(REPLACE "," ";" names "${names}")
+    string(REGEX REPLACE "[$<>:,]+" ";" names "${item}")
     foreach(name IN LISTS names)
-      if(name IN_LIST project_targets)
+      if(name IN_LIST project_targets AND NOT name STREQUAL target AND NOT name IN_LIST edges)
         list(APPEND edges ${name})
       endif()
     endforeach()

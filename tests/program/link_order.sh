@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # cmake/link_order.cmake over small projects of its own: a cycle stops the
 # configuration and is named, whatever form the links take (a link made in
-# another folder, $<LINK_LIBRARY:...>, an interface library); a layered
+# another folder, $<LINK_LIBRARY:...>, an interface library, an INTERFACE-only
+# link, a link inside a condition); a layered
 # project with the same forms configures.
 set -euo pipefail
 module=$1
@@ -35,12 +36,23 @@ CMAKE
   cmake -S "$dir" -B "$dir/build" >"$dir/output.txt" 2>&1
 }
 
-configure "$work/layered" "target_link_libraries(core PRIVATE m)" ||
-  fail "a layered project was refused: $(cat "$work/layered/output.txt")"
+layered=(
+  "target_link_libraries(core PRIVATE m)"
+  "target_link_libraries(runtime INTERFACE core)"
+  "target_link_libraries(runtime PRIVATE \"\$<\$<BOOL:1>:core>\")"
+)
+for link in "${layered[@]}"; do
+  rm -rf "$work/layered"
+  configure "$work/layered" "$link" ||
+    fail "a layered project with '$link' was refused: $(cat "$work/layered/output.txt")"
+done
 
 cycles=(
   "core -> os -> core|target_link_libraries(core PUBLIC os)"
   "core -> program_interface -> runtime -> os -> core|target_link_libraries(core PRIVATE program_interface)"
+  "core -> os -> core|target_link_libraries(core INTERFACE os)"
+  "core -> os -> core|target_link_libraries(core PRIVATE \"\$<\$<BOOL:1>:os>\")"
+  "core -> runtime -> os -> core|target_link_libraries(core PUBLIC \"\$<\$<CONFIG:Debug>:runtime>\")"
 )
 for row in "${cycles[@]}"; do
   named=${row%%|*}
