@@ -179,7 +179,7 @@ uint32_t brx::engine::block_or_exit(uint32_t block, const char* routine, uint32_
     if (block == 0) {
         std::fprintf(stderr, "[brx] %s: the heap has no block of %u bytes; the game cannot go on\n", routine, size);
         std::fflush(stderr);
-        std::exit(EXIT_FAILURE);
+        std::quick_exit(EXIT_FAILURE);
     }
     return block;
 }

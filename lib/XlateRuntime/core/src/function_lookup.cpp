@@ -17,7 +17,7 @@ xlate_func_t* get_function(uint32_t address) {
     }
     std::fprintf(stderr, "Failed to find function at 0x%08X\n", address);
     std::fflush(stderr);
-    std::exit(EXIT_FAILURE);
+    std::quick_exit(EXIT_FAILURE);
 }
 
 } // namespace xlate

@@ -15,7 +15,8 @@ void cop0_status_write(xlate_context* ctx, uint32_t value) {
     }
     if (changed != 0) {
         std::printf("Unhandled status register bits changed: 0x%08X\n", changed);
-        std::exit(EXIT_FAILURE);
+        std::fflush(stdout);
+        std::quick_exit(EXIT_FAILURE);
     }
     ctx->status = value;
 }

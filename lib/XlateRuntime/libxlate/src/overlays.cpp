@@ -165,7 +165,7 @@ void unload_overlays(uint32_t ram, uint32_t size) {
                          "  unloaded_ram: 0x%08X unloaded_size : 0x%08X\n",
                          section.rom_addr, section.size, record.loaded_address, ram, size);
             std::fflush(stderr);
-            std::exit(EXIT_FAILURE);
+            std::quick_exit(EXIT_FAILURE);
         }
         for (std::size_t f = 0; f < section.num_funcs; f++) {
             map.erase(record.loaded_address + section.funcs[f].offset);

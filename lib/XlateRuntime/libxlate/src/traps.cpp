@@ -6,17 +6,19 @@
 namespace xlate {
 
 // Straight out: these are faults of the game's code, so no message box and no
-// clean-up beyond the exit.
+// clean-up beyond the exit. quick_exit, as on every fatal path of game code: the
+// other game threads and the renderer still run, and static destructors under
+// them ended in a hang instead of an exit.
 void switch_error(const char* name, uint32_t address, uint32_t table_address) {
     std::printf("Switch-case out of bounds in %s at 0x%08X for jump table at 0x%08X\n", name, address, table_address);
     std::fflush(stdout);
-    std::exit(EXIT_FAILURE);
+    std::quick_exit(EXIT_FAILURE);
 }
 
 void do_break(uint32_t address) {
     std::printf("Encountered break at original vram 0x%08X\n", address);
     std::fflush(stdout);
-    std::exit(EXIT_FAILURE);
+    std::quick_exit(EXIT_FAILURE);
 }
 
 } // namespace xlate
