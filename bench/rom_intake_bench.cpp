@@ -61,8 +61,8 @@ void BM_RomIntakeAgainstReadAndXxhsum(benchmark::State& state) {
         Clock::time_point t = Clock::now();
         std::vector<uint8_t> image;
         std::string error;
-        const bool read = platform::read_regular_file(file.path(), xlate::kMaxRomSize, image, error) ==
-                          platform::FileReadStatus::Ok;
+        const bool read =
+            platform::read_regular_file(file.path(), xlate::kMaxRomSize, image, error) == platform::FileReadStatus::Ok;
         const bool converted = read && xlate::rom_to_big_endian(image);
         const uint64_t hash = xlate::rom_hash(image);
         const double intake = seconds_since(t);

@@ -24,11 +24,11 @@
 
 #include "game/system_library/controller_pak.h"
 #include "game/system_library/pak_records.h"
-#include "xlate/rdram.h"
 #include "pak_host.h"
 #include "pak_image.h"
 #include "pak_stack.h"
 #include "testsupport/rdram_fixture.h"
+#include "xlate/rdram.h"
 
 namespace {
 

@@ -27,8 +27,8 @@ struct SynthSceneConfig {
     // (type 1's preset unless changed; type 6 names it in the config).
     uint32_t effect_list_at = 0x80033B30;
     std::vector<uint32_t> effect_list{};
-    double effect_depth_scale = 1000.0;  // at 0x80034728: modulation depths per thousand of a tap's span
-    uint32_t read_factory = kDmaMaker;   // voices that sound: the audio manager's, 0x80004AB8
+    double effect_depth_scale = 1000.0; // at 0x80034728: modulation depths per thousand of a tap's span
+    uint32_t read_factory = kDmaMaker;  // voices that sound: the audio manager's, 0x80004AB8
 };
 
 class SynthScene {

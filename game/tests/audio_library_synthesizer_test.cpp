@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "audio_library_scene.h"
 #include "audio_library_routines.h"
+#include "audio_library_scene.h"
 #include "game/audio_library/addresses.h"
 #include "game/audio_library/driver_records.h"
 #include "game/audio_library/drivers.h"

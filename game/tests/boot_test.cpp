@@ -471,7 +471,6 @@ void front_end_entry(uint8_t* rdram, xlate_context* ctx) {
     for (int32_t i = 0; i < kLandingLength; i++) {
         seen.landing_matches = seen.landing_matches && xlate::rd_u8(rdram, kLanding + i) == rom[kLandingRom + i];
     }
-
 }
 XLATE_REGISTER_FUNCTION(brx::code::kFrontEndOverlay, 0x80090000, 0, front_end_entry);
 

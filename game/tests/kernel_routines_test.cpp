@@ -24,8 +24,8 @@
 #include "testsupport/manual_clock.h"
 #include "testsupport/rdram_fixture.h"
 #include "unreached_routines.h"
-#include "xlate/record.h"
 #include "xlate/overlays.h"
+#include "xlate/record.h"
 #include "xlate/rom_image.h"
 
 namespace brx::test {
@@ -54,12 +54,11 @@ struct Entry {
 // The kernel routines are those of unreached_routines(); these are the
 // memory, random and 64-bit routines, and the video and RSP ones beside them.
 const Entry kLibraryEntries[] = {
-    {0x80011BF0, func_80011BF0, 0x30},  {0x800120C0, func_800120C0, 0xA0},
-    {0x800128E0, func_800128E0, 0x11C}, {0x80012CA0, func_80012CA0, 0x310}, {0x80013480, func_80013480, 0x2C},
-    {0x800134AC, func_800134AC, 0x3C},  {0x800134E8, func_800134E8, 0x3C}, {0x80013524, func_80013524, 0x2C},
-    {0x80013550, func_80013550, 0x3C},  {0x8001358C, func_8001358C, 0x5C}, {0x800135E8, func_800135E8, 0x30},
-    {0x80013618, func_80013618, 0x60},  {0x80013678, func_80013678, 0x9C}, {0x80013714, func_80013714, 0x2C},
-    {0x80013D00, func_80013D00, 0x60},
+    {0x80011BF0, func_80011BF0, 0x30},  {0x800120C0, func_800120C0, 0xA0}, {0x800128E0, func_800128E0, 0x11C},
+    {0x80012CA0, func_80012CA0, 0x310}, {0x80013480, func_80013480, 0x2C}, {0x800134AC, func_800134AC, 0x3C},
+    {0x800134E8, func_800134E8, 0x3C},  {0x80013524, func_80013524, 0x2C}, {0x80013550, func_80013550, 0x3C},
+    {0x8001358C, func_8001358C, 0x5C},  {0x800135E8, func_800135E8, 0x30}, {0x80013618, func_80013618, 0x60},
+    {0x80013678, func_80013678, 0x9C},  {0x80013714, func_80013714, 0x2C}, {0x80013D00, func_80013D00, 0x60},
 };
 
 // Exits 0 when every entry resolves to its function with its ROM size after

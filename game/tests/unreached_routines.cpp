@@ -26,11 +26,11 @@ std::atomic<uint32_t> g_calls[kRoutineCount];
 // other object file's reference now reaches. C linkage keeps them out of the
 // namespace's names.
 extern "C" {
-#define BRX_STAND_IN(address, size)                                        \
-    void __real_func_##address(uint8_t* rdram, xlate_context* ctx);        \
-    void __wrap_func_##address(uint8_t* rdram, xlate_context* ctx) {       \
-        g_calls[kIndex_##address].fetch_add(1, std::memory_order_relaxed); \
-        __real_func_##address(rdram, ctx);                                 \
+#define BRX_STAND_IN(address, size)                                                                                    \
+    void __real_func_##address(uint8_t* rdram, xlate_context* ctx);                                                    \
+    void __wrap_func_##address(uint8_t* rdram, xlate_context* ctx) {                                                   \
+        g_calls[kIndex_##address].fetch_add(1, std::memory_order_relaxed);                                             \
+        __real_func_##address(rdram, ctx);                                                                             \
     }
 BRX_UNREACHED_ROUTINES(BRX_STAND_IN)
 #undef BRX_STAND_IN

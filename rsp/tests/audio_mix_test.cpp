@@ -147,11 +147,10 @@ TEST_F(AudioMix, MixReadingAcrossTheEndOfDmemMatchesTheSameMixInside) {
     for (uint32_t top : {0xFECu, 0xFF0u}) {
         SCOPED_TRACE(top);
         reset_dmem();
-        set_dmem_bytes(0xFE0, std::vector<uint8_t>{0x12, 0x9A, 0x7F, 0x01, 0xC3, 0x44, 0x80, 0x00, 0x05, 0xE1,
-                                                   0x3C, 0x66, 0xF0, 0x0F, 0x2B, 0xD4});
+        set_dmem_bytes(0xFE0, std::vector<uint8_t>{0x12, 0x9A, 0x7F, 0x01, 0xC3, 0x44, 0x80, 0x00, 0x05, 0xE1, 0x3C,
+                                                   0x66, 0xF0, 0x0F, 0x2B, 0xD4});
         put(kB, wave(16, 777));
-        ASSERT_EQ(run({cmd_set_buffers(0, 0, 32),
-                       cmd_mix(0x5A82, static_cast<uint16_t>(top - kSampleBase), kB)}),
+        ASSERT_EQ(run({cmd_set_buffers(0, 0, 32), cmd_mix(0x5A82, static_cast<uint16_t>(top - kSampleBase), kB)}),
                   kExitDone);
         const std::vector<uint8_t> input = dmem_bytes(top, 32); // the bytes the run read, wrapped
         const auto wrapped = at(kB, 16);
@@ -160,8 +159,7 @@ TEST_F(AudioMix, MixReadingAcrossTheEndOfDmemMatchesTheSameMixInside) {
         const uint32_t inside = 0x800 + (top & 15);
         set_dmem_bytes(inside, input);
         put(kB, wave(16, 777));
-        ASSERT_EQ(run({cmd_set_buffers(0, 0, 32),
-                       cmd_mix(0x5A82, static_cast<uint16_t>(inside - kSampleBase), kB)}),
+        ASSERT_EQ(run({cmd_set_buffers(0, 0, 32), cmd_mix(0x5A82, static_cast<uint16_t>(inside - kSampleBase), kB)}),
                   kExitDone);
         EXPECT_EQ(wrapped, at(kB, 16));
         EXPECT_NE(wrapped, wave(16, 777)) << "the mix added something";

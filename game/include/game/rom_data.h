@@ -32,49 +32,46 @@ inline constexpr RomData kSineCoefficients{"sine coefficients", 0x800343B8, Layo
 inline constexpr RomData kSineInversePi{"sine 1/pi", 0x800343D8, Layout::float64, 8, 1, "func_8001C970"};
 inline constexpr RomData kSinePiHigh{"sine pi, high part", 0x800343E0, Layout::float64, 8, 1, "func_8001C970"};
 inline constexpr RomData kSinePiLow{"sine pi, low part", 0x800343E8, Layout::float64, 8, 1, "func_8001C970"};
-inline constexpr RomData kSineHugeResult{"sine huge-argument result", 0x800343F0, Layout::float32, 4, 1,
-                                         "func_8001C970"};
-inline constexpr RomData kCosineCoefficients{"cosine coefficients", 0x80034408, Layout::float64, 8, 4,
-                                             "func_8001CB30"};
+inline constexpr RomData kSineHugeResult{
+    "sine huge-argument result", 0x800343F0, Layout::float32, 4, 1, "func_8001C970"};
+inline constexpr RomData kCosineCoefficients{"cosine coefficients", 0x80034408, Layout::float64, 8, 4, "func_8001CB30"};
 inline constexpr RomData kCosineInversePi{"cosine 1/pi", 0x80034428, Layout::float64, 8, 1, "func_8001CB30"};
 inline constexpr RomData kCosinePiHigh{"cosine pi, high part", 0x80034430, Layout::float64, 8, 1, "func_8001CB30"};
 inline constexpr RomData kCosinePiLow{"cosine pi, low part", 0x80034438, Layout::float64, 8, 1, "func_8001CB30"};
-inline constexpr RomData kCosineHugeResult{"cosine huge-argument result", 0x80034440, Layout::float32, 4, 1,
-                                           "func_8001CB30"};
-inline constexpr RomData kTrigQuietNan{"trigonometry quiet NaN", 0x800347D0, Layout::float32, 4, 1,
+inline constexpr RomData kCosineHugeResult{
+    "cosine huge-argument result", 0x80034440, Layout::float32, 4, 1, "func_8001CB30"};
+inline constexpr RomData kTrigQuietNan{"trigonometry quiet NaN",      0x800347D0, Layout::float32, 4, 1,
                                        "func_8001C970, func_8001CB30"};
-inline constexpr RomData kAtanReflectAbove{"arctangent reflection above 1", 0x80033F20, Layout::float64, 8, 1,
-                                           "func_80005080"};
-inline constexpr RomData kAtanReflectBelow{"arctangent reflection below -1", 0x80033F28, Layout::float64, 8, 1,
-                                           "func_80005080"};
-inline constexpr RomData kAtan2NegativeXAxis{"two-argument arctangent on the negative x axis", 0x80033F30,
-                                             Layout::float32, 4, 1, "func_80005208"};
-inline constexpr RomData kAtan2QuarterTurnUpper{"two-argument arctangent quarter turn, y >= 0", 0x80033F38,
-                                                Layout::float64, 8, 1, "func_80005208"};
-inline constexpr RomData kAtan2QuarterTurnLower{"two-argument arctangent quarter turn, y < 0", 0x80033F40,
-                                                Layout::float64, 8, 1, "func_80005208"};
+inline constexpr RomData kAtanReflectAbove{
+    "arctangent reflection above 1", 0x80033F20, Layout::float64, 8, 1, "func_80005080"};
+inline constexpr RomData kAtanReflectBelow{
+    "arctangent reflection below -1", 0x80033F28, Layout::float64, 8, 1, "func_80005080"};
+inline constexpr RomData kAtan2NegativeXAxis{
+    "two-argument arctangent on the negative x axis", 0x80033F30, Layout::float32, 4, 1, "func_80005208"};
+inline constexpr RomData kAtan2QuarterTurnUpper{
+    "two-argument arctangent quarter turn, y >= 0", 0x80033F38, Layout::float64, 8, 1, "func_80005208"};
+inline constexpr RomData kAtan2QuarterTurnLower{
+    "two-argument arctangent quarter turn, y < 0", 0x80033F40, Layout::float64, 8, 1, "func_80005208"};
 
 // ---- Main segment data: greyscale weights ----------------------------------------
 
 // The green and blue weights of the greyscale edit, and the copies its
 // four-pixels-per-pass part reads.
-inline constexpr RomData kGreyGreenWeight{"greyscale green weight", 0x80033F58, Layout::float64, 8, 1,
-                                          "func_80006030"};
-inline constexpr RomData kGreyBlueWeight{"greyscale blue weight", 0x80033F50, Layout::float64, 8, 1,
-                                         "func_80006030"};
-inline constexpr RomData kGreyGreenWeightCopy{"greyscale green weight, four-pixel copy", 0x80033F60,
-                                              Layout::float64, 8, 1, "func_80006030"};
-inline constexpr RomData kGreyBlueWeightCopy{"greyscale blue weight, four-pixel copy", 0x80033F68, Layout::float64,
-                                             8, 1, "func_80006030"};
+inline constexpr RomData kGreyGreenWeight{"greyscale green weight", 0x80033F58, Layout::float64, 8, 1, "func_80006030"};
+inline constexpr RomData kGreyBlueWeight{"greyscale blue weight", 0x80033F50, Layout::float64, 8, 1, "func_80006030"};
+inline constexpr RomData kGreyGreenWeightCopy{
+    "greyscale green weight, four-pixel copy", 0x80033F60, Layout::float64, 8, 1, "func_80006030"};
+inline constexpr RomData kGreyBlueWeightCopy{
+    "greyscale blue weight, four-pixel copy", 0x80033F68, Layout::float64, 8, 1, "func_80006030"};
 
 // ---- Main segment data: matrix kit and video modes ------------------------------
 
-inline constexpr RomData kPerspectiveDegreeFactor{"perspective degrees-to-radians", 0x80034380, Layout::float64, 8,
-                                                  1, "func_8001BD90"};
-inline constexpr RomData kRotationDegreeFactor{"rotation degrees-to-radians", 0x80034390, Layout::float32, 4, 1,
-                                               "func_8001C350"};
-inline constexpr RomData kPositionDegreeFactor{"position degrees-to-radians", 0x800343A0, Layout::float32, 4, 1,
-                                               "func_8001C4F0"};
+inline constexpr RomData kPerspectiveDegreeFactor{
+    "perspective degrees-to-radians", 0x80034380, Layout::float64, 8, 1, "func_8001BD90"};
+inline constexpr RomData kRotationDegreeFactor{
+    "rotation degrees-to-radians", 0x80034390, Layout::float32, 4, 1, "func_8001C350"};
+inline constexpr RomData kPositionDegreeFactor{
+    "position degrees-to-radians", 0x800343A0, Layout::float32, 4, 1, "func_8001C4F0"};
 // The boot passes mode 2 (NTSC) or 30 (any other television type).
 inline constexpr RomData kViModeTable{"video modes", 0x80032C70, Layout::record, 80, 31, "func_80000AB0"};
 
@@ -90,12 +87,12 @@ inline constexpr RomData kFillDepthBias{"screen fill depth bias", 0x80033F70, La
 // ---- Main segment data: main thread, sound effects, music and rumble ---------
 
 // The main thread is created but not started while this word is not 0.
-inline constexpr RomData kMainThreadInhibit{"main thread start inhibit", 0x8002D270, Layout::word, 4, 1,
-                                            "func_800110D0"};
-inline constexpr RomData kFrontEndDescriptor{"front-end overlay descriptor", 0x80032BA0, Layout::record, 36, 1,
-                                             "func_80011134"};
-inline constexpr RomData kMatchDescriptor{"match overlay descriptor", 0x80032BC4, Layout::record, 36, 1,
-                                          "func_80011134"};
+inline constexpr RomData kMainThreadInhibit{
+    "main thread start inhibit", 0x8002D270, Layout::word, 4, 1, "func_800110D0"};
+inline constexpr RomData kFrontEndDescriptor{
+    "front-end overlay descriptor", 0x80032BA0, Layout::record, 36, 1, "func_80011134"};
+inline constexpr RomData kMatchDescriptor{
+    "match overlay descriptor", 0x80032BC4, Layout::record, 36, 1, "func_80011134"};
 // Sound numbers 0..190, event sounds 1..76 (ids 257..332), rumble kinds 0..7,
 // effect ids 1,025..1,044.
 inline constexpr uint32_t kSoundNumbers = 191;
@@ -103,31 +100,35 @@ inline constexpr uint32_t kEventSounds = 76;
 inline constexpr uint32_t kRumbleKinds = 8;
 inline constexpr int32_t kFirstEffectId = 1025;
 inline constexpr uint32_t kEffectIds = 20;
-inline constexpr RomData kSoundPitches{"sound base pitches", 0x8002D4B4, Layout::float32, 4, kSoundNumbers,
-                                       "func_8000D66C"};
-inline constexpr RomData kSoundVolumes{"sound default volume percents", 0x8002D7B0, Layout::byte, 1, kSoundNumbers,
+inline constexpr RomData kSoundPitches{"sound base pitches", 0x8002D4B4,     Layout::float32, 4,
+                                       kSoundNumbers,        "func_8000D66C"};
+inline constexpr RomData kSoundVolumes{"sound default volume percents",
+                                       0x8002D7B0,
+                                       Layout::byte,
+                                       1,
+                                       kSoundNumbers,
                                        "func_8000D978, func_8000D77C, func_8000DB2C, func_8000DE1C"};
 // Entry e of the event tables is event e; entry 0 is never read.
-inline constexpr RomData kEventSoundNumbers{"event sound numbers", 0x8002D870, Layout::halfword, 2, kEventSounds,
-                                            "func_8000DE1C"};
+inline constexpr RomData kEventSoundNumbers{"event sound numbers", 0x8002D870,     Layout::halfword, 2,
+                                            kEventSounds,          "func_8000DE1C"};
 inline constexpr RomData kEventVolumes{"event volume percents", 0x8002D908, Layout::byte, 1, kEventSounds,
                                        "func_8000DE1C"};
-inline constexpr RomData kEventPitches{"event pitch percents", 0x8002D954, Layout::byte, 1, kEventSounds,
-                                       "func_8000DE1C"};
-inline constexpr RomData kRumbleOnFrames{"rumble on frames", 0x8002D9A0, Layout::byte, 1, kRumbleKinds,
-                                         "func_8000DE1C"};
-inline constexpr RomData kRumbleOffFrames{"rumble off frames", 0x8002D9A8, Layout::byte, 1, kRumbleKinds,
-                                          "func_8000DE1C"};
-inline constexpr RomData kRumblePulses{"rumble pulse counts", 0x8002D9B0, Layout::byte, 1, kRumbleKinds,
-                                       "func_8000DE1C"};
-inline constexpr RomData kEventRumbleKinds{"event rumble kinds", 0x8002D9B8, Layout::byte, 1, kEventSounds,
-                                           "func_8000DE1C"};
-inline constexpr RomData kEffectSounds{"effect id sound numbers", 0x8002DA06, Layout::halfword, 2, kEffectIds,
+inline constexpr RomData kEventPitches{"event pitch percents", 0x8002D954,     Layout::byte, 1,
+                                       kEventSounds,           "func_8000DE1C"};
+inline constexpr RomData kRumbleOnFrames{"rumble on frames", 0x8002D9A0,     Layout::byte, 1,
+                                         kRumbleKinds,       "func_8000DE1C"};
+inline constexpr RomData kRumbleOffFrames{"rumble off frames", 0x8002D9A8,     Layout::byte, 1,
+                                          kRumbleKinds,        "func_8000DE1C"};
+inline constexpr RomData kRumblePulses{"rumble pulse counts", 0x8002D9B0,     Layout::byte, 1,
+                                       kRumbleKinds,          "func_8000DE1C"};
+inline constexpr RomData kEventRumbleKinds{"event rumble kinds", 0x8002D9B8,     Layout::byte, 1,
+                                           kEventSounds,         "func_8000DE1C"};
+inline constexpr RomData kEffectSounds{"effect id sound numbers",     0x8002DA06, Layout::halfword, 2, kEffectIds,
                                        "func_8000D978, func_8000DB2C"};
 inline constexpr RomData kSoundSetTables{"sound-set tables", 0x8002E670, Layout::word, 4, 32, "func_8000E1B8"};
 inline constexpr RomData kVoiceVolumeCap{"voice volume cap", 0x80033FE0, Layout::float32, 4, 1, "func_8000D66C"};
-inline constexpr RomData kEventVariantThreshold{"event variant threshold", 0x80033FE8, Layout::float64, 8, 1,
-                                                "func_8000DE1C"};
+inline constexpr RomData kEventVariantThreshold{
+    "event variant threshold", 0x80033FE8, Layout::float64, 8, 1, "func_8000DE1C"};
 
 // ---- Main segment data: character animation, pose and ring ropes -------------
 
@@ -185,21 +186,19 @@ inline constexpr RomData kVoiceMicrosecondsPerSecond{
     "voice call microseconds per second", 0x80034370, Layout::float64, 8, 1, "func_80016C08"};
 // The one-cent pitch ratios upward and downward.
 inline constexpr RomData kCentRatioUp{"one-cent ratio upward", 0x80034700, Layout::float32, 4, 1, "func_80020EC0"};
-inline constexpr RomData kCentRatioDown{"one-cent ratio downward", 0x80034704, Layout::float32, 4, 1,
-                                        "func_80020EC0"};
+inline constexpr RomData kCentRatioDown{"one-cent ratio downward", 0x80034704, Layout::float32, 4, 1, "func_80020EC0"};
 // The highest pitch ratio the resampler passes, and what replaces one above.
-inline constexpr RomData kResamplerLimit{"resampler ratio limit", 0x80034758, Layout::float64, 8, 1,
-                                         "func_800227BC"};
-inline constexpr RomData kResamplerReplacement{"resampler ratio replacement", 0x80034760, Layout::float32, 4, 1,
-                                               "func_800227BC"};
+inline constexpr RomData kResamplerLimit{"resampler ratio limit", 0x80034758, Layout::float64, 8, 1, "func_800227BC"};
+inline constexpr RomData kResamplerReplacement{
+    "resampler ratio replacement", 0x80034760, Layout::float32, 4, 1, "func_800227BC"};
 // Equal-power gains by pan or effect mix, and the rate steps of the mixer's
 // volume ramps.
-inline constexpr RomData kEqualPower{"equal-power gains", 0x80033CC0, Layout::halfword, 2, 128,
+inline constexpr RomData kEqualPower{"equal-power gains",           0x80033CC0, Layout::halfword, 2, 128,
                                      "func_800230DC, func_80022D94"};
 inline constexpr RomData kRateTable{"volume ramp rate table", 0x80033DC0, Layout::float64, 8, 8, "func_80022BC4"};
 inline constexpr RomData kRateScale{"volume ramp rate scale", 0x80034770, Layout::float64, 8, 1, "func_80022BC4"};
-inline constexpr RomData kRateFractionScale{"volume ramp fraction scale", 0x80034778, Layout::float64, 8, 1,
-                                            "func_80022BC4"};
+inline constexpr RomData kRateFractionScale{
+    "volume ramp fraction scale", 0x80034778, Layout::float64, 8, 1, "func_80022BC4"};
 // The music player's tempo before a song's first tempo event, microseconds
 // per quarter note, and the microseconds-per-second doubles of the compact
 // sequence's two time conversions.
@@ -239,42 +238,43 @@ inline constexpr RomData kEffectParameterDepthScale{
 
 // Character lists of the two fonts: single-byte lists end at a zero byte,
 // two-byte lists at a pair whose first byte is 0; a position is a glyph number.
-inline constexpr RomData kSmallCharacters{"14-pixel single-byte characters", 0x80034850, Layout::byte, 1, 104,
-                                          "func_80027060"};
-inline constexpr RomData kLargeCharacters{"24-pixel single-byte characters", 0x800348B8, Layout::byte, 1, 100,
-                                          "func_80027060"};
-inline constexpr RomData kSmallPairs{"14-pixel two-byte characters", 0x8003491C, Layout::halfword, 2, 114,
+inline constexpr RomData kSmallCharacters{
+    "14-pixel single-byte characters", 0x80034850, Layout::byte, 1, 104, "func_80027060"};
+inline constexpr RomData kLargeCharacters{
+    "24-pixel single-byte characters", 0x800348B8, Layout::byte, 1, 100, "func_80027060"};
+inline constexpr RomData kSmallPairs{"14-pixel two-byte characters",
+                                     0x8003491C,
+                                     Layout::halfword,
+                                     2,
+                                     114,
                                      "func_800274E8, func_80027550, func_800270C4"};
-inline constexpr RomData kLargePairs{"24-pixel two-byte characters", 0x80034A00, Layout::halfword, 2, 104,
-                                     "func_800274E8"};
-inline constexpr RomData kTextPaletteSetup{"text palette set-up list", 0x80034AD0, Layout::word, 4, 12,
-                                           "func_80029070"};
+inline constexpr RomData kLargePairs{
+    "24-pixel two-byte characters", 0x80034A00, Layout::halfword, 2, 104, "func_800274E8"};
+inline constexpr RomData kTextPaletteSetup{
+    "text palette set-up list", 0x80034AD0, Layout::word, 4, 12, "func_80029070"};
 inline constexpr RomData kTextPalette{"text palette", 0x80034B00, Layout::halfword, 2, 16, "func_80029070"};
-inline constexpr RomData kSmallFallbackGlyph{"14-pixel fallback glyph", 0x80034B20, Layout::record, 30, 1,
-                                             "func_80027584"};
-inline constexpr RomData kLargeFallbackGlyph{"24-pixel fallback glyph", 0x80034B40, Layout::record, 72, 1,
-                                             "func_80027584"};
-inline constexpr RomData kDigitCharacters{"digit characters", 0x80034B88, Layout::byte, 1, 16,
-                                          "func_80027178, func_8002849C"};
+inline constexpr RomData kSmallFallbackGlyph{
+    "14-pixel fallback glyph", 0x80034B20, Layout::record, 30, 1, "func_80027584"};
+inline constexpr RomData kLargeFallbackGlyph{
+    "24-pixel fallback glyph", 0x80034B40, Layout::record, 72, 1, "func_80027584"};
+inline constexpr RomData kDigitCharacters{
+    "digit characters", 0x80034B88, Layout::byte, 1, 16, "func_80027178, func_8002849C"};
 inline constexpr RomData kDecimalSeparator{"decimal separator", 0x80034B98, Layout::byte, 1, 1, "func_8002849C"};
 inline constexpr RomData kTextIcons{"text icons", 0x80034B9C, Layout::record, 256, 17, "func_80027D9C"};
 // Suffix strings of the number formats 0x1000..0x7000, 4 bytes apart, and the
 // one of the formats 0x8000 up at +0x24.
-inline constexpr RomData kNumberSuffixes{"number format suffixes", 0x80035CA0, Layout::byte, 1, 0x28,
-                                         "func_80028384"};
+inline constexpr RomData kNumberSuffixes{"number format suffixes", 0x80035CA0, Layout::byte, 1, 0x28, "func_80028384"};
 
 // ---- Match overlay data --------------------------------------------------------
 
-inline constexpr RomData kActionTable{"action table", match::kActionTable.address, Layout::word, 4,
-                                      match::kActionCount, "func_800A7C80"};
-inline constexpr RomData kCpuRoutineTable{"CPU routine table", match::kCpuRoutineTable.address, Layout::word, 4,
-                                          match::kCpuStateCount, "func_800B5780"};
-inline constexpr RomData kCpuBaseSkill{"CPU base skill by level", 0x800E7560, Layout::halfword, 2, 3,
-                                       "func_800B5590"};
-inline constexpr RomData kCornerPoints{"corner points", 0x800E6FF0, Layout::record, match::CornerPoint::size, 4,
-                                       "func_800B5780"};
-inline constexpr RomData kDamageFactors{"damage factors by level", 0x800E6D3C, Layout::float32, 4, 9,
-                                        "the hit damage"};
+inline constexpr RomData kActionTable{"action table", match::kActionTable.address, Layout::word, 4, match::kActionCount,
+                                      "func_800A7C80"};
+inline constexpr RomData kCpuRoutineTable{
+    "CPU routine table", match::kCpuRoutineTable.address, Layout::word, 4, match::kCpuStateCount, "func_800B5780"};
+inline constexpr RomData kCpuBaseSkill{"CPU base skill by level", 0x800E7560, Layout::halfword, 2, 3, "func_800B5590"};
+inline constexpr RomData kCornerPoints{"corner points",          0x800E6FF0, Layout::record,
+                                       match::CornerPoint::size, 4,          "func_800B5780"};
+inline constexpr RomData kDamageFactors{"damage factors by level", 0x800E6D3C, Layout::float32, 4, 9, "the hit damage"};
 
 // ---- Front-end overlay data ----------------------------------------------------
 
@@ -282,8 +282,7 @@ inline constexpr RomData kDamageFactors{"damage factors by level", 0x800E6D3C, L
 // no reader relies on the two at once.
 inline constexpr RomData kOptionPresets{"option presets", 0x800D5340, Layout::byte, 1, 10, "func_800A3000"};
 inline constexpr RomData kPieOrder{"pie order table", 0x800D5340, Layout::byte, 1, 6, "the category screen"};
-inline constexpr RomData kOptionDescriptors{"option descriptors", 0x800D4A98, Layout::record, 8, 10,
-                                            "func_800A3000"};
+inline constexpr RomData kOptionDescriptors{"option descriptors", 0x800D4A98, Layout::record, 8, 10, "func_800A3000"};
 inline constexpr RomData kScreenDescriptors{"screen descriptors", 0x800D4884, Layout::record, 12, 36,
                                             "the screen driver"};
 inline constexpr RomData kScreenViews{"screen views", 0x800D47EC, Layout::record, 16, 1, "the screen driver"};

@@ -15,8 +15,8 @@ namespace brx::engine::scene_calls {
 
 // The point (x, y, z) through m into out, out + 4, out + 8; the three stack
 // arguments go in the caller's frame.
-inline void transform_point(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t m, float x,
-                            float y, float z, uint32_t out) {
+inline void transform_point(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t m, float x, float y,
+                            float z, uint32_t out) {
     stack.set_argument(rdram, 0, out);
     stack.set_argument(rdram, 1, out + 4);
     stack.set_argument(rdram, 2, out + 8);

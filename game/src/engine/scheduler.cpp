@@ -105,7 +105,8 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800005F0, 0x28, func_800005F0
 // Task submission: the task waits in the command queue until the scheduler's
 // next event.
 extern "C" void func_80000618(uint8_t* rdram, xlate_context* ctx) {
-    call(xlate::os::osSendMesg, rdram, ctx, rd_u32(rdram, kSchedulerCommandQueueWord), arg(ctx, 0), kestrel::kMesgBlock);
+    call(xlate::os::osSendMesg, rdram, ctx, rd_u32(rdram, kSchedulerCommandQueueWord), arg(ctx, 0),
+         kestrel::kMesgBlock);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80000618, 0x2C, func_80000618);
 
@@ -219,20 +220,20 @@ extern "C" void func_80000CBC(uint8_t* rdram, xlate_context* ctx) {
             call(func_8000116C, rdram, ctx, sc, rd_u32(rdram, task_slot));
         }
         switch (rd_u32(rdram, event_slot)) {
-        case kRetraceInterrupt:
-            call(func_80000E20, rdram, ctx, sc);
-            break;
-        case kRspDoneInterrupt:
-            call(func_80000EFC, rdram, ctx, sc);
-            break;
-        case kRdpDoneInterrupt:
-            call(func_80000FF0, rdram, ctx, sc);
-            break;
-        case kPreResetInterrupt:
-            tell_clients(rdram, ctx, sc, xlate::address_of(sc, Scheduler::pre_reset_message));
-            break;
-        default:
-            break;
+            case kRetraceInterrupt:
+                call(func_80000E20, rdram, ctx, sc);
+                break;
+            case kRspDoneInterrupt:
+                call(func_80000EFC, rdram, ctx, sc);
+                break;
+            case kRdpDoneInterrupt:
+                call(func_80000FF0, rdram, ctx, sc);
+                break;
+            case kPreResetInterrupt:
+                tell_clients(rdram, ctx, sc, xlate::address_of(sc, Scheduler::pre_reset_message));
+                break;
+            default:
+                break;
         }
     }
 }
@@ -443,8 +444,8 @@ extern "C" void func_800011CC(uint8_t* rdram, xlate_context* ctx) {
         const uint64_t end = xlate::rd_u64(rdram, xlate::read(rdram, os_task, kestrel::OSTaskRecord::output_buff_size));
         // The 64-bit argument takes the aligned pair a2/a3, high word first;
         // a1 is no argument and keeps what it holds.
-        call(xlate::os::osDpSetNextBuffer, rdram, ctx, xlate::read(rdram, os_task, kestrel::OSTaskRecord::output_buff), arg(ctx, 1),
-             static_cast<uint32_t>(end >> 32), static_cast<uint32_t>(end));
+        call(xlate::os::osDpSetNextBuffer, rdram, ctx, xlate::read(rdram, os_task, kestrel::OSTaskRecord::output_buff),
+             arg(ctx, 1), static_cast<uint32_t>(end >> 32), static_cast<uint32_t>(end));
         xlate::write(rdram, sc, Scheduler::rdp_task, rdp);
     }
 }

@@ -259,12 +259,10 @@ void event_rumble(uint8_t* rdram, xlate_context* ctx, uint32_t entity, int32_t e
     if (kind == 0 || xlate::read(rdram, match::kPlayerControlled.at(entity), match::ByteEntry::value) == 0) {
         return;
     }
-    const int32_t assigned = xlate::read(rdram, front_end::kPlayerSetup.address, front_end::PlayerSetup::controller,
-                                         entity);
+    const int32_t assigned =
+        xlate::read(rdram, front_end::kPlayerSetup.address, front_end::PlayerSetup::controller, entity);
     const int8_t port = static_cast<int8_t>(assigned - 1);
-    const auto table = [rdram, kind](const rom::RomData& t) {
-        return widened(xlate::rd_s8(rdram, t.address + kind));
-    };
+    const auto table = [rdram, kind](const rom::RomData& t) { return widened(xlate::rd_s8(rdram, t.address + kind)); };
     call(func_8000E5A4, rdram, ctx, widened(port), table(rom::kRumblePulses), table(rom::kRumbleOnFrames),
          table(rom::kRumbleOffFrames));
 }

@@ -117,8 +117,8 @@ enum class Direction { Write, Read };
 
 // The reply loop both block routines share, after the frame went out: data
 // CRC mismatches are checked against the accessory's status and retried.
-uint32_t collect_reply(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, Direction direction,
-                       uint32_t queue, uint32_t channel, uint32_t data) {
+uint32_t collect_reply(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, Direction direction, uint32_t queue,
+                       uint32_t channel, uint32_t data) {
     const uint32_t reply = stack.at(kTransferReply);
     int retries = kReplyRetries;
     uint32_t result;

@@ -124,22 +124,22 @@ void serve_disk_request(uint8_t* rdram, xlate_context* ctx, uint32_t manager, ui
     const uint32_t bm_control = xlate::rd_u32(rdram, transfer + kTransferBmControl);
     call(func_80025BF0, rdram, ctx, handle, kDriveBmControl, bm_control | kDriveBmStart);
     for (;;) {
-        call(xlate::os::osRecvMesg, rdram, ctx, xlate::rd_u32(rdram, manager + kManagerEventQueue), slot, kestrel::kMesgBlock);
+        call(xlate::os::osRecvMesg, rdram, ctx, xlate::rd_u32(rdram, manager + kManagerEventQueue), slot,
+             kestrel::kMesgBlock);
         block = block_record(rdram, transfer);
         if (xlate::rd_u32(rdram, block + kBlockError) == kDiskErrorAbortRequest) {
             call(func_80025BF0, rdram, ctx, handle, kDriveBmControl, bm_control | kDriveBmReset);
             call(func_80025BF0, rdram, ctx, handle, kDriveBmControl, bm_control);
             call(func_80025C40, rdram, ctx, handle, kDriveStatus, slot);
             if ((xlate::rd_u32(rdram, slot) & kDriveMechanismInterrupt) != 0) {
-                call(func_80025BF0, rdram, ctx, handle, kDriveBmControl,
-                          bm_control | kDriveClearMechanismInterrupt);
+                call(func_80025BF0, rdram, ctx, handle, kDriveBmControl, bm_control | kDriveClearMechanismInterrupt);
             }
             xlate::wr_u32(rdram, block + kBlockError, kDiskErrorAborted);
             device_write(rdram, kPiStatus, kPiStatusClearInterrupt);
             call(func_80025C90, rdram, ctx, kPiInterruptBits);
         }
         call(xlate::os::osSendMesg, rdram, ctx, xlate::read(rdram, request, OSIoMesg::reply_queue), request,
-                  kestrel::kMesgNoBlock);
+             kestrel::kMesgNoBlock);
         const uint32_t first_block_error = xlate::rd_u32(rdram, transfer + kTransferBlocks + kBlockError);
         if (!second_block || first_block_error != kDiskErrorNone) {
             break;
@@ -269,8 +269,8 @@ extern "C" void func_8001DC70(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t request_slot = stack.at(0x44);
     const uint32_t event_slot = stack.at(0x40);
     for (;;) {
-        call(xlate::os::osRecvMesg, rdram, ctx, xlate::rd_u32(rdram, manager + kManagerCommandQueue),
-                  request_slot, kestrel::kMesgBlock);
+        call(xlate::os::osRecvMesg, rdram, ctx, xlate::rd_u32(rdram, manager + kManagerCommandQueue), request_slot,
+             kestrel::kMesgBlock);
         const uint32_t request = xlate::rd_u32(rdram, request_slot);
         const uint32_t handle = xlate::read(rdram, request, OSIoMesg::pi_handle);
         if (handle != 0 && xlate::rd_u8(rdram, handle + kPiHandleType) == kPiDeviceDiskDrive) {
@@ -287,34 +287,35 @@ extern "C" void func_8001DC70(uint8_t* rdram, xlate_context* ctx) {
         const uint32_t size = xlate::read(rdram, request, OSIoMesg::size_bytes);
         int32_t result = -1;
         switch (xlate::read(rdram, request, OSIoMesg::type)) {
-        case kMesgLoopback:
-            call(xlate::os::osSendMesg, rdram, ctx, reply, request, kestrel::kMesgNoBlock);
-            break;
-        case kMesgDmaRead:
-        case kMesgDmaWrite: {
-            const uint32_t direction =
-                xlate::read(rdram, request, OSIoMesg::type) == kMesgDmaRead ? kDirectionRead : kDirectionWrite;
-            call(xlate::os::osRecvMesg, rdram, ctx, access, 0, kestrel::kMesgBlock);
-            xlate_func_t* transfer = xlate::get_function(xlate::rd_u32(rdram, manager + kManagerTransfer));
-            result = static_cast<int32_t>(call(transfer, rdram, ctx, direction, device, dram, size));
-            break;
-        }
-        case kMesgHandleDmaRead:
-        case kMesgHandleDmaWrite: {
-            const uint32_t direction =
-                xlate::read(rdram, request, OSIoMesg::type) == kMesgHandleDmaRead ? kDirectionRead : kDirectionWrite;
-            call(xlate::os::osRecvMesg, rdram, ctx, access, 0, kestrel::kMesgBlock);
-            stack.set_argument(rdram, 0, size);
-            xlate_func_t* transfer = xlate::get_function(xlate::rd_u32(rdram, manager + kManagerHandleTransfer));
-            result = static_cast<int32_t>(call(transfer, rdram, ctx, handle, direction, device, dram));
-            break;
-        }
-        default:
-            break;
+            case kMesgLoopback:
+                call(xlate::os::osSendMesg, rdram, ctx, reply, request, kestrel::kMesgNoBlock);
+                break;
+            case kMesgDmaRead:
+            case kMesgDmaWrite: {
+                const uint32_t direction =
+                    xlate::read(rdram, request, OSIoMesg::type) == kMesgDmaRead ? kDirectionRead : kDirectionWrite;
+                call(xlate::os::osRecvMesg, rdram, ctx, access, 0, kestrel::kMesgBlock);
+                xlate_func_t* transfer = xlate::get_function(xlate::rd_u32(rdram, manager + kManagerTransfer));
+                result = static_cast<int32_t>(call(transfer, rdram, ctx, direction, device, dram, size));
+                break;
+            }
+            case kMesgHandleDmaRead:
+            case kMesgHandleDmaWrite: {
+                const uint32_t direction = xlate::read(rdram, request, OSIoMesg::type) == kMesgHandleDmaRead
+                                               ? kDirectionRead
+                                               : kDirectionWrite;
+                call(xlate::os::osRecvMesg, rdram, ctx, access, 0, kestrel::kMesgBlock);
+                stack.set_argument(rdram, 0, size);
+                xlate_func_t* transfer = xlate::get_function(xlate::rd_u32(rdram, manager + kManagerHandleTransfer));
+                result = static_cast<int32_t>(call(transfer, rdram, ctx, handle, direction, device, dram));
+                break;
+            }
+            default:
+                break;
         }
         if (result == 0) {
-            call(xlate::os::osRecvMesg, rdram, ctx, xlate::rd_u32(rdram, manager + kManagerEventQueue),
-                      event_slot, kestrel::kMesgBlock);
+            call(xlate::os::osRecvMesg, rdram, ctx, xlate::rd_u32(rdram, manager + kManagerEventQueue), event_slot,
+                 kestrel::kMesgBlock);
             call(xlate::os::osSendMesg, rdram, ctx, reply, request, kestrel::kMesgNoBlock);
             call(xlate::os::osSendMesg, rdram, ctx, access, 0, kestrel::kMesgNoBlock);
         }

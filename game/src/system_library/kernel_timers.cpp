@@ -87,7 +87,8 @@ extern "C" void func_8001E30C(uint8_t* rdram, xlate_context* ctx) {
         xlate::wr_u32(rdram, timer + kTimerPrev, 0);
         const uint32_t queue = xlate::rd_u32(rdram, timer + kTimerQueue);
         if (queue != 0) {
-            call(xlate::os::osSendMesg, rdram, ctx, queue, xlate::rd_u32(rdram, timer + kTimerMessage), kestrel::kMesgNoBlock);
+            call(xlate::os::osSendMesg, rdram, ctx, queue, xlate::rd_u32(rdram, timer + kTimerMessage),
+                 kestrel::kMesgNoBlock);
         }
         const uint64_t interval = xlate::rd_u64(rdram, timer + kTimerInterval);
         if (interval != 0) {

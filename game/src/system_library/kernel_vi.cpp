@@ -187,7 +187,7 @@ extern "C" void func_80012328(uint8_t* rdram, xlate_context* ctx) {
                 const uint32_t queue = xlate::rd_u32(rdram, vc + kViContextQueue);
                 if (queue != 0) {
                     call(xlate::os::osSendMesg, rdram, ctx, queue, xlate::rd_u32(rdram, vc + kViContextMessage),
-                              kestrel::kMesgNoBlock);
+                         kestrel::kMesgNoBlock);
                 }
                 countdown = retraces_of(rdram, vc);
             }

@@ -69,11 +69,10 @@ void fill(uint8_t* rdram, uint32_t address, uint32_t count, uint8_t value) {
     }
 }
 
-uint32_t write_identity(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t queue,
-                        int32_t channel) {
+uint32_t write_identity(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t queue, int32_t channel) {
     stack.set_argument(rdram, 0, kNoForce);
     return call(func_80023C60, rdram, ctx, queue, static_cast<uint32_t>(channel), kRumbleProbeBlock,
-                     stack.at(kProbeBuffer));
+                stack.at(kProbeBuffer));
 }
 
 // One motor command: the channel's prepared block out, the answer back into
@@ -87,10 +86,9 @@ uint32_t send_motor_block(uint8_t* rdram, xlate_context* ctx, uint32_t blocks, u
     const uint32_t queue = xlate::read(rdram, handle, PakHandle::queue);
     const int32_t channel = xlate::read(rdram, handle, PakHandle::channel);
     call(xlate::os::osSiRawStartDma, rdram, ctx, static_cast<uint32_t>(kestrel::kSiWriteToPort),
-              motor_block(blocks, channel));
+         motor_block(blocks, channel));
     call(xlate::os::osRecvMesg, rdram, ctx, queue, 0, kestrel::kMesgBlock);
-    call(xlate::os::osSiRawStartDma, rdram, ctx, static_cast<uint32_t>(kestrel::kSiReadFromPort),
-              kAccessoryPifBuffer);
+    call(xlate::os::osSiRawStartDma, rdram, ctx, static_cast<uint32_t>(kestrel::kSiReadFromPort), kAccessoryPifBuffer);
     call(xlate::os::osRecvMesg, rdram, ctx, queue, 0, kestrel::kMesgBlock);
 
     const uint32_t reply = kAccessoryPifBuffer + static_cast<uint32_t>(channel);
@@ -196,9 +194,9 @@ extern "C" void func_80017B60(uint8_t* rdram, xlate_context* ctx) {
     fill(rdram, kMotorStartData, kAccessoryBlockSize, kMotorOn);
     fill(rdram, kMotorStopData, kAccessoryBlockSize, kMotorOff);
     call(func_800179E4, rdram, ctx, static_cast<uint32_t>(channel), kRumbleMotorBlock, kMotorStartData,
-              motor_block(kMotorStartBlocks, channel));
+         motor_block(kMotorStartBlocks, channel));
     call(func_800179E4, rdram, ctx, static_cast<uint32_t>(channel), kRumbleMotorBlock, kMotorStopData,
-              motor_block(kMotorStopBlocks, channel));
+         motor_block(kMotorStopBlocks, channel));
     ctx->r2 = xlate::n64_reg(kAccessoryDone);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80017B60, 0x1D0, func_80017B60);

@@ -64,8 +64,7 @@ void raw_transfer_and_wait(uint8_t* rdram, xlate_context* ctx, int32_t direction
 }
 
 uint32_t raw_read_back(uint8_t* rdram, xlate_context* ctx, uint32_t buffer) {
-    return call(xlate::os::osSiRawStartDma, rdram, ctx, static_cast<uint32_t>(kestrel::kSiReadFromPort),
-                     buffer);
+    return call(xlate::os::osSiRawStartDma, rdram, ctx, static_cast<uint32_t>(kestrel::kSiReadFromPort), buffer);
 }
 
 // One request frame per polled channel, then the end marker; the status word

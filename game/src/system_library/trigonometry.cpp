@@ -75,8 +75,10 @@ extern "C" void func_8001C970(uint8_t* rdram, xlate_context* ctx) {
     if (e < kBelowTwoTo28) {
         const double d = x;
         const int32_t n = nearest_multiple(d * xlate::rd_f64(rdram, rom::kSineInversePi.address));
-        const double reduced = reduce(rdram, d, static_cast<double>(n), rom::kSinePiHigh.address, rom::kSinePiLow.address);
-        ctx->f0.fl = odd_multiple_negated(static_cast<float>(odd_polynomial(rdram, rom::kSineCoefficients.address, reduced)), n);
+        const double reduced =
+            reduce(rdram, d, static_cast<double>(n), rom::kSinePiHigh.address, rom::kSinePiLow.address);
+        ctx->f0.fl =
+            odd_multiple_negated(static_cast<float>(odd_polynomial(rdram, rom::kSineCoefficients.address, reduced)), n);
         return;
     }
     ctx->f0.fl = out_of_range(rdram, x, rom::kSineHugeResult.address);
@@ -94,7 +96,8 @@ extern "C" void func_8001CB30(uint8_t* rdram, xlate_context* ctx) {
         const int32_t n = nearest_multiple(t);
         const double m = static_cast<double>(n) - 0.5;
         const double reduced = reduce(rdram, d, m, rom::kCosinePiHigh.address, rom::kCosinePiLow.address);
-        ctx->f0.fl = odd_multiple_negated(static_cast<float>(odd_polynomial(rdram, rom::kCosineCoefficients.address, reduced)), n);
+        ctx->f0.fl = odd_multiple_negated(
+            static_cast<float>(odd_polynomial(rdram, rom::kCosineCoefficients.address, reduced)), n);
         return;
     }
     ctx->f0.fl = out_of_range(rdram, x, rom::kCosineHugeResult.address);

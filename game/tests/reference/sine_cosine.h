@@ -24,7 +24,9 @@ static inline void read_trig(Trig* t) {
     t->huge = read_float();
 }
 
-static inline unsigned exponent_key(float x) { return (float_to_word(x) >> 22) & 0x1FF; }
+static inline unsigned exponent_key(float x) {
+    return (float_to_word(x) >> 22) & 0x1FF;
+}
 
 static inline double polynomial(const Trig* t, double d) {
     double q = d * d;
@@ -32,7 +34,9 @@ static inline double polynomial(const Trig* t, double d) {
     return d + (q * d) * p;
 }
 
-static inline int round_half_away(double t) { return t >= 0.0 ? (int)(t + 0.5) : (int)(t - 0.5); }
+static inline int round_half_away(double t) {
+    return t >= 0.0 ? (int)(t + 0.5) : (int)(t - 0.5);
+}
 
 static inline float sine(float x) {
     unsigned e = exponent_key(x);

@@ -35,7 +35,7 @@ protected:
 TEST_F(Files, OnlyRegularFilesWithinTheLimitAreRead) {
     struct Case {
         const char* what;
-        std::function<fs::path(const fs::path&)> make;  // returns the path to read
+        std::function<fs::path(const fs::path&)> make; // returns the path to read
         FileReadStatus status;
         std::size_t size;
     };

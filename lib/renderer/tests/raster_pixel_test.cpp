@@ -83,7 +83,7 @@ struct PixelCase {
     uint32_t omL = 0;
     uint32_t omH = kNoDither;
     PixelInputs in;
-    bool exact = true; // false: the arithmetic rounds, one step allowed
+    bool exact = true;        // false: the arithmetic rounds, one step allowed
     bool noiseDither = false; // RGB dither from noise: any of the eight offsets
     uint32_t highlight = 0;   // the inspector's highlight, RGBA from the top byte
     bool flat = false;        // without smooth shading; only each triangle's first corner has the shade colour

@@ -14,7 +14,9 @@ struct Trial {
     int64_t error = std::numeric_limits<int64_t>::max();
 };
 
-int16_t clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
+int16_t clamp16(int64_t v) {
+    return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767));
+}
 
 Trial try_frame(const int16_t* target, const BookEntry& e, int scale, int16_t q1, int16_t q2, int32_t e4, int32_t e5) {
     Trial t;
@@ -27,7 +29,8 @@ Trial try_frame(const int16_t* target, const BookEntry& e, int scale, int16_t q1
                 p += int64_t{e[8 + j]} * x[i - 1 - j];
             }
             // The code whose decoded sample lands nearest the target.
-            const double ideal = (static_cast<double>(target[8 * half + i]) * 65536.0 / e4 - static_cast<double>(p)) / e5;
+            const double ideal =
+                (static_cast<double>(target[8 * half + i]) * 65536.0 / e4 - static_cast<double>(p)) / e5;
             const int code = static_cast<int>(std::clamp(std::lround(ideal / (1 << scale)), -8L, 7L));
             x[i] = int64_t{code} * (1 << scale);
             const int16_t y = clamp16(((e5 * x[i] + p) * e4) >> 16);
@@ -57,8 +60,7 @@ BookEntry predictor_entry(double a1, double a2) {
     return e;
 }
 
-AdpcmEncoded adpcm_encode(const std::vector<int16_t>& pcm, const std::vector<BookEntry>& book, int32_t e4,
-                          int32_t e5) {
+AdpcmEncoded adpcm_encode(const std::vector<int16_t>& pcm, const std::vector<BookEntry>& book, int32_t e4, int32_t e5) {
     AdpcmEncoded enc;
     int16_t q1 = 0;
     int16_t q2 = 0;

@@ -65,9 +65,8 @@ TEST(ControllerDatabase, MissingFileIsReportedAndStartUpGoesOn) {
     const std::filesystem::path folder = xlate::test::fresh_dir("no-controller-db");
     testing::internal::CaptureStderr();
     brx::load_controller_database(folder);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Failed to load controller mappings: Couldn't open " + (folder / brx::kControllerDatabaseFile).string() +
-                  "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to load controller mappings: Couldn't open " +
+                                                          (folder / brx::kControllerDatabaseFile).string() + "\n");
     std::filesystem::remove_all(folder);
 }
 

@@ -46,8 +46,8 @@ inline constexpr uint16_t kLastPageIdBit = 0x1000;
 // `RosterVariant`: variant v of character n at table + (4n + v) * 56.
 struct RosterVariant {
     static constexpr uint32_t size = 56;
-    static constexpr uint32_t display_name = 0; // 33 bytes, byte 32 always 0
-    static constexpr uint32_t marked_name = 33; // 17 bytes, byte 49 always 0
+    static constexpr uint32_t display_name = 0;    // 33 bytes, byte 32 always 0
+    static constexpr uint32_t marked_name = 33;    // 17 bytes, byte 49 always 0
     static constexpr uint32_t display_length = 32; // bytes of text before the terminator at +32
     static constexpr uint32_t marked_length = 16;  // before the terminator at +49
     static constexpr xlate::ArrayField<uint8_t, 50, 5> parameters{};

@@ -36,8 +36,7 @@ TEST_F(ClickableTest, MasksAndDragPropertyFollowTheDragFlag) {
     EXPECT_EQ(plain->get_events_enabled(), 539u);
     EXPECT_EQ(draggable->get_events_enabled(), 570u);
     EXPECT_FALSE(plain->get_properties().contains(PropertyId::Drag));
-    EXPECT_EQ(draggable->get_properties().at(PropertyId::Drag),
-              doc::Property::Keyword(static_cast<int>(Drag::Drag)));
+    EXPECT_EQ(draggable->get_properties().at(PropertyId::Drag), doc::Property::Keyword(static_cast<int>(Drag::Drag)));
     EXPECT_EQ(cursor(*plain), "pointer");
 }
 
@@ -50,9 +49,9 @@ TEST_F(ClickableTest, ButtonEventsRunTheCallbacksOfTheirRow) {
         int presses; // pressed callbacks run by the button event
         int drags;   // dragged callbacks run by a drag move
     } rows[] = {
-        {0, true, true, false, 1, 0},  {0, false, true, false, 0, 0}, {1, true, true, false, 0, 0},
-        {2, true, true, false, 0, 0},  {0, true, false, false, 0, 0}, {0, true, true, true, 1, 1},
-        {0, false, true, true, 0, 1},  {1, true, true, true, 0, 1},   {0, true, false, true, 0, 0},
+        {0, true, true, false, 1, 0}, {0, false, true, false, 0, 0}, {1, true, true, false, 0, 0},
+        {2, true, true, false, 0, 0}, {0, true, false, false, 0, 0}, {0, true, true, true, 1, 1},
+        {0, false, true, true, 0, 1}, {1, true, true, true, 0, 1},   {0, true, false, true, 0, 0},
     };
     for (const auto& row : rows) {
         auto* c = context.create_element<Clickable>(root, row.draggable);

@@ -61,8 +61,7 @@ TEST_F(ToggleTest, SetCheckedJumpsAndCallsNothing) {
     EXPECT_TRUE(t->get_knob()->is_style_enabled("checked"));
     EXPECT_TRUE(t->get_inner_border()->is_style_enabled("checked"));
     EXPECT_FALSE(t->get_focus_border()->is_style_enabled("checked"));
-    EXPECT_EQ(local(*t->get_knob(), PropertyId::BackgroundColor),
-              colour(ThemeColor::Primary));
+    EXPECT_EQ(local(*t->get_knob(), PropertyId::BackgroundColor), colour(ThemeColor::Primary));
     EXPECT_EQ(calls, 0);
 }
 
@@ -170,8 +169,7 @@ TEST_F(ToggleTest, IconToggleIconsStayOpaqueUntilTheFirstChange) {
     EXPECT_EQ(opacity(t->get_unchecked_icon()), 1);
     EXPECT_EQ(opacity(t->get_checked_icon()), 1);
     // Its own unchecked colours replace the Toggle's.
-    EXPECT_EQ(local(*t->get_knob(), PropertyId::BackgroundColor),
-              colour(ThemeColor::Secondary));
+    EXPECT_EQ(local(*t->get_knob(), PropertyId::BackgroundColor), colour(ThemeColor::Secondary));
     t->set_checked(false); // no change, not forced
     EXPECT_EQ(opacity(t->get_unchecked_icon()), 1);
     t->set_checked(true);
@@ -187,8 +185,7 @@ TEST_F(ToggleTest, IconToggleIconsStayOpaqueUntilTheFirstChange) {
     forced->set_checked_internal(false, false, true, false);
     EXPECT_EQ(opacity(forced->get_unchecked_icon()), 1);
     EXPECT_EQ(opacity(forced->get_checked_icon()), 0.5f);
-    EXPECT_EQ(forced->get_checked_icon()->get_properties().at(PropertyId::Right),
-              Property(12.0f, doc::Unit::Dp));
+    EXPECT_EQ(forced->get_checked_icon()->get_properties().at(PropertyId::Right), Property(12.0f, doc::Unit::Dp));
 }
 
 } // namespace

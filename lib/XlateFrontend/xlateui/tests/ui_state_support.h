@@ -16,10 +16,10 @@
 #include <gtest/gtest.h>
 
 #include "input_support.h"
-#include "ui_assets_support.h"
 #include "platform/platform.h"
 #include "strata/render_resources.h"
 #include "testsupport/files.h"
+#include "ui_assets_support.h"
 #include "xlateui/doc/cpu_render_interface.h"
 #include "xlateui/doc/element_document.h"
 #include "xlateui/doc/font.h"

@@ -73,11 +73,16 @@ bool FileFormat::accepts(std::span<const uint8_t> bytes) const {
 
 const char* safe_write_status_text(SafeWriteStatus status) {
     switch (status) {
-    case SafeWriteStatus::Ok: return "written";
-    case SafeWriteStatus::TempWriteFailed: return "could not write the temporary file";
-    case SafeWriteStatus::BackupFailed: return "could not copy the old file to its backup";
-    case SafeWriteStatus::ReplaceFailed: return "could not replace the file";
-    case SafeWriteStatus::FolderSyncFailed: return "could not flush the folder";
+        case SafeWriteStatus::Ok:
+            return "written";
+        case SafeWriteStatus::TempWriteFailed:
+            return "could not write the temporary file";
+        case SafeWriteStatus::BackupFailed:
+            return "could not copy the old file to its backup";
+        case SafeWriteStatus::ReplaceFailed:
+            return "could not replace the file";
+        case SafeWriteStatus::FolderSyncFailed:
+            return "could not flush the folder";
     }
     return "unknown write status";
 }
@@ -229,9 +234,12 @@ std::filesystem::path set_aside_unreadable_file(const std::filesystem::path& pat
             kept += "." + std::to_string(number);
         }
         switch (platform::rename_no_replace(path, kept, error)) {
-        case platform::RenameStatus::Ok: return kept;
-        case platform::RenameStatus::TargetExists: break;
-        case platform::RenameStatus::Failed: return {};
+            case platform::RenameStatus::Ok:
+                return kept;
+            case platform::RenameStatus::TargetExists:
+                break;
+            case platform::RenameStatus::Failed:
+                return {};
         }
     }
 }

@@ -44,7 +44,11 @@ TEST(RecordFields, WritesLandOnTheXoredHostBytes) {
     write(ram, Outer::inner.at(rec, 1), Inner::scale, 1.5f);
 
     auto host = [&](uint32_t addr) { return ram.base()[(addr - 0x80000000u) ^ 3u]; };
-    struct Row { uint32_t addr; uint8_t bytes[8]; int count; };
+    struct Row {
+        uint32_t addr;
+        uint8_t bytes[8];
+        int count;
+    };
     const Row rows[] = {
         {rec + 0x01, {0xA5}, 1},
         {rec + 0x02, {0xFF, 0xFE}, 2},

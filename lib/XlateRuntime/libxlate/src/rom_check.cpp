@@ -123,19 +123,19 @@ bool read_stored_rom(const GameEntry& entry, std::vector<uint8_t>& bytes) {
     const std::filesystem::path path = stored_rom_path(entry.game_id);
     std::string error;
     switch (const platform::FileReadStatus status = platform::read_regular_file(path, kMaxRomSize, bytes, error)) {
-    case platform::FileReadStatus::Missing:
-        return false;
-    case platform::FileReadStatus::NotRegular:
-    case platform::FileReadStatus::Unavailable:
-    case platform::FileReadStatus::Failed:
-        std::fprintf(stderr, "[brx] Could not read the stored ROM \"%s\" (%s); it is kept\n", path.string().c_str(),
-                     error.empty() ? platform::file_read_status_text(status) : error.c_str());
-        return false;
-    case platform::FileReadStatus::TooLarge:
-        remove_stored_rom(path);
-        return false;
-    case platform::FileReadStatus::Ok:
-        break;
+        case platform::FileReadStatus::Missing:
+            return false;
+        case platform::FileReadStatus::NotRegular:
+        case platform::FileReadStatus::Unavailable:
+        case platform::FileReadStatus::Failed:
+            std::fprintf(stderr, "[brx] Could not read the stored ROM \"%s\" (%s); it is kept\n", path.string().c_str(),
+                         error.empty() ? platform::file_read_status_text(status) : error.c_str());
+            return false;
+        case platform::FileReadStatus::TooLarge:
+            remove_stored_rom(path);
+            return false;
+        case platform::FileReadStatus::Ok:
+            break;
     }
     if (!check_rom_hash(bytes, entry.rom_hash)) {
         remove_stored_rom(path);
@@ -223,15 +223,15 @@ RomResult select_rom(const std::filesystem::path& path, const std::string& game_
     std::vector<uint8_t> image;
     std::string error;
     switch (platform::read_regular_file(path, kMaxRomSize, image, error)) {
-    case platform::FileReadStatus::Missing:
-    case platform::FileReadStatus::NotRegular:
-    case platform::FileReadStatus::Unavailable:
-    case platform::FileReadStatus::Failed:
-        return RomResult::ReadFailed;
-    case platform::FileReadStatus::TooLarge:
-        return RomResult::FileTooLarge;
-    case platform::FileReadStatus::Ok:
-        break;
+        case platform::FileReadStatus::Missing:
+        case platform::FileReadStatus::NotRegular:
+        case platform::FileReadStatus::Unavailable:
+        case platform::FileReadStatus::Failed:
+            return RomResult::ReadFailed;
+        case platform::FileReadStatus::TooLarge:
+            return RomResult::FileTooLarge;
+        case platform::FileReadStatus::Ok:
+            break;
     }
     if (image.empty()) {
         return RomResult::ReadFailed;

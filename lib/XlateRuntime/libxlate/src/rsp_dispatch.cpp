@@ -27,7 +27,9 @@ uint32_t dmem_u32(uint32_t addr) {
     std::memcpy(&v, dmem_word(addr), 4);
     return v;
 }
-uint8_t dmem_u8(uint32_t addr) { return g_dmem[(addr ^ 3) & (kDmemSize - 1)]; }
+uint8_t dmem_u8(uint32_t addr) {
+    return g_dmem[(addr ^ 3) & (kDmemSize - 1)];
+}
 // The RSP reads a halfword at any byte address: an odd one spans two words.
 uint16_t dmem_u16(uint32_t addr) {
     if (addr & 1) {

@@ -287,8 +287,8 @@ TEST_F(RuntimeStart, FailedModLoadShowsOneMessageAndTheNextStartSucceeds) {
             CHECK(6, mods.latest_mode == "mode-b");
             // The folder scan's failures go to standard output, one line each.
             const std::string out = testing::internal::GetCapturedStdout();
-            const std::string line =
-                "Error opening mod " + (xlate::get_mods_directory() / "broken.xlm").string() + ": bad archive (no manifest)\n";
+            const std::string line = "Error opening mod " + (xlate::get_mods_directory() / "broken.xlm").string() +
+                                     ": bad archive (no manifest)\n";
             CHECK(7, out.find(line) != std::string::npos);
             std::exit(0);
         },

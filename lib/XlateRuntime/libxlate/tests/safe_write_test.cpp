@@ -90,10 +90,10 @@ TEST_F(SafeWrite, TargetAndBackupAreReplacedByRenamingTemporaryFiles) {
         }
     }
     ::close(fd);
-    EXPECT_EQ(events, (std::vector<std::string>{"create save.bin.temp", "written save.bin.temp",
-                                                 "create save.bin.bak.temp", "written save.bin.bak.temp",
-                                                 "moved from save.bin.bak.temp", "moved to save.bin.bak",
-                                                 "moved from save.bin.temp", "moved to save.bin"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"create save.bin.temp", "written save.bin.temp", "create save.bin.bak.temp",
+                                        "written save.bin.bak.temp", "moved from save.bin.bak.temp",
+                                        "moved to save.bin.bak", "moved from save.bin.temp", "moved to save.bin"}));
 }
 
 // The four operations that the controls file and the mod list are written
@@ -148,7 +148,7 @@ const xlate::FileFormat kFourBytes{8, [](std::span<const uint8_t> b) { return b.
 TEST_F(SafeWrite, BackupIsRefreshedOnlyFromAUsableTarget) {
     struct Case {
         const char* what;
-        std::function<void(const fs::path&)> make_target;  // null: no target
+        std::function<void(const fs::path&)> make_target; // null: no target
         bool refreshed;
     };
     const std::vector<Case> cases = {
@@ -156,7 +156,12 @@ TEST_F(SafeWrite, BackupIsRefreshedOnlyFromAUsableTarget) {
         {"no target", nullptr, false},
         {"target the format refuses", [](const fs::path& p) { write_text(p, "TT"); }, false},
         // Refused by its size, never read or copied.
-        {"target past the size limit", [](const fs::path& p) { write_text(p, "TTTT"); fs::resize_file(p, 9); }, false},
+        {"target past the size limit",
+         [](const fs::path& p) {
+             write_text(p, "TTTT");
+             fs::resize_file(p, 9);
+         },
+         false},
     };
     const fs::path file = dir_ / "f.bin";
     for (const Case& c : cases) {

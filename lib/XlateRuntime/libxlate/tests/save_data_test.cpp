@@ -255,7 +255,11 @@ TEST_F(SaveDataTest, WriteOverAnUnusableFileKeepsTheBackupItWasLoadedFrom) {
     const std::vector<Case> cases = {
         {"half the size", [](const fs::path& p) { write_bytes(p, pattern(kSize / 2, 5)); }},
         // Sparse: refused by its size, never read or copied.
-        {"one byte past its size", [](const fs::path& p) { write_bytes(p, {}); fs::resize_file(p, kSize + 1); }},
+        {"one byte past its size",
+         [](const fs::path& p) {
+             write_bytes(p, {});
+             fs::resize_file(p, kSize + 1);
+         }},
     };
     writer_.real = true;
     for (const Case& c : cases) {

@@ -107,7 +107,7 @@ TEST_F(SettingsFiles, BrokenFileIsReadFromItsBackupAndTheNextSaveKeepsTheBackup)
     struct Case {
         const char* what;
         std::function<void(const fs::path&)> make_file;
-        double mid;  // 40 from the file itself, 12 from the backup
+        double mid; // 40 from the file itself, 12 from the backup
     };
     const std::vector<Case> cases = {
         {"cut short", [](const fs::path& p) { write_text(p, "{\"zeta\": fals"); }, 12},

@@ -63,19 +63,19 @@ protected:
     fs::path save_file() const { return app_ / "saves" / "game.bin"; }
 
     std::unique_ptr<xlate::SaveData> make_save() const {
-        auto save = std::make_unique<xlate::SaveData>(xlate::SaveData::Hooks{
-            [] { return false; },
-            [](const fs::path& p, std::span<const uint8_t> b) {
-                return xlate::write_file_with_backup(p, b, xlate::save_file_format(b.size()));
-            },
-            {}});
+        auto save = std::make_unique<xlate::SaveData>(
+            xlate::SaveData::Hooks{[] { return false; },
+                                   [](const fs::path& p, std::span<const uint8_t> b) {
+                                       return xlate::write_file_with_backup(p, b, xlate::save_file_format(b.size()));
+                                   },
+                                   {}});
         EXPECT_EQ(save->set_file_path({}, "game"), xlate::FileNameError::None);
         save->resize(kSaveSize);
         return save;
     }
 
     fs::path dir_;
-    fs::path app_;  // the program's folder
+    fs::path app_; // the program's folder
 };
 
 Config make_general() {
@@ -111,7 +111,7 @@ TEST_F(SpecialFiles, FifoInPlaceOfAFileIsRefusedWithoutWaitingForAWriter) {
     struct Case {
         const char* what;
         fs::path fifo;
-        std::function<void()> work;  // runs with the FIFO in place
+        std::function<void()> work; // runs with the FIFO in place
     };
     const std::vector<uint8_t> good_save(kSaveSize, 0x5A);
     const std::vector<Case> cases = {
@@ -172,7 +172,7 @@ TEST_F(SpecialFiles, LinksAtTheTemporaryAndBackupNamesAreNeverWrittenThrough) {
     struct Case {
         const char* what;
         fs::path file;
-        std::function<void()> first_write;  // leaves a usable file, so the next write keeps a backup
+        std::function<void()> first_write; // leaves a usable file, so the next write keeps a backup
         std::function<void()> next_write;
     };
     Config config = make_general();

@@ -63,12 +63,18 @@ enum Op : uint32_t {
     kColourImage = 0xFF,
 };
 
-constexpr Op op_of(uint32_t w0) { return static_cast<Op>(w0 >> 24); }
+constexpr Op op_of(uint32_t w0) {
+    return static_cast<Op>(w0 >> 24);
+}
 // A command's first word with no fields set.
-constexpr uint32_t command(Op op) { return static_cast<uint32_t>(op) << 24; }
+constexpr uint32_t command(Op op) {
+    return static_cast<uint32_t>(op) << 24;
+}
 
 // A segmented address: segment number in bits 24..27, offset below.
-constexpr uint32_t segmented(uint32_t segment, uint32_t offset) { return (segment << 24) | offset; }
+constexpr uint32_t segmented(uint32_t segment, uint32_t offset) {
+    return (segment << 24) | offset;
+}
 
 // ---- G_MOVEWORD and G_MOVEMEM ------------------------------------------------------
 
@@ -77,15 +83,21 @@ constexpr uint32_t segmented(uint32_t segment, uint32_t offset) { return (segmen
 inline constexpr uint32_t kMoveWordSegment = 0x06;
 inline constexpr uint32_t kMoveWordPerspNorm = 0x0E;
 
-constexpr uint32_t move_word(uint32_t index, uint32_t offset) { return command(kMoveWord) | (offset << 8) | index; }
-constexpr uint32_t set_segment(uint32_t segment) { return move_word(kMoveWordSegment, 4 * segment); }
+constexpr uint32_t move_word(uint32_t index, uint32_t offset) {
+    return command(kMoveWord) | (offset << 8) | index;
+}
+constexpr uint32_t set_segment(uint32_t segment) {
+    return move_word(kMoveWordSegment, 4 * segment);
+}
 
 // G_MOVEMEM places of the four 16-byte pieces of a forced matrix, in the
 // order the pieces are sent.
 inline constexpr uint32_t kMatrixPieceIndex[4] = {0x9E, 0x98, 0x9A, 0x9C};
 inline constexpr uint32_t kMatrixPieceBytes = 16;
 
-constexpr uint32_t move_mem(uint32_t index, uint32_t length) { return command(kMoveMem) | (index << 16) | length; }
+constexpr uint32_t move_mem(uint32_t index, uint32_t length) {
+    return command(kMoveMem) | (index << 16) | length;
+}
 
 // ---- Vertices and lists ------------------------------------------------------------
 
@@ -98,14 +110,22 @@ constexpr uint32_t vertex_load(int32_t first, int32_t count) {
         0xFFFF;
     return command(kVertex) | slot | size;
 }
-constexpr uint32_t vertex_slot_byte(uint32_t w0) { return (w0 >> 16) & 0xFF; }
-constexpr uint32_t vertex_count(uint32_t w0) { return (w0 >> 10) & 0x3F; }
-constexpr uint32_t vertex_length(uint32_t w0) { return (w0 & 0x3FF) + 1; }
+constexpr uint32_t vertex_slot_byte(uint32_t w0) {
+    return (w0 >> 16) & 0xFF;
+}
+constexpr uint32_t vertex_count(uint32_t w0) {
+    return (w0 >> 10) & 0x3F;
+}
+constexpr uint32_t vertex_length(uint32_t w0) {
+    return (w0 & 0x3FF) + 1;
+}
 
 // G_DL: a call returns at the callee's end, a branch does not.
 inline constexpr uint32_t kDisplayListCall = 0;
 inline constexpr uint32_t kDisplayListBranch = 1;
-constexpr uint32_t display_list_call() { return command(kDisplayList) | (kDisplayListCall << 16); }
+constexpr uint32_t display_list_call() {
+    return command(kDisplayList) | (kDisplayListCall << 16);
+}
 
 // ---- Render state ------------------------------------------------------------------
 
@@ -129,6 +149,8 @@ constexpr uint32_t colour_image(uint32_t format, uint32_t size, uint32_t width) 
 constexpr uint32_t fill_rectangle(uint32_t right, uint32_t bottom) {
     return command(kFillRect) | (right << 14) | (bottom << 2);
 }
-constexpr uint32_t rectangle_corner(uint32_t x, uint32_t y) { return (x << 14) | (y << 2); }
+constexpr uint32_t rectangle_corner(uint32_t x, uint32_t y) {
+    return (x << 14) | (y << 2);
+}
 
 } // namespace display_list

@@ -113,8 +113,8 @@ const char* file_read_status_text(FileReadStatus status);
 // for a writer (a FIFO); a file longer than the limit is refused before
 // reading, and one that grows past it meanwhile is refused too. `error` gets
 // the host's reason for Unavailable and Failed.
-FileReadStatus read_regular_file(const std::filesystem::path& path, std::size_t limit,
-                                 std::vector<std::uint8_t>& out, std::string& error);
+FileReadStatus read_regular_file(const std::filesystem::path& path, std::size_t limit, std::vector<std::uint8_t>& out,
+                                 std::string& error);
 
 // A file created anew for writing. Whatever was at the path before (a stale
 // file, a link planted there) is removed and the file is created exclusively,
@@ -138,7 +138,7 @@ public:
 
 private:
     void close();
-    std::intptr_t handle_ = -1;  // a descriptor, or a HANDLE
+    std::intptr_t handle_ = -1; // a descriptor, or a HANDLE
     std::filesystem::path path_;
 };
 
@@ -153,8 +153,7 @@ enum class RenameStatus { Ok, TargetExists, Failed };
 
 // Renames `from` to `to` unless something is already at `to`, in one step:
 // an existing file is never replaced.
-RenameStatus rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to,
-                               std::string& error);
+RenameStatus rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error);
 
 // ---- Child programs and dialogs ---------------------------------------------
 

@@ -6,22 +6,28 @@ namespace platform {
 
 const char* file_read_status_text(FileReadStatus status) {
     switch (status) {
-    case FileReadStatus::Ok: return "read";
-    case FileReadStatus::Missing: return "the file does not exist";
-    case FileReadStatus::NotRegular: return "not a regular file";
-    case FileReadStatus::TooLarge: return "the file is too large";
-    case FileReadStatus::Unavailable:
-        return "the file could not be read for now";
-    case FileReadStatus::Failed: return "the file could not be read";
+        case FileReadStatus::Ok:
+            return "read";
+        case FileReadStatus::Missing:
+            return "the file does not exist";
+        case FileReadStatus::NotRegular:
+            return "not a regular file";
+        case FileReadStatus::TooLarge:
+            return "the file is too large";
+        case FileReadStatus::Unavailable:
+            return "the file could not be read for now";
+        case FileReadStatus::Failed:
+            return "the file could not be read";
     }
     return "unknown read status";
 }
 
 // Ownership of the handle; creating, writing and closing are the host's.
-NewFile::~NewFile() { close(); }
+NewFile::~NewFile() {
+    close();
+}
 
-NewFile::NewFile(NewFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)) {}
+NewFile::NewFile(NewFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)) {}
 
 NewFile& NewFile::operator=(NewFile&& other) noexcept {
     if (this != &other) {

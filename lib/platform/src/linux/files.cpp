@@ -67,7 +67,7 @@ FileReadStatus read_regular_file(const std::filesystem::path& path, std::size_t 
         return failure_status(code);
     }
     // Checked on the open descriptor, so nothing can swap the file in between.
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd.get(), &st) != 0) {
         const int code = errno;
         error = host_error("stat", path, code);
@@ -189,8 +189,7 @@ bool sync_folder(const std::filesystem::path& folder, std::string& error) {
     return true;
 }
 
-RenameStatus rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to,
-                               std::string& error) {
+RenameStatus rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         return RenameStatus::Ok;
     }

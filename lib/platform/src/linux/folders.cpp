@@ -1,8 +1,8 @@
 #include "platform/platform.h"
 
 #include <cerrno>
-#include <dlfcn.h>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <pwd.h>
 #include <system_error>
 #include <unistd.h>

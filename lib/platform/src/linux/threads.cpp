@@ -31,7 +31,8 @@ const int g_process_nice = read_process_nice();
 int nice_offset(ThreadPriority priority) {
     switch (priority) {
     case ThreadPriority::Idle: return 19;
-    case ThreadPriority::Lowest: return 15;
+    case ThreadPriority::Lowest:
+        return 15;
     case ThreadPriority::Low: return 10;
     case ThreadPriority::Normal: return 0;
     case ThreadPriority::AboveNormal: return -5;

@@ -184,8 +184,7 @@ bool sync_folder(const std::filesystem::path&, std::string&) {
     return true;
 }
 
-RenameStatus rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to,
-                               std::string& error) {
+RenameStatus rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error) {
     // Without MOVEFILE_REPLACE_EXISTING the move fails on an existing name.
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
         return RenameStatus::Ok;

@@ -25,8 +25,10 @@ thread_local std::string t_thread_name;
 int windows_priority(ThreadPriority priority) {
     switch (priority) {
     case ThreadPriority::Idle: return THREAD_PRIORITY_IDLE;
-    case ThreadPriority::Lowest: return THREAD_PRIORITY_LOWEST;
-    case ThreadPriority::Low: return THREAD_PRIORITY_BELOW_NORMAL;
+    case ThreadPriority::Lowest:
+        return THREAD_PRIORITY_LOWEST;
+    case ThreadPriority::Low:
+        return THREAD_PRIORITY_BELOW_NORMAL;
     case ThreadPriority::Normal: return THREAD_PRIORITY_NORMAL;
     case ThreadPriority::AboveNormal: return THREAD_PRIORITY_ABOVE_NORMAL;
     case ThreadPriority::High: return THREAD_PRIORITY_HIGHEST;

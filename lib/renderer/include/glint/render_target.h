@@ -137,8 +137,8 @@ private:
     std::unique_ptr<strata::RenderTexture> createTexture(RenderWorker* worker, uint32_t width, uint32_t height,
                                                          uint32_t sampleCount, strata::RenderFormat format,
                                                          strata::RenderTextureFlags flags,
-                                                         const strata::RenderClearValue* clearValue,
-                                                         const char* name, bool withAddress) const;
+                                                         const strata::RenderClearValue* clearValue, const char* name,
+                                                         bool withAddress) const;
     // The framebuffer object of the main texture (with the dummy for depth).
     bool ensureFramebuffer(RenderWorker* worker);
     // drawFromTexture with the pipeline chosen by the caller.

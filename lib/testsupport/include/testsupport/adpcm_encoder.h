@@ -19,13 +19,12 @@ using BookEntry = std::array<int16_t, 16>;
 BookEntry predictor_entry(double a1, double a2);
 
 struct AdpcmEncoded {
-    std::vector<uint8_t> frames;   // 9 bytes per 16 samples
-    std::vector<int16_t> decoded;  // what decoding the frames gives
+    std::vector<uint8_t> frames;  // 9 bytes per 16 samples
+    std::vector<int16_t> decoded; // what decoding the frames gives
 };
 
 // Encodes whole frames (the input is cut to a multiple of 16) from a zero
 // history, with the image's decoder factors e4 and e5.
-AdpcmEncoded adpcm_encode(const std::vector<int16_t>& pcm, const std::vector<BookEntry>& book, int32_t e4,
-                          int32_t e5);
+AdpcmEncoded adpcm_encode(const std::vector<int16_t>& pcm, const std::vector<BookEntry>& book, int32_t e4, int32_t e5);
 
 } // namespace xlate::test

@@ -168,7 +168,6 @@ void update_launcher_menu();
 void set_mod_menu_game_id(const std::string& mod_game_id);
 const std::string& get_mod_menu_game_id();
 
-
 // The runtime's ROM check behind ROM selection (xlate::select_rom when
 // empty); tests put in results the runtime cannot be made to produce.
 using RomCheck = std::function<int(const std::filesystem::path& path, const std::string& game_id)>;

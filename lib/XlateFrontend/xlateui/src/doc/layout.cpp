@@ -500,7 +500,7 @@ namespace {
 struct FlexItem {
     Element* element;
     int text_index = -1; // a text run's child index: it lays out as an anonymous block
-    float base = 0; // flex base size
+    float base = 0;      // flex base size
     float hypothetical = 0;
     float target = 0; // the main size being resolved
     float min_main = 0;

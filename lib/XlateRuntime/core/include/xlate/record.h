@@ -153,17 +153,17 @@ T read(const uint8_t* rdram, A record, ArrayField<T, Offset, Count, Stride> fiel
 }
 
 template <FieldValue T, uint32_t Offset, std::integral A, typename V>
-    requires std::convertible_to<V, T> || std::is_enum_v<T>
+requires std::convertible_to<V, T> || std::is_enum_v<T>
 void write(uint8_t* rdram, A record, Field<T, Offset>, V value) {
     record_detail::store<T>(rdram, static_cast<uint32_t>(record) + Offset, static_cast<T>(value));
 }
 template <FieldValue T, std::integral A, typename V>
-    requires std::convertible_to<V, T> || std::is_enum_v<T>
+requires std::convertible_to<V, T> || std::is_enum_v<T>
 void write(uint8_t* rdram, A record, FieldAt<T> field, V value) {
     record_detail::store<T>(rdram, static_cast<uint32_t>(record) + field.offset, static_cast<T>(value));
 }
 template <FieldValue T, uint32_t Offset, uint32_t Count, uint32_t Stride, std::integral A, typename V>
-    requires std::convertible_to<V, T> || std::is_enum_v<T>
+requires std::convertible_to<V, T> || std::is_enum_v<T>
 void write(uint8_t* rdram, A record, ArrayField<T, Offset, Count, Stride> field, uint32_t index, V value) {
     write(rdram, record, field[index], value);
 }
@@ -177,7 +177,7 @@ constexpr uint32_t address_of(A record, F field) {
 
 // Bits of a flag word, named by an enumeration of the word's own.
 template <typename E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 constexpr std::underlying_type_t<E> bits(E flag) {
     return static_cast<std::underlying_type_t<E>>(flag);
 }

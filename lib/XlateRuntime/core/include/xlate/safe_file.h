@@ -39,17 +39,17 @@ struct FileFormat {
 
 enum class SafeWriteStatus {
     Ok,
-    TempWriteFailed,   // the ".temp" file could not be written in full; the target is untouched
-    BackupFailed,      // the old target could not be copied to ".bak"; the target is untouched
-    ReplaceFailed,     // the rename over the target failed; the target is untouched
-    FolderSyncFailed,  // the new target is in place but its folder entry may not be on the device
+    TempWriteFailed,  // the ".temp" file could not be written in full; the target is untouched
+    BackupFailed,     // the old target could not be copied to ".bak"; the target is untouched
+    ReplaceFailed,    // the rename over the target failed; the target is untouched
+    FolderSyncFailed, // the new target is in place but its folder entry may not be on the device
 };
 
 const char* safe_write_status_text(SafeWriteStatus status);
 
 struct SafeWriteResult {
     SafeWriteStatus status = SafeWriteStatus::Ok;
-    std::string detail;  // the host's reason for a failure
+    std::string detail; // the host's reason for a failure
 
     explicit operator bool() const { return status == SafeWriteStatus::Ok; }
     // "<status text>: <detail>", or the status text alone.
@@ -108,8 +108,8 @@ enum class ReadSource { None, Target, Backup };
 
 struct SafeReadResult {
     ReadSource source = ReadSource::None;
-    std::vector<uint8_t> bytes;   // empty unless a file was usable
-    bool target_present = false;  // something is at the target's name, usable or not
+    std::vector<uint8_t> bytes;  // empty unless a file was usable
+    bool target_present = false; // something is at the target's name, usable or not
     // The target could not be read for a reason that may pass (no descriptor
     // or memory free, an I/O error): no sign that it is broken, so it is kept
     // where it is, and writes leave it alone until it reads again.

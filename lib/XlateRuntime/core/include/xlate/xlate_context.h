@@ -58,10 +58,16 @@ inline constexpr uint32_t kStatusFR = 0x04000000;
 inline constexpr std::size_t kFOddFr0Offset = 0x104;
 
 // General register r (0..31) of a context.
-inline gpr& reg(xlate_context* ctx, unsigned r) { return (&ctx->r0)[r]; }
-inline fpr& fpr_slot(xlate_context* ctx, unsigned k) { return (&ctx->f0)[k]; }
+inline gpr& reg(xlate_context* ctx, unsigned r) {
+    return (&ctx->r0)[r];
+}
+inline fpr& fpr_slot(xlate_context* ctx, unsigned k) {
+    return (&ctx->f0)[k];
+}
 // Odd float register k (1, 3, ..., 31) as a 32-bit word, through f_odd.
-inline uint32_t& fpr_odd(xlate_context* ctx, unsigned k) { return ctx->f_odd[2 * (k - 1)]; }
+inline uint32_t& fpr_odd(xlate_context* ctx, unsigned k) {
+    return ctx->f_odd[2 * (k - 1)];
+}
 
 // Zeroes a context and points f_odd at the 32-bit float mode pairing.
 inline void reset_context(xlate_context* ctx) {

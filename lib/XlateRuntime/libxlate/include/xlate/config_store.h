@@ -33,8 +33,8 @@ enum class ConfigOptionType : int32_t { Enum = 1, Number = 2, String = 3, Bool =
 
 struct ConfigOptionEnumOption {
     uint32_t value = 0;
-    std::string key;    // used in files; matched without regard to ASCII letter case
-    std::string label;  // shown to the user
+    std::string key;   // used in files; matched without regard to ASCII letter case
+    std::string label; // shown to the user
 };
 
 struct ConfigOptionEnum {
@@ -47,7 +47,7 @@ struct ConfigOptionNumber {
     std::optional<double> min;
     std::optional<double> max;
     double step = 0;
-    int precision = 0;  // 0 stores an integer in the file
+    int precision = 0; // 0 stores an integer in the file
     bool percent = false;
     double default_value = 0;
 };
@@ -66,7 +66,7 @@ struct ConfigOption {
     std::string id;
     std::string name;
     std::string description;
-    bool hidden = false;  // never shown, whatever the dependencies say
+    bool hidden = false; // never shown, whatever the dependencies say
     ConfigOptionType type = ConfigOptionType::Bool;
     ConfigOptionVariant variant;
 };
@@ -92,9 +92,9 @@ struct ConfigSchema {
 };
 
 enum class OptionChangeContext : int32_t {
-    Load = 0,     // read from the file
-    Pending = 1,  // a pending value changed
-    Applied = 2,  // applied directly, or by applying pending values
+    Load = 0,    // read from the file
+    Pending = 1, // a pending value changed
+    Applied = 2, // applied directly, or by applying pending values
 };
 
 enum class OptionUpdateKind : int32_t {
@@ -108,7 +108,7 @@ enum class OptionUpdateKind : int32_t {
 
 struct OptionUpdate {
     std::size_t option_index = 0;
-    std::vector<OptionUpdateKind> kinds;  // repeats kept
+    std::vector<OptionUpdateKind> kinds; // repeats kept
 };
 
 using OptionChangeCallback =
@@ -144,8 +144,8 @@ public:
     void add_enum_option(const std::string& id, const std::string& name, const std::string& description,
                          const std::vector<ConfigOptionEnumOption>& options, uint32_t default_value,
                          bool hidden = false);
-    void add_number_option(const std::string& id, const std::string& name, const std::string& description,
-                           double min, double max, double step, int precision, bool percent, double default_value,
+    void add_number_option(const std::string& id, const std::string& name, const std::string& description, double min,
+                           double max, double step, int precision, bool percent, double default_value,
                            bool hidden = false);
     // Limits 0 to 100, step 1, precision 0, shown as a percentage.
     void add_number_option(const std::string& id, const std::string& name, const std::string& description,
@@ -163,8 +163,8 @@ public:
                                         const std::vector<ConfigValue>& values);
     bool add_option_hidden_dependency(const std::string& dependent_id, const std::string& source_id,
                                       const std::vector<ConfigValue>& values);
-    static void add_option_dependency(ConfigDependencies& table, std::size_t dependent_index,
-                                      std::size_t source_index, const std::vector<ConfigValue>& values);
+    static void add_option_dependency(ConfigDependencies& table, std::size_t dependent_index, std::size_t source_index,
+                                      const std::vector<ConfigValue>& values);
     bool set_option_json_reader(const std::string& id, OptionJsonReader reader);
     bool set_option_json_writer(const std::string& id, OptionJsonWriter writer);
 
@@ -240,14 +240,14 @@ private:
     std::string name_;
     std::string id_;
     bool requires_confirmation_ = false;
-    std::set<std::size_t> changed_;  // options whose pending value differs from the current one
+    std::set<std::size_t> changed_; // options whose pending value differs from the current one
     bool loaded_ = false;
     bool mod_config_ = false;
     std::string file_name_;
     std::string mod_version_;
     ConfigSchema schema_;
     std::unordered_map<std::string, ConfigValue> values_;
-    std::unordered_map<std::string, ConfigValue> pending_values_;  // only with confirmation
+    std::unordered_map<std::string, ConfigValue> pending_values_; // only with confirmation
     std::unordered_map<std::size_t, OptionChangeCallback> change_callbacks_;
     std::vector<OptionUpdate> updates_;
     std::set<std::size_t> disabled_;

@@ -42,32 +42,33 @@ D3D12State d3d12TextureBarrierStateOf(RenderTextureFlags flags, RenderTextureLay
                                       RenderBarrierStages stages) {
     using L = RenderTextureLayout;
     switch (layout) {
-    case L::GENERAL:
-        return hasAny(flags, RenderTextureFlags::UNORDERED_ACCESS) ? D3D12State::UNORDERED_ACCESS : D3D12State::COMMON;
-    case L::SHADER_READ:
-        if (stages == RenderBarrierStages::GRAPHICS) {
-            return D3D12State::PIXEL_SHADER_RESOURCE;
-        }
-        if (stages == RenderBarrierStages::COMPUTE) {
-            return D3D12State::NON_PIXEL_SHADER_RESOURCE;
-        }
-        return D3D12State::NON_PIXEL_SHADER_RESOURCE | D3D12State::PIXEL_SHADER_RESOURCE;
-    case L::COLOR_WRITE:
-        return D3D12State::RENDER_TARGET;
-    case L::DEPTH_WRITE:
-        return D3D12State::DEPTH_WRITE;
-    case L::DEPTH_READ:
-        return D3D12State::DEPTH_READ | D3D12State::NON_PIXEL_SHADER_RESOURCE | D3D12State::PIXEL_SHADER_RESOURCE;
-    case L::COPY_SOURCE:
-        return D3D12State::COPY_SOURCE;
-    case L::COPY_DEST:
-        return D3D12State::COPY_DEST;
-    case L::RESOLVE_SOURCE:
-        return D3D12State::RESOLVE_SOURCE;
-    case L::RESOLVE_DEST:
-        return D3D12State::RESOLVE_DEST;
-    default:
-        return D3D12State::COMMON;
+        case L::GENERAL:
+            return hasAny(flags, RenderTextureFlags::UNORDERED_ACCESS) ? D3D12State::UNORDERED_ACCESS
+                                                                       : D3D12State::COMMON;
+        case L::SHADER_READ:
+            if (stages == RenderBarrierStages::GRAPHICS) {
+                return D3D12State::PIXEL_SHADER_RESOURCE;
+            }
+            if (stages == RenderBarrierStages::COMPUTE) {
+                return D3D12State::NON_PIXEL_SHADER_RESOURCE;
+            }
+            return D3D12State::NON_PIXEL_SHADER_RESOURCE | D3D12State::PIXEL_SHADER_RESOURCE;
+        case L::COLOR_WRITE:
+            return D3D12State::RENDER_TARGET;
+        case L::DEPTH_WRITE:
+            return D3D12State::DEPTH_WRITE;
+        case L::DEPTH_READ:
+            return D3D12State::DEPTH_READ | D3D12State::NON_PIXEL_SHADER_RESOURCE | D3D12State::PIXEL_SHADER_RESOURCE;
+        case L::COPY_SOURCE:
+            return D3D12State::COPY_SOURCE;
+        case L::COPY_DEST:
+            return D3D12State::COPY_DEST;
+        case L::RESOLVE_SOURCE:
+            return D3D12State::RESOLVE_SOURCE;
+        case L::RESOLVE_DEST:
+            return D3D12State::RESOLVE_DEST;
+        default:
+            return D3D12State::COMMON;
     }
 }
 
@@ -193,12 +194,12 @@ uint32_t d3d12ClearFlagsOf(bool clearDepth, bool clearStencil) {
 
 D3D12ResolveModeValue d3d12ResolveModeOf(RenderResolveMode mode) {
     switch (mode) {
-    case RenderResolveMode::MIN:
-        return D3D12ResolveModeValue::MIN;
-    case RenderResolveMode::MAX:
-        return D3D12ResolveModeValue::MAX;
-    default:
-        return D3D12ResolveModeValue::AVERAGE;
+        case RenderResolveMode::MIN:
+            return D3D12ResolveModeValue::MIN;
+        case RenderResolveMode::MAX:
+            return D3D12ResolveModeValue::MAX;
+        default:
+            return D3D12ResolveModeValue::AVERAGE;
     }
 }
 

@@ -34,7 +34,8 @@ enum class D3D12State : uint32_t {
     RESOLVE_SOURCE = 0x2000,
     RAYTRACING_ACCELERATION_STRUCTURE = 0x400000,
 };
-template <> struct IsRenderFlagSet<D3D12State> : std::true_type {};
+template <>
+struct IsRenderFlagSet<D3D12State> : std::true_type {};
 
 // The state a buffer barrier moves the buffer to: the first rule that fits
 // its flags, the access and the stages that use it afterwards.
@@ -94,7 +95,7 @@ enum class D3D12SamplePositionsAction : uint32_t {
 // The flags a list keeps between calls, with the decisions that read them.
 // end clears everything.
 class D3D12RecordingState {
-  public:
+public:
     // True when the topology differs from the last one set on the list.
     bool takeTopology(uint32_t topology);
     // True once per recording: the descriptor heaps must be bound now.
@@ -121,7 +122,7 @@ class D3D12RecordingState {
     bool positionsApplied() const { return positionsApplied_; }
     bool descriptorHeapsBound() const { return heapsBound_; }
 
-  private:
+private:
     static constexpr uint32_t kNoTopology = 0xFFFFFFFF;
 
     uint32_t topology_ = kNoTopology;

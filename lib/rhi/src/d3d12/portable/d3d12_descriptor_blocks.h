@@ -12,7 +12,7 @@
 namespace strata {
 
 class D3D12DescriptorBlocks {
-  public:
+public:
     static constexpr uint32_t kFailed = 0xFFFFFFFF;
 
     // Capacity 0 records no free block, so every allocation fails (a heap
@@ -31,7 +31,7 @@ class D3D12DescriptorBlocks {
     // (offset, size) of every free block, by offset.
     std::vector<std::pair<uint32_t, uint32_t>> freeBlocks() const;
 
-  private:
+private:
     struct OffsetEntry;
     using OffsetMap = std::map<uint32_t, OffsetEntry>;
     using SizeMap = std::multimap<uint32_t, OffsetMap::iterator>;

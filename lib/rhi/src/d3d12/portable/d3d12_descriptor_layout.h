@@ -26,7 +26,7 @@ struct D3D12DescriptorSlot {
 };
 
 class D3D12DescriptorSetLayout {
-  public:
+public:
     explicit D3D12DescriptorSetLayout(const RenderDescriptorSetDesc& desc);
 
     // Descriptors the set needs in each heap.
@@ -38,7 +38,7 @@ class D3D12DescriptorSetLayout {
     // descriptors allocated for the range.
     std::optional<D3D12DescriptorSlot> locate(uint32_t descriptorIndex) const;
 
-  private:
+private:
     // One entry per fixed descriptor; a boundless last range has one entry
     // that stands for all of its descriptors.
     std::vector<RenderDescriptorRangeType> types_;

@@ -11,48 +11,49 @@ namespace strata {
 namespace {
 
 // Index i of a table holds the value for enumerator i + 1.
-template <typename D, typename Render, size_t N> D lookup(const D (&table)[N], Render value, D other) {
+template <typename D, typename Render, size_t N>
+D lookup(const D (&table)[N], Render value, D other) {
     const uint32_t index = uint32_t(value);
     return index >= 1 && index <= N ? table[index - 1] : other;
 }
 
 D3D12RangeTypeValue rangeTypeOf(RenderDescriptorRangeType type) {
     switch (type) {
-    case RenderDescriptorRangeType::CONSTANT_BUFFER:
-        return D3D12RangeTypeValue::CBV;
-    case RenderDescriptorRangeType::READ_WRITE_FORMATTED_BUFFER:
-    case RenderDescriptorRangeType::READ_WRITE_TEXTURE:
-    case RenderDescriptorRangeType::READ_WRITE_STRUCTURED_BUFFER:
-    case RenderDescriptorRangeType::READ_WRITE_BYTE_ADDRESS_BUFFER:
-        return D3D12RangeTypeValue::UAV;
-    case RenderDescriptorRangeType::SAMPLER:
-        return D3D12RangeTypeValue::SAMPLER;
-    default:
-        return D3D12RangeTypeValue::SRV;
+        case RenderDescriptorRangeType::CONSTANT_BUFFER:
+            return D3D12RangeTypeValue::CBV;
+        case RenderDescriptorRangeType::READ_WRITE_FORMATTED_BUFFER:
+        case RenderDescriptorRangeType::READ_WRITE_TEXTURE:
+        case RenderDescriptorRangeType::READ_WRITE_STRUCTURED_BUFFER:
+        case RenderDescriptorRangeType::READ_WRITE_BYTE_ADDRESS_BUFFER:
+            return D3D12RangeTypeValue::UAV;
+        case RenderDescriptorRangeType::SAMPLER:
+            return D3D12RangeTypeValue::SAMPLER;
+        default:
+            return D3D12RangeTypeValue::SRV;
     }
 }
 
 D3D12VisibilityValue visibilityOf(RenderShaderVisibility visibility) {
     switch (visibility) {
-    case RenderShaderVisibility::VERTEX:
-        return D3D12VisibilityValue::VERTEX;
-    case RenderShaderVisibility::GEOMETRY:
-        return D3D12VisibilityValue::GEOMETRY;
-    case RenderShaderVisibility::PIXEL:
-        return D3D12VisibilityValue::PIXEL;
-    default:
-        return D3D12VisibilityValue::ALL;
+        case RenderShaderVisibility::VERTEX:
+            return D3D12VisibilityValue::VERTEX;
+        case RenderShaderVisibility::GEOMETRY:
+            return D3D12VisibilityValue::GEOMETRY;
+        case RenderShaderVisibility::PIXEL:
+            return D3D12VisibilityValue::PIXEL;
+        default:
+            return D3D12VisibilityValue::ALL;
     }
 }
 
 D3D12StaticBorderValue borderOf(RenderBorderColor color) {
     switch (color) {
-    case RenderBorderColor::OPAQUE_BLACK:
-        return D3D12StaticBorderValue::OPAQUE_BLACK;
-    case RenderBorderColor::OPAQUE_WHITE:
-        return D3D12StaticBorderValue::OPAQUE_WHITE;
-    default:
-        return D3D12StaticBorderValue::TRANSPARENT_BLACK;
+        case RenderBorderColor::OPAQUE_BLACK:
+            return D3D12StaticBorderValue::OPAQUE_BLACK;
+        case RenderBorderColor::OPAQUE_WHITE:
+            return D3D12StaticBorderValue::OPAQUE_WHITE;
+        default:
+            return D3D12StaticBorderValue::TRANSPARENT_BLACK;
     }
 }
 

@@ -7,12 +7,12 @@ D3D12ResourceStateValue d3d12BufferInitialStateOf(const RenderBufferDesc& desc) 
         return D3D12ResourceStateValue::STATE_RAYTRACING_ACCELERATION_STRUCTURE;
     }
     switch (desc.heapType) {
-    case RenderHeapType::UPLOAD:
-        return D3D12ResourceStateValue::STATE_GENERIC_READ;
-    case RenderHeapType::READBACK:
-        return D3D12ResourceStateValue::STATE_COPY_DEST;
-    default:
-        return D3D12ResourceStateValue::STATE_COMMON;
+        case RenderHeapType::UPLOAD:
+            return D3D12ResourceStateValue::STATE_GENERIC_READ;
+        case RenderHeapType::READBACK:
+            return D3D12ResourceStateValue::STATE_COPY_DEST;
+        default:
+            return D3D12ResourceStateValue::STATE_COMMON;
     }
 }
 
@@ -25,20 +25,20 @@ uint32_t d3d12ComponentMappingOf(const RenderComponentMapping& mapping) {
     // D3D12_SHADER_COMPONENT_MAPPING: components 0 to 3, then the forced 0 and 1.
     auto source = [](RenderSwizzle swizzle, uint32_t own) -> uint32_t {
         switch (swizzle) {
-        case RenderSwizzle::ZERO:
-            return 4;
-        case RenderSwizzle::ONE:
-            return 5;
-        case RenderSwizzle::R:
-            return 0;
-        case RenderSwizzle::G:
-            return 1;
-        case RenderSwizzle::B:
-            return 2;
-        case RenderSwizzle::A:
-            return 3;
-        default:
-            return own;
+            case RenderSwizzle::ZERO:
+                return 4;
+            case RenderSwizzle::ONE:
+                return 5;
+            case RenderSwizzle::R:
+                return 0;
+            case RenderSwizzle::G:
+                return 1;
+            case RenderSwizzle::B:
+                return 2;
+            case RenderSwizzle::A:
+                return 3;
+            default:
+                return own;
         }
     };
     return source(mapping.r, 0) | (source(mapping.g, 1) << 3) | (source(mapping.b, 2) << 6) |
@@ -70,14 +70,14 @@ D3D12SamplerValues d3d12SamplerOf(const RenderSamplerDesc& desc) {
     values.comparisonFunc =
         desc.comparisonEnabled && comparison >= 2 && comparison <= 8 ? comparison : kD3D12ComparisonNever;
     switch (desc.borderColor) {
-    case RenderBorderColor::OPAQUE_BLACK:
-        values.borderColor[3] = 1.0f;
-        break;
-    case RenderBorderColor::OPAQUE_WHITE:
-        values.borderColor[0] = values.borderColor[1] = values.borderColor[2] = values.borderColor[3] = 1.0f;
-        break;
-    default:
-        break;
+        case RenderBorderColor::OPAQUE_BLACK:
+            values.borderColor[3] = 1.0f;
+            break;
+        case RenderBorderColor::OPAQUE_WHITE:
+            values.borderColor[0] = values.borderColor[1] = values.borderColor[2] = values.borderColor[3] = 1.0f;
+            break;
+        default:
+            break;
     }
     values.minLOD = desc.minLOD;
     values.maxLOD = desc.maxLOD;

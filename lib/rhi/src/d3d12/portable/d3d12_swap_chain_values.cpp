@@ -40,8 +40,7 @@ DxgiPresentValues dxgiPresentValuesOf(bool vsyncEnabled, bool usePresentWait, ui
 }
 
 bool d3d12SwapChainNeedsResize(const D3D12SwapChainStatus& status, uint32_t clientWidth, uint32_t clientHeight) {
-    return !status.hasSwapChain || !status.buffersValid || clientWidth != status.width ||
-           clientHeight != status.height;
+    return !status.hasSwapChain || !status.buffersValid || clientWidth != status.width || clientHeight != status.height;
 }
 
 bool d3d12SwapChainIsEmpty(const D3D12SwapChainStatus& status) {

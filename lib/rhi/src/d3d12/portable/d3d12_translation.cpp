@@ -93,38 +93,38 @@ DxgiFormat dxgiFormatOf(RenderFormat format) {
 DxgiFormat dxgiShaderViewFormatOf(RenderFormat format) {
     const DxgiFormat dxgi = dxgiFormatOf(format);
     switch (dxgi) {
-    case DxgiFormat::D32_FLOAT:
-        return DxgiFormat::R32_FLOAT;
-    case DxgiFormat::R32G8X24_TYPELESS:
-        return DxgiFormat::R32_FLOAT_X8X24_TYPELESS;
-    default:
-        return dxgi;
+        case DxgiFormat::D32_FLOAT:
+            return DxgiFormat::R32_FLOAT;
+        case DxgiFormat::R32G8X24_TYPELESS:
+            return DxgiFormat::R32_FLOAT_X8X24_TYPELESS;
+        default:
+            return dxgi;
     }
 }
 
 std::optional<D3D12ListType> d3d12ListTypeOf(RenderCommandListType type) {
     switch (type) {
-    case RenderCommandListType::DIRECT:
-        return D3D12ListType::DIRECT;
-    case RenderCommandListType::COMPUTE:
-        return D3D12ListType::COMPUTE;
-    case RenderCommandListType::COPY:
-        return D3D12ListType::COPY;
-    default:
-        return std::nullopt;
+        case RenderCommandListType::DIRECT:
+            return D3D12ListType::DIRECT;
+        case RenderCommandListType::COMPUTE:
+            return D3D12ListType::COMPUTE;
+        case RenderCommandListType::COPY:
+            return D3D12ListType::COPY;
+        default:
+            return std::nullopt;
     }
 }
 
 D3D12HeapTypeValue d3d12HeapTypeOf(RenderHeapType type) {
     switch (type) {
-    case RenderHeapType::UPLOAD:
-        return D3D12HeapTypeValue::UPLOAD;
-    case RenderHeapType::READBACK:
-        return D3D12HeapTypeValue::READBACK;
-    case RenderHeapType::GPU_UPLOAD:
-        return D3D12HeapTypeValue::GPU_UPLOAD;
-    default:
-        return D3D12HeapTypeValue::DEFAULT;
+        case RenderHeapType::UPLOAD:
+            return D3D12HeapTypeValue::UPLOAD;
+        case RenderHeapType::READBACK:
+            return D3D12HeapTypeValue::READBACK;
+        case RenderHeapType::GPU_UPLOAD:
+            return D3D12HeapTypeValue::GPU_UPLOAD;
+        default:
+            return D3D12HeapTypeValue::DEFAULT;
     }
 }
 

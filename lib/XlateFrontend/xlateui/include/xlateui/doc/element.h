@@ -65,7 +65,7 @@ struct ComputedValues {
     Colourb border_color[4] = {{0, 0, 0, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}};
     Colourb color{255, 255, 255, 255};
     Colourb image_color{255, 255, 255, 255}; // multiplies img and svg pictures
-    std::string cursor; // "" shows the arrow
+    std::string cursor;                      // "" shows the arrow
     std::string font_family;
     float font_size = 12;      // percentages of the parent's font size
     float line_height = 14.4f; // plain numbers times the font size
