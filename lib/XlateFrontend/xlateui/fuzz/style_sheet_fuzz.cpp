@@ -4,17 +4,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "xlateui/doc/style_sheet.h"
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Reports go to standard error on every run; keep the log readable.
-    std::freopen("/dev/null", "w", stderr);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     using namespace xlateui::doc;
