@@ -194,6 +194,14 @@ FileChoice choose_file_to_open(std::filesystem::path& chosen, std::string& error
 // be told from two paths: it is left out and its text put in `unusable`.
 FileChoice choose_files_to_open(std::vector<std::filesystem::path>& chosen, std::vector<std::string>& unusable,
                                 std::string& error);
+// What zenity printed for the Linux dialogs, read as they read it. One file:
+// the first line when it is an absolute path, empty otherwise.
+std::filesystem::path chosen_path_from_output(std::string_view output);
+// Several files, a path per line: a line that is not absolute continues the
+// path before it, and a path that then holds a newline, or is not absolute,
+// goes to `unusable`.
+void chosen_paths_from_output(std::string_view output, std::vector<std::filesystem::path>& chosen,
+                              std::vector<std::string>& unusable);
 
 // ---- Graphics -------------------------------------------------------------
 

@@ -30,36 +30,6 @@ bool run_ended_well(const ProgramRun& run, FileChoice& choice, std::string& erro
     return false;
 }
 
-// Splits zenity's lines into paths: a line that is not absolute continues
-// the path before it, which then holds a newline.
-void split_paths(const std::string& output, std::vector<std::filesystem::path>& chosen,
-                 std::vector<std::string>& unusable) {
-    std::vector<std::string> paths;
-    std::size_t start = 0;
-    while (start < output.size()) {
-        std::size_t end = output.find('\n', start);
-        if (end == std::string::npos) {
-            end = output.size();
-        }
-        const std::string line = output.substr(start, end - start);
-        if (!line.empty() && line.front() == '/') {
-            paths.push_back(line);
-        } else if (!paths.empty()) {
-            paths.back() += "\n" + line;
-        } else if (!line.empty()) {
-            paths.push_back(line);
-        }
-        start = end + 1;
-    }
-    for (const std::string& path : paths) {
-        if (path.find('\n') != std::string::npos || path.front() != '/') {
-            unusable.push_back(path);
-        } else {
-            chosen.emplace_back(std::u8string(path.begin(), path.end()));
-        }
-    }
-}
-
 } // namespace
 
 FileChoice choose_files_to_open(std::vector<std::filesystem::path>& chosen, std::vector<std::string>& unusable,
@@ -71,7 +41,7 @@ FileChoice choose_files_to_open(std::vector<std::filesystem::path>& chosen, std:
         return choice;
     }
     std::vector<std::filesystem::path> paths;
-    split_paths(run.output, paths, unusable);
+    chosen_paths_from_output(run.output, paths, unusable);
     chosen = std::move(paths);
     return FileChoice::Chosen;
 }
@@ -93,12 +63,12 @@ FileChoice choose_file_to_open(std::filesystem::path& chosen, std::string& error
         error = "zenity wrote more than a path";
         return FileChoice::Failed;
     }
-    std::string line = run.output.substr(0, run.output.find('\n'));
-    if (line.empty() || line.front() != '/') {
+    std::filesystem::path path = chosen_path_from_output(run.output);
+    if (path.empty()) {
         error = "zenity gave no absolute path";
         return FileChoice::Failed;
     }
-    chosen = std::filesystem::path(std::u8string(line.begin(), line.end()));
+    chosen = std::move(path);
     return FileChoice::Chosen;
 }
 

@@ -73,6 +73,8 @@ int main(int argc, char** argv) {
     if (argc > 4) {
         ok = choose_files_to_open(chosen_files, unusable, choice_error) != FileChoice::Failed && ok;
     }
+    chosen_paths_from_output(run.output, chosen_files, unusable);
+    ok = chosen_path_from_output(run.output).empty() && ok;
     ok = run.started && run.exit_status == 0 && ok;
     return ok ? 0 : 1;
 }

@@ -96,11 +96,7 @@ std::filesystem::path hostShowFileDialog(FileDialogKind kind, std::span<const Fi
         }
         return {};
     }
-    output.erase(std::min(output.find('\n'), output.size()));
-    if (output.empty() || output.front() != '/') {
-        return {};
-    }
-    return std::filesystem::path(std::u8string(output.begin(), output.end()));
+    return platform::chosen_path_from_output(output);
 }
 
 } // namespace Glint
