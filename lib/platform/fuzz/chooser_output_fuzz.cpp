@@ -2,6 +2,7 @@
 // read it, for one file and for several. A path taken is absolute, holds no
 // newline and is one whole line of the output; a single line reads as the
 // same path both ways.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "platform/platform.h"
 
+namespace platform::test {
 namespace {
 
 std::string text_of(const std::filesystem::path& path) {
@@ -35,8 +37,10 @@ bool usable(const std::string& path) {
 }
 
 } // namespace
+} // namespace platform::test
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    using namespace platform::test;
     const std::string_view output(reinterpret_cast<const char*>(data), size);
     const std::filesystem::path one = platform::chosen_path_from_output(output);
     const std::string one_text = text_of(one);

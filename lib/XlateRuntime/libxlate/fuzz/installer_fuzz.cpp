@@ -15,6 +15,7 @@
 #include "xlate/mods/installer.h"
 #include "xlate/runtime.h"
 
+namespace xlate::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -38,27 +39,29 @@ std::vector<fs::path> files_under(const fs::path& folder) {
 }
 
 } // namespace
+} // namespace xlate::test
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static const fs::path dir = xlate::test::fuzz_scratch_dir("installer");
-    g_dir = &dir;
+    static const std::filesystem::path dir = xlate::test::fuzz_scratch_dir("installer");
+    xlate::test::g_dir = &dir;
     xlate::register_config_path(dir / "config");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     using namespace xlate::mods;
+    using namespace xlate::test;
     if (size == 0) {
         return 0;
     }
     static const char* const kDropNames[] = {"dropped.zip", "dropped.xlm", "dropped.glz", "Dropped Pack.glz"};
     const fs::path dropped = *g_dir / "drop" / kDropNames[data[0] & 3];
     const bool finish = (data[0] & 4) != 0;
-    xlate::test::empty_fuzz_scratch_dir(*g_dir);
+    empty_fuzz_scratch_dir(*g_dir);
     const fs::path mods = xlate::get_mods_directory();
     fs::create_directories(mods);
     fs::create_directories(dropped.parent_path());
-    xlate::test::write_file(dropped, std::vector<uint8_t>(data + 1, data + size));
+    write_file(dropped, std::vector<uint8_t>(data + 1, data + size));
 
     ModInstallation installation;
     start_mod_installation({dropped}, installation);

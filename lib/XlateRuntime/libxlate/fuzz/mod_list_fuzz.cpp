@@ -14,15 +14,17 @@
 #include "xlate/mods/mod_context.h"
 #include "xlate/safe_file.h"
 
+namespace xlate::test {
 namespace {
 
 const std::filesystem::path* g_dir = nullptr;
 
 } // namespace
+} // namespace xlate::test
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static const std::filesystem::path dir = xlate::test::fuzz_scratch_dir("mod-list");
-    g_dir = &dir;
+    xlate::test::g_dir = &dir;
     return 0;
 }
 

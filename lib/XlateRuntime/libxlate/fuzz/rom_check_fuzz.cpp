@@ -17,6 +17,7 @@
 #include "xlate/rom_check.h"
 #include "xlate/runtime.h"
 
+namespace xlate::test {
 namespace {
 
 const std::filesystem::path* g_dir = nullptr;
@@ -36,16 +37,17 @@ std::vector<uint8_t> seed_cartridge() {
 }
 
 } // namespace
+} // namespace xlate::test
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static const std::filesystem::path dir = xlate::test::fuzz_scratch_dir("rom-check");
-    g_dir = &dir;
+    xlate::test::g_dir = &dir;
     xlate::register_config_path(dir / "config");
     xlate::GameEntry game;
-    game.game_id = kGameId;
+    game.game_id = xlate::test::kGameId;
     game.display_name = "Fuzz";
     game.internal_name = "FUZZ CART";
-    game.rom_hash = xlate::rom_hash(seed_cartridge());
+    game.rom_hash = xlate::rom_hash(xlate::test::seed_cartridge());
     xlate::register_game(game);
     return 0;
 }

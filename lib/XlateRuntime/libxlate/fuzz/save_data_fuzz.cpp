@@ -16,6 +16,7 @@
 #include "xlate/safe_file.h"
 #include "xlate/save_data.h"
 
+namespace xlate::test {
 namespace {
 
 const std::filesystem::path* g_dir = nullptr;
@@ -27,10 +28,11 @@ std::size_t save_size_for(uint8_t selector) {
 }
 
 } // namespace
+} // namespace xlate::test
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static const std::filesystem::path dir = xlate::test::fuzz_scratch_dir("save-data");
-    g_dir = &dir;
+    xlate::test::g_dir = &dir;
     xlate::register_config_path(dir);
     return 0;
 }
