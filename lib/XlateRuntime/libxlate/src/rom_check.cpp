@@ -216,10 +216,6 @@ RomResult select_rom(const std::filesystem::path& path, const std::string& game_
     if (game == nullptr) {
         return RomResult::GameNotRegistered;
     }
-    if (!has_rom_identity(*game)) {
-        return RomResult::NoRomIdentity;
-    }
-
     std::vector<uint8_t> image;
     std::string error;
     switch (platform::read_regular_file(path, kMaxRomSize, image, error)) {
@@ -238,6 +234,11 @@ RomResult select_rom(const std::filesystem::path& path, const std::string& game_
     }
     if (!rom_to_big_endian(image)) {
         return RomResult::NotAnN64Rom;
+    }
+    // A file that cannot be read or is no ROM is named as such first: that
+    // holds whatever the build can recognise.
+    if (!has_rom_identity(*game)) {
+        return RomResult::NoRomIdentity;
     }
 
     if (check_rom_hash(image, game->rom_hash)) {

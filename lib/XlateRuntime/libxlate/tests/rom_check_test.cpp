@@ -233,6 +233,10 @@ TEST_F(RomCheck, BuildWithoutAWholeRomIdentityRefusesEveryImageWithItsOwnCodeAnd
         EXPECT_EQ(xlate::select_rom(user_file("version.z64", other_version), kGameId),
                   verdict(RomResult::WrongVersion));
         EXPECT_EQ(xlate::select_rom(user_file("other.z64", other_game), kGameId), verdict(RomResult::OtherGame));
+        // What is no ROM, or no file, is named as such in every build.
+        EXPECT_EQ(xlate::select_rom(user_file("text.z64", std::vector<uint8_t>{'n', 'o', 't', ' ', 'a'}), kGameId),
+                  RomResult::NotAnN64Rom);
+        EXPECT_EQ(xlate::select_rom(dir_ / "absent.z64", kGameId), RomResult::ReadFailed);
         EXPECT_EQ(read_bytes(stored()), test_rom().big_endian());
     }
 }
