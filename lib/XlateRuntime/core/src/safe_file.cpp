@@ -37,7 +37,7 @@ bool read_usable(const std::filesystem::path& path, const FileFormat& format, st
 
 // Keeps the target's current content as ".bak" when it is usable. A target
 // that is not is never copied: the ".bak" copy may be the only good one left.
-// One that cannot be read for now is not replaced at all. The copy is written
+// One that cannot be read at the moment is not replaced at all. The copy is written
 // beside ".bak" and renamed over it, so a kill at any point leaves the old
 // ".bak" or the new one, never a partial file.
 SafeWriteResult refresh_backup(const std::filesystem::path& path, const FileFormat& format) {

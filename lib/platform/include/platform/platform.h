@@ -102,7 +102,7 @@ enum class FileReadStatus {
     Missing,     // nothing at the path
     NotRegular,  // a folder, FIFO, device or socket: refused unread
     TooLarge,    // longer than the limit
-    Unavailable, // the host could not read it for now (no descriptor or memory free, an I/O error): it may be fine
+    Unavailable, // the host could not read it at the moment (no descriptor or memory free, an I/O error): it may be fine
     Failed,      // the host refused to open or read it
 };
 

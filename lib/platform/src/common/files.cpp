@@ -15,7 +15,7 @@ const char* file_read_status_text(FileReadStatus status) {
         case FileReadStatus::TooLarge:
             return "the file is too large";
         case FileReadStatus::Unavailable:
-            return "the file could not be read for now";
+            return "the file could not be read at the moment";
         case FileReadStatus::Failed:
             return "the file could not be read";
     }

@@ -62,7 +62,7 @@ bool load_profile_mappings(const nlohmann::json& json, int32_t profile, InputDev
 // One JSON value from the file, or from its ".bak" copy when the file is
 // missing or does not parse. `out` is left alone on false; a file that does
 // not parse is then moved aside as "<file>.unreadable" (numbered when that is
-// taken), and one that cannot be read for now is kept where it is.
+// taken), and one that cannot be read at the moment is kept where it is.
 bool read_json_file(const std::filesystem::path& path, nlohmann::json& out);
 // One JSON value from the stream (what follows it is not examined); false on
 // a stream that failed, a parse error, or more than kMaxControlsFileSize

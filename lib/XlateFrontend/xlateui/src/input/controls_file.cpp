@@ -241,8 +241,8 @@ bool read_json_file(const std::filesystem::path& path, nlohmann::json& out) {
     json parsed;
     const xlate::SafeReadResult read = xlate::open_input_file_with_backup(path, controls_file_format(&parsed));
     if (read.target_unavailable) {
-        std::fprintf(stderr, "[brx] \"%s\" could not be read for now (%s); it is kept and %s\n", path.string().c_str(),
-                     read.target_error.c_str(),
+        std::fprintf(stderr, "[brx] \"%s\" could not be read at the moment (%s); it is kept and %s\n",
+                     path.string().c_str(), read.target_error.c_str(),
                      read.source == xlate::ReadSource::Backup ? "its backup was loaded" : "the defaults are used");
     } else if (read.source == xlate::ReadSource::None && read.target_broken()) {
         set_aside_unreadable_controls(path);

@@ -93,7 +93,7 @@ OutputFileWithBackup open_output_file_with_backup(const std::filesystem::path& p
 // Flushes and closes the ".temp" file, keeps the old target as ".bak" when the
 // format accepts it (".bak" itself is replaced by a rename, never rewritten in
 // place) and renames the ".temp" file over the target. An old target that
-// cannot be read for now is not replaced: it may be the only good copy. On
+// cannot be read at the moment is not replaced: it may be the only good copy. On
 // any failure the target keeps its old content and no ".temp" file is left
 // behind.
 SafeWriteResult finalize_output_file_with_backup(OutputFileWithBackup& file);

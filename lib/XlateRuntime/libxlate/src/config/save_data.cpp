@@ -138,7 +138,7 @@ void SaveData::load_file() {
     // A file of another length is some other kind of save: never half-loaded.
     const SafeReadResult read = open_input_file_with_backup(path, save_file_format(size));
     if (read.target_unavailable) {
-        std::fprintf(stderr, "[brx] The save file \"%s\" could not be read for now (%s); it is kept and %s\n",
+        std::fprintf(stderr, "[brx] The save file \"%s\" could not be read at the moment (%s); it is kept and %s\n",
                      path.string().c_str(), read.target_error.c_str(),
                      read.source == ReadSource::Backup ? "its backup was loaded" : "the save starts empty");
     } else if (read.source == ReadSource::None && read.target_broken()) {

@@ -189,8 +189,8 @@ bool Config::load(const DocumentValidator& validator) {
     const SafeReadResult read = open_input_file_with_backup(path, format);
 
     if (read.target_unavailable) {
-        std::fprintf(stderr, "[brx] \"%s\" could not be read for now (%s); it is kept and %s\n", path.string().c_str(),
-                     read.target_error.c_str(),
+        std::fprintf(stderr, "[brx] \"%s\" could not be read at the moment (%s); it is kept and %s\n",
+                     path.string().c_str(), read.target_error.c_str(),
                      read.source == ReadSource::Backup ? "its backup was loaded" : "the defaults are used");
     }
     if (read.source == ReadSource::None) {

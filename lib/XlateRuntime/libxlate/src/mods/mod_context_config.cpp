@@ -54,8 +54,8 @@ bool ModContext::read_mods_config(const std::filesystem::path& file, std::string
                             }};
     const SafeReadResult read = open_input_file_with_backup(file, format);
     if (read.target_unavailable) {
-        std::fprintf(stderr, "[brx] \"%s\" could not be read for now (%s); it is kept and %s\n", file.string().c_str(),
-                     read.target_error.c_str(),
+        std::fprintf(stderr, "[brx] \"%s\" could not be read at the moment (%s); it is kept and %s\n",
+                     file.string().c_str(), read.target_error.c_str(),
                      read.source == ReadSource::Backup ? "its backup was loaded" : "every mod keeps its default");
     } else if (read.target_broken()) {
         keep_unreadable(file, read.source == ReadSource::Backup);
