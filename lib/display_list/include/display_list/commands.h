@@ -5,6 +5,7 @@
 // reads lists with it, so writer and reader share one description.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace display_list {
@@ -21,6 +22,7 @@ enum Op : uint32_t {
     kVertex = 0x04,
     kDisplayList = 0x06,
     kTri2 = 0xB1,
+    kModifyVertex = 0xB2,
     kRdpHalf2 = 0xB3,
     kRdpHalf1 = 0xB4,
     kClearGeometry = 0xB6,
@@ -69,6 +71,36 @@ constexpr Op op_of(uint32_t w0) {
 // A command's first word with no fields set.
 constexpr uint32_t command(Op op) {
     return static_cast<uint32_t>(op) << 24;
+}
+
+// Both words of a command, as the list holds them.
+struct CommandWords {
+    uint32_t w0 = 0;
+    uint32_t w1 = 0;
+    bool operator==(const CommandWords&) const = default;
+};
+
+// `value` cut to `width` bits and put at bit `shift`.
+template <typename T>
+constexpr uint32_t field(T value, uint32_t shift, uint32_t width) {
+    return (static_cast<uint32_t>(value) & ((1u << width) - 1)) << shift;
+}
+
+// The commands without arguments.
+constexpr CommandWords pipe_sync() {
+    return {command(kPipeSync), 0};
+}
+constexpr CommandWords load_sync() {
+    return {command(kLoadSync), 0};
+}
+constexpr CommandWords tile_sync() {
+    return {command(kTileSync), 0};
+}
+constexpr CommandWords full_sync() {
+    return {command(kFullSync), 0};
+}
+constexpr CommandWords end_list() {
+    return {command(kEndList), 0};
 }
 
 // A segmented address: segment number in bits 24..27, offset below.
@@ -126,6 +158,52 @@ inline constexpr uint32_t kDisplayListBranch = 1;
 constexpr uint32_t display_list_call() {
     return command(kDisplayList) | (kDisplayListCall << 16);
 }
+constexpr CommandWords call_list(uint32_t address) {
+    return {display_list_call(), address};
+}
+constexpr CommandWords branch_list(uint32_t address) {
+    return {command(kDisplayList) | (kDisplayListBranch << 16), address};
+}
+
+// G_TRI1 and G_TRI2: each triangle as its three slots times 2, one byte each.
+constexpr uint32_t triangle_slots(uint32_t a, uint32_t b, uint32_t c) {
+    return field(2 * a, 16, 8) | field(2 * b, 8, 8) | field(2 * c, 0, 8);
+}
+constexpr CommandWords triangle(uint32_t a, uint32_t b, uint32_t c) {
+    return {command(kTri1), triangle_slots(a, b, c)};
+}
+constexpr CommandWords triangles(std::array<uint32_t, 3> first, std::array<uint32_t, 3> second) {
+    return {command(kTri2) | triangle_slots(first[0], first[1], first[2]),
+            triangle_slots(second[0], second[1], second[2])};
+}
+
+// G_MODIFYVTX: one word of a loaded vertex, by its place in the vertex.
+inline constexpr uint32_t kVertexColour = 0x10;
+inline constexpr uint32_t kVertexTexture = 0x14;  // S high, T low, s10.5
+inline constexpr uint32_t kVertexScreenXy = 0x18; // x high, y low, 10.2
+inline constexpr uint32_t kVertexScreenZ = 0x1C;
+constexpr CommandWords modify_vertex(uint32_t slot, uint32_t place, uint32_t value) {
+    return {command(kModifyVertex) | field(place, 16, 8) | field(2 * slot, 0, 16), value};
+}
+// Two 16-bit values in one word, the first high.
+constexpr uint32_t half_words(int32_t high, int32_t low) {
+    return field(high, 16, 16) | field(low, 0, 16);
+}
+
+// G_SETGEOMETRYMODE / G_CLEARGEOMETRYMODE with the bits in the second word.
+inline constexpr uint32_t kGeometryZBuffer = 0x1;
+inline constexpr uint32_t kGeometryShade = 0x4;
+inline constexpr uint32_t kGeometrySmoothShading = 0x200;
+inline constexpr uint32_t kGeometryCullFront = 0x1000;
+inline constexpr uint32_t kGeometryCullBack = 0x2000;
+inline constexpr uint32_t kGeometryFog = 0x10000;
+inline constexpr uint32_t kGeometryLighting = 0x20000;
+constexpr CommandWords set_geometry_mode(uint32_t bits) {
+    return {command(kSetGeometry), bits};
+}
+constexpr CommandWords clear_geometry_mode(uint32_t bits) {
+    return {command(kClearGeometry), bits};
+}
 
 // ---- Render state ------------------------------------------------------------------
 
@@ -137,11 +215,151 @@ constexpr uint32_t other_mode_l(uint32_t shift, uint32_t length) {
     return command(kOtherModeL) | (shift << 8) | length;
 }
 
-// G_SETCIMG: image format and texel size codes, and the width in pixels.
+// Image format and texel size codes of G_SETCIMG, G_SETTIMG and G_SETTILE.
 inline constexpr uint32_t kImageFormatRgba = 0;
+inline constexpr uint32_t kImageFormatYuv = 1;
+inline constexpr uint32_t kImageFormatCi = 2;
+inline constexpr uint32_t kImageFormatIa = 3;
+inline constexpr uint32_t kImageFormatI = 4;
+inline constexpr uint32_t kImageSize4 = 0;
+inline constexpr uint32_t kImageSize8 = 1;
 inline constexpr uint32_t kImageSize16 = 2;
+inline constexpr uint32_t kImageSize32 = 3;
+
+// G_SETCIMG: the width in pixels.
 constexpr uint32_t colour_image(uint32_t format, uint32_t size, uint32_t width) {
     return command(kColourImage) | (format << 21) | (size << 19) | (width - 1);
+}
+
+// G_SETPRIMCOLOR and G_SETENVCOLOR take a colour as one word.
+constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    return field(r, 24, 8) | field(g, 16, 8) | field(b, 8, 8) | field(a, 0, 8);
+}
+constexpr CommandWords primitive_colour(uint32_t colour, uint32_t min_level = 0, uint32_t lod_fraction = 0) {
+    return {command(kPrimColour) | field(min_level, 8, 5) | field(lod_fraction, 0, 8), colour};
+}
+constexpr CommandWords environment_colour(uint32_t colour) {
+    return {command(kEnvColour), colour};
+}
+
+// G_SETCOMBINE: per cycle (a - b) x c + d for colour and for alpha. Inputs
+// by number; every slot has a zero of its own, the default of each field.
+inline constexpr uint32_t kInputCombined = 0;
+inline constexpr uint32_t kInputTexel0 = 1;
+inline constexpr uint32_t kInputTexel1 = 2;
+inline constexpr uint32_t kInputPrimitive = 3;
+inline constexpr uint32_t kInputShade = 4;
+inline constexpr uint32_t kInputEnvironment = 5;
+inline constexpr uint32_t kInputPrimitiveAlpha = 10; // colour c only
+inline constexpr uint32_t kInputShadeAlpha = 11;     // colour c only
+inline constexpr uint32_t kZeroA = 15;
+inline constexpr uint32_t kZeroB = 15;
+inline constexpr uint32_t kZeroC = 31;
+inline constexpr uint32_t kZeroD = 7;
+inline constexpr uint32_t kZeroAlpha = 7;
+struct CombineCycle {
+    uint32_t a = kZeroA, b = kZeroB, c = kZeroC, d = kZeroD;
+    uint32_t alpha_a = kZeroAlpha, alpha_b = kZeroAlpha, alpha_c = kZeroAlpha, alpha_d = kZeroAlpha;
+};
+constexpr CommandWords combine(const CombineCycle& first, const CombineCycle& second) {
+    return {command(kCombine) | field(first.a, 20, 4) | field(first.c, 15, 5) | field(first.alpha_a, 12, 3) |
+                field(first.alpha_c, 9, 3) | field(second.a, 5, 4) | field(second.c, 0, 5),
+            field(first.b, 28, 4) | field(second.b, 24, 4) | field(second.alpha_a, 21, 3) |
+                field(second.alpha_c, 18, 3) | field(first.d, 15, 3) | field(first.alpha_b, 12, 3) |
+                field(first.alpha_d, 9, 3) | field(second.d, 6, 3) | field(second.alpha_b, 3, 3) |
+                field(second.alpha_d, 0, 3)};
+}
+// One-cycle drawing: the same formula in both cycles.
+constexpr CommandWords combine(const CombineCycle& both) {
+    return combine(both, both);
+}
+
+// G_SETSCISSOR in 10.2 screen coordinates; mode 0 draws every line.
+inline constexpr uint32_t kScissorAllLines = 0;
+inline constexpr uint32_t kScissorEvenLines = 2;
+inline constexpr uint32_t kScissorOddLines = 3;
+constexpr CommandWords scissor(uint32_t mode, int32_t ulx, int32_t uly, int32_t lrx, int32_t lry) {
+    return {command(kSetScissor) | field(ulx, 12, 12) | field(uly, 0, 12),
+            field(mode, 24, 2) | field(lrx, 12, 12) | field(lry, 0, 12)};
+}
+
+// ---- Textures ----------------------------------------------------------------------
+
+// A whole pixel or texel in the 10.2 fixed point of the 12-bit fields.
+constexpr uint32_t fixed_10_2(int32_t whole) {
+    return field(static_cast<uint32_t>(whole) << 2, 0, 12);
+}
+
+// G_SETTIMG: the image the loads read, `width` texels a row.
+constexpr CommandWords texture_image(uint32_t format, uint32_t size, uint32_t width, uint32_t address) {
+    return {command(kTextureImage) | field(format, 21, 3) | field(size, 19, 2) | field(width - 1, 0, 12), address};
+}
+
+// G_SETTILE: a tile's format, row length in 64-bit words, texture-memory
+// address in 64-bit words, and per axis its wrap, mask and shift.
+inline constexpr uint32_t kTileWrap = 0;
+inline constexpr uint32_t kTileMirror = 1;
+inline constexpr uint32_t kTileClamp = 2;
+inline constexpr uint32_t kLoadingTile = 7;
+inline constexpr uint32_t kRenderTile = 0;
+inline constexpr uint32_t kPaletteWord = 256; // the upper half, where palettes load
+struct TileAxis {
+    uint32_t mode = kTileWrap;
+    uint32_t mask = 0;
+    uint32_t shift = 0;
+};
+struct Tile {
+    uint32_t format = 0, size = 0;
+    uint32_t line = 0, tmem = 0;
+    uint32_t tile = 0, palette = 0;
+    TileAxis s = {}, t = {};
+};
+constexpr CommandWords set_tile(const Tile& t) {
+    return {command(kSetTile) | field(t.format, 21, 3) | field(t.size, 19, 2) | field(t.line, 9, 9) |
+                field(t.tmem, 0, 9),
+            field(t.tile, 24, 3) | field(t.palette, 20, 4) | field(t.t.mode, 18, 2) | field(t.t.mask, 14, 4) |
+                field(t.t.shift, 10, 4) | field(t.s.mode, 8, 2) | field(t.s.mask, 4, 4) | field(t.s.shift, 0, 4)};
+}
+
+// G_LOADTILE and G_SETTILESIZE: a tile's texels from (uls, ult) to (lrs, lrt)
+// in 10.2.
+constexpr CommandWords tile_rectangle(Op op, uint32_t tile, uint32_t uls, uint32_t ult, uint32_t lrs, uint32_t lrt) {
+    return {command(op) | field(uls, 12, 12) | field(ult, 0, 12),
+            field(tile, 24, 3) | field(lrs, 12, 12) | field(lrt, 0, 12)};
+}
+constexpr CommandWords load_tile(uint32_t tile, uint32_t uls, uint32_t ult, uint32_t lrs, uint32_t lrt) {
+    return tile_rectangle(kLoadTile, tile, uls, ult, lrs, lrt);
+}
+constexpr CommandWords set_tile_size(uint32_t tile, uint32_t uls, uint32_t ult, uint32_t lrs, uint32_t lrt) {
+    return tile_rectangle(kSetTileSize, tile, uls, ult, lrs, lrt);
+}
+
+// G_LOADBLOCK: texels uls..lrs of the image (whole texels) in one run, the
+// row counter advancing by dxt (1.11) per 64-bit word.
+constexpr CommandWords load_block(uint32_t tile, uint32_t uls, uint32_t ult, uint32_t lrs, uint32_t dxt) {
+    return {command(kLoadBlock) | field(uls, 12, 12) | field(ult, 0, 12),
+            field(tile, 24, 3) | field(lrs, 12, 12) | field(dxt, 0, 12)};
+}
+
+// G_LOADTLUT: `colours` palette entries from the image to the tile's place.
+constexpr CommandWords load_tlut(uint32_t tile, uint32_t colours) {
+    return tile_rectangle(kLoadTlut, tile, 0, 0, fixed_10_2(static_cast<int32_t>(colours) - 1), 0);
+}
+
+// G_TEXRECT and the two RDP halves that carry its texture coordinates:
+// corners in 10.2, S and T in s10.5, steps per pixel in s5.10.
+inline constexpr int32_t kOneTexelPerPixel = 0x0400;
+struct TextureRectangle {
+    int32_t ulx = 0, uly = 0, lrx = 0, lry = 0;
+    uint32_t tile = kRenderTile;
+    int32_t s = 0, t = 0;
+    int32_t dsdx = kOneTexelPerPixel, dtdy = kOneTexelPerPixel;
+};
+constexpr std::array<CommandWords, 3> texture_rectangle(const TextureRectangle& r) {
+    return {{{command(kTexRect) | field(r.lrx, 12, 12) | field(r.lry, 0, 12),
+              field(r.tile, 24, 3) | field(r.ulx, 12, 12) | field(r.uly, 0, 12)},
+             {command(kRdpHalf1), half_words(r.s, r.t)},
+             {command(kRdpHalf2), half_words(r.dsdx, r.dtdy)}}};
 }
 
 // G_FILLRECT's first word (the lower right corner) and second word (the upper
