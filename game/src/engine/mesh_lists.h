@@ -29,6 +29,7 @@ public:
         xlate::wr_u32(rdram_, at_ + 4, w1);
         at_ += display_list::kCommandBytes;
     }
+    void put(const display_list::CommandWords& c) { put(c.w0, c.w1); }
     uint32_t at() const { return at_; }
 
 private:

@@ -33,41 +33,30 @@ namespace {
 constexpr uint32_t kScreenWidth = 480;
 constexpr uint32_t kScreenHeight = 240;
 
-// Both tiles clamp in s and t; tile 7 loads, tile 0 renders.
-constexpr uint32_t kLoadTileClamped = 0x07080200;
-constexpr uint32_t kRenderTileClamped = 0x00080200;
-constexpr uint32_t kOneTexelPerPixel = 0x04000400;
+// A block's load and render tiles clamp in s and t.
+constexpr dl::TileAxis kClamped{.mode = dl::kTileClamp};
 
 constexpr uint32_t kTextureEdgeSurface = 0x0F0A7008;
 constexpr uint32_t kOpaqueSurface = 0x0F0A4000;
 constexpr uint32_t kTranslucentSurface = 0x00504240;
-constexpr uint32_t kTexelCombineHigh = 0xFCFFFFFF;
-constexpr uint32_t kTexelCombineLow = 0xFFFCF279;
-constexpr uint32_t kPrimitiveCombineLow = 0xFFFDF6FB;
+constexpr dl::CommandWords kTexelCombine = dl::combine({.d = dl::kInputTexel0, .alpha_d = dl::kInputTexel0});
+constexpr dl::CommandWords kPrimitiveCombine = dl::combine({.d = dl::kInputPrimitive, .alpha_d = dl::kInputPrimitive});
 // G_SETOTHERMODE_H fields: texture filter, texture LUT, perspective.
-constexpr uint32_t kTextureFilter = 0xBA000C02;
+constexpr uint32_t kTextureFilter = dl::other_mode_h(12, 2);
 constexpr uint32_t kBilinear = 0x00002000;
-constexpr uint32_t kTextureLut = 0xBA000E02;
-constexpr uint32_t kPerspective = 0xBA001301;
+constexpr uint32_t kTextureLut = dl::other_mode_h(14, 2);
+constexpr uint32_t kPerspective = dl::other_mode_h(19, 1);
 constexpr uint32_t kPerspectiveOn = 0x00080000;
 
-constexpr uint32_t kPaletteImage = 0xFD100000;
-constexpr uint32_t kPaletteTile = 0xF5000100;
-constexpr uint32_t kPaletteLoadTile = 0x07000000;
-constexpr uint32_t kPalette256 = 0x073FC000;
-constexpr uint32_t kPalette16 = 0x0703C000;
+constexpr dl::Tile kPaletteTile{.tmem = dl::kPaletteWord, .tile = dl::kLoadingTile};
 
 constexpr uint32_t kFillBandLines = 30;
 constexpr uint32_t kFillBands = 8;
-constexpr uint32_t kFillRight = 0xF677C000; // G_FILLRECT to x 479
+constexpr uint32_t kFillRight = kScreenWidth - 1;
 
 // What each sprite list writes after its blocks.
 constexpr uint32_t kIndexedClosingBytes = 4 * dl::kCommandBytes;
 constexpr uint32_t kDirectClosingBytes = 3 * dl::kCommandBytes;
-
-uint32_t cmd(dl::Op op) {
-    return dl::command(op);
-}
 
 // The block loop's fourteen arguments.
 struct BlockLoop {
@@ -77,51 +66,44 @@ struct BlockLoop {
     float x, y;
 };
 
-uint32_t coordinate(int32_t v) {
-    return (static_cast<uint32_t>(v) << 2) << 12 & 0xFFF000;
-}
-uint32_t coordinate_low(int32_t v) {
-    return static_cast<uint32_t>(v) << 2 & 0xFFC;
-}
-
 // The seven commands that load one block's texels and set the render tile.
+// 4-bit texels load as 8-bit ones, two to a byte.
 void put_block_load(ListWriter& list, const BlockLoop& b, int32_t uls, int32_t ult, int32_t lrs, int32_t lrt) {
-    const uint32_t f = (b.fmt & 7) << 21;
-    const uint32_t image = b.image ^ kKseg0;
-    uint32_t timg = 0, tile = 0, line = 0;
+    uint32_t load_size = dl::kImageSize8, image_width = b.image_width, line = 0;
     switch (b.siz) {
         case 0:
-            timg = 0xFD080000 | f | ((b.image_width / 2 - 1) & 0xFFF);
+            image_width = b.image_width / 2;
             line = ((static_cast<uint32_t>(lrs - uls + 1) >> 1) + 7) >> 3;
-            tile = 0xF5080000;
             break;
         case 1:
-            timg = 0xFD080000 | f | ((b.image_width - 1) & 0xFFF);
             line = static_cast<uint32_t>(lrs - uls + 8) >> 3;
-            tile = 0xF5080000;
             break;
         default:
-            timg = 0xFD100000 | f | ((b.image_width - 1) & 0xFFF);
+            load_size = dl::kImageSize16;
             line = static_cast<uint32_t>((lrs - uls) * 128 + 576) >> 9;
-            tile = 0xF5100000;
             break;
     }
-    const uint32_t tile_word = f | (line & 0x1FF) << 9;
-    list.put(timg, image);
-    list.put(tile | tile_word, kLoadTileClamped);
-    list.put(cmd(dl::kLoadSync), 0);
+    list.put(dl::texture_image(b.fmt, load_size, image_width, b.image ^ kKseg0));
+    list.put(dl::set_tile(
+        {.format = b.fmt, .size = load_size, .line = line, .tile = dl::kLoadingTile, .s = kClamped, .t = kClamped}));
+    list.put(dl::load_sync());
     if (b.siz == 0) {
-        // Two 4-bit texels per loaded byte: the 10.2 fields of half the
-        // columns, which is the column times 2.
-        list.put(cmd(dl::kLoadTile) | ((static_cast<uint32_t>(uls * 2) << 12) & 0xFFF000) | coordinate_low(ult),
-                 kPaletteLoadTile | ((static_cast<uint32_t>(lrs * 2) << 12) & 0xFFF000) | coordinate_low(lrt));
+        // The 10.2 fields of half the columns, which is the column times 2.
+        list.put(dl::load_tile(dl::kLoadingTile, static_cast<uint32_t>(uls * 2), dl::fixed_10_2(ult),
+                               static_cast<uint32_t>(lrs * 2), dl::fixed_10_2(lrt)));
     } else {
-        list.put(cmd(dl::kLoadTile) | coordinate(uls) | coordinate_low(ult),
-                 kPaletteLoadTile | coordinate(lrs) | coordinate_low(lrt));
+        list.put(dl::load_tile(dl::kLoadingTile, dl::fixed_10_2(uls), dl::fixed_10_2(ult), dl::fixed_10_2(lrs),
+                               dl::fixed_10_2(lrt)));
     }
-    list.put(cmd(dl::kPipeSync), 0);
-    list.put((b.siz == 0 ? 0xF5000000 : tile) | tile_word, kRenderTileClamped);
-    list.put(cmd(dl::kSetTileSize) | coordinate(uls) | coordinate_low(ult), coordinate(lrs) | coordinate_low(lrt));
+    list.put(dl::pipe_sync());
+    list.put(dl::set_tile({.format = b.fmt,
+                           .size = b.siz == 0 ? dl::kImageSize4 : load_size,
+                           .line = line,
+                           .tile = dl::kRenderTile,
+                           .s = kClamped,
+                           .t = kClamped}));
+    list.put(dl::set_tile_size(dl::kRenderTile, dl::fixed_10_2(uls), dl::fixed_10_2(ult), dl::fixed_10_2(lrs),
+                               dl::fixed_10_2(lrt)));
 }
 
 // Upper-left texel in 10.5, half a texel back, as the game rounds it.
@@ -131,11 +113,14 @@ uint32_t texel_start(uint32_t s) {
 }
 
 void put_rectangle(ListWriter& list, int32_t xl, int32_t yl, int32_t xh, int32_t yh, uint32_t s, uint32_t t) {
-    list.put(cmd(dl::kTexRect) | (static_cast<uint32_t>(xh) << 2 & 0xFFC) << 12 |
-                 (static_cast<uint32_t>(yh) << 2 & 0xFFC),
-             (static_cast<uint32_t>(xl) << 2 & 0xFFC) << 12 | (static_cast<uint32_t>(yl) << 2 & 0xFFF));
-    list.put(cmd(dl::kRdpHalf1), texel_start(s) << 16 | (texel_start(t) & 0xFFFF));
-    list.put(cmd(dl::kRdpHalf2), kOneTexelPerPixel);
+    for (const dl::CommandWords& c : dl::texture_rectangle({.ulx = 4 * xl,
+                                     .uly = 4 * yl,
+                                     .lrx = 4 * xh,
+                                     .lry = 4 * yh,
+                                     .s = static_cast<int32_t>(texel_start(s)),
+                                     .t = static_cast<int32_t>(texel_start(t))})) {
+        list.put(c);
+    }
 }
 
 // Writes the blocks from `at` and returns the new write position. With a
@@ -248,7 +233,7 @@ extern "C" void func_80007B58(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t list_block = sprite_list(rdram, ctx, node, kIndexedSpriteListBytes, "func_80007B58");
     ListWriter list(rdram, list_block);
     if (pair == 0) {
-        list.put(cmd(dl::kEndList), 0);
+        list.put(dl::end_list());
         return;
     }
     const uint32_t texels =
@@ -258,15 +243,15 @@ extern "C" void func_80007B58(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t b1 = xlate::read(rdram, texels, ImageFileHeader::rows_minus_one);
     const bool eight_bit = xlate::read(rdram, texels, ImageFileHeader::format) == kImageFormat8Bit;
     list.put(kRenderModeCommand, kTextureEdgeSurface);
-    list.put(kTexelCombineHigh, kTexelCombineLow);
+    list.put(kTexelCombine);
     list.put(kTextureFilter, 0);
     list.put(kPerspective, 0);
-    list.put(kPaletteImage, palette - kKseg0);
-    list.put(cmd(dl::kTileSync), 0);
-    list.put(kPaletteTile, kPaletteLoadTile);
-    list.put(cmd(dl::kLoadSync), 0);
-    list.put(cmd(dl::kLoadTlut), eight_bit ? kPalette256 : kPalette16);
-    list.put(cmd(dl::kPipeSync), 0);
+    list.put(dl::texture_image(dl::kImageFormatRgba, dl::kImageSize16, 1, palette - kKseg0));
+    list.put(dl::tile_sync());
+    list.put(dl::set_tile(kPaletteTile));
+    list.put(dl::load_sync());
+    list.put(dl::load_tlut(dl::kLoadingTile, eight_bit ? 256 : 16));
+    list.put(dl::pipe_sync());
     BlockLoop b{};
     b.image = texels + ImageFileHeader::size - kKseg0;
     b.fmt = 2;
@@ -280,10 +265,10 @@ extern "C" void func_80007B58(uint8_t* rdram, xlate_context* ctx) {
     b.y = y;
     ListWriter tail(
         rdram, write_sprite_blocks(rdram, list_block, list.at(), kIndexedSpriteListBytes, kIndexedClosingBytes, b));
-    tail.put(cmd(dl::kPipeSync), 0);
+    tail.put(dl::pipe_sync());
     tail.put(kPerspective, kPerspectiveOn);
     tail.put(kTextureFilter, kBilinear);
-    tail.put(cmd(dl::kEndList), 0);
+    tail.put(dl::end_list());
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80007B58, 0x394, func_80007B58);
 
@@ -312,7 +297,7 @@ extern "C" void func_80007EEC(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t image = block_or_exit(xlate::rd_u32(rdram, holder), "func_80007EEC", DirectImageHeader::size);
     ListWriter list(rdram, list_block);
     list.put(kRenderModeCommand, kOpaqueSurface);
-    list.put(kTexelCombineHigh, kTexelCombineLow);
+    list.put(kTexelCombine);
     list.put(kTextureLut, 0);
     list.put(kPerspective, 0);
     BlockLoop b{};
@@ -328,9 +313,9 @@ extern "C" void func_80007EEC(uint8_t* rdram, xlate_context* ctx) {
     b.y = y;
     ListWriter tail(rdram,
                     write_sprite_blocks(rdram, list_block, list.at(), kDirectSpriteListBytes, kDirectClosingBytes, b));
-    tail.put(cmd(dl::kPipeSync), 0);
+    tail.put(dl::pipe_sync());
     tail.put(kPerspective, kPerspectiveOn);
-    tail.put(cmd(dl::kEndList), 0);
+    tail.put(dl::end_list());
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80007EEC, 0x200, func_80007EEC);
 
@@ -350,15 +335,16 @@ extern "C" void func_800080EC(uint8_t* rdram, xlate_context* ctx) {
         }
     }
     ListWriter list(rdram, list_block);
-    list.put(cmd(dl::kPipeSync), 0);
-    list.put(cmd(dl::kPrimColour), colour);
+    list.put(dl::pipe_sync());
+    list.put(dl::primitive_colour(colour));
     list.put(kRenderModeCommand, kTranslucentSurface);
-    list.put(kTexelCombineHigh, kPrimitiveCombineLow);
+    list.put(kPrimitiveCombine);
     for (uint32_t band = 0; band < kFillBands; band++) {
-        list.put(kFillRight | ((band + 1) * kFillBandLines) << 2, (band * kFillBandLines) << 2);
+        list.put(dl::fill_rectangle(kFillRight, (band + 1) * kFillBandLines),
+                 dl::rectangle_corner(0, band * kFillBandLines));
     }
-    list.put(cmd(dl::kPipeSync), 0);
-    list.put(cmd(dl::kEndList), 0);
+    list.put(dl::pipe_sync());
+    list.put(dl::end_list());
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800080EC, 0x1E4, func_800080EC);
 

@@ -3,7 +3,9 @@
 // the effects; the composed-string slots; the palette list; start and end of
 // the text system with its two fonts.
 #include <cstdint>
+#include <iterator>
 
+#include "display_list/commands.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/file_table.h"
@@ -19,6 +21,7 @@
 
 using namespace brx;
 using namespace brx::engine;
+namespace dl = display_list;
 
 namespace {
 
@@ -205,17 +208,19 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80029030, 0x40, func_80029030
 extern "C" void func_80029070(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t pointer = arg(ctx, 0);
     const uint32_t p = xlate::rd_u32(rdram, pointer);
-    const uint32_t words[14] = {
-        0x06000000, rom::kTextPaletteSetup.address & 0x1FFFFFFF,
-        0xFD100000, rom::kTextPalette.address,
-        0xE8000000, 0,
-        0xF5000100, 0x07000000,
-        0xE6000000, 0,
-        0xF0000000, 0x0703C000,
-        0xE7000000, 0,
+    const dl::CommandWords commands[] = {
+        dl::call_list(rom::kTextPaletteSetup.address & 0x1FFFFFFF),
+        dl::texture_image(dl::kImageFormatRgba, dl::kImageSize16, 1, rom::kTextPalette.address),
+        dl::tile_sync(),
+        dl::set_tile({.tmem = dl::kPaletteWord, .tile = dl::kLoadingTile}),
+        dl::load_sync(),
+        dl::load_tlut(dl::kLoadingTile, 16),
+        dl::pipe_sync(),
     };
-    for (uint32_t i = 0; i < 14; i++) {
-        xlate::wr_u32(rdram, p + 4 * i, words[i]);
+    static_assert(sizeof(commands) == kPaletteListBytes);
+    for (uint32_t i = 0; i < std::size(commands); i++) {
+        xlate::wr_u32(rdram, p + dl::kCommandBytes * i, commands[i].w0);
+        xlate::wr_u32(rdram, p + dl::kCommandBytes * i + 4, commands[i].w1);
     }
     xlate::wr_u32(rdram, pointer, p + kPaletteListBytes);
 }

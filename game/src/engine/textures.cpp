@@ -20,6 +20,7 @@
 
 using namespace brx;
 using namespace brx::engine;
+namespace dl = display_list;
 
 namespace {
 
@@ -31,23 +32,14 @@ constexpr uint32_t kBlockStepUnits = 2047;
 // shade alpha. Translucent: translucent surface, texel under a primitive
 // alpha of 208.
 constexpr uint32_t kTextureEdgeSurface = 0x0F0A7008;
-constexpr uint32_t kTextureCombineHigh = 0xFC15FE2B;
-constexpr uint32_t kTextureCombineLow = 0xFFFFF3F9;
+constexpr dl::CommandWords kTextureCombine =
+    dl::combine({.a = dl::kInputTexel0, .c = dl::kInputShadeAlpha, .alpha_d = dl::kInputTexel0});
 constexpr uint32_t kTranslucentSurface = 0x00504240;
 constexpr uint32_t kTranslucentPrimitive = 0x000000D0;
-constexpr uint32_t kTranslucentCombineHigh = 0xFCFFB3FF;
-constexpr uint32_t kTranslucentCombineLow = 0xFF64FE7F;
+constexpr dl::CommandWords kTranslucentCombine =
+    dl::combine({.d = dl::kInputTexel0, .alpha_a = dl::kInputPrimitive, .alpha_c = dl::kInputTexel0});
 
-// The thirteen load commands' fixed words.
-constexpr uint32_t kPaletteImage = 0xFD100000;
-constexpr uint32_t kPaletteTile = 0xF5000100;
-constexpr uint32_t kLoadTile = 0x07000000;
-constexpr uint32_t kPalette256 = 0x073FC000;
-constexpr uint32_t kPalette16 = 0x0703C000;
-constexpr uint32_t kTexelImage = 0xFD500000;
-constexpr uint32_t kTexelLoadTile = 0xF5500000;
-constexpr uint32_t kRenderTile8Bit = 0xF5480000;
-constexpr uint32_t kRenderTile4Bit = 0xF5400000;
+constexpr dl::Tile kPaletteTile{.tmem = dl::kPaletteWord, .tile = dl::kLoadingTile};
 
 uint32_t image_width(const uint8_t* rdram, uint32_t texels) {
     return 1u << (xlate::read(rdram, texels, ImageFileHeader::log2_width) & 31);
@@ -93,30 +85,33 @@ BlockLoad block_load(int32_t w, int32_t h, bool eight_bit) {
 void put_texture_load(ListWriter& list, const uint8_t* rdram, uint32_t record, bool eight_bit) {
     const uint32_t texels = xlate::read(rdram, record, ModelRecord::texels);
     const uint32_t palette = xlate::read(rdram, record, ModelRecord::palette);
-    const uint32_t cms = xlate::read(rdram, texels, ImageFileHeader::clamp_s) & 3;
-    const uint32_t cmt = xlate::read(rdram, texels, ImageFileHeader::clamp_t) & 3;
-    const uint32_t masks = xlate::read(rdram, texels, ImageFileHeader::log2_width);
-    const uint32_t maskt = xlate::read(rdram, texels, ImageFileHeader::log2_height) & 0x0F;
-    const uint32_t tile = (cmt << 18) | (maskt << 14) | (cms << 8) | ((masks << 4) & 0xFF);
+    const dl::TileAxis s{.mode = xlate::read(rdram, texels, ImageFileHeader::clamp_s) & 3u,
+                         .mask = xlate::read(rdram, texels, ImageFileHeader::log2_width)};
+    const dl::TileAxis t{.mode = xlate::read(rdram, texels, ImageFileHeader::clamp_t) & 3u,
+                         .mask = xlate::read(rdram, texels, ImageFileHeader::log2_height) & 0x0Fu};
     const int32_t w = xlate::read(rdram, record, ModelRecord::texture_width);
     const int32_t h = xlate::read(rdram, record, ModelRecord::texture_height);
     const BlockLoad load = block_load(w, h, eight_bit);
-    using namespace display_list;
 
-    list.put(kPaletteImage, palette - kKseg0);
-    list.put(command(kTileSync), 0);
-    list.put(kPaletteTile, kLoadTile);
-    list.put(command(kLoadSync), 0);
-    list.put(command(kLoadTlut), eight_bit ? kPalette256 : kPalette16);
-    list.put(command(kPipeSync), 0);
-    list.put(kTexelImage, texels + ImageFileHeader::size - kKseg0);
-    list.put(kTexelLoadTile, kLoadTile | tile);
-    list.put(command(kLoadSync), 0);
-    list.put(command(kLoadBlock), kLoadTile | (load.lrs << 12) | load.dxt);
-    list.put(command(kPipeSync), 0);
-    list.put((eight_bit ? kRenderTile8Bit : kRenderTile4Bit) | (load.line << 9), tile);
-    list.put(command(kSetTileSize),
-             ((static_cast<uint32_t>(w - 1) << 14) & 0xFFC000) | ((static_cast<uint32_t>(h - 1) << 2) & 0xFFC));
+    list.put(dl::texture_image(dl::kImageFormatRgba, dl::kImageSize16, 1, palette - kKseg0));
+    list.put(dl::tile_sync());
+    list.put(dl::set_tile(kPaletteTile));
+    list.put(dl::load_sync());
+    list.put(dl::load_tlut(dl::kLoadingTile, eight_bit ? 256 : 16));
+    list.put(dl::pipe_sync());
+    list.put(dl::texture_image(dl::kImageFormatCi, dl::kImageSize16, 1, texels + ImageFileHeader::size - kKseg0));
+    list.put(dl::set_tile(
+        {.format = dl::kImageFormatCi, .size = dl::kImageSize16, .tile = dl::kLoadingTile, .s = s, .t = t}));
+    list.put(dl::load_sync());
+    list.put(dl::load_block(dl::kLoadingTile, 0, 0, load.lrs, load.dxt));
+    list.put(dl::pipe_sync());
+    list.put(dl::set_tile({.format = dl::kImageFormatCi,
+                           .size = eight_bit ? dl::kImageSize8 : dl::kImageSize4,
+                           .line = load.line,
+                           .tile = dl::kRenderTile,
+                           .s = s,
+                           .t = t}));
+    list.put(dl::set_tile_size(dl::kRenderTile, 0, 0, dl::fixed_10_2(w - 1), dl::fixed_10_2(h - 1)));
 }
 
 // Looks the file up, allocates its unpacked size and loads it; the block.
@@ -222,7 +217,7 @@ extern "C" void func_80006954(uint8_t* rdram, xlate_context* ctx) {
     ListWriter list = main_list_writer(rdram, record, "func_80006954");
     if (mode == 0) {
         list.put(kRenderModeCommand, kTextureEdgeSurface);
-        list.put(kTextureCombineHigh, kTextureCombineLow);
+        list.put(kTextureCombine);
     } else {
         put_vertex_cull(list, rdram, record);
     }
@@ -237,8 +232,8 @@ extern "C" void func_80006F6C(uint8_t* rdram, xlate_context* ctx) {
     ListWriter list = main_list_writer(rdram, record, "func_80006F6C");
     put_vertex_cull(list, rdram, record);
     list.put(kRenderModeCommand, kTranslucentSurface);
-    list.put(display_list::command(display_list::kPrimColour), kTranslucentPrimitive);
-    list.put(kTranslucentCombineHigh, kTranslucentCombineLow);
+    list.put(dl::primitive_colour(kTranslucentPrimitive));
+    list.put(kTranslucentCombine);
     put_texture_load(list, rdram, record, false);
     put_faces_or_end(list, rdram, record);
 }
