@@ -108,6 +108,8 @@ TEST_F(Checker, MalformedCommandsFailWithAMessageNamingThem) {
         {"vertices before a whole matrix", top(5), {0, 0}, "before a whole matrix"},
         {"triangle on a slot never loaded", top(8), {0xBF000000, 0x00000206}, "slot 3 that no G_VTX has loaded"},
         {"second triangle of a pair on a slot never loaded", top(9), {0xB1000402, 0x00080200}, "slot 4"},
+        {"vertex change on a slot never loaded", top(9), {0xB2180006, 0x01900020}, "slot 3 that no G_VTX has loaded"},
+        {"vertex change of an unknown place", top(9), {0xB2200000, 0}, "unknown place 0x20"},
         {"call outside RDRAM", top(2), {0x06000000, 0x00900000}, "outside RDRAM"},
         {"call to an unaligned list", top(2), {0x06000000, 0x01000004}, "not 8-aligned"},
         {"list call neither call nor branch", top(2), {0x06020000, 0x01000000}, "neither a call nor a branch"},
@@ -129,6 +131,12 @@ TEST_F(Checker, MalformedCommandsFailWithAMessageNamingThem) {
         const auto walk = walk_display_list(rdram, kTop, rules);
         EXPECT_THAT(walk.error, HasSubstr(c.error));
     }
+}
+
+TEST_F(Checker, VertexChangeOnALoadedSlotPasses) {
+    set(kTop + 8 * 9, {0xB2180004, 0x01900020}); // slot 2's screen position
+    const auto walk = walk_display_list(rdram, kTop, rules);
+    EXPECT_TRUE(walk.ok()) << walk.error;
 }
 
 TEST_F(Checker, ErrorNamesTheCommandAndWhereItIs) {

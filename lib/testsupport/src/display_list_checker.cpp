@@ -85,6 +85,8 @@ private:
             return triangle(w1_);
         case kTri2:
             return triangle(w0_) && triangle(w1_);
+        case kModifyVertex:
+            return modify_vertex();
         case kCullList:
             return cull_list();
         case kMoveWord:
@@ -265,6 +267,22 @@ private:
             if (index / 2 >= rules_.vertex_slots || !loaded_.test(index / 2)) {
                 return fail("triangle on vertex slot " + std::to_string(index / 2) + " that no G_VTX has loaded");
             }
+        }
+        return true;
+    }
+
+    // G_MODIFYVTX: a place inside the vertex, the slot times 2 in the low half.
+    bool modify_vertex() {
+        const uint32_t place = (w0_ >> 16) & 0xFF;
+        const uint32_t slot_half = w0_ & 0xFFFF;
+        if (place != kVertexColour && place != kVertexTexture && place != kVertexScreenXy && place != kVertexScreenZ) {
+            return fail("G_MODIFYVTX of unknown place " + hex(place, 2));
+        }
+        if (slot_half % 2 != 0) {
+            return fail("G_MODIFYVTX with an odd vertex index");
+        }
+        if (slot_half / 2 >= rules_.vertex_slots || !loaded_.test(slot_half / 2)) {
+            return fail("G_MODIFYVTX on vertex slot " + std::to_string(slot_half / 2) + " that no G_VTX has loaded");
         }
         return true;
     }

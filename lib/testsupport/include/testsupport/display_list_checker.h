@@ -4,8 +4,8 @@
 // branches down to their ends, and fails with a message naming the command on
 // anything malformed: an unknown command, a field outside its range, an
 // address outside the console's 8 MB, a vertex load outside every vertex block
-// the test declares, a triangle on a vertex slot no load has filled, a list
-// that runs on without end.
+// the test declares, a triangle or vertex change on a vertex slot no load has
+// filled, a list that runs on without end.
 #pragma once
 
 #include <cstdint>
