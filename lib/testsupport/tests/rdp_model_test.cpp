@@ -1,7 +1,9 @@
 // The RDP model that later tests draw against, on lists written by hand from
 // the bit layouts: a 4-bit and an 8-bit rectangle put the texels and palette
-// colours expected on the expected pixels, triangles keep their vertex
-// slots, and each kind of fault stops the run with a message naming it.
+// colours expected on the expected pixels, tiles fold coordinates by mask,
+// mirror and clamp, triangles keep their vertex slots, and each kind of fault
+// stops the run with a message naming it.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@ constexpr uint32_t kPalette16 = 0x80200000;
 constexpr uint32_t kTexels4 = 0x80201000; // 16 x 4, 4-bit
 constexpr uint32_t kPalette256 = 0x80210000;
 constexpr uint32_t kTexels8 = 0x80211000; // 20 x 6, 8-bit
+constexpr uint32_t kTexels4x4 = 0x80212000; // 4 x 4, 8-bit
 constexpr uint32_t kVertices = 0x80220000;
 const std::vector<RdramSpan> kReadable = {{0x80200000, 0x30000}};
 
@@ -51,6 +54,9 @@ protected:
             for (uint32_t x = 0; x < 20; x++) {
                 rdram.set_u8(kTexels8 + 20 * y + x, static_cast<uint8_t>(texel8(x, y)));
             }
+        }
+        for (uint32_t i = 0; i < 16; i++) {
+            rdram.set_u8(kTexels4x4 + i, static_cast<uint8_t>(16 * (i / 4) + i % 4));
         }
         for (uint32_t v = 0; v < 4; v++) {
             rdram.set_words(kVertices + 16 * v, {(10 * v) << 16 | 20 * v, 0, 0, 0xFF0000FF});
@@ -130,6 +136,29 @@ TEST_F(Model, TileLoadedEightBitRectangleScaledTwiceInHeight) {
     EXPECT_EQ(c.at(212, 100).count, 0u);
     EXPECT_EQ(c.at(200, 108).count, 0u);
     EXPECT_EQ(model.palette_colour(255), colour_of(255));
+}
+
+TEST_F(Model, TileMaskMirrorAndClampFoldTheTexelCoordinates) {
+    const RdpRun r = run({
+        0xFD480003, 0x00212000,                         // CI 8-bit, width 4
+        0xF5480200, 0x07000000,                         // tile 7, line 1
+        0xF4000000, 0x0700C00C,                         // (0, 0)..(3, 3)
+        0xF5480200, 0x00048020,                         // tile 0: t mirrored under mask 2, s wrapped under mask 2
+        0xF2000000, 0x0000C00C, 0xE4020020, 0x00000000, // (0, 0)..(8, 8)
+        0xB4000000, 0x00000000, 0xB3000000, 0x04000400, 0xF5480200, 0x01080200, // tile 1: clamped in s and t
+        0xF2000000, 0x0100C00C, 0xE4070020, 0x01050000,                         // tile 1, (20, 0)..(28, 8)
+        0xB4000000, 0x00000000, 0xB3000000, 0x04000400,
+    });
+    ASSERT_TRUE(r.ok()) << r.error;
+    const TexelCanvas& c = model.canvas();
+    for (uint32_t y = 0; y < 8; y++) {
+        for (uint32_t x = 0; x < 8; x++) {
+            const uint32_t mirrored = y < 4 ? y : 7 - y;
+            EXPECT_EQ(c.at(x, y).texel, 16 * mirrored + x % 4) << x << ", " << y << "\n" << c.texel_rows(0, 0, 8, 8);
+            EXPECT_EQ(c.at(20 + x, y).texel, 16 * std::min(y, 3u) + std::min(x, 3u)) << x << ", " << y << "\n"
+                                                                                     << c.texel_rows(20, 0, 8, 8);
+        }
+    }
 }
 
 TEST_F(Model, TrianglesKeepTheirSlotsAndTheChangedVertices) {
