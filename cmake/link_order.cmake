@@ -3,6 +3,28 @@
 # static libraries that link each other, so brx_check_link_order, run once at
 # the end of the top-level CMakeLists.txt, walks the links and link interfaces
 # of every target the project defines and stops the configuration at a cycle, naming it.
+# brx_link_never declares libraries that may not reach each other through any
+# chain of links (the two game overlays, which share one load address); the
+# same check stops at such a chain, naming it.
+
+# No chain of links may lead from one of the targets given to another: each
+# pair in both directions. A name that is no target yet drops out.
+function(brx_link_never)
+  foreach(from IN LISTS ARGN)
+    foreach(to IN LISTS ARGN)
+      if(NOT from STREQUAL to)
+        set_property(GLOBAL APPEND PROPERTY brx_link_never_pairs "${from}|${to}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# Like brx_link_never, one way only: from links none of the targets after it.
+function(brx_link_never_from from)
+  foreach(to IN LISTS ARGN)
+    set_property(GLOBAL APPEND PROPERTY brx_link_never_pairs "${from}|${to}")
+  endforeach()
+endfunction()
 
 # Every build-system target of dir and of the folders below it.
 function(brx_link_order_targets dir out)
@@ -61,12 +83,51 @@ function(brx_link_order_visit target path)
   set_property(GLOBAL APPEND PROPERTY brx_link_order_done ${target})
 endfunction()
 
+# The chain of links from target to goal, or "" when none leads there.
+function(brx_link_order_chain target goal seen out)
+  list(APPEND seen ${target})
+  get_property(edges GLOBAL PROPERTY brx_link_order_edges_${target})
+  foreach(next IN LISTS edges)
+    if(next STREQUAL goal)
+      set(${out} "${target};${goal}" PARENT_SCOPE)
+      return()
+    endif()
+    if(NOT next IN_LIST seen)
+      brx_link_order_chain(${next} ${goal} "${seen}" chain)
+      if(chain)
+        set(${out} "${target};${chain}" PARENT_SCOPE)
+        return()
+      endif()
+      list(APPEND seen ${next})
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
+function(brx_link_order_check_never targets)
+  get_property(pairs GLOBAL PROPERTY brx_link_never_pairs)
+  foreach(pair IN LISTS pairs)
+    string(REPLACE "|" ";" ends "${pair}")
+    list(GET ends 0 from)
+    list(GET ends 1 to)
+    if(from IN_LIST targets AND to IN_LIST targets)
+      brx_link_order_chain(${from} ${to} "" chain)
+      if(chain)
+        list(JOIN chain " -> " text)
+        message(FATAL_ERROR "Forbidden link: ${text}. ${from} never links ${to}.")
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 function(brx_check_link_order)
   brx_link_order_targets(${CMAKE_SOURCE_DIR} targets)
   foreach(target IN LISTS targets)
     brx_link_order_edges(${target} "${targets}" edges)
     set_property(GLOBAL PROPERTY brx_link_order_edges_${target} ${edges})
   endforeach()
+  # A forbidden link is named as such, also where it closes a cycle.
+  brx_link_order_check_never("${targets}")
   set_property(GLOBAL PROPERTY brx_link_order_done "")
   foreach(target IN LISTS targets)
     brx_link_order_visit(${target} "")

@@ -12,13 +12,14 @@
 #include "game/engine/entity_records.h"
 #include "game/engine/file_table_records.h"
 #include "game/engine/frame_records.h"
+#include "game/engine/hand_over_records.h"
 #include "game/engine/pads_records.h"
 #include "game/engine/roster_records.h"
 #include "game/engine/scene_records.h"
 #include "game/engine/scheduler_records.h"
 #include "game/engine/text_records.h"
+#include "game/front_end/menu_records.h"
 #include "game/front_end/screen_records.h"
-#include "game/front_end/setup_records.h"
 #include "game/match/action_records.h"
 #include "game/match/cpu_records.h"
 #include "game/match/move_records.h"
@@ -113,14 +114,15 @@ constexpr MapBlock kBlocks[] = {
 
     // Hand-over blocks of the front end and the match.
     block("menu globals", f::kMenuGlobals, kMain),
-    block("game setup", f::kGameSetup, kMain),
-    block("win-loss records", f::kWinLoss, kMain),
-    block("player setup", f::kPlayerSetup, kMain),
-    block("match statistics", f::kMatchStats, kMain),
-    block("match counters", f::kMatchCounters, kMain),
-    block("option bytes", f::kOptions, kMain),
-    block("port assignments", f::kPortAssignments, kMain),
-    block("match rules", f::kMatchRules, kMain),
+    block("game setup", e::kGameSetup, kMain),
+    block("win-loss records", e::kWinLoss, kMain),
+    block("title counter", e::kTitleCounter, kMain),
+    block("player setup", e::kPlayerSetup, kMain),
+    block("match statistics", e::kMatchStats, kMain),
+    block("match counters", e::kMatchCounters, kMain),
+    block("option bytes", e::kOptions, kMain),
+    block("port assignments", e::kPortAssignments, kMain),
+    block("match rules", e::kMatchRules, kMain),
 
     // The front-end overlay.
     block("screens", f::kScreens, kFront),

@@ -9,7 +9,7 @@
 
 #include "game/engine/entities.h"
 #include "game/engine/entity_records.h"
-#include "game/front_end/setup_records.h"
+#include "game/engine/hand_over_records.h"
 #include "game/rom_data.h"
 #include "testsupport/call.h"
 #include "testsupport/rdram_fixture.h"
@@ -130,7 +130,7 @@ protected:
 };
 
 TEST_F(EntityMarks, TheSwitchKeepsEveryImageAsItIs) {
-    xlate::write(ram, front_end::kOptions.address, front_end::OptionBytes::marks_off, uint8_t{1});
+    xlate::write(ram, engine::kOptions.address, engine::OptionBytes::marks_off, uint8_t{1});
     const auto before = images();
     call(func_8000C6A0, ram, regs(kEntity));
     EXPECT_EQ(images(), before);

@@ -13,9 +13,9 @@
 #include "game/engine/animation_records.h"
 #include "game/engine/audio_records.h"
 #include "game/engine/entity_records.h"
+#include "game/engine/hand_over_records.h"
 #include "game/engine/sound_effects.h"
 #include "game/engine/sound_requests_records.h"
-#include "game/front_end/setup_records.h"
 #include "game/match/participant_records.h"
 #include "game/rom_data.h"
 #include "kestrel/external_messages.h"
@@ -334,7 +334,7 @@ TEST_F(EntityEvents, RumbleKindsSetThePatternOfTheEntitysPortOnlyWhenAPortDrives
         fresh_rings();
         set_bone0_y(2, 0.0f);
         ram.set_u8(xlate::address_of(match::kPlayerControlled.at(2), match::ByteEntry::value), c.driven_by_a_port);
-        ram.set_u32(xlate::address_of(front_end::kPlayerSetup.address, front_end::PlayerSetup::controller[2]), 2);
+        ram.set_u32(xlate::address_of(engine::kPlayerSetup.address, engine::PlayerSetup::controller[2]), 2);
         run(func_8000DE1C, 2, c.id);
         const uint32_t port1 = kRumblePatterns.at(1);
         EXPECT_EQ(ram.bytes(port1, 4),
@@ -351,8 +351,7 @@ TEST_F(EntityEvents, RumbleKindsSetThePatternOfTheEntitysPortOnlyWhenAPortDrives
         run(func_8000E3BC);
         ram.set_u32(entity_blocks_end, 0x12345678);
         ram.set_u8(xlate::address_of(match::kPlayerControlled.at(2), match::ByteEntry::value), 1);
-        ram.set_u32(xlate::address_of(front_end::kPlayerSetup.address, front_end::PlayerSetup::controller[2]),
-                    assignment);
+        ram.set_u32(xlate::address_of(engine::kPlayerSetup.address, engine::PlayerSetup::controller[2]), assignment);
         run(func_8000DE1C, 2, 256 + 20);
         EXPECT_EQ(ram.bytes(kRumblePatterns.address, 16), std::vector<uint8_t>(16, 0));
         EXPECT_EQ(ram.u32(entity_blocks_end), 0x12345678u);

@@ -3,7 +3,9 @@
 # configuration and is named, whatever form the links take (a link made in
 # another folder, $<LINK_LIBRARY:...>, an interface library, an INTERFACE-only
 # link, a link inside a condition); a layered
-# project with the same forms configures.
+# project with the same forms configures. Libraries declared never to link
+# each other stop the configuration at any chain between them, and a program
+# may still link them all.
 set -euo pipefail
 module=$1
 work=$(mktemp -d)
@@ -63,5 +65,50 @@ for row in "${cycles[@]}"; do
   fi
   grep -qF "Link cycle: $named." "$work/cyclic/output.txt" ||
     fail "the cycle $named is not named: $(cat "$work/cyclic/output.txt")"
+done
+# Two overlays over one core, a program over both, and a last link given.
+configure_overlays() {
+  local dir=$1 last_link=$2
+  mkdir -p "$dir"
+  : >"$dir/empty.c"
+  cat >"$dir/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.25)
+project(overlays C)
+include($module)
+add_library(core STATIC empty.c)
+add_library(front STATIC empty.c)
+add_library(match STATIC empty.c)
+add_library(helper STATIC empty.c)
+target_link_libraries(front PUBLIC core)
+target_link_libraries(match PUBLIC core)
+add_executable(program empty.c)
+target_link_libraries(program PRIVATE "\$<LINK_LIBRARY:WHOLE_ARCHIVE,front>" match)
+brx_link_never(front match)
+brx_link_never_from(core front match)
+$last_link
+brx_check_link_order()
+CMAKE
+  cmake -S "$dir" -B "$dir/build" >"$dir/output.txt" 2>&1
+}
+
+rm -rf "$work/overlays"
+configure_overlays "$work/overlays" "target_link_libraries(helper PUBLIC core)" ||
+  fail "overlays beside each other were refused: $(cat "$work/overlays/output.txt")"
+forbidden=(
+  "front -> match|target_link_libraries(front PRIVATE match)"
+  "match -> helper -> front|target_link_libraries(match PRIVATE helper)
+target_link_libraries(helper INTERFACE \"\$<\$<BOOL:1>:front>\")"
+  "front -> core -> helper -> match|target_link_libraries(core PRIVATE helper)
+target_link_libraries(helper PUBLIC match)"
+)
+for row in "${forbidden[@]}"; do
+  named=${row%%|*}
+  link=${row#*|}
+  rm -rf "$work/overlays"
+  if configure_overlays "$work/overlays" "$link"; then
+    fail "the link $named configured"
+  fi
+  grep -qF "Forbidden link: $named." "$work/overlays/output.txt" ||
+    fail "the link $named is not named: $(cat "$work/overlays/output.txt")"
 done
 echo "link_order: ok"

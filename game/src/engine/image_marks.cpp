@@ -6,7 +6,7 @@
 #include "game/code_sections.h"
 #include "game/engine/entities.h"
 #include "game/engine/entity_records.h"
-#include "game/front_end/setup_records.h"
+#include "game/engine/hand_over_records.h"
 #include "game/rom_data.h"
 #include "xlate/code_registry.h"
 #include "xlate/rdram.h"
@@ -119,7 +119,7 @@ extern "C" void func_8000C260(uint8_t* rdram, xlate_context* ctx) {
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8000C260, 0x440, func_8000C260);
 
 extern "C" void func_8000C6A0(uint8_t* rdram, xlate_context* ctx) {
-    if (xlate::read(rdram, front_end::kOptions.address, front_end::OptionBytes::marks_off) != 0) {
+    if (xlate::read(rdram, engine::kOptions.address, engine::OptionBytes::marks_off) != 0) {
         return;
     }
     const uint32_t n = entity(ctx);

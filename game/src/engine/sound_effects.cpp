@@ -11,11 +11,11 @@
 #include "game/engine/animation_records.h"
 #include "game/engine/audio_records.h"
 #include "game/engine/entity_records.h"
+#include "game/engine/hand_over_records.h"
 #include "game/engine/pads.h"
 #include "game/engine/pads_records.h"
 #include "game/engine/sound_requests.h"
 #include "game/engine/sound_requests_records.h"
-#include "game/front_end/setup_records.h"
 #include "game/match/participant_records.h"
 #include "game/rom_data.h"
 #include "xlate/code_registry.h"
@@ -259,8 +259,7 @@ void event_rumble(uint8_t* rdram, xlate_context* ctx, uint32_t entity, int32_t e
     if (kind == 0 || xlate::read(rdram, match::kPlayerControlled.at(entity), match::ByteEntry::value) == 0) {
         return;
     }
-    const int32_t assigned =
-        xlate::read(rdram, front_end::kPlayerSetup.address, front_end::PlayerSetup::controller, entity);
+    const int32_t assigned = xlate::read(rdram, engine::kPlayerSetup.address, engine::PlayerSetup::controller, entity);
     const int8_t port = static_cast<int8_t>(assigned - 1);
     const auto table = [rdram, kind](const rom::RomData& t) { return widened(xlate::rd_s8(rdram, t.address + kind)); };
     call(func_8000E5A4, rdram, ctx, widened(port), table(rom::kRumblePulses), table(rom::kRumbleOnFrames),

@@ -1,15 +1,15 @@
-// The blocks the front end hands to the match and takes back: the menu
-// globals, `GameSetupRecord` with its setup and pair entries, the win-loss
-// records, `PlayerSetup`, the option bytes and button assignments, and
-// `MatchRules`. They lie in the main segment's BSS, which overlay loads do
-// not touch.
+// The blocks the front end hands to the match and takes back, which the
+// engine reads too: `GameSetupRecord` with its setup and pair entries, the
+// win-loss records, the title counter, `PlayerSetup`, the option bytes and
+// button assignments, and `MatchRules`. They lie in the main segment's BSS,
+// which overlay loads do not touch.
 #pragma once
 
 #include <cstdint>
 
 #include "xlate/record.h"
 
-namespace brx::front_end {
+namespace brx::engine {
 
 using xlate::ArrayField;
 using xlate::Block;
@@ -41,23 +41,6 @@ enum class ModeBits : uint16_t {
 constexpr uint16_t mode(ModeType type, ModeClass cls) {
     return static_cast<uint16_t>(static_cast<uint16_t>(type) | static_cast<uint16_t>(cls));
 }
-
-// ---- Menu globals --------------------------------------------------------------
-
-struct MenuGlobals {
-    static constexpr uint32_t size = 0x28;
-    static constexpr Field<int32_t, 0x00> state{}; // 0 = the menus run
-    static constexpr Field<int16_t, 0x04> screen{};
-    static constexpr Field<int16_t, 0x08> return_screen{};
-    static constexpr Field<int16_t, 0x0C> return_cursor{};
-    static constexpr Field<int32_t, 0x10> series_item{};
-    static constexpr Field<int32_t, 0x14> display_mode{};
-    static constexpr Field<int32_t, 0x18> start_checked{};
-    static constexpr Field<int32_t, 0x1C> save_off{};
-    static constexpr Field<uint32_t, 0x20> pak_image{}; // PakSaveImage address
-    static constexpr Field<uint8_t, 0x24> pak_open{};
-};
-inline constexpr Block<MenuGlobals, 0x80034820> kMenuGlobals{};
 
 // ---- GameSetupRecord -----------------------------------------------------------
 
@@ -126,7 +109,14 @@ struct WinLossRecord {
 inline constexpr Block<WinLossRecord, 0x80060870, 44> kWinLoss{};
 static_assert(kGameSetup.end == kWinLoss.address && kWinLoss.end - 1 == 0x80060BDF);
 
-// ---- PlayerSetup ---------------------------------------------------------------
+// ---- Title counter and PlayerSetup ---------------------------------------------
+
+// Counted by the front end's title scene; cleared at each front-end run.
+struct TitleCounter {
+    static constexpr uint32_t size = 4;
+    static constexpr Field<int32_t, 0> count{};
+};
+inline constexpr Block<TitleCounter, 0x80061814> kTitleCounter{};
 
 inline constexpr uint32_t kPositions = 4;
 inline constexpr int32_t kEmptyPosition = -1;
@@ -160,6 +150,7 @@ struct PlayerSetup {
     static constexpr auto pad_port = controller;
 };
 inline constexpr Block<PlayerSetup, 0x80061818> kPlayerSetup{};
+static_assert(kTitleCounter.end == kPlayerSetup.address);
 static_assert(kPlayerSetup.end - 1 == 0x8006188B);
 
 // Per-participant move statistics: 58 {count, successes} by result code.
@@ -288,4 +279,4 @@ inline constexpr Block<MatchRules, 0x80062018> kMatchRules{};
 static_assert(kPortAssignments.end == kMatchRules.address);
 static_assert(kMatchRules.address + MatchRules::rule_flags.offset == 0x80062054);
 
-} // namespace brx::front_end
+} // namespace brx::engine

@@ -1,0 +1,46 @@
+// What the front end's routines called, in order: the pending routines'
+// stand-ins and the traced main-segment routines, each with a0..a3 as the
+// call passed them. Calls made inside a traced routine are left out, so the
+// trace holds the front end's own calls.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "xlate/xlate_context.h"
+
+namespace brx::front_end::test {
+
+struct TracedCall {
+    uint32_t address;
+    uint32_t a0, a1, a2, a3;
+};
+
+// One pending row as the test binary sees it.
+struct PendingRoutine {
+    uint32_t address;
+    uint32_t rom_size;
+    xlate_func_t* stand_in;
+};
+std::span<const PendingRoutine> pending_routines();
+
+const std::vector<TracedCall>& trace();
+// The trace's addresses as "func_XXXXXXXX" names, in order.
+std::vector<std::string> traced_names();
+// Empties the trace and drops every hook and record-only mark.
+void reset_trace();
+
+// What a stand-in or a record-only routine does besides being noted: set v0,
+// write RDRAM. A traced main-segment routine with a hook runs the hook in
+// place of its own body.
+using Hook = std::function<void(uint8_t* rdram, xlate_context* ctx)>;
+void on_call(uint32_t address, Hook hook);
+// The traced routines that are noted and not run, for a test whose RDRAM does
+// not hold what they need.
+void record_only(std::initializer_list<uint32_t> addresses);
+
+} // namespace brx::front_end::test

@@ -1,0 +1,29 @@
+// The main-segment routines that the front end's frame loop calls. The front
+// end's test binary links every call of one to a recorder (GNU ld's --wrap,
+// set up from this list in CMakeLists.txt) that notes the call in the trace
+// and runs the routine, or only notes it where a test says so.
+#pragma once
+
+// X(address), one routine a line (the build reads the lines).
+#define BRX_FRONT_END_TRACED_ROUTINES(X)                                                                               \
+    X(800007F4)                                                                                                        \
+    X(800008FC)                                                                                                        \
+    X(800014B0)                                                                                                        \
+    X(80002274)                                                                                                        \
+    X(800022EC)                                                                                                        \
+    X(80003388)                                                                                                        \
+    X(80003430)                                                                                                        \
+    X(80003E2C)                                                                                                        \
+    X(8000441C)                                                                                                        \
+    X(8000544C)                                                                                                        \
+    X(80005874)                                                                                                        \
+    X(80006860)                                                                                                        \
+    X(8000992C)                                                                                                        \
+    X(80009B14)                                                                                                        \
+    X(8000C854)                                                                                                        \
+    X(8000CB8C)                                                                                                        \
+    X(8000CEB8)                                                                                                        \
+    X(80012CA0)                                                                                                        \
+    X(8002910C)                                                                                                        \
+    X(8002924C)                                                                                                        \
+    X(800298F0)
