@@ -18,6 +18,7 @@
 #include "game/engine/scene_records.h"
 #include "game/engine/scheduler_records.h"
 #include "game/engine/text_records.h"
+#include "game/front_end/frame_loop_records.h"
 #include "game/front_end/menu_records.h"
 #include "game/front_end/screen_records.h"
 #include "game/match/action_records.h"
@@ -128,6 +129,17 @@ constexpr MapBlock kBlocks[] = {
     block("screens", f::kScreens, kFront),
     block("screen driver", f::kScreenDriver, kFront),
     block("menu pad", f::kMenuPad, kFront),
+    block("model start depth", f::kModelStartDepth, kFront),
+    block("model switch", f::kModelSwitch, kFront),
+    block("render counters", f::kRenderCounters, kFront),
+    block("frame result", f::kFrameResult, kFront),
+    block("scene words", f::kSceneWords, kFront),
+    block("frame ticks", f::kFrameTicks, kFront),
+    block("input words", f::kInputWords, kFront),
+    block("front-end frame records", f::kFrameRecords, kFront),
+    block("front-end scene root", f::kSceneRoot, kFront),
+    block("backdrop root", f::kBackdropRoot, kFront),
+    block("scene entities", f::kSceneEntities, kFront),
     view<f::NameEntryState>("name entry state", f::kScratchWords, kFront, kScratchUnion),
     view<f::NoticeWords>("notice words", f::kScratchWords, kFront, kScratchUnion),
     view<f::PortListState>("port list state", f::kScratchWords, kFront, kScratchUnion),
