@@ -1,6 +1,7 @@
 // The recording stand-ins of the pending routines, registered at their
 // addresses in the front end's section, and the recorders of the traced
 // main-segment routines.
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <map>
@@ -37,11 +38,19 @@ bool run_hook(uint32_t address, uint8_t* rdram, xlate_context* ctx) {
     return true;
 }
 
+// The pending routines whose callers read v0: without a hook they return 0,
+// a value each of them can give (the controlling-port code among 0..5, a
+// frame result that stays, an empty decoration count).
+constexpr uint32_t kReturnsValue[] = {0x80090AE4, 0x80099238, 0x800A9464, 0x800C1970, 0x800C1AC4};
+
 void stand_in(uint32_t address, uint8_t* rdram, xlate_context* ctx) {
     const bool outermost = g_depth == 0;
     note(address, ctx);
-    if (outermost) {
-        run_hook(address, rdram, ctx);
+    if (outermost && run_hook(address, rdram, ctx)) {
+        return;
+    }
+    if (std::ranges::find(kReturnsValue, address) != std::end(kReturnsValue)) {
+        ctx->r2 = 0;
     }
 }
 
