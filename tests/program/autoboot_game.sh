@@ -4,8 +4,11 @@
 # starts, start_game follows the callback records by at least 250 ms, and the
 # Game Start Thread boots the game, whose first ROM reads come from the image.
 # The main thread then makes its five set-ups (graphics, audio, controllers,
-# file table, sound effects) and loads the front-end overlay; no overlay is
-# translated, so the run ends where the main thread enters it.
+# file table, sound effects) and loads the front-end overlay, whose image is
+# section 2's size: the load maps the program's front-end routines, the main
+# loop enters the overlay at 0x80090000, and its first run's set-up goes on
+# until the first routine the program does not have yet, where the run ends on
+# the function lookup's line.
 # Arguments: the program, the test game, the test game of another version.
 . "$(dirname "$0")/lib.sh"
 game=$2
@@ -19,10 +22,10 @@ cp "$other_version" other_version.z64
 # Line number of the first line holding the text, or "" when none does.
 line_of() { grep -n -F -m1 -- "$1" stderr.txt | cut -d: -f1; }
 
-# Runs the program until it ends or the main thread has entered the front
-# end, in a process group of its own: what the program leaves running past
-# that point goes with it.
-the_end="Failed to find function at 0x80090000"
+# Runs the program until it ends or the front end's set-up has reached its
+# first missing routine, in a process group of its own: what the program
+# leaves running past that point goes with it.
+the_end="Failed to find function at 0x800BC4F8"
 BRX_AUTOBOOT=test_game.z64 setsid "$program" >stdout.txt 2>stderr.txt &
 pid=$!
 for _ in $(seq 600); do
@@ -44,7 +47,8 @@ graphics=$(line_of "[brx][thread] id=3 entry=0x80003450 pri=99")
 audio=$(line_of "[brx][thread] id=11 entry=0x80004078 pri=6")
 controllers=$(line_of "[brx][pak] identity -> RUMBLE PAK")
 file_table=$(line_of "off=0x7C1A78 nbytes=0x2000 ")
-front_end=$(line_of "off=0xA21750 nbytes=0x100 ")
+front_end=$(line_of "off=0xA21750 nbytes=0x2000 ")
+mapped=$(line_of "[brx][ovl] map overlay rom=0xA21750 -> 0x80090000 size=0x33BC0")
 ended=$(line_of "$the_end")
 [ -n "$stored" ] || fail "the ROM was not stored: $(cat stderr.txt)"
 [ -n "$started" ] && [ "$stored" -lt "$started" ] || fail "the ROM was stored after the runtime started"
@@ -55,12 +59,14 @@ ended=$(line_of "$the_end")
 # Each set-up after the one before it; the sound effects' leaves no line,
 # the overlay's read comes after it.
 previous=$main_thread
-for step in graphics audio controllers file_table front_end ended; do
+for step in graphics audio controllers file_table front_end mapped ended; do
   at=${!step}
   [ -n "$at" ] && [ "$previous" -lt "$at" ] || fail "no $step step after the one before: $(cat stderr.txt)"
   previous=$at
 done
 ! grep -q -F "unhandled exception" stderr.txt || fail "the program crashed: $(cat stderr.txt)"
+# The lookup of the overlay's entry found it.
+! grep -q -F "Failed to find function at 0x80090000" stderr.txt || fail "the front end's entry was not mapped"
 ! grep -q -F "[brx] launcher hook registered" stderr.txt || fail "the launcher hook was registered"
 ! grep -q -F "<<< OUT OF RANGE" stderr.txt || fail "a ROM read left the image"
 

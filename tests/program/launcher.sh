@@ -216,10 +216,10 @@ idle_thread=$(line_of "[brx][thread] id=1 entry=0x800004AC pri=8")
 [ -n "$entry_read" ] || fail "no read of the image's entry segment: $(tail -20 "$work/stderr.txt")"
 [ -n "$idle_thread" ] && [ "$entry_read" -lt "$idle_thread" ] || fail "the boot did not start its first thread"
 ! grep -q -F "<<< OUT OF RANGE" "$work/stderr.txt" || fail "a ROM read left the image"
-# The test game runs its set-ups up to the front end, whose code is not in the
-# program yet, and ends there on the missing function: status 1, that line
-# and no crash report.
-the_end="Failed to find function at 0x80090000"
+# The test game runs its set-ups and enters the front end, whose first run
+# ends on the first routine not in the program yet: status 1, that line and
+# no crash report.
+the_end="Failed to find function at 0x800BC4F8"
 for _ in $(seq 600); do
   kill -0 "$program_pid" 2>/dev/null || break
   sleep 0.1

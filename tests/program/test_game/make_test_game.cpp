@@ -16,11 +16,14 @@ using xlate::test::RomBuilder;
 constexpr const char* kInternalName = "BRX TEST GAME";
 
 // The boot's game data over a pattern: the main thread starts, makes its
-// set-ups and loads the front-end overlay.
+// set-ups and loads the front-end overlay, whose image is section 2's size
+// with its data, so the load maps the program's front-end routines and the
+// main loop enters them.
 RomBuilder test_game(uint32_t seed) {
     RomBuilder rom(kBootRomSize);
     rom.internal_name(kInternalName).pattern(seed).word(rom_offset_of(rom::kMainThreadInhibit.address), 0);
     place_set_up_data(rom);
+    place_overlay_image(rom, kFrontEndImage);
     return rom;
 }
 
