@@ -44,6 +44,7 @@ struct RenderCounters {
     static constexpr Field<int32_t, 0x8> scene_frame{}; // handed to the scene tree's step
 };
 inline constexpr Block<RenderCounters, 0x800D7244> kRenderCounters{};
+static_assert(kRenderCounters.address + RenderCounters::scene_frame.offset == 0x800D724C);
 
 // 0 stay, > 0 leave for the match, < 0 start a new run.
 struct FrameResult {
@@ -93,6 +94,7 @@ struct SceneWords {
     static constexpr Field<int32_t, 0x38> animation_request{}; // -1 after each run's start
 };
 inline constexpr Block<SceneWords, 0x800E62C0> kSceneWords{};
+static_assert(kSceneWords.address + SceneWords::animation_request.offset == 0x800E62F8);
 
 // Set every frame; the animation steps scale by them.
 struct FrameTicks {
@@ -120,6 +122,9 @@ struct InputWords {
 };
 static_assert(InputWords::counters.end == InputWords::size);
 inline constexpr Block<InputWords, 0x800E6328> kInputWords{};
+static_assert(kInputWords.address + InputWords::previous_code.offset == 0x800E6334);
+static_assert(kInputWords.address + InputWords::connected.offset == 0x800E6338);
+static_assert(kInputWords.address + InputWords::counters.offset == 0x800E6340);
 
 // Controlling-port codes: 0..3 one port, 4 the first two, 5 the first four.
 inline constexpr int32_t kFirstMergedCode = 4;
