@@ -230,10 +230,8 @@ wait "$program_pid" || status=$?
 ! grep -q -F "==== [brx] unhandled exception" "$work/stderr.txt" ||
   fail "the boot run crashed: $(grep -A12 -F "==== [brx] unhandled exception" "$work/stderr.txt")"
 [ "$status" -eq 1 ] || fail "the boot run ended with status $status: $(tail -20 "$work/stderr.txt")"
-# The test game's audio task can also end the run first, on a fatal line of
-# its own; either way the run must end on a fatal path, not a crash.
-grep -q -F -x "$the_end" "$work/stderr.txt" || grep -q -F "Exiting with exit status '1'" "$work/stderr.txt" ||
-  fail "the boot run did not end on '$the_end' or a fatal line: $(tail -20 "$work/stderr.txt")"
+grep -q -F -x "$the_end" "$work/stderr.txt" && ! grep -q -F "Exiting with exit status" "$work/stderr.txt" ||
+  fail "the boot run did not end on '$the_end': $(tail -20 "$work/stderr.txt")"
 
 # The second start: the stored ROM is valid.
 start_program

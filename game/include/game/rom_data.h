@@ -233,6 +233,9 @@ inline constexpr RomData kEffectDepthScale{
     "effect set-up depth scale", 0x80034728, Layout::float64, 8, 1, "func_80021550"};
 inline constexpr RomData kEffectParameterDepthScale{
     "effect parameter depth scale", 0x80034810, Layout::float64, 8, 1, "func_80026AA8"};
+// The audio microcode's data (its constants, jump table and filter tables),
+// which each audio task hands the RSP; the microcode reads it in DMEM.
+inline constexpr RomData kAudioUcodeData{"audio microcode data", 0x80037530, Layout::byte, 1, 0x800, "func_80004750"};
 
 // ---- Main segment data: text printer and number formatting ----------------------
 
@@ -349,6 +352,7 @@ inline constexpr RomData kCatalogue[] = {
     kSoundLargestDelay,     kSoundPitchFloor,      kSoundPitchReplacement, kMidiTicksScale,
     kMidiSecondsScale,      kMidiDefaultTempo,
     kHeadSets,              kPartModelTables,      kPartBytes,           kEntityFirstCreation,
+    kAudioUcodeData,
 };
 // clang-format on
 

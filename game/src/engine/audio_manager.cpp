@@ -13,6 +13,7 @@
 #include "game/engine/scheduler.h"
 #include "game/engine/scheduler_records.h"
 #include "game/engine/sound_requests.h"
+#include "game/rom_data.h"
 #include "kestrel/messages.h"
 #include "kestrel/os_records.h"
 #include "kestrel/os_task.h"
@@ -54,8 +55,8 @@ constexpr uint32_t kAudioBootCode = 0x80029B80;
 constexpr uint32_t kAudioBootCodeSize = 0xD0;
 constexpr uint32_t kAudioCode = 0x80029C50;
 constexpr uint32_t kAudioCodeSize = 0x1000;
-constexpr uint32_t kAudioCodeData = 0x80037530;
-constexpr uint32_t kAudioCodeDataSize = 0x800;
+constexpr uint32_t kAudioCodeData = rom::kAudioUcodeData.address;
+constexpr uint32_t kAudioCodeDataSize = rom::kAudioUcodeData.count;
 constexpr uint32_t kCommandListCount = 2; // frames alternate between them
 
 // The music's fade after a pre-reset, per retrace.

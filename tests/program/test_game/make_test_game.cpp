@@ -6,6 +6,7 @@
 
 #include "boot_rom_fixture.h"
 #include "game/rom_data.h"
+#include "testsupport/audio_ucode_fixture.h"
 #include "testsupport/rom_builder.h"
 
 namespace brx::test {
@@ -18,12 +19,14 @@ constexpr const char* kInternalName = "BRX TEST GAME";
 // The boot's game data over a pattern: the main thread starts, makes its
 // set-ups and loads the front-end overlay, whose image is section 2's size
 // with its data, so the load maps the program's front-end routines and the
-// main loop enters them.
+// main loop enters them. A retrace may reach the audio manager first, so its
+// task finds the microcode's data too.
 RomBuilder test_game(uint32_t seed) {
     RomBuilder rom(kBootRomSize);
     rom.internal_name(kInternalName).pattern(seed).word(rom_offset_of(rom::kMainThreadInhibit.address), 0);
     place_set_up_data(rom);
     place_overlay_image(rom, kFrontEndImage);
+    rom.data(rom_offset_of(rom::kAudioUcodeData.address), xlate::test::audio_ucode_data());
     return rom;
 }
 
