@@ -6,13 +6,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <thread>
-
-#include <unistd.h>
 
 #include "glint/render_target.h"
 #include "glint/render_target_manager.h"
+#include "testsupport/files.h"
 #include "testsupport/x_server.h"
 
 namespace Glint::test {
@@ -87,8 +85,7 @@ void PresentQueueTest::SetUp() {
     library->setupMultisamplingShaders(*interface_, *device_, Multisampling{});
     shared = std::make_unique<SharedResources>();
     attachWindow();
-    folder = std::filesystem::temp_directory_path() / ("glint_present_" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    folder = xlate::test::fresh_dir("glint_present").string();
 }
 
 void PresentQueueTest::TearDown() {
@@ -102,8 +99,6 @@ void PresentQueueTest::TearDown() {
     if (window != nullptr) {
         SDL_DestroyWindow(window);
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 }
 
 void PresentQueueTest::makeSwapChain() {

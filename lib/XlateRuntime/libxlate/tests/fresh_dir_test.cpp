@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace xlate::test {
@@ -32,6 +34,34 @@ TEST_F(DISABLED_ScratchChild, FailsWithAFolder) {
 TEST_F(DISABLED_ScratchChild, PassesWithAFolder) {
     EXPECT_TRUE(fs::exists(suite_folder())) << "the suite's folder lasts the suite";
     write_text(fresh_dir("passing") / "note.txt", "left?");
+}
+
+// Children of the test that run none of their clean-up: death tests of both
+// styles that end by _Exit or by a signal, and a plain fork.
+TEST_F(DISABLED_ScratchChild, ChildrenEndWithoutCleaningUp) {
+    for (const char* style : {"fast", "threadsafe"}) {
+        GTEST_FLAG_SET(death_test_style, style);
+        EXPECT_EXIT(
+            {
+                write_text(fresh_dir("exited") / "note.txt", "left?");
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+        EXPECT_DEATH(
+            {
+                write_text(fresh_dir("killed") / "note.txt", "left?");
+                std::abort();
+            },
+            "");
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        write_text(fresh_dir("forked") / "note.txt", "left?");
+        std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 std::vector<std::string> names_in(const fs::path& folder) {
@@ -68,13 +98,17 @@ TEST(FreshDir, FoldersGoWhenTheirTestEndsPassedOrFailed) {
     ASSERT_TRUE(run.started) << run.error;
     EXPECT_NE(run.output.find("1 FAILED TEST"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("[       OK ] DISABLED_ScratchChild.PassesWithAFolder"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("[       OK ] DISABLED_ScratchChild.ChildrenEndWithoutCleaningUp"), std::string::npos)
+        << run.output;
     EXPECT_EQ(names_in(tmp), std::vector<std::string>{});
 }
 
 TEST(FreshDir, KeepTestFilesLeavesThemForLooking) {
     const fs::path tmp = fresh_dir("scratch_kept");
     ASSERT_TRUE(run_children(tmp, true).started);
-    EXPECT_EQ(names_in(tmp).size(), 3u);
+    // The suite's, the failing test's, the passing test's and the one that
+    // holds the children's.
+    EXPECT_EQ(names_in(tmp).size(), 4u);
 }
 
 } // namespace

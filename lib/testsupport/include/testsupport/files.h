@@ -17,8 +17,9 @@ std::vector<uint8_t> read_bytes(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 // An empty folder of its own under the temporary folder, unique per process and
 // call. It is removed, passed or failed, when the test that made it ends (made
-// outside a test: when its suite ends, else at exit); BRX_KEEP_TEST_FILES=1
-// keeps it for looking at.
+// outside a test: when its suite ends, else at exit); one a child process made
+// (a fork, a death test) goes when its parent's test ends, however the child
+// ended. BRX_KEEP_TEST_FILES=1 keeps it for looking at.
 std::filesystem::path fresh_dir(const std::string& what);
 
 } // namespace xlate::test
