@@ -31,3 +31,66 @@ macro(brx_fuzz_toolchain what)
     return()
   endif()
 endmacro()
+
+# A fuzz binary's bounded run as the ctest test NAME: new inputs go to the
+# build tree's corpus/<binary> and crashes beside it; the seeds are only read.
+#   brx_fuzz_test(NAME test BINARY path [SEEDS dir] [TIME s] [RUNS n] [RSS mb] [OPTIONS ...])
+# OPTIONS are further libFuzzer flags (-close_fd_mask, -dict, -max_len).
+function(brx_fuzz_test)
+  cmake_parse_arguments(ARG "" "NAME;BINARY;SEEDS;TIME;RUNS;RSS" "OPTIONS" ${ARGN})
+  if(NOT ARG_TIME)
+    set(ARG_TIME 20)
+  endif()
+  if(NOT ARG_RUNS)
+    set(ARG_RUNS 400000)
+  endif()
+  if(NOT ARG_RSS)
+    set(ARG_RSS 1024)
+  endif()
+  get_filename_component(binary_name ${ARG_BINARY} NAME)
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus/${binary_name})
+  file(MAKE_DIRECTORY ${corpus})
+  add_test(NAME ${ARG_NAME}
+    COMMAND ${ARG_BINARY} -max_total_time=${ARG_TIME} -runs=${ARG_RUNS} -timeout=10 -rss_limit_mb=${ARG_RSS}
+            ${ARG_OPTIONS} -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/ ${corpus} ${ARG_SEEDS})
+endfunction()
+
+# A fuzz binary built by clang from its sources with the fuzz flags, its
+# target (built with the main build) and its test (brx_fuzz_test).
+#   brx_fuzz_target(TARGET target TEST test BINARY name
+#     SOURCES ...   what is built with the fuzz flags (the harness first)
+#     INCLUDES ...  include folders, relative to the project's top or absolute
+#     FLAGS ...     further compile flags (-D...)
+#     TARGETS ...   main-build libraries, linked as one group
+#     LINK ...      further link arguments (library files, -l...)
+#     DEPENDS ...   headers and other files the build reads
+#     COMMENT text  what the build step says
+#     and brx_fuzz_test's SEEDS, TIME, RUNS, RSS and OPTIONS)
+function(brx_fuzz_target)
+  cmake_parse_arguments(ARG "" "TARGET;TEST;BINARY;COMMENT;SEEDS;TIME;RUNS;RSS"
+                        "SOURCES;INCLUDES;FLAGS;TARGETS;LINK;DEPENDS;OPTIONS" ${ARGN})
+  set(binary ${CMAKE_CURRENT_BINARY_DIR}/${ARG_BINARY})
+  set(includes "")
+  foreach(dir IN LISTS ARG_INCLUDES)
+    if(NOT IS_ABSOLUTE ${dir})
+      set(dir ${PROJECT_SOURCE_DIR}/${dir})
+    endif()
+    list(APPEND includes -I${dir})
+  endforeach()
+  set(group "")
+  if(ARG_TARGETS)
+    set(group -Wl,--start-group)
+    foreach(target IN LISTS ARG_TARGETS)
+      list(APPEND group $<TARGET_FILE:${target}>)
+    endforeach()
+    list(APPEND group -Wl,--end-group)
+  endif()
+  add_custom_command(OUTPUT ${binary}
+    COMMAND ${BRX_CLANGXX} ${fuzz_flags} ${ARG_FLAGS} ${includes} ${ARG_SOURCES} ${group} ${ARG_LINK} -o ${binary}
+    DEPENDS ${ARG_SOURCES} ${ARG_DEPENDS} ${ARG_TARGETS}
+    COMMENT "${ARG_COMMENT}"
+    VERBATIM)
+  add_custom_target(${ARG_TARGET} ALL DEPENDS ${binary})
+  brx_fuzz_test(NAME ${ARG_TEST} BINARY ${binary} SEEDS ${ARG_SEEDS} TIME ${ARG_TIME} RUNS ${ARG_RUNS} RSS ${ARG_RSS}
+                OPTIONS ${ARG_OPTIONS})
+endfunction()
