@@ -98,7 +98,7 @@ constexpr uint32_t kMusicBankBytes = 24320;
 // sound tables to the end of the microcode data image (the BSS follows).
 constexpr uint32_t kDataStart = 0x8002D000;
 constexpr uint32_t kDataEnd = 0x80038000;
-constexpr uint32_t kUcodeDataImage = 0x80037530;
+constexpr uint32_t kUcodeDataImage = rom::kAudioUcodeData.address;
 // The music volume and the music and sound-effect levels.
 constexpr uint32_t kMusicVolume = 0x8002D2D0;
 constexpr uint32_t kMusicLevel = 0x8002D2D4;
