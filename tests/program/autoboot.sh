@@ -3,9 +3,7 @@
 # the runtime starts; one that is refused ends the program with status 1 and
 # the check's result code, and the launcher hook is never registered.
 . "$(dirname "$0")/lib.sh"
-start_xvfb
-cd "$work"
-touch portable.txt
+start_in_portable_folder
 
 # Runs the program with BRX_AUTOBOOT=$1; the status goes to $status.
 run_autoboot() {

@@ -13,9 +13,7 @@
 . "$(dirname "$0")/lib.sh"
 game=$2
 other_version=$3
-start_xvfb
-cd "$work"
-touch portable.txt
+start_in_portable_folder
 cp "$game" test_game.z64
 cp "$other_version" other_version.z64
 

@@ -3,9 +3,7 @@
 # the program under test runs the scenario itself and names what failed.
 . "$(dirname "$0")/lib.sh"
 command -v xdotool >/dev/null || fail "xdotool is not installed (scripts/install-deps)"
-start_xvfb
-cd "$work"
-touch portable.txt
+start_in_portable_folder
 
 status=0
 timeout 120 "$program" >stdout.txt 2>stderr.txt || status=$?

@@ -14,17 +14,8 @@
 game=$2
 other_version=$3
 goldens=$4
-for tool in xwd convert compare xdotool zenity xxhsum; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps)"
-done
-start_xvfb
-export HOME="$work/home" NO_AT_BRIDGE=1 LANG=C.UTF-8
-mkdir -p "$HOME" "$work/run"
-cd "$work/run"
-# A portable install: the program's assets beside portable.txt, nothing else.
-ln -s "$(dirname "$program")/assets" assets
-touch portable.txt
-title="BRX vs. VTQ Circuit: Transcoded"
+require_tools xwd convert compare xdotool zenity xxhsum
+start_as_new_user
 
 # The files the user picks, outside the program's folder.
 picks="$work/picks"

@@ -10,6 +10,16 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# The program's window title.
+title="BRX vs. VTQ Circuit: Transcoded"
+
+require_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps)"
+  done
+}
+
 start_xvfb() {
   # Xvfb picks a free display itself and writes its number to the pipe, so
   # tests running side by side never share a server.
@@ -39,4 +49,41 @@ wait_for_window() {
     sleep 0.1
   done
   return 1
+}
+
+# A private X server and a portable folder in "$work" as the working folder.
+start_in_portable_folder() {
+  start_xvfb
+  cd "$work"
+  touch portable.txt
+}
+
+# As a new user meets the program: a private X server, an empty home and a
+# portable install in "$work/run" (the working folder) that holds the
+# program's assets beside portable.txt and nothing else.
+start_as_new_user() {
+  start_xvfb
+  export HOME="$work/home" NO_AT_BRIDGE=1 LANG=C.UTF-8
+  mkdir -p "$HOME" "$work/run"
+  cd "$work/run"
+  ln -s "$(dirname "$program")/assets" assets
+  touch portable.txt
+}
+
+# Starts the program, waits for its window and asks it to quit (SIGTERM,
+# which SDL turns into a quit request): it must end with status 0. Its
+# standard output and error go to the two files named, or are closed when
+# none are; a failure shows the standard error it kept.
+quit_at_window() {
+  if [ $# -eq 2 ]; then
+    "$program" >"$1" 2>"$2" &
+  else
+    "$program" >&- 2>&- &
+  fi
+  local pid=$! status=0
+  kept() { [ $# -eq 2 ] && echo ": $(cat "$2")" || true; }
+  wait_for_window "$title" >/dev/null || fail "no window appeared$(kept "$@")"
+  kill -TERM "$pid"
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status$(kept "$@")"
 }

@@ -4,9 +4,7 @@
 # "mods.json" is written (a pending request would be written at the exit);
 # a broken "mods.json" is moved aside for the user.
 . "$(dirname "$0")/lib.sh"
-start_xvfb
-cd "$work"
-touch portable.txt
+start_in_portable_folder
 
 manifest() {
   printf '{"game_id": "virudevevuviv", "id": "%s", "display_name": "%s", "version": "1.0.0", "authors": ["A"], "minimum_xlate_version": "0.1.0"}' "$1" "$1"
@@ -17,17 +15,7 @@ manifest alpha >staging/mod.json
 manifest beta >mods/beta/mod.json
 echo "no archive" >mods/broken.xlm
 
-run_until_window() {
-  "$program" >stdout.txt 2>stderr.txt &
-  local pid=$!
-  wait_for_window "BRX vs. VTQ Circuit: Transcoded" >/dev/null || fail "no window appeared: $(cat stderr.txt)"
-  kill -TERM "$pid"
-  local status=0
-  wait "$pid" || status=$?
-  [ "$status" -eq 0 ] || fail "exit status $status: $(cat stderr.txt)"
-}
-
-run_until_window
+quit_at_window stdout.txt stderr.txt
 
 for want in "Opening mod alpha" "Opening mod beta" "Opening mod broken"; do
   grep -q -F -x -- "$want" stdout.txt || fail "missing '$want' in: $(cat stdout.txt)"
@@ -39,7 +27,7 @@ grep -q -x -- "Error opening mod .*/mods/broken\.xlm: Mod is an invalid zip file
 
 # A broken mod list is kept aside with a message, and still nothing is written.
 printf '{"enabled_mods": [' >mods.json
-run_until_window
+quit_at_window stdout.txt stderr.txt
 [ "$(cat mods.json.unreadable)" = '{"enabled_mods": [' ] || fail "the broken mod list was not kept"
 grep -q -F "is not a readable mod list" stderr.txt || fail "no message for the broken mod list: $(cat stderr.txt)"
 [ ! -e mods.json ] || fail "mods.json written though nothing changed"

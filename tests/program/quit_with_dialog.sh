@@ -4,16 +4,8 @@
 # ends with status 0 and takes the dialog with it.
 # Arguments: the program test build.
 . "$(dirname "$0")/lib.sh"
-for tool in xwd convert compare xdotool zenity; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps)"
-done
-start_xvfb
-export HOME="$work/home" NO_AT_BRIDGE=1 LANG=C.UTF-8
-mkdir -p "$HOME" "$work/run"
-cd "$work/run"
-ln -s "$(dirname "$program")/assets" assets
-touch portable.txt
-title="BRX vs. VTQ Circuit: Transcoded"
+require_tools xwd convert compare xdotool zenity
+start_as_new_user
 
 "$program" >"$work/stdout.txt" 2>"$work/stderr.txt" &
 pid=$!

@@ -71,7 +71,7 @@ EOF
 
 "$program" >&- 2>&- &
 pid=$!
-info=$(wait_for_window "BRX vs. VTQ Circuit: Transcoded") || fail "no window appeared"
+info=$(wait_for_window "$title") || fail "no window appeared"
 id=$(echo "$info" | awk '/Window id:/ { print $4 }')
 
 for _ in $(seq 600); do

@@ -3,13 +3,11 @@
 # in order, none of them about a Windows API, and ends with status 0 on a
 # quit request.
 . "$(dirname "$0")/lib.sh"
-start_xvfb
-cd "$work"
-touch portable.txt
+start_in_portable_folder
 
 "$program" >stdout.txt 2>stderr.txt &
 pid=$!
-info=$(wait_for_window "BRX vs. VTQ Circuit: Transcoded") || fail "no window appeared"
+info=$(wait_for_window "$title") || fail "no window appeared"
 echo "$info" | grep -q "Width: 1280" || fail "window width: $info"
 echo "$info" | grep -q "Height: 960" || fail "window height: $info"
 id=$(echo "$info" | awk '/Window id:/ { print $4 }')
