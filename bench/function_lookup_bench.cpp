@@ -37,13 +37,20 @@ const std::vector<uint32_t>& registered() {
     return list;
 }
 
+// Steps through the list seven at a time. A subtraction, not a modulo: a
+// division in the loop would cost more than the lookup it surrounds.
+std::size_t next_index(std::size_t i, std::size_t size) {
+    i += 7;
+    return i >= size ? i - size : i;
+}
+
 void BM_GetFunction(benchmark::State& state) {
     const auto& list = registered();
     xlate_context ctx{};
     std::size_t i = 0;
     for (auto _ : state) {
         xlate::get_function(list[i])(nullptr, &ctx);
-        i = (i + 7) % list.size();
+        i = next_index(i, list.size());
     }
     benchmark::DoNotOptimize(ctx.r2);
 }
@@ -69,7 +76,7 @@ void BM_StdUnorderedMap(benchmark::State& state) {
     std::size_t i = 0;
     for (auto _ : state) {
         map.find(list[i])->second(nullptr, &ctx);
-        i = (i + 7) % list.size();
+        i = next_index(i, list.size());
     }
     benchmark::DoNotOptimize(ctx.r2);
 }

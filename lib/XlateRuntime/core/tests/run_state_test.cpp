@@ -45,7 +45,7 @@ TEST(GameThreadEntry, FreshContextThenTheHookThenTheEntryFunction) {
     };
     const Case cases[] = {{hook, {'h', 'e'}}, {nullptr, {'e'}}};
     Rdram rdram;
-    xlate::loaded_functions()[kEntry] = entry;
+    xlate::loaded_functions().set(kEntry, entry);
     for (const Case& c : cases) {
         g_seen = {};
         xlate::set_thread_hook(c.hook);

@@ -92,7 +92,7 @@ void register_manual_patch_symbols(const ManualPatchSymbol* table) {
 
 void init_overlays() {
     State& s = state();
-    LoadedFunctionMap& map = loaded_functions();
+    LoadedFunctionTable& map = loaded_functions();
     map.clear();
     s.loaded_sections.clear();
     s.load_addresses.assign(s.sections.total_num_sections, 0);
@@ -111,7 +111,7 @@ void init_overlays() {
     for (std::size_t i = 0; i < s.num_patch_sections; i++) {
         const SectionTableEntry& patch = s.patch_sections[i];
         for (std::size_t f = 0; f < patch.num_funcs; f++) {
-            map[patch.ram_addr + patch.funcs[f].offset] = patch.funcs[f].func;
+            map.set(patch.ram_addr + patch.funcs[f].offset, patch.funcs[f].func);
         }
     }
 }
@@ -131,11 +131,11 @@ void load_overlays(uint32_t rom, uint32_t ram, uint32_t size) {
         return;
     }
     State& s = state();
-    LoadedFunctionMap& map = loaded_functions();
+    LoadedFunctionTable& map = loaded_functions();
     for (auto it = first; it != last; ++it) {
         const uint32_t loaded = ram + (it->rom_addr - rom);
         for (std::size_t f = 0; f < it->num_funcs; f++) {
-            map[loaded + it->funcs[f].offset] = it->funcs[f].func;
+            map.set(loaded + it->funcs[f].offset, it->funcs[f].func);
         }
         s.loaded_sections.push_back({loaded, static_cast<std::size_t>(it - sections.begin())});
         if (it->index < s.load_addresses.size()) {
@@ -147,7 +147,7 @@ void load_overlays(uint32_t rom, uint32_t ram, uint32_t size) {
 void unload_overlays(uint32_t ram, uint32_t size) {
     State& s = state();
     std::span<SectionTableEntry> sections = code_sections();
-    LoadedFunctionMap& map = loaded_functions();
+    LoadedFunctionTable& map = loaded_functions();
     // 64-bit ends: a range that reaches the top of the address space must not wrap.
     const uint64_t range_end = uint64_t{ram} + size;
     for (std::size_t i = 0; i < s.loaded_sections.size();) {
@@ -178,7 +178,7 @@ void unload_overlays(uint32_t ram, uint32_t size) {
 }
 
 void add_loaded_function(uint32_t address, xlate_func_t* func) {
-    loaded_functions()[address] = func;
+    loaded_functions().set(address, func);
 }
 
 void load_patch_image(uint8_t* rdram, uint32_t address) {

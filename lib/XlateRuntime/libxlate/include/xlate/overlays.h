@@ -1,5 +1,5 @@
 // Code sections, overlays and the patch image: what fills the loaded-function
-// map (xlate/function_lookup.h) at the game start and at each overlay DMA, and
+// table (xlate/function_lookup.h) at the game start and at each overlay DMA, and
 // the tables the mod system links against.
 #pragma once
 
