@@ -53,6 +53,37 @@ TEST(RdramLayout, ByteCopiesKeepBigEndianOrder) {
     EXPECT_EQ(ram.bytes(0x80001001, 7), std::vector<uint8_t>(std::begin(src), std::end(src)));
 }
 
+// Every start within a word and every length up to a few SIMD steps: each
+// byte lands where the byte rule puts it, the bytes around stay, and the way
+// back gives the same bytes.
+TEST(RdramLayout, CopiesOfAnyStartAndLengthMatchTheByteRule) {
+    Rdram ram;
+    constexpr uint32_t kBase = 0x80002000;
+    std::vector<uint8_t> src(80);
+    for (std::size_t i = 0; i < src.size(); i++) {
+        src[i] = static_cast<uint8_t>(0x11 + 7 * i);
+    }
+    for (uint32_t start = 0; start < 4; start++) {
+        for (std::size_t size = 0; size <= 72; size++) {
+            SCOPED_TRACE(testing::Message() << "start " << start << " size " << size);
+            for (uint32_t a = kBase - 8; a < kBase + 96; a++) {
+                ram.set_u8(a, 0xEE);
+            }
+            xlate::copy_to_rdram(ram.base(), kBase + start, src.data() + 1, size);
+            for (uint32_t a = kBase - 8; a < kBase + 96; a++) {
+                const bool inside = a >= kBase + start && a < kBase + start + size;
+                ASSERT_EQ(ram.u8(a), inside ? src[1 + a - kBase - start] : 0xEE) << std::hex << a;
+            }
+            std::vector<uint8_t> back(size + 2, 0xEE);
+            xlate::copy_from_rdram(ram.base(), kBase + start, back.data() + 1, size);
+            ASSERT_EQ(std::vector<uint8_t>(back.begin() + 1, back.end() - 1),
+                      std::vector<uint8_t>(src.begin() + 1, src.begin() + 1 + static_cast<std::ptrdiff_t>(size)));
+            ASSERT_EQ(back.front(), 0xEE);
+            ASSERT_EQ(back.back(), 0xEE);
+        }
+    }
+}
+
 TEST(RdramLayout, TopOfTheWindowIsWritable) {
     Rdram ram;
     ram.set_u32(0x9FFFFFFC, 0xA5A5A5A5);

@@ -71,10 +71,7 @@ bool rom_read(uint8_t* rdram, uint32_t address, uint32_t bus_address, std::size_
         refuse_rom_read();
         return false;
     }
-    const uint8_t* src = rom.data() + offset;
-    for (std::size_t i = 0; i < count; i++) {
-        wr_u8(rdram, address + static_cast<uint32_t>(i), src[i]);
-    }
+    copy_to_rdram(rdram, address, rom.data() + offset, count);
     return true;
 }
 
@@ -86,9 +83,7 @@ bool sram_read(uint8_t* rdram, uint32_t address, uint32_t offset, std::size_t co
                      offset, bytes.size());
         return false;
     }
-    for (std::size_t i = 0; i < count; i++) {
-        wr_u8(rdram, address + static_cast<uint32_t>(i), bytes[offset + i]);
-    }
+    copy_to_rdram(rdram, address, bytes.data() + offset, count);
     return true;
 }
 

@@ -15,8 +15,8 @@ inline constexpr uint32_t kCartBaseAddress = 0xB0000000;
 // Reads beyond this many print no trace unless they are refused.
 inline constexpr uint32_t kRomReadTraceLimit = 30;
 
-// Copies count bytes of the ROM image at bus_address into RDRAM at address,
-// byte by byte with the RDRAM byte order. A read outside the image (or one
+// Copies count bytes of the ROM image at bus_address into RDRAM at address
+// in the RDRAM byte order (copy_to_rdram). A read outside the image (or one
 // whose destination leaves RDRAM) is refused with its trace lines and copies
 // nothing; false then.
 bool rom_read(uint8_t* rdram, uint32_t address, uint32_t bus_address, std::size_t count);
