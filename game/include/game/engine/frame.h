@@ -1,7 +1,7 @@
 // The frame's way to the screen: the graphics set-up, the hand-over of a built
 // frame to the graphics thread, the collection of the draw list by layer and
 // kind, and the display lists built from it, each submitted to the scheduler
-// as one graphics task. Records and globals in game/engine/addresses.h.
+// as one graphics task. Records and globals in game/engine/frame_records.h.
 #pragma once
 
 #include <cstdint>

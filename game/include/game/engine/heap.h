@@ -1,6 +1,6 @@
 // The game's one general heap: a next-fit allocator over an address-ordered
 // circular free list in 16-byte units, placed over the upper 2 MB of the
-// game's 4 MB (layout in game/engine/addresses.h).
+// game's 4 MB (layout in game/engine/heap_records.h).
 #pragma once
 
 #include <cstdint>

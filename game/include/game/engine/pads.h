@@ -2,7 +2,7 @@
 // the PadRecords (held, newly pressed and newly released buttons, the
 // stick), the per-port rumble requests that drive the Rumble Paks, and the
 // suspension of the reading while the Controller Pak routines own the
-// serial bus. Records and addresses in game/engine/addresses.h.
+// serial bus. Records and addresses in game/engine/pads_records.h.
 #pragma once
 
 #include <cstdint>

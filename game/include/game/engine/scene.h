@@ -1,6 +1,6 @@
 // Scene nodes, their draw records and the frame's draw list: node set-up,
 // record chains, global matrices, the view pass with its depth sort, the view
-// test, screen order and the lighting pass (layouts in game/engine/addresses.h).
+// test, screen order and the lighting pass (layouts in game/engine/scene_records.h).
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // a graphics task list, starts tasks on the RSP and RDP, gives audio the RSP
 // once per retrace, answers each task's producer when the task is done,
 // swaps the framebuffer after the last task of a frame, and forwards retraces
-// and the pre-reset event to its clients. Records in game/engine/addresses.h.
+// and the pre-reset event to its clients. Records in game/engine/scheduler_records.h.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // (one song at a time from the song table, a music volume scaled by the
 // music level, a stereo switch over the percussion pans) and the sound-effect
 // player, driven through 12-byte voice records the caller keeps (layout in
-// game/engine/addresses.h). Releasing a voice goes to the sound request
+// game/engine/audio_records.h). Releasing a voice goes to the sound request
 // thread, which frees the player slot once the sound has stopped.
 #pragma once
 
