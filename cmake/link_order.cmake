@@ -26,6 +26,13 @@ function(brx_link_never_from from)
   endforeach()
 endfunction()
 
+# The UI along its folders: the document layer, the input layer, the toolkit
+# above both, the menus (xlateui) above the toolkit. A lower layer reaches none
+# above it; the document layer's clock is passed in, so it knows no OS layer.
+brx_link_never_from(xlateui_doc xlateui xlateui_toolkit xlateui_input kestrel)
+brx_link_never_from(xlateui_input xlateui xlateui_toolkit xlateui_doc)
+brx_link_never_from(xlateui_toolkit xlateui)
+
 # Every build-system target of dir and of the folders below it.
 function(brx_link_order_targets dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)

@@ -5,7 +5,8 @@
 # link, a link inside a condition); a layered
 # project with the same forms configures. Libraries declared never to link
 # each other stop the configuration at any chain between them, and a program
-# may still link them all.
+# may still link them all. The UI's lower layers reaching up stop it the same
+# way, naming the chain.
 set -euo pipefail
 module=$1
 work=$(mktemp -d)
@@ -110,5 +111,51 @@ for row in "${forbidden[@]}"; do
   fi
   grep -qF "Forbidden link: $named." "$work/overlays/output.txt" ||
     fail "the link $named is not named: $(cat "$work/overlays/output.txt")"
+done
+# The UI's layers as the tree links them, with one more link given.
+configure_ui() {
+  local dir=$1 extra_link=$2
+  mkdir -p "$dir"
+  : >"$dir/empty.c"
+  cat >"$dir/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.25)
+project(ui_layers C)
+include($module)
+add_library(kestrel STATIC empty.c)
+add_library(xlateui_doc STATIC empty.c)
+add_library(xlateui_input STATIC empty.c)
+target_link_libraries(xlateui_input PUBLIC kestrel)
+add_library(xlateui_toolkit STATIC empty.c)
+target_link_libraries(xlateui_toolkit PUBLIC xlateui_doc xlateui_input)
+add_library(xlateui STATIC empty.c)
+target_link_libraries(xlateui PUBLIC xlateui_toolkit)
+add_library(bridge STATIC empty.c)
+$extra_link
+brx_check_link_order()
+CMAKE
+  cmake -S "$dir" -B "$dir/build" >"$dir/output.txt" 2>&1
+}
+
+rm -rf "$work/ui"
+configure_ui "$work/ui" "target_link_libraries(bridge PUBLIC xlateui)" ||
+  fail "the UI's layers were refused: $(cat "$work/ui/output.txt")"
+
+reverse=(
+  "xlateui_doc -> xlateui_toolkit|target_link_libraries(xlateui_doc PRIVATE xlateui_toolkit)"
+  "xlateui_doc -> kestrel|target_link_libraries(xlateui_doc PRIVATE kestrel)"
+  "xlateui_input -> xlateui_doc|target_link_libraries(xlateui_input PUBLIC xlateui_doc)"
+  "xlateui_input -> bridge -> xlateui|target_link_libraries(xlateui_input PRIVATE bridge)
+target_link_libraries(bridge PUBLIC xlateui)"
+  "xlateui_toolkit -> xlateui|target_link_libraries(xlateui_toolkit INTERFACE \"\$<\$<BOOL:1>:xlateui>\")"
+)
+for row in "${reverse[@]}"; do
+  named=${row%%|*}
+  link=${row#*|}
+  rm -rf "$work/ui"
+  if configure_ui "$work/ui" "$link"; then
+    fail "the link $named configured"
+  fi
+  grep -qF "Forbidden link: $named." "$work/ui/output.txt" ||
+    fail "the link $named is not named: $(cat "$work/ui/output.txt")"
 done
 echo "link_order: ok"
