@@ -26,7 +26,7 @@ TEST_F(CoreTest, SettersLeaveTheExactPropertyMap) {
     const auto colour = [](uint8_t r, uint8_t g, uint8_t b, uint8_t a) { return Property::Colour({r, g, b, a}); };
     const SetterRow rows[] = {
         {"position absolute", [](Style& s) { s.set_position(Position::Absolute); }, {{PropertyId::Position, kw(2)}}},
-        {"position out of range", [](Style& s) { s.set_position(static_cast<Position>(2)); }, {}},
+        {"position out of range", [](Style& s) { s.set_position(static_cast<Position>(4)); }, {}},
         {"inset",
          [](Style& s) { s.set_inset(3, Unit::Dp); },
          {{PropertyId::Top, Property(3, doc::Unit::Dp)},

@@ -146,35 +146,22 @@ constexpr int kTypographyCount = 8;
 // Rows outside the table read as row 6.
 const TypographyRow& get_typography(Typography row);
 
-enum class Position : int { Absolute, Relative };
-enum class Display : int {
-    None,
-    Block,
-    Inline,
-    InlineBlock,
-    FlowRoot,
-    Flex,
-    InlineFlex,
-    Table,
-    InlineTable,
-    TableRow,
-    TableRowGroup,
-    TableColumn,
-    TableColumnGroup,
-    TableCell
-};
-enum class JustifyContent : int { FlexStart, FlexEnd, Center, SpaceBetween, SpaceAround, SpaceEvenly };
-enum class FlexDirection : int { Row, Column, RowReverse, ColumnReverse };
-enum class AlignItems : int { FlexStart, FlexEnd, Center, Baseline, Stretch };
-enum class Overflow : int { Visible, Hidden, Auto, Scroll };
+// The document layer's keyword enumerations: their values are the keyword
+// indices that property maps hold and style sheets are parsed into.
+using doc::style::AlignItems;
+using doc::style::Display;
+using doc::style::Drag;
+using doc::style::FlexDirection;
+using doc::style::FontStyle;
+using doc::style::JustifyContent;
+using doc::style::Overflow;
+using doc::style::PointerEvents;
+using doc::style::Position;
+using doc::style::TabIndex;
+using doc::style::TextAlign;
+using doc::style::TextTransform;
+using doc::style::WhiteSpace;
 enum class Cursor : int { None, Pointer };
-enum class FontStyle : int { Normal, Italic };
-enum class TextAlign : int { Left, Right, Center, Justify };
-enum class WhiteSpace : int { Normal, Pre, Nowrap, Prewrap, Preline };
-enum class TextTransform : int { None, Capitalize, Uppercase, Lowercase };
-enum class Drag : int { None, Drag, DragDrop, Block, Clone };
-enum class TabIndex : int { None, Auto };
-enum class PointerEvents : int { None, Auto };
 enum class NavDirection : int { Up, Right, Down, Left };
 
 class Style {

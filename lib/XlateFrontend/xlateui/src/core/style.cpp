@@ -127,10 +127,10 @@ void Style::set_colour(PropertyId id, Color color) {
 }
 
 void Style::set_position(Position position) {
-    if (position == Position::Absolute) {
-        set_keyword(PropertyId::Position, static_cast<int>(doc::style::Position::Absolute));
-    } else if (position == Position::Relative) {
-        set_keyword(PropertyId::Position, static_cast<int>(doc::style::Position::Relative));
+    // Values past the keyword list set nothing.
+    const int p = static_cast<int>(position);
+    if (p >= 0 && p < 4) {
+        set_keyword(PropertyId::Position, p);
     }
 }
 
@@ -383,20 +383,9 @@ void Style::set_flex(float grow, float shrink) {
 }
 
 void Style::set_flex_direction(FlexDirection direction) {
-    using D = doc::style::FlexDirection;
-    switch (direction) {
-        case FlexDirection::Row:
-            set_keyword(PropertyId::FlexDirection, static_cast<int>(D::Row));
-            break;
-        case FlexDirection::Column:
-            set_keyword(PropertyId::FlexDirection, static_cast<int>(D::Column));
-            break;
-        case FlexDirection::RowReverse:
-            set_keyword(PropertyId::FlexDirection, static_cast<int>(D::RowReverse));
-            break;
-        case FlexDirection::ColumnReverse:
-            set_keyword(PropertyId::FlexDirection, static_cast<int>(D::ColumnReverse));
-            break;
+    const int d = static_cast<int>(direction);
+    if (d >= 0 && d < 4) {
+        set_keyword(PropertyId::FlexDirection, d);
     }
 }
 
