@@ -43,9 +43,12 @@ public:
     Style focus_style;
     Style disabled_style;
 
-private:
-    void update();
+protected:
+    void on_pressed() override;
+    void on_focus_changed(bool focused) override;
+    void on_update() override;
 
+private:
     bool recording_ = false;
     std::string binding_;
     Element* glyph_ = nullptr;

@@ -36,6 +36,9 @@ public:
     Style disabled_style;
     Style hover_disabled_style;
 
+protected:
+    void on_pressed() override;
+
 private:
     ButtonStyle style_;
     int size_;
@@ -65,6 +68,10 @@ protected:
     void register_state_styles();
     // Text while hovered or focused, TextDim otherwise.
     virtual void set_icon_color(ThemeColor color) = 0;
+    void on_pressed() override;
+    void on_focus_changed(bool focused) override;
+    void on_hover_changed(bool shown) override;
+    void on_enabled_changed(bool enabled) override;
 
 private:
     std::vector<std::function<void()>> pressed_callbacks_;

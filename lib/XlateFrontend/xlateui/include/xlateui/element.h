@@ -102,6 +102,15 @@ struct CallbackEntry {
 
 enum class NavContainerType : int { Spatial = 1, Vertical = 2, Horizontal = 3, VerticalGrid = 4, HorizontalGrid = 5 };
 
+// How a control's events differ from the pressable default
+// (Element::translate_control_event).
+struct ControlRules {
+    bool presses_while_disabled = false;
+    bool hovers_while_disabled = false;
+    // Enable reaches on_enabled_changed without the shared enabled look.
+    bool own_enabled_look = false;
+};
+
 class Element : public Style, public doc::EventListener {
 public:
     Element(ResourceId id, Element* parent, uint32_t events_enabled, std::string tag, bool can_set_text);
@@ -202,6 +211,18 @@ public:
 protected:
     // Told when a state of the parent turns on (a focus mark starts there).
     virtual void on_parent_state_enabled(std::string_view state) { (void)state; }
+
+    // The one translation of a control's events: Click to on_pressed (while
+    // enabled), Hover to the "hover" look (shown only while enabled), Focus
+    // to the "focus" look, Enable to the enabled look (set_enabled_look),
+    // each then to its hook; Update to on_update. False for other events.
+    bool translate_control_event(const Event& event, ControlRules rules = {});
+    virtual void on_pressed() {}
+    virtual void on_focus_changed(bool focused) { (void)focused; }
+    // Whether the "hover" look is now shown.
+    virtual void on_hover_changed(bool shown) { (void)shown; }
+    virtual void on_enabled_changed(bool enabled) { (void)enabled; }
+    virtual void on_update() {}
     void set_name(std::string name) { name_ = std::move(name); }
     // Adds the listener that tells this element when its library element goes.
     void watch_base();

@@ -68,6 +68,11 @@ public:
     void set_instant_scroll(bool instant) { instant_scroll_ = instant; }
     bool get_instant_scroll() const { return instant_scroll_; }
 
+protected:
+    void on_pressed() override;
+    void on_focus_changed(bool focused) override;
+    void on_update() override;
+
 private:
     std::string mode_id_;
     std::function<void(const std::string&)> on_chosen_;

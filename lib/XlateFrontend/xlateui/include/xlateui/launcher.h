@@ -46,6 +46,11 @@ public:
     void process_event(const Event& event) override;
     std::string_view get_type_name() const override { return "GameOption"; }
 
+protected:
+    void on_pressed() override;
+    void on_focus_changed(bool focused) override;
+    void on_update() override;
+
 private:
     void drop_sibling_focus();
 

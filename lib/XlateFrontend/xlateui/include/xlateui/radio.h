@@ -28,6 +28,11 @@ public:
     Style focus_style;
     Style disabled_style;
 
+protected:
+    void on_pressed() override;
+    void on_focus_changed(bool focused) override;
+    void on_update() override;
+
 private:
     std::function<void(uint32_t)> pressed_callback_;
     std::function<void(bool)> focus_callback_;

@@ -40,6 +40,9 @@ public:
     Style disabled_style;
     Style active_style;
 
+protected:
+    void on_hover_changed(bool shown) override;
+
 private:
     SelectOption option_;
     bool active_ = false;
@@ -68,6 +71,10 @@ public:
     Style wrapper_focus_style;
     Style disabled_style;
     Style hover_disabled_style;
+
+protected:
+    void on_focus_changed(bool focused) override;
+    void on_update() override;
 
 private:
     void style_parts();

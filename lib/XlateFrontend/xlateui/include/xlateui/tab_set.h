@@ -32,6 +32,12 @@ public:
     Style focus_style;
     Style disabled_style;
 
+protected:
+    void on_pressed() override;
+    void on_focus_changed(bool focused) override;
+    void on_enabled_changed(bool enabled) override;
+    void on_update() override;
+
 private:
     friend class TabSet;
 

@@ -136,7 +136,7 @@ void BindingButton::set_recording(bool on) {
     }
 }
 
-void BindingButton::update() {
+void BindingButton::on_update() {
     if (recording_) {
         queue_update();
         const auto t = static_cast<float>(kestrel::time_since_start() / 1'000'000);
@@ -154,34 +154,19 @@ void BindingButton::update() {
 }
 
 void BindingButton::process_event(const Event& event) {
-    switch (event.type) {
-        case EventType::Click:
-            if (is_enabled()) {
-                for (const auto& callback : pressed_callbacks_) {
-                    callback();
-                }
-                set_recording(!recording_);
-            }
-            break;
-        case EventType::Focus: {
-            const bool active = std::get<EventFocus>(event.payload).active;
-            set_style_enabled("focus", active);
-            if (active) {
-                queue_update();
-            }
-            break;
-        }
-        case EventType::Hover:
-            set_style_enabled("hover", std::get<EventHover>(event.payload).active && is_enabled());
-            break;
-        case EventType::Enable:
-            set_enabled_look(*this, std::get<EventEnable>(event.payload).active);
-            break;
-        case EventType::Update:
-            update();
-            break;
-        default:
-            break;
+    translate_control_event(event);
+}
+
+void BindingButton::on_pressed() {
+    for (const auto& callback : pressed_callbacks_) {
+        callback();
+    }
+    set_recording(!recording_);
+}
+
+void BindingButton::on_focus_changed(bool focused) {
+    if (focused) {
+        queue_update();
     }
 }
 

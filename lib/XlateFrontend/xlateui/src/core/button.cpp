@@ -121,25 +121,12 @@ void Button::set_text(std::string_view text) {
 }
 
 void Button::process_event(const Event& event) {
-    switch (event.type) {
-        case EventType::Click:
-            if (is_enabled()) {
-                for (const auto& callback : pressed_callbacks_) {
-                    callback();
-                }
-            }
-            break;
-        case EventType::Hover:
-            set_style_enabled("hover", std::get<EventHover>(event.payload).active && is_enabled());
-            break;
-        case EventType::Focus:
-            set_style_enabled("focus", std::get<EventFocus>(event.payload).active);
-            break;
-        case EventType::Enable:
-            set_enabled_look(*this, std::get<EventEnable>(event.payload).active);
-            break;
-        default:
-            break;
+    translate_control_event(event);
+}
+
+void Button::on_pressed() {
+    for (const auto& callback : pressed_callbacks_) {
+        callback();
     }
 }
 
@@ -166,35 +153,25 @@ void IconCarryingButton::register_state_styles() {
 }
 
 void IconCarryingButton::process_event(const Event& event) {
-    switch (event.type) {
-        case EventType::Click:
-            if (is_enabled()) {
-                for (const auto& callback : pressed_callbacks_) {
-                    callback();
-                }
-            }
-            break;
-        case EventType::Focus: {
-            const bool active = std::get<EventFocus>(event.payload).active;
-            set_style_enabled("focus", active);
-            set_icon_color(active ? ThemeColor::Text : ThemeColor::TextDim);
-            break;
-        }
-        case EventType::Hover: {
-            const bool hovered = std::get<EventHover>(event.payload).active && is_enabled();
-            set_style_enabled("hover", hovered);
-            set_icon_color(hovered ? ThemeColor::Text : ThemeColor::TextDim);
-            break;
-        }
-        case EventType::Enable: {
-            const bool enabled = std::get<EventEnable>(event.payload).active;
-            set_enabled_look(*this, enabled);
-            set_icon_color(ThemeColor::TextDim);
-            break;
-        }
-        default:
-            break;
+    translate_control_event(event);
+}
+
+void IconCarryingButton::on_pressed() {
+    for (const auto& callback : pressed_callbacks_) {
+        callback();
     }
+}
+
+void IconCarryingButton::on_focus_changed(bool focused) {
+    set_icon_color(focused ? ThemeColor::Text : ThemeColor::TextDim);
+}
+
+void IconCarryingButton::on_hover_changed(bool shown) {
+    set_icon_color(shown ? ThemeColor::Text : ThemeColor::TextDim);
+}
+
+void IconCarryingButton::on_enabled_changed(bool) {
+    set_icon_color(ThemeColor::TextDim);
 }
 
 } // namespace xlateui

@@ -11,13 +11,10 @@ Clickable::Clickable(ResourceId id, Element* parent, bool draggable)
 }
 
 void Clickable::process_event(const Event& event) {
+    if (translate_control_event(event)) {
+        return;
+    }
     switch (event.type) {
-        case EventType::Hover:
-            set_style_enabled("hover", std::get<EventHover>(event.payload).active && is_enabled());
-            break;
-        case EventType::Enable:
-            set_enabled_look(*this, std::get<EventEnable>(event.payload).active);
-            break;
         case EventType::Drag:
             if (is_enabled()) {
                 const EventDrag& drag = std::get<EventDrag>(event.payload);

@@ -206,6 +206,42 @@ bool Element::handle_navigation(doc::Event&) {
 
 void Element::process_event(const Event&) {}
 
+bool Element::translate_control_event(const Event& event, ControlRules rules) {
+    switch (event.type) {
+        case EventType::Click:
+            if (rules.presses_while_disabled || is_enabled()) {
+                on_pressed();
+            }
+            return true;
+        case EventType::Hover: {
+            const bool shown =
+                std::get<EventHover>(event.payload).active && (rules.hovers_while_disabled || is_enabled());
+            set_style_enabled("hover", shown);
+            on_hover_changed(shown);
+            return true;
+        }
+        case EventType::Focus: {
+            const bool focused = std::get<EventFocus>(event.payload).active;
+            set_style_enabled("focus", focused);
+            on_focus_changed(focused);
+            return true;
+        }
+        case EventType::Enable: {
+            const bool enabled = std::get<EventEnable>(event.payload).active;
+            if (!rules.own_enabled_look) {
+                set_enabled_look(*this, enabled);
+            }
+            on_enabled_changed(enabled);
+            return true;
+        }
+        case EventType::Update:
+            on_update();
+            return true;
+        default:
+            return false;
+    }
+}
+
 void Element::set_input_value(ElementValue) {}
 
 void Element::register_event_listeners(uint32_t mask) {

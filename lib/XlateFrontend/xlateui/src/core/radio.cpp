@@ -47,35 +47,26 @@ RadioOption::RadioOption(ResourceId id, Element* parent, std::string_view name, 
 }
 
 void RadioOption::process_event(const Event& event) {
-    switch (event.type) {
-        case EventType::Click:
-            if (pressed_callback_) {
-                pressed_callback_(index_);
-            }
-            break;
-        case EventType::Hover:
-            set_style_enabled("hover", std::get<EventHover>(event.payload).active);
-            break;
-        case EventType::Focus: {
-            const bool active = std::get<EventFocus>(event.payload).active;
-            set_style_enabled("focus", active);
-            if (active) {
-                queue_update();
-            }
-            if (focus_callback_) {
-                focus_callback_(active);
-            }
-            break;
-        }
-        case EventType::Enable:
-            set_enabled_look(*this, std::get<EventEnable>(event.payload).active);
-            break;
-        case EventType::Update:
-            pulse_focus_style(*this, focus_style);
-            break;
-        default:
-            break;
+    translate_control_event(event, {.presses_while_disabled = true, .hovers_while_disabled = true});
+}
+
+void RadioOption::on_pressed() {
+    if (pressed_callback_) {
+        pressed_callback_(index_);
     }
+}
+
+void RadioOption::on_focus_changed(bool focused) {
+    if (focused) {
+        queue_update();
+    }
+    if (focus_callback_) {
+        focus_callback_(focused);
+    }
+}
+
+void RadioOption::on_update() {
+    pulse_focus_style(*this, focus_style);
 }
 
 Radio::Radio(ResourceId id, Element* parent)

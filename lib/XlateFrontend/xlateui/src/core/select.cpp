@@ -72,22 +72,11 @@ void Option::set_active(bool active) {
 }
 
 void Option::process_event(const Event& event) {
-    switch (event.type) {
-        case EventType::Focus:
-            set_style_enabled("focus", std::get<EventFocus>(event.payload).active);
-            break;
-        case EventType::Hover: {
-            const bool entered = std::get<EventHover>(event.payload).active;
-            std::printf("Option hovered: %s\n", option_.text.c_str());
-            set_style_enabled("hover", entered && is_enabled());
-            break;
-        }
-        case EventType::Enable:
-            set_enabled_look(*this, std::get<EventEnable>(event.payload).active);
-            break;
-        default:
-            break;
-    }
+    translate_control_event(event);
+}
+
+void Option::on_hover_changed(bool) {
+    std::printf("Option hovered: %s\n", option_.text.c_str());
 }
 
 Select::Select(ResourceId id, Element* parent, std::vector<SelectOption> options, std::string initial_value)
@@ -239,29 +228,18 @@ void Select::check_list_open() {
 }
 
 void Select::process_event(const Event& event) {
-    switch (event.type) {
-        case EventType::Focus: {
-            const bool active = std::get<EventFocus>(event.payload).active;
-            set_style_enabled("focus", active);
-            wrapper_->set_style_enabled("focus", active);
-            break;
-        }
-        case EventType::Hover:
-            set_style_enabled("hover", std::get<EventHover>(event.payload).active && is_enabled());
-            break;
-        case EventType::Enable:
-            set_enabled_look(*this, std::get<EventEnable>(event.payload).active);
-            break;
-        case EventType::Text:
-            on_change(std::get<EventText>(event.payload).text);
-            break;
-        case EventType::Update:
-            check_list_open();
-            queue_update();
-            break;
-        default:
-            break;
+    if (!translate_control_event(event) && event.type == EventType::Text) {
+        on_change(std::get<EventText>(event.payload).text);
     }
+}
+
+void Select::on_focus_changed(bool focused) {
+    wrapper_->set_style_enabled("focus", focused);
+}
+
+void Select::on_update() {
+    check_list_open();
+    queue_update();
 }
 
 } // namespace xlateui

@@ -62,47 +62,42 @@ Tab::Tab(ResourceId id, Element* parent, int index, std::string_view name, std::
 }
 
 void Tab::process_event(const Event& event) {
-    switch (event.type) {
-        case EventType::Click:
-            // The TabSet always supplies the callback.
-            assert(on_clicked_);
-            on_clicked_(index_);
-            break;
-        case EventType::Focus: {
-            const bool active = std::get<EventFocus>(event.payload).active;
-            set_style_enabled("focus", active);
-            if (active) {
-                queue_update();
-            }
-            break;
-        }
-        case EventType::Hover:
-            set_style_enabled("hover", std::get<EventHover>(event.payload).active);
-            break;
-        case EventType::Enable: {
-            const bool enabled = std::get<EventEnable>(event.payload).active;
-            set_style_enabled("disabled", !enabled);
-            indicator_->set_background_color(enabled ? ThemeColor::BorderSolid : ThemeColor::Transparent);
-            break;
-        }
-        case EventType::Update:
-            // The chain runs every frame while focused and ends at the first
-            // update after focus went.
-            if (is_style_enabled("focus")) {
-                const Color pulse = get_pulse_color(kFocusPulseMs);
-                focus_style.set_color(pulse);
-                if (selected_) {
-                    indicator_->set_background_color(pulse);
-                } else {
-                    indicator_->set_background_color(ThemeColor::Transparent);
-                }
-                apply_styles();
-                queue_update();
-            }
-            break;
-        default:
-            break;
+    translate_control_event(event,
+                            {.presses_while_disabled = true, .hovers_while_disabled = true, .own_enabled_look = true});
+}
+
+void Tab::on_pressed() {
+    // The TabSet always supplies the callback.
+    assert(on_clicked_);
+    on_clicked_(index_);
+}
+
+void Tab::on_focus_changed(bool focused) {
+    if (focused) {
+        queue_update();
     }
+}
+
+void Tab::on_enabled_changed(bool enabled) {
+    set_style_enabled("disabled", !enabled);
+    indicator_->set_background_color(enabled ? ThemeColor::BorderSolid : ThemeColor::Transparent);
+}
+
+// The chain runs every frame while focused and ends at the first update
+// after focus went.
+void Tab::on_update() {
+    if (!is_style_enabled("focus")) {
+        return;
+    }
+    const Color pulse = get_pulse_color(kFocusPulseMs);
+    focus_style.set_color(pulse);
+    if (selected_) {
+        indicator_->set_background_color(pulse);
+    } else {
+        indicator_->set_background_color(ThemeColor::Transparent);
+    }
+    apply_styles();
+    queue_update();
 }
 
 TabSet::TabSet(ResourceId id, Element* parent) : Element(id, parent, 0, "div", false) {

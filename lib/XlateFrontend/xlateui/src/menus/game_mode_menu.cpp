@@ -275,27 +275,23 @@ GameModeOption::GameModeOption(ResourceId id, Element* parent, std::function<voi
 }
 
 void GameModeOption::process_event(const Event& event) {
-    switch (event.type) {
-        case EventType::Click:
-            if (on_chosen_) {
-                on_chosen_(mode_id_);
-            }
-            break;
-        case EventType::Focus:
-            set_style_enabled("focus", std::get<EventFocus>(event.payload).active);
-            scroll_into_view(!instant_scroll_);
-            instant_scroll_ = false;
-            queue_update();
-            break;
-        case EventType::Hover:
-            set_style_enabled("hover", std::get<EventHover>(event.payload).active);
-            break;
-        case EventType::Update:
-            pulse_focus_style(*this, focus_style);
-            break;
-        default:
-            break;
+    translate_control_event(event, {.presses_while_disabled = true, .hovers_while_disabled = true});
+}
+
+void GameModeOption::on_pressed() {
+    if (on_chosen_) {
+        on_chosen_(mode_id_);
     }
+}
+
+void GameModeOption::on_focus_changed(bool) {
+    scroll_into_view(!instant_scroll_);
+    instant_scroll_ = false;
+    queue_update();
+}
+
+void GameModeOption::on_update() {
+    pulse_focus_style(*this, focus_style);
 }
 
 } // namespace xlateui

@@ -118,33 +118,24 @@ void GameOption::set_pressed_callback(std::function<void()> callback) {
 }
 
 void GameOption::process_event(const Event& event) {
-    switch (event.type) {
-        case EventType::Click:
-            if (is_enabled() && pressed_callback_) {
-                pressed_callback_();
-            }
-            break;
-        case EventType::Focus: {
-            const bool gained = std::get<EventFocus>(event.payload).active;
-            set_style_enabled("focus", gained);
-            if (gained) {
-                drop_sibling_focus();
-                queue_update();
-            }
-            break;
-        }
-        case EventType::Hover:
-            set_style_enabled("hover", std::get<EventHover>(event.payload).active && is_enabled());
-            break;
-        case EventType::Enable:
-            set_enabled_look(*this, std::get<EventEnable>(event.payload).active);
-            break;
-        case EventType::Update:
-            pulse_focus_style(*this, focus_style);
-            break;
-        default:
-            break;
+    translate_control_event(event);
+}
+
+void GameOption::on_pressed() {
+    if (pressed_callback_) {
+        pressed_callback_();
     }
+}
+
+void GameOption::on_focus_changed(bool focused) {
+    if (focused) {
+        drop_sibling_focus();
+        queue_update();
+    }
+}
+
+void GameOption::on_update() {
+    pulse_focus_style(*this, focus_style);
 }
 
 GameOptionsMenu::GameOptionsMenu(ResourceId id, Element* parent, std::string game_id, std::string mod_game_id,
