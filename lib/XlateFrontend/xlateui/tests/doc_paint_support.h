@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "doc_support.h"
+#include "kestrel/clock.h"
 
 namespace xlateui::doc::test {
 
@@ -41,6 +42,8 @@ struct PaintScene {
     PaintScene(int width, int height, float dp_ratio = 1) : context("paint", {width, height}), raster(width, height) {
         context.SetDensityIndependentPixelRatio(dp_ratio);
         context.SetRenderInterface(&raster);
+        // As the toolkit does: the OS layer's clock, which ManualClock moves.
+        context.SetClock(kestrel::time_since_start);
         document = context.CreateDocument();
         document->SetProperty(PropertyId::Width, Property(100, Unit::Percent));
         document->SetProperty(PropertyId::Height, Property(100, Unit::Percent));

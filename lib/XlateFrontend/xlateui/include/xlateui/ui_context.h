@@ -105,7 +105,8 @@ void destroy_all_contexts();
 bool contexts_shutting_down();
 
 // The library context "main" documents are created in. The UI state
-// installs it at start-up; create_context throws before that.
+// installs it at start-up; create_context throws before that. Installing
+// hands it the OS layer's clock.
 void install_library_context(doc::Context* context);
 doc::Context* get_library_context();
 doc::ElementDocument* load_empty_document();

@@ -73,7 +73,8 @@ SDL_Window* get_program_window();
 void get_window_size_in_pixels(int* width, int* height);
 
 // The start-up steps after the style sheet, run in this order; a step is
-// empty until its menu exists.
+// empty until its menu exists. The table and the two functions are the
+// menus' (src/menus/startup_steps.cpp): the toolkit names no menu.
 enum class StartupStep : int { Launcher = 0, Prompt = 1, PlayerAssignment = 2, SettingsModal = 3 };
 inline constexpr int kStartupStepCount = 4;
 void set_startup_step(StartupStep step, std::function<void()> run);
@@ -128,7 +129,8 @@ using UiStateLock = std::lock_guard<std::recursive_mutex>;
 // de-initialise hook. Read it under the UI-state lock.
 UIState* get_ui_state();
 
-// The renderer's hooks.
+// The renderer's hooks, the UI's entry (src/menus/render_hooks.cpp): the
+// initialise hook runs the start-up steps and installs the input services.
 void set_render_hooks();
 void init_hook(strata::RenderInterface* render_interface, strata::RenderDevice* device);
 void draw_hook(strata::RenderCommandList* list, strata::RenderFramebuffer* framebuffer);
@@ -168,8 +170,9 @@ void post_to_ui_thread(std::function<void()> closure);
 // Runs what is posted so far; the draw hook's first step.
 void run_posted_ui_closures();
 
-// The UI's input services (queue_event and the capture and mouse queries)
-// go in at initialisation and the built-in ones come back at shut-down.
+// The UI's input services (queue_event and the capture and mouse queries,
+// and the menus' answers to the pump) go in at initialisation and the
+// built-in ones come back at shut-down; defined with the hooks.
 void install_input_services();
 void remove_input_services();
 

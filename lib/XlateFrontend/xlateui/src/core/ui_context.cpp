@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "kestrel/clock.h"
 #include "kestrel/kestrel.h"
 #include "xlateui/doc/context.h"
 #include "xlateui/document.h"
@@ -126,6 +127,10 @@ void context_error(unsigned code) {
 
 void install_library_context(doc::Context* context) {
     std::lock_guard lock(g_library_mutex);
+    if (context != nullptr) {
+        // Smooth scrolls follow the clock every animation of the UI reads.
+        context->SetClock(kestrel::time_since_start);
+    }
     g_library_context = context;
 }
 

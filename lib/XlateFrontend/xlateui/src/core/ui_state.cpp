@@ -1,13 +1,12 @@
 // The UI state: its lifetime, the shown-context list, input modes and focus
-// upkeep. The hooks and the event pass are render_hooks.cpp and
-// ui_events.cpp.
+// upkeep. The event pass is ui_events.cpp; the hooks and the start-up steps,
+// which name the menus, are the menus' render_hooks.cpp and startup_steps.cpp.
 #include "xlateui/ui_state.h"
 
 #include <array>
 #include <stdexcept>
 
 #include "ui_frame.h"
-#include "xlateui/assign_players_modal.h"
 #include "xlateui/base_style.h"
 #include "xlateui/color_parser.h"
 #include "xlateui/doc/element_document.h"
@@ -15,7 +14,6 @@
 #include "xlateui/document.h"
 #include "xlateui/element.h"
 #include "xlateui/element_color.h"
-#include "xlateui/launcher.h"
 #include "xlateui/program_config.h"
 #include "xlateui/prompt.h"
 #include "xlateui/theme.h"
@@ -25,13 +23,9 @@ namespace xlateui {
 namespace {
 
 std::recursive_mutex g_ui_mutex;
-// Guarded by the UI-state lock, like the menus and start-up steps.
+// Guarded by the UI-state lock, like the menus.
 UIState* g_state = nullptr;
 UiMenus g_menus;
-// The launcher, the prompt and the player-assignment dialog exist with the
-// toolkit; the settings modal fills its step.
-std::array<std::function<void()>, kStartupStepCount> g_startup_steps{init_launcher_menu, init_prompt_context,
-                                                                     init_assign_players_modal, nullptr};
 // Read by the input layer on the main thread.
 std::atomic<uint8_t> g_mouse_active{0};
 std::atomic<SDL_Window*> g_window{nullptr};
@@ -101,34 +95,6 @@ void get_window_size_in_pixels(int* width, int* height) {
     }
     if (height != nullptr) {
         *height = h;
-    }
-}
-
-void set_startup_step(StartupStep step, std::function<void()> run) {
-    const int index = static_cast<int>(step);
-    if (index < 0 || index >= kStartupStepCount) {
-        throw std::out_of_range("Unknown UI start-up step " + std::to_string(index));
-    }
-    UiStateLock lock(g_ui_mutex);
-    g_startup_steps[static_cast<std::size_t>(index)] = std::move(run);
-}
-
-void load_styles_and_menus() {
-    const std::filesystem::path sheet = get_asset_path("xlate.rcss");
-    const doc::StyleSheetError error = load_style_sheet(sheet);
-    if (error != doc::StyleSheetError::None) {
-        std::fprintf(stderr, "[brx][ui] style sheet %s not loaded: %s\n", sheet.string().c_str(),
-                     std::string(doc::GetStyleSheetErrorText(error)).c_str());
-    }
-    std::array<std::function<void()>, kStartupStepCount> steps;
-    {
-        UiStateLock lock(g_ui_mutex);
-        steps = g_startup_steps;
-    }
-    for (const std::function<void()>& step : steps) {
-        if (step) {
-            step();
-        }
     }
 }
 

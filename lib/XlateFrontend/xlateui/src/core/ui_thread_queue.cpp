@@ -1,13 +1,13 @@
 // Closures posted to the UI thread (ui_state.h).
-#include "closure_queue.h"
+#include "xlateui/input_closure_queue.h"
 #include "xlateui/ui_state.h"
 
 namespace xlateui {
 
 namespace {
 
-ClosureQueue& posted() {
-    static ClosureQueue queue;
+xlateinput::ClosureQueue& posted() {
+    static xlateinput::ClosureQueue queue;
     return queue;
 }
 

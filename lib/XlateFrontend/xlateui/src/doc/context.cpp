@@ -3,6 +3,7 @@
 #include "xlateui/doc/context.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "debugger.h"
 #include "element_transform.h"
@@ -16,7 +17,11 @@ using namespace input;
 
 Context::Context(std::string name, Vector2i dimensions, RenderInterfaceCompatibility* render_interface)
     : name_(std::move(name)), dimensions_(dimensions), render_interface_(render_interface),
-      images_(std::make_unique<ImageStore>(render_interface)) {}
+      images_(std::make_unique<ImageStore>(render_interface)), clock_([] {
+          return static_cast<int64_t>(
+              std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                  .count());
+      }) {}
 
 Context::~Context() {
     focus_ = hover_ = active_ = nullptr;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kestrel/clock.h"
 #include "xlateui/doc/context.h"
 
 namespace xlateui::doc {
@@ -101,12 +100,16 @@ void Element::ScrollIntoView(const ScrollIntoViewOptions& options) {
     }
 }
 
+void Context::SetClock(Clock clock) {
+    clock_ = std::move(clock);
+}
+
 void Context::ScrollSmoothly(Element* element, Vector2f to) {
     CancelScroll(element);
     if (element->scroll_ == to) {
         return;
     }
-    scroll_animations_.push_back({element, element->alive_, element->scroll_, to, kestrel::time_since_start()});
+    scroll_animations_.push_back({element, element->alive_, element->scroll_, to, clock_()});
 }
 
 void Context::CancelScroll(const Element* element) {
@@ -114,7 +117,7 @@ void Context::CancelScroll(const Element* element) {
 }
 
 void Context::StepScrollAnimations() {
-    const int64_t now = kestrel::time_since_start();
+    const int64_t now = clock_();
     std::erase_if(scroll_animations_, [now](const ScrollAnimation& a) {
         if (a.alive.expired()) {
             return true;

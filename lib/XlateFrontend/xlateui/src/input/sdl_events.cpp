@@ -4,9 +4,9 @@
 
 #include <SDL.h>
 
-#include "../core/closure_queue.h"
 #include "xlateui/input.h"
 #include "xlateui/input_bindings.h"
+#include "xlateui/input_closure_queue.h"
 #include "xlateui/input_controllers.h"
 #include "xlateui/input_events.h"
 #include "xlateui/input_players.h"
@@ -19,7 +19,7 @@ namespace xlateinput {
 namespace {
 
 // Changes other threads hand to the main thread's pump.
-xlateui::ClosureQueue g_posted;
+ClosureQueue g_posted;
 
 std::vector<std::filesystem::path> g_dropped_files;
 // Drops completed before the UI took over, oldest first: the installer needs

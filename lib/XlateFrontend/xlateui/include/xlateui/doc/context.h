@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,7 +59,13 @@ public:
     const ImageStore& GetImageStore() const { return *images_; }
     void ReleaseTextures();
 
-    // Steps smooth scrolls by the OS layer's clock and lays out the
+    // Nanoseconds of a steady clock. Smooth scrolls read it; the host's
+    // steady clock until the owner passes one in (the toolkit passes the OS
+    // layer's, which tests stand in for).
+    using Clock = std::function<int64_t()>;
+    void SetClock(Clock clock);
+
+    // Steps smooth scrolls by the context's clock and lays out the
     // documents whose layout is stale.
     void Update();
     // Whether a smooth scroll is still under way.
@@ -152,6 +159,7 @@ private:
         int64_t start_ns;
     };
     std::vector<ScrollAnimation> scroll_animations_;
+    Clock clock_;
     struct SliderDrag {
         Element* container;
         std::weak_ptr<bool> alive;

@@ -27,7 +27,7 @@ enum class BoxArea { Margin, Border, Padding, Content };
 // when it is larger than the view).
 enum class ScrollAlignment { Start, Center, End, Nearest };
 // Smooth animates from the current offset over kSmoothScrollNanoseconds of
-// the OS layer's clock, stepped by Context::Update.
+// the context's clock, stepped by Context::Update.
 enum class ScrollBehavior { Instant, Smooth };
 struct ScrollIntoViewOptions {
     ScrollAlignment vertical = ScrollAlignment::Start;

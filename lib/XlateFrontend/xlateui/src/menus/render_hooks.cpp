@@ -1,11 +1,11 @@
-// The renderer's three hooks and the UI's services to the input layer.
+// The renderer's three hooks and the UI's services to the input layer: the
+// UI's entry, above the toolkit, since the services and the start-up name the
+// menus.
 #include <cstdio>
-#include <stdexcept>
-#include <string>
 
+#include "../core/ui_frame.h"
 #include "glint/application.h"
 #include "strata/render_resources.h"
-#include "ui_frame.h"
 #include "xlate/run_state.h"
 #include "xlateui/assign_players_modal.h"
 #include "xlateui/controls_page.h"
@@ -17,7 +17,6 @@
 #include "xlateui/mod_menu.h"
 #include "xlateui/program_config.h"
 #include "xlateui/prompt.h"
-#include "xlateui/render_interface_glint.h"
 
 namespace xlateui {
 
@@ -51,30 +50,6 @@ public:
 };
 
 UiInputServices g_services;
-
-// The render interface over strata in its slot, owned by the UI state.
-class GlintUiRenderer final : public UiRenderer {
-public:
-    GlintUiRenderer(strata::RenderInterface* render_interface, strata::RenderDevice* device) {
-        const UiRenderError error = create_render_interface(render_interface, device);
-        if (error != UiRenderError::None) {
-            throw std::runtime_error(std::string("The UI render interface could not be created: ") +
-                                     ui_render_error_text(error));
-        }
-    }
-    ~GlintUiRenderer() override { destroy_render_interface(); }
-    doc::RenderInterfaceCompatibility* document_interface() override { return get_rml_render_interface(); }
-    void start(strata::RenderCommandList* list, uint32_t width, uint32_t height) override {
-        get_render_interface()->start(list, width, height);
-    }
-    void end(strata::RenderCommandList* list, strata::RenderFramebuffer* output) override {
-        get_render_interface()->end(list, output);
-    }
-    void queue_image_from_bytes(const std::string& source, const std::vector<char>& bytes) override {
-        get_render_interface()->queue_image_from_bytes(source, bytes);
-    }
-    void release_image(const std::string& source) override { get_render_interface()->release_image(source); }
-};
 
 void update_background_input_hint() {
     // Before the general page exists the setting reads as off.
@@ -128,11 +103,6 @@ void process_shown_contexts(UIState& state) {
 }
 
 } // namespace
-
-std::unique_ptr<UiRenderer> make_glint_ui_renderer(strata::RenderInterface* render_interface,
-                                                   strata::RenderDevice* device) {
-    return std::make_unique<GlintUiRenderer>(render_interface, device);
-}
 
 void set_render_hooks() {
     Glint::setRenderHooks(&init_hook, &draw_hook, &deinit_hook);

@@ -1,5 +1,6 @@
 // Closures posted from any thread to the one thread that runs them at a
-// point of its own (the UI thread's frame, the main thread's event pump).
+// point of its own (the main thread's event pump, the UI thread's frame,
+// which the toolkit above runs over the same queue).
 #pragma once
 
 #include <functional>
@@ -7,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace xlateui {
+namespace xlateinput {
 
 class ClosureQueue {
 public:
@@ -34,4 +35,4 @@ private:
     std::vector<std::function<void()>> posted_;
 };
 
-} // namespace xlateui
+} // namespace xlateinput
