@@ -245,6 +245,30 @@ private:
     const strata::RenderPipeline* choosePipeline(const PairParams& params, const DrawCall& call);
     void updateRasterDescriptorSets(const DrawBufferViews& drawBuffers);
     void updateVertexTestZDescriptorSet();
+
+    // The steps of buildPairInstructions, in their order.
+    struct PairBuild;
+    PairRecord& pairRecordFor(uint32_t n);
+    bool bindPairDescriptors(PairRecord& record, const PairParams& params);
+    ProjectionScreen screenOf(const PairBuild& build, const Projection& projection);
+    Instruction callInstruction(PairBuild& build, const Projection& projection, const ProjectionScreen& screen,
+                                const DrawCall& call);
+    void placeClear(const PairBuild& build, const DrawCall& call, Instruction& ins);
+    void placeIndexedTriangles(PairBuild& build, const ProjectionScreen& screen, const DrawCall& call,
+                               Instruction& ins);
+    void placeRectangle(const PairBuild& build, const DrawCall& call, uint32_t cycle, Instruction& ins);
+
+    // The steps of recordFramebufferPair, in their order.
+    struct PairRecording;
+    void barrierPairTargets(PairRecording& recording);
+    void recordGroup(PairRecording& recording, const std::vector<uint32_t>& indices);
+    void toDepthRead(PairRecording& recording);
+    void toDepthWrite(PairRecording& recording, bool bindSet);
+    bool drawRecorded(const PairRecording& recording, const Instruction& ins);
+    void bindDrawState(PairRecording& recording, const Instruction& ins);
+    void recordDraw(PairRecording& recording, const Instruction& ins, uint32_t index);
+    void recordClear(PairRecording& recording, const Instruction& ins);
+    void recordVertexTestZ(PairRecording& recording, const Instruction& ins);
 };
 
 } // namespace Glint

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -43,6 +44,7 @@
 namespace Glint {
 
 class ApplicationWindow;
+class RenderTarget;
 class ShaderLibrary;
 class WorkloadQueue;
 struct RenderWorker;
@@ -145,6 +147,34 @@ private:
     void publishSkipped(const PresentEntry& entry);
     void retire(PresentEntry& entry);
     void drainOnShutdown();
+
+    // The steps of presentFrame, in their order.
+    struct FrameSnapshot;
+    struct FramePicture;
+    FrameSnapshot takeSnapshot();
+    void runOperations(PresentEntry& entry, const FrameSnapshot& s);
+    FramePicture choosePicture(PresentEntry& entry, const FrameSnapshot& s, std::unique_lock<std::mutex>& renderLock);
+    void showScratch(PresentEntry& entry, FramePicture& picture);
+    Framebuffer* markDisplayed(const PresentEntry& entry, const FrameSnapshot& s, Framebuffer* chosen);
+    void showFramebuffer(const PresentEntry& entry, const FrameSnapshot& s, const Framebuffer& fbAtVI,
+                         const Framebuffer& chosen, FramePicture& picture, std::unique_lock<std::mutex>& renderLock);
+    void copyLastWrite(const Framebuffer& chosen, RenderTarget* target);
+    void createSwapChainFramebuffers();
+    void traceLoop(const FrameSnapshot& s, const FramePicture& picture, bool swapChainValid);
+    void notifyPresented(const PresentEntry& entry);
+    void presentFrames(const PresentEntry& entry, const FrameSnapshot& s, FramePicture& picture,
+                       std::unique_lock<std::mutex>& renderLock, bool& swapChainValid);
+    std::optional<uint32_t> waitForFrame(const FrameSnapshot& s, FramePicture& picture, uint32_t i,
+                                         RenderTarget*& frameTarget, std::unique_lock<std::mutex>& renderLock);
+    bool recordFrame(const PresentEntry& entry, const FrameSnapshot& s, const FramePicture& picture,
+                     RenderTarget* frameTarget, bool& swapChainValid, uint32_t& textureIndex);
+    VIBlitParameters frameBlit(const PresentEntry& entry, const FrameSnapshot& s, RenderTarget* frameTarget,
+                               strata::RenderCommandList* list, strata::RenderTexture*& texture);
+    void drawFrame(strata::RenderCommandList* list, const VIBlitParameters& blit, strata::RenderTexture* texture,
+                   uint32_t textureIndex);
+    void submitFrame(strata::RenderCommandList* list, strata::RenderTexture* swapTexture, uint32_t textureIndex,
+                     const FramePicture& picture);
+    void paceAndPresent(const FrameSnapshot& s, uint32_t textureIndex, bool& swapChainValid);
 
     // The luminance capture's readback of the swap-chain texture; it goes
     // with the queue, before the device.

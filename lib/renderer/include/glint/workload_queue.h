@@ -220,6 +220,19 @@ public:
 
 private:
     void processPairs(const ProcessArguments& arguments, Workload& workload, uint32_t sampleCount);
+    // The steps of processPairs, in their order.
+    struct PairPasses;
+    void sizePairTargets(PairPasses& passes);
+    void sizePair(PairPasses& passes, uint32_t p);
+    void prepareInstructions(PairPasses& passes);
+    void buildInstructions(PairPasses& passes);
+    void uploadTiles(PairPasses& passes);
+    void recordPairs(PairPasses& passes);
+    void drawPair(PairPasses& passes, uint32_t p);
+    void refreshTarget(Workload& w, uint32_t p, Framebuffer* fb, RenderTarget* t, RenderTarget* other, uint32_t kind,
+                       bool sync);
+    void markPairWritten(PairPreparation& c, const FramebufferPair& pair);
+    void logGpuTime();
 
     // The thread's interpolation state, kept between workloads.
     struct Accumulators {
@@ -233,6 +246,16 @@ private:
     void threadLoop();
     void idleThreadLoop();
     void processTakenWorkload(uint32_t index, FrameSettings& settings, Accumulators& acc);
+    // The steps of processTakenWorkload, in their order.
+    struct TakenWorkload;
+    void countOutputFrames(TakenWorkload& t);
+    void startHandshake(TakenWorkload& t);
+    void growInterpolationTargets(TakenWorkload& t);
+    void drawOutputFrames(TakenWorkload& t);
+    ProcessArguments frameArguments(const TakenWorkload& t);
+    void takeInterpolationTarget(TakenWorkload& t, ProcessArguments& arguments, uint32_t n);
+    bool publishReadyFrame(TakenWorkload& t, uint32_t k, uint64_t& nextGame);
+    void finishTakenWorkload(TakenWorkload& t);
     void refreshSettings(FrameSettings& settings, const uint32_t videoResolution[2]);
     uint64_t now() const;
 

@@ -172,14 +172,8 @@ void PresentQueue::writeLuminance(uint32_t frame, uint32_t viAddress, uint32_t s
     luminanceReadback->unmap();
 }
 
-void PresentQueue::presentFrame(PresentEntry& entry, bool& swapChainValid) {
-    SharedResources& shared = *references.sharedResources;
-    RenderWorker* worker = references.presentWorker;
-    strata::RenderSwapChain* swapChain = references.swapChain;
-    const ShaderLibrary* library = references.shaderLibrary;
-    const PresentEnvironment& environment = presentEnvironment();
-
-    // 1. Snapshot.
+// What one entry reads from the shared resources, each part under its lock.
+struct PresentQueue::FrameSnapshot {
     uint32_t sampleCount = 1;
     ResolutionScale resolutionScale;
     EnhancementConfiguration::PresentationMode presentationMode{};
@@ -187,365 +181,468 @@ void PresentQueue::presentFrame(PresentEntry& entry, bool& swapChainValid) {
     uint32_t filtering = 1;
     uint32_t gameFrameRate = 0;
     uint32_t targetRate = 0;
-    {
-        std::lock_guard lock(shared.mutex);
-        sampleCount = shared.renderTargetManager->multisampling.sampleCount;
-        resolutionScale = shared.resolutionScale;
-        presentationMode = shared.enhancementConfig.presentationMode;
-        removeBlackBorders = shared.enhancementConfig.removeBlackBorders;
-        filtering = static_cast<uint32_t>(shared.userConfig.filtering);
-        gameFrameRate = shared.gameFrameRate;
-        targetRate = shared.targetRate;
-    }
     PresentFrames* record = nullptr;
     uint32_t frameCount = 0;
-    {
-        std::lock_guard lock(shared.presentFramesMutex);
-        record = &shared.presentFrames[shared.presentFramesIndex];
-        frameCount = record->frameCount;
-    }
+};
 
-    // 2. Framebuffer operations.
-    if (!entry.operations.empty()) {
-        for (const FramebufferOperation& operation : entry.operations) {
-            const uint32_t n = operationCounter.fetch_add(1);
-            if (n < 40 || n % 60 == 0) {
-                std::fprintf(stderr, "[brx][fbop#%d] type=%d addr=0x%X\n", static_cast<int>(n),
-                             static_cast<int>(operation.type),
-                             operation.type == FramebufferOperationType::WriteChanges ? operation.address : 0u);
-            }
-        }
-        std::lock_guard lock(operationsMutex);
-        RenderWorkerExecution execution(worker);
-        shared.framebufferManager->processOperationsAndUpload(worker, operationsChangePool, nullptr, library, nullptr,
-                                                              entry.operations, *shared.renderTargetManager,
-                                                              resolutionScale, 0, 0, nullptr);
-    }
-
-    // 3. The picture.
-    const VIRegisters& vi = entry.vi;
-    const uint32_t viAddress = vi.framebufferAddress();
+// The picture an entry shows and how many output frames show it.
+struct PresentQueue::FramePicture {
+    uint32_t viAddress = 0;
     uint32_t framesToPresent = 1;
     uint32_t kind = kNotVisible;
     RenderTarget* target = nullptr;
     uint32_t shownAddress = 0;
-    std::unique_lock renderLock(shared.renderMutex, std::defer_lock);
-    if (vi.isDisplayActive()) {
-        FramebufferManager& framebuffers = *shared.framebufferManager;
-        RenderTargetManager& targets = *shared.renderTargetManager;
-        // The lookups and the displayed marks are read by the workload thread.
-        renderLock.lock();
-        Framebuffer* fbAtVI = presentFromRAM.load() ? nullptr : framebuffers.find(viAddress);
-        Framebuffer* chosen = fbAtVI;
-        if (entry.debugFramebufferSelected) {
-            Framebuffer* selected = framebuffers.find(entry.debugFramebufferAddress);
-            chosen = selected != nullptr ? selected : fbAtVI;
-        }
-        if (fbAtVI == nullptr || chosen == nullptr) {
-            const uint32_t n = scratchCounter.fetch_add(1);
-            if (n % 30 == 0) {
-                std::fprintf(stderr, "[brx][scratch-present#%d] fbAddr=0x%X (fb lookup MISSED)\n",
-                             static_cast<int>(n + 1), viAddress);
-            }
-            const VIResolution resolution = vi.videoResolution();
-            scratchFramebuffer.addressStart = viAddress;
-            scratchFramebuffer.width = resolution.width;
-            scratchFramebuffer.height = resolution.height;
-            scratchFramebuffer.siz = static_cast<uint8_t>(vi.framebufferPixelSize());
-            const uint32_t rowBytes = scratchFramebuffer.imageRowBytes(resolution.width);
-            // Only the whole rows the State copied.
-            const uint32_t rows =
-                rowBytes == 0 ? 0 : std::min<uint32_t>(resolution.height, entry.ramCopy.size() / rowBytes);
-            if (resolution.width != 0 && resolution.height != 0) {
-                target = targets.get({viAddress, resolution.width, scratchFramebuffer.siz, RenderTarget::kColor}, true);
-                target->resize(worker, resolution.width, resolution.height);
-                target->resolutionScale = ResolutionScale{};
-                target->downsampleMultiplier = 1;
-                scratchFramebuffer.changes.reset();
-                {
-                    RenderWorkerExecution execution(worker);
-                    target->clearColorTarget(worker);
-                    const FramebufferChange* change =
-                        rows == 0
-                            ? nullptr
-                            : scratchFramebuffer.copyRAMToNative(worker, scratchChangePool, Framebuffer::kChangeColor,
-                                                                 0, entry.ramCopy.data(), 0, rows, library);
-                    if (change != nullptr) {
-                        target->copyFromChanges(worker, *change, resolution.width, rows, 0, library);
-                    }
-                }
-                scratchChangePool.reset();
-            }
-            if (!entry.replay && vi.differsFrom(viHistory.current())) {
-                viHistory.push(vi, resolution.width);
-            }
-            kind = kScratch;
-        } else {
-            {
-                std::lock_guard lock(shared.targetsMutex);
-                const bool skipBuffering =
-                    presentationMode == EnhancementConfiguration::PresentationMode::SkipBuffering &&
-                    !entry.debugFramebufferSelected;
-                for (const uint32_t address : shared.frameAddresses) {
-                    Framebuffer* fb = framebuffers.find(address);
-                    if (fb == nullptr) {
-                        continue;
-                    }
-                    fb->displayed = false;
-                    bool found = false;
-                    if (skipBuffering) {
-                        for (uint32_t h = 0; h < 3 && !found; ++h) {
-                            const VIRegisters& shown = viHistory.registersAt(h);
-                            found = fb->addressStart == shown.framebufferAddress() &&
-                                    fb->width == viHistory.valueAt(h) && fb->siz == shown.framebufferPixelSize() &&
-                                    shown.sameOutputGeometry(vi);
-                        }
-                        if (found) {
-                            chosen = fb;
-                        }
-                    }
-                    found = found || fb == chosen;
-                    if (found) {
-                        fb->displayed = true;
-                        break;
-                    }
-                }
-            }
-            const bool interpolated = chosen->displayed;
-            // The first frame is an interpolation target of its own: the
-            // lock goes once the target is found.
-            const bool keepLock = !interpolated || sampleCount < 2 || frameCount < 2;
-            if (interpolated) {
-                // Before the first workload the record holds no frames: its
-                // own picture is still one frame.
-                framesToPresent = std::max(frameCount, 1u);
-            }
-            target = targets.get({chosen->addressStart, chosen->width, chosen->siz, RenderTarget::kColor}, true);
-            const uint32_t n = blitCounter.fetch_add(1);
-            if (n % 61 == 0) {
-                std::fprintf(stderr, "[brx][blit#%d] addr=0x%X w=%d siz=%d empty=%d interp=%d\n",
-                             static_cast<int>(n + 1), chosen->addressStart, static_cast<int>(chosen->width),
-                             static_cast<int>(chosen->siz), target->isEmpty() ? 1 : 0, interpolated ? 1 : 0);
-            }
-            if (target->isEmpty()) {
-                kind = kEmpty;
-                target = nullptr;
-            } else {
-                kind = kOk;
-                shownAddress = chosen->addressStart;
-                if (chosen->isLastWriteDifferent(Framebuffer::kWriteColor)) {
-                    RenderTarget* source =
-                        targets.get({chosen->addressStart, chosen->width, chosen->siz, chosen->lastWriteKind}, true);
-                    const FixedPointRect& rect = chosen->drawnRect;
-                    if (!source->isEmpty() && !rect.isNull() && !rect.isEmpty()) {
-                        const int32_t left = std::max(0, rect.leftPixels(false));
-                        const int32_t top = std::max(0, rect.topPixels(false));
-                        const int32_t right = std::max(left, rect.rightPixels(true));
-                        const int32_t bottom = std::max(top, rect.bottomPixels(true));
-                        RenderWorkerExecution execution(worker);
-                        target->copyFromTarget(worker, source, static_cast<uint32_t>(left), static_cast<uint32_t>(top),
-                                               static_cast<uint32_t>(right - left), static_cast<uint32_t>(bottom - top),
-                                               library);
-                    }
-                }
-            }
-            if (!entry.replay && vi.differsFrom(viHistory.current())) {
-                viHistory.push(vi, fbAtVI->width);
-            }
-            if (!keepLock) {
-                renderLock.unlock();
-            }
-        }
-    }
+};
 
-    // 4. Swap-chain framebuffers.
-    if (swapChainFramebuffers.empty()) {
-        const uint32_t count = swapChain->getTextureCount();
-        swapChainFramebuffers.resize(count);
-        for (uint32_t i = 0; i < count; ++i) {
-            const strata::RenderTexture* texture = swapChain->getTexture(i);
-            if (texture == nullptr) {
-                continue;
-            }
-            strata::RenderFramebufferDesc desc;
-            desc.colorAttachments = &texture;
-            desc.colorAttachmentsCount = 1;
-            swapChainFramebuffers[i] = references.device->createFramebuffer(desc);
-        }
-    }
-
-    // 5. The loop trace.
+PresentQueue::FrameSnapshot PresentQueue::takeSnapshot() {
+    SharedResources& shared = *references.sharedResources;
+    FrameSnapshot s;
     {
-        const uint32_t n = loopCounter.fetch_add(1);
-        if (environment.log && n % 60 == 0) {
-            uint32_t readyCount = 0;
-            {
-                std::lock_guard lock(shared.presentFramesMutex);
-                readyCount = record->readyCount;
-            }
-            std::fprintf(stderr,
-                         "[brx][present-loop#%d] framesToPresent=%d counters.count=%u avail=%u target=%p "
-                         "swapValid=%d\n",
-                         static_cast<int>(n + 1), static_cast<int>(framesToPresent), frameCount, readyCount,
-                         static_cast<void*>(target), swapChainValid ? 1 : 0);
-        }
+        std::lock_guard lock(shared.mutex);
+        s.sampleCount = shared.renderTargetManager->multisampling.sampleCount;
+        s.resolutionScale = shared.resolutionScale;
+        s.presentationMode = shared.enhancementConfig.presentationMode;
+        s.removeBlackBorders = shared.enhancementConfig.removeBlackBorders;
+        s.filtering = static_cast<uint32_t>(shared.userConfig.filtering);
+        s.gameFrameRate = shared.gameFrameRate;
+        s.targetRate = shared.targetRate;
     }
+    std::lock_guard lock(shared.presentFramesMutex);
+    s.record = &shared.presentFrames[shared.presentFramesIndex];
+    s.frameCount = s.record->frameCount;
+    return s;
+}
 
-    // 6. The frames.
-    if (framesToPresent < 1) {
-        std::lock_guard lock(presentedMutex);
-        presentedId = entry.presentId;
-        presentedCondition.notify_all();
+void PresentQueue::runOperations(PresentEntry& entry, const FrameSnapshot& s) {
+    if (entry.operations.empty()) {
         return;
     }
-    for (uint32_t i = 0; i < framesToPresent; ++i) {
-        RenderTarget* frameTarget = target;
-        std::optional<uint32_t> publish;
-        if (framesToPresent >= 2 && (sampleCount >= 2 || i > 0)) {
-            const uint32_t n = sampleCount < 2 ? i - 1 : i;
-            std::unique_lock lock(shared.presentFramesMutex);
-            bool ready = true;
-            while (record->readyCount <= n) {
-                // A stopped workload will not draw this frame; at shut-down
-                // nobody will.
-                if (record->stopped || !running.load()) {
-                    framesToPresent = std::min(n, i + 1);
-                    publish = record->frameCount;
-                    ready = false;
-                    break;
-                }
-                shared.presentFramesCondition.wait(lock);
-            }
-            if (ready) {
-                publish = record->presentedCount + 1;
-                std::lock_guard targets(shared.targetsMutex);
-                frameTarget = n < shared.interpolationTargets.size() ? shared.interpolationTargets[n].get() : nullptr;
-            }
-            if (ready && !renderLock.owns_lock()) {
-                // The workload thread may already redraw this target for
-                // the next workload: its recording waits for ours.
-                lock.unlock();
-                renderLock.lock();
-            }
-        } else if (framesToPresent == 1) {
-            publish = frameCount;
+    SharedResources& shared = *references.sharedResources;
+    RenderWorker* worker = references.presentWorker;
+    for (const FramebufferOperation& operation : entry.operations) {
+        const uint32_t n = operationCounter.fetch_add(1);
+        if (n < 40 || n % 60 == 0) {
+            std::fprintf(stderr, "[brx][fbop#%d] type=%d addr=0x%X\n", static_cast<int>(n),
+                         static_cast<int>(operation.type),
+                         operation.type == FramebufferOperationType::WriteChanges ? operation.address : 0u);
         }
+    }
+    std::lock_guard lock(operationsMutex);
+    RenderWorkerExecution execution(worker);
+    shared.framebufferManager->processOperationsAndUpload(
+        worker, operationsChangePool, nullptr, references.shaderLibrary, nullptr, entry.operations,
+        *shared.renderTargetManager, s.resolutionScale, 0, 0, nullptr);
+}
 
-        const bool doPresent = i < framesToPresent && swapChainValid;
-        bool acquired = false;
+PresentQueue::FramePicture PresentQueue::choosePicture(PresentEntry& entry, const FrameSnapshot& s,
+                                                       std::unique_lock<std::mutex>& renderLock) {
+    FramePicture picture;
+    picture.viAddress = entry.vi.framebufferAddress();
+    if (!entry.vi.isDisplayActive()) {
+        return picture;
+    }
+    FramebufferManager& framebuffers = *references.sharedResources->framebufferManager;
+    // The lookups and the displayed marks are read by the workload thread.
+    renderLock.lock();
+    Framebuffer* fbAtVI = presentFromRAM.load() ? nullptr : framebuffers.find(picture.viAddress);
+    Framebuffer* chosen = fbAtVI;
+    if (entry.debugFramebufferSelected) {
+        Framebuffer* selected = framebuffers.find(entry.debugFramebufferAddress);
+        chosen = selected != nullptr ? selected : fbAtVI;
+    }
+    if (fbAtVI == nullptr || chosen == nullptr) {
+        showScratch(entry, picture);
+    } else {
+        showFramebuffer(entry, s, *fbAtVI, *markDisplayed(entry, s, chosen), picture, renderLock);
+    }
+    return picture;
+}
+
+void PresentQueue::showScratch(PresentEntry& entry, FramePicture& picture) {
+    const VIRegisters& vi = entry.vi;
+    const uint32_t viAddress = picture.viAddress;
+    RenderWorker* worker = references.presentWorker;
+    const ShaderLibrary* library = references.shaderLibrary;
+    const uint32_t n = scratchCounter.fetch_add(1);
+    if (n % 30 == 0) {
+        std::fprintf(stderr, "[brx][scratch-present#%d] fbAddr=0x%X (fb lookup MISSED)\n", static_cast<int>(n + 1),
+                     viAddress);
+    }
+    const VIResolution resolution = vi.videoResolution();
+    scratchFramebuffer.addressStart = viAddress;
+    scratchFramebuffer.width = resolution.width;
+    scratchFramebuffer.height = resolution.height;
+    scratchFramebuffer.siz = static_cast<uint8_t>(vi.framebufferPixelSize());
+    const uint32_t rowBytes = scratchFramebuffer.imageRowBytes(resolution.width);
+    // Only the whole rows the State copied.
+    const uint32_t rows = rowBytes == 0 ? 0 : std::min<uint32_t>(resolution.height, entry.ramCopy.size() / rowBytes);
+    if (resolution.width != 0 && resolution.height != 0) {
+        RenderTarget* target = references.sharedResources->renderTargetManager->get(
+            {viAddress, resolution.width, scratchFramebuffer.siz, RenderTarget::kColor}, true);
+        picture.target = target;
+        target->resize(worker, resolution.width, resolution.height);
+        target->resolutionScale = ResolutionScale{};
+        target->downsampleMultiplier = 1;
+        scratchFramebuffer.changes.reset();
+        {
+            RenderWorkerExecution execution(worker);
+            target->clearColorTarget(worker);
+            const FramebufferChange* change =
+                rows == 0 ? nullptr
+                          : scratchFramebuffer.copyRAMToNative(worker, scratchChangePool, Framebuffer::kChangeColor, 0,
+                                                               entry.ramCopy.data(), 0, rows, library);
+            if (change != nullptr) {
+                target->copyFromChanges(worker, *change, resolution.width, rows, 0, library);
+            }
+        }
+        scratchChangePool.reset();
+    }
+    if (!entry.replay && vi.differsFrom(viHistory.current())) {
+        viHistory.push(vi, resolution.width);
+    }
+    picture.kind = kScratch;
+}
+
+// Marks the one framebuffer of the frame list that is shown, which Skip
+// Buffering may take from the VI history in place of the chosen one.
+Framebuffer* PresentQueue::markDisplayed(const PresentEntry& entry, const FrameSnapshot& s, Framebuffer* chosen) {
+    SharedResources& shared = *references.sharedResources;
+    std::lock_guard lock(shared.targetsMutex);
+    const bool skipBuffering = s.presentationMode == EnhancementConfiguration::PresentationMode::SkipBuffering &&
+                               !entry.debugFramebufferSelected;
+    for (const uint32_t address : shared.frameAddresses) {
+        Framebuffer* fb = shared.framebufferManager->find(address);
+        if (fb == nullptr) {
+            continue;
+        }
+        fb->displayed = false;
+        bool found = false;
+        if (skipBuffering) {
+            for (uint32_t h = 0; h < 3 && !found; ++h) {
+                const VIRegisters& shown = viHistory.registersAt(h);
+                found = fb->addressStart == shown.framebufferAddress() && fb->width == viHistory.valueAt(h) &&
+                        fb->siz == shown.framebufferPixelSize() && shown.sameOutputGeometry(entry.vi);
+            }
+            if (found) {
+                chosen = fb;
+            }
+        }
+        found = found || fb == chosen;
+        if (found) {
+            fb->displayed = true;
+            break;
+        }
+    }
+    return chosen;
+}
+
+void PresentQueue::showFramebuffer(const PresentEntry& entry, const FrameSnapshot& s, const Framebuffer& fbAtVI,
+                                   const Framebuffer& chosen, FramePicture& picture,
+                                   std::unique_lock<std::mutex>& renderLock) {
+    const bool interpolated = chosen.displayed;
+    // The first frame is an interpolation target of its own: the
+    // lock goes once the target is found.
+    const bool keepLock = !interpolated || s.sampleCount < 2 || s.frameCount < 2;
+    if (interpolated) {
+        // Before the first workload the record holds no frames: its
+        // own picture is still one frame.
+        picture.framesToPresent = std::max(s.frameCount, 1u);
+    }
+    RenderTarget* target = references.sharedResources->renderTargetManager->get(
+        {chosen.addressStart, chosen.width, chosen.siz, RenderTarget::kColor}, true);
+    const uint32_t n = blitCounter.fetch_add(1);
+    if (n % 61 == 0) {
+        std::fprintf(stderr, "[brx][blit#%d] addr=0x%X w=%d siz=%d empty=%d interp=%d\n", static_cast<int>(n + 1),
+                     chosen.addressStart, static_cast<int>(chosen.width), static_cast<int>(chosen.siz),
+                     target->isEmpty() ? 1 : 0, interpolated ? 1 : 0);
+    }
+    if (target->isEmpty()) {
+        picture.kind = kEmpty;
+    } else {
+        picture.kind = kOk;
+        picture.target = target;
+        picture.shownAddress = chosen.addressStart;
+        copyLastWrite(chosen, target);
+    }
+    if (!entry.replay && entry.vi.differsFrom(viHistory.current())) {
+        viHistory.push(entry.vi, fbAtVI.width);
+    }
+    if (!keepLock) {
+        renderLock.unlock();
+    }
+}
+
+// A framebuffer whose last write went to another kind of target shows that
+// target's drawn rectangle.
+void PresentQueue::copyLastWrite(const Framebuffer& chosen, RenderTarget* target) {
+    if (!chosen.isLastWriteDifferent(Framebuffer::kWriteColor)) {
+        return;
+    }
+    RenderWorker* worker = references.presentWorker;
+    RenderTarget* source = references.sharedResources->renderTargetManager->get(
+        {chosen.addressStart, chosen.width, chosen.siz, chosen.lastWriteKind}, true);
+    const FixedPointRect& rect = chosen.drawnRect;
+    if (!source->isEmpty() && !rect.isNull() && !rect.isEmpty()) {
+        const int32_t left = std::max(0, rect.leftPixels(false));
+        const int32_t top = std::max(0, rect.topPixels(false));
+        const int32_t right = std::max(left, rect.rightPixels(true));
+        const int32_t bottom = std::max(top, rect.bottomPixels(true));
+        RenderWorkerExecution execution(worker);
+        target->copyFromTarget(worker, source, static_cast<uint32_t>(left), static_cast<uint32_t>(top),
+                               static_cast<uint32_t>(right - left), static_cast<uint32_t>(bottom - top),
+                               references.shaderLibrary);
+    }
+}
+
+void PresentQueue::createSwapChainFramebuffers() {
+    if (!swapChainFramebuffers.empty()) {
+        return;
+    }
+    strata::RenderSwapChain* swapChain = references.swapChain;
+    const uint32_t count = swapChain->getTextureCount();
+    swapChainFramebuffers.resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const strata::RenderTexture* texture = swapChain->getTexture(i);
+        if (texture == nullptr) {
+            continue;
+        }
+        strata::RenderFramebufferDesc desc;
+        desc.colorAttachments = &texture;
+        desc.colorAttachmentsCount = 1;
+        swapChainFramebuffers[i] = references.device->createFramebuffer(desc);
+    }
+}
+
+void PresentQueue::traceLoop(const FrameSnapshot& s, const FramePicture& picture, bool swapChainValid) {
+    const uint32_t n = loopCounter.fetch_add(1);
+    if (presentEnvironment().log && n % 60 == 0) {
+        uint32_t readyCount = 0;
+        {
+            std::lock_guard lock(references.sharedResources->presentFramesMutex);
+            readyCount = s.record->readyCount;
+        }
+        std::fprintf(stderr,
+                     "[brx][present-loop#%d] framesToPresent=%d counters.count=%u avail=%u target=%p "
+                     "swapValid=%d\n",
+                     static_cast<int>(n + 1), static_cast<int>(picture.framesToPresent), s.frameCount, readyCount,
+                     static_cast<void*>(picture.target), swapChainValid ? 1 : 0);
+    }
+}
+
+void PresentQueue::notifyPresented(const PresentEntry& entry) {
+    std::lock_guard lock(presentedMutex);
+    presentedId = entry.presentId;
+    presentedCondition.notify_all();
+}
+
+// The target output frame i shows and the presented count it publishes: an
+// interpolated frame waits until the workload thread has drawn it.
+std::optional<uint32_t> PresentQueue::waitForFrame(const FrameSnapshot& s, FramePicture& picture, uint32_t i,
+                                                   RenderTarget*& frameTarget,
+                                                   std::unique_lock<std::mutex>& renderLock) {
+    SharedResources& shared = *references.sharedResources;
+    PresentFrames* record = s.record;
+    std::optional<uint32_t> publish;
+    if (picture.framesToPresent >= 2 && (s.sampleCount >= 2 || i > 0)) {
+        const uint32_t n = s.sampleCount < 2 ? i - 1 : i;
+        std::unique_lock lock(shared.presentFramesMutex);
+        bool ready = true;
+        while (record->readyCount <= n) {
+            // A stopped workload will not draw this frame; at shut-down
+            // nobody will.
+            if (record->stopped || !running.load()) {
+                picture.framesToPresent = std::min(n, i + 1);
+                publish = record->frameCount;
+                ready = false;
+                break;
+            }
+            shared.presentFramesCondition.wait(lock);
+        }
+        if (ready) {
+            publish = record->presentedCount + 1;
+            std::lock_guard targets(shared.targetsMutex);
+            frameTarget = n < shared.interpolationTargets.size() ? shared.interpolationTargets[n].get() : nullptr;
+        }
+        if (ready && !renderLock.owns_lock()) {
+            // The workload thread may already redraw this target for
+            // the next workload: its recording waits for ours.
+            lock.unlock();
+            renderLock.lock();
+        }
+    } else if (picture.framesToPresent == 1) {
+        publish = s.frameCount;
+    }
+    return publish;
+}
+
+// The VI blit of a frame's target, resolved or downsampled first; texture is
+// left empty for a black frame.
+VIBlitParameters PresentQueue::frameBlit(const PresentEntry& entry, const FrameSnapshot& s, RenderTarget* frameTarget,
+                                         strata::RenderCommandList* list, strata::RenderTexture*& texture) {
+    RenderWorker* worker = references.presentWorker;
+    const ShaderLibrary* library = references.shaderLibrary;
+    VIBlitParameters blit;
+    blit.device = references.device;
+    blit.commandList = list;
+    blit.targetWidth = references.swapChain->getWidth();
+    blit.targetHeight = references.swapChain->getHeight();
+    blit.shaderLibrary = library;
+    blit.filterMode = frameTarget != nullptr ? s.filtering : 1;
+    blit.vi = entry.vi;
+    blit.removeBlackBorders = s.removeBlackBorders;
+    texture = nullptr;
+    if (frameTarget != nullptr) {
+        blit.resolutionScale[0] = frameTarget->resolutionScale.x;
+        blit.resolutionScale[1] = frameTarget->resolutionScale.y;
+        if (frameTarget->downsampleMultiplier < 2) {
+            frameTarget->resolveTarget(worker, library);
+            texture = frameTarget->getResolvedTexture();
+            blit.textureWidth = frameTarget->width;
+            blit.textureHeight = frameTarget->height;
+        } else {
+            const uint32_t factor = frameTarget->downsampleMultiplier;
+            frameTarget->downsampleTarget(worker, library);
+            texture = frameTarget->downsampledTexture.get();
+            blit.textureWidth = frameTarget->width / factor;
+            blit.textureHeight = frameTarget->height / factor;
+            blit.downsamplingDivisor = factor;
+        }
+    }
+    blit.texture = texture;
+    return blit;
+}
+
+// Clear, VI blit and the UI hook on the acquired swap-chain texture.
+void PresentQueue::drawFrame(strata::RenderCommandList* list, const VIBlitParameters& blit,
+                             strata::RenderTexture* texture, uint32_t textureIndex) {
+    strata::RenderFramebuffer* framebuffer = swapChainFramebuffers[textureIndex].get();
+    list->setFramebuffer(framebuffer);
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    list->clearColor(0, black);
+    if (texture != nullptr) {
+        barrier(list, RenderBarrierStages::GRAPHICS, texture, RenderTextureLayout::SHADER_READ);
+        viBlit->draw(blit);
+    }
+    if (RenderDrawHook hook = getRenderDrawHook()) {
+        hook(list, framebuffer);
+    }
+}
+
+// The optional luminance capture, then the list submitted and waited for.
+void PresentQueue::submitFrame(strata::RenderCommandList* list, strata::RenderTexture* swapTexture,
+                               uint32_t textureIndex, const FramePicture& picture) {
+    const PresentEnvironment& environment = presentEnvironment();
+    RenderWorker* worker = references.presentWorker;
+    bool captured = false;
+    uint32_t luminanceFrame = 0;
+    if (environment.luminance) {
+        const uint32_t before = luminanceCounter.fetch_add(1);
+        luminanceFrame = before + 1;
+        if (before >= 239 && before < environment.luminanceEnd) {
+            captureLuminance(list, swapTexture);
+            captured = luminanceReadback != nullptr;
+        }
+    }
+    barrier(list, RenderBarrierStages::NONE, swapTexture, RenderTextureLayout::PRESENT);
+    list->end();
+    strata::RenderCommandList* lists[] = {list};
+    strata::RenderCommandSemaphore* waits[] = {acquireSemaphore.get()};
+    strata::RenderCommandSemaphore* signals[] = {presentSemaphores[textureIndex].get()};
+    worker->commandQueue->executeCommandLists(lists, 1, waits, 1, signals, 1, worker->commandFence.get());
+    worker->wait();
+    if (captured) {
+        writeLuminance(luminanceFrame, picture.viAddress, picture.shownAddress);
+    }
+}
+
+// One output frame on an acquired swap-chain texture: clear, VI blit, UI
+// hook, inspector, submit. False when no texture could be acquired.
+bool PresentQueue::recordFrame(const PresentEntry& entry, const FrameSnapshot& s, const FramePicture& picture,
+                               RenderTarget* frameTarget, bool& swapChainValid, uint32_t& textureIndex) {
+    strata::RenderSwapChain* swapChain = references.swapChain;
+    const auto t0 = std::chrono::steady_clock::now();
+    swapChainValid = swapChain->acquireTexture(acquireSemaphore.get(), &textureIndex);
+    const double acquireMilliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    strata::RenderTexture* swapTexture = swapChainValid ? swapChain->getTexture(textureIndex) : nullptr;
+    const bool acquired = swapTexture != nullptr && textureIndex < swapChainFramebuffers.size() &&
+                          swapChainFramebuffers[textureIndex] != nullptr && textureIndex < presentSemaphores.size();
+    if (!acquired) {
+        totals_.acquireFailures += 1;
+        swapChainValid = false;
+        return false;
+    }
+    strata::RenderCommandList* list = references.presentWorker->commandList.get();
+    list->begin();
+    barrier(list, RenderBarrierStages::GRAPHICS, swapTexture, RenderTextureLayout::COLOR_WRITE);
+    strata::RenderTexture* texture = nullptr;
+    const VIBlitParameters blit = frameBlit(entry, s, frameTarget, list, texture);
+    countPresent(picture.kind, texture == nullptr, acquireMilliseconds);
+    totals_.presents += 1;
+    totals_.black += texture == nullptr ? 1 : 0;
+    totals_.kinds[picture.kind] += 1;
+    drawFrame(list, blit, texture, textureIndex);
+    std::lock_guard inspectorLock(inspectorMutex);
+    if (inspector != nullptr) {
+        inspector->draw(list);
+    }
+    submitFrame(list, swapTexture, textureIndex, picture);
+    return true;
+}
+
+// Holds the frame to the target rate when it is above the game's, then
+// presents it.
+void PresentQueue::paceAndPresent(const FrameSnapshot& s, uint32_t textureIndex, bool& swapChainValid) {
+    if (lastPresentTime != 0 && s.targetRate != 0 && s.targetRate > s.gameFrameRate) {
+        preciseSleepUntil(lastPresentTime + 1000000000ull / s.targetRate);
+    }
+    if (presentWaitSupported) {
+        references.swapChain->wait();
+    }
+    lastPresentTime = steadyClockNanoseconds();
+    strata::RenderCommandSemaphore* waits[] = {presentSemaphores[textureIndex].get()};
+    swapChainValid = references.swapChain->present(textureIndex, waits, 1);
+    presentTimer.logAndRestart();
+}
+
+void PresentQueue::presentFrames(const PresentEntry& entry, const FrameSnapshot& s, FramePicture& picture,
+                                 std::unique_lock<std::mutex>& renderLock, bool& swapChainValid) {
+    SharedResources& shared = *references.sharedResources;
+    for (uint32_t i = 0; i < picture.framesToPresent; ++i) {
+        RenderTarget* frameTarget = picture.target;
+        const std::optional<uint32_t> publish = waitForFrame(s, picture, i, frameTarget, renderLock);
+        const bool doPresent = i < picture.framesToPresent && swapChainValid;
         uint32_t textureIndex = 0;
-        if (doPresent) {
-            const auto t0 = std::chrono::steady_clock::now();
-            swapChainValid = swapChain->acquireTexture(acquireSemaphore.get(), &textureIndex);
-            const double acquireMilliseconds =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-            strata::RenderTexture* swapTexture = swapChainValid ? swapChain->getTexture(textureIndex) : nullptr;
-            acquired = swapTexture != nullptr && textureIndex < swapChainFramebuffers.size() &&
-                       swapChainFramebuffers[textureIndex] != nullptr && textureIndex < presentSemaphores.size();
-            if (!acquired) {
-                totals_.acquireFailures += 1;
-                swapChainValid = false;
-            } else {
-                strata::RenderCommandList* list = worker->commandList.get();
-                list->begin();
-                barrier(list, RenderBarrierStages::GRAPHICS, swapTexture, RenderTextureLayout::COLOR_WRITE);
-
-                VIBlitParameters blit;
-                blit.device = references.device;
-                blit.commandList = list;
-                blit.targetWidth = swapChain->getWidth();
-                blit.targetHeight = swapChain->getHeight();
-                blit.shaderLibrary = library;
-                blit.filterMode = frameTarget != nullptr ? filtering : 1;
-                blit.vi = vi;
-                blit.removeBlackBorders = removeBlackBorders;
-                strata::RenderTexture* texture = nullptr;
-                if (frameTarget != nullptr) {
-                    blit.resolutionScale[0] = frameTarget->resolutionScale.x;
-                    blit.resolutionScale[1] = frameTarget->resolutionScale.y;
-                    if (frameTarget->downsampleMultiplier < 2) {
-                        frameTarget->resolveTarget(worker, library);
-                        texture = frameTarget->getResolvedTexture();
-                        blit.textureWidth = frameTarget->width;
-                        blit.textureHeight = frameTarget->height;
-                    } else {
-                        const uint32_t factor = frameTarget->downsampleMultiplier;
-                        frameTarget->downsampleTarget(worker, library);
-                        texture = frameTarget->downsampledTexture.get();
-                        blit.textureWidth = frameTarget->width / factor;
-                        blit.textureHeight = frameTarget->height / factor;
-                        blit.downsamplingDivisor = factor;
-                    }
-                }
-                blit.texture = texture;
-                countPresent(kind, texture == nullptr, acquireMilliseconds);
-                totals_.presents += 1;
-                totals_.black += texture == nullptr ? 1 : 0;
-                totals_.kinds[kind] += 1;
-
-                strata::RenderFramebuffer* framebuffer = swapChainFramebuffers[textureIndex].get();
-                list->setFramebuffer(framebuffer);
-                const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-                list->clearColor(0, black);
-                if (texture != nullptr) {
-                    barrier(list, RenderBarrierStages::GRAPHICS, texture, RenderTextureLayout::SHADER_READ);
-                    viBlit->draw(blit);
-                }
-                if (RenderDrawHook hook = getRenderDrawHook()) {
-                    hook(list, framebuffer);
-                }
-                std::lock_guard inspectorLock(inspectorMutex);
-                if (inspector != nullptr) {
-                    inspector->draw(list);
-                }
-                bool captured = false;
-                uint32_t luminanceFrame = 0;
-                if (environment.luminance) {
-                    const uint32_t before = luminanceCounter.fetch_add(1);
-                    luminanceFrame = before + 1;
-                    if (before >= 239 && before < environment.luminanceEnd) {
-                        captureLuminance(list, swapTexture);
-                        captured = luminanceReadback != nullptr;
-                    }
-                }
-                barrier(list, RenderBarrierStages::NONE, swapTexture, RenderTextureLayout::PRESENT);
-                list->end();
-                strata::RenderCommandList* lists[] = {list};
-                strata::RenderCommandSemaphore* waits[] = {acquireSemaphore.get()};
-                strata::RenderCommandSemaphore* signals[] = {presentSemaphores[textureIndex].get()};
-                worker->commandQueue->executeCommandLists(lists, 1, waits, 1, signals, 1, worker->commandFence.get());
-                worker->wait();
-                if (captured) {
-                    writeLuminance(luminanceFrame, viAddress, shownAddress);
-                }
-            }
-        }
+        const bool acquired = doPresent && recordFrame(entry, s, picture, frameTarget, swapChainValid, textureIndex);
         if (renderLock.owns_lock()) {
             renderLock.unlock();
         }
         if (publish.has_value()) {
             std::lock_guard lock(shared.presentFramesMutex);
-            record->presentedCount = *publish;
+            s.record->presentedCount = *publish;
             shared.presentFramesCondition.notify_all();
         }
         if (i == 0) {
-            std::lock_guard lock(presentedMutex);
-            presentedId = entry.presentId;
-            presentedCondition.notify_all();
+            notifyPresented(entry);
         }
         if (acquired) {
-            if (lastPresentTime != 0 && targetRate != 0 && targetRate > gameFrameRate) {
-                preciseSleepUntil(lastPresentTime + 1000000000ull / targetRate);
-            }
-            if (presentWaitSupported) {
-                swapChain->wait();
-            }
-            lastPresentTime = steadyClockNanoseconds();
-            strata::RenderCommandSemaphore* waits[] = {presentSemaphores[textureIndex].get()};
-            swapChainValid = swapChain->present(textureIndex, waits, 1);
-            presentTimer.logAndRestart();
+            paceAndPresent(s, textureIndex, swapChainValid);
         }
     }
+}
+
+void PresentQueue::presentFrame(PresentEntry& entry, bool& swapChainValid) {
+    const FrameSnapshot s = takeSnapshot();
+    runOperations(entry, s);
+    std::unique_lock renderLock(references.sharedResources->renderMutex, std::defer_lock);
+    FramePicture picture = choosePicture(entry, s, renderLock);
+    createSwapChainFramebuffers();
+    traceLoop(s, picture, swapChainValid);
+    if (picture.framesToPresent < 1) {
+        notifyPresented(entry);
+        return;
+    }
+    presentFrames(entry, s, picture, renderLock, swapChainValid);
     // A frame loop cut short keeps no lock.
     if (renderLock.owns_lock()) {
         renderLock.unlock();

@@ -139,16 +139,37 @@ void WorkloadQueue::refreshSettings(FrameSettings& settings, const uint32_t vide
     }
 }
 
+// What the steps of processTakenWorkload share over one taken workload.
+struct WorkloadQueue::TakenWorkload {
+    Workload& workload;
+    uint32_t index = 0;
+    FrameSettings& settings;
+    Accumulators& acc;
+    uint64_t start = 0;
+    InterpolationFrame* current = nullptr;
+    InterpolationFrame* previous = nullptr;
+    Displayed displayed{};
+    uint32_t targetRate = 0;
+    uint32_t gameRate = 0;
+    uint32_t frames = 1;
+    bool interpolate = false;
+    MatchResult match{};
+    float frameDuration = 0.0f;
+    PresentFrames* previousRecord = nullptr;
+    bool samePresent = false;
+    PresentFrames previousSnapshot{};
+    uint32_t sampleCount = 1;
+};
+
 void WorkloadQueue::processTakenWorkload(uint32_t index, FrameSettings& settings, Accumulators& acc) {
     Workload& workload = workloads[index];
-    SharedResources& shared = *references.sharedResources;
     if (references.presentQueue != nullptr) {
         references.presentQueue->waitForPresented(workload.presentId);
     }
     if (!running.load()) {
         return;
     }
-    const uint64_t start = now();
+    TakenWorkload t{workload, index, settings, acc, now()};
     workloadTimer.start();
     refreshSettings(settings, workload.videoResolution);
 
@@ -157,16 +178,26 @@ void WorkloadQueue::processTakenWorkload(uint32_t index, FrameSettings& settings
         previousFrameIndex = currentFrameIndex;
         currentFrameIndex ^= 1;
     }
-    InterpolationFrame& current = interpolationFrames[currentFrameIndex];
-    InterpolationFrame& previous = interpolationFrames[previousFrameIndex];
-    current.setWorkloads(index);
+    t.current = &interpolationFrames[currentFrameIndex];
+    t.previous = &interpolationFrames[previousFrameIndex];
+    t.current->setWorkloads(index);
 
-    const Displayed displayed = findDisplayed(workload, shared);
-    const uint32_t targetRate = settings.targetRate;
-    const uint32_t gameRate = workload.gameFrameRate;
-    uint32_t frames = 1;
-    bool interpolate = false;
-    MatchResult match;
+    t.displayed = findDisplayed(workload, *references.sharedResources);
+    t.targetRate = settings.targetRate;
+    t.gameRate = workload.gameFrameRate;
+    countOutputFrames(t);
+    startHandshake(t);
+    growInterpolationTargets(t);
+    drawOutputFrames(t);
+    finishTakenWorkload(t);
+}
+
+// How many output frames the workload gets: with a target rate above the
+// game's and a displayed framebuffer, as many as the two accumulators allow.
+void WorkloadQueue::countOutputFrames(TakenWorkload& t) {
+    Accumulators& acc = t.acc;
+    const uint32_t targetRate = t.targetRate;
+    const uint32_t gameRate = t.gameRate;
     auto resetAccumulators = [&] {
         acc.target = 0;
         acc.game = 0;
@@ -177,11 +208,12 @@ void WorkloadQueue::processTakenWorkload(uint32_t index, FrameSettings& settings
         matchingTimer.reset();
         matchingTimer.start();
         if (matchFunction) {
-            match = matchFunction(current, references.workloadWorker, *this, previous, references.bufferUploaders[1]);
+            t.match =
+                matchFunction(*t.current, references.workloadWorker, *this, *t.previous, references.bufferUploaders[1]);
         }
         matchingTimer.end();
         matchingTimer.log();
-        if (workload.replay || gameRate == 0 || targetRate <= gameRate || displayed.key.isNull() ||
+        if (t.workload.replay || gameRate == 0 || targetRate <= gameRate || t.displayed.key.isNull() ||
             noInterpolationRequested()) {
             resetAccumulators();
         } else {
@@ -190,31 +222,33 @@ void WorkloadQueue::processTakenWorkload(uint32_t index, FrameSettings& settings
             }
             acc.target += targetRate;
             // The target side is never behind the game side here.
-            frames = static_cast<uint32_t>((acc.target - acc.game) / gameRate);
-            interpolate = true;
-            if (frames >= 2 && acc.catchUpPending) {
+            t.frames = static_cast<uint32_t>((acc.target - acc.game) / gameRate);
+            t.interpolate = true;
+            if (t.frames >= 2 && acc.catchUpPending) {
                 acc.game += gameRate;
-                frames -= 1;
+                t.frames -= 1;
                 acc.catchUpPending = false;
             }
         }
     }
-    const float frameDuration = interpolate     ? 1.0f / static_cast<float>(targetRate)
-                                : gameRate != 0 ? 1.0f / static_cast<float>(gameRate)
-                                                : 0.033333335f;
-    {
-        std::lock_guard lock(shared.mutex);
-        shared.gameFrameRate = gameRate;
-    }
+    t.frameDuration = t.interpolate   ? 1.0f / static_cast<float>(targetRate)
+                      : gameRate != 0 ? 1.0f / static_cast<float>(gameRate)
+                                      : 0.033333335f;
+    SharedResources& shared = *references.sharedResources;
+    std::lock_guard lock(shared.mutex);
+    shared.gameFrameRate = gameRate;
+}
 
-    // The handshake record of this workload.
-    PresentFrames* previousRecord = nullptr;
-    const bool samePresent = workload.presentId == lastPresentId;
+// The handshake record of this workload.
+void WorkloadQueue::startHandshake(TakenWorkload& t) {
+    SharedResources& shared = *references.sharedResources;
+    t.samePresent = t.workload.presentId == lastPresentId;
     {
         std::unique_lock lock(shared.presentFramesMutex);
-        previousRecord = &shared.presentFrames[shared.presentFramesIndex];
-        if (samePresent) {
-            if (interpolate) {
+        PresentFrames* previousRecord = &shared.presentFrames[shared.presentFramesIndex];
+        t.previousRecord = previousRecord;
+        if (t.samePresent) {
+            if (t.interpolate) {
                 shared.presentFramesCondition.wait(lock, [&] {
                     return previousRecord->presentedCount == 0 ||
                            previousRecord->presentedCount >= previousRecord->readyCount || !running.load();
@@ -222,21 +256,20 @@ void WorkloadQueue::processTakenWorkload(uint32_t index, FrameSettings& settings
             }
         } else {
             shared.presentFramesIndex ^= 1;
-            lastPresentId = workload.presentId;
+            lastPresentId = t.workload.presentId;
         }
     }
-    PresentFrames previousSnapshot;
-    {
-        std::lock_guard lock(shared.presentFramesMutex);
-        previousSnapshot = *previousRecord;
-        PresentFrames& record = shared.presentFrames[shared.presentFramesIndex];
-        record = PresentFrames{};
-        record.frameCount = frames;
-    }
+    std::lock_guard lock(shared.presentFramesMutex);
+    t.previousSnapshot = *t.previousRecord;
+    PresentFrames& record = shared.presentFrames[shared.presentFramesIndex];
+    record = PresentFrames{};
+    record.frameCount = t.frames;
+}
 
-    const uint32_t sampleCount =
-        shared.renderTargetManager != nullptr ? shared.renderTargetManager->multisampling.sampleCount : 1;
-    const uint32_t needed = (!interpolate || sampleCount < 2) ? frames - 1 : frames;
+void WorkloadQueue::growInterpolationTargets(TakenWorkload& t) {
+    SharedResources& shared = *references.sharedResources;
+    t.sampleCount = shared.renderTargetManager != nullptr ? shared.renderTargetManager->multisampling.sampleCount : 1;
+    const uint32_t needed = (!t.interpolate || t.sampleCount < 2) ? t.frames - 1 : t.frames;
     if (needed > shared.interpolationTargets.size()) {
         std::lock_guard lock(shared.targetsMutex);
         const size_t old = shared.interpolationTargets.size();
@@ -245,14 +278,20 @@ void WorkloadQueue::processTakenWorkload(uint32_t index, FrameSettings& settings
         const bool hdr = shared.renderTargetManager != nullptr && shared.renderTargetManager->usesHDR;
         for (size_t i = old; i < needed; ++i) {
             shared.interpolationTargets[i] =
-                std::make_unique<RenderTarget>(displayed.key.address, RenderTarget::kColor, single, hdr);
+                std::make_unique<RenderTarget>(t.displayed.key.address, RenderTarget::kColor, single, hdr);
         }
     }
+}
 
+// The output frames inside the game frame's budget: a frame that would end
+// past its share is dropped, and a newer workload stops the rest.
+void WorkloadQueue::drawOutputFrames(TakenWorkload& t) {
+    const uint32_t gameRate = t.gameRate;
+    const uint32_t frames = t.frames;
     const int64_t budget = gameRate == 0 ? 0 : 1000000 / gameRate;
-    const int64_t remaining = budget - static_cast<int64_t>(now() - start);
+    const int64_t remaining = budget - static_cast<int64_t>(now() - t.start);
     const int64_t perFrame = remaining / static_cast<int64_t>(frames);
-    const uint64_t budgetStart = now() - start;
+    const uint64_t budgetStart = now() - t.start;
     double processingSum = 0.0;
     uint32_t processedFrames = 0;
     bool dropped = false;
@@ -261,81 +300,107 @@ void WorkloadQueue::processTakenWorkload(uint32_t index, FrameSettings& settings
 
     for (uint32_t k = 0; k < frames && !stoppedForNewer; ++k) {
         if (k > 0 && budget > 0) {
-            const int64_t elapsed = static_cast<int64_t>(now() - start - budgetStart);
+            const int64_t elapsed = static_cast<int64_t>(now() - t.start - budgetStart);
             const double average = processedFrames == 0 ? 0.0 : processingSum / processedFrames;
             if (elapsed > static_cast<int64_t>(k) * perFrame || elapsed + average > static_cast<double>(remaining)) {
-                acc.game += gameRate;
+                t.acc.game += gameRate;
                 dropped = true;
                 continue;
             }
         }
-        ProcessArguments arguments;
-        arguments.current = &current;
-        arguments.previous = &previous;
-        arguments.settings = &settings;
-        arguments.debuggerView = &workload.debuggerView;
-        arguments.frameDuration = frameDuration;
-        arguments.displayedKey = displayed.key;
-        arguments.displayedPairIndex = displayed.pairIndex;
-        arguments.match = match;
-        uint64_t nextGame = acc.game;
-        if (interpolate) {
-            interpolationWeights(acc.game, acc.target, gameRate, targetRate, arguments.weightStart,
+        ProcessArguments arguments = frameArguments(t);
+        uint64_t nextGame = t.acc.game;
+        if (t.interpolate) {
+            interpolationWeights(t.acc.game, t.acc.target, gameRate, t.targetRate, arguments.weightStart,
                                  arguments.weightEnd);
-            nextGame = acc.game + gameRate;
-        } else if (workload.replay) {
-            arguments.weightStart = 1.0f - workload.debuggerView.replayWeight;
-            arguments.weightEnd = workload.debuggerView.replayWeight;
+            nextGame = t.acc.game + gameRate;
         }
-        const bool takesTarget = interpolate && !(k == 0 && sampleCount < 2);
+        const bool takesTarget = t.interpolate && !(k == 0 && t.sampleCount < 2);
         if (takesTarget) {
-            const uint32_t n = targetNumber++;
-            arguments.interpolationTarget =
-                n < shared.interpolationTargets.size() ? shared.interpolationTargets[n].get() : nullptr;
-            arguments.interpolatedFrameNumber = n + 1;
-            if (!samePresent && previousSnapshot.readyCount > 0 && n < previousSnapshot.readyCount) {
-                std::unique_lock lock(shared.presentFramesMutex);
-                if (previousRecord->presentedCount <= n) {
-                    acc.catchUpPending = true;
-                }
-                shared.presentFramesCondition.wait(
-                    lock, [&] { return previousRecord->presentedCount > n || !running.load(); });
-            }
+            takeInterpolationTarget(t, arguments, targetNumber++);
         }
         const uint64_t frameStart = now();
         processWorkload(arguments);
         if (k == 0) {
             std::lock_guard lock(processedMutex);
-            processedWorkloadId = workload.id;
+            processedWorkloadId = t.workload.id;
             processedCondition.notify_all();
         }
-        if (interpolate && (k > 0 || sampleCount >= 2)) {
-            bool more = false;
-            bool newer = false;
-            {
-                std::lock_guard lock(ringMutex);
-                more = frames > k + 1;
-                newer = writeCursor.load() != readCursor.load();
-            }
-            std::lock_guard lock(shared.presentFramesMutex);
-            PresentFrames& record = shared.presentFrames[shared.presentFramesIndex];
-            record.stopped = more && newer;
-            record.readyCount += 1;
-            if (more && newer) {
-                nextGame += static_cast<uint64_t>(frames - k - 1) * gameRate;
-                stoppedForNewer = true;
-            }
-            shared.presentFramesCondition.notify_all();
+        if (t.interpolate && (k > 0 || t.sampleCount >= 2)) {
+            stoppedForNewer = publishReadyFrame(t, k, nextGame);
         }
         processingSum += static_cast<double>(now() - frameStart);
         processedFrames += 1;
-        acc.game = nextGame;
+        t.acc.game = nextGame;
     }
     if (dropped && !stoppedForNewer) {
+        SharedResources& shared = *references.sharedResources;
         std::lock_guard lock(shared.presentFramesMutex);
         shared.presentFrames[shared.presentFramesIndex].stopped = true;
         shared.presentFramesCondition.notify_all();
     }
+}
+
+WorkloadQueue::ProcessArguments WorkloadQueue::frameArguments(const TakenWorkload& t) {
+    ProcessArguments arguments;
+    arguments.current = t.current;
+    arguments.previous = t.previous;
+    arguments.settings = &t.settings;
+    arguments.debuggerView = &t.workload.debuggerView;
+    arguments.frameDuration = t.frameDuration;
+    arguments.displayedKey = t.displayed.key;
+    arguments.displayedPairIndex = t.displayed.pairIndex;
+    arguments.match = t.match;
+    if (!t.interpolate && t.workload.replay) {
+        arguments.weightStart = 1.0f - t.workload.debuggerView.replayWeight;
+        arguments.weightEnd = t.workload.debuggerView.replayWeight;
+    }
+    return arguments;
+}
+
+// Interpolation target n for this frame; while the present thread still
+// shows the previous workload's frame n, the frame waits for it.
+void WorkloadQueue::takeInterpolationTarget(TakenWorkload& t, ProcessArguments& arguments, uint32_t n) {
+    SharedResources& shared = *references.sharedResources;
+    arguments.interpolationTarget =
+        n < shared.interpolationTargets.size() ? shared.interpolationTargets[n].get() : nullptr;
+    arguments.interpolatedFrameNumber = n + 1;
+    if (!t.samePresent && t.previousSnapshot.readyCount > 0 && n < t.previousSnapshot.readyCount) {
+        PresentFrames* previousRecord = t.previousRecord;
+        std::unique_lock lock(shared.presentFramesMutex);
+        if (previousRecord->presentedCount <= n) {
+            t.acc.catchUpPending = true;
+        }
+        shared.presentFramesCondition.wait(lock, [&] { return previousRecord->presentedCount > n || !running.load(); });
+    }
+}
+
+// Frame k is ready for the present thread; true when a newer workload waits,
+// which stops the rest (their game time is skipped in nextGame).
+bool WorkloadQueue::publishReadyFrame(TakenWorkload& t, uint32_t k, uint64_t& nextGame) {
+    bool more = false;
+    bool newer = false;
+    {
+        std::lock_guard lock(ringMutex);
+        more = t.frames > k + 1;
+        newer = writeCursor.load() != readCursor.load();
+    }
+    SharedResources& shared = *references.sharedResources;
+    std::lock_guard lock(shared.presentFramesMutex);
+    PresentFrames& record = shared.presentFrames[shared.presentFramesIndex];
+    record.stopped = more && newer;
+    record.readyCount += 1;
+    bool stoppedForNewer = false;
+    if (more && newer) {
+        nextGame += static_cast<uint64_t>(t.frames - k - 1) * t.gameRate;
+        stoppedForNewer = true;
+    }
+    shared.presentFramesCondition.notify_all();
+    return stoppedForNewer;
+}
+
+void WorkloadQueue::finishTakenWorkload(TakenWorkload& t) {
+    SharedResources& shared = *references.sharedResources;
     {
         std::lock_guard lock(shared.mutex);
         if (shared.userConfigChanged) {
@@ -343,7 +408,7 @@ void WorkloadQueue::processTakenWorkload(uint32_t index, FrameSettings& settings
             shared.userConfigChanged = false;
         }
     }
-    if (!workload.replay) {
+    if (!t.workload.replay) {
         std::lock_guard lock(ringMutex);
         lastProcessedCursor.store((lastProcessedCursor.load() + 1) % 4);
     }

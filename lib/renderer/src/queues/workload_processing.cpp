@@ -256,74 +256,60 @@ void WorkloadQueue::processWorkload(const ProcessArguments& arguments) {
     rendererCpuTimer.reset();
 }
 
+// What the steps of processPairs share over one workload.
+struct WorkloadQueue::PairPasses {
+    const ProcessArguments& arguments;
+    Workload& workload;
+    uint32_t sampleCount = 1;
+    uint32_t pairCount = 0;
+    uint32_t callLimit = 0;
+    PairPreparation context{};
+    RSPOutputStreams outputs{};
+};
+
 void WorkloadQueue::processPairs(const ProcessArguments& a, Workload& w, uint32_t sampleCount) {
-    SharedResources& shared = *references.sharedResources;
-    FramebufferManager& framebuffers = *shared.framebufferManager;
-    RenderTargetManager& targets = *shared.renderTargetManager;
-    RenderWorker* worker = references.workloadWorker;
-    FramebufferRenderer& renderer = *framebufferRenderer;
-    const ShaderLibrary* library = references.shaderLibrary;
     resizedTargets.clear();
     pairedTargets.clear();
     uploaderWaitList.clear();
 
     // The vertex pass of the workload's vertices, from the start of its outputs.
     w.drawBuffers.resetVertexOutputOffsets();
-    RSPOutputStreams outputs = RSPOutputStreams::of(w.drawBuffers);
+    PairPasses passes{a, w, sampleCount};
+    passes.outputs = RSPOutputStreams::of(w.drawBuffers);
     if (rspProcessor != nullptr) {
-        rspProcessor->updateBuffers({&w.drawData, &w.drawBuffers, outputs, a.weightStart, a.weightEnd});
+        rspProcessor->updateBuffers({&w.drawData, &w.drawBuffers, passes.outputs, a.weightStart, a.weightEnd});
     }
 
     const Workload::DebuggerView view = a.debuggerView != nullptr ? *a.debuggerView : Workload::DebuggerView{};
-    const uint32_t pairCount = pairLimit(view.pairLimit, std::min<uint32_t>(w.fbPairCount, w.fbPairs.size()));
-    PairPreparation c;
+    passes.pairCount = pairLimit(view.pairLimit, std::min<uint32_t>(w.fbPairCount, w.fbPairs.size()));
+    passes.callLimit = callLimit(view.drawCallLimit, w.drawCallCount);
+    PairPreparation& c = passes.context;
     c.workload = &w;
     c.settings = a.settings;
-    c.framebufferManager = &framebuffers;
-    c.renderTargetManager = &targets;
+    c.framebufferManager = references.sharedResources->framebufferManager.get();
+    c.renderTargetManager = references.sharedResources->renderTargetManager.get();
     c.interpolationTarget = a.interpolationTarget;
     c.interpolatedFrameNumber = a.interpolatedFrameNumber;
 
     // The idle thread shares the worker whenever it finds the lock free: hold
     // it from the first pass's list to the last one's wait.
     std::unique_lock workerLock(workerMutex);
-    // First pass: targets grown, the operations' targets and tile copies made.
+    sizePairTargets(passes);
+    prepareInstructions(passes);
+    buildInstructions(passes);
+    uploadTiles(passes);
+    recordPairs(passes);
+    workerLock.unlock();
+    logGpuTime();
+}
+
+// First pass: targets grown, the operations' targets and tile copies made.
+void WorkloadQueue::sizePairTargets(PairPasses& passes) {
+    RenderWorker* worker = references.workloadWorker;
     {
         RenderWorkerExecution execution(worker);
-        for (uint32_t p = 0; p < pairCount; p++) {
-            if (!preparePair(c, p)) {
-                continue;
-            }
-            if (c.colorFramebuffer != nullptr) {
-                c.colorFramebuffer->changes.reset();
-            }
-            if (c.depthFramebuffer != nullptr) {
-                c.depthFramebuffer->changes.reset();
-            }
-            if (c.colorTarget != nullptr && c.colorTarget->resize(worker, c.scaled.width, c.scaled.height)) {
-                addResized(resizedTargets, c.colorTarget);
-                c.colorFramebuffer->loadedHeight = 0;
-            }
-            if (c.depthFramebuffer == nullptr) {
-                if (interpolationDummyTarget == nullptr) {
-                    interpolationDummyTarget =
-                        std::make_unique<RenderTarget>(0, RenderTarget::kDepth, targets.multisampling, targets.usesHDR);
-                    interpolationDummyTarget->setupDepth(worker, c.scaled.width, c.scaled.height);
-                    addResized(resizedTargets, interpolationDummyTarget.get());
-                } else if (interpolationDummyTarget->resize(worker, c.scaled.width, c.scaled.height)) {
-                    addResized(resizedTargets, interpolationDummyTarget.get());
-                }
-                pairedTargets.emplace_back(c.colorTarget, interpolationDummyTarget.get());
-            } else if (c.depthTarget != nullptr) {
-                pairedTargets.emplace_back(c.colorTarget, c.depthTarget);
-                if (c.depthTarget->resize(worker, c.scaled.width, c.scaled.height)) {
-                    addResized(resizedTargets, c.depthTarget);
-                    c.depthFramebuffer->loadedHeight = 0;
-                }
-            }
-            const FramebufferPair& pair = w.fbPairs[p];
-            framebuffers.processOperations(worker, pair.startOperations, c.scale, targets, resizedTargets);
-            framebuffers.processOperations(worker, pair.endOperations, c.scale, targets, resizedTargets);
+        for (uint32_t p = 0; p < passes.pairCount; p++) {
+            sizePair(passes, p);
         }
         for (auto& [color, depth] : pairedTargets) {
             if (color != nullptr && depth != nullptr && depth->resize(worker, color->width, color->height)) {
@@ -334,23 +320,74 @@ void WorkloadQueue::processPairs(const ProcessArguments& a, Workload& w, uint32_
     for (RenderTarget* resized : resizedTargets) {
         framebufferStorageCache->removeTarget(resized);
     }
+}
 
-    const uint32_t callLimitCount = callLimit(view.drawCallLimit, w.drawCallCount);
+void WorkloadQueue::sizePair(PairPasses& passes, uint32_t p) {
+    PairPreparation& c = passes.context;
+    if (!preparePair(c, p)) {
+        return;
+    }
+    RenderWorker* worker = references.workloadWorker;
+    FramebufferManager& framebuffers = *c.framebufferManager;
+    RenderTargetManager& targets = *c.renderTargetManager;
+    if (c.colorFramebuffer != nullptr) {
+        c.colorFramebuffer->changes.reset();
+    }
+    if (c.depthFramebuffer != nullptr) {
+        c.depthFramebuffer->changes.reset();
+    }
+    if (c.colorTarget != nullptr && c.colorTarget->resize(worker, c.scaled.width, c.scaled.height)) {
+        addResized(resizedTargets, c.colorTarget);
+        c.colorFramebuffer->loadedHeight = 0;
+    }
+    if (c.depthFramebuffer == nullptr) {
+        if (interpolationDummyTarget == nullptr) {
+            interpolationDummyTarget =
+                std::make_unique<RenderTarget>(0, RenderTarget::kDepth, targets.multisampling, targets.usesHDR);
+            interpolationDummyTarget->setupDepth(worker, c.scaled.width, c.scaled.height);
+            addResized(resizedTargets, interpolationDummyTarget.get());
+        } else if (interpolationDummyTarget->resize(worker, c.scaled.width, c.scaled.height)) {
+            addResized(resizedTargets, interpolationDummyTarget.get());
+        }
+        pairedTargets.emplace_back(c.colorTarget, interpolationDummyTarget.get());
+    } else if (c.depthTarget != nullptr) {
+        pairedTargets.emplace_back(c.colorTarget, c.depthTarget);
+        if (c.depthTarget->resize(worker, c.scaled.width, c.scaled.height)) {
+            addResized(resizedTargets, c.depthTarget);
+            c.depthFramebuffer->loadedHeight = 0;
+        }
+    }
+    const FramebufferPair& pair = passes.workload.fbPairs[p];
+    framebuffers.processOperations(worker, pair.startOperations, c.scale, targets, resizedTargets);
+    framebuffers.processOperations(worker, pair.endOperations, c.scale, targets, resizedTargets);
+}
+
+// The renderer's tables for the frame: texture cache, discards, framebuffers
+// and vertex buffers.
+void WorkloadQueue::prepareInstructions(PairPasses& passes) {
+    Workload& w = passes.workload;
+    FramebufferManager& framebuffers = *passes.context.framebufferManager;
+    FramebufferRenderer& renderer = *framebufferRenderer;
     // The texture cache holds no textures yet: its tables are empty and
     // every tile samples the renderer's dummy texture.
     static std::mutex noCacheMutex;
     renderer.updateTextureCache({}, noCacheMutex);
-    for (uint32_t p = 0; p < pairCount; p++) {
+    for (uint32_t p = 0; p < passes.pairCount; p++) {
         framebuffers.discard(w.fbPairs[p].discards);
     }
     framebuffers.changePool.reset();
     framebuffers.resetOperations();
-    renderer.resetFramebuffers(worker, false, w.ditherNoiseStrength, targets.multisampling);
+    renderer.resetFramebuffers(references.workloadWorker, false, w.ditherNoiseStrength,
+                               passes.context.renderTargetManager->multisampling);
     renderer.setVertexBuffers(vertexBuffersOf(w));
+}
 
-    // Second pass: the instruction lists with every draw's pipeline.
+// Second pass: the instruction lists with every draw's pipeline.
+void WorkloadQueue::buildInstructions(PairPasses& passes) {
+    PairPreparation& c = passes.context;
+    const FrameSettings& settings = *passes.arguments.settings;
     uint32_t calls = 0;
-    for (uint32_t p = 0; p < pairCount; p++) {
+    for (uint32_t p = 0; p < passes.pairCount; p++) {
         if (!preparePair(c, p)) {
             continue;
         }
@@ -358,9 +395,9 @@ void WorkloadQueue::processPairs(const ProcessArguments& a, Workload& w, uint32_
         FramebufferStorage& storage = framebufferStorageCache->get(c.storageKey, c.colorTarget, depth);
         RenderTarget* main = c.colorTarget != nullptr ? c.colorTarget : c.depthTarget;
         FramebufferRenderer::PairParams params;
-        params.worker = worker;
+        params.worker = references.workloadWorker;
         params.storage = &storage;
-        params.workload = &w;
+        params.workload = &passes.workload;
         params.pairIndex = p;
         params.nativeWidth = c.width;
         params.nativeHeight = c.height;
@@ -368,19 +405,22 @@ void WorkloadQueue::processPairs(const ProcessArguments& a, Workload& w, uint32_
         params.targetHeight = main != nullptr ? main->height : c.scaled.height;
         params.rasterShaderCache = references.rasterShaderCache;
         params.resolutionScale = c.scale;
-        params.sourceAspect = a.settings->nativeAspectRatio;
-        params.targetAspect = a.settings->targetAspectRatio;
-        params.originWeight = a.settings->extendedAspectFactor;
+        params.sourceAspect = settings.nativeAspectRatio;
+        params.targetAspect = settings.targetAspectRatio;
+        params.originWeight = settings.extendedAspectFactor;
         params.misalignment = float(c.scaled.misalignX);
-        params.ditherNoisePost = a.settings->postBlendNoise;
-        params.ditherNoiseVariant = a.settings->postBlendNoiseNegative ? 1 : 0;
-        const uint32_t pairCalls = w.fbPairs[p].drawCallCount;
-        params.drawCallLimit = callLimitCount > calls ? std::min(pairCalls, callLimitCount - calls) : 0;
-        renderer.buildPairInstructions(params);
+        params.ditherNoisePost = settings.postBlendNoise;
+        params.ditherNoiseVariant = settings.postBlendNoiseNegative ? 1 : 0;
+        const uint32_t pairCalls = passes.workload.fbPairs[p].drawCallCount;
+        params.drawCallLimit = passes.callLimit > calls ? std::min(pairCalls, passes.callLimit - calls) : 0;
+        framebufferRenderer->buildPairInstructions(params);
         calls += pairCalls;
     }
+}
 
-    // The tiles' textures, uploaded on the sixth uploader.
+// The tiles' textures, uploaded on the sixth uploader.
+void WorkloadQueue::uploadTiles(PairPasses& passes) {
+    Workload& w = passes.workload;
     BufferUploader* tileUploader = references.bufferUploaders[2];
     DrawData& data = w.drawData;
     if (!data.callTiles.empty() && tileUploader != nullptr) {
@@ -392,137 +432,170 @@ void WorkloadQueue::processPairs(const ProcessArguments& a, Workload& w, uint32_
             (void)(cache != nullptr ? cache->useTextureForTile(hash, workloadId) : nullptr);
             return found;
         };
-        renderer.resolveTileTextures(data.callTiles, uint32_t(data.callTiles.size()), data.gpuTiles, framebuffers, use,
-                                     w.id);
+        framebufferRenderer->resolveTileTextures(data.callTiles, uint32_t(data.callTiles.size()), data.gpuTiles,
+                                                 *passes.context.framebufferManager, use, w.id);
         BufferUploader::Upload upload;
         upload.source = data.gpuTiles.data();
         upload.last = data.gpuTiles.size();
         upload.stride = sizeof(GPUTile);
         upload.bufferFlags = strata::RenderBufferFlags::STORAGE;
         upload.buffers = &w.drawBuffers.holder(Holder::GpuTiles);
-        tileUploader->submit(worker, {upload});
+        tileUploader->submit(references.workloadWorker, {upload});
     }
     if (tileUploader != nullptr) {
         uploaderWaitList.push_back(tileUploader);
     }
-    if (a.match.matchingUploaded && references.bufferUploaders[1] != nullptr) {
+    if (passes.arguments.match.matchingUploaded && references.bufferUploaders[1] != nullptr) {
         uploaderWaitList.push_back(references.bufferUploaders[1]);
     }
+}
 
-    {
-        strata::RenderCommandList& list = *worker->commandList;
-        list.begin();
-        if (timestampPool != nullptr) {
-            list.resetQueryPool(timestampPool.get(), 0, 2);
-            list.writeTimestamp(timestampPool.get(), 0);
-        }
-        FramebufferRenderer::DrawBufferViews views;
-        views.rdpParams = target(w.drawBuffers.holder(Holder::RdpParams));
-        views.rdpTiles = target(w.drawBuffers.holder(Holder::RdpTiles));
-        views.gpuTiles = target(w.drawBuffers.holder(Holder::GpuTiles));
-        views.renderParams = target(w.drawBuffers.holder(Holder::RenderParams));
-        renderer.submitUploads(worker, views);
-        // Without the upload processors the vertex pass runs here, every frame.
-        renderer.updateBuffers(worker, uploaderWaitList, rspProcessor.get(), &outputs);
-
-        // Third pass: operations, targets brought up to date, the draws.
-        for (uint32_t p = 0; p < pairCount; p++) {
-            const bool draws = preparePair(c, p);
-            FramebufferPair& pair = w.fbPairs[p];
-            framebuffers.processWorkloadOperations(worker, framebuffers.changePool, w.ramSnapshot, library,
-                                                   references.textureCache, pair.startOperations, targets, p, w.id);
-            if (!draws) {
-                continue;
-            }
-            const auto refresh = [&](Framebuffer* fb, RenderTarget* t, RenderTarget* other, uint32_t kind, bool sync) {
-                if (fb == nullptr || t == nullptr) {
-                    return;
-                }
-                const bool fresh = std::find(resizedTargets.begin(), resizedTargets.end(), t) != resizedTargets.end();
-                if (fresh || sync) {
-                    // A new texture holds nothing, and a framebuffer that
-                    // changed its size or was drawn over by another image no
-                    // longer holds what the target shows: start from the
-                    // clear value and RDRAM.
-                    fb->resetChangeCounters();
-                    kind == Framebuffer::kWriteColor ? t->clearColorTarget(worker) : t->clearDepthTarget(worker);
-                    fb->loadedHeight = 0;
-                } else if (fb->isLastWriteDifferent(kind) && other != nullptr && !other->isEmpty()) {
-                    const PixelRect r = {fb->drawnRect.leftPixels(false), fb->drawnRect.topPixels(false),
-                                         fb->drawnRect.rightPixels(true), fb->drawnRect.bottomPixels(true)};
-                    if (!r.isEmpty()) {
-                        t->copyFromTarget(worker, other, uint32_t(std::max(0, r.left)), uint32_t(std::max(0, r.top)),
-                                          uint32_t(r.right - std::max(0, r.left)),
-                                          uint32_t(r.bottom - std::max(0, r.top)), library);
-                    }
-                    fb->resetChangeCounters();
-                }
-                if (fb->loadedHeight < fb->height) {
-                    const uint32_t changeKind =
-                        kind == Framebuffer::kWriteColor ? Framebuffer::kChangeColor : Framebuffer::kChangeDepth;
-                    const uint32_t fmt = kind == Framebuffer::kWriteColor ? pair.colorFormat : 0;
-                    const uint32_t rows = fb->height - fb->loadedHeight;
-                    if (const FramebufferChange* change =
-                            fb->uploadRAMChanges(worker, w.ramSnapshot, framebuffers.changePool, changeKind, fmt, p,
-                                                 fb->loadedHeight, rows, library)) {
-                        t->copyFromChanges(worker, *change, fb->width, rows, fb->loadedHeight, library);
-                    }
-                    fb->loadedHeight = fb->height;
-                }
-            };
-            refresh(c.colorFramebuffer, c.colorTarget, c.depthTarget, Framebuffer::kWriteColor, c.colorSync);
-            refresh(c.depthFramebuffer, c.depthTarget, c.colorTarget, Framebuffer::kWriteDepth, c.depthSync);
-            renderer.recordFramebufferPair(worker, p);
-            strata::RenderTextureBarrier barriers[2];
-            uint32_t barrierCount = 0;
-            for (RenderTarget* t : {c.colorTarget, c.depthTarget}) {
-                if (t != nullptr && t->texture != nullptr) {
-                    barriers[barrierCount++] = {t->texture.get(), strata::RenderTextureLayout::SHADER_READ};
-                    t->markDirty();
-                }
-            }
-            if (barrierCount != 0) {
-                list.barriers(strata::RenderBarrierStages::GRAPHICS, nullptr, 0, barriers, barrierCount);
-            }
-            if (int32_t(p) == a.displayedPairIndex && sampleCount >= 2 && a.interpolationTarget != nullptr &&
-                c.colorTarget != nullptr) {
-                a.interpolationTarget->resize(worker, c.colorTarget->width, c.colorTarget->height);
-                a.interpolationTarget->copyTextureFromTarget(worker, c.colorTarget, library);
-            }
-            const uint64_t timestamp = framebuffers.nextWriteTimestamp();
-            const FixedPointRect drawn = pair.drawColorRect.scaled(c.scale.x, c.scale.y);
-            if (c.colorFramebuffer != nullptr) {
-                c.colorFramebuffer->lastWriteTimestamp = timestamp;
-                c.colorFramebuffer->lastWriteKind = Framebuffer::kWriteColor;
-                c.colorFramebuffer->lastWriteFormat = pair.colorFormat;
-                c.colorFramebuffer->drawnRect.merge(drawn);
-            }
-            if (c.depthFramebuffer != nullptr) {
-                c.depthFramebuffer->lastWriteTimestamp = timestamp;
-                c.depthFramebuffer->lastWriteKind = Framebuffer::kWriteDepth;
-                c.depthFramebuffer->lastWriteFormat = 5;
-                c.depthFramebuffer->drawnRect.merge(drawn);
-            }
-            framebuffers.processWorkloadOperations(worker, framebuffers.changePool, w.ramSnapshot, library,
-                                                   references.textureCache, pair.endOperations, targets, p, w.id);
-        }
-
-        if (timestampPool != nullptr) {
-            list.writeTimestamp(timestampPool.get(), 1);
-        }
-        list.end();
-        renderer.waitForUploaders();
-        worker->execute();
-        worker->wait();
-        compareVertices(worker, w);
-    }
-    workerLock.unlock();
+// The one list of the frame between two timestamps: uploads, the vertex
+// pass and every pair, submitted and waited for.
+void WorkloadQueue::recordPairs(PairPasses& passes) {
+    Workload& w = passes.workload;
+    RenderWorker* worker = references.workloadWorker;
+    FramebufferRenderer& renderer = *framebufferRenderer;
+    strata::RenderCommandList& list = *worker->commandList;
+    list.begin();
     if (timestampPool != nullptr) {
-        timestampPool->queryResults();
-        const uint64_t* results = timestampPool->getResults();
-        if (results != nullptr && timestampPool->getCount() >= 2 && results[1] >= results[0]) {
-            rendererGpuTimer.logValue(double(results[1] - results[0]) / 1000000.0);
+        list.resetQueryPool(timestampPool.get(), 0, 2);
+        list.writeTimestamp(timestampPool.get(), 0);
+    }
+    FramebufferRenderer::DrawBufferViews views;
+    views.rdpParams = target(w.drawBuffers.holder(Holder::RdpParams));
+    views.rdpTiles = target(w.drawBuffers.holder(Holder::RdpTiles));
+    views.gpuTiles = target(w.drawBuffers.holder(Holder::GpuTiles));
+    views.renderParams = target(w.drawBuffers.holder(Holder::RenderParams));
+    renderer.submitUploads(worker, views);
+    // Without the upload processors the vertex pass runs here, every frame.
+    renderer.updateBuffers(worker, uploaderWaitList, rspProcessor.get(), &passes.outputs);
+
+    // Third pass: operations, targets brought up to date, the draws.
+    for (uint32_t p = 0; p < passes.pairCount; p++) {
+        drawPair(passes, p);
+    }
+
+    if (timestampPool != nullptr) {
+        list.writeTimestamp(timestampPool.get(), 1);
+    }
+    list.end();
+    renderer.waitForUploaders();
+    worker->execute();
+    worker->wait();
+    compareVertices(worker, w);
+}
+
+void WorkloadQueue::drawPair(PairPasses& passes, uint32_t p) {
+    PairPreparation& c = passes.context;
+    Workload& w = passes.workload;
+    RenderWorker* worker = references.workloadWorker;
+    FramebufferManager& framebuffers = *c.framebufferManager;
+    const ShaderLibrary* library = references.shaderLibrary;
+    const bool draws = preparePair(c, p);
+    FramebufferPair& pair = w.fbPairs[p];
+    framebuffers.processWorkloadOperations(worker, framebuffers.changePool, w.ramSnapshot, library,
+                                           references.textureCache, pair.startOperations, *c.renderTargetManager, p,
+                                           w.id);
+    if (!draws) {
+        return;
+    }
+    refreshTarget(w, p, c.colorFramebuffer, c.colorTarget, c.depthTarget, Framebuffer::kWriteColor, c.colorSync);
+    refreshTarget(w, p, c.depthFramebuffer, c.depthTarget, c.colorTarget, Framebuffer::kWriteDepth, c.depthSync);
+    framebufferRenderer->recordFramebufferPair(worker, p);
+    strata::RenderTextureBarrier barriers[2];
+    uint32_t barrierCount = 0;
+    for (RenderTarget* t : {c.colorTarget, c.depthTarget}) {
+        if (t != nullptr && t->texture != nullptr) {
+            barriers[barrierCount++] = {t->texture.get(), strata::RenderTextureLayout::SHADER_READ};
+            t->markDirty();
         }
+    }
+    if (barrierCount != 0) {
+        worker->commandList->barriers(strata::RenderBarrierStages::GRAPHICS, nullptr, 0, barriers, barrierCount);
+    }
+    const ProcessArguments& a = passes.arguments;
+    if (int32_t(p) == a.displayedPairIndex && passes.sampleCount >= 2 && a.interpolationTarget != nullptr &&
+        c.colorTarget != nullptr) {
+        a.interpolationTarget->resize(worker, c.colorTarget->width, c.colorTarget->height);
+        a.interpolationTarget->copyTextureFromTarget(worker, c.colorTarget, library);
+    }
+    markPairWritten(c, pair);
+    framebuffers.processWorkloadOperations(worker, framebuffers.changePool, w.ramSnapshot, library,
+                                           references.textureCache, pair.endOperations, *c.renderTargetManager, p,
+                                           w.id);
+}
+
+// Brings a pair's target up to date before it draws: cleared and read from
+// RDRAM when new or synced, else copied from the other kind when that was
+// written last, then the rows not yet loaded.
+void WorkloadQueue::refreshTarget(Workload& w, uint32_t p, Framebuffer* fb, RenderTarget* t, RenderTarget* other,
+                                  uint32_t kind, bool sync) {
+    if (fb == nullptr || t == nullptr) {
+        return;
+    }
+    RenderWorker* worker = references.workloadWorker;
+    FramebufferManager& framebuffers = *references.sharedResources->framebufferManager;
+    const ShaderLibrary* library = references.shaderLibrary;
+    const bool fresh = std::find(resizedTargets.begin(), resizedTargets.end(), t) != resizedTargets.end();
+    if (fresh || sync) {
+        // A new texture holds nothing, and a framebuffer that
+        // changed its size or was drawn over by another image no
+        // longer holds what the target shows: start from the
+        // clear value and RDRAM.
+        fb->resetChangeCounters();
+        kind == Framebuffer::kWriteColor ? t->clearColorTarget(worker) : t->clearDepthTarget(worker);
+        fb->loadedHeight = 0;
+    } else if (fb->isLastWriteDifferent(kind) && other != nullptr && !other->isEmpty()) {
+        const PixelRect r = {fb->drawnRect.leftPixels(false), fb->drawnRect.topPixels(false),
+                             fb->drawnRect.rightPixels(true), fb->drawnRect.bottomPixels(true)};
+        if (!r.isEmpty()) {
+            t->copyFromTarget(worker, other, uint32_t(std::max(0, r.left)), uint32_t(std::max(0, r.top)),
+                              uint32_t(r.right - std::max(0, r.left)), uint32_t(r.bottom - std::max(0, r.top)),
+                              library);
+        }
+        fb->resetChangeCounters();
+    }
+    if (fb->loadedHeight < fb->height) {
+        const uint32_t changeKind =
+            kind == Framebuffer::kWriteColor ? Framebuffer::kChangeColor : Framebuffer::kChangeDepth;
+        const uint32_t fmt = kind == Framebuffer::kWriteColor ? w.fbPairs[p].colorFormat : 0;
+        const uint32_t rows = fb->height - fb->loadedHeight;
+        if (const FramebufferChange* change = fb->uploadRAMChanges(
+                worker, w.ramSnapshot, framebuffers.changePool, changeKind, fmt, p, fb->loadedHeight, rows, library)) {
+            t->copyFromChanges(worker, *change, fb->width, rows, fb->loadedHeight, library);
+        }
+        fb->loadedHeight = fb->height;
+    }
+}
+
+// The pair's framebuffers record the write: its time, kind, format and the
+// drawn rectangle at the working scale.
+void WorkloadQueue::markPairWritten(PairPreparation& c, const FramebufferPair& pair) {
+    const uint64_t timestamp = c.framebufferManager->nextWriteTimestamp();
+    const FixedPointRect drawn = pair.drawColorRect.scaled(c.scale.x, c.scale.y);
+    if (c.colorFramebuffer != nullptr) {
+        c.colorFramebuffer->lastWriteTimestamp = timestamp;
+        c.colorFramebuffer->lastWriteKind = Framebuffer::kWriteColor;
+        c.colorFramebuffer->lastWriteFormat = pair.colorFormat;
+        c.colorFramebuffer->drawnRect.merge(drawn);
+    }
+    if (c.depthFramebuffer != nullptr) {
+        c.depthFramebuffer->lastWriteTimestamp = timestamp;
+        c.depthFramebuffer->lastWriteKind = Framebuffer::kWriteDepth;
+        c.depthFramebuffer->lastWriteFormat = 5;
+        c.depthFramebuffer->drawnRect.merge(drawn);
+    }
+}
+
+void WorkloadQueue::logGpuTime() {
+    if (timestampPool == nullptr) {
+        return;
+    }
+    timestampPool->queryResults();
+    const uint64_t* results = timestampPool->getResults();
+    if (results != nullptr && timestampPool->getCount() >= 2 && results[1] >= results[0]) {
+        rendererGpuTimer.logValue(double(results[1] - results[0]) / 1000000.0);
     }
 }
 

@@ -208,9 +208,25 @@ const strata::RenderPipeline* FramebufferRenderer::choosePipeline(const PairPara
     return pipeline;
 }
 
-void FramebufferRenderer::buildPairInstructions(const PairParams& p) {
-    const uint32_t n = pairCount++;
-    while (pairRecords.size() < pairCount) {
+// What building one pair's instructions shares between its draws.
+struct FramebufferRenderer::PairBuild {
+    const PairParams& p;
+    const FramebufferPair& pair;
+    const DrawData& data;
+    PairGeometry g;
+    bool hasColor = false;
+    int32_t misalignment = 0;
+    uint32_t destinationIndex = 0;
+    int32_t activeTest = -1; // instruction index of the open vertex-test-Z region
+
+    // Whether a rectangle covers the pair's scissor from side to side.
+    bool spansBounds(const FixedPointRect& r) const {
+        return !(r.left > pair.scissorRect.left || r.right < pair.scissorRect.right);
+    }
+};
+
+FramebufferRenderer::PairRecord& FramebufferRenderer::pairRecordFor(uint32_t n) {
+    while (pairRecords.size() <= n) {
         auto record = std::make_unique<PairRecord>();
         strata::RenderBufferDesc desc;
         desc.size = 256;
@@ -222,9 +238,13 @@ void FramebufferRenderer::buildPairInstructions(const PairParams& p) {
         record->viewport.maxDepth = 1.0f;
         pairRecords.push_back(std::move(record));
     }
-    PairRecord& record = *pairRecords[n];
-    const ResolutionScale& S = p.resolutionScale;
+    return *pairRecords[n];
+}
 
+// The pair's parameters and its two descriptor sets, the colour target (or
+// the dummy) and, for reading, its depth; true when it has a colour target.
+bool FramebufferRenderer::bindPairDescriptors(PairRecord& record, const PairParams& p) {
+    const ResolutionScale& S = p.resolutionScale;
     if (record.paramsBuffer != nullptr) {
         if (void* mapped = record.paramsBuffer->map(); mapped != nullptr) {
             const FramebufferParams params{
@@ -258,6 +278,13 @@ void FramebufferRenderer::buildPairInstructions(const PairParams& p) {
                                            RenderTextureLayout::DEPTH_READ, dummyDepthView.get());
         }
     }
+    return hasColor;
+}
+
+void FramebufferRenderer::buildPairInstructions(const PairParams& p) {
+    const uint32_t n = pairCount++;
+    PairRecord& record = pairRecordFor(n);
+    const bool hasColor = bindPairDescriptors(record, p);
     RasterShaderUber* uber = p.rasterShaderCache != nullptr ? p.rasterShaderCache->getUber() : nullptr;
     rasterPipelineLayout = uber != nullptr ? uber->pipelineLayout.get() : nullptr;
     postPipelines[0] = uber != nullptr ? uber->postBlendAdd.get() : nullptr;
@@ -272,155 +299,28 @@ void FramebufferRenderer::buildPairInstructions(const PairParams& p) {
     }
     const Workload& w = *p.workload;
     const FramebufferPair& pair = w.fbPairs[p.pairIndex];
-    const DrawData& data = w.drawData;
-    const uint32_t W = p.nativeWidth;
-    const PairGeometry g =
-        pairGeometry(pair.scissorRect, W, p.nativeHeight, p.targetHeight, S, p.sourceAspect, p.targetAspect);
-    record.viewport = {0.0f, 0.0f, g.viewportWidth, g.viewportHeight, 0.0f, 1.0f};
-    const int32_t misalignment = int32_t(p.misalignment);
-    const auto spansBounds = [&](const FixedPointRect& r) {
-        return !(r.left > pair.scissorRect.left || r.right < pair.scissorRect.right);
-    };
+    PairBuild b{p, pair, w.drawData,
+                pairGeometry(pair.scissorRect, p.nativeWidth, p.nativeHeight, p.targetHeight, p.resolutionScale,
+                             p.sourceAspect, p.targetAspect)};
+    b.hasColor = hasColor;
+    b.misalignment = int32_t(p.misalignment);
+    record.viewport = {0.0f, 0.0f, b.g.viewportWidth, b.g.viewportHeight, 0.0f, 1.0f};
 
     std::vector<uint32_t> list;
     uint32_t processed = 0;
-    uint32_t destinationIndex = 0;
-    int32_t activeTest = -1; // instruction index of the open vertex-test-Z region
     const uint32_t projectionCount = std::min<uint32_t>(pair.projectionCount, uint32_t(pair.projections.size()));
     for (uint32_t pi = 0; pi < projectionCount && processed < p.drawCallLimit; pi++) {
         const Projection& projection = pair.projections[pi];
         if (projection.rect.isNull()) {
             continue;
         }
-        ProjectionScreen screen;
-        screen.offsetX = g.pixelOffset[0];
-        screen.viewportRect = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
-        if (projection.usesViewProjection()) {
-            ProjectionInputs in;
-            const uint32_t vi = projection.transformIndex;
-            if (vi < data.rspViewports.size()) {
-                in.viewport = data.rspViewports[vi];
-            }
-            if (vi < data.viewportClipRatios.size()) {
-                std::copy_n(data.viewportClipRatios[vi].begin(), 4, in.clip);
-            }
-            in.origin = vi < data.viewportOrigins.size() ? data.viewportOrigins[vi] : kNoOrigin;
-            in.bounds = projection.rect;
-            in.pairScissor = pair.scissorRect;
-            in.nativeWidth = W;
-            in.scale = S;
-            in.originWeight = p.originWeight;
-            screen = projectionScreen(g, in);
-        }
+        const ProjectionScreen screen = screenOf(b, projection);
         const uint32_t callCount = std::min<uint32_t>(projection.drawCallCount, uint32_t(projection.drawCalls.size()));
         for (uint32_t ci = 0; ci < callCount && processed < p.drawCallLimit; ci++, processed++) {
             const DrawCall& call = projection.drawCalls[ci];
             renderIndices.push_back(
                 {call.callIndex, call.faceIndicesStart, call.tileIndex, call.tileCount, call.highlightColor});
-            Instruction ins;
-            const uint32_t cycle = OtherMode::cycleType(call.omH);
-            if (cycle == OtherMode::kCycleFill &&
-                fillBecomesClear(projection.type, hasColor, pair.colorSiz, call.fillColor)) {
-                ins.type = Clear;
-                Float4 value{};
-                if (call.highlightColor != 0) {
-                    value = rgba8ToFloat4(call.highlightColor);
-                } else if (hasColor) {
-                    value = pair.colorSiz == 3 ? rgba8ToFloat4(call.fillColor)
-                                               : rgba5551ToFloat4(uint16_t(call.fillColor & 0xFFFF));
-                } else {
-                    value[0] = n64DepthToFloat(uint16_t(call.fillColor & 0xFFFF));
-                }
-                std::copy(value.begin(), value.end(), ins.clearValue);
-                const bool spans = spansBounds(call.rect);
-                const float xScale = spans ? 1.0f : g.baseScale;
-                const int32_t shift = spans ? 0 : misalignment;
-                // A fill stays inside the scissor, as the RDP keeps it.
-                ins.clearRect =
-                    scaleFixedRectWithOrigins(call.rect, S, W, xScale, p.originWeight, shift, call.rectLeftOrigin,
-                                              call.rectRightOrigin)
-                        .intersection(scaleFixedRectWithOrigins(call.scissor, S, W, xScale, p.originWeight, shift,
-                                                                call.scissorLeftOrigin, call.scissorRightOrigin));
-            } else if (call.vertexTestZMode == 1) {
-                ins.type = VertexTestZ;
-                ins.testZ = {{S.x, S.y}, call.vertexTestZIndex, call.faceIndicesStart + 3, destinationIndex, 0};
-                activeTest = int32_t(instructions.size());
-            } else if (call.vertexTestZMode == 2) {
-                ins.type = None;
-                activeTest = -1;
-            } else {
-                ins.pipeline = choosePipeline(p, call);
-                ins.otherModeL = call.omL;
-                ins.otherModeH = call.omH;
-                ins.descriptionFlags = call.renderParams.flags;
-                ins.fillColor = call.fillColor;
-                ins.colorSiz = pair.colorSiz;
-                ins.triangleCount = call.triangleCount;
-                ins.flags = activeTest >= 0 ? kFromTestedIndices : 0;
-                if (projection.usesViewProjection()) {
-                    ins.type = IndexedTriangles;
-                    if (activeTest >= 0) {
-                        ins.first = destinationIndex;
-                        instructions[activeTest].testZ.indexCount += 3 * call.triangleCount;
-                        destinationIndex += 3 * call.triangleCount;
-                    } else {
-                        ins.first = call.faceIndicesStart;
-                    }
-                    ins.screenScale[0] = screen.scaleX;
-                    ins.screenScale[1] = 1.0f;
-                    ins.screenOffset[0] = screen.offsetX;
-                    ins.screenOffset[1] = g.pixelOffset[1];
-                    ins.scissor = scaleFixedRectWithOrigins(call.scissor, S, W, screen.horizontalScale, p.originWeight,
-                                                            0, call.scissorLeftOrigin, call.scissorRightOrigin)
-                                      .intersection(screen.viewportRect);
-                } else if (projection.type == Projection::Triangle) {
-                    ins.type = Triangles;
-                    ins.first = call.triangleIndexStart;
-                    ins.flags &= ~kFromTestedIndices;
-                    ins.screenOffset[0] = g.pixelOffset[0];
-                    ins.screenOffset[1] = g.pixelOffset[1];
-                    ins.scissor = scaleFixedRectWithOrigins(call.scissor, S, W, g.baseScale, p.originWeight, 0,
-                                                            call.scissorLeftOrigin, call.scissorRightOrigin);
-                } else if (projection.type == Projection::Rectangle) {
-                    ins.type = Rectangle;
-                    ins.first = call.triangleIndexStart;
-                    ins.flags &= ~kFromTestedIndices;
-                    bool adapt = true;
-                    if (call.rectFlag == 1) {
-                        adapt = false;
-                    } else if (call.rectFlag != 2) {
-                        bool samplesCopy = false;
-                        for (uint32_t t = 0; t < call.tileCount; t++) {
-                            const uint64_t ti = uint64_t(call.tileIndex) + t;
-                            samplesCopy |= ti < data.callTiles.size() && data.callTiles[ti].fromFramebuffer;
-                        }
-                        const bool noOrigins = !hasOrigin(call.rectLeftOrigin) && !hasOrigin(call.rectRightOrigin);
-                        adapt = !samplesCopy && !(noOrigins && spansBounds(call.rect));
-                    }
-                    const float xScale = adapt ? g.baseScale : 1.0f;
-                    const float shift = adapt ? p.misalignment : 0.0f;
-                    const RectangleScreen rs = rectangleScreen(g, call.rect, call.rectLeftOrigin, call.rectRightOrigin,
-                                                               xScale, shift, W, S, p.originWeight);
-                    std::copy_n(rs.screenScale, 2, ins.screenScale);
-                    std::copy_n(rs.screenOffset, 2, ins.screenOffset);
-                    const uint32_t dither = (call.omH >> OtherMode::kRGBDitherShift) & 3;
-                    if (p.ditherNoisePost && dither == 2 && cycle != OtherMode::kCycleFill &&
-                        (call.omL & OtherMode::kDepthCompare) == 0) {
-                        if ((call.omL & OtherMode::kDepthUpdate) == 0) {
-                            ins.flags |= kDitherPost;
-                        }
-                        if (p.ditherNoiseVariant != 0) {
-                            ins.flags |= kDitherPostVariant;
-                        }
-                    }
-                    ins.scissor =
-                        scaleFixedRectWithOrigins(call.scissor, S, W, xScale, p.originWeight, adapt ? misalignment : 0,
-                                                  call.scissorLeftOrigin, call.scissorRightOrigin);
-                } else {
-                    // Draws of an unknown projection kind have no placement.
-                    ins.type = None;
-                }
-            }
+            const Instruction ins = callInstruction(b, projection, screen, call);
             list.push_back(uint32_t(instructions.size()));
             instructions.push_back(ins);
         }
@@ -429,6 +329,166 @@ void FramebufferRenderer::buildPairInstructions(const PairParams& p) {
         record.instructionLists.push_back(std::move(list));
         record.groups.push_back(uint32_t(record.instructionLists.size() - 1));
     }
+}
+
+// Where a projection's draws land on the target; without a view projection
+// the whole target at the pair's base placement.
+ProjectionScreen FramebufferRenderer::screenOf(const PairBuild& b, const Projection& projection) {
+    ProjectionScreen screen;
+    screen.offsetX = b.g.pixelOffset[0];
+    screen.viewportRect = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    if (!projection.usesViewProjection()) {
+        return screen;
+    }
+    ProjectionInputs in;
+    const uint32_t vi = projection.transformIndex;
+    if (vi < b.data.rspViewports.size()) {
+        in.viewport = b.data.rspViewports[vi];
+    }
+    if (vi < b.data.viewportClipRatios.size()) {
+        std::copy_n(b.data.viewportClipRatios[vi].begin(), 4, in.clip);
+    }
+    in.origin = vi < b.data.viewportOrigins.size() ? b.data.viewportOrigins[vi] : kNoOrigin;
+    in.bounds = projection.rect;
+    in.pairScissor = b.pair.scissorRect;
+    in.nativeWidth = b.p.nativeWidth;
+    in.scale = b.p.resolutionScale;
+    in.originWeight = b.p.originWeight;
+    return projectionScreen(b.g, in);
+}
+
+FramebufferRenderer::Instruction FramebufferRenderer::callInstruction(PairBuild& b, const Projection& projection,
+                                                                      const ProjectionScreen& screen,
+                                                                      const DrawCall& call) {
+    Instruction ins;
+    const uint32_t cycle = OtherMode::cycleType(call.omH);
+    if (cycle == OtherMode::kCycleFill &&
+        fillBecomesClear(projection.type, b.hasColor, b.pair.colorSiz, call.fillColor)) {
+        placeClear(b, call, ins);
+    } else if (call.vertexTestZMode == 1) {
+        const ResolutionScale& S = b.p.resolutionScale;
+        ins.type = VertexTestZ;
+        ins.testZ = {{S.x, S.y}, call.vertexTestZIndex, call.faceIndicesStart + 3, b.destinationIndex, 0};
+        b.activeTest = int32_t(instructions.size());
+    } else if (call.vertexTestZMode == 2) {
+        ins.type = None;
+        b.activeTest = -1;
+    } else {
+        ins.pipeline = choosePipeline(b.p, call);
+        ins.otherModeL = call.omL;
+        ins.otherModeH = call.omH;
+        ins.descriptionFlags = call.renderParams.flags;
+        ins.fillColor = call.fillColor;
+        ins.colorSiz = b.pair.colorSiz;
+        ins.triangleCount = call.triangleCount;
+        ins.flags = b.activeTest >= 0 ? kFromTestedIndices : 0;
+        if (projection.usesViewProjection()) {
+            placeIndexedTriangles(b, screen, call, ins);
+        } else if (projection.type == Projection::Triangle) {
+            const ResolutionScale& S = b.p.resolutionScale;
+            ins.type = Triangles;
+            ins.first = call.triangleIndexStart;
+            ins.flags &= ~kFromTestedIndices;
+            ins.screenOffset[0] = b.g.pixelOffset[0];
+            ins.screenOffset[1] = b.g.pixelOffset[1];
+            ins.scissor = scaleFixedRectWithOrigins(call.scissor, S, b.p.nativeWidth, b.g.baseScale, b.p.originWeight,
+                                                    0, call.scissorLeftOrigin, call.scissorRightOrigin);
+        } else if (projection.type == Projection::Rectangle) {
+            placeRectangle(b, call, cycle, ins);
+        } else {
+            // Draws of an unknown projection kind have no placement.
+            ins.type = None;
+        }
+    }
+    return ins;
+}
+
+// A fill of one value becomes a clear of the fill rectangle inside the
+// scissor, as the RDP keeps it.
+void FramebufferRenderer::placeClear(const PairBuild& b, const DrawCall& call, Instruction& ins) {
+    const ResolutionScale& S = b.p.resolutionScale;
+    const uint32_t W = b.p.nativeWidth;
+    ins.type = Clear;
+    Float4 value{};
+    if (call.highlightColor != 0) {
+        value = rgba8ToFloat4(call.highlightColor);
+    } else if (b.hasColor) {
+        value =
+            b.pair.colorSiz == 3 ? rgba8ToFloat4(call.fillColor) : rgba5551ToFloat4(uint16_t(call.fillColor & 0xFFFF));
+    } else {
+        value[0] = n64DepthToFloat(uint16_t(call.fillColor & 0xFFFF));
+    }
+    std::copy(value.begin(), value.end(), ins.clearValue);
+    const bool spans = b.spansBounds(call.rect);
+    const float xScale = spans ? 1.0f : b.g.baseScale;
+    const int32_t shift = spans ? 0 : b.misalignment;
+    // A fill stays inside the scissor, as the RDP keeps it.
+    ins.clearRect = scaleFixedRectWithOrigins(call.rect, S, W, xScale, b.p.originWeight, shift, call.rectLeftOrigin,
+                                              call.rectRightOrigin)
+                        .intersection(scaleFixedRectWithOrigins(call.scissor, S, W, xScale, b.p.originWeight, shift,
+                                                                call.scissorLeftOrigin, call.scissorRightOrigin));
+}
+
+// Triangles of a view projection; inside a vertex-test-Z region their
+// indices come from the test's output, packed one draw after the other.
+void FramebufferRenderer::placeIndexedTriangles(PairBuild& b, const ProjectionScreen& screen, const DrawCall& call,
+                                                Instruction& ins) {
+    ins.type = IndexedTriangles;
+    if (b.activeTest >= 0) {
+        ins.first = b.destinationIndex;
+        instructions[b.activeTest].testZ.indexCount += 3 * call.triangleCount;
+        b.destinationIndex += 3 * call.triangleCount;
+    } else {
+        ins.first = call.faceIndicesStart;
+    }
+    ins.screenScale[0] = screen.scaleX;
+    ins.screenScale[1] = 1.0f;
+    ins.screenOffset[0] = screen.offsetX;
+    ins.screenOffset[1] = b.g.pixelOffset[1];
+    ins.scissor = scaleFixedRectWithOrigins(call.scissor, b.p.resolutionScale, b.p.nativeWidth, screen.horizontalScale,
+                                            b.p.originWeight, 0, call.scissorLeftOrigin, call.scissorRightOrigin)
+                      .intersection(screen.viewportRect);
+}
+
+// A screen rectangle, adapted to the target's placement unless it samples a
+// framebuffer copy or spans the scissor without origins; dithered noise may
+// add the post passes.
+void FramebufferRenderer::placeRectangle(const PairBuild& b, const DrawCall& call, uint32_t cycle, Instruction& ins) {
+    const PairParams& p = b.p;
+    ins.type = Rectangle;
+    ins.first = call.triangleIndexStart;
+    ins.flags &= ~kFromTestedIndices;
+    bool adapt = true;
+    if (call.rectFlag == 1) {
+        adapt = false;
+    } else if (call.rectFlag != 2) {
+        bool samplesCopy = false;
+        for (uint32_t t = 0; t < call.tileCount; t++) {
+            const uint64_t ti = uint64_t(call.tileIndex) + t;
+            samplesCopy |= ti < b.data.callTiles.size() && b.data.callTiles[ti].fromFramebuffer;
+        }
+        const bool noOrigins = !hasOrigin(call.rectLeftOrigin) && !hasOrigin(call.rectRightOrigin);
+        adapt = !samplesCopy && !(noOrigins && b.spansBounds(call.rect));
+    }
+    const float xScale = adapt ? b.g.baseScale : 1.0f;
+    const float shift = adapt ? p.misalignment : 0.0f;
+    const RectangleScreen rs = rectangleScreen(b.g, call.rect, call.rectLeftOrigin, call.rectRightOrigin, xScale, shift,
+                                               p.nativeWidth, p.resolutionScale, p.originWeight);
+    std::copy_n(rs.screenScale, 2, ins.screenScale);
+    std::copy_n(rs.screenOffset, 2, ins.screenOffset);
+    const uint32_t dither = (call.omH >> OtherMode::kRGBDitherShift) & 3;
+    if (p.ditherNoisePost && dither == 2 && cycle != OtherMode::kCycleFill &&
+        (call.omL & OtherMode::kDepthCompare) == 0) {
+        if ((call.omL & OtherMode::kDepthUpdate) == 0) {
+            ins.flags |= kDitherPost;
+        }
+        if (p.ditherNoiseVariant != 0) {
+            ins.flags |= kDitherPostVariant;
+        }
+    }
+    ins.scissor =
+        scaleFixedRectWithOrigins(call.scissor, p.resolutionScale, p.nativeWidth, xScale, p.originWeight,
+                                  adapt ? b.misalignment : 0, call.scissorLeftOrigin, call.scissorRightOrigin);
 }
 
 void FramebufferRenderer::resolveTileTextures(const std::vector<DrawCallTile>& callTiles, uint32_t tileCount,
@@ -656,224 +716,270 @@ void FramebufferRenderer::bindRasterState(strata::RenderCommandList& list, const
     }
 }
 
+// What recording one pair's instruction lists keeps between instructions.
+struct FramebufferRenderer::PairRecording {
+    strata::RenderCommandList& list;
+    const PairRecord& record;
+    RenderTarget* colorTarget = nullptr;
+    RenderTarget* depthTarget = nullptr;
+    strata::RenderTexture* color = nullptr;
+    strata::RenderTexture* depth = nullptr;
+    const strata::RenderFramebuffer* framebuffer = nullptr;
+    const strata::RenderFramebuffer* readOnlyFramebuffer = nullptr;
+    uint32_t targetWidth = 0;
+    uint32_t targetHeight = 0;
+    bool depthRead = false;
+    Trackers trackers{};
+};
+
 void FramebufferRenderer::recordFramebufferPair(RenderWorker* worker, uint32_t n) {
     if (n >= pairCount || n >= pairRecords.size()) {
         return;
     }
-    strata::RenderCommandList& list = *worker->commandList;
     const PairRecord& record = *pairRecords[n];
     FramebufferStorage* storage = record.storage;
-    RenderTarget* colorTarget = storage != nullptr ? storage->colorTarget : nullptr;
-    RenderTarget* depthTarget = storage != nullptr ? storage->depthTarget : nullptr;
-    strata::RenderTexture* color = mainTexture(colorTarget);
-    strata::RenderTexture* depth = mainTexture(depthTarget);
-    const strata::RenderFramebuffer* framebuffer = storage != nullptr ? storage->framebuffer.get() : nullptr;
-    const strata::RenderFramebuffer* readOnlyFramebuffer =
-        storage != nullptr ? storage->readOnlyDepthFramebuffer.get() : nullptr;
+    PairRecording r{*worker->commandList, record};
+    r.colorTarget = storage != nullptr ? storage->colorTarget : nullptr;
+    r.depthTarget = storage != nullptr ? storage->depthTarget : nullptr;
+    r.color = mainTexture(r.colorTarget);
+    r.depth = mainTexture(r.depthTarget);
+    r.framebuffer = storage != nullptr ? storage->framebuffer.get() : nullptr;
+    r.readOnlyFramebuffer = storage != nullptr ? storage->readOnlyDepthFramebuffer.get() : nullptr;
+    r.targetWidth = r.color != nullptr ? r.colorTarget->width : (r.depthTarget ? r.depthTarget->width : 0);
+    r.targetHeight = r.color != nullptr ? r.colorTarget->height : (r.depthTarget ? r.depthTarget->height : 0);
 
+    barrierPairTargets(r);
+    r.list.setFramebuffer(r.framebuffer);
+    for (uint32_t group : record.groups) {
+        if (group < record.instructionLists.size()) {
+            recordGroup(r, record.instructionLists[group]);
+        }
+    }
+}
+
+// The sampled targets readable, the pair's own writable.
+void FramebufferRenderer::barrierPairTargets(PairRecording& r) {
     pairBarriers.clear();
-    for (RenderTarget* sampled : record.sampledTargets) {
+    for (RenderTarget* sampled : r.record.sampledTargets) {
         if (strata::RenderTexture* texture = sampled->getResolvedTexture(); texture != nullptr) {
             pairBarriers.push_back({texture, RenderTextureLayout::SHADER_READ});
         }
     }
-    if (color != nullptr) {
-        pairBarriers.push_back({color, RenderTextureLayout::COLOR_WRITE});
+    if (r.color != nullptr) {
+        pairBarriers.push_back({r.color, RenderTextureLayout::COLOR_WRITE});
     }
-    if (depth != nullptr) {
-        pairBarriers.push_back({depth, RenderTextureLayout::DEPTH_WRITE});
+    if (r.depth != nullptr) {
+        pairBarriers.push_back({r.depth, RenderTextureLayout::DEPTH_WRITE});
     }
     if (!pairBarriers.empty()) {
-        list.barriers(RenderBarrierStages::GRAPHICS, nullptr, 0, pairBarriers.data(), uint32_t(pairBarriers.size()));
+        r.list.barriers(RenderBarrierStages::GRAPHICS, nullptr, 0, pairBarriers.data(), uint32_t(pairBarriers.size()));
     }
-    list.setFramebuffer(framebuffer);
-    bool depthRead = false;
-    const auto toDepthRead = [&] {
-        textureBarrier(list, RenderBarrierStages::GRAPHICS | RenderBarrierStages::COMPUTE, depth,
-                       RenderTextureLayout::DEPTH_READ);
-        list.setFramebuffer(readOnlyFramebuffer);
-        depthRead = true;
-        list.setGraphicsDescriptorSet(record.depthReadSet->descriptorSet.get(), 3);
-    };
-    const auto toDepthWrite = [&](bool bindSet) {
-        textureBarrier(list, RenderBarrierStages::GRAPHICS, depth, RenderTextureLayout::DEPTH_WRITE);
-        list.setFramebuffer(framebuffer);
-        depthRead = false;
-        if (bindSet) {
-            list.setGraphicsDescriptorSet(record.depthWriteSet->descriptorSet.get(), 3);
-        }
-    };
-    const uint32_t targetWidth = color != nullptr ? colorTarget->width : (depthTarget ? depthTarget->width : 0);
-    const uint32_t targetHeight = color != nullptr ? colorTarget->height : (depthTarget ? depthTarget->height : 0);
+}
 
-    Trackers trackers;
-    for (uint32_t group : record.groups) {
-        if (group >= record.instructionLists.size()) {
+void FramebufferRenderer::toDepthRead(PairRecording& r) {
+    textureBarrier(r.list, RenderBarrierStages::GRAPHICS | RenderBarrierStages::COMPUTE, r.depth,
+                   RenderTextureLayout::DEPTH_READ);
+    r.list.setFramebuffer(r.readOnlyFramebuffer);
+    r.depthRead = true;
+    r.list.setGraphicsDescriptorSet(r.record.depthReadSet->descriptorSet.get(), 3);
+}
+
+void FramebufferRenderer::toDepthWrite(PairRecording& r, bool bindSet) {
+    textureBarrier(r.list, RenderBarrierStages::GRAPHICS, r.depth, RenderTextureLayout::DEPTH_WRITE);
+    r.list.setFramebuffer(r.framebuffer);
+    r.depthRead = false;
+    if (bindSet) {
+        r.list.setGraphicsDescriptorSet(r.record.depthWriteSet->descriptorSet.get(), 3);
+    }
+}
+
+// One instruction list: each starts writing depth with the raster state bound.
+void FramebufferRenderer::recordGroup(PairRecording& r, const std::vector<uint32_t>& indices) {
+    if (r.depthRead) {
+        toDepthWrite(r, false);
+    }
+    if (r.color != nullptr) {
+        bindRasterState(r.list, r.record, r.depthRead, r.trackers);
+    }
+    for (uint32_t index : indices) {
+        if (index >= instructions.size()) {
             continue;
         }
-        if (depthRead) {
-            toDepthWrite(false);
+        const Instruction& ins = instructions[index];
+        switch (ins.type) {
+            case IndexedTriangles:
+            case Triangles:
+            case Rectangle:
+                recordDraw(r, ins, index);
+                break;
+            case Clear:
+                recordClear(r, ins);
+                break;
+            case VertexTestZ:
+                recordVertexTestZ(r, ins);
+                break;
+            default:
+                break;
         }
-        if (color != nullptr) {
-            bindRasterState(list, record, depthRead, trackers);
+    }
+    if (r.colorTarget != nullptr) {
+        r.colorTarget->markDirty();
+    }
+    if (r.depthTarget != nullptr) {
+        r.depthTarget->markDirty();
+    }
+}
+
+// False for a draw left out: an empty scissor, no pipeline, or no colour
+// target, which every raster pipeline writes.
+bool FramebufferRenderer::drawRecorded(const PairRecording& r, const Instruction& ins) {
+    if (ins.scissor.isEmpty()) {
+        const uint32_t skipped = ++skippedCounter;
+        if (skipped <= 8) {
+            const strata::RenderViewport& v = r.record.viewport;
+            std::fprintf(stderr,
+                         "[brx][SKIP-emptyscissor] #%d scissor=(%d,%d)-(%d,%d) "
+                         "viewport=(%.1f,%.1f %.1fx%.1f)\n",
+                         int(skipped), ins.scissor.left, ins.scissor.top, ins.scissor.right, ins.scissor.bottom, v.x,
+                         v.y, v.width, v.height);
         }
-        for (uint32_t index : record.instructionLists[group]) {
-            if (index >= instructions.size()) {
-                continue;
-            }
-            const Instruction& ins = instructions[index];
-            switch (ins.type) {
-                case IndexedTriangles:
-                case Triangles:
-                case Rectangle: {
-                    const bool tested = (ins.flags & kFromTestedIndices) != 0;
-                    if (ins.scissor.isEmpty()) {
-                        const uint32_t skipped = ++skippedCounter;
-                        if (skipped <= 8) {
-                            const strata::RenderViewport& v = record.viewport;
-                            std::fprintf(stderr,
-                                         "[brx][SKIP-emptyscissor] #%d scissor=(%d,%d)-(%d,%d) "
-                                         "viewport=(%.1f,%.1f %.1fx%.1f)\n",
-                                         int(skipped), ins.scissor.left, ins.scissor.top, ins.scissor.right,
-                                         ins.scissor.bottom, v.x, v.y, v.width, v.height);
-                        }
-                        if ((skipped + executedCounter.load()) % 2000 == 1) {
-                            std::fprintf(stderr, "[brx][drawexec] executed=%d skippedEmptyScissor=%d\n",
-                                         int(executedCounter.load()), int(skipped));
-                        }
-                        break;
-                    }
-                    if (ins.pipeline == nullptr || color == nullptr) {
-                        // Neither a specialised nor an ubershader pipeline
-                        // exists, or the pair has no colour target, which
-                        // every raster pipeline writes.
-                        break;
-                    }
-                    const uint32_t executed = ++executedCounter;
-                    if ((executed + skippedCounter.load()) % 2000 == 1) {
-                        std::fprintf(stderr, "[brx][drawexec] executed=%d skippedEmptyScissor=%d\n", int(executed),
-                                     int(skippedCounter.load()));
-                    }
-                    if (ins.type != trackers.type ||
-                        (ins.type == IndexedTriangles && tested != trackers.testedIndices)) {
-                        if (ins.type == IndexedTriangles) {
-                            list.setVertexBuffers(0, triangleVertexViews, 3, vertexInputSlots);
-                            list.setIndexBuffer(&indexViews[tested ? 1 : 0]);
-                        } else {
-                            list.setVertexBuffers(0, rectVertexViews, 3, vertexInputSlots);
-                        }
-                        trackers.type = ins.type;
-                        trackers.testedIndices = tested;
-                    }
-                    if (OtherMode::isDecal(ins.otherModeL)) {
-                        if (!depthRead) {
-                            toDepthRead();
-                        }
-                    } else if ((ins.otherModeL & OtherMode::kDepthUpdate) != 0 && depthRead) {
-                        toDepthWrite(true);
-                    }
-                    if (!trackers.scissorSet || !(trackers.scissor == ins.scissor)) {
-                        const strata::RenderRect rect = toRenderRect(ins.scissor);
-                        list.setScissors(&rect, 1);
-                        trackers.scissor = ins.scissor;
-                        trackers.scissorSet = true;
-                    }
-                    if (ins.pipeline != trackers.pipeline) {
-                        list.setPipeline(ins.pipeline);
-                        trackers.pipeline = ins.pipeline;
-                    }
-                    const RasterParams params{index,
-                                              ins.fillColor,
-                                              ins.colorSiz,
-                                              0,
-                                              {ins.screenScale[0], ins.screenScale[1]},
-                                              {ins.screenOffset[0], ins.screenOffset[1]}};
-                    list.setGraphicsPushConstants(0, &params, 0, sizeof(params));
-                    const uint32_t number = ++drawCounter;
-                    if (number % 500 == 1) {
-                        std::fprintf(stderr, "[brx][draw#%d] type=%d faces=%d scale=(%.3f,%.3f) offset=(%.3f,%.3f)\n",
-                                     int(number), int(ins.type), int(ins.triangleCount), ins.screenScale[0],
-                                     ins.screenScale[1], ins.screenOffset[0], ins.screenOffset[1]);
-                    }
-                    const auto draw = [&] {
-                        if (ins.type == IndexedTriangles) {
-                            list.drawIndexedInstanced(3 * ins.triangleCount, 1, ins.first, 0, 0);
-                        } else {
-                            list.drawInstanced(3 * ins.triangleCount, 1, ins.first, 0);
-                        }
-                    };
-                    draw();
-                    if ((ins.flags & kDitherPost) != 0) {
-                        const bool full = (ins.flags & kDitherPostVariant) != 0;
-                        const strata::RenderPipeline* const passes[2] = {full ? postPipelines[2] : postPipelines[0],
-                                                                         full ? nullptr : postPipelines[1]};
-                        for (const strata::RenderPipeline* pass : passes) {
-                            if (pass != nullptr) {
-                                list.setPipeline(pass);
-                                draw();
-                            }
-                        }
-                        trackers.pipeline = nullptr;
-                    }
-                    break;
-                }
-                case Clear: {
-                    // A clear outside the render area is not allowed.
-                    const PixelRect r = ins.clearRect.intersection({0, 0, int32_t(targetWidth), int32_t(targetHeight)});
-                    if (r.isEmpty()) {
-                        break;
-                    }
-                    const bool whole = r == PixelRect{0, 0, int32_t(targetWidth), int32_t(targetHeight)};
-                    const strata::RenderRect rect = toRenderRect(r);
-                    if (color != nullptr) {
-                        list.clearColor(0, ins.clearValue, whole ? nullptr : &rect, whole ? 0 : 1);
-                    } else {
-                        list.clearDepth(true, false, ins.clearValue[0], 0, whole ? nullptr : &rect, whole ? 0 : 1);
-                    }
-                    break;
-                }
-                case VertexTestZ: {
-                    if (!depthRead) {
-                        toDepthRead();
-                    }
-                    const bool multisampled = colorTarget != nullptr && colorTarget->multisampling.sampleCount >= 2;
-                    const PipelineEntry& entry =
-                        multisampled ? shaderLibrary->rspVertexTestZMS : shaderLibrary->rspVertexTestZ;
-                    const strata::RenderBufferBarrier toCompute{vertexBuffers.testedIndexBuffer,
-                                                                strata::RenderBufferAccess::WRITE};
-                    if (vertexBuffers.testedIndexBuffer != nullptr) {
-                        list.barriers(RenderBarrierStages::COMPUTE, &toCompute, 1, nullptr, 0);
-                    }
-                    list.setPipeline(entry.pipeline.get());
-                    list.setComputePipelineLayout(entry.pipelineLayout.get());
-                    list.setComputePushConstants(0, &ins.testZ, 0, sizeof(ins.testZ));
-                    list.setComputeDescriptorSet(
-                        vertexTestZDescriptorSet != nullptr ? vertexTestZDescriptorSet->descriptorSet.get() : nullptr,
-                        0);
-                    list.setComputeDescriptorSet(record.depthReadSet->descriptorSet.get(), 1);
-                    list.dispatch(1, 1, 1);
-                    const strata::RenderBufferBarrier toIndices{vertexBuffers.testedIndexBuffer,
-                                                                strata::RenderBufferAccess::READ};
-                    if (vertexBuffers.testedIndexBuffer != nullptr) {
-                        list.barriers(RenderBarrierStages::GRAPHICS, &toIndices, 1, nullptr, 0);
-                    }
-                    if (color != nullptr) {
-                        bindRasterState(list, record, depthRead, trackers);
-                    } else {
-                        trackers = Trackers{};
-                    }
-                    break;
-                }
-                default:
-                    break;
+        if ((skipped + executedCounter.load()) % 2000 == 1) {
+            std::fprintf(stderr, "[brx][drawexec] executed=%d skippedEmptyScissor=%d\n", int(executedCounter.load()),
+                         int(skipped));
+        }
+        return false;
+    }
+    if (ins.pipeline == nullptr || r.color == nullptr) {
+        return false;
+    }
+    const uint32_t executed = ++executedCounter;
+    if ((executed + skippedCounter.load()) % 2000 == 1) {
+        std::fprintf(stderr, "[brx][drawexec] executed=%d skippedEmptyScissor=%d\n", int(executed),
+                     int(skippedCounter.load()));
+    }
+    return true;
+}
+
+// Vertex and index buffers on a change of draw type or index buffer, the
+// depth switch the draw needs, scissor and pipeline when they differ.
+void FramebufferRenderer::bindDrawState(PairRecording& r, const Instruction& ins) {
+    strata::RenderCommandList& list = r.list;
+    Trackers& trackers = r.trackers;
+    const bool tested = (ins.flags & kFromTestedIndices) != 0;
+    if (ins.type != trackers.type || (ins.type == IndexedTriangles && tested != trackers.testedIndices)) {
+        if (ins.type == IndexedTriangles) {
+            list.setVertexBuffers(0, triangleVertexViews, 3, vertexInputSlots);
+            list.setIndexBuffer(&indexViews[tested ? 1 : 0]);
+        } else {
+            list.setVertexBuffers(0, rectVertexViews, 3, vertexInputSlots);
+        }
+        trackers.type = ins.type;
+        trackers.testedIndices = tested;
+    }
+    if (OtherMode::isDecal(ins.otherModeL)) {
+        if (!r.depthRead) {
+            toDepthRead(r);
+        }
+    } else if ((ins.otherModeL & OtherMode::kDepthUpdate) != 0 && r.depthRead) {
+        toDepthWrite(r, true);
+    }
+    if (!trackers.scissorSet || !(trackers.scissor == ins.scissor)) {
+        const strata::RenderRect rect = toRenderRect(ins.scissor);
+        list.setScissors(&rect, 1);
+        trackers.scissor = ins.scissor;
+        trackers.scissorSet = true;
+    }
+    if (ins.pipeline != trackers.pipeline) {
+        list.setPipeline(ins.pipeline);
+        trackers.pipeline = ins.pipeline;
+    }
+}
+
+void FramebufferRenderer::recordDraw(PairRecording& r, const Instruction& ins, uint32_t index) {
+    if (!drawRecorded(r, ins)) {
+        return;
+    }
+    bindDrawState(r, ins);
+    strata::RenderCommandList& list = r.list;
+    const RasterParams params{index,
+                              ins.fillColor,
+                              ins.colorSiz,
+                              0,
+                              {ins.screenScale[0], ins.screenScale[1]},
+                              {ins.screenOffset[0], ins.screenOffset[1]}};
+    list.setGraphicsPushConstants(0, &params, 0, sizeof(params));
+    const uint32_t number = ++drawCounter;
+    if (number % 500 == 1) {
+        std::fprintf(stderr, "[brx][draw#%d] type=%d faces=%d scale=(%.3f,%.3f) offset=(%.3f,%.3f)\n", int(number),
+                     int(ins.type), int(ins.triangleCount), ins.screenScale[0], ins.screenScale[1], ins.screenOffset[0],
+                     ins.screenOffset[1]);
+    }
+    const auto draw = [&] {
+        if (ins.type == IndexedTriangles) {
+            list.drawIndexedInstanced(3 * ins.triangleCount, 1, ins.first, 0, 0);
+        } else {
+            list.drawInstanced(3 * ins.triangleCount, 1, ins.first, 0);
+        }
+    };
+    draw();
+    if ((ins.flags & kDitherPost) != 0) {
+        const bool full = (ins.flags & kDitherPostVariant) != 0;
+        const strata::RenderPipeline* const passes[2] = {full ? postPipelines[2] : postPipelines[0],
+                                                         full ? nullptr : postPipelines[1]};
+        for (const strata::RenderPipeline* pass : passes) {
+            if (pass != nullptr) {
+                list.setPipeline(pass);
+                draw();
             }
         }
-        if (colorTarget != nullptr) {
-            colorTarget->markDirty();
-        }
-        if (depthTarget != nullptr) {
-            depthTarget->markDirty();
-        }
+        r.trackers.pipeline = nullptr;
+    }
+}
+
+void FramebufferRenderer::recordClear(PairRecording& r, const Instruction& ins) {
+    // A clear outside the render area is not allowed.
+    const PixelRect whole{0, 0, int32_t(r.targetWidth), int32_t(r.targetHeight)};
+    const PixelRect rect = ins.clearRect.intersection(whole);
+    if (rect.isEmpty()) {
+        return;
+    }
+    const bool all = rect == whole;
+    const strata::RenderRect area = toRenderRect(rect);
+    if (r.color != nullptr) {
+        r.list.clearColor(0, ins.clearValue, all ? nullptr : &area, all ? 0 : 1);
+    } else {
+        r.list.clearDepth(true, false, ins.clearValue[0], 0, all ? nullptr : &area, all ? 0 : 1);
+    }
+}
+
+// The compute pass that writes the indices of the triangles passing the
+// depth test, reading depth; the raster state is bound again after it.
+void FramebufferRenderer::recordVertexTestZ(PairRecording& r, const Instruction& ins) {
+    strata::RenderCommandList& list = r.list;
+    if (!r.depthRead) {
+        toDepthRead(r);
+    }
+    const bool multisampled = r.colorTarget != nullptr && r.colorTarget->multisampling.sampleCount >= 2;
+    const PipelineEntry& entry = multisampled ? shaderLibrary->rspVertexTestZMS : shaderLibrary->rspVertexTestZ;
+    const strata::RenderBufferBarrier toCompute{vertexBuffers.testedIndexBuffer, strata::RenderBufferAccess::WRITE};
+    if (vertexBuffers.testedIndexBuffer != nullptr) {
+        list.barriers(RenderBarrierStages::COMPUTE, &toCompute, 1, nullptr, 0);
+    }
+    list.setPipeline(entry.pipeline.get());
+    list.setComputePipelineLayout(entry.pipelineLayout.get());
+    list.setComputePushConstants(0, &ins.testZ, 0, sizeof(ins.testZ));
+    list.setComputeDescriptorSet(
+        vertexTestZDescriptorSet != nullptr ? vertexTestZDescriptorSet->descriptorSet.get() : nullptr, 0);
+    list.setComputeDescriptorSet(r.record.depthReadSet->descriptorSet.get(), 1);
+    list.dispatch(1, 1, 1);
+    const strata::RenderBufferBarrier toIndices{vertexBuffers.testedIndexBuffer, strata::RenderBufferAccess::READ};
+    if (vertexBuffers.testedIndexBuffer != nullptr) {
+        list.barriers(RenderBarrierStages::GRAPHICS, &toIndices, 1, nullptr, 0);
+    }
+    if (r.color != nullptr) {
+        bindRasterState(list, r.record, r.depthRead, r.trackers);
+    } else {
+        r.trackers = Trackers{};
     }
 }
 
