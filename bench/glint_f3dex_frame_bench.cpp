@@ -11,15 +11,15 @@
 #include <benchmark/benchmark.h>
 
 #include "allocation_counter.h"
-#include "glint/gbi_tables.h"
-#include "glint/interpreter.h"
-#include "glint/rsp.h"
-#include "glint/state.h"
-#include "glint/workload.h"
+#include "commands/gbi_tables.h"
+#include "interpreter/interpreter.h"
 #include "interpreter/ucode_database.h"
 #include "interpreter_fixture.h"
+#include "rsp_rdp/rsp.h"
+#include "state/state.h"
 #include "synthetic_f3dex.h"
 #include "testsupport/rdram_fixture.h"
+#include "workload/workload.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <benchmark/benchmark.h>
 #include <xxhash.h>
 
-#include "glint/state.h"
-#include "glint/workload.h"
+#include "state/state.h"
 #include "testsupport/rdram_fixture.h"
+#include "workload/workload.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "glint/framebuffer_renderer.h"
-#include "glint/framebuffer_storage_cache.h"
-#include "glint/raster_shader_cache.h"
-#include "glint/render_target.h"
-#include "glint/render_worker.h"
-#include "glint/shader_library.h"
+#include "framebuffers/framebuffer_storage_cache.h"
+#include "framebuffers/render_target.h"
+#include "raster/framebuffer_renderer.h"
+#include "raster/raster_shader_cache.h"
 #include "raster_fakes.h"
+#include "shaders/shader_library.h"
+#include "workers/render_worker.h"
 
 namespace {
 

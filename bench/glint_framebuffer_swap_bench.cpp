@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "glint/framebuffer_transfer.h"
+#include "framebuffers/framebuffer_transfer.h"
 
 namespace {
 

@@ -10,20 +10,20 @@
 #include <benchmark/benchmark.h>
 #include <xxhash.h>
 
-#include "glint/emulator_configuration.h"
-#include "glint/gbi_tables.h"
-#include "glint/interpreter.h"
-#include "glint/present_queue.h"
-#include "glint/rsp.h"
-#include "glint/state.h"
-#include "glint/state_hand_over.h"
-#include "glint/user_configuration.h"
-#include "glint/workload.h"
-#include "glint/workload_queue.h"
+#include "commands/gbi_tables.h"
+#include "interpreter/interpreter.h"
 #include "interpreter/ucode_database.h"
 #include "interpreter_fixture.h"
+#include "queues/present_queue.h"
+#include "queues/state_hand_over.h"
+#include "queues/workload_queue.h"
+#include "rsp_rdp/rsp.h"
+#include "state/state.h"
 #include "synthetic_f3dex.h"
 #include "testsupport/rdram_fixture.h"
+#include "utilities/emulator_configuration.h"
+#include "utilities/user_configuration.h"
+#include "workload/workload.h"
 
 namespace {
 

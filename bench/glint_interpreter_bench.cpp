@@ -8,11 +8,11 @@
 #include <benchmark/benchmark.h>
 #include <xxhash.h>
 
-#include "glint/interpreter.h"
-#include "glint/state.h"
+#include "interpreter/interpreter.h"
 #include "interpreter/ucode_database.h"
 #include "interpreter_fixture.h"
 #include "quiet_stderr.h"
+#include "state/state.h"
 #include "testsupport/rdram_fixture.h"
 
 namespace {

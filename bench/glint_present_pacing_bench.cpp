@@ -12,7 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "glint/precise_sleep.h"
+#include "utilities/precise_sleep.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <benchmark/benchmark.h>
 #include <xxhash.h>
 
-#include "glint/preset_library.h"
-#include "glint/workload.h"
+#include "presets/preset_library.h"
+#include "workload/workload.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "allocation_counter.h"
-#include "glint/workload.h"
+#include "workload/workload.h"
 
 namespace {
 

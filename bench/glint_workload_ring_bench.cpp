@@ -13,8 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "glint/shared_resources.h"
-#include "glint/workload_queue.h"
+#include "queues/shared_resources.h"
+#include "queues/workload_queue.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "glint/buffer_uploader.h"
-#include "glint/render_worker.h"
 #include "headless_device.h"
 #include "strata/render_interface.h"
+#include "workers/buffer_uploader.h"
+#include "workers/render_worker.h"
 
 namespace {
 

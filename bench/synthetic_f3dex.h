@@ -11,8 +11,8 @@
 
 #include <xxhash.h>
 
-#include "glint/gbi_tables.h"
-#include "glint/interpreter.h"
+#include "commands/gbi_tables.h"
+#include "interpreter/interpreter.h"
 #include "interpreter/ucode_database.h"
 #include "interpreter_fixture.h"
 #include "quiet_stderr.h"

@@ -9,7 +9,7 @@ add_library(glint_windows_check STATIC
   src/utilities/windows/file_dialog_windows.cpp
   src/utilities/windows/graphics_api_windows.cpp
   src/utilities/windows/shader_compiler_preload_windows.cpp
-  src/application/windows/application_window_windows.cpp)
+  src/window/windows/application_window_windows.cpp)
 # The window's header names the render interface's window record.
 target_include_directories(glint_windows_check PUBLIC include ${PROJECT_SOURCE_DIR}/lib/rhi/include PRIVATE src)
 target_link_libraries(glint_windows_check PRIVATE brx_defaults PUBLIC ole32 uuid shell32 shcore user32)

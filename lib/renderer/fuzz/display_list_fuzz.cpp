@@ -12,12 +12,12 @@
 
 #include <xxhash.h>
 
-#include "glint/gbi_tables.h"
-#include "glint/interpreter.h"
-#include "glint/rsp.h"
-#include "glint/state.h"
-#include "glint/workload.h"
+#include "commands/gbi_tables.h"
+#include "interpreter/interpreter.h"
 #include "interpreter/ucode_database.h"
+#include "rsp_rdp/rsp.h"
+#include "state/state.h"
+#include "workload/workload.h"
 #include "xlate/rdram.h"
 
 namespace Glint::test {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "glint/application.h"
+#include "application/application.h"
 #include "vulkan_fixture.h"
 
 struct SDL_Window;

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "application_fixture.h"
-#include "glint/interpreter.h"
-#include "glint/rdp.h"
-#include "glint/shared_resources.h"
+#include "interpreter/interpreter.h"
+#include "queues/shared_resources.h"
+#include "rsp_rdp/rdp.h"
 
 namespace Glint::test {
 namespace {

@@ -11,12 +11,12 @@
 #include <fstream>
 
 #include "application_fixture.h"
-#include "glint/buffer_uploader.h"
-#include "glint/rdp.h"
-#include "glint/render_worker.h"
-#include "glint/shader_library.h"
-#include "glint/shared_resources.h"
+#include "queues/shared_resources.h"
+#include "rsp_rdp/rdp.h"
+#include "shaders/shader_library.h"
 #include "testsupport/files.h"
+#include "workers/buffer_uploader.h"
+#include "workers/render_worker.h"
 
 namespace Glint::test {
 namespace {

@@ -3,7 +3,7 @@
 // the refresh-rate rounding and the centred window's origin.
 #include <gtest/gtest.h>
 
-#include "glint/application.h"
+#include "application/application.h"
 
 namespace Glint::test {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "application_fixture.h"
 #include "glint/glint_context.h"
-#include "glint/shared_resources.h"
 #include "kestrel/graphics_config.h"
+#include "queues/shared_resources.h"
 #include "testsupport/files.h"
 
 namespace xlateui::renderer::test {

@@ -4,11 +4,12 @@
 
 #include <functional>
 
+#include "context/context_translation.h"
 #include "glint/glint_context.h"
-#include "glint/rdp.h"
-#include "glint/state.h"
-#include "glint/workload.h"
+#include "rsp_rdp/rdp.h"
+#include "state/state.h"
 #include "testsupport/rdram_fixture.h"
+#include "workload/workload.h"
 
 namespace xlateui::renderer::test {
 

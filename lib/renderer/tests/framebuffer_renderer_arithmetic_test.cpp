@@ -3,8 +3,8 @@
 // and offset of a 3D viewport and the transform of a screen rectangle.
 #include <gtest/gtest.h>
 
-#include "glint/color_conversions.h"
-#include "glint/pair_instructions.h"
+#include "presets/color_conversions.h"
+#include "raster/pair_instructions.h"
 
 namespace Glint::test {
 namespace {

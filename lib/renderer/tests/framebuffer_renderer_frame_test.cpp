@@ -10,24 +10,24 @@
 #include <mutex>
 #include <vector>
 
-#include "glint/buffer_uploader.h"
-#include "glint/emulator_configuration.h"
-#include "glint/present_queue.h"
-#include "glint/raster_shader_cache.h"
-#include "glint/raster_shader_uber.h"
-#include "glint/rdp.h"
-#include "glint/render_target.h"
-#include "glint/render_target_manager.h"
-#include "glint/render_worker.h"
-#include "glint/shader_library.h"
-#include "glint/shared_resources.h"
-#include "glint/state.h"
-#include "glint/user_configuration.h"
-#include "glint/workload_queue.h"
+#include "framebuffers/render_target.h"
+#include "framebuffers/render_target_manager.h"
 #include "primitive_combine.h"
+#include "queues/present_queue.h"
+#include "queues/shared_resources.h"
+#include "queues/workload_queue.h"
+#include "raster/raster_shader_cache.h"
+#include "raster/raster_shader_uber.h"
+#include "rsp_rdp/rdp.h"
+#include "shaders/shader_library.h"
+#include "state/state.h"
 #include "testsupport/rdram_fixture.h"
+#include "utilities/emulator_configuration.h"
+#include "utilities/user_configuration.h"
 #include "vulkan_commands_support.h"
 #include "vulkan_fixture.h"
+#include "workers/buffer_uploader.h"
+#include "workers/render_worker.h"
 
 namespace Glint::test {
 namespace {

@@ -2,9 +2,9 @@
 // entries kept per kind and size, handed out again after a reset or release.
 #include <gtest/gtest.h>
 
-#include "glint/framebuffer_change_pool.h"
-#include "glint/render_worker.h"
+#include "framebuffers/framebuffer_change_pool.h"
 #include "vulkan_fixture.h"
+#include "workers/render_worker.h"
 
 namespace Glint::test {
 namespace {

@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "glint/framebuffer.h"
-#include "glint/framebuffer_change_pool.h"
-#include "glint/render_worker.h"
-#include "glint/shader_library.h"
-#include "glint/workload.h"
+#include "framebuffers/framebuffer.h"
+#include "framebuffers/framebuffer_change_pool.h"
+#include "shaders/shader_library.h"
 #include "vulkan_commands_support.h"
 #include "vulkan_fixture.h"
+#include "workers/render_worker.h"
+#include "workload/workload.h"
 #include "xlate/rdram.h"
 
 namespace Glint::test {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framebuffers/render_target.h"
 #include "framebuffers_framebuffer_fixture.h"
-#include "glint/render_target.h"
 
 namespace Glint::test {
 namespace {

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framebuffers/framebuffer_manager.h"
 #include "framebuffers_framebuffer_fixture.h"
-#include "glint/framebuffer_manager.h"
 
 namespace Glint::test {
 namespace {

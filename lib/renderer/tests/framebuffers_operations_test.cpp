@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "framebuffers/framebuffer_manager.h"
+#include "framebuffers/framebuffer_operations.h"
+#include "framebuffers/framebuffer_storage_cache.h"
+#include "framebuffers/render_target_manager.h"
 #include "framebuffers_framebuffer_fixture.h"
-#include "glint/application_seams.h"
-#include "glint/framebuffer_manager.h"
-#include "glint/framebuffer_operations.h"
-#include "glint/framebuffer_storage_cache.h"
-#include "glint/render_target_manager.h"
+#include "seams/application_seams.h"
 
 namespace Glint::test {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "glint/framebuffer_storage_cache.h"
-#include "glint/render_target_manager.h"
-#include "glint/render_worker.h"
+#include "framebuffers/framebuffer_storage_cache.h"
+#include "framebuffers/render_target_manager.h"
 #include "vulkan_fixture.h"
+#include "workers/render_worker.h"
 
 namespace Glint::test {
 namespace {

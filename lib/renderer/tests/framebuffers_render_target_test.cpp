@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "glint/framebuffer_change_pool.h"
-#include "glint/render_target.h"
-#include "glint/render_worker.h"
-#include "glint/shader_library.h"
+#include "framebuffers/framebuffer_change_pool.h"
+#include "framebuffers/render_target.h"
 #include "null_device.h"
+#include "shaders/shader_library.h"
 #include "shaders_fixture.h"
 #include "vulkan/vulkan_resources.h"
+#include "workers/render_worker.h"
 
 namespace Glint::test {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "glint/framebuffer_transfer.h"
-#include "glint/render_target_sizing.h"
+#include "framebuffers/framebuffer_transfer.h"
+#include "framebuffers/render_target_sizing.h"
 
 namespace Glint::test {
 

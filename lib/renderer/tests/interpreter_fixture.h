@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "glint/gbi_manager.h"
-#include "glint/interpreter.h"
-#include "glint/rdp.h"
-#include "glint/rsp.h"
-#include "glint/state.h"
-#include "glint/workload.h"
+#include "interpreter/gbi_manager.h"
+#include "interpreter/interpreter.h"
+#include "rsp_rdp/rdp.h"
+#include "rsp_rdp/rsp.h"
+#include "state/state.h"
 #include "testsupport/rdram_fixture.h"
+#include "workload/workload.h"
 
 namespace Glint::test {
 

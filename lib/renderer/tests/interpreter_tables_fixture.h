@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "glint/gbi_tables.h"
+#include "commands/gbi_tables.h"
 #include "interpreter_fixture.h"
 
 namespace Glint::test {

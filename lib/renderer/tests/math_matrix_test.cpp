@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "glint/matrix.h"
-#include "glint/random.h"
+#include "math/matrix.h"
+#include "math/random.h"
 #include "testsupport/rdram_fixture.h"
 
 namespace Glint::test {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "glint/fixed_point_rect.h"
+#include "math/fixed_point_rect.h"
 
 namespace Glint::test {
 

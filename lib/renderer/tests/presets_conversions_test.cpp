@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "glint/color_conversions.h"
-#include "glint/combiner_formula.h"
+#include "presets/color_conversions.h"
+#include "presets/combiner_formula.h"
 
 namespace Glint::test {
 

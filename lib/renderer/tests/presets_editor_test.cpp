@@ -9,7 +9,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "glint/preset_library.h"
+#include "presets/preset_library.h"
 
 namespace Glint::test {
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "glint/gizmo3d.h"
+#include "presets/gizmo3d.h"
 
 namespace Glint::test {
 

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "glint/presets.h"
+#include "presets/presets.h"
 #include "testsupport/files.h"
 
 namespace Glint::test {

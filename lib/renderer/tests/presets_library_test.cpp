@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "glint/preset_library.h"
-#include "glint/workload.h"
+#include "presets/preset_library.h"
+#include "workload/workload.h"
 
 namespace Glint::test {
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <thread>
 
-#include "glint/framebuffer.h"
+#include "framebuffers/framebuffer.h"
 
 namespace Glint::test {
 

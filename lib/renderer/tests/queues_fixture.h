@@ -8,8 +8,8 @@
 #include <mutex>
 #include <vector>
 
-#include "glint/shared_resources.h"
-#include "glint/workload_queue.h"
+#include "queues/shared_resources.h"
+#include "queues/workload_queue.h"
 
 namespace Glint::test {
 

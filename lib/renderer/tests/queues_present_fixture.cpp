@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "glint/render_target.h"
-#include "glint/render_target_manager.h"
+#include "framebuffers/render_target.h"
+#include "framebuffers/render_target_manager.h"
 #include "testsupport/files.h"
 #include "testsupport/x_server.h"
 

@@ -12,12 +12,12 @@
 #include <memory>
 #include <string>
 
-#include "glint/application_window.h"
-#include "glint/present_queue.h"
-#include "glint/render_worker.h"
-#include "glint/shader_library.h"
-#include "glint/shared_resources.h"
+#include "queues/present_queue.h"
+#include "queues/shared_resources.h"
+#include "shaders/shader_library.h"
 #include "vulkan_fixture.h"
+#include "window/application_window.h"
+#include "workers/render_worker.h"
 
 struct SDL_Window;
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "glint/present_queue.h"
 #include "queues/present_debug.h"
+#include "queues/present_queue.h"
 
 namespace Glint::test {
 namespace {

@@ -9,10 +9,10 @@
 #include <random>
 #include <thread>
 
-#include "glint/framebuffer_manager.h"
-#include "glint/render_target.h"
-#include "glint/render_target_manager.h"
-#include "glint/workload_queue.h"
+#include "framebuffers/framebuffer_manager.h"
+#include "framebuffers/render_target.h"
+#include "framebuffers/render_target_manager.h"
+#include "queues/workload_queue.h"
 #include "queues_present_fixture.h"
 
 namespace Glint::test {

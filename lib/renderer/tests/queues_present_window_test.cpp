@@ -6,9 +6,9 @@
 #include <chrono>
 #include <thread>
 
-#include "glint/framebuffer_manager.h"
-#include "glint/render_target.h"
-#include "glint/render_target_manager.h"
+#include "framebuffers/framebuffer_manager.h"
+#include "framebuffers/render_target.h"
+#include "framebuffers/render_target_manager.h"
 #include "queues_present_fixture.h"
 
 namespace Glint::test {

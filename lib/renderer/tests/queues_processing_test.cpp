@@ -3,11 +3,11 @@
 // halved scale of tall images, and the debugger's limits.
 #include <gtest/gtest.h>
 
-#include "glint/framebuffer.h"
-#include "glint/framebuffer_manager.h"
-#include "glint/render_target.h"
-#include "glint/render_target_manager.h"
-#include "glint/workload_queue.h"
+#include "framebuffers/framebuffer.h"
+#include "framebuffers/framebuffer_manager.h"
+#include "framebuffers/render_target.h"
+#include "framebuffers/render_target_manager.h"
+#include "queues/workload_queue.h"
 
 namespace Glint::test {
 namespace {

@@ -20,16 +20,16 @@
 #include <thread>
 #include <vector>
 
-#include "glint/framebuffer_renderer.h"
-#include "glint/framebuffer_storage_cache.h"
-#include "glint/raster_shader_cache.h"
-#include "glint/render_target.h"
-#include "glint/render_worker.h"
-#include "glint/shader_library.h"
+#include "framebuffers/framebuffer_storage_cache.h"
+#include "framebuffers/render_target.h"
+#include "raster/framebuffer_renderer.h"
+#include "raster/raster_shader_cache.h"
 #include "raster_pixel_reference.h"
+#include "shaders/shader_library.h"
 #include "testsupport/files.h"
 #include "vulkan_commands_support.h"
 #include "vulkan_fixture.h"
+#include "workers/render_worker.h"
 
 // The raster modules as the library embeds them.
 #define RASTER_PIXEL_MODULE(symbol) std::span<const uint8_t> symbol##Spirv();

@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "glint/raster_shader_cache.h"
-#include "glint/shader_library.h"
+#include "raster/raster_shader_cache.h"
+#include "shaders/shader_library.h"
 #include "vulkan_fixture.h"
 
 std::span<const uint8_t> rasterVSSpirv();

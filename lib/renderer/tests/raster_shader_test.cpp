@@ -7,11 +7,11 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "glint/multisampling.h"
-#include "glint/raster_shader.h"
-#include "glint/raster_shader_uber.h"
-#include "glint/shader_library.h"
+#include "raster/raster_shader.h"
+#include "raster/raster_shader_uber.h"
 #include "raster_fakes.h"
+#include "shaders/multisampling.h"
+#include "shaders/shader_library.h"
 
 namespace Glint::test {
 namespace {

@@ -8,14 +8,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "glint/gbi_tables.h"
-#include "glint/render_worker.h"
-#include "glint/rsp.h"
-#include "glint/rsp_processor.h"
-#include "glint/state.h"
-#include "glint/workload.h"
+#include "commands/gbi_tables.h"
+#include "rsp_rdp/rsp.h"
+#include "rsp_rdp/rsp_processor.h"
 #include "shaders_fixture.h"
+#include "state/state.h"
 #include "testsupport/rdram_fixture.h"
+#include "workers/render_worker.h"
+#include "workload/workload.h"
 
 namespace Glint::test {
 namespace {

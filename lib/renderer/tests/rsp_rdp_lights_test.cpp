@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "glint/light_list.h"
 #include "rsp_rdp_scene_fixture.h"
+#include "workload/light_list.h"
 
 namespace Glint::test {
 namespace {

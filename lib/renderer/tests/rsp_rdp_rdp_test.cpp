@@ -4,11 +4,11 @@
 
 #include <functional>
 
-#include "glint/rdp.h"
-#include "glint/rsp.h"
-#include "glint/state.h"
-#include "glint/workload.h"
+#include "rsp_rdp/rdp.h"
+#include "rsp_rdp/rsp.h"
+#include "state/state.h"
 #include "testsupport/rdram_fixture.h"
+#include "workload/workload.h"
 
 namespace Glint::test {
 namespace {

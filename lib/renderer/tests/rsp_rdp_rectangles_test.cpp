@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "glint/emulator_configuration.h"
 #include "rsp_rdp_scene_fixture.h"
+#include "utilities/emulator_configuration.h"
 
 namespace Glint::test {
 namespace {

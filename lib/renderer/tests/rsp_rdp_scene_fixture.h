@@ -8,13 +8,13 @@
 
 #include <cmath>
 
-#include "glint/gbi.h"
-#include "glint/gbi_tables.h"
-#include "glint/rdp.h"
-#include "glint/rsp.h"
-#include "glint/state.h"
-#include "glint/workload.h"
+#include "commands/gbi_tables.h"
+#include "interpreter/gbi.h"
+#include "rsp_rdp/rdp.h"
+#include "rsp_rdp/rsp.h"
+#include "state/state.h"
 #include "testsupport/rdram_fixture.h"
+#include "workload/workload.h"
 
 namespace Glint::test {
 

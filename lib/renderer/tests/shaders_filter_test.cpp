@@ -3,7 +3,7 @@
 // over small images whose texels all differ.
 #include <gtest/gtest.h>
 
-#include "glint/shader_records.h"
+#include "shaders/shader_records.h"
 #include "shaders_fixture.h"
 
 namespace Glint::test {

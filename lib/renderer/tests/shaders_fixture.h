@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "glint/descriptor_sets.h"
-#include "glint/shader_library.h"
+#include "shaders/descriptor_sets.h"
+#include "shaders/shader_library.h"
 #include "vulkan_commands_support.h"
 #include "vulkan_fixture.h"
 

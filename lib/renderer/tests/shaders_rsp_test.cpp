@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "glint/shader_records.h"
+#include "shaders/shader_records.h"
 #include "shaders_fixture.h"
 
 namespace Glint::test {

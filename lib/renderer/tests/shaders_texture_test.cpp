@@ -3,7 +3,7 @@
 // another format, colour-depth copies and the texture copy.
 #include <gtest/gtest.h>
 
-#include "glint/shader_records.h"
+#include "shaders/shader_records.h"
 #include "shaders_fixture.h"
 
 namespace Glint::test {

@@ -10,19 +10,19 @@
 
 #include <gtest/gtest.h>
 
-#include "glint/application_seams.h"
-#include "glint/emulator_configuration.h"
-#include "glint/raster_shader.h"
-#include "glint/raster_shader_cache.h"
-#include "glint/rdp.h"
-#include "glint/rsp.h"
-#include "glint/shader_description.h"
-#include "glint/state.h"
-#include "glint/user_configuration.h"
-#include "glint/workload.h"
-#include "glint/workload_queue.h"
 #include "primitive_combine.h"
+#include "queues/workload_queue.h"
+#include "raster/raster_shader.h"
+#include "raster/raster_shader_cache.h"
+#include "raster/shader_description.h"
+#include "rsp_rdp/rdp.h"
+#include "rsp_rdp/rsp.h"
+#include "seams/application_seams.h"
+#include "state/state.h"
 #include "testsupport/rdram_fixture.h"
+#include "utilities/emulator_configuration.h"
+#include "utilities/user_configuration.h"
+#include "workload/workload.h"
 
 namespace Glint::test {
 namespace {

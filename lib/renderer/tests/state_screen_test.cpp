@@ -6,15 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include "glint/application_seams.h"
-#include "glint/emulator_configuration.h"
-#include "glint/present_queue.h"
-#include "glint/rdp.h"
-#include "glint/state.h"
-#include "glint/user_configuration.h"
-#include "glint/workload.h"
-#include "glint/workload_queue.h"
+#include "queues/present_queue.h"
+#include "queues/workload_queue.h"
+#include "rsp_rdp/rdp.h"
+#include "seams/application_seams.h"
+#include "state/state.h"
 #include "testsupport/rdram_fixture.h"
+#include "utilities/emulator_configuration.h"
+#include "utilities/user_configuration.h"
+#include "workload/workload.h"
 
 namespace Glint::test {
 namespace {

@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "glint/user_configuration.h"
-#include "glint/user_paths.h"
 #include "testsupport/files.h"
+#include "utilities/user_configuration.h"
+#include "utilities/user_paths.h"
 
 namespace Glint::test {
 namespace {

@@ -10,8 +10,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "glint/file_dialog.h"
 #include "testsupport/files.h"
+#include "utilities/file_dialog.h"
 #include "utilities/linux/zenity_dialog.h"
 
 namespace Glint::test {

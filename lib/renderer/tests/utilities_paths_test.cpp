@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "glint/user_paths.h"
 #include "testsupport/files.h"
+#include "utilities/user_paths.h"
 
 namespace Glint::test {
 namespace {

@@ -13,10 +13,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "glint/shader_compiler_preload.h"
-#include "glint/thread_utilities.h"
 #include "platform/platform.h"
 #include "utilities/library_preload.h"
+#include "utilities/shader_compiler_preload.h"
+#include "utilities/thread_utilities.h"
 
 namespace Glint::test {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "glint/precise_sleep.h"
-#include "glint/profiling_timer.h"
+#include "utilities/precise_sleep.h"
+#include "utilities/profiling_timer.h"
 
 namespace Glint::test {
 namespace {

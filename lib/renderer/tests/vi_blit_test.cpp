@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "glint/shader_library.h"
-#include "glint/vi_blit.h"
+#include "shaders/shader_library.h"
+#include "vi/vi_blit.h"
 #include "vulkan_commands_support.h"
 #include "vulkan_fixture.h"
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "glint/draw_records.h"
-#include "glint/vi.h"
+#include "vi/vi.h"
+#include "workload/draw_records.h"
 
 namespace Glint::test {
 

@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "glint/render_worker.h"
 #include "vulkan_fixture.h"
+#include "workers/render_worker.h"
 
 std::span<const uint8_t> scaleValuesSpirv();
 

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "glint/buffer_uploader.h"
-#include "glint/render_worker.h"
 #include "raster_fakes.h"
 #include "vulkan_fixture.h"
+#include "workers/buffer_uploader.h"
+#include "workers/render_worker.h"
 
 namespace Glint::test {
 namespace {

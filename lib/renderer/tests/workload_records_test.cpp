@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "glint/workload.h"
+#include "workload/workload.h"
 
 namespace Glint::test {
 namespace {

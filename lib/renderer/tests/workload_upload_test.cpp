@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "glint/render_worker.h"
-#include "glint/workload.h"
 #include "vulkan_fixture.h"
+#include "workers/render_worker.h"
+#include "workload/workload.h"
 
 namespace Glint::test {
 namespace {

@@ -2,7 +2,7 @@
 // shown list and the focus it keeps.
 #include <stdexcept>
 
-#include "glint/application.h"
+#include "application/application.h"
 #include "ui_state_support.h"
 #include "xlateui/input_services.h"
 #include "xlateui/prompt.h"

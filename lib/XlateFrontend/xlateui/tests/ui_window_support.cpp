@@ -8,13 +8,13 @@
 #include <sys/wait.h>
 #include <thread>
 
-#include "glint/application.h"
-#include "glint/present_queue.h"
-#include "glint/shared_resources.h"
-#include "glint/state.h"
+#include "application/application.h"
 #include "kestrel/callbacks.h"
 #include "kestrel/graphics_config.h"
 #include "platform/platform.h"
+#include "queues/present_queue.h"
+#include "queues/shared_resources.h"
+#include "state/state.h"
 #include "strata/render_swap_chain.h"
 #include "testsupport/files.h"
 #include "testsupport/x_server.h"

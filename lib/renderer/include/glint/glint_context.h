@@ -12,9 +12,13 @@
 #include <string>
 #include <unordered_set>
 
-#include "glint/application.h"
 #include "kestrel/renderer_context.h"
 #include "strata/render_interface.h"
+
+namespace Glint {
+class Application;
+struct ApplicationPlatform;
+} // namespace Glint
 
 namespace xlateui::renderer {
 
@@ -40,18 +44,9 @@ uint32_t get_msaa_support_level();
 // 0 without programmable sample locations.
 uint32_t msaa_support_level_of(bool sampleLocations, strata::RenderSampleCounts colorAndDepth);
 
-// Writes the values of the settings into the renderer's configuration. The
-// graphics API and developer mode are left alone (the constructor sets them).
-void translate_graphics_config(const kestrel::renderer::GraphicsConfig& config,
-                               Glint::UserConfiguration& configuration);
-Glint::UserConfiguration::GraphicsAPI graphics_api_of(int32_t apiOption);
 // True when the change calls for new render targets.
 bool resolution_changed(const kestrel::renderer::GraphicsConfig& oldConfig,
                         const kestrel::renderer::GraphicsConfig& newConfig);
-// The scale reported to the OS layer for the configuration and the swap
-// chain's height.
-float resolution_scale_of(const Glint::UserConfiguration& configuration, uint32_t swapChainHeight);
-
 // The texture-pack actions of the mod options (a mod's pack switched on or
 // off as a secondary pack), carried to the Gfx Thread, whose drain applies
 // them. Until a queue is installed the renderer takes none: an action is
@@ -68,17 +63,14 @@ void set_texture_pack_action_queue(TexturePackActionQueue* queue);
 void queue_secondary_texture_pack_enable(const std::string& mod_id);
 void queue_secondary_texture_pack_disable(const std::string& mod_id);
 
-// Records the placeholder frame at the address into the State, up to its full
-// sync: a 320 x 240 16-bit colour image filled with the fill colour.
-void record_blank_frame(Glint::State& state, uint32_t framebuffer);
-
 class GlintContext : public kestrel::renderer::RendererContext {
 public:
     // `platform` is the application's source of libraries and render
     // interfaces; tests replace it.
+    GlintContext(uint8_t* rdram, kestrel::WindowHandle window, int32_t presentationMode, bool developerMode);
     GlintContext(uint8_t* rdram, kestrel::WindowHandle window, int32_t presentationMode, bool developerMode,
-                 Glint::Application::Platform platform = Glint::Application::Platform::host());
-    ~GlintContext() override = default;
+                 Glint::ApplicationPlatform platform);
+    ~GlintContext() override;
     GlintContext(const GlintContext&) = delete;
     GlintContext& operator=(const GlintContext&) = delete;
 

@@ -1,21 +1,21 @@
 // The application's construction, its ordered set-up and shut-down, the
 // device workarounds and the render hooks.
-#include "glint/application.h"
+#include "application/application.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <system_error>
 #include <thread>
 
-#include "glint/buffer_uploader.h"
-#include "glint/file_dialog.h"
-#include "glint/gbi_tables.h"
-#include "glint/interpreter.h"
-#include "glint/present_queue.h"
-#include "glint/render_worker.h"
-#include "glint/shader_compiler_preload.h"
-#include "glint/shader_library.h"
-#include "glint/shared_resources.h"
+#include "commands/gbi_tables.h"
+#include "interpreter/interpreter.h"
+#include "queues/present_queue.h"
+#include "queues/shared_resources.h"
+#include "shaders/shader_library.h"
+#include "utilities/file_dialog.h"
+#include "utilities/shader_compiler_preload.h"
+#include "workers/buffer_uploader.h"
+#include "workers/render_worker.h"
 
 namespace Glint {
 
@@ -100,8 +100,8 @@ ApplicationThreadCounts applicationThreadCounts(uint32_t t) {
     return {std::max(t / 2, 1u), t > 2 ? t - 2 : 1u, std::max(t / 4, 1u)};
 }
 
-Application::Platform Application::Platform::host() {
-    Platform platform;
+ApplicationPlatform ApplicationPlatform::host() {
+    ApplicationPlatform platform;
     platform.preloadLibraries = preloadShaderCompilerLibraries;
     platform.resolveAPI = resolveGraphicsAPI;
     platform.createInterface = [](API api) -> std::unique_ptr<strata::RenderInterface> {

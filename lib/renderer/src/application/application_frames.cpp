@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "glint/application.h"
-#include "glint/file_dialog.h"
-#include "glint/interpreter.h"
-#include "glint/shader_library.h"
-#include "glint/shared_resources.h"
+#include "application/application.h"
+#include "interpreter/interpreter.h"
+#include "queues/shared_resources.h"
+#include "shaders/shader_library.h"
+#include "utilities/file_dialog.h"
 
 namespace Glint {
 

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <iterator>
 
-#include "glint/interpreter.h"
-#include "glint/rdp.h"
-#include "glint/rsp.h"
-#include "glint/shared_resources.h"
+#include "application/application.h"
+#include "context/context_translation.h"
+#include "interpreter/interpreter.h"
 #include "kestrel/graphics_config.h"
 #include "kestrel/kestrel.h"
+#include "queues/shared_resources.h"
+#include "rsp_rdp/rdp.h"
+#include "rsp_rdp/rsp.h"
 
 namespace xlateui::renderer {
 
@@ -190,8 +192,11 @@ void record_blank_frame(Glint::State& state, uint32_t framebuffer) {
     state.rdp->fillRect(0, 0, kBlankRight, kBlankBottom);
 }
 
+GlintContext::GlintContext(uint8_t* rdram, kestrel::WindowHandle window, int32_t presentationMode, bool developerMode)
+    : GlintContext(rdram, window, presentationMode, developerMode, Glint::ApplicationPlatform::host()) {}
+
 GlintContext::GlintContext(uint8_t* rdram, kestrel::WindowHandle window, int32_t presentationMode, bool developerMode,
-                           Glint::Application::Platform platform) {
+                           Glint::ApplicationPlatform platform) {
     if (const auto hooks = callbacks().set_render_hooks; hooks != nullptr) {
         hooks();
     }
@@ -240,6 +245,8 @@ GlintContext::GlintContext(uint8_t* rdram, kestrel::WindowHandle window, int32_t
         availability(sampleLocations);
     }
 }
+
+GlintContext::~GlintContext() = default;
 
 bool GlintContext::is_valid() {
     return application != nullptr;

@@ -1,11 +1,11 @@
-#include "glint/framebuffer.h"
+#include "framebuffers/framebuffer.h"
 
 #include <algorithm>
 
-#include "glint/framebuffer_change_pool.h"
-#include "glint/render_target.h"
-#include "glint/shader_library.h"
-#include "glint/workload.h"
+#include "framebuffers/framebuffer_change_pool.h"
+#include "framebuffers/render_target.h"
+#include "shaders/shader_library.h"
+#include "workload/workload.h"
 #include "xlate/rdram.h"
 
 namespace Glint {

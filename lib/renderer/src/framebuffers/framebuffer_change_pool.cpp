@@ -1,7 +1,7 @@
-#include "glint/framebuffer_change_pool.h"
+#include "framebuffers/framebuffer_change_pool.h"
 
-#include "glint/render_target_sizing.h"
-#include "glint/render_worker.h"
+#include "framebuffers/render_target_sizing.h"
+#include "workers/render_worker.h"
 
 namespace Glint {
 

@@ -1,12 +1,12 @@
-#include "glint/framebuffer_manager.h"
+#include "framebuffers/framebuffer_manager.h"
 
 #include <algorithm>
 
 #include <xxhash.h>
 
-#include "glint/framebuffer_change_pool.h"
-#include "glint/shader_library.h"
-#include "glint/workload.h"
+#include "framebuffers/framebuffer_change_pool.h"
+#include "shaders/shader_library.h"
+#include "workload/workload.h"
 #include "xlate/rdram.h"
 
 namespace Glint {

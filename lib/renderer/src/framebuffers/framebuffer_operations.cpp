@@ -1,16 +1,16 @@
-#include "glint/framebuffer_operations.h"
+#include "framebuffers/framebuffer_operations.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "glint/application_seams.h"
-#include "glint/framebuffer_manager.h"
-#include "glint/framebuffer_storage_cache.h"
-#include "glint/render_target.h"
-#include "glint/render_target_manager.h"
-#include "glint/render_worker.h"
-#include "glint/shader_library.h"
-#include "glint/workload.h"
+#include "framebuffers/framebuffer_manager.h"
+#include "framebuffers/framebuffer_storage_cache.h"
+#include "framebuffers/render_target.h"
+#include "framebuffers/render_target_manager.h"
+#include "seams/application_seams.h"
+#include "shaders/shader_library.h"
+#include "workers/render_worker.h"
+#include "workload/workload.h"
 
 namespace Glint {
 

@@ -1,4 +1,4 @@
-#include "glint/framebuffer_storage_cache.h"
+#include "framebuffers/framebuffer_storage_cache.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "glint/framebuffer_transfer.h"
+#include "framebuffers/framebuffer_transfer.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

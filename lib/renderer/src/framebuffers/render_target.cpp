@@ -1,11 +1,11 @@
-#include "glint/render_target.h"
+#include "framebuffers/render_target.h"
 
 #include <algorithm>
 #include <string>
 
-#include "glint/render_worker.h"
-#include "glint/shader_library.h"
-#include "glint/shader_records.h"
+#include "shaders/shader_library.h"
+#include "shaders/shader_records.h"
+#include "workers/render_worker.h"
 
 namespace Glint {
 

@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "glint/framebuffer_change_pool.h"
-#include "glint/render_target.h"
-#include "glint/render_worker.h"
-#include "glint/shader_library.h"
-#include "glint/shader_records.h"
+#include "framebuffers/framebuffer_change_pool.h"
+#include "framebuffers/render_target.h"
+#include "shaders/shader_library.h"
+#include "shaders/shader_records.h"
+#include "workers/render_worker.h"
 
 namespace Glint {
 

@@ -1,4 +1,4 @@
-#include "glint/render_target_manager.h"
+#include "framebuffers/render_target_manager.h"
 
 namespace Glint {
 

@@ -3,7 +3,7 @@
 
 #include <xxhash.h>
 
-#include "glint/render_target_sizing.h"
+#include "framebuffers/render_target_sizing.h"
 
 namespace Glint {
 

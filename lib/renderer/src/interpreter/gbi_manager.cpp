@@ -1,10 +1,10 @@
-#include "glint/gbi_manager.h"
+#include "interpreter/gbi_manager.h"
 
 #include <cstdio>
 
 #include <xxhash.h>
 
-#include "glint/interpreter.h"
+#include "interpreter/interpreter.h"
 #include "interpreter/ucode_database.h"
 #include "xlate/rdram.h"
 

@@ -1,4 +1,4 @@
-#include "glint/interpreter.h"
+#include "interpreter/interpreter.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "glint/interpreter_state.h"
+#include "interpreter/interpreter_state.h"
 
 #include <cstdio>
 

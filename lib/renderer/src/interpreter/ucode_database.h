@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "glint/gbi.h"
+#include "interpreter/gbi.h"
 
 namespace Glint {
 

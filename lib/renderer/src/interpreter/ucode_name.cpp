@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "glint/gbi_manager.h"
+#include "interpreter/gbi_manager.h"
 #include "xlate/rdram.h"
 
 namespace Glint {

@@ -2,7 +2,7 @@
 // perspective, and back; the frame interpolation blends the components.
 #include <cmath>
 
-#include "glint/matrix.h"
+#include "math/matrix.h"
 
 namespace Glint {
 

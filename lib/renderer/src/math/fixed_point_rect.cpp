@@ -1,4 +1,4 @@
-#include "glint/fixed_point_rect.h"
+#include "math/fixed_point_rect.h"
 
 #include <algorithm>
 #include <cmath>

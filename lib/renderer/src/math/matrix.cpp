@@ -1,4 +1,4 @@
-#include "glint/matrix.h"
+#include "math/matrix.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "glint/color_conversions.h"
+#include "presets/color_conversions.h"
 
 #include <cmath>
 

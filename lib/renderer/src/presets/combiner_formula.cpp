@@ -1,4 +1,4 @@
-#include "glint/combiner_formula.h"
+#include "presets/combiner_formula.h"
 
 #include <cstdio>
 #include <iterator>

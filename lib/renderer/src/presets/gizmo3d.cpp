@@ -1,4 +1,4 @@
-#include "glint/gizmo3d.h"
+#include "presets/gizmo3d.h"
 
 #include <cmath>
 #include <limits>

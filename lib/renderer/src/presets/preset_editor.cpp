@@ -1,6 +1,6 @@
 #include <imgui.h>
 
-#include "glint/preset_library.h"
+#include "presets/preset_library.h"
 
 namespace Glint {
 

@@ -1,11 +1,11 @@
-#include "glint/preset_library.h"
+#include "presets/preset_library.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include <xxhash.h>
 
-#include "glint/workload.h"
+#include "workload/workload.h"
 
 namespace Glint {
 

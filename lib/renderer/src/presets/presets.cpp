@@ -1,4 +1,4 @@
-#include "glint/presets.h"
+#include "presets/presets.h"
 
 #include <cstring>
 #include <vector>

@@ -8,15 +8,15 @@
 #include <cstring>
 #include <optional>
 
-#include "glint/application.h"
-#include "glint/framebuffer_manager.h"
-#include "glint/precise_sleep.h"
-#include "glint/present_queue.h"
-#include "glint/render_target.h"
-#include "glint/render_target_manager.h"
-#include "glint/render_worker.h"
-#include "glint/shared_resources.h"
+#include "framebuffers/framebuffer_manager.h"
+#include "framebuffers/render_target.h"
+#include "framebuffers/render_target_manager.h"
+#include "glint/render_hooks.h"
 #include "present_debug.h"
+#include "queues/present_queue.h"
+#include "queues/shared_resources.h"
+#include "utilities/precise_sleep.h"
+#include "workers/render_worker.h"
 
 namespace Glint {
 

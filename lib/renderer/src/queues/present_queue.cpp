@@ -1,6 +1,6 @@
 // The present ring, its "Glint Present" thread and the thread's debug
 // switches.
-#include "glint/present_queue.h"
+#include "queues/present_queue.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,12 +9,12 @@
 #include <system_error>
 #include <thread>
 
-#include "glint/application_window.h"
-#include "glint/render_worker.h"
-#include "glint/shared_resources.h"
-#include "glint/thread_utilities.h"
-#include "glint/workload_queue.h"
 #include "present_debug.h"
+#include "queues/shared_resources.h"
+#include "queues/workload_queue.h"
+#include "utilities/thread_utilities.h"
+#include "window/application_window.h"
+#include "workers/render_worker.h"
 
 namespace Glint {
 

@@ -1,10 +1,10 @@
 // The State's hand-over points over the real rings and shader cache.
-#include "glint/state_hand_over.h"
+#include "queues/state_hand_over.h"
 
-#include "glint/present_queue.h"
-#include "glint/raster_shader_cache.h"
-#include "glint/raster_shader_uber.h"
-#include "glint/workload_queue.h"
+#include "queues/present_queue.h"
+#include "queues/workload_queue.h"
+#include "raster/raster_shader_cache.h"
+#include "raster/raster_shader_uber.h"
 
 namespace Glint {
 

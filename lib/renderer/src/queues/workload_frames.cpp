@@ -4,14 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "glint/application_seams.h"
-#include "glint/framebuffer.h"
-#include "glint/framebuffer_manager.h"
-#include "glint/present_queue.h"
-#include "glint/render_target.h"
-#include "glint/render_target_manager.h"
-#include "glint/shared_resources.h"
-#include "glint/workload_queue.h"
+#include "framebuffers/framebuffer.h"
+#include "framebuffers/framebuffer_manager.h"
+#include "framebuffers/render_target.h"
+#include "framebuffers/render_target_manager.h"
+#include "queues/present_queue.h"
+#include "queues/shared_resources.h"
+#include "queues/workload_queue.h"
+#include "seams/application_seams.h"
 
 namespace Glint {
 

@@ -9,18 +9,18 @@
 #include <cstdio>
 #include <cstring>
 
-#include "glint/application_seams.h"
-#include "glint/framebuffer.h"
-#include "glint/framebuffer_manager.h"
-#include "glint/framebuffer_renderer.h"
-#include "glint/render_target.h"
-#include "glint/render_target_manager.h"
-#include "glint/render_worker.h"
-#include "glint/rsp_processor.h"
-#include "glint/shader_library.h"
-#include "glint/shared_resources.h"
-#include "glint/workload_queue.h"
+#include "framebuffers/framebuffer.h"
+#include "framebuffers/framebuffer_manager.h"
+#include "framebuffers/render_target.h"
+#include "framebuffers/render_target_manager.h"
 #include "present_debug.h"
+#include "queues/shared_resources.h"
+#include "queues/workload_queue.h"
+#include "raster/framebuffer_renderer.h"
+#include "rsp_rdp/rsp_processor.h"
+#include "seams/application_seams.h"
+#include "shaders/shader_library.h"
+#include "workers/render_worker.h"
 
 namespace Glint {
 

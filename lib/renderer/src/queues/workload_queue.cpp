@@ -1,4 +1,4 @@
-#include "glint/workload_queue.h"
+#include "queues/workload_queue.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,18 +6,18 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "glint/application_seams.h"
-#include "glint/framebuffer.h"
-#include "glint/framebuffer_manager.h"
-#include "glint/framebuffer_renderer.h"
-#include "glint/present_queue.h"
-#include "glint/render_target.h"
-#include "glint/render_target_manager.h"
-#include "glint/render_worker.h"
-#include "glint/rsp_processor.h"
-#include "glint/shader_library.h"
-#include "glint/shared_resources.h"
-#include "glint/thread_utilities.h"
+#include "framebuffers/framebuffer.h"
+#include "framebuffers/framebuffer_manager.h"
+#include "framebuffers/render_target.h"
+#include "framebuffers/render_target_manager.h"
+#include "queues/present_queue.h"
+#include "queues/shared_resources.h"
+#include "raster/framebuffer_renderer.h"
+#include "rsp_rdp/rsp_processor.h"
+#include "seams/application_seams.h"
+#include "shaders/shader_library.h"
+#include "utilities/thread_utilities.h"
+#include "workers/render_worker.h"
 
 namespace Glint {
 

@@ -1,4 +1,4 @@
-#include "glint/framebuffer_renderer.h"
+#include "raster/framebuffer_renderer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,13 +6,13 @@
 #include <cstring>
 #include <system_error>
 
-#include "glint/color_conversions.h"
-#include "glint/framebuffer_storage_cache.h"
-#include "glint/raster_shader.h"
-#include "glint/raster_shader_cache.h"
-#include "glint/render_target.h"
-#include "glint/render_worker.h"
-#include "glint/shader_library.h"
+#include "framebuffers/framebuffer_storage_cache.h"
+#include "framebuffers/render_target.h"
+#include "presets/color_conversions.h"
+#include "raster/raster_shader.h"
+#include "raster/raster_shader_cache.h"
+#include "shaders/shader_library.h"
+#include "workers/render_worker.h"
 
 namespace Glint {
 

@@ -1,4 +1,4 @@
-#include "glint/pair_instructions.h"
+#include "raster/pair_instructions.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "glint/raster_shader.h"
+#include "raster/raster_shader.h"
 
-#include "glint/render_target_sizing.h"
+#include "framebuffers/render_target_sizing.h"
 
 namespace Glint {
 

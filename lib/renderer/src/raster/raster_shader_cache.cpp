@@ -1,11 +1,11 @@
-#include "glint/raster_shader_cache.h"
+#include "raster/raster_shader_cache.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 
-#include "glint/shader_library.h"
-#include "glint/thread_utilities.h"
+#include "shaders/shader_library.h"
+#include "utilities/thread_utilities.h"
 
 namespace Glint {
 

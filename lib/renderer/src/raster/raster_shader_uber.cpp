@@ -1,11 +1,11 @@
-#include "glint/raster_shader_uber.h"
+#include "raster/raster_shader_uber.h"
 
 #include <algorithm>
 #include <span>
 
-#include "glint/descriptor_sets.h"
-#include "glint/render_target_sizing.h"
-#include "glint/shader_library.h"
+#include "framebuffers/render_target_sizing.h"
+#include "shaders/descriptor_sets.h"
+#include "shaders/shader_library.h"
 
 // The embedded raster programs (shaders.cmake).
 std::span<const uint8_t> rasterVSSpirv();

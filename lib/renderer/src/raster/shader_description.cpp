@@ -1,12 +1,12 @@
-#include "glint/shader_description.h"
+#include "raster/shader_description.h"
 
 #include <cstdio>
 #include <mutex>
 
 #include <xxhash.h>
 
-#include "glint/multisampling.h"
-#include "glint/raster_shader.h"
+#include "raster/raster_shader.h"
+#include "shaders/multisampling.h"
 
 namespace Glint {
 

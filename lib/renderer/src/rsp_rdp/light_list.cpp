@@ -1,8 +1,8 @@
-#include "glint/light_list.h"
+#include "workload/light_list.h"
 
 #include <cmath>
 
-#include "glint/rsp.h"
+#include "rsp_rdp/rsp.h"
 
 namespace Glint {
 

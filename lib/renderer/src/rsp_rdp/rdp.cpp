@@ -1,10 +1,10 @@
-#include "glint/rdp.h"
+#include "rsp_rdp/rdp.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "glint/model_state.h"
+#include "rsp_rdp/model_state.h"
 #include "xlate/rdram.h"
 
 namespace Glint {

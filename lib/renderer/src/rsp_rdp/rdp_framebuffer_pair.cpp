@@ -1,7 +1,7 @@
 // The start of a framebuffer pair before a draw into new images.
-#include "glint/model_state.h"
-#include "glint/rdp.h"
-#include "glint/workload.h"
+#include "rsp_rdp/model_state.h"
+#include "rsp_rdp/rdp.h"
+#include "workload/workload.h"
 
 namespace Glint {
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "glint/model_state.h"
-#include "glint/rdp.h"
-#include "glint/workload.h"
+#include "rsp_rdp/model_state.h"
+#include "rsp_rdp/rdp.h"
+#include "workload/workload.h"
 
 namespace Glint {
 

@@ -1,12 +1,12 @@
-#include "glint/rsp.h"
+#include "rsp_rdp/rsp.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "glint/gbi.h"
-#include "glint/model_state.h"
-#include "glint/rdp.h"
-#include "glint/workload.h"
+#include "interpreter/gbi.h"
+#include "rsp_rdp/model_state.h"
+#include "rsp_rdp/rdp.h"
+#include "workload/workload.h"
 #include "xlate/rdram.h"
 
 namespace Glint {

@@ -1,9 +1,9 @@
-#include "glint/rsp_processor.h"
+#include "rsp_rdp/rsp_processor.h"
 
 #include <algorithm>
 
-#include "glint/render_worker.h"
-#include "glint/shader_library.h"
+#include "shaders/shader_library.h"
+#include "workers/render_worker.h"
 
 namespace Glint {
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "glint/model_state.h"
-#include "glint/rdp.h"
-#include "glint/rsp.h"
-#include "glint/workload.h"
+#include "rsp_rdp/model_state.h"
+#include "rsp_rdp/rdp.h"
+#include "rsp_rdp/rsp.h"
+#include "workload/workload.h"
 
 namespace Glint {
 

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "glint/model_state.h"
-#include "glint/rsp.h"
-#include "glint/workload.h"
+#include "rsp_rdp/model_state.h"
+#include "rsp_rdp/rsp.h"
+#include "workload/workload.h"
 #include "xlate/rdram.h"
 
 namespace Glint {

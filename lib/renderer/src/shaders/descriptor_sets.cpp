@@ -1,4 +1,4 @@
-#include "glint/descriptor_sets.h"
+#include "shaders/descriptor_sets.h"
 
 namespace Glint {
 

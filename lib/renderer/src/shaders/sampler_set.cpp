@@ -1,6 +1,6 @@
 #include <limits>
 
-#include "glint/sampler_set.h"
+#include "shaders/sampler_set.h"
 
 namespace Glint {
 

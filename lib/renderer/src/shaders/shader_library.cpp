@@ -1,11 +1,11 @@
-#include "glint/shader_library.h"
+#include "shaders/shader_library.h"
 
 #include <initializer_list>
 #include <span>
 
 #include "embedded_shaders.h"
-#include "glint/descriptor_sets.h"
-#include "glint/shader_records.h"
+#include "shaders/descriptor_sets.h"
+#include "shaders/shader_records.h"
 
 namespace Glint {
 

@@ -1,18 +1,19 @@
 // The State's construction and services, the framebuffer RAM check, and the
 // functions through which the interpreter and the RSP and RDP models reach
-// it (glint/interpreter_state.h, glint/model_state.h).
-#include "glint/state.h"
+// it (interpreter/interpreter_state.h, rsp_rdp/model_state.h).
+#include "state/state.h"
 
-#include "glint/application_seams.h"
-#include "glint/emulator_configuration.h"
-#include "glint/gbi.h"
-#include "glint/interpreter.h"
-#include "glint/rdp.h"
-#include "glint/render_worker.h"
-#include "glint/rsp.h"
-#include "glint/shader_library.h"
-#include "glint/user_configuration.h"
-#include "glint/workload.h"
+#include "interpreter/gbi.h"
+#include "interpreter/interpreter.h"
+#include "queues/workload_queue.h"
+#include "rsp_rdp/rdp.h"
+#include "rsp_rdp/rsp.h"
+#include "seams/application_seams.h"
+#include "shaders/shader_library.h"
+#include "utilities/emulator_configuration.h"
+#include "utilities/user_configuration.h"
+#include "workers/render_worker.h"
+#include "workload/workload.h"
 
 namespace Glint {
 

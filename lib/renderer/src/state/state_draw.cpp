@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "glint/rdp.h"
-#include "glint/rsp.h"
-#include "glint/state.h"
-#include "glint/workload.h"
+#include "rsp_rdp/rdp.h"
+#include "rsp_rdp/rsp.h"
+#include "state/state.h"
+#include "workload/workload.h"
 
 namespace Glint {
 

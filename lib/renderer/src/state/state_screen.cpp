@@ -7,17 +7,17 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "glint/application_seams.h"
-#include "glint/emulator_configuration.h"
-#include "glint/framebuffer_manager.h"
-#include "glint/present_queue.h"
-#include "glint/render_worker.h"
-#include "glint/state.h"
-#include "glint/state_hand_over.h"
-#include "glint/user_configuration.h"
-#include "glint/workload.h"
-#include "glint/workload_queue.h"
+#include "framebuffers/framebuffer_manager.h"
 #include "queues/present_debug.h"
+#include "queues/present_queue.h"
+#include "queues/state_hand_over.h"
+#include "queues/workload_queue.h"
+#include "seams/application_seams.h"
+#include "state/state.h"
+#include "utilities/emulator_configuration.h"
+#include "utilities/user_configuration.h"
+#include "workers/render_worker.h"
+#include "workload/workload.h"
 #include "xlate/rdram.h"
 
 namespace Glint {

@@ -1,4 +1,4 @@
-#include "glint/file_dialog.h"
+#include "utilities/file_dialog.h"
 
 #include <atomic>
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "glint/file_dialog.h"
+#include "utilities/file_dialog.h"
 
 namespace Glint {
 

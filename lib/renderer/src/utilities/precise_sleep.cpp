@@ -1,4 +1,4 @@
-#include "glint/precise_sleep.h"
+#include "utilities/precise_sleep.h"
 
 #include <chrono>
 #include <cmath>

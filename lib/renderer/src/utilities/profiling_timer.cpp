@@ -1,9 +1,9 @@
-#include "glint/profiling_timer.h"
+#include "utilities/profiling_timer.h"
 
 #include <algorithm>
 #include <numeric>
 
-#include "glint/precise_sleep.h"
+#include "utilities/precise_sleep.h"
 
 namespace Glint {
 

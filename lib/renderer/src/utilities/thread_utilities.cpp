@@ -1,4 +1,4 @@
-#include "glint/thread_utilities.h"
+#include "utilities/thread_utilities.h"
 
 #include <chrono>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "glint/user_configuration.h"
+#include "utilities/user_configuration.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "glint/user_paths.h"
 #include "utilities/graphics_api_host.h"
+#include "utilities/user_paths.h"
 #include "xlate/safe_file.h"
 
 namespace Glint {

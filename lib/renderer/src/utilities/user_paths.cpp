@@ -1,4 +1,4 @@
-#include "glint/user_paths.h"
+#include "utilities/user_paths.h"
 
 #include <cstdio>
 #include <system_error>

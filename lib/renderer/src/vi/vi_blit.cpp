@@ -1,11 +1,11 @@
-#include "glint/vi_blit.h"
+#include "vi/vi_blit.h"
 
 #include <atomic>
 #include <cstdio>
 #include <utility>
 
-#include "glint/shader_library.h"
-#include "glint/shader_records.h"
+#include "shaders/shader_library.h"
+#include "shaders/shader_records.h"
 
 namespace Glint {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "glint/vi.h"
+#include "vi/vi.h"
 
 namespace Glint {
 

@@ -1,11 +1,11 @@
-#include "glint/buffer_uploader.h"
+#include "workers/buffer_uploader.h"
 
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
-#include "glint/render_worker.h"
-#include "glint/thread_utilities.h"
+#include "utilities/thread_utilities.h"
+#include "workers/render_worker.h"
 
 namespace Glint {
 

@@ -1,4 +1,4 @@
-#include "glint/render_worker.h"
+#include "workers/render_worker.h"
 
 #include <cstdio>
 

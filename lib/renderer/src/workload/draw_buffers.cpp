@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "glint/render_worker.h"
-#include "glint/workload.h"
+#include "workers/render_worker.h"
+#include "workload/workload.h"
 
 namespace Glint {
 

@@ -1,4 +1,4 @@
-#include "glint/draw_records.h"
+#include "workload/draw_records.h"
 
 namespace Glint {
 

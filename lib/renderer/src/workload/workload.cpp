@@ -1,4 +1,4 @@
-#include "glint/workload.h"
+#include "workload/workload.h"
 
 #include <cstdio>
 #include <cstring>

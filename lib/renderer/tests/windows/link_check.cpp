@@ -2,10 +2,10 @@
 // API they use. Built by the cross-compile check only; never run.
 #include <cstdio>
 
-#include "application/window_host.h"
-#include "glint/file_dialog.h"
-#include "glint/shader_compiler_preload.h"
+#include "utilities/file_dialog.h"
 #include "utilities/graphics_api_host.h"
+#include "utilities/shader_compiler_preload.h"
+#include "window/window_host.h"
 
 namespace {
 // The Win32 half of the application window; the window record itself is

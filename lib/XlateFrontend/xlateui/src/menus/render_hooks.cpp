@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "../core/ui_frame.h"
-#include "glint/application.h"
+#include "glint/render_hooks.h"
 #include "strata/render_resources.h"
 #include "xlate/run_state.h"
 #include "xlateui/assign_players_modal.h"

@@ -1,4 +1,4 @@
-#include "glint/shader_compiler_preload.h"
+#include "utilities/shader_compiler_preload.h"
 
 #include <cstdio>
 #include <memory>

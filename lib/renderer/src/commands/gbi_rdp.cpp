@@ -1,0 +1,194 @@
+// The RDP commands every table holds, in display-list numbering (0xE4 to
+// 0xFF) or, for RDP-list mode, 0xC0 lower.
+#include <array>
+
+#include "commands/gbi_handlers.h"
+#include "commands/gbi_tables.h"
+#include "rsp_rdp/rdp.h"
+#include "state/state.h"
+#include "xlate/rdram.h"
+
+namespace Glint {
+namespace {
+
+constexpr uint32_t kRDP = static_cast<uint32_t>(GBIFamily::RDPOnly);
+
+RDP& rdp(State& state) {
+    return *state.rdp;
+}
+
+uint8_t u8(uint32_t v) {
+    return static_cast<uint8_t>(v);
+}
+
+uint16_t u16(uint32_t v) {
+    return static_cast<uint16_t>(v);
+}
+
+// The rectangle's corners and tile from its own two words.
+void texRect(State& state, const uint8_t* c, uint32_t coordinates, uint32_t steps) {
+    rdp(state).texRect(static_cast<int32_t>(GBI::bitsW1(c, 12, 12)), static_cast<int32_t>(GBI::bitsW1(c, 0, 12)),
+                       static_cast<int32_t>(GBI::bitsW0(c, 12, 12)), static_cast<int32_t>(GBI::bitsW0(c, 0, 12)),
+                       u8(GBI::bitsW1(c, 24, 3)), static_cast<int16_t>(coordinates >> 16),
+                       static_cast<int16_t>(coordinates & 0xFFFF), static_cast<int16_t>(steps >> 16),
+                       static_cast<int16_t>(steps & 0xFFFF), GBI::bitsW0(c, 24, 6) == 0x25);
+}
+
+// In a display list the rectangle's texture coordinates and steps are the
+// w1 of the two commands that follow, whatever their opcodes. A rectangle
+// whose two commands would lie past RDRAM is not drawn; the walk ends at
+// the window's edge.
+void textureRectangleDisplayList(State& state, const uint8_t*& command) {
+    const uint8_t* end = stateRDRAM(state) + xlate::kRdramWindowSize;
+    if (command + 24 <= end) {
+        texRect(state, command, GBI::w1(command + 8), GBI::w1(command + 16));
+    }
+    command += 16;
+}
+
+// The RDP list's command is 16 bytes long: the third and fourth words.
+void textureRectangleRDPList(State& state, const uint8_t*& command) {
+    texRect(state, command, GBI::w0(command + 8), GBI::w1(command + 8));
+}
+
+void fillRectangle(State& state, const uint8_t*& c) {
+    rdp(state).fillRect(static_cast<int32_t>(GBI::bitsW1(c, 12, 12)), static_cast<int32_t>(GBI::bitsW1(c, 0, 12)),
+                        static_cast<int32_t>(GBI::bitsW0(c, 12, 12)), static_cast<int32_t>(GBI::bitsW0(c, 0, 12)));
+}
+
+void fullSync(State& state, const uint8_t*&) {
+    state.fullSync();
+    state.dpInterrupt();
+}
+
+void setKeyGB(State& state, const uint8_t*& c) {
+    rdp(state).setKeyGB(GBI::bitsW1(c, 24, 8), GBI::bitsW1(c, 16, 8), GBI::bitsW0(c, 12, 12), GBI::bitsW1(c, 8, 8),
+                        GBI::bitsW1(c, 0, 8));
+}
+
+void setKeyR(State& state, const uint8_t*& c) {
+    rdp(state).setKeyR(GBI::bitsW1(c, 8, 8), GBI::bitsW1(c, 0, 8), GBI::bitsW1(c, 16, 12));
+}
+
+void setConvert(State& state, const uint8_t*& c) {
+    const std::array<int32_t, 6> k = {
+        static_cast<int32_t>(GBI::bitsW0(c, 13, 9)),
+        static_cast<int32_t>(GBI::bitsW0(c, 4, 9)),
+        static_cast<int32_t>(GBI::bitsW0(c, 0, 4) << 5 | GBI::bitsW1(c, 27, 5)),
+        static_cast<int32_t>(GBI::bitsW1(c, 18, 9)),
+        static_cast<int32_t>(GBI::bitsW1(c, 9, 9)),
+        static_cast<int32_t>(GBI::bitsW1(c, 0, 9)),
+    };
+    rdp(state).setConvert(k);
+}
+
+void setScissor(State& state, const uint8_t*& c) {
+    rdp(state).setScissor(u8(GBI::bitsW1(c, 24, 2)), static_cast<int32_t>(GBI::bitsW0(c, 12, 12)),
+                          static_cast<int32_t>(GBI::bitsW0(c, 0, 12)), static_cast<int32_t>(GBI::bitsW1(c, 12, 12)),
+                          static_cast<int32_t>(GBI::bitsW1(c, 0, 12)));
+}
+
+void setPrimDepth(State& state, const uint8_t*& c) {
+    rdp(state).setPrimDepth(u16(GBI::bitsW1(c, 16, 16)), u16(GBI::bitsW1(c, 0, 16)));
+}
+
+void setOtherMode(State& state, const uint8_t*& c) {
+    rdp(state).setOtherMode(GBI::bitsW0(c, 0, 24), GBI::w1(c));
+}
+
+void setTileSize(State& state, const uint8_t*& c) {
+    rdp(state).setTileSize(u8(GBI::bitsW1(c, 24, 3)), u16(GBI::bitsW0(c, 12, 12)), u16(GBI::bitsW0(c, 0, 12)),
+                           u16(GBI::bitsW1(c, 12, 12)), u16(GBI::bitsW1(c, 0, 12)));
+}
+
+void setTile(State& state, const uint8_t*& c) {
+    rdp(state).setTile(u8(GBI::bitsW1(c, 24, 3)), u8(GBI::bitsW0(c, 21, 3)), u8(GBI::bitsW0(c, 19, 2)),
+                       u16(GBI::bitsW0(c, 9, 9)), u16(GBI::bitsW0(c, 0, 9)), u8(GBI::bitsW1(c, 20, 4)),
+                       u8(GBI::bitsW1(c, 18, 2)), u8(GBI::bitsW1(c, 14, 4)), u8(GBI::bitsW1(c, 10, 4)),
+                       u8(GBI::bitsW1(c, 8, 2)), u8(GBI::bitsW1(c, 4, 4)), u8(GBI::bitsW1(c, 0, 4)));
+}
+
+void setFillColor(State& state, const uint8_t*& c) {
+    rdp(state).setFillColor(GBI::w1(c));
+}
+void setFogColor(State& state, const uint8_t*& c) {
+    rdp(state).setFogColor(GBI::w1(c));
+}
+void setBlendColor(State& state, const uint8_t*& c) {
+    rdp(state).setBlendColor(GBI::w1(c));
+}
+void setEnvColor(State& state, const uint8_t*& c) {
+    rdp(state).setEnvColor(GBI::w1(c));
+}
+
+void setPrimColor(State& state, const uint8_t*& c) {
+    rdp(state).setPrimColor(u8(GBI::bitsW0(c, 0, 8)), u8(GBI::bitsW0(c, 8, 5)), GBI::w1(c));
+}
+
+void setCombine(State& state, const uint8_t*& c) {
+    // The first word low, the second high, as the State reads the fields.
+    rdp(state).setCombine(uint64_t{GBI::w1(c)} << 32 | GBI::w0(c));
+}
+
+void setTextureImage(State& state, const uint8_t*& c) {
+    rdp(state).setTextureImage(u8(GBI::bitsW0(c, 21, 3)), u8(GBI::bitsW0(c, 19, 2)), u16(GBI::bitsW0(c, 0, 12) + 1),
+                               GBI::w1(c));
+}
+
+void setDepthImage(State& state, const uint8_t*& c) {
+    rdp(state).setDepthImage(GBI::w1(c));
+}
+
+void setColorImage(State& state, const uint8_t*& c) {
+    rdp(state).setColorImage(u8(GBI::bitsW0(c, 21, 3)), u8(GBI::bitsW0(c, 19, 2)), u16(GBI::bitsW0(c, 0, 12) + 1),
+                             GBI::w1(c));
+}
+
+} // namespace
+
+void gbi::textureRectangle(State& state, const uint8_t*& command) {
+    textureRectangleDisplayList(state, command);
+}
+
+void setupRDP(GBI& gbi, bool rdpListNumbering) {
+    const uint32_t base = rdpListNumbering ? 0xC0 : 0;
+    auto set = [&](uint32_t opcode, GBIHandler handler) { gbi.handlers[opcode - base] = handler; };
+    gbi.handlers[0] = nullptr; // no-op
+    set(0xE4, rdpListNumbering ? &textureRectangleRDPList : &textureRectangleDisplayList);
+    set(0xE5, rdpListNumbering ? &textureRectangleRDPList : &textureRectangleDisplayList);
+    set(0xE9, &fullSync);
+    set(0xEA, &setKeyGB);
+    set(0xEB, &setKeyR);
+    set(0xEC, &setConvert);
+    set(0xED, &setScissor);
+    set(0xEE, &setPrimDepth);
+    set(0xEF, &setOtherMode);
+    set(0xF0, &gbi::notYet<0xF0, kRDP>); // TLUT load
+    set(0xF2, &setTileSize);
+    set(0xF3, &gbi::notYet<0xF3, kRDP>); // block load
+    set(0xF4, &gbi::notYet<0xF4, kRDP>); // tile load
+    set(0xF5, &setTile);
+    set(0xF6, &fillRectangle);
+    set(0xF7, &setFillColor);
+    set(0xF8, &setFogColor);
+    set(0xF9, &setBlendColor);
+    set(0xFA, &setPrimColor);
+    set(0xFB, &setEnvColor);
+    set(0xFC, &setCombine);
+    set(0xFD, &setTextureImage);
+    set(0xFE, &setDepthImage);
+    set(0xFF, &setColorImage);
+    if (rdpListNumbering) {
+        // The raw triangles, edge to shaded, textured and depth forms.
+        gbi.handlers[0x08] = &gbi::notYet<0x08, kRDP>;
+        gbi.handlers[0x09] = &gbi::notYet<0x09, kRDP>;
+        gbi.handlers[0x0A] = &gbi::notYet<0x0A, kRDP>;
+        gbi.handlers[0x0B] = &gbi::notYet<0x0B, kRDP>;
+        gbi.handlers[0x0C] = &gbi::notYet<0x0C, kRDP>;
+        gbi.handlers[0x0D] = &gbi::notYet<0x0D, kRDP>;
+        gbi.handlers[0x0E] = &gbi::notYet<0x0E, kRDP>;
+        gbi.handlers[0x0F] = &gbi::notYet<0x0F, kRDP>;
+    }
+}
+
+} // namespace Glint

@@ -1,0 +1,149 @@
+// Every N64 image the game used as a colour or depth image, keyed by its
+// RDRAM start address: their sizes, the order they were written in, and the
+// RDRAM changes the renderer did not make (found by hashing, uploaded as
+// change operations or, when too much changed, forgotten). The display-list
+// State and the shared resources each own one; the two share nothing. Used
+// by one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "framebuffers/framebuffer.h"
+#include "framebuffers/framebuffer_change_pool.h"
+#include "framebuffers/framebuffer_operations.h"
+#include "framebuffers/render_target_sizing.h"
+#include "workload/draw_records.h"
+
+namespace Glint {
+
+class FramebufferStorageCache;
+class RenderTargetManager;
+class ShaderLibrary;
+class TextureCache;
+struct RAMSnapshot;
+struct RenderWorker;
+
+// Map bucket of a framebuffer address: 64-bit FNV-1a over its four bytes,
+// lowest first.
+struct AddressBucket {
+    size_t operator()(uint32_t address) const {
+        uint64_t h = 0xCBF29CE484222325ull;
+        for (int i = 0; i < 4; i++) {
+            h = (h ^ ((address >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
+        }
+        return static_cast<size_t>(h);
+    }
+};
+
+// XXH3-64 (seed 0) of the framebuffer's ramSize bytes of RDRAM; the part
+// that would lie past the RDRAM window is left out of the hash.
+uint64_t framebufferRAMHash(const Framebuffer& framebuffer, const uint8_t* rdram);
+
+class FramebufferManager {
+public:
+    FramebufferManager() = default;
+    FramebufferManager(const FramebufferManager&) = delete;
+    FramebufferManager& operator=(const FramebufferManager&) = delete;
+
+    // The framebuffer at address, created when missing. A width or pixel
+    // size change restarts its height; otherwise the height only grows
+    // until resetTracking.
+    Framebuffer& get(uint32_t address, uint8_t siz, uint32_t width, uint32_t height);
+    // Exact start addresses only.
+    Framebuffer* find(uint32_t address);
+    // The latest written framebuffer overlapping [start, end); of equal
+    // timestamps the one met later wins.
+    Framebuffer* findMostRecentContaining(uint32_t start, uint32_t end);
+    // Every other framebuffer overlapping [start, end) is marked overwritten.
+    void markOverlapping(const Framebuffer& framebuffer, uint32_t start, uint32_t end);
+    uint64_t nextWriteTimestamp() { return ++writeTimestamp; }
+    // Heights and dither counts describe one frame.
+    void resetTracking();
+    // The RDRAM hash of every framebuffer drawn in this frame. With a worker
+    // (its list open) the same bytes become the framebuffer's change-tracker
+    // reference: a drawn image never had an upload to compare a CPU change
+    // with, and would otherwise be replaced whole by its RDRAM.
+    void storeRAMHashes(const uint8_t* rdram, RenderWorker* worker = nullptr);
+    // The framebuffers whose RDRAM hash changed, in map order; with store
+    // the new hashes are kept.
+    void checkRAMHashes(const uint8_t* rdram, std::vector<Framebuffer*>& out, bool store);
+    // Copies every framebuffer's RDRAM into the snapshot for the pair.
+    void captureRAM(RAMSnapshot& snapshot, const uint8_t* rdram, uint32_t pairIndex) const;
+    // Uploads each listed framebuffer's RDRAM into a change texture of the
+    // pool and appends a change operation for it to operations (entries
+    // already there stay); with allowDiscard, one whose uploaded changes
+    // reach a quarter of its bytes goes to discards instead.
+    static void uploadRAM(RenderWorker* worker, Framebuffer* const* list, size_t count, FramebufferChangePool& pool,
+                          const uint8_t* rdram, bool allowDiscard, std::vector<FramebufferOperation>& operations,
+                          std::vector<uint32_t>& discards, const ShaderLibrary* shaderLibrary);
+    // Forgets the framebuffers starting at the addresses; others are skipped.
+    void discard(const std::vector<uint32_t>& addresses);
+
+    size_t size() const { return framebuffers.size(); }
+
+    // Pre-pass over one operation list: creates or grows the tile-copy
+    // textures and the render targets the copies read; targets that grew
+    // are appended to resizedTargets.
+    void processOperations(RenderWorker* worker, const std::vector<FramebufferOperation>& operations,
+                           const ResolutionScale& resolutionScale, RenderTargetManager& renderTargetManager,
+                           std::vector<RenderTarget*>& resizedTargets);
+    // GPU pass over one operation list, on the worker's open list. Change
+    // draws, clears and target copies are recorded in list order; the tile
+    // copies after all of them, the reinterpretations after all copies.
+    void processWorkloadOperations(RenderWorker* worker, FramebufferChangePool& changes, const RAMSnapshot& ramSnapshot,
+                                   const ShaderLibrary* shaderLibrary, const TextureCache* textureCache,
+                                   const std::vector<FramebufferOperation>& operations,
+                                   RenderTargetManager& renderTargetManager, uint32_t pairIndex, uint64_t workloadId);
+    // resetOperations, then both passes over the list.
+    void runOperations(RenderWorker* worker, FramebufferChangePool& changes, const RAMSnapshot& ramSnapshot,
+                       const ShaderLibrary* shaderLibrary, const TextureCache* textureCache,
+                       const std::vector<FramebufferOperation>& operations, RenderTargetManager& renderTargetManager,
+                       const ResolutionScale& resolutionScale, uint32_t pairIndex, uint64_t workloadId,
+                       std::vector<RenderTarget*>& resizedTargets);
+    // runOperations for a present entry: without a snapshot (null) grown
+    // targets start from nothing; the storage cache, when given, forgets
+    // every target that grew.
+    void processOperationsAndUpload(RenderWorker* worker, FramebufferChangePool& changes,
+                                    const RAMSnapshot* ramSnapshot, const ShaderLibrary* shaderLibrary,
+                                    FramebufferStorageCache* storage,
+                                    const std::vector<FramebufferOperation>& operations,
+                                    RenderTargetManager& renderTargetManager, const ResolutionScale& resolutionScale,
+                                    uint32_t pairIndex, uint64_t workloadId, const TextureCache* textureCache);
+    // Once per workload: its reinterpretations take descriptor sets from 0.
+    void resetOperations() { operationCounter = 0; }
+    void clearTileCopies() { tileCopies.clear(); }
+    // The tile copy with the id, made with its initial values when missing.
+    TileCopy& tileCopy(uint64_t id);
+
+    std::unordered_map<uint32_t, std::unique_ptr<Framebuffer>, AddressBucket> framebuffers;
+    uint64_t writeTimestamp = 0;
+    std::unordered_map<uint64_t, TileCopy> tileCopies;
+    std::vector<ReinterpretSet> reinterpretDescriptorSets;
+    uint32_t operationCounter = 0;
+    // Bound where a reinterpretation has no palette or its palette is not found.
+    std::unique_ptr<strata::RenderTexture> dummyTLUTTexture;
+    // Change textures of the refills of grown targets.
+    FramebufferChangePool changePool;
+    // The RDRAM bytes storeRAMHashes hashes and seeds from.
+    std::vector<uint8_t> ramCopy;
+
+private:
+    void createTileCopy(RenderWorker* worker, const FramebufferOperation& operation, const ResolutionScale& scale,
+                        RenderTargetManager& renderTargetManager, std::vector<RenderTarget*>& resizedTargets);
+    void reinterpretTile(RenderWorker* worker, const FramebufferOperation& operation, bool usesHDR);
+    void writeChanges(RenderWorker* worker, FramebufferChangePool& changes, const ShaderLibrary* shaderLibrary,
+                      const FramebufferOperation& operation, RenderTargetManager& renderTargetManager);
+    void recordTileCopy(RenderWorker* worker, const RAMSnapshot& ramSnapshot, const ShaderLibrary* shaderLibrary,
+                        const FramebufferOperation& operation, RenderTargetManager& renderTargetManager,
+                        uint32_t pairIndex, FramebufferOperationScratch& scratch);
+    void recordReinterpretation(RenderWorker* worker, const ShaderLibrary* shaderLibrary,
+                                const TextureCache* textureCache, const FramebufferOperation& operation,
+                                uint64_t workloadId, FramebufferOperationScratch& scratch);
+    strata::RenderTexture* ensureDummyTLUT(RenderWorker* worker);
+};
+
+} // namespace Glint
