@@ -15,6 +15,7 @@
 #include "game/engine/scene_records.h"
 #include "game/system_library/matrix_kit.h"
 #include "xlate/code_registry.h"
+#include "xlate/end_process.h"
 #include "xlate/overlays.h"
 #include "xlate/rdram.h"
 
@@ -41,8 +42,7 @@ xlate_func_t* aspect_ratio_hook() {
         xlate::overlays::get_section_function(xlate::kManualPatchSymbolSection, kAspectRatioHookSymbol);
     if (hook == nullptr) {
         std::fprintf(stderr, "Failed to find function at 0x%08X\n", kAspectRatioHookSymbol);
-        std::fflush(stderr);
-        std::exit(EXIT_FAILURE);
+        xlate::end_process(EXIT_FAILURE);
     }
     return hook;
 }

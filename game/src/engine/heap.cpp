@@ -10,6 +10,7 @@
 #include "game/engine/heap_records.h"
 #include "game/system_library/memory.h"
 #include "xlate/code_registry.h"
+#include "xlate/end_process.h"
 #include "xlate/rdram.h"
 
 using namespace brx;
@@ -178,8 +179,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800008FC, 0x100, func_800008F
 uint32_t brx::engine::block_or_exit(uint32_t block, const char* routine, uint32_t size) {
     if (block == 0) {
         std::fprintf(stderr, "[brx] %s: the heap has no block of %u bytes; the game cannot go on\n", routine, size);
-        std::fflush(stderr);
-        std::quick_exit(EXIT_FAILURE);
+        xlate::end_process(EXIT_FAILURE);
     }
     return block;
 }

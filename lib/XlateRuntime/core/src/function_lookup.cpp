@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "xlate/end_process.h"
+
 namespace xlate {
 
 void LoadedFunctionTable::set(uint32_t address, xlate_func_t* func) {
@@ -65,8 +67,7 @@ xlate_func_t* get_function(uint32_t address) {
         return func;
     }
     std::fprintf(stderr, "Failed to find function at 0x%08X\n", address);
-    std::fflush(stderr);
-    std::quick_exit(EXIT_FAILURE);
+    end_process(EXIT_FAILURE);
 }
 
 } // namespace xlate

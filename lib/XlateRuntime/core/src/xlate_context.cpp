@@ -3,6 +3,8 @@
 
 #include "xlate/xlate_context.h"
 
+#include "xlate/end_process.h"
+
 namespace xlate {
 
 void cop0_status_write(xlate_context* ctx, uint32_t value) {
@@ -15,8 +17,7 @@ void cop0_status_write(xlate_context* ctx, uint32_t value) {
     }
     if (changed != 0) {
         std::printf("Unhandled status register bits changed: 0x%08X\n", changed);
-        std::fflush(stdout);
-        std::quick_exit(EXIT_FAILURE);
+        end_process(EXIT_FAILURE);
     }
     ctx->status = value;
 }

@@ -7,6 +7,7 @@
 #include "kestrel/threads.h"
 #include "kestrel/timers.h"
 #include "platform/platform.h"
+#include "xlate/end_process.h"
 
 namespace kestrel {
 
@@ -32,8 +33,7 @@ void show_error_message(const std::string& text) {
 
 void quick_exit(const char* file, int line, const char* function, int status) {
     std::fprintf(stderr, "Exiting with exit status '%i'. Function %s, at file %s:%i\n", status, function, file, line);
-    std::fflush(stderr);
-    std::quick_exit(status);
+    xlate::end_process(status);
 }
 
 } // namespace kestrel

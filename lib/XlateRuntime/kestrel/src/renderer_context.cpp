@@ -17,12 +17,12 @@ std::unique_ptr<renderer::RendererContext> renderer::create_render_context(uint8
     const auto factory = get_callbacks().create_render_context;
     if (factory == nullptr) {
         show_error_message("[Error] The mandatory render callback `create_render_context` was not registered");
-        quick_exit(BRX_KESTREL_SOURCE "/src/renderer_context.cpp", __LINE__, "create_render_context", 1);
+        kestrel::quick_exit(BRX_KESTREL_SOURCE "/src/renderer_context.cpp", __LINE__, "create_render_context", 1);
     }
     std::unique_ptr<RendererContext> context = factory(rdram, window, developer_mode);
     if (context == nullptr) {
         show_error_message("[Error] The render callback `create_render_context` returned no context");
-        quick_exit(BRX_KESTREL_SOURCE "/src/renderer_context.cpp", __LINE__, "create_render_context", 1);
+        kestrel::quick_exit(BRX_KESTREL_SOURCE "/src/renderer_context.cpp", __LINE__, "create_render_context", 1);
     }
     return context;
 }

@@ -32,7 +32,7 @@ void task_thread_func(uint8_t* rdram, moodycamel::LightweightSemaphore* ready) {
             continue;
         }
         std::fprintf(stderr, "Failed to execute task type: %u\n", task->type);
-        quick_exit(BRX_KESTREL_SOURCE "/src/task_thread.cpp", __LINE__, "task_thread_func", 1);
+        kestrel::quick_exit(BRX_KESTREL_SOURCE "/src/task_thread.cpp", __LINE__, "task_thread_func", 1);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kestrel/kestrel.h"
+#include "xlate/end_process.h"
 #include "xlate/function_lookup.h"
 #include "xlate/pi_dma.h"
 #include "xlate/rdram.h"
@@ -164,8 +165,7 @@ void unload_overlays(uint32_t ram, uint32_t size) {
                          "Cannot partially unload section\n  rom: 0x%08X size: 0x%08X loaded_addr: 0x%08X\n"
                          "  unloaded_ram: 0x%08X unloaded_size : 0x%08X\n",
                          section.rom_addr, section.size, record.loaded_address, ram, size);
-            std::fflush(stderr);
-            std::quick_exit(EXIT_FAILURE);
+            end_process(EXIT_FAILURE);
         }
         for (std::size_t f = 0; f < section.num_funcs; f++) {
             map.erase(record.loaded_address + section.funcs[f].offset);

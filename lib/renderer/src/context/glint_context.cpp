@@ -78,7 +78,7 @@ Glint::Application::Core make_core(uint8_t* rdram, kestrel::WindowHandle window)
 
 [[noreturn]] void unhandled(const char* what) {
     std::fprintf(stderr, "Unhandled `%s` ?\n", what);
-    kestrel::quick_exit("lib/renderer/src/context/glint_context.cpp", __LINE__, "GlintContext", 1);
+    kestrel::quick_exit(BRX_RENDERER_SOURCE "/src/context/glint_context.cpp", __LINE__, "GlintContext", 1);
 }
 
 } // namespace

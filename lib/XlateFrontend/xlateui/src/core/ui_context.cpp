@@ -122,7 +122,7 @@ const char* context_error_text(unsigned code) {
 void context_error(unsigned code) {
     const std::string message = std::string("Fatal error in mod - ") + context_error_text(code) + ".";
     show_error(message);
-    kestrel::quick_exit(__FILE__, __LINE__, "context_error", 1);
+    kestrel::quick_exit(BRX_UI_SOURCE "/src/core/ui_context.cpp", __LINE__, "context_error", 1);
 }
 
 void install_library_context(doc::Context* context) {

@@ -1,0 +1,2 @@
+// The one exit path may end the process.
+std::quick_exit(status);
