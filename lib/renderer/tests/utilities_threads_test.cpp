@@ -42,7 +42,7 @@ TEST(ThreadName, EveryRendererThreadNameShowsWholeInProc) {
     std::vector<std::thread> threads;
     for (const std::string& name : names) {
         threads.emplace_back([&, name] {
-            setCurrentThreadName(name);
+            platform::set_current_thread_name(name);
             std::unique_lock<std::mutex> lock(mutex);
             named++;
             changed.notify_all();

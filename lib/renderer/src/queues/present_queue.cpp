@@ -64,7 +64,7 @@ void PresentQueue::setup(const References& refs) {
     viBlit = std::make_unique<VIBlit>();
     running.exchange(true);
     try {
-        presentThread = std::thread([this] { threadLoop(); });
+        presentThread = platform::start_thread([this] { threadLoop(); });
     } catch (const std::system_error&) {
         running.exchange(false);
         throw;
@@ -136,7 +136,7 @@ void PresentQueue::detectRefreshRate(uint32_t lastSwapChainRate) {
 }
 
 void PresentQueue::threadLoop() {
-    setCurrentThreadName("Glint Present");
+    platform::set_current_thread_name("Glint Present");
     acquireSemaphore = references.device->createCommandSemaphore();
     appendPresentSemaphores();
     const strata::RenderDeviceCapabilities& capabilities = references.device->getCapabilities();

@@ -164,8 +164,8 @@ void WorkloadQueue::setup(const References& refs) {
     references = refs;
     framebufferStorageCache = std::make_unique<FramebufferStorageCache>(references.device);
     running.exchange(true);
-    workloadThread = std::thread([this] { threadLoop(); });
-    idleThread = std::thread([this] { idleThreadLoop(); });
+    workloadThread = platform::start_thread([this] { threadLoop(); });
+    idleThread = platform::start_thread([this] { idleThreadLoop(); });
 }
 
 void WorkloadQueue::advanceWriteCursor() {
@@ -223,7 +223,7 @@ uint64_t WorkloadQueue::now() const {
 }
 
 void WorkloadQueue::threadLoop() {
-    setCurrentThreadName("Glint Workload");
+    platform::set_current_thread_name("Glint Workload");
     FrameSettings settings;
     Accumulators acc;
     while (running.load()) {
@@ -247,7 +247,7 @@ void WorkloadQueue::threadLoop() {
 }
 
 void WorkloadQueue::idleThreadLoop() {
-    setCurrentThreadName("Glint Idle");
+    platform::set_current_thread_name("Glint Idle");
     while (running.load()) {
         {
             std::unique_lock lock(idleMutex);

@@ -24,7 +24,7 @@ RasterShaderCache::RasterShaderCache(uint32_t threadCount, uint32_t uberThreadCo
         for (uint32_t i = 0; i < threadCount; i++) {
             auto record = std::make_unique<CompileThread>();
             record->cache = this;
-            record->thread = std::thread(&CompileThread::loop, record.get());
+            record->thread = platform::start_thread([thread = record.get()] { thread->loop(); });
             compileThreads.push_back(std::move(record));
         }
     } catch (...) {
@@ -124,7 +124,7 @@ void RasterShaderCache::destroyAll() {
 }
 
 void RasterShaderCache::CompileThread::loop() {
-    setCurrentThreadName("Glint Shader");
+    platform::set_current_thread_name("Glint Shader");
     setCurrentThreadPriority(0);
     RasterShaderCache& c = *cache;
     while (running) {

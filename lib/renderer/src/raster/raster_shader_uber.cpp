@@ -6,6 +6,7 @@
 #include "framebuffers/render_target_sizing.h"
 #include "shaders/descriptor_sets.h"
 #include "shaders/shader_library.h"
+#include "platform/platform.h"
 
 // The embedded raster programs (shaders.cmake).
 std::span<const uint8_t> rasterVSSpirv();
@@ -135,7 +136,7 @@ RasterShaderUber::RasterShaderUber(strata::RenderDevice* device, RenderShaderFor
         }
     }
     startThreads(threads, uint32_t(jobLists.size()),
-                 [this](uint32_t k) { return std::thread(&RasterShaderUber::buildPipelines, this, k); });
+                 [this](uint32_t k) { return platform::start_thread([this, k] { buildPipelines(k); }); });
 
     // Built here while the builders run.
     const Blob post[3][2] = {{rasterPostAddPSSpirv, rasterPostAddPSDxil},

@@ -5,10 +5,6 @@
 
 namespace Glint {
 
-void setCurrentThreadName(std::string_view name) {
-    platform::set_current_thread_name(name);
-}
-
 platform::ThreadPriority threadPriorityOf(uint32_t index) {
     using P = platform::ThreadPriority;
     constexpr P kScale[] = {P::Idle, P::Lowest, P::Low, P::Normal, P::AboveNormal, P::High};

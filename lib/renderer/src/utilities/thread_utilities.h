@@ -1,17 +1,15 @@
-// The renderer's threads: their names, their priorities on a six-step scale
-// and the millisecond sleep, all over the platform layer.
+// The renderer's threads: their priorities on a six-step scale and the
+// millisecond sleep, over the platform layer. Threads start through
+// platform::start_thread and name themselves with
+// platform::set_current_thread_name; every name ("Glint Present", "Glint
+// Buffer", ...) fits the 15 bytes Linux keeps.
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "platform/platform.h"
 
 namespace Glint {
-
-// Names the calling thread. Every renderer thread name ("Glint Present",
-// "Glint Buffer", ...) fits the 15 bytes Linux keeps.
-void setCurrentThreadName(std::string_view name);
 
 // The scale the renderer passes: 0 idle, 1 lowest, 2 below normal, 3 normal,
 // 4 above normal, 5 highest; any other index is normal.

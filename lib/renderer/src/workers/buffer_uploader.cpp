@@ -59,7 +59,7 @@ uint64_t BufferUploader::allocationSize(uint64_t bytes) {
 }
 
 BufferUploader::BufferUploader(strata::RenderDevice* device) : device(device) {
-    thread = std::thread(&BufferUploader::threadLoop, this);
+    thread = platform::start_thread([this] { threadLoop(); });
 }
 
 BufferUploader::~BufferUploader() {
@@ -157,7 +157,7 @@ void BufferUploader::waitForIdle() {
 }
 
 void BufferUploader::threadLoop() {
-    setCurrentThreadName("Glint Buffer");
+    platform::set_current_thread_name("Glint Buffer");
     while (running.load()) {
         std::unique_lock<std::mutex> lock(workMutex);
         workCondition.wait(lock, [this] { return !running.load() || busy; });
