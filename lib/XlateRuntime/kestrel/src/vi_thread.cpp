@@ -147,8 +147,7 @@ bool ViTicker::update_vi(bool game_started) {
     std::lock_guard lock(ev.mutex);
     const ViState& next = ev.next();
     if (next.mode == nullptr) {
-        if (!null_mode_reported_) {
-            null_mode_reported_ = true;
+        if (null_mode_report_.first()) {
             std::fprintf(stderr,
                          "[brx][vi] update_vi: next_state->mode is NULL (cur_state=%d field=%d game_started=%d) - "
                          "skipping\n",

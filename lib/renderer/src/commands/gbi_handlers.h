@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "interpreter/gbi.h"
+#include "xlate/trace_counter.h"
 
 namespace Glint::gbi {
 
@@ -14,9 +15,8 @@ namespace Glint::gbi {
 inline constexpr uint32_t kNoIndex = 0xFFFFFFFF;
 template <uint32_t Opcode, uint32_t Family, uint32_t Index = kNoIndex>
 void notYet(State&, const uint8_t*&) {
-    static bool reported = false;
-    if (!reported) {
-        reported = true;
+    static xlate::TraceOnce said;
+    if (said.first()) {
         if (Index == kNoIndex) {
             std::fprintf(stderr, "[brx][gbi] %s command 0x%02X is not carried out yet; it records nothing\n",
                          gbiFamilyName(static_cast<GBIFamily>(Family)), Opcode);

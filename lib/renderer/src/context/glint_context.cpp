@@ -12,6 +12,7 @@
 #include "kestrel/graphics_config.h"
 #include "kestrel/kestrel.h"
 #include "queues/shared_resources.h"
+#include "xlate/trace_counter.h"
 #include "rsp_rdp/rdp.h"
 #include "rsp_rdp/rsp.h"
 
@@ -336,13 +337,13 @@ public:
 
 private:
     void drop(const char* what, const std::string& mod_id) {
-        if (!reported_.exchange(true)) {
+        if (said_.first()) {
             std::fprintf(stderr,
                          "[brx][ui] the renderer takes no texture-pack actions: %s the pack of mod '%s' is dropped\n",
                          what, mod_id.c_str());
         }
     }
-    std::atomic<bool> reported_{false};
+    xlate::TraceOnce said_;
 };
 
 DroppingTexturePackQueue g_dropping_queue;

@@ -61,15 +61,13 @@ void Interpreter::loadUCodeGBI(uint32_t textAddress, uint32_t dataAddress, bool 
 void Interpreter::walkDisplayList(const uint8_t* p, const Window& window) {
     for (uint64_t count = 0; p != nullptr; count++) {
         if (!window.holdsCommand(p)) {
-            if (!outsideReported_) {
-                outsideReported_ = true;
+            if (outsideReport_.first()) {
                 std::fprintf(stderr, "[brx][dl] display list left RDRAM; the list ends there\n");
             }
             return;
         }
         if (count == kMaxCommandsPerList) {
-            if (!commandLimitReported_) {
-                commandLimitReported_ = true;
+            if (commandLimitReport_.first()) {
                 std::fprintf(stderr, "[brx][dl] display list at 0x%X ran %llu commands without ending; ended\n",
                              window.offset(p), static_cast<unsigned long long>(kMaxCommandsPerList));
             }
@@ -97,8 +95,7 @@ void Interpreter::walkDisplayList(const uint8_t* p, const Window& window) {
 
 double Interpreter::processDisplayLists(uint32_t listAddress, const uint8_t* list) {
     if (state_ == nullptr) {
-        if (!noStateReported_) {
-            noStateReported_ = true;
+        if (noStateReport_.first()) {
             std::fprintf(stderr, "[brx][dl] display list at 0x%X before the renderer state exists; skipped\n",
                          listAddress);
         }
@@ -182,8 +179,7 @@ double Interpreter::processRDPLists(uint32_t listAddress, const uint8_t* first, 
     // A span reaching outside RDRAM is cut to the part inside.
     if (last != nullptr && window.begin != nullptr && first >= window.begin && first < window.end) {
         walkRDPSpan(first, std::min(last, window.end), rdp);
-    } else if (last != nullptr && first < last && !outsideReported_) {
-        outsideReported_ = true;
+    } else if (last != nullptr && first < last && outsideReport_.first()) {
         std::fprintf(stderr, "[brx][dl] RDP span outside RDRAM; skipped\n");
     }
     return stateEndProfiling(*state_);

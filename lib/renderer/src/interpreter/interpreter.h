@@ -8,6 +8,7 @@
 #include "interpreter/gbi.h"
 #include "interpreter/gbi_manager.h"
 #include "interpreter/interpreter_state.h"
+#include "xlate/trace_counter.h"
 
 namespace Glint {
 
@@ -55,9 +56,9 @@ private:
     uint32_t lastTextAddress_ = 0;
     uint32_t lastDataAddress_ = 0;
     bool havePair_ = false;
-    bool commandLimitReported_ = false;
-    bool outsideReported_ = false;
-    bool noStateReported_ = false;
+    xlate::TraceOnce commandLimitReport_;
+    xlate::TraceOnce outsideReport_;
+    xlate::TraceOnce noStateReport_;
 };
 
 } // namespace Glint

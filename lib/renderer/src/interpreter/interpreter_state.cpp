@@ -6,8 +6,7 @@ namespace Glint {
 
 bool DisplayListStack::push(const uint8_t* command) {
     if (depth_ == kMaxDepth) {
-        if (!overflowReported_) {
-            overflowReported_ = true;
+        if (overflowReport_.first()) {
             std::fprintf(stderr, "[brx][dl] display-list stack full at %zu calls; deeper calls are not taken\n",
                          kMaxDepth);
         }

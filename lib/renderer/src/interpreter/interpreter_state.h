@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "xlate/trace_counter.h"
+
 namespace Glint {
 
 class State;
@@ -28,7 +30,7 @@ public:
 private:
     std::array<const uint8_t*, kMaxDepth> entries_{};
     std::size_t depth_ = 0;
-    bool overflowReported_ = false;
+    xlate::TraceOnce overflowReport_;
 };
 
 // The RDP model's fields for RDP-list mode: command lengths and the bytes of

@@ -17,6 +17,7 @@
 #include "queues/shared_resources.h"
 #include "utilities/precise_sleep.h"
 #include "workers/render_worker.h"
+#include "xlate/trace_counter.h"
 
 namespace Glint {
 
@@ -37,10 +38,12 @@ struct PresentStatistics {
 };
 
 PresentStatistics statistics;
-std::atomic<uint32_t> operationCounter{0};
-std::atomic<uint32_t> scratchCounter{0};
-std::atomic<uint32_t> blitCounter{0};
-std::atomic<uint32_t> loopCounter{0};
+// The traces: the first 40 framebuffer operations then every 60th, every
+// 30th scratch present, every 61st blit and every 60th loop.
+xlate::TraceEvery operationTrace(60, 40);
+xlate::TraceEvery scratchTrace(30);
+xlate::TraceEvery blitTrace(61);
+xlate::TraceEvery loopTrace(60);
 std::atomic<uint32_t> luminanceCounter{0};
 
 void barrier(strata::RenderCommandList* list, RenderBarrierStages stages, strata::RenderTexture* texture,
@@ -220,8 +223,8 @@ void PresentQueue::runOperations(PresentEntry& entry, const FrameSnapshot& s) {
     SharedResources& shared = *references.sharedResources;
     RenderWorker* worker = references.presentWorker;
     for (const FramebufferOperation& operation : entry.operations) {
-        const uint32_t n = operationCounter.fetch_add(1);
-        if (n < 40 || n % 60 == 0) {
+        uint64_t n = 0;
+        if (operationTrace.due(n)) {
             std::fprintf(stderr, "[brx][fbop#%d] type=%d addr=0x%X\n", static_cast<int>(n),
                          static_cast<int>(operation.type),
                          operation.type == FramebufferOperationType::WriteChanges ? operation.address : 0u);
@@ -263,8 +266,8 @@ void PresentQueue::showScratch(PresentEntry& entry, FramePicture& picture) {
     const uint32_t viAddress = picture.viAddress;
     RenderWorker* worker = references.presentWorker;
     const ShaderLibrary* library = references.shaderLibrary;
-    const uint32_t n = scratchCounter.fetch_add(1);
-    if (n % 30 == 0) {
+    uint64_t n = 0;
+    if (scratchTrace.due(n)) {
         std::fprintf(stderr, "[brx][scratch-present#%d] fbAddr=0x%X (fb lookup MISSED)\n", static_cast<int>(n + 1),
                      viAddress);
     }
@@ -350,8 +353,8 @@ void PresentQueue::showFramebuffer(const PresentEntry& entry, const FrameSnapsho
     }
     RenderTarget* target = references.sharedResources->renderTargetManager->get(
         {chosen.addressStart, chosen.width, chosen.siz, RenderTarget::kColor}, true);
-    const uint32_t n = blitCounter.fetch_add(1);
-    if (n % 61 == 0) {
+    uint64_t n = 0;
+    if (blitTrace.due(n)) {
         std::fprintf(stderr, "[brx][blit#%d] addr=0x%X w=%d siz=%d empty=%d interp=%d\n", static_cast<int>(n + 1),
                      chosen.addressStart, static_cast<int>(chosen.width), static_cast<int>(chosen.siz),
                      target->isEmpty() ? 1 : 0, interpolated ? 1 : 0);
@@ -414,8 +417,8 @@ void PresentQueue::createSwapChainFramebuffers() {
 }
 
 void PresentQueue::traceLoop(const FrameSnapshot& s, const FramePicture& picture, bool swapChainValid) {
-    const uint32_t n = loopCounter.fetch_add(1);
-    if (presentEnvironment().log && n % 60 == 0) {
+    uint64_t n = 0;
+    if (loopTrace.due(n) && presentEnvironment().log) {
         uint32_t readyCount = 0;
         {
             std::lock_guard lock(references.sharedResources->presentFramesMutex);

@@ -21,14 +21,15 @@
 #include "seams/application_seams.h"
 #include "shaders/shader_library.h"
 #include "workers/render_worker.h"
+#include "xlate/trace_counter.h"
 
 namespace Glint {
 
 namespace {
 
 // Process-wide: the render-target trace and the vertex comparison lines.
-std::atomic<uint32_t> renderTargetTraceCounter{0};
-std::atomic<uint32_t> vertexComparisonCounter{0};
+xlate::TraceEvery renderTargetTrace(60);
+xlate::TraceEvery vertexComparisons(0, 3);
 
 constexpr uint32_t kDepthCompare = 0x10;
 constexpr uint32_t kDepthUpdate = 0x20;
@@ -92,10 +93,11 @@ FramebufferRenderer::VertexBuffers vertexBuffersOf(Workload& workload) {
 void compareVertices(RenderWorker* worker, Workload& workload) {
     const std::vector<float>& cpu = workload.drawData.positions;
     strata::RenderBuffer* gpu = workload.drawBuffers.output(OutputBufferKind::TransformedPositions).buffer.get();
-    if (cpu.size() < 8 || gpu == nullptr || vertexComparisonCounter.load() >= 3) {
+    uint64_t earlier = 0;
+    if (cpu.size() < 8 || gpu == nullptr || !vertexComparisons.due(earlier)) {
         return;
     }
-    const uint32_t number = ++vertexComparisonCounter;
+    const uint32_t number = uint32_t(earlier) + 1;
     std::unique_ptr<strata::RenderBuffer> readback =
         worker->device->createBuffer({64, strata::RenderHeapType::READBACK});
     if (readback == nullptr) {
@@ -184,8 +186,8 @@ bool WorkloadQueue::preparePair(PairPreparation& c, uint32_t p) {
         }
         const PresentEnvironment& environment = presentEnvironment();
         if (environment.log) {
-            const uint32_t before = renderTargetTraceCounter.fetch_add(1);
-            if (before % 60 == 0) {
+            uint64_t before = 0;
+            if (renderTargetTrace.due(before)) {
                 std::fprintf(stderr, "[brx][render-target#%d] addr=0x%X w=%d siz=%d ptr=%p\n", int(before + 1),
                              fb->addressStart, int(fb->width), int(fb->siz), static_cast<void*>(c.colorTarget));
             }

@@ -18,6 +18,7 @@
 #include "shaders/shader_library.h"
 #include "utilities/thread_utilities.h"
 #include "workers/render_worker.h"
+#include "xlate/trace_counter.h"
 
 namespace Glint {
 
@@ -29,7 +30,8 @@ uint32_t previousSlot(uint32_t cursor) {
     return cursor == 0 ? kRing - 1 : cursor - 1;
 }
 
-std::atomic<uint64_t> workloadTraceCounter{0};
+// Every 61st workload taken is traced.
+xlate::TraceEvery workloadTrace(61);
 
 double absoluteSum(const float* values, size_t count) {
     double sum = 0.0;
@@ -238,8 +240,8 @@ void WorkloadQueue::threadLoop() {
             readCursor.store((index + 1) % kRing);
         }
         std::lock_guard processing(processingMutex);
-        const uint64_t count = workloadTraceCounter.fetch_add(1);
-        if (count % 61 == 0) {
+        uint64_t count = 0;
+        if (workloadTrace.due(count)) {
             std::fputs(workloadTraces(workloads[index], static_cast<int>(count + 1)).c_str(), stderr);
         }
         processTakenWorkload(index, settings, acc);

@@ -13,6 +13,7 @@
 #include "raster/raster_shader_cache.h"
 #include "shaders/shader_library.h"
 #include "workers/render_worker.h"
+#include "xlate/trace_counter.h"
 
 namespace Glint {
 
@@ -30,7 +31,7 @@ std::atomic<uint32_t> skippedCounter{0};
 std::atomic<uint32_t> executedCounter{0};
 std::atomic<uint32_t> drawCounter{0};
 std::atomic<uint32_t> viewportCounter{0};
-std::once_flag arrayFullSaid;
+xlate::TraceOnce arrayFullSaid;
 
 constexpr RenderBarrierStages kGraphicsCompute = RenderBarrierStages::GRAPHICS | RenderBarrierStages::COMPUTE;
 
@@ -596,10 +597,10 @@ void FramebufferRenderer::updateRasterDescriptorSets(const DrawBufferViews& draw
     const uint32_t capacity = textureDescriptorSet->textureCount;
     const auto bind = [&](uint32_t index, const strata::RenderTexture* texture) {
         if (index >= capacity) {
-            std::call_once(arrayFullSaid, [&] {
+            if (arrayFullSaid.first()) {
                 std::fprintf(stderr, "The texture array holds %u textures; tiles past it sample the dummy texture.\n",
                              capacity);
-            });
+            }
             return;
         }
         if (textures != nullptr) {

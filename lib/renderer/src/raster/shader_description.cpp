@@ -1,12 +1,12 @@
 #include "raster/shader_description.h"
 
 #include <cstdio>
-#include <mutex>
 
 #include <xxhash.h>
 
 #include "raster/raster_shader.h"
 #include "shaders/multisampling.h"
+#include "xlate/trace_counter.h"
 
 namespace Glint {
 
@@ -31,11 +31,11 @@ std::string RasterShader::writeRenderParams(const ShaderDescription& d) {
 }
 
 Multisampling::Multisampling(uint32_t requestedSampleCount, bool) {
-    static std::once_flag said;
-    std::call_once(said, [&] {
+    static xlate::TraceOnce said;
+    if (said.first()) {
         std::fprintf(stderr, "[brx][msaa] requested sampleCount=%d (forcing 1; see resolve workaround)\n",
                      int(requestedSampleCount));
-    });
+    }
 }
 
 } // namespace Glint

@@ -6,6 +6,7 @@
 
 #include "rsp_rdp/model_state.h"
 #include "xlate/rdram.h"
+#include "xlate/trace_counter.h"
 
 namespace Glint {
 
@@ -78,8 +79,7 @@ bool RDP::maskAddress(uint32_t address, uint32_t& masked) const {
     if (masked < xlate::kRdramWindowSize) {
         return true;
     }
-    if (!addressReported_) {
-        addressReported_ = true;
+    if (addressReport_.first()) {
         std::fprintf(stderr, "[brx][rdp] image address 0x%08X lies outside RDRAM; such commands are skipped\n",
                      address);
     }
@@ -299,9 +299,9 @@ void RDP::setScissor(uint8_t mode, int32_t ulx, int32_t uly, int32_t lrx, int32_
 
 void RDP::setScissorExtended(uint8_t mode, int32_t ulx, int32_t uly, int32_t lrx, int32_t lry,
                              const AlignRecord& align) {
-    static uint32_t traceCount = 0;
-    if (traceCount++ % 200 == 0) {
-        std::fprintf(stderr, "[brx][scissor#%d] mode=%d (%d,%d)-(%d,%d)\n", int(traceCount), mode, ulx >> 2, uly >> 2,
+    static xlate::TraceEvery trace(200);
+    if (uint64_t earlier = 0; trace.due(earlier)) {
+        std::fprintf(stderr, "[brx][scissor#%d] mode=%d (%d,%d)-(%d,%d)\n", int(earlier + 1), mode, ulx >> 2, uly >> 2,
                      lrx >> 2, lry >> 2);
     }
     const uint32_t w = colorImage.width;

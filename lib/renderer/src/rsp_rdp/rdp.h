@@ -12,6 +12,7 @@
 #include "math/fixed_point_rect.h"
 #include "math/matrix.h"
 #include "workload/draw_records.h"
+#include "xlate/trace_counter.h"
 
 namespace Glint {
 
@@ -193,7 +194,7 @@ private:
     void mark(DrawAttribute attribute);
     bool setColor(std::array<Vector4, kStackDepth>& stack, int index, uint32_t rgba);
 
-    mutable bool addressReported_ = false;
+    mutable xlate::TraceOnce addressReport_;
 };
 
 } // namespace Glint

@@ -9,6 +9,7 @@
 #include "rsp_rdp/model_state.h"
 #include "rsp_rdp/rdp.h"
 #include "workload/workload.h"
+#include "xlate/trace_counter.h"
 
 namespace Glint {
 
@@ -92,9 +93,9 @@ void RDP::fillRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry) {
 }
 
 void RDP::fillRectExtended(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, const AlignRecord& align) {
-    static uint32_t traceCount = 0;
-    if (traceCount++ % 120 == 0) {
-        std::fprintf(stderr, "[brx][fillrect#%d] (%d,%d)-(%d,%d) fillColor=0x%08X\n", int(traceCount), ulx >> 2,
+    static xlate::TraceEvery trace(120);
+    if (uint64_t earlier = 0; trace.due(earlier)) {
+        std::fprintf(stderr, "[brx][fillrect#%d] (%d,%d)-(%d,%d) fillColor=0x%08X\n", int(earlier + 1), ulx >> 2,
                      uly >> 2, lrx >> 2, lry >> 2, fillColor());
     }
     if (lrx < ulx || lry < uly) {
@@ -116,13 +117,13 @@ void RDP::texRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, uint8_t ti
 void RDP::texRectExtended(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, uint8_t tile, int16_t s, int16_t t,
                           int16_t dsdx, int16_t dtdy, bool flip, const AlignRecord& align) {
     tile &= kTileCount - 1;
-    static uint32_t traceCount = 0;
-    if (traceCount++ % 200 == 0) {
+    static xlate::TraceEvery trace(200);
+    if (uint64_t earlier = 0; trace.due(earlier)) {
         const Vector4& prim = primColor();
         std::fprintf(stderr,
                      "[brx][texrect#%d] (%d,%d)-(%d,%d) tilefmt=%d tilesiz=%d tlut=0x%X prim=(%.2f,%.2f,%.2f,%.2f) "
                      "cc=0x%08X%08X\n",
-                     int(traceCount), ulx >> 2, uly >> 2, lrx >> 2, lry >> 2, tiles[tile].fmt, tiles[tile].siz,
+                     int(earlier + 1), ulx >> 2, uly >> 2, lrx >> 2, lry >> 2, tiles[tile].fmt, tiles[tile].siz,
                      otherModeH & 0xC000, prim.x, prim.y, prim.z, prim.w, static_cast<uint32_t>(combine() >> 32),
                      static_cast<uint32_t>(combine()));
     }

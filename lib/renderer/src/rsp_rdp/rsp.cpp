@@ -137,8 +137,7 @@ bool RSP::readableRange(uint32_t address, uint32_t bytes) {
     if (static_cast<uint64_t>(address) + bytes <= xlate::kRdramWindowSize) {
         return true;
     }
-    if (!rangeReported_) {
-        rangeReported_ = true;
+    if (rangeReport_.first()) {
         std::fprintf(stderr, "[brx][rsp] %u bytes at 0x%08X lie outside RDRAM; commands that read there are skipped\n",
                      bytes, address);
     }

@@ -10,6 +10,7 @@
 
 #include "math/matrix.h"
 #include "workload/draw_records.h"
+#include "xlate/trace_counter.h"
 
 namespace Glint {
 
@@ -257,7 +258,7 @@ private:
     void updateAdjustment();
     void forwardOtherMode();
 
-    bool rangeReported_ = false;
+    xlate::TraceOnce rangeReport_;
 };
 
 } // namespace Glint

@@ -9,20 +9,21 @@
 #include "rsp_rdp/rdp.h"
 #include "rsp_rdp/rsp.h"
 #include "workload/workload.h"
+#include "xlate/trace_counter.h"
 
 namespace Glint {
 
 namespace {
 
 constexpr uint32_t kDepthUpdate = 0x20;
-constexpr uint32_t kTraceEvery = 2000;
 
-uint32_t gTriangleTotal = 0;
+// Every triangle counted over the process; every 2000th is traced.
+xlate::TraceEvery gTriangles(2000);
 
 } // namespace
 
 uint32_t RSP::triangleTotal() {
-    return gTriangleTotal;
+    return uint32_t(gTriangles.count());
 }
 
 void RSP::drawTriangle(uint32_t slot0, uint32_t slot1, uint32_t slot2) {
@@ -30,8 +31,8 @@ void RSP::drawTriangle(uint32_t slot0, uint32_t slot1, uint32_t slot2) {
 }
 
 void RSP::drawIndexedTri(uint32_t i0, uint32_t i1, uint32_t i2, bool raw) {
-    if (gTriangleTotal++ % kTraceEvery == 0) {
-        std::fprintf(stderr, "[brx][tri] total tris so far: %d\n", static_cast<int>(gTriangleTotal));
+    if (uint64_t earlier = 0; gTriangles.due(earlier)) {
+        std::fprintf(stderr, "[brx][tri] total tris so far: %d\n", static_cast<int>(earlier + 1));
     }
     const uint32_t gm = geometryMode();
     if (cullBothMask != 0 && (~gm & cullBothMask) == 0) {

@@ -29,6 +29,7 @@
 #include "workers/buffer_uploader.h"
 #include "workers/render_worker.h"
 #include "workload/workload.h"
+#include "xlate/trace_counter.h"
 
 namespace Glint {
 
@@ -375,11 +376,9 @@ void State::submitDrawData(Workload& w) {
         handOver()->joinUbershaders(*external.rasterShaderCache);
     }
 
-    static std::once_flag said;
-    if (data.callTiles.size() > 1 || data.callTiles[0].valid) {
-        std::call_once(said, [] {
-            std::fprintf(stderr, "[brx] textures are not cached yet: every tile samples the dummy texture\n");
-        });
+    static xlate::TraceOnce said;
+    if ((data.callTiles.size() > 1 || data.callTiles[0].valid) && said.first()) {
+        std::fprintf(stderr, "[brx] textures are not cached yet: every tile samples the dummy texture\n");
     }
     // The copies of both uploaders on one list, executed once both are idle.
     BufferUploader* uploaders[2] = {external.uploaders[0], external.uploaders[1]};
@@ -444,12 +443,10 @@ void State::fullSync() {
     const bool renderToRAM = renderToRAMOverride == -1
                                  ? (external.emulatorConfig != nullptr && external.emulatorConfig->renderToRAM)
                                  : renderToRAMOverride != 0;
-    if (renderToRAM) {
-        static std::once_flag said;
-        std::call_once(said, [] {
-            std::fprintf(stderr, "[brx] Render to RAM is not carried out yet: the workload thread draws the "
-                                 "framebuffer pairs and RDRAM keeps what the game wrote\n");
-        });
+    static xlate::TraceOnce renderToRAMSaid;
+    if (renderToRAM && renderToRAMSaid.first()) {
+        std::fprintf(stderr, "[brx] Render to RAM is not carried out yet: the workload thread draws the "
+                             "framebuffer pairs and RDRAM keeps what the game wrote\n");
     }
     const bool developerMode = external.userConfig != nullptr && external.userConfig->developerMode;
 

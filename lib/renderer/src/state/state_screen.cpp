@@ -19,6 +19,7 @@
 #include "workers/render_worker.h"
 #include "workload/workload.h"
 #include "xlate/rdram.h"
+#include "xlate/trace_counter.h"
 
 namespace Glint {
 
@@ -26,8 +27,8 @@ namespace {
 
 constexpr uint32_t kAddressMask = 0xFFFFFF;
 
-// Passes through the trace point; only this thread counts them.
-uint32_t presentTraceCounter = 0;
+// Every 60th pass through the trace point is traced.
+xlate::TraceEvery presentTrace(60);
 
 void trace(const VIRegisters& vi, uint32_t address, const Framebuffer* fb, const VIResolution& resolution,
            uint32_t siz) {
@@ -121,7 +122,7 @@ void State::updateScreen(const VIRegisters& vi, bool fromFullSync) {
 
     updateScreenTimer.start();
     Framebuffer* fb = active ? framebufferManager.find(address) : nullptr;
-    if (presentEnvironment().log && presentTraceCounter++ % 60 == 0) {
+    if (presentEnvironment().log && presentTrace.due()) {
         trace(vi, address, fb, resolution, siz);
     }
     bool uploaded = false;

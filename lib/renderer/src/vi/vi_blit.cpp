@@ -6,13 +6,14 @@
 
 #include "shaders/shader_library.h"
 #include "shaders/shader_records.h"
+#include "xlate/trace_counter.h"
 
 namespace Glint {
 
 namespace {
 
 // Blits counted over the whole process, for the trace every 120th.
-std::atomic<int> blitCounter{0};
+xlate::TraceEvery blitTrace(120);
 
 } // namespace
 
@@ -58,11 +59,12 @@ void VIBlit::draw(const VIBlitParameters& parameters) {
     constants.textureResolution[1] = float(parameters.textureHeight);
     constants.gamma = parameters.vi.gamma();
 
-    const int before = blitCounter.fetch_add(1);
-    if (before % 120 == 0) {
+    uint64_t before = 0;
+    if (blitTrace.due(before)) {
         std::fprintf(stderr, "[brx][viblit#%d] vi.fbSize=%ux%u videoRes=(%.0f,%.0f) texRes=(%.0f,%.0f) gamma=%d\n",
-                     before + 1, video.width, video.height, constants.videoResolution[0], constants.videoResolution[1],
-                     constants.textureResolution[0], constants.textureResolution[1], int(constants.gamma));
+                     int(before + 1), video.width, video.height, constants.videoResolution[0],
+                     constants.videoResolution[1], constants.textureResolution[0], constants.textureResolution[1],
+                     int(constants.gamma));
     }
 
     list.setPipeline(pipeline->pipeline.get());

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "xlate/trace_counter.h"
 #include "xlateui/doc/element_document.h"
 #include "xlateui/doc/input.h"
 
@@ -279,9 +280,8 @@ Element* find_target(Element* p, int col, const NavigationRequest& request) {
         const std::vector<Element*>& list = q->navigation_children();
         const auto it = std::find(list.begin(), list.end(), p);
         if (it == list.end()) {
-            static bool reported = false;
-            if (!reported) {
-                reported = true;
+            static xlate::TraceOnce said;
+            if (said.first()) {
                 std::fprintf(stderr, "%s\n", kMissingFromList);
             }
             return nullptr;

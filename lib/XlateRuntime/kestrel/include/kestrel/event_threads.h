@@ -12,6 +12,7 @@
 #include "kestrel/clock.h"
 #include "kestrel/os_task.h"
 #include "kestrel/renderer_context.h"
+#include "xlate/trace_counter.h"
 
 namespace kestrel {
 
@@ -75,7 +76,7 @@ private:
     renderer::ViRegisters previous_{}; // computed at the previous tick
     bool second_placeholder_ = false;
     uint32_t retrace_countdown_ = 1;
-    bool null_mode_reported_ = false;
+    xlate::TraceOnce null_mode_report_;
     // Scan statistics.
     uint64_t ticks_ = 0;
     uint32_t last_origin_ = 0;

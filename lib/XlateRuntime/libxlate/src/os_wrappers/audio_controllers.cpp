@@ -7,13 +7,14 @@
 #include "kestrel/input_glue.h"
 #include "xlate/calling.h"
 #include "xlate/os_wrappers.h"
+#include "xlate/trace_counter.h"
 
 namespace xlate::os {
 
 namespace {
 // Game threads run one at a time, so plain counters.
-int g_next_buffer_calls = 0;
-int g_get_length_calls = 0;
+xlate::TraceEvery g_next_buffer_trace(64);
+xlate::TraceEvery g_get_length_trace(256);
 } // namespace
 
 void osAiSetFrequency(uint8_t*, xlate_context* ctx) {
@@ -25,9 +26,8 @@ void osAiSetFrequency(uint8_t*, xlate_context* ctx) {
 void osAiSetNextBuffer(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t buffer = arg(ctx, 0);
     const uint32_t size = arg(ctx, 1);
-    const int earlier = g_next_buffer_calls++;
-    if (earlier % 64 == 0) {
-        std::fprintf(stderr, "[brx][ai] osAiSetNextBuffer #%d len=0x%X\n", earlier, size);
+    if (uint64_t earlier = 0; g_next_buffer_trace.due(earlier)) {
+        std::fprintf(stderr, "[brx][ai] osAiSetNextBuffer #%d len=0x%X\n", int(earlier), size);
     }
     kestrel::queue_audio_buffer(rdram, buffer, size);
     ctx->r2 = 0;
@@ -35,9 +35,8 @@ void osAiSetNextBuffer(uint8_t* rdram, xlate_context* ctx) {
 
 void osAiGetLength(uint8_t*, xlate_context* ctx) {
     const uint32_t remaining = kestrel::get_remaining_audio_bytes();
-    const int earlier = g_get_length_calls++;
-    if (earlier % 256 == 0) {
-        std::fprintf(stderr, "[brx][ai] osAiGetLength #%d -> 0x%X\n", earlier, remaining);
+    if (uint64_t earlier = 0; g_get_length_trace.due(earlier)) {
+        std::fprintf(stderr, "[brx][ai] osAiGetLength #%d -> 0x%X\n", int(earlier), remaining);
     }
     ctx->r2 = remaining; // zero-extended
 }

@@ -11,6 +11,7 @@
 #include "kestrel/timers.h"
 #include "xlate/calling.h"
 #include "xlate/os_wrappers.h"
+#include "xlate/trace_counter.h"
 
 namespace xlate::os {
 
@@ -18,7 +19,7 @@ namespace {
 // Game threads run one at a time, so plain counters.
 int g_gfx_tasks = 0;
 int g_audio_tasks = 0;
-int g_task_calls = 0;
+xlate::TraceEvery g_task_trace(64);
 } // namespace
 
 void osCreateThread(uint8_t* rdram, xlate_context* ctx) {
@@ -124,7 +125,7 @@ void osSpTaskStartGo(uint8_t* rdram, xlate_context* ctx) {
     } else if (type == kestrel::kTaskTypeAudio) {
         g_audio_tasks++;
     }
-    if (g_task_calls++ % 64 == 0) {
+    if (g_task_trace.due()) {
         std::fprintf(stderr, "[brx][sp] task totals: gfx=%d aud=%d\n", g_gfx_tasks, g_audio_tasks);
     }
     kestrel::submit_rsp_task(rdram, task);
