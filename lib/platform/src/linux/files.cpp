@@ -1,10 +1,11 @@
 #include "platform/platform.h"
 
+#include "../common/bounded_read.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -47,9 +48,6 @@ private:
     int fd_;
 };
 
-// Kernel files (procfs and the like) report a size of 0 and are read in pieces.
-constexpr std::size_t kReadPiece = 64 * 1024;
-
 } // namespace
 
 FileReadStatus read_regular_file(const std::filesystem::path& path, std::size_t limit, std::vector<std::uint8_t>& out,
@@ -80,34 +78,22 @@ FileReadStatus read_regular_file(const std::filesystem::path& path, std::size_t 
     if (known > limit) {
         return FileReadStatus::TooLarge;
     }
-    // One byte past the limit tells a file that grew while it was read.
-    const std::size_t cap = limit == std::numeric_limits<std::size_t>::max() ? limit : limit + 1;
-    std::size_t piece = known > 0 ? std::min<std::size_t>(static_cast<std::size_t>(known) + 1, cap) : kReadPiece;
-    while (true) {
-        const std::size_t have = out.size();
-        const std::size_t want = std::min(piece, cap - have);
-        out.resize(have + want);
-        const ssize_t n = ::read(fd.get(), out.data() + have, want);
-        if (n < 0) {
-            const int code = errno;
-            out.resize(have);
-            if (code == EINTR) {
-                continue;
-            }
-            out.clear();
-            error = host_error("read", path, code);
-            return failure_status(code);
-        }
-        out.resize(have + static_cast<std::size_t>(n));
-        if (out.size() > limit) {
-            out.clear();
-            return FileReadStatus::TooLarge;
-        }
-        if (n == 0) {
-            return FileReadStatus::Ok;
-        }
-        piece = kReadPiece;
-    }
+    return files::read_bounded(known, limit, out,
+                               [&](std::uint8_t* into, std::size_t size, std::size_t& got, FileReadStatus& failure) {
+                                   while (true) {
+                                       const ssize_t n = ::read(fd.get(), into, size);
+                                       if (n >= 0) {
+                                           got = static_cast<std::size_t>(n);
+                                           return true;
+                                       }
+                                       const int code = errno;
+                                       if (code != EINTR) {
+                                           error = host_error("read", path, code);
+                                           failure = failure_status(code);
+                                           return false;
+                                       }
+                                   }
+                               });
 }
 
 void NewFile::close() {

@@ -1,6 +1,8 @@
 #include "platform/platform.h"
 #include "windows_text.h"
 
+#include "../common/bounded_read.h"
+
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -51,8 +53,6 @@ HANDLE as_handle(std::intptr_t value) {
     return reinterpret_cast<HANDLE>(value);
 }
 
-constexpr std::size_t kReadPiece = 64 * 1024;
-
 } // namespace
 
 FileReadStatus read_regular_file(const std::filesystem::path& path, std::size_t limit, std::vector<std::uint8_t>& out,
@@ -87,30 +87,19 @@ FileReadStatus read_regular_file(const std::filesystem::path& path, std::size_t 
     if (known > limit) {
         return FileReadStatus::TooLarge;
     }
-    // One byte past the limit tells a file that grew while it was read.
-    const std::size_t cap = limit == std::numeric_limits<std::size_t>::max() ? limit : limit + 1;
-    std::size_t piece = known > 0 ? std::min<std::size_t>(static_cast<std::size_t>(known) + 1, cap) : kReadPiece;
-    while (true) {
-        const std::size_t have = out.size();
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>({piece, cap - have, 1u << 30}));
-        out.resize(have + want);
-        DWORD got = 0;
-        if (!ReadFile(file.get(), out.data() + have, want, &got, nullptr)) {
-            const DWORD code = GetLastError();
-            out.clear();
-            error = host_error("read", path, code);
-            return failure_status(code);
-        }
-        out.resize(have + got);
-        if (out.size() > limit) {
-            out.clear();
-            return FileReadStatus::TooLarge;
-        }
-        if (got == 0) {
-            return FileReadStatus::Ok;
-        }
-        piece = kReadPiece;
-    }
+    return files::read_bounded(
+        known, limit, out, [&](std::uint8_t* into, std::size_t size, std::size_t& got, FileReadStatus& failure) {
+            DWORD read = 0;
+            if (!ReadFile(file.get(), into, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)), &read,
+                          nullptr)) {
+                const DWORD code = GetLastError();
+                error = host_error("read", path, code);
+                failure = failure_status(code);
+                return false;
+            }
+            got = read;
+            return true;
+        });
 }
 
 void NewFile::close() {
