@@ -15,12 +15,12 @@
 #include "utilities/thread_utilities.h"
 #include "window/application_window.h"
 #include "workers/render_worker.h"
+#include "queues/ring_cursor.h"
 
 namespace Glint {
 
 namespace {
 
-constexpr uint32_t kRing = 4;
 // A swap chain that reports no rate limits nothing.
 constexpr uint32_t kNoRate = 0xFFFFFFFF;
 
@@ -72,24 +72,12 @@ void PresentQueue::setup(const References& refs) {
 }
 
 void PresentQueue::advanceWriteCursor() {
-    const uint32_t next = (writeCursor.load() + 1) % kRing;
     // The thread retires an entry within a present.
-    for (;;) {
-        std::unique_lock lock(ringMutex);
-        if (retireCursor.load() != next) {
-            break;
-        }
-        lock.unlock();
-        std::this_thread::yield();
-    }
-    std::lock_guard lock(ringMutex);
-    writeCursor.store(next);
-    ringCondition.notify_all();
+    ring::advance(writeCursor, retireCursor, ringMutex, ringCondition);
 }
 
 uint32_t PresentQueue::latestIndex() const {
-    const uint32_t cursor = writeCursor.load();
-    return cursor == 0 ? kRing - 1 : cursor - 1;
+    return ring::previous(writeCursor.load());
 }
 
 void PresentQueue::skipToLatest() {
@@ -151,14 +139,14 @@ void PresentQueue::threadLoop() {
             drainOnShutdown();
             return;
         }
-        uint32_t index = kRing;
+        uint32_t index = ring::kSlots;
         bool more = false;
         {
             std::unique_lock lock(ringMutex);
             ringCondition.wait(lock, [&] { return writeCursor.load() != readCursor.load() || !running.load(); });
             if (running.load()) {
                 index = readCursor.load();
-                readCursor.store((index + 1) % kRing);
+                readCursor.store(ring::next(index));
                 more = writeCursor.load() != readCursor.load();
                 if (presentEnvironment().luminance) {
                     char line[96];
@@ -168,7 +156,7 @@ void PresentQueue::threadLoop() {
                 }
             }
         }
-        if (index == kRing) {
+        if (index == ring::kSlots) {
             continue;
         }
         std::lock_guard present(presentMutex);
@@ -265,7 +253,7 @@ void PresentQueue::retire(PresentEntry& entry) {
         entry.operations.clear();
     }
     std::lock_guard lock(ringMutex);
-    retireCursor.store((retireCursor.load() + 1) % kRing);
+    retireCursor.store(ring::next(retireCursor.load()));
 }
 
 void PresentQueue::drainOnShutdown() {

@@ -9,6 +9,7 @@
 #include "framebuffers/render_target.h"
 #include "framebuffers/render_target_manager.h"
 #include "queues/present_queue.h"
+#include "queues/ring_cursor.h"
 #include "queues/shared_resources.h"
 #include "queues/workload_queue.h"
 #include "seams/application_seams.h"
@@ -410,7 +411,7 @@ void WorkloadQueue::finishTakenWorkload(TakenWorkload& t) {
     }
     if (!t.workload.replay) {
         std::lock_guard lock(ringMutex);
-        lastProcessedCursor.store((lastProcessedCursor.load() + 1) % 4);
+        lastProcessedCursor.store(ring::next(lastProcessedCursor.load()));
     }
     workloadTimer.end();
     workloadTimer.log();

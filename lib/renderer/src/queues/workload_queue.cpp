@@ -19,16 +19,12 @@
 #include "utilities/thread_utilities.h"
 #include "workers/render_worker.h"
 #include "xlate/trace_counter.h"
+#include "queues/ring_cursor.h"
 
 namespace Glint {
 
 namespace {
 
-constexpr uint32_t kRing = 4;
-
-uint32_t previousSlot(uint32_t cursor) {
-    return cursor == 0 ? kRing - 1 : cursor - 1;
-}
 
 // Every 61st workload taken is traced.
 xlate::TraceEvery workloadTrace(61);
@@ -171,28 +167,16 @@ void WorkloadQueue::setup(const References& refs) {
 }
 
 void WorkloadQueue::advanceWriteCursor() {
-    const uint32_t next = (writeCursor.load() + 1) % kRing;
-    // Short lock and unlock pairs: the thread frees the slot within a frame.
-    for (;;) {
-        std::unique_lock lock(ringMutex);
-        if (lastProcessedCursor.load() != next) {
-            break;
-        }
-        lock.unlock();
-        std::this_thread::yield();
-    }
-    std::lock_guard lock(ringMutex);
-    writeCursor.store(next);
-    ringCondition.notify_all();
+    ring::advance(writeCursor, lastProcessedCursor, ringMutex, ringCondition);
 }
 
 uint32_t WorkloadQueue::latestIndex() const {
-    return previousSlot(writeCursor.load());
+    return ring::previous(writeCursor.load());
 }
 
 void WorkloadQueue::skipToLatest() {
     std::lock_guard lock(ringMutex);
-    readCursor.store(previousSlot(writeCursor.load()));
+    readCursor.store(ring::previous(writeCursor.load()));
     ringCondition.notify_all();
 }
 
@@ -237,7 +221,7 @@ void WorkloadQueue::threadLoop() {
                 continue;
             }
             index = readCursor.load();
-            readCursor.store((index + 1) % kRing);
+            readCursor.store(ring::next(index));
         }
         std::lock_guard processing(processingMutex);
         uint64_t count = 0;
