@@ -104,11 +104,7 @@ void run_event(uint8_t* rdram, xlate_context* ctx, uint32_t player, const StackF
             post_type(rdram, ctx, player, slot, T::keep_alive, xlate::read(rdram, player, P::keep_alive));
             break;
         case T::volume:
-            xlate::write(rdram, player, P::volume, xlate::read(rdram, event, PlayerEvent::volume));
-            for (uint32_t vs = xlate::read(rdram, player, P::first_voice); vs != 0;
-                 vs = xlate::read(rdram, vs, V::next)) {
-                update_volume(rdram, ctx, player, vs);
-            }
+            set_volume(rdram, ctx, player, event);
             break;
         case T::loop:
             xlate::write(rdram, player, L::loop_start, xlate::read(rdram, event, AudioEvent::payload, 0));
@@ -116,14 +112,9 @@ void run_event(uint8_t* rdram, xlate_context* ctx, uint32_t player, const StackF
             xlate::write(rdram, player, L::loop_count,
                          static_cast<int32_t>(xlate::read(rdram, event, AudioEvent::payload, 2)));
             break;
-        case T::priority: {
-            const uint8_t channel = xlate::read(rdram, event, PlayerEvent::channel);
-            if (channel < xlate::read(rdram, player, P::channel_count)) {
-                xlate::write(rdram, xlate::read(rdram, player, P::channels) + ChannelState::size * channel,
-                             ChannelState::priority, xlate::read(rdram, event, PlayerEvent::priority));
-            }
+        case T::priority:
+            set_channel_priority(rdram, player, event);
             break;
-        }
         case T::sequence: {
             const uint32_t sequence = xlate::read(rdram, event, PlayerEvent::target);
             xlate::write(rdram, player, P::sequence, sequence);
@@ -139,12 +130,9 @@ void run_event(uint8_t* rdram, xlate_context* ctx, uint32_t player, const StackF
             }
             break;
         }
-        case T::bank: {
-            const uint32_t bank = xlate::read(rdram, event, PlayerEvent::target);
-            xlate::write(rdram, player, P::bank, bank);
-            call(func_8001EE34, rdram, ctx, player, bank);
+        case T::bank:
+            set_bank(rdram, ctx, player, event);
             break;
-        }
         case T::play:
             if (state != PlayerState::playing) {
                 xlate::write(rdram, player, P::state, PlayerState::playing);
@@ -153,10 +141,7 @@ void run_event(uint8_t* rdram, xlate_context* ctx, uint32_t player, const StackF
             break;
         case T::stop_now:
             if (state == PlayerState::stopping) {
-                for (uint32_t vs = xlate::read(rdram, player, P::first_voice); vs != 0;
-                     vs = xlate::read(rdram, player, P::first_voice)) {
-                    end_voice(rdram, ctx, player, V::voice.at(vs));
-                }
+                end_all_voices(rdram, ctx, player);
                 xlate::write(rdram, player, P::time, 0);
                 xlate::write(rdram, player, P::state, PlayerState::stopped);
             }
@@ -166,36 +151,17 @@ void run_event(uint8_t* rdram, xlate_context* ctx, uint32_t player, const StackF
                 const uint32_t queue = queue_of(player);
                 call(func_800206A0, rdram, ctx, queue, widened(type_of(T::reference)));
                 call(func_800206A0, rdram, ctx, queue, widened(type_of(T::player_midi)));
-                for (uint32_t vs = xlate::read(rdram, player, P::first_voice); vs != 0;
-                     vs = xlate::read(rdram, vs, V::next)) {
-                    const uint32_t voice = V::voice.at(vs);
-                    if (call(func_8001F0C8, rdram, ctx, player, voice, uint32_t{kStopRelease}) != 0) {
-                        call(func_8001EF9C, rdram, ctx, player, voice, uint32_t{kStopRelease});
-                    }
-                }
+                release_all_voices(rdram, ctx, player);
                 xlate::write(rdram, player, P::state, PlayerState::stopping);
                 post_type(rdram, ctx, player, slot, T::stop_now, kPostAtEnd);
             }
             break;
-        case T::tremolo: {
-            const uint32_t vs = xlate::read(rdram, event, PlayerEvent::target);
-            const float value = oscillator_step(rdram, ctx, player, event, value_slot, slot);
-            xlate::write(rdram, vs, V::tremolo, static_cast<uint8_t>(unsigned_trunc(value)));
-            update_volume(rdram, ctx, player, vs);
+        case T::tremolo:
+            step_tremolo(rdram, ctx, player, event, value_slot, slot);
             break;
-        }
-        case T::vibrato: {
-            const uint32_t vs = xlate::read(rdram, event, PlayerEvent::target);
-            const uint8_t channel = xlate::read(rdram, event, PlayerEvent::vibrato_channel);
-            const float value = oscillator_step(rdram, ctx, player, event, value_slot, slot);
-            xlate::write(rdram, vs, V::vibrato, value);
-            const float bend =
-                xlate::read(rdram, xlate::read(rdram, player, P::channels) + ChannelState::size * channel,
-                            ChannelState::bend_ratio);
-            const float pitch = bend * (value * xlate::read(rdram, vs, V::pitch));
-            call(func_80020C00, rdram, ctx, synth, V::voice.at(vs), float_word(pitch));
+        case T::vibrato:
+            step_vibrato(rdram, ctx, player, synth, event, value_slot, slot);
             break;
-        }
         default:
             break;
     }

@@ -1,5 +1,6 @@
 // What the two sequence players share: both run over the SequencePlayer
-// record, so their queue, voice and creation steps are the same code.
+// record, so their queue, voice and creation steps and the event cases their
+// handlers run alike are the same code.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "game/audio_library/voices.h"
 #include "game/calling.h"
 #include "game/engine/heap.h"
+#include "sequence_common.h"
 #include "xlate/function_lookup.h"
 
 namespace brx::audiolib::player {
@@ -110,6 +112,76 @@ inline void create_pools(uint8_t* rdram, xlate_context* ctx, const StackFrame& s
     xlate::write(rdram, client, SynthClient::handler, handler);
     xlate::write(rdram, client, SynthClient::data, p);
     call(func_800209E0, rdram, ctx, xlate::read(rdram, p, P::synth), client);
+}
+
+// ---- Event cases both handlers run alike -----------------------------------
+
+// Volume: the player's, then every voice's again.
+inline void set_volume(uint8_t* rdram, xlate_context* ctx, uint32_t player, uint32_t event) {
+    xlate::write(rdram, player, SequencePlayer::volume, xlate::read(rdram, event, PlayerEvent::volume));
+    for (uint32_t vs = xlate::read(rdram, player, SequencePlayer::first_voice); vs != 0;
+         vs = xlate::read(rdram, vs, VoiceState::next)) {
+        update_volume(rdram, ctx, player, vs);
+    }
+}
+
+// Priority: the channel's, for a channel the player has.
+inline void set_channel_priority(uint8_t* rdram, uint32_t player, uint32_t event) {
+    const uint8_t channel = xlate::read(rdram, event, PlayerEvent::channel);
+    if (channel < xlate::read(rdram, player, SequencePlayer::channel_count)) {
+        xlate::write(rdram, xlate::read(rdram, player, SequencePlayer::channels) + ChannelState::size * channel,
+                     ChannelState::priority, xlate::read(rdram, event, PlayerEvent::priority));
+    }
+}
+
+// Bank: kept and given to the player's presets.
+inline void set_bank(uint8_t* rdram, xlate_context* ctx, uint32_t player, uint32_t event) {
+    const uint32_t bank = xlate::read(rdram, event, PlayerEvent::target);
+    xlate::write(rdram, player, SequencePlayer::bank, bank);
+    call(func_8001EE34, rdram, ctx, player, bank);
+}
+
+// Stop now, once stopping: every voice ended at once.
+inline void end_all_voices(uint8_t* rdram, xlate_context* ctx, uint32_t player) {
+    for (uint32_t vs = xlate::read(rdram, player, SequencePlayer::first_voice); vs != 0;
+         vs = xlate::read(rdram, player, SequencePlayer::first_voice)) {
+        end_voice(rdram, ctx, player, VoiceState::voice.at(vs));
+    }
+}
+
+// Stop, while playing: every voice released over kStopRelease.
+inline void release_all_voices(uint8_t* rdram, xlate_context* ctx, uint32_t player) {
+    for (uint32_t vs = xlate::read(rdram, player, SequencePlayer::first_voice); vs != 0;
+         vs = xlate::read(rdram, vs, VoiceState::next)) {
+        const uint32_t voice = VoiceState::voice.at(vs);
+        if (call(func_8001F0C8, rdram, ctx, player, voice, uint32_t{kStopRelease}) != 0) {
+            call(func_8001EF9C, rdram, ctx, player, voice, uint32_t{kStopRelease});
+        }
+    }
+}
+
+// Tremolo step: the voice's tremolo, then its volume.
+inline void step_tremolo(uint8_t* rdram, xlate_context* ctx, uint32_t player, uint32_t event, uint32_t value_slot,
+                         uint32_t slot) {
+    const uint32_t vs = xlate::read(rdram, event, PlayerEvent::target);
+    const float value = oscillator_step(rdram, ctx, player, event, value_slot, slot);
+    xlate::write(rdram, vs, VoiceState::tremolo, static_cast<uint8_t>(unsigned_trunc(value)));
+    update_volume(rdram, ctx, player, vs);
+}
+
+// Vibrato step: the voice's vibrato, then its pitch through the channel's bend
+// on `synth`, the player's synthesizer as the handler read it first.
+inline void step_vibrato(uint8_t* rdram, xlate_context* ctx, uint32_t player, uint32_t synth, uint32_t event,
+                         uint32_t value_slot, uint32_t slot) {
+    const uint32_t vs = xlate::read(rdram, event, PlayerEvent::target);
+    const uint8_t channel = xlate::read(rdram, event, PlayerEvent::vibrato_channel);
+    const float value = oscillator_step(rdram, ctx, player, event, value_slot, slot);
+    xlate::write(rdram, vs, VoiceState::vibrato, value);
+    const float bend =
+        xlate::read(rdram, xlate::read(rdram, player, SequencePlayer::channels) + ChannelState::size * channel,
+                    ChannelState::bend_ratio);
+    const float pitch = bend * (value * xlate::read(rdram, vs, VoiceState::pitch));
+    call(func_80020C00, rdram, ctx, synth, VoiceState::voice.at(vs), float_word(pitch));
 }
 
 } // namespace brx::audiolib::player
