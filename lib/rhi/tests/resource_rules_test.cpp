@@ -3,10 +3,14 @@
 // images, checked without a device.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "common/argument_checks.h"
 #include "common/resource_rules.h"
 #include "d3d12/portable/d3d12_resource_values.h"
+#include "strata/render_resources.h"
 #include "vulkan/vulkan_resource_translation.h"
 
 namespace strata::test {
@@ -280,6 +284,43 @@ TEST(TimestampRules, TicksBecomeNanoseconds) {
     EXPECT_EQ(vulkanTicksToNanoseconds(1000, 41.666f), 41666u);
     EXPECT_EQ(d3d12TicksToNanoseconds(1000, 10000000), 100000u);
     EXPECT_EQ(d3d12TicksToNanoseconds(3, 1000000000), 3u);
+}
+
+TEST(ArgumentChecks, ARefusedArgumentSaysWhyInOneLineAndAnAcceptedOneSaysNothing) {
+    const RenderBufferFormattedView view;
+    const RenderBufferFormattedView* noView = nullptr;
+    const RenderBufferFormattedView* someView = &view;
+    const struct {
+        const char* what;
+        std::function<bool()> check;
+        bool accepted;
+        std::string line;
+    } cases[] = {
+        {"index inside", [] { return descriptorIndexAccepted(3, 4); }, true, ""},
+        {"index past", [] { return descriptorIndexAccepted(4, 4); }, false,
+         "Descriptor index 4 is outside the set's 4 descriptors.\n"},
+        {"range inside", [] { return acceptedBufferViewRange(2, 256, 0, nullptr, false).has_value(); }, true, ""},
+        {"range past the end",
+         [] {
+             const RenderBufferStructuredView structured{16, 20};
+             return acceptedBufferViewRange(2, 256, 0, &structured, false).has_value();
+         },
+         false, "Descriptor 2 starts past the end of its 256-byte buffer.\n"},
+        {"formatted view", [&] { return formattedViewGiven(5, someView); }, true, ""},
+        {"no formatted view", [&] { return formattedViewGiven(5, noView); }, false,
+         "Descriptor 5 is a formatted buffer and needs a formatted view.\n"},
+        {"queries", [] { return queryCountAccepted(1); }, true, ""},
+        {"no queries", [] { return queryCountAccepted(0); }, false, "A query pool needs at least one query.\n"},
+        {"fence", [] { return fenceCreated(true); }, true, ""},
+        {"no fence", [] { return fenceCreated(false); }, false,
+         "waitForCommandFence: the fence was never created; there is nothing to wait for.\n"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        const bool accepted = c.check();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line) << c.what;
+        EXPECT_EQ(accepted, c.accepted) << c.what;
+    }
 }
 
 } // namespace

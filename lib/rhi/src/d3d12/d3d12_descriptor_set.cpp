@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/argument_checks.h"
 #include "common/resource_rules.h"
 #include "d3d12/d3d12_descriptor_heap.h"
 #include "d3d12/d3d12_device.h"
@@ -135,13 +136,11 @@ D3D12DescriptorSet::~D3D12DescriptorSet() {
 
 bool D3D12DescriptorSet::handleOf(uint32_t descriptorIndex, D3D12DescriptorHeapKind heap, D3D12DescriptorSlot* slot,
                                   D3D12_CPU_DESCRIPTOR_HANDLE* handle) const {
-    const auto found = layout_.locate(descriptorIndex);
-    if (!found) {
-        std::fprintf(stderr, "Descriptor index %u is outside the set's %u descriptors.\n", descriptorIndex,
-                     layout_.writableCount());
+    if (!descriptorIndexAccepted(descriptorIndex, layout_.writableCount())) {
         return false;
     }
-    if (found->heap != heap) {
+    const auto found = layout_.locate(descriptorIndex);
+    if (!found || found->heap != heap) {
         return false;
     }
     if (heap == D3D12DescriptorHeapKind::VIEW && viewSize_ > 0) {
@@ -186,8 +185,7 @@ void D3D12DescriptorSet::setBuffer(uint32_t descriptorIndex, const RenderBuffer*
     }
     case Type::FORMATTED_BUFFER:
     case Type::READ_WRITE_FORMATTED_BUFFER: {
-        if (!formatted) {
-            std::fprintf(stderr, "Descriptor %u is a formatted buffer and needs a formatted view.\n", descriptorIndex);
+        if (!formattedViewGiven(descriptorIndex, formatted)) {
             return;
         }
         const DXGI_FORMAT format = DXGI_FORMAT(dxgiFormatOf(formatted->format()));
@@ -210,10 +208,8 @@ void D3D12DescriptorSet::setBuffer(uint32_t descriptorIndex, const RenderBuffer*
                          descriptorIndex);
             return;
         }
-        const auto range = bufferViewRangeOf(wholeSize, bufferSize, structuredView, false);
+        const auto range = acceptedBufferViewRange(descriptorIndex, wholeSize, bufferSize, structuredView, false);
         if (!range) {
-            std::fprintf(stderr, "Descriptor %u starts past the end of its %llu-byte buffer.\n", descriptorIndex,
-                         static_cast<unsigned long long>(wholeSize));
             return;
         }
         const UINT stride = structuredView->structureByteStride;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/argument_checks.h"
 #include "common/failure_report.h"
 #include "common/resource_rules.h"
 #include "d3d12/d3d12_device.h"
@@ -65,8 +66,7 @@ std::unique_ptr<RenderTexture> D3D12Pool::createTexture(const RenderTextureDesc&
 }
 
 D3D12QueryPool::D3D12QueryPool(D3D12Device* device, uint32_t queryCount) : device_(device) {
-    if (queryCount == 0) {
-        std::fprintf(stderr, "A query pool needs at least one query.\n");
+    if (!queryCountAccepted(queryCount)) {
         return;
     }
     D3D12_QUERY_HEAP_DESC desc = {};

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/argument_checks.h"
 #include "common/failure_report.h"
 #include "d3d12/d3d12_command_list.h"
 #include "d3d12/d3d12_device.h"
@@ -115,11 +116,10 @@ bool D3D12CommandQueue::waitForCommandFence(RenderCommandFence* fence) {
     }
     const int32_t failed = d3d12Fence->failedSubmission_.exchange(S_OK);
     if (failed != S_OK) {
-        reportFailure("waitForCommandFence: the submission that signals this fence", uint32_t(failed));
+        reportFailedFenceSubmission(uint32_t(failed));
         return false;
     }
-    if (!d3d12Fence->event_) {
-        std::fprintf(stderr, "waitForCommandFence: the fence was never created; there is nothing to wait for.\n");
+    if (!fenceCreated(d3d12Fence->event_ != nullptr)) {
         return false;
     }
     if (WaitForSingleObjectEx(d3d12Fence->event_, INFINITE, FALSE) != WAIT_OBJECT_0) {

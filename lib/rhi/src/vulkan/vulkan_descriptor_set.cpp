@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/argument_checks.h"
 #include "common/failure_report.h"
 #include "common/resource_rules.h"
 #include "vulkan/vulkan_device.h"
@@ -154,9 +155,7 @@ bool VulkanDescriptorSet::writeFor(uint32_t descriptorIndex, VkWriteDescriptorSe
     if (set_ == VK_NULL_HANDLE) {
         return false;
     }
-    if (descriptorIndex >= writableCount_) {
-        std::fprintf(stderr, "Descriptor index %u is outside the set's %u descriptors.\n", descriptorIndex,
-                     writableCount_);
+    if (!descriptorIndexAccepted(descriptorIndex, writableCount_)) {
         return false;
     }
     const uint32_t bindingIndex = layout_->bindingIndices()[descriptorIndex];
@@ -181,10 +180,9 @@ void VulkanDescriptorSet::setBuffer(uint32_t descriptorIndex, const RenderBuffer
         return;
     }
     const auto* vulkanBuffer = static_cast<const VulkanBuffer*>(buffer);
-    const auto range = bufferViewRangeOf(vulkanBuffer->desc().size, bufferSize, structuredView, formattedView);
+    const auto range =
+        acceptedBufferViewRange(descriptorIndex, vulkanBuffer->desc().size, bufferSize, structuredView, formattedView);
     if (!range) {
-        std::fprintf(stderr, "Descriptor %u starts past the end of its %llu-byte buffer.\n", descriptorIndex,
-                     static_cast<unsigned long long>(vulkanBuffer->desc().size));
         return;
     }
     VkDescriptorBufferInfo bufferInfo = {vulkanBuffer->buffer(), range->offset, range->size};
@@ -193,8 +191,7 @@ void VulkanDescriptorSet::setBuffer(uint32_t descriptorIndex, const RenderBuffer
                        write.descriptorType == VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER;
     if (texel) {
         // A formatted range reads through the typed view.
-        if (!formattedView) {
-            std::fprintf(stderr, "Descriptor %u is a formatted buffer and needs a formatted view.\n", descriptorIndex);
+        if (!formattedViewGiven(descriptorIndex, formattedView)) {
             return;
         }
         texelView = static_cast<const VulkanBufferFormattedView*>(formattedView)->view();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/argument_checks.h"
 #include "common/failure_report.h"
 #include "common/resource_rules.h"
 #include "vulkan/vulkan_device.h"
@@ -56,8 +57,7 @@ std::unique_ptr<RenderTexture> VulkanPool::createTexture(const RenderTextureDesc
 }
 
 VulkanQueryPool::VulkanQueryPool(VulkanDevice* device, uint32_t queryCount) : device_(device) {
-    if (queryCount == 0) {
-        std::fprintf(stderr, "A query pool needs at least one query.\n");
+    if (!queryCountAccepted(queryCount)) {
         return;
     }
     auto info = vulkanStruct<VkQueryPoolCreateInfo>(VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/argument_checks.h"
 #include "common/failure_report.h"
 #include "vulkan/vulkan_choice.h"
 #include "vulkan/vulkan_command_list.h"
@@ -104,15 +105,14 @@ void VulkanCommandQueue::executeCommandLists(RenderCommandList* const* commandLi
 
 bool VulkanCommandQueue::waitForCommandFence(RenderCommandFence* fence) {
     auto* vulkanFence = static_cast<VulkanCommandFence*>(fence);
-    if (!vulkanFence || vulkanFence->fence() == VK_NULL_HANDLE) {
-        std::fprintf(stderr, "waitForCommandFence: the fence was never created; there is nothing to wait for.\n");
+    if (!fenceCreated(vulkanFence && vulkanFence->fence() != VK_NULL_HANDLE)) {
         return false;
     }
     const int32_t failed = vulkanFence->failedSubmission_.exchange(VK_SUCCESS);
     if (failed != VK_SUCCESS) {
         // The submission never reached the GPU, so nothing will ever signal
         // the fence; it is still unsignalled and ready for the next one.
-        reportFailure("waitForCommandFence: the submission that signals this fence", uint32_t(failed));
+        reportFailedFenceSubmission(uint32_t(failed));
         return false;
     }
     const VkFence handle = vulkanFence->fence();
