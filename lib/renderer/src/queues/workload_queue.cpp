@@ -25,7 +25,6 @@ namespace Glint {
 
 namespace {
 
-
 // Every 61st workload taken is traced.
 xlate::TraceEvery workloadTrace(61);
 
