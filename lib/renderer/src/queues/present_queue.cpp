@@ -81,9 +81,7 @@ uint32_t PresentQueue::latestIndex() const {
 }
 
 void PresentQueue::skipToLatest() {
-    std::lock_guard lock(ringMutex);
-    readCursor.store(latestIndex());
-    ringCondition.notify_all();
+    ring::skipToLatest(readCursor, writeCursor, ringMutex, ringCondition);
 }
 
 void PresentQueue::sync() {

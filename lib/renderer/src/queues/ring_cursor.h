@@ -40,4 +40,13 @@ inline void advance(std::atomic<uint32_t>& write, const std::atomic<uint32_t>& h
     condition.notify_all();
 }
 
+// Moves `read` onto the newest published slot, the one before `write`, so
+// the thread takes that one next.
+inline void skipToLatest(std::atomic<uint32_t>& read, const std::atomic<uint32_t>& write, std::mutex& mutex,
+                         std::condition_variable& condition) {
+    std::lock_guard lock(mutex);
+    read.store(previous(write.load()));
+    condition.notify_all();
+}
+
 } // namespace Glint::ring

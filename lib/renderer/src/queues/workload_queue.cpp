@@ -174,9 +174,7 @@ uint32_t WorkloadQueue::latestIndex() const {
 }
 
 void WorkloadQueue::skipToLatest() {
-    std::lock_guard lock(ringMutex);
-    readCursor.store(ring::previous(writeCursor.load()));
-    ringCondition.notify_all();
+    ring::skipToLatest(readCursor, writeCursor, ringMutex, ringCondition);
 }
 
 void WorkloadQueue::sync() {
