@@ -23,7 +23,7 @@ using ::testing::HasSubstr;
 constexpr uint32_t kPalette16 = 0x80200000;
 constexpr uint32_t kTexels4 = 0x80201000; // 16 x 4, 4-bit
 constexpr uint32_t kPalette256 = 0x80210000;
-constexpr uint32_t kTexels8 = 0x80211000; // 20 x 6, 8-bit
+constexpr uint32_t kTexels8 = 0x80211000;   // 20 x 6, 8-bit
 constexpr uint32_t kTexels4x4 = 0x80212000; // 4 x 4, 8-bit
 constexpr uint32_t kVertices = 0x80220000;
 const std::vector<RdramSpan> kReadable = {{0x80200000, 0x30000}};

@@ -12,9 +12,9 @@
 #include "kestrel/graphics_config.h"
 #include "kestrel/kestrel.h"
 #include "queues/shared_resources.h"
-#include "xlate/trace_counter.h"
 #include "rsp_rdp/rdp.h"
 #include "rsp_rdp/rsp.h"
+#include "xlate/trace_counter.h"
 
 namespace xlateui::renderer {
 

@@ -10,12 +10,12 @@
 #include <thread>
 
 #include "present_debug.h"
+#include "queues/ring_cursor.h"
 #include "queues/shared_resources.h"
 #include "queues/workload_queue.h"
 #include "utilities/thread_utilities.h"
 #include "window/application_window.h"
 #include "workers/render_worker.h"
-#include "queues/ring_cursor.h"
 
 namespace Glint {
 

@@ -11,6 +11,7 @@
 #include "framebuffers/render_target.h"
 #include "framebuffers/render_target_manager.h"
 #include "queues/present_queue.h"
+#include "queues/ring_cursor.h"
 #include "queues/shared_resources.h"
 #include "raster/framebuffer_renderer.h"
 #include "rsp_rdp/rsp_processor.h"
@@ -19,7 +20,6 @@
 #include "utilities/thread_utilities.h"
 #include "workers/render_worker.h"
 #include "xlate/trace_counter.h"
-#include "queues/ring_cursor.h"
 
 namespace Glint {
 

@@ -4,9 +4,9 @@
 #include <span>
 
 #include "framebuffers/render_target_sizing.h"
+#include "platform/platform.h"
 #include "shaders/descriptor_sets.h"
 #include "shaders/shader_library.h"
-#include "platform/platform.h"
 
 // The embedded raster programs (shaders.cmake).
 std::span<const uint8_t> rasterVSSpirv();
