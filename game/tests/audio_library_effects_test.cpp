@@ -28,9 +28,9 @@ namespace brx::audiolib::test {
 namespace {
 
 using namespace brx::audio_ucode;
+using audiolib::SynthConfig;
+using audiolib::Synthesizer;
 using brx::test::SynthScene;
-using engine::SynthConfig;
-using engine::Synthesizer;
 using xlate::test::call;
 using xlate::test::regs;
 using xlate::test::sx;

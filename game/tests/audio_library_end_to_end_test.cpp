@@ -39,8 +39,8 @@ namespace brx::audiolib::test {
 
 namespace {
 
+using audiolib::Synthesizer;
 using brx::test::SynthScene;
-using engine::Synthesizer;
 using xlate::test::call;
 using xlate::test::regs;
 using xlate::test::sx;

@@ -1,51 +1,24 @@
 #include "audio_library_fakes.h"
 
-#include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
-#include "game/engine/addresses.h"
-#include "game/engine/audio_records.h"
-#include "xlate/overlays.h"
+#include "game/audio_library/synthesizer_records.h"
+#include "xlate/function_lookup.h"
 #include "xlate/rdram.h"
 
 namespace brx::test {
 
 namespace {
 
-using namespace brx::engine;
+using brx::audiolib::SynthConfig;
 using xlate::rd_u32;
 using xlate::wr_u32;
 
-AudioLibraryFakes* g_active = nullptr;
-
-template <uint32_t Address>
-void fake(uint8_t* rdram, xlate_context* ctx) {
-    if (g_active == nullptr) {
-        std::fprintf(stderr, "audio library routine 0x%08X called with no fakes installed\n", Address);
-        std::abort();
-    }
-    g_active->handle(Address, rdram, ctx);
-}
-
-struct FakeEntry {
-    uint32_t address;
-    xlate_func_t* func;
-};
-
-template <uint32_t... Addresses>
-constexpr auto fake_table() {
-    return std::array<FakeEntry, sizeof...(Addresses)>{FakeEntry{Addresses, fake<Addresses>}...};
-}
-
-constexpr auto kFakes = fake_table<
-    kAudioHeapInit, kAudioHeapAlloc, kAudioListUnlink, kAudioListLink, kAudioLibraryInit, kAudioBankFileSetUp,
-    kAudioSongTableSetUp, kMusicPlayerCreate, kMusicPlayerSetBank, kCompactSequenceSetUp, kMusicPlayerSetSequence,
-    kMusicPlayerPlay, kMusicPlayerState, kMusicPlayerStop, kMusicPlayerSetVolume, kSoundPlayerCreate,
-    kSoundPlayerSelect, kSoundPlayerState, kSoundPlayerStop, kSoundPlayerDeallocate, kSoundPlayerAllocate,
-    kSoundPlayerSetPriority, kSoundPlayerSetEffectMix, kSoundPlayerSetPitch, kSoundPlayerSetPan,
-    kSoundPlayerSetVolume, kSoundPlayerPlay, kAudioLibraryFrame>();
+// Game threads read it on every wrapped call.
+std::atomic<AudioLibraryFakes*> g_active{nullptr};
 
 // AudioHeap fields.
 constexpr uint32_t kHeapBase = 0x0;
@@ -70,13 +43,26 @@ uint32_t call_game(uint8_t* rdram, xlate_context* ctx, uint32_t address, uint32_
 
 } // namespace
 
+// The names the linker gives: __real_ is the library's routine, __wrap_ what
+// every other object file's reference now reaches.
+extern "C" {
+#define BRX_FAKE(address, name)                                                                                        \
+    void __real_func_##address(uint8_t* rdram, xlate_context* ctx);                                                    \
+    void __wrap_func_##address(uint8_t* rdram, xlate_context* ctx) {                                                   \
+        if (AudioLibraryFakes* fakes = g_active.load(); fakes != nullptr) {                                            \
+            fakes->handle(name, rdram, ctx);                                                                           \
+        } else {                                                                                                       \
+            __real_func_##address(rdram, ctx);                                                                         \
+        }                                                                                                              \
+    }
+BRX_FAKED_AUDIO_ROUTINES(BRX_FAKE)
+#undef BRX_FAKE
+}
+
 AudioLibraryFakes::AudioLibraryFakes() {
     if (g_active != nullptr) {
         std::fprintf(stderr, "audio library fakes installed twice\n");
         std::abort();
-    }
-    for (const FakeEntry& f : kFakes) {
-        xlate::overlays::add_loaded_function(f.address, f.func);
     }
     g_active = this;
 }

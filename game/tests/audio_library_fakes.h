@@ -1,11 +1,14 @@
-// Recording stand-ins for the audio library at its addresses (the
-// kAudio*, kMusic*, kSound* and kCompactSequenceSetUp routines of
-// game/engine/addresses.h), for tests of the game code that calls it. Every
-// call is noted with its arguments. The heap and list routines work as the
-// library's do, over RDRAM; the library's set-up asks the synthesizer config's
-// read-callback factory for its sample reads; the audio frame makes the sample
-// reads a test scripts through that callback and writes the command count the
-// test chose; every other routine returns the v0 the test set (0 by default).
+// Recording stand-ins for the audio library routines the game's engine
+// calls, for tests of the game code that calls them. The test binary links
+// every call of one of them from another object file to a wrapper (GNU ld's
+// --wrap, set up from the list below in game/CMakeLists.txt) that hands it
+// to the fakes while an AudioLibraryFakes lives, and to the library's own
+// routine otherwise. Every call is noted with its arguments. The heap and
+// list routines work as the library's do, over RDRAM; the library's set-up
+// asks the synthesizer config's read-callback factory for its sample reads;
+// the audio frame makes the sample reads a test scripts through that
+// callback and writes the command count the test chose; every other routine
+// returns the v0 the test set (0 by default).
 #pragma once
 
 #include <cstdint>
@@ -16,7 +19,43 @@
 
 #include "xlate/xlate_context.h"
 
+// X(address, name), one routine a line (the build reads the lines).
+#define BRX_FAKED_AUDIO_ROUTINES(X)                                                                                    \
+    X(80013D60, kAudioHeapInit)                                                                                        \
+    X(80013FC0, kAudioHeapAlloc)                                                                                       \
+    X(80013F00, kAudioListUnlink)                                                                                      \
+    X(80013F30, kAudioListLink)                                                                                        \
+    X(80013F8C, kAudioLibraryInit)                                                                                     \
+    X(80014124, kAudioBankFileSetUp)                                                                                   \
+    X(80014228, kAudioSongTableSetUp)                                                                                  \
+    X(80015330, kMusicPlayerCreate)                                                                                    \
+    X(800154A0, kMusicPlayerSetBank)                                                                                   \
+    X(80015A3C, kCompactSequenceSetUp)                                                                                 \
+    X(80015FA0, kMusicPlayerSetSequence)                                                                               \
+    X(80015FE0, kMusicPlayerPlay)                                                                                      \
+    X(80016010, kMusicPlayerState)                                                                                     \
+    X(80016020, kMusicPlayerStop)                                                                                      \
+    X(80016050, kMusicPlayerSetVolume)                                                                                 \
+    X(80016664, kSoundPlayerCreate)                                                                                    \
+    X(800167A0, kSoundPlayerSelect)                                                                                    \
+    X(800167C0, kSoundPlayerState)                                                                                     \
+    X(800167E0, kSoundPlayerStop)                                                                                      \
+    X(80016830, kSoundPlayerDeallocate)                                                                                \
+    X(80016880, kSoundPlayerAllocate)                                                                                  \
+    X(80016920, kSoundPlayerSetPriority)                                                                               \
+    X(80016950, kSoundPlayerSetEffectMix)                                                                              \
+    X(800169B0, kSoundPlayerSetPitch)                                                                                  \
+    X(80016A10, kSoundPlayerSetPan)                                                                                    \
+    X(80016A70, kSoundPlayerSetVolume)                                                                                 \
+    X(80016AD0, kSoundPlayerPlay)                                                                                      \
+    X(80016D48, kAudioLibraryFrame)
+
 namespace brx::test {
+
+// The routines' addresses, which the fakes note calls under.
+#define BRX_FAKED_ADDRESS(address, name) inline constexpr uint32_t name = 0x##address;
+BRX_FAKED_AUDIO_ROUTINES(BRX_FAKED_ADDRESS)
+#undef BRX_FAKED_ADDRESS
 
 struct AudioLibraryCall {
     uint32_t address = 0;
@@ -36,8 +75,7 @@ public:
     // Where the set-up keeps the words it hands the factory, one per loader.
     static constexpr uint32_t kLoaderWords = 0x80780000;
 
-    // Maps the fakes at the library's addresses (replacing whatever was
-    // there) and makes this the instance they report to; one at a time.
+    // Makes this the instance the wrapped calls report to; one at a time.
     AudioLibraryFakes();
     ~AudioLibraryFakes();
     AudioLibraryFakes(const AudioLibraryFakes&) = delete;

@@ -18,8 +18,8 @@
 namespace brx::test {
 namespace {
 
+using audiolib::AudioHeap;
 using audiolib::ListLink;
-using engine::AudioHeap;
 using xlate::test::call;
 using xlate::test::CallArgs;
 using xlate::test::kDefaultTestSp;

@@ -225,8 +225,8 @@ TEST(EnvelopeMixer, AFreeVoiceUpdateWritesNothingAndReturnsTheVoice) {
     write(rig.ram, VoiceRig::kVoice, PhysicalVoice::steal_offset, 512);
     EXPECT_TRUE(rig.pull(rig.mixer(), 160, 0, 0).empty());
     EXPECT_EQ(read(rig.ram, VoiceRig::kVoice, PhysicalVoice::steal_offset), 0);
-    EXPECT_EQ(read(rig.ram, engine::Synthesizer::lame_voices.at(VoiceRig::kSynth), ListLink::next), VoiceRig::kVoice);
-    EXPECT_EQ(read(rig.ram, VoiceRig::kSynth, engine::Synthesizer::free_updates), VoiceRig::kUpdates);
+    EXPECT_EQ(read(rig.ram, audiolib::Synthesizer::lame_voices.at(VoiceRig::kSynth), ListLink::next), VoiceRig::kVoice);
+    EXPECT_EQ(read(rig.ram, VoiceRig::kSynth, audiolib::Synthesizer::free_updates), VoiceRig::kUpdates);
     EXPECT_TRUE(VoiceRig::probe_pulls().empty());
 }
 

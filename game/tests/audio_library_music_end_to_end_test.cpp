@@ -147,7 +147,7 @@ public:
     }
     // A voice of the synthesizer started directly with an effect mix.
     void start_voice(int wave, uint8_t mix) {
-        xlate::write(scene.ram, scene.synth(), engine::Synthesizer::parameter_time,
+        xlate::write(scene.ram, scene.synth(), audiolib::Synthesizer::parameter_time,
                      static_cast<int32_t>(scene.sample_count()));
         xlate::write(scene.ram, kVoiceConfig, VoiceConfig::priority, int16_t{5});
         xlate::write(scene.ram, kVoiceConfig, VoiceConfig::effect_bus, int16_t{0});

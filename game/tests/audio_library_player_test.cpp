@@ -35,10 +35,10 @@ namespace brx::audiolib::test {
 
 namespace {
 
+using audiolib::Synthesizer;
 using brx::test::MusicScene;
 using brx::test::MusicSceneConfig;
 using brx::test::PendingEvent;
-using engine::Synthesizer;
 using xlate::test::BankBuilder;
 using xlate::test::call;
 using xlate::test::CompactSongWriter;

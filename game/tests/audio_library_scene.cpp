@@ -23,6 +23,8 @@ namespace {
 using namespace brx::engine;
 using audiolib::ListLink;
 using audiolib::SynthClient;
+using audiolib::SynthConfig;
+using audiolib::Synthesizer;
 
 constexpr uint32_t kCountWord = 0x80201FF0;
 constexpr uint32_t kEffectDepthScale = rom::kEffectDepthScale.address;

@@ -95,7 +95,7 @@ void SineVoices::change_volumes(int count, int32_t samples) {
     for (int k = 0; k < count; k++) {
         // Due at whole 16 samples spread over the frame.
         const int32_t at = now + (samples * (k + 1) / (count + 1)) / 16 * 16;
-        xlate::write(scene.ram, synth, engine::Synthesizer::parameter_time, at);
+        xlate::write(scene.ram, synth, audiolib::Synthesizer::parameter_time, at);
         for (int v = 0; v < kVoices; v++) {
             const uint32_t volume = (k + v) % 2 == 0 ? 0x5000 : 0x6000;
             call(func_80020B60, scene.ram, scene.ctx, regs(sx(synth), sx(voice(v)), volume, 0));

@@ -37,6 +37,7 @@ namespace brx::test {
 namespace {
 
 using namespace brx::engine;
+using brx::audiolib::SynthConfig;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using xlate::test::call;

@@ -259,7 +259,7 @@ void relocate_bank_file(uint8_t* rdram, xlate_context* ctx) {
 // calling the library after the boot.
 void install_audio_library_fakes() {
     static auto* fakes = new AudioLibraryFakes;
-    fakes->on_call(brx::engine::kAudioBankFileSetUp, relocate_bank_file);
+    fakes->on_call(kAudioBankFileSetUp, relocate_bank_file);
 }
 
 struct ThreadSeen {

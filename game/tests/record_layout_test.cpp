@@ -162,6 +162,7 @@ TEST(RecordLayout, EngineRecordsLandAtTheGamesOffsets) {
 
 TEST(RecordLayout, FrameAudioAndSoundRecordsLandAtTheGamesOffsets) {
     using namespace brx::engine;
+    using brx::audiolib::SynthConfig;
     check({
         {"frame persp norm", [](uint8_t* r) { write(r, kRecord, FrameRecord::persp_norm, 31); }, 0x8, {0, 31}},
         {"frame clear flag", [](uint8_t* r) { write(r, kRecord, FrameRecord::clear_flag, 1); }, 0xA, {0, 1}},

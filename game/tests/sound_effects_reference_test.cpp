@@ -111,9 +111,9 @@ TEST(SoundEffectReferences, MusicFadeAgreesForEveryLevelAndASpreadOfSteps) {
     xlate::test::Rdram ram;
     AudioLibraryFakes fakes;
     int stops = 0;
-    fakes.on_call(brx::engine::kMusicPlayerStop, [&](uint8_t*, xlate_context*) {
+    fakes.on_call(kMusicPlayerStop, [&](uint8_t*, xlate_context*) {
         stops++;
-        fakes.set_result(brx::engine::kMusicPlayerState, 0);
+        fakes.set_result(kMusicPlayerState, 0);
     });
     ram.set_u32(brx::engine::kSongTableWord, 0x80300000); // no songs
     const uint32_t fade = brx::engine::kMusicFade.address;
@@ -135,7 +135,7 @@ TEST(SoundEffectReferences, MusicFadeAgreesForEveryLevelAndASpreadOfSteps) {
             ram.set_u8(kMusicLevel, static_cast<uint8_t>(level));
             ram.set_u16(songs, 1);
             ram.set_u16(songs + 4, 0);
-            fakes.set_result(brx::engine::kMusicPlayerState, 1);
+            fakes.set_result(kMusicPlayerState, 1);
             std::vector<uint32_t> calls;
             const int stops_before = stops;
             for (int call = 0; call < 256 && stops == stops_before; call++) {

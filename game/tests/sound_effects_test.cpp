@@ -106,12 +106,10 @@ protected:
     void SetUp() override {
         // An empty song table: a song start finds no song.
         ram.set_u32(brx::engine::kSongTableWord, kSongTable);
-        fakes.on_call(brx::engine::kMusicPlayerStop,
-                      [this](uint8_t*, xlate_context*) { fakes.set_result(brx::engine::kMusicPlayerState, 0); });
-        fakes.on_call(brx::engine::kMusicPlayerPlay,
-                      [this](uint8_t*, xlate_context*) { fakes.set_result(brx::engine::kMusicPlayerState, 1); });
+        fakes.on_call(kMusicPlayerStop, [this](uint8_t*, xlate_context*) { fakes.set_result(kMusicPlayerState, 0); });
+        fakes.on_call(kMusicPlayerPlay, [this](uint8_t*, xlate_context*) { fakes.set_result(kMusicPlayerState, 1); });
     }
-    int plays() const { return static_cast<int>(fakes.calls_to(brx::engine::kMusicPlayerPlay).size()); }
+    int plays() const { return static_cast<int>(fakes.calls_to(kMusicPlayerPlay).size()); }
 
     xlate::test::Rdram ram;
     AudioLibraryFakes fakes;
@@ -120,14 +118,14 @@ protected:
 TEST_F(MusicRequest, FadeOf16StepsStopsAfter15CallsAndRestoresTheLevelOnThe16th) {
     ram.set_u8(kMusicLevel, 127);
     ram.set_u16(kCurrentSong, 1);
-    fakes.set_result(brx::engine::kMusicPlayerState, 1);
+    fakes.set_result(kMusicPlayerState, 1);
     for (int call = 1; call <= 15; call++) {
         run(ram, func_8000E218, 3, 16);
         EXPECT_EQ(ram.s16(kCurrentSong), 1);
     }
     EXPECT_EQ(ram.f32(kFadeStep), 6.6875f);
     EXPECT_EQ(ram.f32(kFadeLevel), 26.6875f);
-    EXPECT_EQ(fakes.calls_to(brx::engine::kMusicPlayerStop).size(), 1u);
+    EXPECT_EQ(fakes.calls_to(kMusicPlayerStop).size(), 1u);
     EXPECT_EQ(ram.s8(kMusicLevel), 26);
     run(ram, func_8000E218, 3, 16);
     EXPECT_EQ(ram.s8(kMusicLevel), 127);
@@ -159,7 +157,7 @@ TEST_F(MusicRequest, EdgeCasesOfTheRequest) {
         ram.set_u16(kCurrentSong, static_cast<uint16_t>(c.current));
         ram.set_u16(kPendingSong, 0);
         ram.set_f32(kFadeStep, 0.0f);
-        fakes.set_result(brx::engine::kMusicPlayerState, 1);
+        fakes.set_result(kMusicPlayerState, 1);
         run(ram, func_8000E218, static_cast<uint32_t>(c.song), static_cast<uint32_t>(c.steps));
         EXPECT_EQ(ram.f32(kFadeStep), c.step);
         EXPECT_EQ(ram.s16(kCurrentSong), c.current_after);
@@ -168,7 +166,7 @@ TEST_F(MusicRequest, EdgeCasesOfTheRequest) {
     ram.set_u8(kMusicLevel, 60);
     ram.set_u16(kCurrentSong, 2);
     ram.set_u16(kPendingSong, 2);
-    fakes.set_result(brx::engine::kMusicPlayerState, 1);
+    fakes.set_result(kMusicPlayerState, 1);
     for (int call = 0; call < 40 && ram.s16(kCurrentSong) != 0; call++) {
         run(ram, func_8000E218, 0, 16);
     }
@@ -180,7 +178,7 @@ TEST_F(MusicRequest, EdgeCasesOfTheRequest) {
 TEST_F(MusicRequest, AThirdSongDuringAFadePreparesAgainFromThePartlyFadedLevel) {
     ram.set_u8(kMusicLevel, 100);
     ram.set_u16(kCurrentSong, 1);
-    fakes.set_result(brx::engine::kMusicPlayerState, 1);
+    fakes.set_result(kMusicPlayerState, 1);
     for (int call = 0; call < 5; call++) {
         run(ram, func_8000E218, 3, 8); // step 10
     }
@@ -189,7 +187,7 @@ TEST_F(MusicRequest, AThirdSongDuringAFadePreparesAgainFromThePartlyFadedLevel) 
     EXPECT_EQ(ram.s16(kPendingSong), 4);
     EXPECT_EQ(ram.f32(kFadeStep), 10.0f) << "(50 - 20) / 3";
     EXPECT_EQ(ram.f32(kFadeLevel), 40.0f) << "prepared from 50, then one step";
-    while (fakes.calls_to(brx::engine::kMusicPlayerStop).empty()) {
+    while (fakes.calls_to(kMusicPlayerStop).empty()) {
         run(ram, func_8000E218, 4, 3);
     }
     run(ram, func_8000E218, 4, 3);
@@ -199,7 +197,7 @@ TEST_F(MusicRequest, AThirdSongDuringAFadePreparesAgainFromThePartlyFadedLevel) 
 
 TEST_F(MusicRequest, ARequestWhileNoSongSoundsPreparesAndStartsAtOnce) {
     ram.set_u8(kMusicLevel, 70);
-    fakes.set_result(brx::engine::kMusicPlayerState, 0);
+    fakes.set_result(kMusicPlayerState, 0);
     run(ram, func_8000E218, 6, 16);
     EXPECT_EQ(ram.s16(kPendingSong), 6);
     EXPECT_EQ(ram.s16(kCurrentSong), 6);
@@ -210,7 +208,7 @@ TEST_F(MusicRequest, ARequestWhileNoSongSoundsPreparesAndStartsAtOnce) {
 TEST_F(MusicRequest, ARequestBeforeTheMusicSetUpFindsNoSongAndStartsNothing) {
     ram.set_u32(brx::engine::kSongTableWord, 0);
     ram.set_u8(kMusicLevel, 90);
-    fakes.set_result(brx::engine::kMusicPlayerState, 0);
+    fakes.set_result(kMusicPlayerState, 0);
     run(ram, func_8000E218, 4, 16);
     EXPECT_EQ(ram.s16(kCurrentSong), 4);
     EXPECT_EQ(plays(), 0);

@@ -159,9 +159,7 @@ public:
         std::lock_guard lock(mutex_);
         return in_use_[handle];
     }
-    void set_music_state(int32_t state) {
-        fakes_.set_result(brx::engine::kMusicPlayerState, static_cast<uint32_t>(state));
-    }
+    void set_music_state(int32_t state) { fakes_.set_result(kMusicPlayerState, static_cast<uint32_t>(state)); }
 
 private:
     static std::string line(const AudioLibraryCall& c) {

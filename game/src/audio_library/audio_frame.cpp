@@ -21,7 +21,6 @@
 
 using namespace brx;
 using namespace brx::audiolib;
-using brx::engine::Synthesizer;
 
 namespace {
 

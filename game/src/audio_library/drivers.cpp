@@ -8,7 +8,6 @@
 #include "game/audio_library/synthesizer_records.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
-#include "game/engine/audio_records.h"
 #include "list_room.h"
 #include "xlate/code_registry.h"
 #include "xlate/rdram.h"
@@ -115,7 +114,7 @@ uint32_t fixed_commands(const uint8_t* rdram, uint32_t driver, int depth) {
 
 // The frame's segment command and the fixed drivers' commands.
 uint32_t brx::audiolib::chunk_commands_bound(const uint8_t* rdram, uint32_t synth) {
-    return 1 + fixed_commands(rdram, xlate::read(rdram, synth, engine::Synthesizer::output), 0);
+    return 1 + fixed_commands(rdram, xlate::read(rdram, synth, Synthesizer::output), 0);
 }
 
 bool brx::audiolib::voice_fits(const uint8_t* rdram, uint32_t mixer, int32_t samples, int32_t offset, uint32_t at) {

@@ -16,7 +16,6 @@
 #include "game/audio_library/voice_driver_records.h"
 #include "game/audio_library/voice_drivers.h"
 #include "game/code_sections.h"
-#include "game/engine/audio_records.h"
 #include "game/engine/heap.h"
 #include "game/rom_data.h"
 #include "list_room.h"
@@ -27,8 +26,6 @@
 using namespace brx;
 using namespace brx::audiolib;
 using namespace brx::audio_ucode;
-using engine::SynthConfig;
-using engine::Synthesizer;
 
 namespace {
 

@@ -24,8 +24,6 @@ using namespace brx::audio_ucode;
 
 namespace {
 
-constexpr uint32_t kPull = 0x800230DC;
-constexpr uint32_t kParameters = 0x80022AE4;
 constexpr uint32_t kStateBytes = 80;
 constexpr int32_t kPanMax = 127;
 // Home area, four stack arguments, the two cursors at +0x28 and +0x2A.
@@ -282,7 +280,8 @@ extern "C" void func_8002140C(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t mixer = arg(ctx, 0);
     const uint32_t heap = arg(ctx, 1);
     const StackFrame stack(ctx, kFrame);
-    call(func_800263F0, rdram, ctx, mixer, kPull, kParameters, static_cast<uint32_t>(DriverKind::envelope_mixer));
+    call(func_800263F0, rdram, ctx, mixer, kMixerPull, kMixerParameters,
+         static_cast<uint32_t>(DriverKind::envelope_mixer));
     stack.set_argument(rdram, 0, kStateBytes);
     const Mixer m{rdram, ctx, mixer};
     m.set(EnvelopeMixer::state, call(func_80013FC0, rdram, ctx, 0, 0, heap, 1));

@@ -2,16 +2,16 @@
 // freed, and the list link every listed record begins with.
 #include "game/audio_library/heap.h"
 
+#include "game/audio_library/heap_records.h"
 #include "game/audio_library/list_records.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
-#include "game/engine/audio_records.h"
 #include "xlate/code_registry.h"
 #include "xlate/rdram.h"
 
 using namespace brx;
+using brx::audiolib::AudioHeap;
 using brx::audiolib::ListLink;
-using brx::engine::AudioHeap;
 
 namespace {
 

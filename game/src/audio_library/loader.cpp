@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "commands.h"
+#include "game/audio_library/addresses.h"
 #include "game/audio_library/drivers.h"
 #include "game/audio_library/event_queue.h"
 #include "game/audio_library/heap.h"
@@ -21,8 +22,6 @@ using namespace brx::audio_ucode;
 namespace {
 
 constexpr uint32_t kRawPull = 0x80021D54;
-constexpr uint32_t kAdpcmPull = 0x8002222C;
-constexpr uint32_t kParameters = 0x80021B80;
 constexpr uint32_t kPhysicalMask = 0x1FFFFFFF;
 constexpr int32_t kFrameSamples = 16;
 constexpr int32_t kFrameBytes = 9;
@@ -277,7 +276,8 @@ extern "C" void func_80021364(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t maker = arg(ctx, 1);
     const uint32_t heap = arg(ctx, 2);
     const StackFrame stack(ctx, kFrame);
-    call(func_800263F0, rdram, ctx, loader, kAdpcmPull, kParameters, static_cast<uint32_t>(DriverKind::sample_loader));
+    call(func_800263F0, rdram, ctx, loader, kLoaderPull, kLoaderParameters,
+         static_cast<uint32_t>(DriverKind::sample_loader));
     xlate::write(rdram, loader, SampleLoader::decoder_state, take_state(rdram, ctx, stack, heap));
     xlate::write(rdram, loader, SampleLoader::loop_state, take_state(rdram, ctx, stack, heap));
     const uint32_t dma = call(xlate::get_function(maker), rdram, ctx, loader + SampleLoader::dma_state.offset);
@@ -304,7 +304,7 @@ extern "C" void func_80021B80(uint8_t* rdram, xlate_context* ctx) {
                 xlate::write(rdram, loader, DriverNode::pull, kRawPull);
                 load_loop(rdram, loader, loop);
             } else if (type == WaveType::adpcm) {
-                xlate::write(rdram, loader, DriverNode::pull, kAdpcmPull);
+                xlate::write(rdram, loader, DriverNode::pull, kLoaderPull);
                 const int32_t length = xlate::read(rdram, value, WaveTable::length);
                 xlate::write(rdram, value, WaveTable::length, (length / kFrameBytes) * kFrameBytes);
                 const uint32_t book = xlate::read(rdram, value, WaveTable::book);

@@ -7,6 +7,7 @@
 #include <bit>
 
 #include "commands.h"
+#include "game/audio_library/addresses.h"
 #include "game/audio_library/drivers.h"
 #include "game/audio_library/heap.h"
 #include "game/audio_library/voice_driver_records.h"
@@ -23,8 +24,6 @@ using namespace brx::audio_ucode;
 
 namespace {
 
-constexpr uint32_t kPull = 0x800227BC;
-constexpr uint32_t kParameters = 0x800226D0;
 constexpr uint32_t kStateBytes = 32;
 // The source's samples start here unless it moves the cursor.
 constexpr uint16_t kSourceOffset = 0x140;
@@ -47,7 +46,8 @@ extern "C" void func_800212DC(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t resampler = arg(ctx, 0);
     const uint32_t heap = arg(ctx, 1);
     const StackFrame stack(ctx, kFrame);
-    call(func_800263F0, rdram, ctx, resampler, kPull, kParameters, static_cast<uint32_t>(DriverKind::resampler));
+    call(func_800263F0, rdram, ctx, resampler, kResamplerPull, kResamplerParameters,
+         static_cast<uint32_t>(DriverKind::resampler));
     stack.set_argument(rdram, 0, kStateBytes);
     xlate::write(rdram, resampler, Resampler::state, call(func_80013FC0, rdram, ctx, 0, 0, heap, 1));
     xlate::write(rdram, resampler, Resampler::ratio, 1.0f);

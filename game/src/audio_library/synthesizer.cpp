@@ -6,22 +6,21 @@
 #include "commands.h"
 #include "game/audio_library/addresses.h"
 #include "game/audio_library/drivers.h"
+#include "game/audio_library/effects_unit.h"
 #include "game/audio_library/heap.h"
 #include "game/audio_library/synthesizer_records.h"
+#include "game/audio_library/voice_drivers.h"
+#include "game/audio_library/voices.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
-#include "game/engine/audio_records.h"
 #include "game/engine/heap.h"
 #include "game/rom_data.h"
 #include "xlate/code_registry.h"
 #include "xlate/fpu.h"
-#include "xlate/function_lookup.h"
 #include "xlate/rdram.h"
 
 using namespace brx;
 using namespace brx::audiolib;
-using brx::engine::SynthConfig;
-using brx::engine::Synthesizer;
 
 namespace {
 
@@ -38,12 +37,6 @@ uint32_t allocate(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, u
     return engine::block_or_exit(block, "func_80016FE0", static_cast<uint32_t>(count) * size);
 }
 
-// Calls a voice-side routine by its address.
-template <typename... Args>
-uint32_t voice_side(uint32_t address, uint8_t* rdram, xlate_context* ctx, Args... args) {
-    return call(xlate::get_function(address), rdram, ctx, args...);
-}
-
 // Builds one physical voice's chain: loader, resampler, mixer, each the
 // next one's source, the mixer joining the aux bus.
 void set_up_voice(uint8_t* rdram, xlate_context* ctx, uint32_t synth, uint32_t voice, uint32_t heap) {
@@ -53,12 +46,12 @@ void set_up_voice(uint8_t* rdram, xlate_context* ctx, uint32_t synth, uint32_t v
     const uint32_t resampler = PhysicalVoice::resampler.at(voice);
     const uint32_t mixer = PhysicalVoice::mixer.at(voice);
     const auto source = static_cast<uint32_t>(ParamCode::set_source);
-    voice_side(kLoaderSetUp, rdram, ctx, loader, xlate::read(rdram, synth, Synthesizer::read_factory), heap);
-    voice_side(kLoaderParameters, rdram, ctx, loader, source, 0u);
-    voice_side(kResamplerSetUp, rdram, ctx, resampler, heap);
-    voice_side(kResamplerParameters, rdram, ctx, resampler, source, loader);
-    voice_side(kMixerSetUp, rdram, ctx, mixer, heap);
-    voice_side(kMixerParameters, rdram, ctx, mixer, source, resampler);
+    call(func_80021364, rdram, ctx, loader, xlate::read(rdram, synth, Synthesizer::read_factory), heap);
+    call(func_80021B80, rdram, ctx, loader, source, 0u);
+    call(func_800212DC, rdram, ctx, resampler, heap);
+    call(func_800226D0, rdram, ctx, resampler, source, loader);
+    call(func_8002140C, rdram, ctx, mixer, heap);
+    call(func_80022AE4, rdram, ctx, mixer, source, resampler);
     call(func_80023630, rdram, ctx, xlate::read(rdram, synth, Synthesizer::aux_buses),
          static_cast<uint32_t>(ParamCode::add_source), mixer);
     xlate::write(rdram, voice, PhysicalVoice::knob, mixer);
@@ -87,7 +80,7 @@ extern "C" void func_80013F54(uint8_t* rdram, xlate_context* ctx) {
     if (xlate::rd_u32(rdram, kSynthesizerWord) == 0) {
         return;
     }
-    call(xlate::get_function(kClientListClear), rdram, ctx, arg(ctx, 0));
+    call(func_8001ED50, rdram, ctx, arg(ctx, 0));
     xlate::wr_u32(rdram, kSynthesizerWord, 0);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80013F54, 0x38, func_80013F54);
@@ -126,7 +119,7 @@ extern "C" void func_80016FE0(uint8_t* rdram, xlate_context* ctx) {
     call(func_80021234, rdram, ctx, main, main_slots, static_cast<uint32_t>(voices));
 
     if (xlate::read(rdram, config, SynthConfig::effect_type) != 0) {
-        voice_side(kEffectUnitSetUp, rdram, ctx, synth, 0u, config, heap);
+        call(func_80021990, rdram, ctx, synth, 0u, config, heap);
     } else {
         call(func_80021A30, rdram, ctx, main, static_cast<uint32_t>(ParamCode::add_source), aux);
     }

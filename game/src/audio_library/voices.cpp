@@ -8,14 +8,12 @@
 #include "game/audio_library/synthesizer.h"
 #include "game/audio_library/synthesizer_records.h"
 #include "game/code_sections.h"
-#include "game/engine/audio_records.h"
 #include "game/rom_data.h"
 #include "xlate/code_registry.h"
 #include "xlate/os_wrappers.h"
 
 using namespace brx;
 using namespace brx::audiolib;
-using engine::Synthesizer;
 
 namespace {
 

@@ -5,6 +5,9 @@
 
 #include <cstddef>
 
+#include "game/audio_library/bank_records.h"
+#include "game/audio_library/heap.h"
+#include "game/audio_library/synthesizer.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
@@ -24,6 +27,7 @@
 
 using namespace brx;
 using namespace brx::engine;
+using brx::audiolib::SynthConfig;
 using xlate::rd_u32;
 using xlate::wr_u32;
 
@@ -74,17 +78,11 @@ constexpr uint32_t kThreadMessageSlot = 0x34;
 constexpr uint32_t kFrameFrame = 0x28;
 constexpr uint32_t kFrameCommandsSlot = 0x24;
 
-// A call into the audio library, which registers itself by address.
-template <typename... Args>
-uint32_t library(uint32_t address, uint8_t* rdram, xlate_context* ctx, Args... args) {
-    return call(xlate::get_function(address), rdram, ctx, args...);
-}
-
 // `count` items of `size` bytes from the audio heap; the fifth argument goes
 // in the caller's frame.
 uint32_t audio_alloc(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t count, uint32_t size) {
     stack.set_argument(rdram, 0, size);
-    return library(kAudioHeapAlloc, rdram, ctx, 0, 0, kAudioHeap, count);
+    return call(func_80013FC0, rdram, ctx, 0, 0, kAudioHeap, count);
 }
 
 uint32_t physical(uint8_t* rdram, xlate_context* ctx, uint32_t address) {
@@ -107,10 +105,10 @@ void free_line(uint8_t* rdram, xlate_context* ctx, uint32_t line) {
     if (line == xlate::read(rdram, kSampleCacheState, SampleCacheState::used)) {
         xlate::write(rdram, kSampleCacheState, SampleCacheState::used, xlate::read(rdram, line, SampleCacheLine::next));
     }
-    library(kAudioListUnlink, rdram, ctx, line);
+    call(func_80013F00, rdram, ctx, line);
     const uint32_t first_free = xlate::read(rdram, kSampleCacheState, SampleCacheState::free);
     if (first_free != 0) {
-        library(kAudioListLink, rdram, ctx, line, first_free);
+        call(func_80013F30, rdram, ctx, line, first_free);
     } else {
         xlate::write(rdram, kSampleCacheState, SampleCacheState::free, line);
         xlate::write(rdram, line, SampleCacheLine::next, 0);
@@ -158,7 +156,7 @@ uint32_t line_before(const uint8_t* rdram, uint32_t rom) {
 extern "C" void func_80003700(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kSetUpFrame);
 
-    library(kAudioHeapInit, rdram, ctx, kAudioHeap, kAudioHeapArea, kAudioHeapAreaSize);
+    call(func_80013D60, rdram, ctx, kAudioHeap, kAudioHeapArea, kAudioHeapAreaSize);
 
     xlate::write(rdram, kSynthConfig, SynthConfig::virtual_voices, kVirtualVoices);
     xlate::write(rdram, kSynthConfig, SynthConfig::physical_voices, kPhysicalVoices);
@@ -184,13 +182,13 @@ extern "C" void func_80003700(uint8_t* rdram, xlate_context* ctx) {
     wr_u32(rdram, kAudioMostSamples, static_cast<uint32_t>(samples + kFrameSlack));
 
     // The synthesizer asks the read-callback factory for its sample reads.
-    library(kAudioLibraryInit, rdram, ctx, kAudioGlobals, kSynthConfig);
+    call(func_80013F8C, rdram, ctx, kAudioGlobals, kSynthConfig);
 
     xlate::write(rdram, kSampleCacheState, SampleCacheState::ready, 0);
     xlate::write(rdram, cache_line(0), SampleCacheLine::next, 0);
     xlate::write(rdram, cache_line(0), SampleCacheLine::previous, 0);
     for (uint32_t i = 1; i < kSampleCacheLineCount; i++) {
-        library(kAudioListLink, rdram, ctx, cache_line(i), cache_line(i - 1));
+        call(func_80013F30, rdram, ctx, cache_line(i), cache_line(i - 1));
     }
     for (uint32_t i = 0; i < kSampleCacheLineCount; i++) {
         xlate::write(rdram, cache_line(i), SampleCacheLine::buffer,
@@ -200,14 +198,14 @@ extern "C" void func_80003700(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t music_bank = audio_alloc(rdram, ctx, stack, 1, kMusicBankSize);
     wr_u32(rdram, kMusicBankFileWord, music_bank);
     call(func_80000650, rdram, ctx, kMusicBankRom, music_bank, kMusicBankSize);
-    library(kAudioBankFileSetUp, rdram, ctx, music_bank, kMusicSamplesRom);
+    call(func_80014124, rdram, ctx, music_bank, kMusicSamplesRom);
     wr_u32(rdram, kStereoFlag, kStereo);
     func_80004448(rdram, ctx);
 
     const uint32_t sound_bank = audio_alloc(rdram, ctx, stack, 1, kSoundBankSize);
     wr_u32(rdram, kSoundBankFileWord, sound_bank);
     call(func_80000650, rdram, ctx, kSoundBankRom, sound_bank, kSoundBankSize);
-    library(kAudioBankFileSetUp, rdram, ctx, sound_bank, kSoundSamplesRom);
+    call(func_80014124, rdram, ctx, sound_bank, kSoundSamplesRom);
 
     func_80003BC8(rdram, ctx);
     func_80003ECC(rdram, ctx);
@@ -325,8 +323,7 @@ extern "C" void func_80004750(uint8_t* rdram, xlate_context* ctx) {
     xlate::write(rdram, frame, AudioFrame::samples, static_cast<int16_t>(samples));
 
     const uint32_t list = rd_u32(rdram, kAudioCommandLists + 4 * rd_u32(rdram, kAudioCommandListIndex));
-    const uint32_t end = library(kAudioLibraryFrame, rdram, ctx, list, commands_slot, output,
-                                 static_cast<uint32_t>(samples));
+    const uint32_t end = call(func_80016D48, rdram, ctx, list, commands_slot, output, static_cast<uint32_t>(samples));
     if (xlate::rd_s32(rdram, commands_slot) == 0) {
         ctx->r2 = 0;
         return;
@@ -399,10 +396,10 @@ extern "C" void func_80004934(uint8_t* rdram, xlate_context* ctx) {
     }
     const uint32_t line = xlate::read(rdram, kSampleCacheState, SampleCacheState::free);
     xlate::write(rdram, kSampleCacheState, SampleCacheState::free, xlate::read(rdram, line, SampleCacheLine::next));
-    library(kAudioListUnlink, rdram, ctx, line);
+    call(func_80013F00, rdram, ctx, line);
     const uint32_t before = line_before(rdram, rom);
     if (before != 0) {
-        library(kAudioListLink, rdram, ctx, line, before);
+        call(func_80013F30, rdram, ctx, line, before);
     } else {
         const uint32_t first = xlate::read(rdram, kSampleCacheState, SampleCacheState::used);
         xlate::write(rdram, kSampleCacheState, SampleCacheState::used, line);

@@ -6,6 +6,10 @@
 
 #include <cstdio>
 
+#include "game/audio_library/bank_records.h"
+#include "game/audio_library/heap.h"
+#include "game/audio_library/sequences.h"
+#include "game/audio_library/sound_player.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
@@ -58,17 +62,11 @@ constexpr uint32_t kSoundPlayerEvents = 128;
 constexpr uint32_t kEffectInstrument = 0x8004512C;
 constexpr uint32_t kEffectSoundCount = 0x80045130; // s32
 
-// One call into the audio library, which registers itself by address.
-template <typename... Args>
-uint32_t library(uint8_t* rdram, xlate_context* ctx, uint32_t address, Args... args) {
-    return call(xlate::get_function(address), rdram, ctx, args...);
-}
-
 // `size` bytes from the audio heap, or 0; the fifth argument goes in the
 // caller's frame.
 uint32_t audio_alloc(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t size) {
     stack.set_argument(rdram, 0, size);
-    return library(rdram, ctx, kAudioHeapAlloc, 0, 0, kAudioHeap, 1);
+    return call(func_80013FC0, rdram, ctx, 0, 0, kAudioHeap, 1);
 }
 
 void rom_read(uint8_t* rdram, xlate_context* ctx, uint32_t rom, uint32_t ram, uint32_t length) {
@@ -138,8 +136,8 @@ extern "C" void func_80003BC8(uint8_t* rdram, xlate_context* ctx) {
     for (uint32_t i = 0; i < MusicConfig::oscillators.count; i++) {
         xlate::write(rdram, kMusicConfig, MusicConfig::oscillators, i, 0);
     }
-    library(rdram, ctx, kMusicPlayerCreate, kMusicPlayer, kMusicConfig);
-    library(rdram, ctx, kMusicPlayerSetBank, kMusicPlayer, bank0_of(rdram, kMusicBankFileWord));
+    call(func_80015330, rdram, ctx, kMusicPlayer, kMusicConfig);
+    call(func_800154A0, rdram, ctx, kMusicPlayer, bank0_of(rdram, kMusicBankFileWord));
 
     // The header first, for the song count; then the whole table.
     const uint32_t header = audio_alloc(rdram, ctx, stack, SongTable::size);
@@ -151,7 +149,7 @@ extern "C" void func_80003BC8(uint8_t* rdram, xlate_context* ctx) {
     if (table != 0) {
         xlate::wr_u32(rdram, kSongTableWord, table);
         rom_read(rdram, ctx, kSongTableRom, table, size);
-        library(rdram, ctx, kAudioSongTableSetUp, table, kSongTableRom);
+        call(func_80014228, rdram, ctx, table, kSongTableRom);
     } else {
         // A table that does not fit leaves no songs to start.
         std::fprintf(stderr, "[brx] The song table of %d songs does not fit the audio heap; no music plays\n",
@@ -188,25 +186,25 @@ extern "C" void func_80003D00(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t buffer = xlate::rd_u32(rdram, kSongBufferWord);
     rom_read(rdram, ctx, xlate::read(rdram, entry, SongEntry::rom), buffer, length);
 
-    library(rdram, ctx, kCompactSequenceSetUp, kSequence, buffer);
-    library(rdram, ctx, kMusicPlayerSetSequence, kMusicPlayer, kSequence);
+    call(func_80015A3C, rdram, ctx, kSequence, buffer);
+    call(func_80015FA0, rdram, ctx, kMusicPlayer, kSequence);
     func_80003E6C(rdram, ctx);
-    library(rdram, ctx, kMusicPlayerPlay, kMusicPlayer);
+    call(func_80015FE0, rdram, ctx, kMusicPlayer);
     ctx->r2 = xlate::n64_reg(n);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003D00, 0xD0, func_80003D00);
 
 extern "C" void func_80003DD0(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
-    if (library(rdram, ctx, kMusicPlayerState, kMusicPlayer) == 1) {
-        library(rdram, ctx, kMusicPlayerStop, kMusicPlayer);
+    if (call(func_80016010, rdram, ctx, kMusicPlayer) == 1) {
+        call(func_80016020, rdram, ctx, kMusicPlayer);
     }
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003DD0, 0x38, func_80003DD0);
 
 extern "C" void func_80003E08(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
-    library(rdram, ctx, kMusicPlayerState, kMusicPlayer);
+    call(func_80016010, rdram, ctx, kMusicPlayer);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003E08, 0x24, func_80003E08);
 
@@ -230,7 +228,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003E60, 0xC, func_80003E60)
 extern "C" void func_80003E6C(uint8_t* rdram, xlate_context* ctx) {
     const int32_t volume = level_scaled(xlate::rd_s16(rdram, kMusicVolume), xlate::rd_s8(rdram, kMusicLevel));
     const StackFrame stack(ctx, kCallFrame);
-    library(rdram, ctx, kMusicPlayerSetVolume, kMusicPlayer, widened(volume));
+    call(func_80016050, rdram, ctx, kMusicPlayer, widened(volume));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003E6C, 0x60, func_80003E6C);
 
@@ -243,7 +241,7 @@ extern "C" void func_80003ECC(uint8_t* rdram, xlate_context* ctx) {
     xlate::write(rdram, kSoundConfig, SoundConfig::sounds, kSoundPlayerSounds);
     xlate::write(rdram, kSoundConfig, SoundConfig::events, kSoundPlayerEvents);
     xlate::write(rdram, kSoundConfig, SoundConfig::heap, kAudioHeap);
-    library(rdram, ctx, kSoundPlayerCreate, kSoundPlayer, kSoundConfig);
+    call(func_80016664, rdram, ctx, kSoundPlayer, kSoundConfig);
 
     const uint32_t instrument = xlate::read(rdram, bank0_of(rdram, kSoundBankFileWord), Bank::instrument0);
     xlate::wr_u32(rdram, kEffectInstrument, instrument);
@@ -325,13 +323,13 @@ extern "C" void func_80004078(uint8_t* rdram, xlate_context* ctx) {
         uint32_t record = xlate::rd_u32(rdram, kPendingRequests);
         while (record != 0) {
             const uint32_t record_handle = widened(xlate::read(rdram, record, SoundRequest::handle));
-            library(rdram, ctx, kSoundPlayerSelect, kSoundPlayer, record_handle);
-            if (library(rdram, ctx, kSoundPlayerState, kSoundPlayer) != 0) {
-                library(rdram, ctx, kSoundPlayerStop, kSoundPlayer);
+            call(func_800167A0, rdram, ctx, kSoundPlayer, record_handle);
+            if (call(func_800167C0, rdram, ctx, kSoundPlayer) != 0) {
+                call(func_800167E0, rdram, ctx, kSoundPlayer);
                 record = request_next(rdram, record);
                 continue;
             }
-            library(rdram, ctx, kSoundPlayerDeallocate, kSoundPlayer, record_handle);
+            call(func_80016830, rdram, ctx, kSoundPlayer, record_handle);
             record = call(func_80004010, rdram, ctx, record);
         }
     }
@@ -366,7 +364,7 @@ extern "C" void func_800041E4(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
     const uint32_t instrument = xlate::rd_u32(rdram, kEffectInstrument);
     const uint32_t sound = xlate::read(rdram, instrument, Instrument::sound(static_cast<uint32_t>(n)));
-    const uint32_t handle = library(rdram, ctx, kSoundPlayerAllocate, kSoundPlayer, sound);
+    const uint32_t handle = call(func_80016880, rdram, ctx, kSoundPlayer, sound);
     xlate::write(rdram, voice, Voice::handle, static_cast<uint16_t>(handle));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800041E4, 0x64, func_800041E4);
@@ -391,17 +389,15 @@ extern "C" void func_80004290(uint8_t* rdram, xlate_context* ctx) {
         return;
     }
     const StackFrame stack(ctx, kCallFrame);
-    library(rdram, ctx, kSoundPlayerSelect, kSoundPlayer, widened(handle));
-    library(rdram, ctx, kSoundPlayerSetPriority, kSoundPlayer, widened(handle),
-            xlate::read(rdram, voice, Voice::priority));
-    library(rdram, ctx, kSoundPlayerSetEffectMix, kSoundPlayer, xlate::read(rdram, voice, Voice::effect_mix));
+    call(func_800167A0, rdram, ctx, kSoundPlayer, widened(handle));
+    call(func_80016920, rdram, ctx, kSoundPlayer, widened(handle), xlate::read(rdram, voice, Voice::priority));
+    call(func_80016950, rdram, ctx, kSoundPlayer, xlate::read(rdram, voice, Voice::effect_mix));
     // A float after an integer argument travels in an integer register: a1
     // holds its bits.
-    library(rdram, ctx, kSoundPlayerSetPitch, kSoundPlayer,
-            xlate::rd_u32(rdram, xlate::address_of(voice, Voice::pitch)));
-    library(rdram, ctx, kSoundPlayerSetPan, kSoundPlayer, xlate::read(rdram, voice, Voice::pan));
+    call(func_800169B0, rdram, ctx, kSoundPlayer, xlate::rd_u32(rdram, xlate::address_of(voice, Voice::pitch)));
+    call(func_80016A10, rdram, ctx, kSoundPlayer, xlate::read(rdram, voice, Voice::pan));
     const int32_t volume = level_scaled(xlate::read(rdram, voice, Voice::volume), xlate::rd_s8(rdram, kEffectLevel));
-    library(rdram, ctx, kSoundPlayerSetVolume, kSoundPlayer, widened(volume));
+    call(func_80016A70, rdram, ctx, kSoundPlayer, widened(volume));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004290, 0xB8, func_80004290);
 
@@ -410,7 +406,7 @@ extern "C" void func_80004348(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
     func_80004290(rdram, ctx);
     if (voice_handle(rdram, voice) != kNoSoundHandle) {
-        library(rdram, ctx, kSoundPlayerPlay, kSoundPlayer);
+        call(func_80016AD0, rdram, ctx, kSoundPlayer);
     }
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004348, 0x40, func_80004348);
@@ -422,8 +418,8 @@ extern "C" void func_80004388(uint8_t* rdram, xlate_context* ctx) {
         return;
     }
     const StackFrame stack(ctx, kCallFrame);
-    library(rdram, ctx, kSoundPlayerSelect, kSoundPlayer, widened(handle));
-    library(rdram, ctx, kSoundPlayerStop, kSoundPlayer);
+    call(func_800167A0, rdram, ctx, kSoundPlayer, widened(handle));
+    call(func_800167E0, rdram, ctx, kSoundPlayer);
     xlate::write(rdram, voice, Voice::volume, 0);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004388, 0x4C, func_80004388);
@@ -436,8 +432,8 @@ extern "C" void func_800043D4(uint8_t* rdram, xlate_context* ctx) {
         return;
     }
     const StackFrame stack(ctx, kCallFrame);
-    library(rdram, ctx, kSoundPlayerSelect, kSoundPlayer, widened(handle));
-    library(rdram, ctx, kSoundPlayerState, kSoundPlayer);
+    call(func_800167A0, rdram, ctx, kSoundPlayer, widened(handle));
+    call(func_800167C0, rdram, ctx, kSoundPlayer);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800043D4, 0x48, func_800043D4);
 

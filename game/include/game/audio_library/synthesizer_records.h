@@ -1,8 +1,9 @@
-// The synthesizer's own records: the client each player begins with, the
-// physical voices with their three voice drivers, the parameter updates the
-// voice calls queue, and the players' voice record the priority setter
-// writes. The synthesizer record itself and its config are the audio
-// manager's blocks (game/engine/audio_records.h).
+// The synthesizer's own records: the synthesizer and the config it is built
+// from, the client each player begins with, the physical voices with their
+// three voice drivers, the parameter updates the voice calls queue, and the
+// players' voice record the priority setter writes. Where the synthesizer
+// and its config sit is the audio manager's choice (its kSynthesizerBlock
+// and kSynthConfigBlock).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,47 @@
 #include "xlate/record.h"
 
 namespace brx::audiolib {
+
+// `SynthConfig`, what the synthesizer is built from. The effect bus count
+// and the custom effect list are read only by the effects unit.
+struct SynthConfig {
+    static constexpr uint32_t size = 0x24;
+    static constexpr xlate::Field<uint32_t, 0x00> virtual_voices{};
+    static constexpr xlate::Field<uint32_t, 0x04> physical_voices{};
+    static constexpr xlate::Field<uint32_t, 0x08> updates{};
+    static constexpr xlate::Field<uint32_t, 0x0C> effect_buses{};
+    static constexpr xlate::Field<uint32_t, 0x10> read_factory{}; // the sample cache's callback factory
+    static constexpr xlate::Field<uint32_t, 0x14> heap{};
+    static constexpr xlate::Field<uint32_t, 0x18> output_rate{};
+    static constexpr xlate::Field<uint8_t, 0x1C> effect_type{}; // 0 = no effects unit
+    static constexpr xlate::Field<uint32_t, 0x20> custom_effect{};
+};
+static_assert(SynthConfig::custom_effect.end == SynthConfig::size);
+
+// `Synthesizer`, the library's globals record: clients, the physical
+// voices' lists, the parameter-update pool and the driver chain's ends.
+// Times are output samples.
+struct Synthesizer {
+    static constexpr uint32_t size = 0x50;
+    static constexpr xlate::Field<uint32_t, 0x00> clients{}; // first SynthClient, 0 = none
+    static constexpr xlate::RecordAt<ListLink, 0x04> free_voices{};
+    static constexpr xlate::RecordAt<ListLink, 0x0C> allocated_voices{};
+    static constexpr xlate::RecordAt<ListLink, 0x14> lame_voices{}; // given up this frame
+    static constexpr xlate::Field<int32_t, 0x1C> parameter_time{};  // of the client being run, a multiple of 16
+    static constexpr xlate::Field<int32_t, 0x20> sample_count{};    // produced since creation
+    static constexpr xlate::Field<uint32_t, 0x24> read_factory{};
+    static constexpr xlate::Field<uint32_t, 0x28> heap{};
+    static constexpr xlate::Field<uint32_t, 0x2C> free_updates{}; // first free ParamUpdate, 0 = none
+    static constexpr xlate::Field<uint32_t, 0x30> main_bus{};
+    static constexpr xlate::Field<uint32_t, 0x34> aux_buses{};
+    static constexpr xlate::Field<uint32_t, 0x38> output{};
+    static constexpr xlate::Field<int32_t, 0x3C> voice_count{};
+    static constexpr xlate::Field<int32_t, 0x40> aux_bus_count{};
+    static constexpr xlate::Field<int32_t, 0x44> output_rate{};
+    static constexpr xlate::Field<int32_t, 0x48> chunk_samples{}; // the most one pull produces
+};
+static_assert(Synthesizer::free_voices.end == Synthesizer::allocated_voices.offset);
+static_assert(Synthesizer::lame_voices.end == Synthesizer::parameter_time.offset);
 
 // `SynthClient`, the first member of each player record.
 struct SynthClient {

@@ -2,8 +2,8 @@
 // synthesizer, banks, players, frames), the audio manager thread that builds
 // one audio frame per retrace and hands it to the audio interface at the next,
 // and the sample cache through which the synthesizer reads sample data from
-// ROM. Records and addresses in game/engine/audio_records.h; the library itself
-// is reached by address (kAudioHeapInit and the rest).
+// ROM. Records and addresses in game/engine/audio_records.h; the library's
+// routines are called through its group headers.
 #pragma once
 
 #include <cstdint>

@@ -1,11 +1,13 @@
-// The audio manager's records: the synthesizer config, the audio frames, the
-// sample cache and its lines, the sound-effect voice record, with the audio
-// manager's fixed blocks and the audio library routines it calls by address.
+// The audio manager's records: the audio frames, the sample cache and its
+// lines, the sound-effect voice record, with the audio manager's fixed
+// blocks, among them where it keeps the audio library's heap, synthesizer
+// and synthesizer config.
 #pragma once
 
 #include <cstdint>
 
-#include "game/audio_library/list_records.h"
+#include "game/audio_library/heap_records.h"
+#include "game/audio_library/synthesizer_records.h"
 #include "game/engine/scheduler_records.h"
 #include "kestrel/os_records.h"
 #include "xlate/record.h"
@@ -82,58 +84,12 @@ inline constexpr uint32_t kSampleReadMessages = kSampleReadMessageBlock.address;
 inline constexpr uint32_t kSampleReadMessageSize = kestrel::OSIoMesg::size;
 inline constexpr uint32_t kSampleReadMessageCount = kSampleReadMessageBlock.count;
 
-// `AudioHeap`, the audio library's heap record at kAudioHeap: blocks are
-// carved from base in 16-byte steps and never freed.
-struct AudioHeap {
-    static constexpr uint32_t size = 16;
-    static constexpr xlate::Field<uint32_t, 0x0> base{};    // a multiple of 16
-    static constexpr xlate::Field<uint32_t, 0x4> current{}; // next free address
-    static constexpr xlate::Field<int32_t, 0x8> length{};   // as given at set-up
-    static constexpr xlate::Field<int32_t, 0xC> count{};    // 0, never maintained
-};
-inline constexpr xlate::Block<AudioHeap, kAudioHeap> kAudioHeapBlock{};
-
-// `SynthConfig`, the synthesizer config at kSynthConfig. The effect bus
-// count and the custom effect list are read only by the effects unit.
-struct SynthConfig {
-    static constexpr uint32_t size = 0x24;
-    static constexpr xlate::Field<uint32_t, 0x00> virtual_voices{};
-    static constexpr xlate::Field<uint32_t, 0x04> physical_voices{};
-    static constexpr xlate::Field<uint32_t, 0x08> updates{};
-    static constexpr xlate::Field<uint32_t, 0x0C> effect_buses{};
-    static constexpr xlate::Field<uint32_t, 0x10> read_factory{}; // the sample cache's callback factory
-    static constexpr xlate::Field<uint32_t, 0x14> heap{};
-    static constexpr xlate::Field<uint32_t, 0x18> output_rate{};
-    static constexpr xlate::Field<uint8_t, 0x1C> effect_type{}; // 0 = no effects unit
-    static constexpr xlate::Field<uint32_t, 0x20> custom_effect{};
-};
-inline constexpr xlate::Block<SynthConfig, kSynthConfig> kSynthConfigBlock{};
-
-// `Synthesizer`, the library's globals record at kAudioGlobals: clients,
-// the physical voices' lists, the parameter-update pool and the driver
-// chain's ends. Times are output samples.
-struct Synthesizer {
-    static constexpr uint32_t size = 0x50;
-    static constexpr xlate::Field<uint32_t, 0x00> clients{}; // first SynthClient, 0 = none
-    static constexpr xlate::RecordAt<audiolib::ListLink, 0x04> free_voices{};
-    static constexpr xlate::RecordAt<audiolib::ListLink, 0x0C> allocated_voices{};
-    static constexpr xlate::RecordAt<audiolib::ListLink, 0x14> lame_voices{}; // given up this frame
-    static constexpr xlate::Field<int32_t, 0x1C> parameter_time{}; // of the client being run, a multiple of 16
-    static constexpr xlate::Field<int32_t, 0x20> sample_count{};   // produced since creation
-    static constexpr xlate::Field<uint32_t, 0x24> read_factory{};
-    static constexpr xlate::Field<uint32_t, 0x28> heap{};
-    static constexpr xlate::Field<uint32_t, 0x2C> free_updates{}; // first free ParamUpdate, 0 = none
-    static constexpr xlate::Field<uint32_t, 0x30> main_bus{};
-    static constexpr xlate::Field<uint32_t, 0x34> aux_buses{};
-    static constexpr xlate::Field<uint32_t, 0x38> output{};
-    static constexpr xlate::Field<int32_t, 0x3C> voice_count{};
-    static constexpr xlate::Field<int32_t, 0x40> aux_bus_count{};
-    static constexpr xlate::Field<int32_t, 0x44> output_rate{};
-    static constexpr xlate::Field<int32_t, 0x48> chunk_samples{}; // the most one pull produces
-};
-static_assert(Synthesizer::free_voices.end == Synthesizer::allocated_voices.offset);
-static_assert(Synthesizer::lame_voices.end == Synthesizer::parameter_time.offset);
-inline constexpr xlate::Block<Synthesizer, kAudioGlobals> kSynthesizerBlock{};
+// The audio library's heap record, its synthesizer config and its globals
+// record (game/audio_library/heap_records.h, synthesizer_records.h), where
+// the audio manager keeps them.
+inline constexpr xlate::Block<audiolib::AudioHeap, kAudioHeap> kAudioHeapBlock{};
+inline constexpr xlate::Block<audiolib::SynthConfig, kSynthConfig> kSynthConfigBlock{};
+inline constexpr xlate::Block<audiolib::Synthesizer, kAudioGlobals> kSynthesizerBlock{};
 static_assert(kSynthesizerBlock.end == kSynthConfig);
 
 // `AudioFrame`, 128 bytes from the audio heap: the output buffer, the frame's
@@ -180,38 +136,6 @@ static_assert(kSampleReadMessageBlock.end <= kSampleCacheState);
 
 // Where the synthesizer's sample reads go (func_80004934).
 inline constexpr uint32_t kSampleReadCallback = 0x80004934;
-
-// The audio library's routines, called by address (arguments as the
-// library documents them; blocks come from a heap record).
-inline constexpr uint32_t kAudioHeapInit = 0x80013D60;        // (heap, base, length)
-inline constexpr uint32_t kAudioHeapAlloc = 0x80013FC0;       // (-, -, heap, count, size on the stack) v0 = block or 0
-inline constexpr uint32_t kAudioListUnlink = 0x80013F00;      // (node)
-inline constexpr uint32_t kAudioListLink = 0x80013F30;        // (node, after)
-inline constexpr uint32_t kAudioLibraryInit = 0x80013F8C;     // (globals, synth config)
-inline constexpr uint32_t kAudioBankFileSetUp = 0x80014124;   // (bank file, ROM address of its samples)
-inline constexpr uint32_t kAudioSongTableSetUp = 0x80014228;  // (song table, ROM base)
-inline constexpr uint32_t kMusicPlayerCreate = 0x80015330;    // (player, config)
-inline constexpr uint32_t kMusicPlayerSetBank = 0x800154A0;   // (player, bank)
-inline constexpr uint32_t kCompactSequenceSetUp = 0x80015A3C; // (sequence, song data)
-inline constexpr uint32_t kMusicPlayerSetSequence = 0x80015FA0;  // (player, sequence)
-inline constexpr uint32_t kMusicPlayerPlay = 0x80015FE0;         // (player)
-inline constexpr uint32_t kMusicPlayerState = 0x80016010;        // (player) v0 = state, 1 = playing
-inline constexpr uint32_t kMusicPlayerStop = 0x80016020;         // (player)
-inline constexpr uint32_t kMusicPlayerSetVolume = 0x80016050;    // (player, volume s16)
-inline constexpr uint32_t kSoundPlayerCreate = 0x80016664;       // (player, config)
-inline constexpr uint32_t kSoundPlayerSelect = 0x800167A0;       // (player, handle)
-inline constexpr uint32_t kSoundPlayerState = 0x800167C0;        // (player) v0 = selected sound's state, 0 = stopped
-inline constexpr uint32_t kSoundPlayerStop = 0x800167E0;         // (player)
-inline constexpr uint32_t kSoundPlayerDeallocate = 0x80016830;   // (player, handle)
-inline constexpr uint32_t kSoundPlayerAllocate = 0x80016880;     // (player, sound) v0 = handle s16 or -1
-inline constexpr uint32_t kSoundPlayerSetPriority = 0x80016920;  // (player, handle, priority)
-inline constexpr uint32_t kSoundPlayerSetEffectMix = 0x80016950; // (player, mix)
-inline constexpr uint32_t kSoundPlayerSetPitch = 0x800169B0;     // (player, pitch f32)
-inline constexpr uint32_t kSoundPlayerSetPan = 0x80016A10;       // (player, pan)
-inline constexpr uint32_t kSoundPlayerSetVolume = 0x80016A70;    // (player, volume s16)
-inline constexpr uint32_t kSoundPlayerPlay = 0x80016AD0;         // (player)
-// (command list, &command count, physical output buffer, samples) v0 = end of the list
-inline constexpr uint32_t kAudioLibraryFrame = 0x80016D48;
 
 // Voice record, 12 bytes, kept by the game's sound-effect code.
 inline constexpr int16_t kNoSoundHandle = -1;
