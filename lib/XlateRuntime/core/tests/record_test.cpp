@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "testsupport/rdram_fixture.h"
 #include "xlate/record.h"
@@ -79,6 +81,56 @@ TEST(RecordFields, ReadsKeepSignednessAndEnumerations) {
     EXPECT_EQ(read(ram, Outer::inner.at(rec), Inner::tag), -1);
     EXPECT_EQ(address_of(rec, Outer::spaced[2]), rec + 0x18);
     EXPECT_EQ(bits(Mode::slow), 0x8001);
+}
+
+// An array directly followed by another field, and a block of two such
+// records followed by a third: an index one past the end would reach the
+// neighbour.
+struct Pair {
+    static constexpr uint32_t size = 8;
+    static constexpr ArrayField<uint16_t, 0x00, 2> half{};
+    static constexpr Field<uint16_t, 0x04> after{};
+    static constexpr ArrayField<uint16_t, 0x02, 1> second{}; // the array written past its end
+    static constexpr RecordAt<Inner, 0x00> first{};
+};
+constexpr Block<Pair, 0x80003000, 2> kPairs{};
+constexpr uint32_t kNeighbour = kPairs.end;
+
+// Each row makes one access past the end of an array of its own; none may
+// touch the neighbour, and the report comes once per array, however often
+// the index recurs.
+TEST(RecordFields, IndexPastTheEndReachesTheLastElementNotTheNeighbour) {
+    struct Row {
+        const char* name;
+        std::function<uint32_t(Rdram&)> access; // the address reached or the value read
+        uint32_t expected;
+    };
+    const Row rows[] = {
+        {"array read", [](Rdram& r) { return uint32_t{read(r, kPairs.at(0), Pair::half, 2)}; }, 0x1111},
+        {"array write",
+         [](Rdram& r) {
+             write(r, kPairs.at(0), Pair::second, 1, 0xDEAD);
+             return uint32_t{read(r, kPairs.at(0), Pair::after)};
+         },
+         0x5A5A},
+        {"nested record", [](Rdram&) { return Pair::first.at(0x80003100, 1); }, 0x80003100},
+        {"block", [](Rdram&) { return kPairs.at(2); }, kPairs.at(1)},
+    };
+    for (const Row& row : rows) {
+        Rdram ram;
+        write(ram, kPairs.at(0), Pair::half, 1, 0x1111);
+        write(ram, kPairs.at(0), Pair::after, 0x5A5A);
+        ram.set_u32(kNeighbour, 0x77777777);
+        testing::internal::CaptureStderr();
+        const uint32_t first = row.access(ram);
+        const uint32_t again = row.access(ram);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(first, row.expected) << row.name;
+        EXPECT_EQ(again, row.expected) << row.name;
+        EXPECT_EQ(ram.u32(kNeighbour), 0x77777777u) << row.name;
+        EXPECT_NE(said.find("out of range"), std::string::npos) << row.name << ": " << said;
+        EXPECT_EQ(said.find("out of range"), said.rfind("out of range")) << row.name << " said twice: " << said;
+    }
 }
 
 } // namespace

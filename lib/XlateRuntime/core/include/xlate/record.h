@@ -10,11 +10,17 @@
 //       static constexpr xlate::ArrayField<int16_t, 0x10, 4> counts{};   // 4 halfwords
 //       static constexpr xlate::RecordAt<OSTask, 0x18> task{};           // nested record
 //   };
+//
+// An element index is bounded by its count: an index past the last element
+// (a count read from a damaged record) reaches the last element, never the
+// field behind the array, and the first such index of each array is
+// reported on standard error. In a constant expression it does not compile.
 #pragma once
 
-#include <cassert>
+#include <atomic>
 #include <concepts>
 #include <cstdint>
+#include <cstdio>
 #include <type_traits>
 
 #include "xlate/rdram.h"
@@ -71,6 +77,19 @@ void store(uint8_t* rdram, A addr, T value) {
     }
 }
 
+// The last element's index for an index past `count`, reported once for
+// each kind of array (Array, the field or block type).
+template <typename Array>
+[[gnu::cold]] uint32_t bounded_index(uint32_t offset, uint32_t count, uint32_t index) {
+    static std::atomic<bool> reported{false};
+    if (!reported.exchange(true, std::memory_order_relaxed)) {
+        std::fprintf(stderr,
+                     "[xlate] element %u of a %u-element record array at 0x%X is out of range; the last is used\n",
+                     index, count, offset);
+    }
+    return count - 1;
+}
+
 } // namespace record_detail
 
 // One value at a fixed offset of its record.
@@ -101,7 +120,9 @@ struct ArrayField {
     static constexpr uint32_t end = Offset + (Count - 1) * Stride + sizeof(T);
 
     constexpr FieldAt<T> operator[](uint32_t index) const {
-        assert(index < Count);
+        if (index >= Count) [[unlikely]] {
+            index = record_detail::bounded_index<ArrayField>(Offset, Count, index);
+        }
         return {Offset + index * Stride};
     }
 };
@@ -118,7 +139,9 @@ struct RecordAt {
 
     // The N64 address of element `index` of a record at `base`.
     constexpr uint32_t at(uint32_t base, uint32_t index = 0) const {
-        assert(index < Count);
+        if (index >= Count) [[unlikely]] {
+            index = record_detail::bounded_index<RecordAt>(Offset, Count, index);
+        }
         return base + Offset + index * Stride;
     }
 };
@@ -134,7 +157,9 @@ struct Block {
     static constexpr uint32_t end = Address + (Count - 1) * Stride + R::size;
 
     constexpr uint32_t at(uint32_t index = 0) const {
-        assert(index < Count);
+        if (index >= Count) [[unlikely]] {
+            index = record_detail::bounded_index<Block>(Address, Count, index);
+        }
         return Address + index * Stride;
     }
 };
