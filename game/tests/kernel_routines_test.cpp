@@ -16,6 +16,7 @@
 #include "game/system_library/addresses.h"
 #include "game/system_library/kernel.h"
 #include "game/system_library/memory.h"
+#include "game/system_library/pi_records.h"
 #include "kestrel/messages.h"
 #include "kestrel/os_records.h"
 #include "kestrel/threads.h"
@@ -159,7 +160,7 @@ TEST(DeviceRegisters, HandleRegistersAreTheHandlesBaseOrTheRegister) {
     Rdram ram;
     RecordingBus bus;
     constexpr uint32_t kHandle = 0x80100000;
-    ram.set_u32(kHandle + kPiHandleBase, 0xA5000000);
+    xlate::write(ram, kHandle, PiHandle::base, 0xA5000000);
     bus.registers[0x05000508] = 0x02000000;
     EXPECT_EQ(call(func_80025BF0, ram, regs(sx(kHandle), 0x510, 0x80000000)).v0, 0u);
     EXPECT_EQ(bus.writes, (Writes{{0x05000510, 0x80000000}}));
@@ -235,12 +236,12 @@ TEST(DeviceRegisters, HandleTransferReprogramsTimingOnlyForAnotherHandle) {
     Rdram ram;
     RecordingBus bus;
     constexpr uint32_t kHandle = 0x80100000;
-    ram.set_u32(kHandle + kPiHandleBase, 0xA5000000);
-    ram.set_u8(kHandle + kPiHandleDomain, 1);
-    ram.set_u8(kHandle + kPiHandleLatency, 3);
-    ram.set_u8(kHandle + kPiHandlePulse, 6);
-    ram.set_u8(kHandle + kPiHandlePageSize, 7);
-    ram.set_u8(kHandle + kPiHandleRelease, 2);
+    xlate::write(ram, kHandle, PiHandle::base, 0xA5000000);
+    xlate::write(ram, kHandle, PiHandle::domain, 1);
+    xlate::write(ram, kHandle, PiHandle::latency, 3);
+    xlate::write(ram, kHandle, PiHandle::pulse, 6);
+    xlate::write(ram, kHandle, PiHandle::page_size, 7);
+    xlate::write(ram, kHandle, PiHandle::release, 2);
     CallArgs args = regs(sx(kHandle), 0, 0x400, sx(0x80200000));
     args.stack = {0x100};
     EXPECT_EQ(call(func_8001DA40, ram, args).v0, 0u);
@@ -261,19 +262,19 @@ TEST(DiskHandle, SetUpFillsLinksAndNamesTheHandle) {
     RecordingBus bus;
     constexpr uint32_t kHandleList = 0x80032C2C;
     ram.set_u32(kHandleList, 0x8003ED10);
-    ram.fill(kDiskHandle + kPiHandleTransfer, kPiHandleTransferSize, 0xEE);
+    ram.fill(PiHandle::transfer.at(kDiskHandle), DiskTransfer::size, 0xEE);
     const auto r = call(func_8001D780, ram, {});
     EXPECT_EQ(r.v0, sx(kDiskHandle));
-    EXPECT_EQ(ram.u8(kDiskHandle + kPiHandleType), 2);
-    EXPECT_EQ(ram.u32(kDiskHandle + kPiHandleBase), 0xA5000000u);
-    EXPECT_EQ(ram.u8(kDiskHandle + kPiHandleLatency), 3);
-    EXPECT_EQ(ram.u8(kDiskHandle + kPiHandlePulse), 6);
-    EXPECT_EQ(ram.u8(kDiskHandle + kPiHandlePageSize), 6);
-    EXPECT_EQ(ram.u8(kDiskHandle + kPiHandleRelease), 2);
-    EXPECT_EQ(ram.u8(kDiskHandle + kPiHandleDomain), 1);
-    EXPECT_EQ(ram.bytes(kDiskHandle + kPiHandleTransfer, kPiHandleTransferSize),
-              std::vector<uint8_t>(kPiHandleTransferSize, 0));
-    EXPECT_EQ(ram.u32(kDiskHandle + kPiHandleNext), 0x8003ED10u);
+    EXPECT_EQ(xlate::read(ram, kDiskHandle, PiHandle::type), 2);
+    EXPECT_EQ(xlate::read(ram, kDiskHandle, PiHandle::base), 0xA5000000u);
+    EXPECT_EQ(xlate::read(ram, kDiskHandle, PiHandle::latency), 3);
+    EXPECT_EQ(xlate::read(ram, kDiskHandle, PiHandle::pulse), 6);
+    EXPECT_EQ(xlate::read(ram, kDiskHandle, PiHandle::page_size), 6);
+    EXPECT_EQ(xlate::read(ram, kDiskHandle, PiHandle::release), 2);
+    EXPECT_EQ(xlate::read(ram, kDiskHandle, PiHandle::domain), 1);
+    EXPECT_EQ(ram.bytes(PiHandle::transfer.at(kDiskHandle), DiskTransfer::size),
+              std::vector<uint8_t>(DiskTransfer::size, 0));
+    EXPECT_EQ(xlate::read(ram, kDiskHandle, PiHandle::next), 0x8003ED10u);
     EXPECT_EQ(ram.u32(kHandleList), kDiskHandle);
     EXPECT_EQ(ram.u32(kDiskHandlePointer), kDiskHandle);
     EXPECT_EQ(bus.writes, (Writes{{0x04600024, 3}, {0x04600028, 6}, {0x0460002C, 6}, {0x04600030, 2}}));

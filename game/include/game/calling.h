@@ -5,6 +5,7 @@
 #pragma once
 
 #include "xlate/calling.h"
+#include "xlate/os_wrappers.h"
 
 namespace brx {
 
@@ -38,6 +39,13 @@ inline void keep_arguments(uint8_t* rdram, const xlate_context* ctx, uint32_t co
     for (uint32_t i = 0; i < count; i++) {
         xlate::wr_u32(rdram, sp + 4 * i, arg(ctx, i));
     }
+}
+
+// The physical address of `address`, as the game's osVirtualToPhysical
+// gives it: the one spelling for addresses that go to the RSP, the PI or the
+// VI.
+inline uint32_t physical(uint8_t* rdram, xlate_context* ctx, uint32_t address) {
+    return xlate::os::virtual_to_physical(rdram, ctx, address);
 }
 
 } // namespace brx

@@ -85,10 +85,6 @@ uint32_t allocate(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, u
     return engine::block_or_exit(block, "func_80021550", count * size);
 }
 
-uint32_t physical(uint8_t* rdram, xlate_context* ctx, uint32_t address) {
-    return xlate::os::virtual_to_physical(rdram, ctx, address);
-}
-
 uint32_t section_at(const uint8_t* rdram, uint32_t unit, uint32_t i) {
     return xlate::read(rdram, unit, U::sections) + D::size * i;
 }

@@ -405,7 +405,7 @@ extern "C" void func_80022D94(uint8_t* rdram, xlate_context* ctx) {
                      cmd_set_aux_buffers(static_cast<uint16_t>(kDmemDryRight + o),
                                          static_cast<uint16_t>(kDmemWetLeft + o),
                                          static_cast<uint16_t>(kDmemWetRight + o)));
-    const uint32_t state = xlate::os::virtual_to_physical(rdram, ctx, m.get(EnvelopeMixer::state));
+    const uint32_t state = physical(rdram, ctx, m.get(EnvelopeMixer::state));
     if (m.get(EnvelopeMixer::first) == 1) {
         m.set(EnvelopeMixer::first, 0);
         m.set(EnvelopeMixer::left_target, m.left_target());

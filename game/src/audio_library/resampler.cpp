@@ -133,7 +133,7 @@ extern "C" void func_800227BC(uint8_t* rdram, xlate_context* ctx) {
 
     at = pull_driver(rdram, ctx, stack, source, in, inputs, offset, at);
     at = put_command(rdram, at, cmd_set_buffers(xlate::rd_u16(rdram, in), static_cast<uint16_t>(out), mono_bytes(n)));
-    const uint32_t state = xlate::os::virtual_to_physical(rdram, ctx, xlate::read(rdram, resampler, Resampler::state));
+    const uint32_t state = physical(rdram, ctx, xlate::read(rdram, resampler, Resampler::state));
     at = put_command(rdram, at,
                      cmd_resample(static_cast<uint8_t>(xlate::read(rdram, resampler, Resampler::first)),
                                   static_cast<uint16_t>(pitch), state));

@@ -85,10 +85,6 @@ uint32_t audio_alloc(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack
     return call(func_80013FC0, rdram, ctx, 0, 0, kAudioHeap, count);
 }
 
-uint32_t physical(uint8_t* rdram, xlate_context* ctx, uint32_t address) {
-    return xlate::os::virtual_to_physical(rdram, ctx, address);
-}
-
 // ---- Sample cache lines ----
 
 uint32_t cache_line(uint32_t index) {

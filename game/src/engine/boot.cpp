@@ -10,6 +10,7 @@
 #include "game/engine/scheduler.h"
 #include "game/engine/scheduler_records.h"
 #include "game/system_library/memory.h"
+#include "game/system_library/pi_records.h"
 #include "kestrel/messages.h"
 #include "kestrel/os_records.h"
 #include "xlate/code_registry.h"
@@ -45,20 +46,9 @@ constexpr uint32_t kPiRead = 0;
 // The overlay area's entry: whichever overlay is mapped there answers.
 constexpr uint32_t kOverlayEntry = xlate::kOverlayArea;
 
-// The save-memory PI handle (OSPiHandle), and the head of the handle list.
+// The save-memory PI handle.
 constexpr uint32_t kSaveHandle = 0x8003ED10;
-constexpr uint32_t kHandleNext = kSaveHandle + 0x0;
-constexpr uint32_t kHandleType = kSaveHandle + 0x4;       // byte
-constexpr uint32_t kHandleLatency = kSaveHandle + 0x5;    // byte
-constexpr uint32_t kHandlePageSize = kSaveHandle + 0x6;   // byte
-constexpr uint32_t kHandleRelease = kSaveHandle + 0x7;    // byte
-constexpr uint32_t kHandlePulse = kSaveHandle + 0x8;      // byte
-constexpr uint32_t kHandleDomain = kSaveHandle + 0x9;     // byte
-constexpr uint32_t kHandleBase = kSaveHandle + 0xC;
-constexpr uint32_t kHandleTransfer = kSaveHandle + 0x14;
-constexpr uint32_t kHandleTransferSize = 96;
 constexpr uint32_t kSaveMemoryBase = 0xA8000000;
-constexpr uint32_t kPiHandleList = 0x80032C2C;
 
 } // namespace
 
@@ -161,25 +151,26 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800007C8, 0x2C, func_800007C8
 // Save-memory handle: the PI timings of the cartridge's save memory, set up
 // once and linked in front of the handle list.
 extern "C" void func_800009FC(uint8_t* rdram, xlate_context* ctx) {
-    if (xlate::rd_u32(rdram, kHandleBase) == kSaveMemoryBase) {
+    if (xlate::read(rdram, kSaveHandle, syslib::PiHandle::base) == kSaveMemoryBase) {
         ctx->r2 = xlate::n64_reg(kSaveHandle);
         return;
     }
     const StackFrame stack(ctx, kCallFrame);
-    xlate::wr_u8(rdram, kHandleType, 3);
-    xlate::wr_u32(rdram, kHandleBase, kSaveMemoryBase);
-    xlate::wr_u8(rdram, kHandleLatency, 5);
-    xlate::wr_u8(rdram, kHandlePulse, 12);
-    xlate::wr_u8(rdram, kHandlePageSize, 13);
-    xlate::wr_u8(rdram, kHandleRelease, 2);
-    xlate::wr_u8(rdram, kHandleDomain, 1);
-    for (uint32_t offset = 0; offset < kHandleTransferSize; offset += 4) {
-        xlate::wr_u32(rdram, kHandleTransfer + offset, 0);
+    xlate::write(rdram, kSaveHandle, syslib::PiHandle::type, 3);
+    xlate::write(rdram, kSaveHandle, syslib::PiHandle::base, kSaveMemoryBase);
+    xlate::write(rdram, kSaveHandle, syslib::PiHandle::latency, 5);
+    xlate::write(rdram, kSaveHandle, syslib::PiHandle::pulse, 12);
+    xlate::write(rdram, kSaveHandle, syslib::PiHandle::page_size, 13);
+    xlate::write(rdram, kSaveHandle, syslib::PiHandle::release, 2);
+    xlate::write(rdram, kSaveHandle, syslib::PiHandle::domain, 1);
+    const uint32_t transfer = syslib::PiHandle::transfer.at(kSaveHandle);
+    for (uint32_t offset = 0; offset < syslib::DiskTransfer::size; offset += 4) {
+        xlate::wr_u32(rdram, transfer + offset, 0);
     }
 
     xlate::os::osDisableInt(rdram, ctx);
-    xlate::wr_u32(rdram, kHandleNext, xlate::rd_u32(rdram, kPiHandleList));
-    xlate::wr_u32(rdram, kPiHandleList, kSaveHandle);
+    xlate::write(rdram, kSaveHandle, syslib::PiHandle::next, xlate::rd_u32(rdram, syslib::kPiHandleList));
+    xlate::wr_u32(rdram, syslib::kPiHandleList, kSaveHandle);
     xlate::os::osRestoreInt(rdram, ctx);
     ctx->r2 = xlate::n64_reg(kSaveHandle);
 }

@@ -116,10 +116,6 @@ constexpr uint32_t kOwnFrame = 0x20;
 constexpr uint32_t kListFrame = 0x28;
 constexpr uint32_t kListPositionSlot = 0x24;
 
-uint32_t physical(uint8_t* rdram, xlate_context* ctx, uint32_t address) {
-    return xlate::os::virtual_to_physical(rdram, ctx, address);
-}
-
 // The draw list's count as the loops use it: never past its 512 entries.
 int32_t draw_list_count(const uint8_t* rdram) {
     const int32_t count = rd_s16(rdram, kDrawListCount);

@@ -15,6 +15,7 @@
 #include "game/engine/heap.h"
 #include "game/engine/model_records.h"
 #include "game/engine/scene_records.h"
+#include "game/engine/vector_records.h"
 #include "game/system_library/matrix_kit.h"
 #include "mesh_lists.h"
 #include "xlate/code_registry.h"
@@ -67,18 +68,6 @@ void replace_block(uint8_t* rdram, xlate_context* ctx, uint32_t mesh, uint32_t o
     xlate::wr_u32(rdram, mesh + offset, block_or_exit(call(func_800007F4, rdram, ctx, size), routine, size));
 }
 
-struct Vec3 {
-    float x, y, z;
-};
-Vec3 read_vec(const uint8_t* rdram, uint32_t at) {
-    return {xlate::rd_f32(rdram, at), xlate::rd_f32(rdram, at + 4), xlate::rd_f32(rdram, at + 8)};
-}
-void write_vec(uint8_t* rdram, uint32_t at, const Vec3& v) {
-    xlate::wr_f32(rdram, at, v.x);
-    xlate::wr_f32(rdram, at + 4, v.y);
-    xlate::wr_f32(rdram, at + 8, v.z);
-}
-
 // Frame of the direction walk: outgoing arguments, then the transformed point.
 constexpr uint32_t kPoint = 0x20, kDirectionFrame = 0x30;
 
@@ -103,7 +92,7 @@ void write_directions(uint8_t* rdram, xlate_context* ctx, uint32_t node, uint32_
                         xlate::read(rdram, record, DrawRecord::centroid, 1),
                         xlate::read(rdram, record, DrawRecord::centroid, 2)};
     transform_into(rdram, ctx, stack, xlate::address_of(node, SceneNode::global_matrix[0]), centroid, point);
-    const Vec3 origin = read_vec(rdram, point);
+    const Vec3 origin = read_vec3f(rdram, point);
     for (uint32_t k = 0; record != 0 && k < kChainLimit; k++, record = xlate::read(rdram, record, DrawRecord::next)) {
         const uint32_t owner = xlate::read(rdram, record, DrawRecord::node);
         const int32_t count = xlate::read(rdram, record, DrawRecord::range_count);
@@ -119,9 +108,9 @@ void write_directions(uint8_t* rdram, xlate_context* ctx, uint32_t node, uint32_
                          static_cast<float>(xlate::read(rdram, v, RspVertex::y)),
                          static_cast<float>(xlate::read(rdram, v, RspVertex::z))};
             transform_into(rdram, ctx, stack, xlate::address_of(owner, SceneNode::global_matrix[0]), p, point);
-            const Vec3 q = read_vec(rdram, point);
+            const Vec3 q = read_vec3f(rdram, point);
             const uint32_t slot = out + kDirectionBytes * static_cast<uint32_t>(index);
-            write_vec(rdram, slot, {q.x - origin.x, q.y - origin.y, q.z - origin.z});
+            write_vec3f(rdram, slot, {q.x - origin.x, q.y - origin.y, q.z - origin.z});
             call(func_80013B60, rdram, ctx, slot, slot + 4, slot + 8);
         }
     }
@@ -190,12 +179,12 @@ extern "C" void func_8000ED20(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t out = arg(ctx, 0);
     const uint32_t face = arg(ctx, 1);
     const uint32_t dirs = arg(ctx, 2);
-    const Vec3 d1 = read_vec(rdram, dirs + kDirectionBytes * xlate::rd_u8(rdram, face + 1));
-    const Vec3 d2 = read_vec(rdram, dirs + kDirectionBytes * xlate::rd_u8(rdram, face + 2));
-    const Vec3 d3 = read_vec(rdram, dirs + kDirectionBytes * xlate::rd_u8(rdram, face + 3));
+    const Vec3 d1 = read_vec3f(rdram, dirs + kDirectionBytes * xlate::rd_u8(rdram, face + 1));
+    const Vec3 d2 = read_vec3f(rdram, dirs + kDirectionBytes * xlate::rd_u8(rdram, face + 2));
+    const Vec3 d3 = read_vec3f(rdram, dirs + kDirectionBytes * xlate::rd_u8(rdram, face + 3));
     const Vec3 a{d2.x - d1.x, d2.y - d1.y, d2.z - d1.z};
     const Vec3 b{d3.x - d2.x, d3.y - d2.y, d3.z - d2.z};
-    write_vec(rdram, out, {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x});
+    write_vec3f(rdram, out, {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x});
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8000ED20, 0xE0, func_8000ED20);
 
@@ -234,16 +223,16 @@ extern "C" void func_8000EE00(uint8_t* rdram, xlate_context* ctx) {
                               xlate::rd_u8(rdram, entry + 3)};
         if (xlate::rd_u8(rdram, entry) == 1) {
             call(func_8000ED20, rdram, ctx, stack.at(kNormal), entry, dirs);
-            const Vec3 normal = read_vec(rdram, stack.at(kNormal));
+            const Vec3 normal = read_vec3f(rdram, stack.at(kNormal));
             Vec3 sum{0.0f, 0.0f, 0.0f};
             for (const uint8_t i : v) {
-                const Vec3 dir = read_vec(rdram, dirs + kDirectionBytes * i);
+                const Vec3 dir = read_vec3f(rdram, dirs + kDirectionBytes * i);
                 sum = {sum.x + dir.x, sum.y + dir.y, sum.z + dir.z};
             }
             const uint32_t mean = stack.at(kMean);
-            write_vec(rdram, mean, {sum.x / 3.0f, sum.y / 3.0f, sum.z / 3.0f});
+            write_vec3f(rdram, mean, {sum.x / 3.0f, sum.y / 3.0f, sum.z / 3.0f});
             call(func_80013B60, rdram, ctx, mean, mean + 4, mean + 8);
-            const Vec3 g = read_vec(rdram, mean);
+            const Vec3 g = read_vec3f(rdram, mean);
             if (normal.x * g.x + normal.y * g.y + normal.z * g.z < 0.0f) {
                 continue;
             }

@@ -262,7 +262,7 @@ extern "C" void func_80008774(uint8_t* rdram, xlate_context* ctx) {
         if (vertices != 0) {
             const int32_t v = xlate::read(rdram, rec, ModelRecord::vertex_count);
             const int32_t first = xlate::read(rdram, rec, ModelRecord::first_slot);
-            list.put(dl::vertex_load(first, v), xlate::os::virtual_to_physical(rdram, ctx, vertices));
+            list.put(dl::vertex_load(first, v), physical(rdram, ctx, vertices));
         }
         const uint32_t main = xlate::read(rdram, rec, ModelRecord::display_list);
         const uint32_t target = main != 0 ? main : xlate::read(rdram, rec, ModelRecord::face_list);

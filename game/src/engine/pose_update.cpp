@@ -16,6 +16,7 @@
 #include "game/engine/scene.h"
 #include "game/engine/scene_math.h"
 #include "game/engine/sound_effects.h"
+#include "game/engine/vector_records.h"
 #include "game/rom_data.h"
 #include "game/system_library/matrix_kit.h"
 #include "game/system_library/memory.h"
@@ -96,7 +97,7 @@ void transform(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint
 
 void read3(const uint8_t* rdram, uint32_t at, float (&v)[3]) {
     for (uint32_t a = 0; a < 3; a++) {
-        v[a] = xlate::rd_f32(rdram, at + 4 * a);
+        v[a] = xlate::read(rdram, at, Vec3f::axis, a);
     }
 }
 
@@ -149,9 +150,9 @@ extern "C" void func_80009224(uint8_t* rdram, xlate_context* ctx) {
         call(func_8001358C, rdram, ctx, static_cast<uint32_t>(s >> 32), static_cast<uint32_t>(s),
              static_cast<uint32_t>(c >> 32), static_cast<uint32_t>(c));
         const int64_t mean = static_cast<int64_t>(result64(ctx));
-        xlate::wr_f32(rdram, centre + 4 * a, static_cast<float>(mean));
-        xlate::wr_f32(rdram, low + 4 * a, static_cast<float>(lo[a]));
-        xlate::wr_f32(rdram, high + 4 * a, static_cast<float>(hi[a]));
+        xlate::write(rdram, centre, Vec3f::axis, a, static_cast<float>(mean));
+        xlate::write(rdram, low, Vec3f::axis, a, static_cast<float>(lo[a]));
+        xlate::write(rdram, high, Vec3f::axis, a, static_cast<float>(hi[a]));
     }
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80009224, 0x39C, func_80009224);

@@ -13,6 +13,7 @@
 #include "game/engine/heap.h"
 #include "game/engine/scene.h"
 #include "game/engine/scene_math.h"
+#include "game/engine/vector_records.h"
 #include "game/rom_data.h"
 #include "game/system_library/matrix_kit.h"
 #include "game/system_library/memory.h"
@@ -571,17 +572,13 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80010F2C, 0x48, func_80010F2C
 extern "C" void func_80010F74(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame + 0x18);
     const uint32_t p = stack.at(kCallFrame);
-    const uint32_t q = p + 12;
+    const uint32_t q = p + Vec3f::size;
     const float h = kSquareHalf;
     // The edge of the square that side i looks along: P, then Q.
     const float corners[4][2][2] = {{{h, -h}, {h, h}}, {{h, h}, {-h, h}}, {{-h, -h}, {h, -h}}, {{-h, h}, {-h, -h}}};
     for (uint32_t i = 0; i < 4; i++) {
-        xlate::wr_f32(rdram, p, corners[i][0][0]);
-        xlate::wr_f32(rdram, p + 4, 0.0f);
-        xlate::wr_f32(rdram, p + 8, corners[i][0][1]);
-        xlate::wr_f32(rdram, q, corners[i][1][0]);
-        xlate::wr_f32(rdram, q + 4, 0.0f);
-        xlate::wr_f32(rdram, q + 8, corners[i][1][1]);
+        write_vec3f(rdram, p, {corners[i][0][0], 0.0f, corners[i][0][1]});
+        write_vec3f(rdram, q, {corners[i][1][0], 0.0f, corners[i][1][1]});
         const uint32_t seen = call(func_800020EC, rdram, ctx, q, p);
         xlate::write(rdram, kRopeVisibility.address, RopeVisibility::word, i, seen != 0 ? kVisible : 0u);
     }

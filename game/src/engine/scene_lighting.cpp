@@ -6,6 +6,7 @@
 #include "game/engine/addresses.h"
 #include "game/engine/scene.h"
 #include "game/engine/scene_records.h"
+#include "game/engine/vector_records.h"
 #include "scene_calls.h"
 #include "xlate/code_registry.h"
 #include "xlate/fpu.h"
@@ -28,20 +29,6 @@ constexpr uint32_t kLightingFrame = 0x58;
 // conversion cannot hold saturates with it.
 constexpr int32_t kBrightest = 255;
 
-struct Vector {
-    float x, y, z;
-};
-
-Vector read_vector(const uint8_t* rdram, uint32_t at) {
-    return {xlate::rd_f32(rdram, at), xlate::rd_f32(rdram, at + 4), xlate::rd_f32(rdram, at + 8)};
-}
-
-void write_vector(uint8_t* rdram, uint32_t at, const Vector& v) {
-    xlate::wr_f32(rdram, at, v.x);
-    xlate::wr_f32(rdram, at + 4, v.y);
-    xlate::wr_f32(rdram, at + 8, v.z);
-}
-
 uint8_t intensity(float dot, uint8_t scale, uint8_t ambient) {
     if (dot <= 0.0f) {
         return ambient;
@@ -56,21 +43,21 @@ void light_node(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uin
     const uint32_t point = stack.at(kPoint);
     const uint32_t origin = stack.at(kOrigin);
     const uint32_t normal = stack.at(kNormal);
-    const Vector centroid = read_vector(rdram, xlate::address_of(first, DrawRecord::centroid));
+    const Vec3 centroid = read_vec3f(rdram, xlate::address_of(first, DrawRecord::centroid));
     transform_point(rdram, ctx, stack, xlate::address_of(node, SceneNode::global_matrix), centroid.x, centroid.y,
                     centroid.z, point);
-    const Vector light = read_vector(rdram, kLightPosition);
-    const Vector at = read_vector(rdram, point);
-    write_vector(rdram, point, {light.x - at.x, light.y - at.y, light.z - at.z});
+    const Vec3 light = read_vec3f(rdram, kLightPosition);
+    const Vec3 at = read_vec3f(rdram, point);
+    write_vec3f(rdram, point, {light.x - at.x, light.y - at.y, light.z - at.z});
     normalise(rdram, ctx, point);
-    const Vector l = read_vector(rdram, point);
+    const Vec3 l = read_vec3f(rdram, point);
     const uint8_t scale = xlate::rd_u8(rdram, kLightScale);
     const uint8_t ambient = xlate::rd_u8(rdram, kLightAmbient);
 
     for (uint32_t w = first; w != 0; w = xlate::read(rdram, w, DrawRecord::next)) {
         const uint32_t global = xlate::address_of(xlate::read(rdram, w, DrawRecord::node), SceneNode::global_matrix);
         transform_point(rdram, ctx, stack, global, 0.0f, 0.0f, 0.0f, origin);
-        const Vector o = read_vector(rdram, origin);
+        const Vec3 o = read_vec3f(rdram, origin);
         const int16_t count = xlate::read(rdram, w, DrawRecord::range_count);
         const uint32_t vertices = xlate::read(rdram, w, DrawRecord::range_vertices);
         // A record without a range (address 0) has no vertices to light.
@@ -79,10 +66,10 @@ void light_node(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uin
             transform_point(rdram, ctx, stack, global, static_cast<float>(xlate::read(rdram, v, RspVertex::normal_x)),
                             static_cast<float>(xlate::read(rdram, v, RspVertex::normal_y)),
                             static_cast<float>(xlate::read(rdram, v, RspVertex::normal_z)), normal);
-            const Vector t = read_vector(rdram, normal);
-            write_vector(rdram, normal, {t.x - o.x, t.y - o.y, t.z - o.z});
+            const Vec3 t = read_vec3f(rdram, normal);
+            write_vec3f(rdram, normal, {t.x - o.x, t.y - o.y, t.z - o.z});
             normalise(rdram, ctx, normal);
-            const Vector n = read_vector(rdram, normal);
+            const Vec3 n = read_vec3f(rdram, normal);
             const float dot = (n.y * l.y + n.x * l.x) + n.z * l.z;
             xlate::write(rdram, v, RspVertex::intensity, intensity(dot, scale, ambient));
         }

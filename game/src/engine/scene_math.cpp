@@ -9,6 +9,7 @@
 
 #include "game/calling.h"
 #include "game/code_sections.h"
+#include "game/engine/vector_records.h"
 #include "game/rom_data.h"
 #include "game/system_library/matrix_kit.h"
 #include "game/system_library/trigonometry.h"
@@ -64,10 +65,7 @@ extern "C" void func_80009140(uint8_t* /*rdram*/, xlate_context* /*ctx*/) {}
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80009140, 0x18, func_80009140);
 
 extern "C" void func_80006934(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t v = arg(ctx, 0);
-    xlate::wr_f32(rdram, v + 0, arg_float(ctx, 1));
-    xlate::wr_f32(rdram, v + 4, arg_float(ctx, 2));
-    xlate::wr_f32(rdram, v + 8, arg_float(ctx, 3));
+    engine::write_vec3f(rdram, arg(ctx, 0), {arg_float(ctx, 1), arg_float(ctx, 2), arg_float(ctx, 3)});
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80006934, 0x20, func_80006934);
 

@@ -4,6 +4,7 @@
 #include "game/code_sections.h"
 #include "game/system_library/addresses.h"
 #include "game/system_library/kernel.h"
+#include "game/system_library/pi_records.h"
 #include "kestrel/events.h"
 #include "xlate/code_registry.h"
 #include "xlate/rdram.h"
@@ -19,12 +20,11 @@ constexpr uint32_t kEventTable = 0x8005EE50;
 constexpr uint32_t kEventEntrySize = 8;
 // Sectors of user data in one block.
 constexpr int32_t kSectorsPerBlock = 85;
-constexpr uint16_t kTransferModeTrack = 2;
 constexpr uint32_t kDirectionRead = 0; // the drive to RDRAM
 constexpr uint32_t kDirectionWrite = 1;
 
 uint32_t drive_register(const uint8_t* rdram, uint32_t handle, uint32_t reg) {
-    return xlate::rd_u32(rdram, handle + kPiHandleBase) | reg | kUncached;
+    return xlate::read(rdram, handle, PiHandle::base) | reg | kUncached;
 }
 
 // Moves one sector between the drive's buffer and the block's RDRAM address
@@ -47,19 +47,19 @@ extern "C" void func_80025210(uint8_t* rdram, xlate_context* ctx) {
     if (handle == 0) {
         return;
     }
-    const uint32_t transfer = handle + kPiHandleTransfer;
-    const uint32_t bm_control = xlate::rd_u32(rdram, transfer + kTransferBmControl);
+    const uint32_t transfer = PiHandle::transfer.at(handle);
+    const uint32_t bm_control = xlate::read(rdram, transfer, DiskTransfer::bm_control);
     const uint32_t status = device_read(rdram, drive_register(rdram, handle, kDriveStatus));
-    const uint32_t block_index = xlate::rd_u16(rdram, transfer + kTransferBlockIndex);
-    const uint32_t block = transfer + kTransferBlocks + kTransferBlockSize * block_index;
+    const uint32_t block_index = xlate::read(rdram, transfer, DiskTransfer::block_index);
+    const uint32_t block = DiskTransfer::blocks.at(transfer, block_index);
     if ((status & kDriveMechanismInterrupt) != 0) {
         device_write(rdram, drive_register(rdram, handle, kDriveBmControl), bm_control | kDriveClearMechanismInterrupt);
-        xlate::wr_u32(rdram, block + kBlockError, kDiskErrorNone);
+        xlate::write(rdram, block, DiskBlock::error, kDiskErrorNone);
         func_8002599C(rdram, ctx);
         ctx->r2 = 1;
         return;
     }
-    const uint32_t command = xlate::rd_u32(rdram, transfer + kTransferCommand);
+    const uint32_t command = xlate::read(rdram, transfer, DiskTransfer::command);
     if (command != kDiskCommandRead && command != kDiskCommandWrite) {
         return;
     }
@@ -71,18 +71,18 @@ extern "C" void func_80025210(uint8_t* rdram, xlate_context* ctx) {
     if ((status & kDriveDataRequest) == 0) {
         return;
     }
-    const int32_t sector = xlate::rd_s32(rdram, transfer + kTransferSector) + 1;
-    xlate::wr_u32(rdram, transfer + kTransferSector, static_cast<uint32_t>(sector));
-    const uint32_t dram = xlate::rd_u32(rdram, block + kBlockRdram);
-    const uint32_t size = xlate::rd_u32(rdram, block + kBlockSectorSize);
+    const int32_t sector = xlate::read(rdram, transfer, DiskTransfer::sector) + 1;
+    xlate::write(rdram, transfer, DiskTransfer::sector, sector);
+    const uint32_t dram = xlate::read(rdram, block, DiskBlock::rdram);
+    const uint32_t size = xlate::read(rdram, block, DiskBlock::sector_size);
     move_sector(rdram, ctx, handle, command == kDiskCommandRead ? kDirectionRead : kDirectionWrite, dram, size);
-    xlate::wr_u32(rdram, block + kBlockRdram, dram + size);
+    xlate::write(rdram, block, DiskBlock::rdram, dram + size);
     if (sector + 1 == kSectorsPerBlock) {
         // The block is done: a track transfer goes on with its second block.
-        xlate::wr_u32(rdram, block + kBlockError, kDiskErrorNone);
-        if (xlate::rd_u16(rdram, transfer + kTransferMode) == kTransferModeTrack && block_index == 0) {
-            xlate::wr_u16(rdram, transfer + kTransferBlockIndex, 1);
-            xlate::wr_u32(rdram, transfer + kTransferSector, 0xFFFFFFFF);
+        xlate::write(rdram, block, DiskBlock::error, kDiskErrorNone);
+        if (xlate::read(rdram, transfer, DiskTransfer::mode) == DiskTransferMode::track && block_index == 0) {
+            xlate::write(rdram, transfer, DiskTransfer::block_index, 1);
+            xlate::write(rdram, transfer, DiskTransfer::sector, -1);
         }
         func_8002599C(rdram, ctx);
     }
@@ -97,7 +97,7 @@ extern "C" void func_800258B4(uint8_t* rdram, xlate_context* ctx) {
     while ((device_read(rdram, kPiStatus) & kPiStatusBusy) != 0) {
     }
     if (handle != 0) {
-        const uint32_t bm_control = xlate::rd_u32(rdram, handle + kPiHandleTransfer + kTransferBmControl);
+        const uint32_t bm_control = xlate::read(rdram, PiHandle::transfer.at(handle), DiskTransfer::bm_control);
         device_write(rdram, drive_register(rdram, handle, kDriveBmControl), bm_control | kDriveBmReset);
         device_write(rdram, drive_register(rdram, handle, kDriveBmControl), bm_control);
     }

@@ -6,6 +6,7 @@
 #include "game/system_library/addresses.h"
 #include "game/system_library/kernel.h"
 #include "game/system_library/memory.h"
+#include "game/system_library/pi_records.h"
 #include "kestrel/messages.h"
 #include "kestrel/os_records.h"
 #include "xlate/code_registry.h"
@@ -32,9 +33,8 @@ constexpr uint32_t kPiWriteLength = 0xA460000C; // the device to RDRAM
 constexpr uint32_t kPiDomain1Timing = 0xA4600014;
 constexpr uint32_t kPiDomain2Timing = 0xA4600024;
 
-// Head of the PI handle list, and the handle each domain's timing registers
-// were last programmed for (domain 1, domain 2).
-constexpr uint32_t kPiHandleList = 0x80032C2C;
+// The handle each domain's timing registers were last programmed for
+// (domain 1, domain 2).
 constexpr uint32_t kPiDomainHandles = 0x80032C30;
 // Offsets of the four timing registers of a domain.
 constexpr uint32_t kTimingLatency = 0x0;
@@ -47,16 +47,6 @@ constexpr uint32_t kPiLockReady = 0x80033AA0;
 constexpr uint32_t kPiLockQueue = 0x8005F2C8;
 constexpr uint32_t kPiLockBuffer = 0x8005F2C0;
 
-// The PI device manager's record: active flag, its thread, the command,
-// event and access queues, and the two transfer routines it calls.
-constexpr uint32_t kPiManager = 0x80032C10;
-constexpr uint32_t kManagerActive = 0x00;
-constexpr uint32_t kManagerCommandQueue = 0x08;
-constexpr uint32_t kManagerEventQueue = 0x0C;
-constexpr uint32_t kManagerAccessQueue = 0x10;
-constexpr uint32_t kManagerTransfer = 0x14;
-constexpr uint32_t kManagerHandleTransfer = 0x18;
-
 // I/O message types the manager serves.
 constexpr uint16_t kMesgLoopback = 10;
 constexpr uint16_t kMesgDmaRead = 11;
@@ -65,10 +55,6 @@ constexpr uint16_t kMesgHandleDmaRead = 15;
 constexpr uint16_t kMesgHandleDmaWrite = 16;
 constexpr uint32_t kDirectionRead = 0; // device to RDRAM
 constexpr uint32_t kDirectionWrite = 1;
-
-// Disk transfer modes.
-constexpr uint16_t kTransferModeTrack = 2;
-constexpr uint16_t kTransferModeSector = 3;
 
 // The disk drive's handle values.
 constexpr uint32_t kDiskBase = 0xA5000000;
@@ -81,10 +67,6 @@ constexpr uint8_t kDiskDomain = 1;
 void wait_for_pi(const uint8_t* rdram) {
     while ((device_read(rdram, kPiStatus) & kPiStatusBusy) != 0) {
     }
-}
-
-uint32_t physical(uint8_t* rdram, xlate_context* ctx, uint32_t address) {
-    return xlate::os::virtual_to_physical(rdram, ctx, address);
 }
 
 // Programs the length register of a direction; false for an unknown one.
@@ -100,7 +82,7 @@ bool start_pi_transfer(uint8_t* rdram, uint32_t direction, uint32_t length) {
 }
 
 uint32_t block_record(const uint8_t* rdram, uint32_t transfer) {
-    return transfer + kTransferBlocks + kTransferBlockSize * xlate::rd_u16(rdram, transfer + kTransferBlockIndex);
+    return DiskTransfer::blocks.at(transfer, xlate::read(rdram, transfer, DiskTransfer::block_index));
 }
 
 // The manager's path for a disk-drive request: starts the drive's buffer
@@ -108,46 +90,46 @@ uint32_t block_record(const uint8_t* rdram, uint32_t transfer) {
 // read waits for its second block too), handling an abort on the way.
 void serve_disk_request(uint8_t* rdram, xlate_context* ctx, uint32_t manager, uint32_t request, uint32_t handle,
                         uint32_t slot) {
-    const uint32_t transfer = handle + kPiHandleTransfer;
-    const uint32_t mode = xlate::rd_u16(rdram, transfer + kTransferMode);
+    const uint32_t transfer = PiHandle::transfer.at(handle);
+    const DiskTransferMode mode = xlate::read(rdram, transfer, DiskTransfer::mode);
     uint32_t block = block_record(rdram, transfer);
-    xlate::wr_u32(rdram, transfer + kTransferSector, 0xFFFFFFFF);
-    if (mode != kTransferModeSector) {
-        xlate::wr_u32(rdram, block + kBlockRdram,
-                      xlate::rd_u32(rdram, block + kBlockRdram) - xlate::rd_u32(rdram, block + kBlockSectorSize));
+    xlate::write(rdram, transfer, DiskTransfer::sector, -1);
+    if (mode != DiskTransferMode::sector) {
+        xlate::write(rdram, block, DiskBlock::rdram,
+                     xlate::read(rdram, block, DiskBlock::rdram) - xlate::read(rdram, block, DiskBlock::sector_size));
     }
-    bool second_block = mode == kTransferModeTrack && xlate::rd_u32(rdram, transfer + kTransferCommand) ==
-                                                          kDiskCommandRead;
-    const uint32_t access = xlate::rd_u32(rdram, manager + kManagerAccessQueue);
+    bool second_block =
+        mode == DiskTransferMode::track && xlate::read(rdram, transfer, DiskTransfer::command) == kDiskCommandRead;
+    const uint32_t access = xlate::read(rdram, manager, DeviceManager::access_queue);
     call(xlate::os::osRecvMesg, rdram, ctx, access, 0, kestrel::kMesgBlock);
     call(func_80025B90, rdram, ctx, kPiInterruptBits);
-    const uint32_t bm_control = xlate::rd_u32(rdram, transfer + kTransferBmControl);
+    const uint32_t bm_control = xlate::read(rdram, transfer, DiskTransfer::bm_control);
     call(func_80025BF0, rdram, ctx, handle, kDriveBmControl, bm_control | kDriveBmStart);
     for (;;) {
-        call(xlate::os::osRecvMesg, rdram, ctx, xlate::rd_u32(rdram, manager + kManagerEventQueue), slot,
+        call(xlate::os::osRecvMesg, rdram, ctx, xlate::read(rdram, manager, DeviceManager::event_queue), slot,
              kestrel::kMesgBlock);
         block = block_record(rdram, transfer);
-        if (xlate::rd_u32(rdram, block + kBlockError) == kDiskErrorAbortRequest) {
+        if (xlate::read(rdram, block, DiskBlock::error) == kDiskErrorAbortRequest) {
             call(func_80025BF0, rdram, ctx, handle, kDriveBmControl, bm_control | kDriveBmReset);
             call(func_80025BF0, rdram, ctx, handle, kDriveBmControl, bm_control);
             call(func_80025C40, rdram, ctx, handle, kDriveStatus, slot);
             if ((xlate::rd_u32(rdram, slot) & kDriveMechanismInterrupt) != 0) {
                 call(func_80025BF0, rdram, ctx, handle, kDriveBmControl, bm_control | kDriveClearMechanismInterrupt);
             }
-            xlate::wr_u32(rdram, block + kBlockError, kDiskErrorAborted);
+            xlate::write(rdram, block, DiskBlock::error, kDiskErrorAborted);
             device_write(rdram, kPiStatus, kPiStatusClearInterrupt);
             call(func_80025C90, rdram, ctx, kPiInterruptBits);
         }
         call(xlate::os::osSendMesg, rdram, ctx, xlate::read(rdram, request, OSIoMesg::reply_queue), request,
              kestrel::kMesgNoBlock);
-        const uint32_t first_block_error = xlate::rd_u32(rdram, transfer + kTransferBlocks + kBlockError);
+        const uint32_t first_block_error = xlate::read(rdram, DiskTransfer::blocks.at(transfer), DiskBlock::error);
         if (!second_block || first_block_error != kDiskErrorNone) {
             break;
         }
         second_block = false;
     }
     call(xlate::os::osSendMesg, rdram, ctx, access, 0, kestrel::kMesgNoBlock);
-    if (xlate::rd_u16(rdram, transfer + kTransferBlockIndex) == 1) {
+    if (xlate::read(rdram, transfer, DiskTransfer::block_index) == 1) {
         func_80025CE0(rdram, ctx);
     }
 }
@@ -171,20 +153,20 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D6E0, 0x54, func_8001D6E0
 // names it the disk handle; v0 = the handle.
 extern "C" void func_8001D780(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t handle = kDiskHandle;
-    xlate::wr_u8(rdram, handle + kPiHandleType, kPiDeviceDiskDrive);
-    xlate::wr_u32(rdram, handle + kPiHandleBase, kDiskBase);
-    xlate::wr_u8(rdram, handle + kPiHandleLatency, kDiskLatency);
-    xlate::wr_u8(rdram, handle + kPiHandlePulse, kDiskPulse);
-    xlate::wr_u8(rdram, handle + kPiHandlePageSize, kDiskPageSize);
-    xlate::wr_u8(rdram, handle + kPiHandleRelease, kDiskRelease);
-    xlate::wr_u8(rdram, handle + kPiHandleDomain, kDiskDomain);
+    xlate::write(rdram, handle, PiHandle::type, kPiDeviceDiskDrive);
+    xlate::write(rdram, handle, PiHandle::base, kDiskBase);
+    xlate::write(rdram, handle, PiHandle::latency, kDiskLatency);
+    xlate::write(rdram, handle, PiHandle::pulse, kDiskPulse);
+    xlate::write(rdram, handle, PiHandle::page_size, kDiskPageSize);
+    xlate::write(rdram, handle, PiHandle::release, kDiskRelease);
+    xlate::write(rdram, handle, PiHandle::domain, kDiskDomain);
     device_write(rdram, kPiDomain2Timing + kTimingLatency, kDiskLatency);
     device_write(rdram, kPiDomain2Timing + kTimingPulse, kDiskPulse);
     device_write(rdram, kPiDomain2Timing + kTimingPageSize, kDiskPageSize);
     device_write(rdram, kPiDomain2Timing + kTimingRelease, kDiskRelease);
-    call(func_800120C0, rdram, ctx, handle + kPiHandleTransfer, kPiHandleTransferSize);
+    call(func_800120C0, rdram, ctx, PiHandle::transfer.at(handle), DiskTransfer::size);
     disable_interrupts(rdram, ctx);
-    xlate::wr_u32(rdram, handle + kPiHandleNext, xlate::rd_u32(rdram, kPiHandleList));
+    xlate::write(rdram, handle, PiHandle::next, xlate::rd_u32(rdram, kPiHandleList));
     xlate::wr_u32(rdram, kPiHandleList, handle);
     restore_interrupts(rdram, ctx);
     xlate::wr_u32(rdram, kDiskHandlePointer, handle);
@@ -240,19 +222,19 @@ extern "C" void func_8001DA40(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t device = arg(ctx, 2);
     const uint32_t dram = arg(ctx, 3);
     const uint32_t length = stack_word(rdram, ctx, 0);
-    const bool domain2 = xlate::rd_u8(rdram, handle + kPiHandleDomain) != 0;
+    const bool domain2 = xlate::read(rdram, handle, PiHandle::domain) != 0;
     const uint32_t current = kPiDomainHandles + (domain2 ? 4 : 0);
     wait_for_pi(rdram);
     if (xlate::rd_u32(rdram, current) != handle) {
         const uint32_t timing = domain2 ? kPiDomain2Timing : kPiDomain1Timing;
-        device_write(rdram, timing + kTimingLatency, xlate::rd_u8(rdram, handle + kPiHandleLatency));
-        device_write(rdram, timing + kTimingPulse, xlate::rd_u8(rdram, handle + kPiHandlePulse));
-        device_write(rdram, timing + kTimingPageSize, xlate::rd_u8(rdram, handle + kPiHandlePageSize));
-        device_write(rdram, timing + kTimingRelease, xlate::rd_u8(rdram, handle + kPiHandleRelease));
+        device_write(rdram, timing + kTimingLatency, xlate::read(rdram, handle, PiHandle::latency));
+        device_write(rdram, timing + kTimingPulse, xlate::read(rdram, handle, PiHandle::pulse));
+        device_write(rdram, timing + kTimingPageSize, xlate::read(rdram, handle, PiHandle::page_size));
+        device_write(rdram, timing + kTimingRelease, xlate::read(rdram, handle, PiHandle::release));
         xlate::wr_u32(rdram, current, handle);
     }
     device_write(rdram, kPiDramAddress, physical(rdram, ctx, dram));
-    device_write(rdram, kPiCartAddress, (xlate::rd_u32(rdram, handle + kPiHandleBase) | device) & kPhysicalMask);
+    device_write(rdram, kPiCartAddress, (xlate::read(rdram, handle, PiHandle::base) | device) & kPhysicalMask);
     ctx->r2 = xlate::n64_reg(start_pi_transfer(rdram, direction, length) ? 0 : -1);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001DA40, 0x224, func_8001DA40);
@@ -269,19 +251,19 @@ extern "C" void func_8001DC70(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t request_slot = stack.at(0x44);
     const uint32_t event_slot = stack.at(0x40);
     for (;;) {
-        call(xlate::os::osRecvMesg, rdram, ctx, xlate::rd_u32(rdram, manager + kManagerCommandQueue), request_slot,
+        call(xlate::os::osRecvMesg, rdram, ctx, xlate::read(rdram, manager, DeviceManager::command_queue), request_slot,
              kestrel::kMesgBlock);
         const uint32_t request = xlate::rd_u32(rdram, request_slot);
         const uint32_t handle = xlate::read(rdram, request, OSIoMesg::pi_handle);
-        if (handle != 0 && xlate::rd_u8(rdram, handle + kPiHandleType) == kPiDeviceDiskDrive) {
-            const uint32_t command = xlate::rd_u32(rdram, handle + kPiHandleTransfer + kTransferCommand);
+        if (handle != 0 && xlate::read(rdram, handle, PiHandle::type) == kPiDeviceDiskDrive) {
+            const uint32_t command = xlate::read(rdram, PiHandle::transfer.at(handle), DiskTransfer::command);
             if (command == kDiskCommandRead || command == kDiskCommandWrite) {
                 serve_disk_request(rdram, ctx, manager, request, handle, event_slot);
                 continue;
             }
         }
         const uint32_t reply = xlate::read(rdram, request, OSIoMesg::reply_queue);
-        const uint32_t access = xlate::rd_u32(rdram, manager + kManagerAccessQueue);
+        const uint32_t access = xlate::read(rdram, manager, DeviceManager::access_queue);
         const uint32_t dram = xlate::read(rdram, request, OSIoMesg::dram_addr);
         const uint32_t device = xlate::read(rdram, request, OSIoMesg::dev_addr);
         const uint32_t size = xlate::read(rdram, request, OSIoMesg::size_bytes);
@@ -295,7 +277,7 @@ extern "C" void func_8001DC70(uint8_t* rdram, xlate_context* ctx) {
                 const uint32_t direction =
                     xlate::read(rdram, request, OSIoMesg::type) == kMesgDmaRead ? kDirectionRead : kDirectionWrite;
                 call(xlate::os::osRecvMesg, rdram, ctx, access, 0, kestrel::kMesgBlock);
-                xlate_func_t* transfer = xlate::get_function(xlate::rd_u32(rdram, manager + kManagerTransfer));
+                xlate_func_t* transfer = xlate::get_function(xlate::read(rdram, manager, DeviceManager::transfer));
                 result = static_cast<int32_t>(call(transfer, rdram, ctx, direction, device, dram, size));
                 break;
             }
@@ -306,7 +288,8 @@ extern "C" void func_8001DC70(uint8_t* rdram, xlate_context* ctx) {
                                                : kDirectionWrite;
                 call(xlate::os::osRecvMesg, rdram, ctx, access, 0, kestrel::kMesgBlock);
                 stack.set_argument(rdram, 0, size);
-                xlate_func_t* transfer = xlate::get_function(xlate::rd_u32(rdram, manager + kManagerHandleTransfer));
+                xlate_func_t* transfer =
+                    xlate::get_function(xlate::read(rdram, manager, DeviceManager::handle_transfer));
                 result = static_cast<int32_t>(call(transfer, rdram, ctx, handle, direction, device, dram));
                 break;
             }
@@ -314,7 +297,7 @@ extern "C" void func_8001DC70(uint8_t* rdram, xlate_context* ctx) {
                 break;
         }
         if (result == 0) {
-            call(xlate::os::osRecvMesg, rdram, ctx, xlate::rd_u32(rdram, manager + kManagerEventQueue), event_slot,
+            call(xlate::os::osRecvMesg, rdram, ctx, xlate::read(rdram, manager, DeviceManager::event_queue), event_slot,
                  kestrel::kMesgBlock);
             call(xlate::os::osSendMesg, rdram, ctx, reply, request, kestrel::kMesgNoBlock);
             call(xlate::os::osSendMesg, rdram, ctx, access, 0, kestrel::kMesgNoBlock);
@@ -325,8 +308,8 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001DC70, 0x490, func_8001DC7
 
 // The PI manager's command queue while the manager is active, else 0.
 extern "C" void func_8001E250(uint8_t* rdram, xlate_context* ctx) {
-    const bool active = xlate::rd_u32(rdram, kPiManager + kManagerActive) != 0;
-    ctx->r2 = active ? xlate::n64_reg(xlate::rd_u32(rdram, kPiManager + kManagerCommandQueue)) : 0;
+    const bool active = xlate::read(rdram, kPiManagerBlock.at(), DeviceManager::active) != 0;
+    ctx->r2 = active ? xlate::n64_reg(xlate::read(rdram, kPiManagerBlock.at(), DeviceManager::command_queue)) : 0;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E250, 0x28, func_8001E250);
 
@@ -337,7 +320,7 @@ extern "C" void func_80025BF0(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t reg = arg(ctx, 1);
     const uint32_t value = arg(ctx, 2);
     wait_for_pi(rdram);
-    device_write(rdram, xlate::rd_u32(rdram, handle + kPiHandleBase) | reg | kUncached, value);
+    device_write(rdram, xlate::read(rdram, handle, PiHandle::base) | reg | kUncached, value);
     ctx->r2 = 0;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025BF0, 0x4C, func_80025BF0);
@@ -348,8 +331,7 @@ extern "C" void func_80025C40(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t reg = arg(ctx, 1);
     const uint32_t destination = arg(ctx, 2);
     wait_for_pi(rdram);
-    xlate::wr_u32(rdram, destination,
-                  device_read(rdram, xlate::rd_u32(rdram, handle + kPiHandleBase) | reg | kUncached));
+    xlate::wr_u32(rdram, destination, device_read(rdram, xlate::read(rdram, handle, PiHandle::base) | reg | kUncached));
     ctx->r2 = 0;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025C40, 0x50, func_80025C40);

@@ -68,7 +68,7 @@ extern "C" void func_8001EBA0(uint8_t* rdram, xlate_context* ctx) {
         return;
     }
     device_write(rdram, kSpMemAddress, sp_address);
-    device_write(rdram, kSpDramAddress, xlate::os::virtual_to_physical(rdram, ctx, dram));
+    device_write(rdram, kSpDramAddress, physical(rdram, ctx, dram));
     device_write(rdram, direction == kDirectionRead ? kSpWriteLength : kSpReadLength, length - 1);
     ctx->r2 = 0;
 }
@@ -92,7 +92,7 @@ extern "C" void func_800128E0(uint8_t* rdram, xlate_context* ctx) {
     for (const uint32_t word : kTaskAddressWords) {
         const uint32_t address = xlate::rd_u32(rdram, kTaskBuffer + word);
         if (address != 0) {
-            xlate::wr_u32(rdram, kTaskBuffer + word, xlate::os::virtual_to_physical(rdram, ctx, address));
+            xlate::wr_u32(rdram, kTaskBuffer + word, physical(rdram, ctx, address));
         }
     }
     ctx->r2 = xlate::n64_reg(kTaskBuffer);

@@ -6,6 +6,7 @@
 #include "game/system_library/addresses.h"
 #include "game/system_library/kernel.h"
 #include "game/system_library/memory.h"
+#include "game/system_library/pi_records.h"
 #include "kestrel/messages.h"
 #include "kestrel/os_records.h"
 #include "kestrel/vi_state.h"
@@ -50,9 +51,8 @@ constexpr uint32_t kViModeMpal = 0x80033E60;
 constexpr uint32_t kViModeNtsc = 0x80033EB0;
 constexpr uint32_t kFirstFramebuffer = 0x80000000;
 
-// The VI manager: its event queue in the manager record, the retrace
-// countdown, and the message types it serves.
-constexpr uint32_t kManagerEventQueue = 0x0C;
+// The VI manager (a DeviceManager): the retrace countdown and the message
+// types it serves.
 constexpr uint32_t kRetraceCountdown = 0x8005EE40;
 constexpr uint16_t kMesgRetrace = 13;
 constexpr uint16_t kMesgCounter = 14;
@@ -114,8 +114,7 @@ extern "C" void func_8001E7D0(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t mode = xlate::rd_u32(rdram, vc + kViContextMode);
     const uint16_t flags = xlate::rd_u16(rdram, vc + kViContextFlags);
     const uint32_t field = kestrel::kOSViModeField0 + kViFieldSize * (device_read(rdram, kViCurrentLine) & 1);
-    const uint32_t framebuffer =
-        xlate::os::virtual_to_physical(rdram, ctx, xlate::rd_u32(rdram, vc + kViContextFramebuffer));
+    const uint32_t framebuffer = physical(rdram, ctx, xlate::rd_u32(rdram, vc + kViContextFramebuffer));
     uint32_t origin = xlate::rd_u32(rdram, mode + field + kestrel::kOSViFieldOrigin) + framebuffer;
 
     const uint32_t mode_x = xlate::rd_u32(rdram, mode + kestrel::kOSViModeXScale);
@@ -171,7 +170,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E7D0, 0x35C, func_8001E7D
 // `retraces` retraces, counts the retrace and advances the 64-bit time by the
 // count register; a counter message runs the timer expiry.
 extern "C" void func_80012328(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t events = xlate::rd_u32(rdram, arg(ctx, 0) + kManagerEventQueue);
+    const uint32_t events = xlate::read(rdram, arg(ctx, 0), DeviceManager::event_queue);
     const StackFrame stack(ctx, 0x30);
     const uint32_t slot = stack.at(0x2C);
     xlate::wr_u16(rdram, kRetraceCountdown, retraces_of(rdram, call(func_8001E7C0, rdram, ctx)));

@@ -57,41 +57,15 @@ inline constexpr uint32_t kPiInterruptBits = 0x00100401;
 // The word the boot leaves with the cartridge's bus base (a KSEG1 address).
 inline constexpr uint32_t kCartridgeBase = 0x80000308;
 
-// PI handle (the record osCartRomInit fills): list link, device type and
-// timing bytes, bus base, then the disk drive's 96-byte transfer record.
-inline constexpr uint32_t kPiHandleNext = 0x00;
-inline constexpr uint32_t kPiHandleType = 0x04;       // byte
-inline constexpr uint32_t kPiHandleLatency = 0x05;    // byte
-inline constexpr uint32_t kPiHandlePageSize = 0x06;   // byte
-inline constexpr uint32_t kPiHandleRelease = 0x07;    // byte
-inline constexpr uint32_t kPiHandlePulse = 0x08;      // byte
-inline constexpr uint32_t kPiHandleDomain = 0x09;     // byte
-inline constexpr uint32_t kPiHandleBase = 0x0C;
-inline constexpr uint32_t kPiHandleTransfer = 0x14;
-inline constexpr uint32_t kPiHandleTransferSize = 96;
+// The PI handle's device type of the disk drive (PiHandle::type).
 inline constexpr uint8_t kPiDeviceDiskDrive = 2;
-// Transfer record of a disk-drive handle (offsets from the record): command
-// type, mode, current block and sector, the shadows of the drive's control
-// registers, then two block records.
-inline constexpr uint32_t kTransferCommand = 0x00;
-inline constexpr uint32_t kTransferMode = 0x04;       // u16
-inline constexpr uint32_t kTransferBlockIndex = 0x06; // u16
-inline constexpr uint32_t kTransferSector = 0x08;     // s32
-inline constexpr uint32_t kTransferBmControl = 0x10;
-inline constexpr uint32_t kTransferBlocks = 0x18;
-inline constexpr uint32_t kTransferBlockSize = 0x24;
-// Block record: error status, RDRAM address, sector size.
-inline constexpr uint32_t kBlockError = 0x00;
-inline constexpr uint32_t kBlockRdram = 0x04;
-inline constexpr uint32_t kBlockSectorSize = 0x0C;
 // Command types that move sectors (read, write) and the error states.
 inline constexpr uint32_t kDiskCommandRead = 0;
 inline constexpr uint32_t kDiskCommandWrite = 1;
 inline constexpr uint32_t kDiskErrorNone = 0;
 inline constexpr uint32_t kDiskErrorAborted = 4;
 inline constexpr uint32_t kDiskErrorAbortRequest = 29;
-// The disk drive's handle and the word that names it.
-inline constexpr uint32_t kDiskHandle = 0x8005F240;
+// The word that names the disk drive's handle (pi_records.h).
 inline constexpr uint32_t kDiskHandlePointer = 0x8005F2B4;
 // The drive's registers, from its handle's base.
 inline constexpr uint32_t kDriveStatus = 0x508;
