@@ -17,6 +17,8 @@
 #include "game/system_library/kernel.h"
 #include "game/system_library/memory.h"
 #include "game/system_library/pi_records.h"
+#include "game/system_library/timer_records.h"
+#include "game/system_library/vi_records.h"
 #include "kestrel/messages.h"
 #include "kestrel/os_records.h"
 #include "kestrel/threads.h"
@@ -527,12 +529,9 @@ TEST(TaskCopy, MakesTheNonZeroAddressesPhysical) {
 // ---- Timers -----------------------------------------------------------------------
 
 constexpr uint32_t kTimerHead = 0x80100000;
-constexpr uint32_t kTimerNext = 0x00;
-constexpr uint32_t kTimerPrev = 0x04;
-constexpr uint32_t kTimerRemaining = 0x10;
 
 uint32_t timer_at(int i) {
-    return 0x80100100 + 0x20 * static_cast<uint32_t>(i);
+    return 0x80100100 + Timer::size * static_cast<uint32_t>(i);
 }
 
 void start_timer(Rdram& ram, int i, uint64_t delay, uint64_t interval) {
@@ -546,15 +545,16 @@ void start_timer(Rdram& ram, int i, uint64_t delay, uint64_t interval) {
 std::vector<std::pair<uint32_t, uint64_t>> timer_ring(const Rdram& ram) {
     std::vector<std::pair<uint32_t, uint64_t>> ring;
     uint32_t prev = kTimerHead;
-    for (uint32_t t = ram.u32(kTimerHead + kTimerNext); t != kTimerHead; t = ram.u32(t + kTimerNext)) {
-        EXPECT_EQ(ram.u32(t + kTimerPrev), prev);
-        ring.emplace_back(t, ram.u64(t + kTimerRemaining));
+    for (uint32_t t = xlate::read(ram, kTimerHead, Timer::next); t != kTimerHead;
+         t = xlate::read(ram, t, Timer::next)) {
+        EXPECT_EQ(xlate::read(ram, t, Timer::prev), prev);
+        ring.emplace_back(t, xlate::read(ram, t, Timer::remaining));
         prev = t;
         if (ring.size() > 8) {
             break;
         }
     }
-    EXPECT_EQ(ram.u32(kTimerHead + kTimerPrev), prev);
+    EXPECT_EQ(xlate::read(ram, kTimerHead, Timer::prev), prev);
     return ring;
 }
 
@@ -562,7 +562,7 @@ TEST(TimerList, StartedTimersQueueByDelayEachAfterTheOneInFront) {
     Rdram ram;
     xlate::test::ManualClock clock;
     ram.set_u32(kTimerList, kTimerHead);
-    ram.fill(kTimerHead, 0x20, 0xEE);
+    ram.fill(kTimerHead, Timer::size, 0xEE);
     call(func_8001E280, ram, {});
     EXPECT_TRUE(timer_ring(ram).empty());
 
@@ -581,8 +581,8 @@ TEST(TimerList, StartedTimersQueueByDelayEachAfterTheOneInFront) {
     call(func_8001E30C, ram, {});
     EXPECT_EQ(timer_ring(ram), (Ring{{timer_at(2), 100000}, {timer_at(0), 100000}}));
     EXPECT_EQ(ram.u32(kTimerCounter), 140625u);
-    EXPECT_EQ(ram.u32(timer_at(3) + kTimerNext), 0u);
-    EXPECT_EQ(ram.u32(timer_at(1) + kTimerNext), 0u);
+    EXPECT_EQ(xlate::read(ram, timer_at(3), Timer::next), 0u);
+    EXPECT_EQ(xlate::read(ram, timer_at(1), Timer::next), 0u);
 }
 
 TEST(TimerList, PeriodicTimerGoesBackWithItsInterval) {
@@ -643,16 +643,16 @@ TEST(ViContexts, SwapProgramsTheRegistersAndExchangesTheContexts) {
         Rdram ram;
         RecordingBus bus;
         put_mode(ram);
-        const uint32_t current = kViContexts;
-        const uint32_t next = kViContexts + kViContextSize;
+        const uint32_t current = kViContextBlock.at(0);
+        const uint32_t next = kViContextBlock.at(1);
         ram.set_u32(kViCurrentContext, current);
         ram.set_u32(kViNextContext, next);
-        ram.set_u16(next + kViContextFlags, c.flags);
-        ram.set_u32(next + kViContextFramebuffer, 0x80200000);
-        ram.set_u32(next + kViContextMode, kMode);
-        ram.set_u32(next + kViContextControl, 0x3216);
-        ram.set_f32(next + kViContextYFactor, 0.5f);
-        ram.set_u16(next + kViContextYOffset, 0x0123);
+        xlate::write(ram, next, ViContext::flags, c.flags);
+        xlate::write(ram, next, ViContext::framebuffer, 0x80200000);
+        xlate::write(ram, next, ViContext::mode, kMode);
+        xlate::write(ram, next, ViContext::control, 0x3216);
+        xlate::write(ram, next, ViContext::y_factor, 0.5f);
+        xlate::write(ram, next, ViContext::y_offset, 0x0123);
         bus.registers[0x04400010] = c.line;
 
         call(func_8001E7D0, ram, {});
@@ -671,7 +671,7 @@ TEST(ViContexts, SwapProgramsTheRegistersAndExchangesTheContexts) {
                                       {0x04400000, 0x3216}}));
         EXPECT_EQ(ram.u32(kViCurrentContext), next);
         EXPECT_EQ(ram.u32(kViNextContext), current);
-        EXPECT_EQ(ram.bytes(current, kViContextSize), ram.bytes(next, kViContextSize));
+        EXPECT_EQ(ram.bytes(current, ViContext::size), ram.bytes(next, ViContext::size));
         EXPECT_EQ(call(func_8001E7C0, ram, {}).v0, sx(next));
     }
 }
@@ -685,15 +685,15 @@ TEST(ViContexts, SetUpChoosesTheModeOfTheTvTypeAndStartsBlank) {
         RecordingBus bus;
         ram.set_u32(0x80000300, tv_type);
         ram.set_u32(mode + kestrel::kOSViModeControl, 0x311E);
-        ram.fill(kViContexts, 2 * kViContextSize, 0xEE);
+        ram.fill(kViContexts, 2 * ViContext::size, 0xEE);
         call(func_8001E680, ram, {});
         const uint32_t shown = ram.u32(kViCurrentContext);
-        EXPECT_EQ(shown, kViContexts + kViContextSize);
+        EXPECT_EQ(shown, kViContextBlock.at(1));
         EXPECT_EQ(ram.u32(kViNextContext), kViContexts);
-        EXPECT_EQ(ram.u32(shown + kViContextMode), mode);
-        EXPECT_EQ(ram.u16(shown + kViContextFlags), kViFlagBlank);
-        EXPECT_EQ(ram.u16(shown + kViContextRetraces), 1);
-        EXPECT_EQ(ram.u32(shown + kViContextFramebuffer), 0x80000000u);
+        EXPECT_EQ(xlate::read(ram, shown, ViContext::mode), mode);
+        EXPECT_EQ(xlate::read(ram, shown, ViContext::flags), kViFlagBlank);
+        EXPECT_EQ(xlate::read(ram, shown, ViContext::retraces), 1);
+        EXPECT_EQ(xlate::read(ram, shown, ViContext::framebuffer), 0x80000000u);
         ASSERT_GE(bus.writes.size(), 2u);
         EXPECT_EQ(bus.writes.front(), (std::pair<uint32_t, uint32_t>{0x04400000, 0})) << "the VI stops first";
         EXPECT_EQ(bus.writes.back(), (std::pair<uint32_t, uint32_t>{0x04400000, 0x311E}));

@@ -8,6 +8,7 @@
 
 #include "game/system_library/addresses.h"
 #include "game/system_library/memory.h"
+#include "game/system_library/vi_records.h"
 #include "testsupport/call.h"
 #include "testsupport/rdram_fixture.h"
 
@@ -149,17 +150,17 @@ TEST(RandomGenerator, SequencesFromKnownSeeds) {
 TEST(VerticalScale, StoresTheFactorAndMarksOnlyTheNextContext) {
     using namespace brx::syslib;
     Rdram ram;
-    const uint32_t next = kViContexts + kViContextSize;
+    const uint32_t next = kViContextBlock.at(1);
     ram.set_u32(kViCurrentContext, kViContexts);
     ram.set_u32(kViNextContext, next);
-    ram.set_u16(next + kViContextFlags, kViFlagBlank | kViFlagXScale);
+    xlate::write(ram, next, ViContext::flags, kViFlagBlank | kViFlagXScale);
     CallArgs args;
     args.f12 = 0.75f;
     call(func_80013D00, ram, args);
-    EXPECT_EQ(ram.f32(next + kViContextYFactor), 0.75f);
-    EXPECT_EQ(ram.u16(next + kViContextFlags), kViFlagBlank | kViFlagXScale | kViFlagYScale);
-    EXPECT_EQ(ram.u16(kViContexts + kViContextFlags), 0);
-    EXPECT_EQ(ram.f32(kViContexts + kViContextYFactor), 0.0f);
+    EXPECT_EQ(xlate::read(ram, next, ViContext::y_factor), 0.75f);
+    EXPECT_EQ(xlate::read(ram, next, ViContext::flags), kViFlagBlank | kViFlagXScale | kViFlagYScale);
+    EXPECT_EQ(xlate::read(ram, kViContexts, ViContext::flags), 0);
+    EXPECT_EQ(xlate::read(ram, kViContexts, ViContext::y_factor), 0.0f);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "game/code_sections.h"
 #include "game/system_library/addresses.h"
 #include "game/system_library/kernel.h"
+#include "game/system_library/timer_records.h"
 #include "kestrel/messages.h"
 #include "xlate/code_registry.h"
 #include "xlate/os_wrappers.h"
@@ -16,21 +17,12 @@ using namespace brx::syslib;
 
 namespace {
 
-// Timer record: ring links, the 64-bit interval (0 for a one-shot timer),
-// the 64-bit delay left, and the message to send on expiry.
-constexpr uint32_t kTimerNext = 0x00;
-constexpr uint32_t kTimerPrev = 0x04;
-constexpr uint32_t kTimerInterval = 0x08;
-constexpr uint32_t kTimerRemaining = 0x10;
-constexpr uint32_t kTimerQueue = 0x18;
-constexpr uint32_t kTimerMessage = 0x1C;
-
 uint32_t next_of(const uint8_t* rdram, uint32_t timer) {
-    return xlate::rd_u32(rdram, timer + kTimerNext);
+    return xlate::read(rdram, timer, Timer::next);
 }
 
 uint32_t prev_of(const uint8_t* rdram, uint32_t timer) {
-    return xlate::rd_u32(rdram, timer + kTimerPrev);
+    return xlate::read(rdram, timer, Timer::prev);
 }
 
 void set_delay_ahead(uint8_t* rdram, xlate_context* ctx, uint64_t delay) {
@@ -45,12 +37,12 @@ extern "C" void func_8001E280(uint8_t* rdram, xlate_context*) {
     xlate::wr_u32(rdram, kBaseCounter, 0);
     xlate::wr_u32(rdram, kRetraceCount, 0);
     const uint32_t head = xlate::rd_u32(rdram, kTimerList);
-    xlate::wr_u32(rdram, head + kTimerNext, head);
-    xlate::wr_u32(rdram, head + kTimerPrev, head);
-    xlate::wr_u64(rdram, head + kTimerInterval, 0);
-    xlate::wr_u64(rdram, head + kTimerRemaining, 0);
-    xlate::wr_u32(rdram, head + kTimerQueue, 0);
-    xlate::wr_u32(rdram, head + kTimerMessage, 0);
+    xlate::write(rdram, head, Timer::next, head);
+    xlate::write(rdram, head, Timer::prev, head);
+    xlate::write(rdram, head, Timer::interval, 0);
+    xlate::write(rdram, head, Timer::remaining, 0);
+    xlate::write(rdram, head, Timer::queue, 0);
+    xlate::write(rdram, head, Timer::message, 0);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E280, 0x8C, func_8001E280);
 
@@ -73,26 +65,26 @@ extern "C" void func_8001E30C(uint8_t* rdram, xlate_context* ctx) {
         const uint32_t count = call(xlate::os::osGetCount, rdram, ctx);
         const uint32_t elapsed = count - xlate::rd_u32(rdram, kTimerCounter);
         xlate::wr_u32(rdram, kTimerCounter, count);
-        const uint64_t remaining = xlate::rd_u64(rdram, timer + kTimerRemaining);
+        const uint64_t remaining = xlate::read(rdram, timer, Timer::remaining);
         if (elapsed < remaining) {
-            xlate::wr_u64(rdram, timer + kTimerRemaining, remaining - elapsed);
+            xlate::write(rdram, timer, Timer::remaining, remaining - elapsed);
             set_delay_ahead(rdram, ctx, remaining - elapsed);
             return;
         }
         const uint32_t prev = prev_of(rdram, timer);
         const uint32_t next = next_of(rdram, timer);
-        xlate::wr_u32(rdram, prev + kTimerNext, next);
-        xlate::wr_u32(rdram, next + kTimerPrev, prev);
-        xlate::wr_u32(rdram, timer + kTimerNext, 0);
-        xlate::wr_u32(rdram, timer + kTimerPrev, 0);
-        const uint32_t queue = xlate::rd_u32(rdram, timer + kTimerQueue);
+        xlate::write(rdram, prev, Timer::next, next);
+        xlate::write(rdram, next, Timer::prev, prev);
+        xlate::write(rdram, timer, Timer::next, 0);
+        xlate::write(rdram, timer, Timer::prev, 0);
+        const uint32_t queue = xlate::read(rdram, timer, Timer::queue);
         if (queue != 0) {
-            call(xlate::os::osSendMesg, rdram, ctx, queue, xlate::rd_u32(rdram, timer + kTimerMessage),
+            call(xlate::os::osSendMesg, rdram, ctx, queue, xlate::read(rdram, timer, Timer::message),
                  kestrel::kMesgNoBlock);
         }
-        const uint64_t interval = xlate::rd_u64(rdram, timer + kTimerInterval);
+        const uint64_t interval = xlate::read(rdram, timer, Timer::interval);
         if (interval != 0) {
-            xlate::wr_u64(rdram, timer + kTimerRemaining, interval);
+            xlate::write(rdram, timer, Timer::remaining, interval);
             call(func_8001E4F8, rdram, ctx, timer);
         }
     }
@@ -119,20 +111,20 @@ extern "C" void func_8001E4F8(uint8_t* rdram, xlate_context* ctx) {
     disable_interrupts(rdram, ctx);
     const uint32_t head = xlate::rd_u32(rdram, kTimerList);
     uint32_t behind = next_of(rdram, head);
-    uint64_t delay = xlate::rd_u64(rdram, timer + kTimerRemaining);
-    while (behind != head && delay > xlate::rd_u64(rdram, behind + kTimerRemaining)) {
-        delay -= xlate::rd_u64(rdram, behind + kTimerRemaining);
+    uint64_t delay = xlate::read(rdram, timer, Timer::remaining);
+    while (behind != head && delay > xlate::read(rdram, behind, Timer::remaining)) {
+        delay -= xlate::read(rdram, behind, Timer::remaining);
         behind = next_of(rdram, behind);
     }
-    xlate::wr_u64(rdram, timer + kTimerRemaining, delay);
+    xlate::write(rdram, timer, Timer::remaining, delay);
     if (behind != head) {
-        xlate::wr_u64(rdram, behind + kTimerRemaining, xlate::rd_u64(rdram, behind + kTimerRemaining) - delay);
+        xlate::write(rdram, behind, Timer::remaining, xlate::read(rdram, behind, Timer::remaining) - delay);
     }
     const uint32_t in_front = prev_of(rdram, behind);
-    xlate::wr_u32(rdram, timer + kTimerNext, behind);
-    xlate::wr_u32(rdram, timer + kTimerPrev, in_front);
-    xlate::wr_u32(rdram, in_front + kTimerNext, timer);
-    xlate::wr_u32(rdram, behind + kTimerPrev, timer);
+    xlate::write(rdram, timer, Timer::next, behind);
+    xlate::write(rdram, timer, Timer::prev, in_front);
+    xlate::write(rdram, in_front, Timer::next, timer);
+    xlate::write(rdram, behind, Timer::prev, timer);
     restore_interrupts(rdram, ctx);
     set_result64(ctx, delay);
 }
@@ -145,12 +137,12 @@ extern "C" void func_80023890(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t timer = arg(ctx, 0);
     const uint64_t delay = arg64(ctx, 2);
     const uint64_t interval = stack_doubleword(rdram, ctx, 0);
-    xlate::wr_u32(rdram, timer + kTimerNext, 0);
-    xlate::wr_u32(rdram, timer + kTimerPrev, 0);
-    xlate::wr_u64(rdram, timer + kTimerInterval, interval);
-    xlate::wr_u64(rdram, timer + kTimerRemaining, delay != 0 ? delay : interval);
-    xlate::wr_u32(rdram, timer + kTimerQueue, stack_word(rdram, ctx, 2));
-    xlate::wr_u32(rdram, timer + kTimerMessage, stack_word(rdram, ctx, 3));
+    xlate::write(rdram, timer, Timer::next, 0);
+    xlate::write(rdram, timer, Timer::prev, 0);
+    xlate::write(rdram, timer, Timer::interval, interval);
+    xlate::write(rdram, timer, Timer::remaining, delay != 0 ? delay : interval);
+    xlate::write(rdram, timer, Timer::queue, stack_word(rdram, ctx, 2));
+    xlate::write(rdram, timer, Timer::message, stack_word(rdram, ctx, 3));
     call(func_8001E4F8, rdram, ctx, timer);
     const uint64_t kept = result64(ctx);
     if (next_of(rdram, xlate::rd_u32(rdram, kTimerList)) == timer) {

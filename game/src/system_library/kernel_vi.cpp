@@ -7,6 +7,7 @@
 #include "game/system_library/kernel.h"
 #include "game/system_library/memory.h"
 #include "game/system_library/pi_records.h"
+#include "game/system_library/vi_records.h"
 #include "kestrel/messages.h"
 #include "kestrel/os_records.h"
 #include "kestrel/vi_state.h"
@@ -68,7 +69,7 @@ uint32_t scaled(float factor, uint32_t scale) {
 }
 
 uint16_t retraces_of(const uint8_t* rdram, uint32_t context) {
-    const uint16_t retraces = xlate::rd_u16(rdram, context + kViContextRetraces);
+    const uint16_t retraces = xlate::read(rdram, context, ViContext::retraces);
     return retraces != 0 ? retraces : 1;
 }
 
@@ -78,20 +79,20 @@ uint16_t retraces_of(const uint8_t* rdram, uint32_t context) {
 // next one the mode of the console's TV type with a blank output, waits for
 // the beam near the top, stops the VI and swaps.
 extern "C" void func_8001E680(uint8_t* rdram, xlate_context* ctx) {
-    call(func_800120C0, rdram, ctx, kViContexts, 2 * kViContextSize);
-    const uint32_t current = kViContexts;
-    const uint32_t next = kViContexts + kViContextSize;
+    call(func_800120C0, rdram, ctx, kViContexts, 2 * ViContext::size);
+    const uint32_t current = kViContextBlock.at(0);
+    const uint32_t next = kViContextBlock.at(1);
     xlate::wr_u32(rdram, kViCurrentContext, current);
     xlate::wr_u32(rdram, kViNextContext, next);
-    xlate::wr_u16(rdram, next + kViContextRetraces, 1);
-    xlate::wr_u16(rdram, current + kViContextRetraces, 1);
-    xlate::wr_u32(rdram, next + kViContextFramebuffer, kFirstFramebuffer);
-    xlate::wr_u32(rdram, current + kViContextFramebuffer, kFirstFramebuffer);
+    xlate::write(rdram, next, ViContext::retraces, 1);
+    xlate::write(rdram, current, ViContext::retraces, 1);
+    xlate::write(rdram, next, ViContext::framebuffer, kFirstFramebuffer);
+    xlate::write(rdram, current, ViContext::framebuffer, kFirstFramebuffer);
     const uint32_t tv_type = xlate::rd_u32(rdram, kTvType);
     const uint32_t mode = tv_type == kTvTypePal ? kViModePal : tv_type == kTvTypeMpal ? kViModeMpal : kViModeNtsc;
-    xlate::wr_u32(rdram, next + kViContextMode, mode);
-    xlate::wr_u16(rdram, next + kViContextFlags, kViFlagBlank);
-    xlate::wr_u32(rdram, next + kViContextControl, xlate::rd_u32(rdram, mode + kestrel::kOSViModeControl));
+    xlate::write(rdram, next, ViContext::mode, mode);
+    xlate::write(rdram, next, ViContext::flags, kViFlagBlank);
+    xlate::write(rdram, next, ViContext::control, xlate::rd_u32(rdram, mode + kestrel::kOSViModeControl));
     while (device_read(rdram, kViCurrentLine) > kViSetupLastLine) {
     }
     device_write(rdram, kViControl, 0);
@@ -111,24 +112,24 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E7C0, 0xC, func_8001E7C0)
 // a copy of it, the next.
 extern "C" void func_8001E7D0(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t vc = xlate::rd_u32(rdram, kViNextContext);
-    const uint32_t mode = xlate::rd_u32(rdram, vc + kViContextMode);
-    const uint16_t flags = xlate::rd_u16(rdram, vc + kViContextFlags);
+    const uint32_t mode = xlate::read(rdram, vc, ViContext::mode);
+    const uint16_t flags = xlate::read(rdram, vc, ViContext::flags);
     const uint32_t field = kestrel::kOSViModeField0 + kViFieldSize * (device_read(rdram, kViCurrentLine) & 1);
-    const uint32_t framebuffer = physical(rdram, ctx, xlate::rd_u32(rdram, vc + kViContextFramebuffer));
+    const uint32_t framebuffer = physical(rdram, ctx, xlate::read(rdram, vc, ViContext::framebuffer));
     uint32_t origin = xlate::rd_u32(rdram, mode + field + kestrel::kOSViFieldOrigin) + framebuffer;
 
     const uint32_t mode_x = xlate::rd_u32(rdram, mode + kestrel::kOSViModeXScale);
     uint32_t x_scale = mode_x;
     if ((flags & kViFlagXScale) != 0) {
-        x_scale = xlate::rd_u32(rdram, vc + kViContextXRegister) | (mode_x & ~kScaleMask);
+        x_scale = xlate::read(rdram, vc, ViContext::x_register) | (mode_x & ~kScaleMask);
     }
     const uint32_t mode_y = xlate::rd_u32(rdram, mode + field + kestrel::kOSViFieldYScale);
     uint32_t y_scale = mode_y;
     if ((flags & kViFlagYScale) != 0) {
-        y_scale = scaled(xlate::rd_f32(rdram, vc + kViContextYFactor), mode_y & kScaleMask) | (mode_y & ~kScaleMask);
+        y_scale = scaled(xlate::read(rdram, vc, ViContext::y_factor), mode_y & kScaleMask) | (mode_y & ~kScaleMask);
     }
     if ((flags & kViFlagYOffset) != 0) {
-        const uint32_t offset = xlate::rd_u16(rdram, vc + kViContextYOffset) & kScaleMask;
+        const uint32_t offset = xlate::read(rdram, vc, ViContext::y_offset) & kScaleMask;
         y_scale = (y_scale & ~(kScaleMask << kScaleOffsetShift)) | (offset << kScaleOffsetShift);
     }
     if ((flags & kViFlagBlank) != 0) {
@@ -138,8 +139,8 @@ extern "C" void func_8001E7D0(uint8_t* rdram, xlate_context* ctx) {
         y_scale = 0;
         origin = framebuffer;
     }
-    xlate::wr_u32(rdram, vc + kViContextXRegister, x_scale);
-    xlate::wr_u32(rdram, vc + kViContextYRegister, y_scale);
+    xlate::write(rdram, vc, ViContext::x_register, x_scale);
+    xlate::write(rdram, vc, ViContext::y_register, y_scale);
 
     auto mode_word = [&](uint32_t offset) { return xlate::rd_u32(rdram, mode + offset); };
     device_write(rdram, kViOrigin, origin);
@@ -154,12 +155,12 @@ extern "C" void func_8001E7D0(uint8_t* rdram, xlate_context* ctx) {
     device_write(rdram, kViInterrupt, mode_word(field + kestrel::kOSViFieldVIntr));
     device_write(rdram, kViXScale, x_scale);
     device_write(rdram, kViYScale, y_scale);
-    device_write(rdram, kViControl, xlate::rd_u32(rdram, vc + kViContextControl));
+    device_write(rdram, kViControl, xlate::read(rdram, vc, ViContext::control));
 
     const uint32_t old_current = xlate::rd_u32(rdram, kViCurrentContext);
     xlate::wr_u32(rdram, kViNextContext, old_current);
     xlate::wr_u32(rdram, kViCurrentContext, vc);
-    for (uint32_t i = 0; i < kViContextSize; i += 4) {
+    for (uint32_t i = 0; i < ViContext::size; i += 4) {
         xlate::wr_u32(rdram, old_current + i, xlate::rd_u32(rdram, vc + i));
     }
 }
@@ -183,9 +184,9 @@ extern "C" void func_80012328(uint8_t* rdram, xlate_context* ctx) {
             uint16_t countdown = static_cast<uint16_t>(xlate::rd_u16(rdram, kRetraceCountdown) - 1);
             if (countdown == 0) {
                 const uint32_t vc = call(func_8001E7C0, rdram, ctx);
-                const uint32_t queue = xlate::rd_u32(rdram, vc + kViContextQueue);
+                const uint32_t queue = xlate::read(rdram, vc, ViContext::queue);
                 if (queue != 0) {
-                    call(xlate::os::osSendMesg, rdram, ctx, queue, xlate::rd_u32(rdram, vc + kViContextMessage),
+                    call(xlate::os::osSendMesg, rdram, ctx, queue, xlate::read(rdram, vc, ViContext::message),
                          kestrel::kMesgNoBlock);
                 }
                 countdown = retraces_of(rdram, vc);

@@ -7,6 +7,7 @@
 #include "game/code_sections.h"
 #include "game/system_library/addresses.h"
 #include "game/system_library/kernel.h"
+#include "game/system_library/vi_records.h"
 #include "xlate/code_registry.h"
 #include "xlate/rdram.h"
 
@@ -124,8 +125,8 @@ extern "C" void func_80013D00(uint8_t* rdram, xlate_context* ctx) {
     const float scale = ctx->f12.fl;
     disable_interrupts(rdram, ctx);
     const uint32_t next = xlate::rd_u32(rdram, kViNextContext);
-    xlate::wr_f32(rdram, next + kViContextYFactor, scale);
-    xlate::wr_u16(rdram, next + kViContextFlags, xlate::rd_u16(rdram, next + kViContextFlags) | kViFlagYScale);
+    xlate::write(rdram, next, ViContext::y_factor, scale);
+    xlate::write(rdram, next, ViContext::flags, xlate::read(rdram, next, ViContext::flags) | kViFlagYScale);
     restore_interrupts(rdram, ctx);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80013D00, 0x60, func_80013D00);

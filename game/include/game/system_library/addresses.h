@@ -86,37 +86,13 @@ inline constexpr uint32_t kPiStatus = 0xA4600010;
 inline constexpr uint32_t kPiStatusBusy = 0x3; // DMA or I/O busy
 inline constexpr uint32_t kPiStatusClearInterrupt = 0x2;
 
-// Timers: the pointer to the list's head record, the count words (64-bit
-// time, the count at the last retrace, the retrace count) and the count when
-// the next expiry was programmed.
-inline constexpr uint32_t kTimerList = 0x80033AB0;
+// The count words: the 64-bit time, the count at the last retrace, the
+// retrace count, and the count when the next timer expiry was programmed
+// (the timer ring is timer_records.h's, the VI contexts vi_records.h's).
 inline constexpr uint32_t kCurrentTime = 0x8005F300; // u64
 inline constexpr uint32_t kBaseCounter = 0x8005F308;
 inline constexpr uint32_t kRetraceCount = 0x8005F30C;
 inline constexpr uint32_t kTimerCounter = 0x8005F310;
-
-// VI contexts: two 48-byte records, the current and the next.
-inline constexpr uint32_t kViContexts = 0x80033AC0;
-inline constexpr uint32_t kViContextSize = 0x30;
-inline constexpr uint32_t kViCurrentContext = 0x80033B20;
-inline constexpr uint32_t kViNextContext = 0x80033B24;
-inline constexpr uint32_t kViContextFlags = 0x00;   // u16
-inline constexpr uint32_t kViContextRetraces = 0x02; // u16
-inline constexpr uint32_t kViContextFramebuffer = 0x04;
-inline constexpr uint32_t kViContextMode = 0x08;
-inline constexpr uint32_t kViContextControl = 0x0C;
-inline constexpr uint32_t kViContextQueue = 0x10;
-inline constexpr uint32_t kViContextMessage = 0x14;
-inline constexpr uint32_t kViContextXFactor = 0x18;   // float
-inline constexpr uint32_t kViContextXRegister = 0x20;
-inline constexpr uint32_t kViContextYFactor = 0x24;   // float
-inline constexpr uint32_t kViContextYOffset = 0x28;   // u16
-inline constexpr uint32_t kViContextYRegister = 0x2C;
-inline constexpr uint16_t kViFlagXScale = 0x02;
-inline constexpr uint16_t kViFlagYScale = 0x04;
-inline constexpr uint16_t kViFlagBlank = 0x20;
-inline constexpr uint16_t kViFlagRepeatLine = 0x40;
-inline constexpr uint16_t kViFlagYOffset = 0x80;
 
 // ---- Serial bus: SI access lock, controller and accessory buffers ------------
 
