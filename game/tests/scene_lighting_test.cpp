@@ -91,8 +91,8 @@ TEST_F(SceneLighting, LightGlobalsTakeTheArguments) {
     const uint32_t node = lit_node(0, 0, {{0, 0, 64}});
     light(node, 1.5f, -2.0f, 64.0f, 0x21, 0x43);
     EXPECT_EQ(vector(kLightPosition), (std::array<float, 3>{1.5f, -2.0f, 64.0f}));
-    EXPECT_EQ(ram.u8(kLightScale), 0x21);
-    EXPECT_EQ(ram.u8(kLightAmbient), 0x43);
+    EXPECT_EQ(xlate::read(ram, kLightBlock.address, SceneLight::scale), 0x21);
+    EXPECT_EQ(xlate::read(ram, kLightBlock.address, SceneLight::ambient), 0x43);
 }
 
 TEST_F(SceneLighting, NormalsAndLightDirectionAreTakenInGlobalSpace) {

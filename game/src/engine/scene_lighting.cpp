@@ -51,8 +51,8 @@ void light_node(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uin
     write_vec3f(rdram, point, {light.x - at.x, light.y - at.y, light.z - at.z});
     normalise(rdram, ctx, point);
     const Vec3 l = read_vec3f(rdram, point);
-    const uint8_t scale = xlate::rd_u8(rdram, kLightScale);
-    const uint8_t ambient = xlate::rd_u8(rdram, kLightAmbient);
+    const uint8_t scale = xlate::read(rdram, kLightBlock.address, SceneLight::scale);
+    const uint8_t ambient = xlate::read(rdram, kLightBlock.address, SceneLight::ambient);
 
     for (uint32_t w = first; w != 0; w = xlate::read(rdram, w, DrawRecord::next)) {
         const uint32_t global = xlate::address_of(xlate::read(rdram, w, DrawRecord::node), SceneNode::global_matrix);
@@ -85,8 +85,8 @@ extern "C" void func_80001CD4(uint8_t* rdram, xlate_context* ctx) {
     for (uint32_t w = 0; w < 12; w += 4) {
         xlate::wr_u32(rdram, kLightPosition + w, xlate::rd_u32(rdram, light + w));
     }
-    xlate::wr_u8(rdram, kLightScale, static_cast<uint8_t>(arg(ctx, 2)));
-    xlate::wr_u8(rdram, kLightAmbient, static_cast<uint8_t>(arg(ctx, 3)));
+    xlate::write(rdram, kLightBlock.address, SceneLight::scale, static_cast<uint8_t>(arg(ctx, 2)));
+    xlate::write(rdram, kLightBlock.address, SceneLight::ambient, static_cast<uint8_t>(arg(ctx, 3)));
     const StackFrame stack(ctx, kCallFrame);
     call(func_80001D2C, rdram, ctx, root);
 }

@@ -97,10 +97,20 @@ inline constexpr uint32_t kDrawList = 0x80041060;            // u32 record addre
 inline constexpr uint32_t kDrawListCount = 0x80041862;       // s16
 static_assert(kDrawList + 4 * kDrawRecordCapacity == kDrawRecordPoolCount);
 
-// Light of the lighting pass, and the camera's view-projection matrix.
-inline constexpr uint32_t kLightPosition = 0x80042C70; // f32 x, y, z, global coordinates
-inline constexpr uint32_t kLightScale = 0x80042C7C;    // byte
-inline constexpr uint32_t kLightAmbient = 0x80042C7D;  // byte
+// `SceneLight`, the light of the lighting pass: its position in global
+// coordinates, the intensity scale and the ambient intensity.
+struct SceneLight {
+    static constexpr uint32_t size = 0xE;
+    static constexpr xlate::ArrayField<float, 0x0, 3> position{}; // x, y, z
+    static constexpr xlate::Field<uint8_t, 0xC> scale{};
+    static constexpr xlate::Field<uint8_t, 0xD> ambient{};
+};
+static_assert(SceneLight::ambient.end == SceneLight::size);
+inline constexpr xlate::Block<SceneLight, 0x80042C70> kLightBlock{};
+inline constexpr uint32_t kLightPosition = xlate::address_of(kLightBlock.address, SceneLight::position);
+
+// The camera's view-projection matrix.
 inline constexpr uint32_t kViewProjectionMatrix = 0x80042C80;
+static_assert(kLightBlock.end <= kViewProjectionMatrix);
 
 } // namespace brx::engine
