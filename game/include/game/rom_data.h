@@ -289,6 +289,25 @@ inline constexpr RomData kOptionDescriptors{"option descriptors", 0x800D4A98, La
 inline constexpr RomData kScreenDescriptors{"screen descriptors", 0x800D4884, Layout::record, 12, 36,
                                             "the screen driver"};
 inline constexpr RomData kScreenViews{"screen views", 0x800D47EC, Layout::record, 16, 1, "the screen driver"};
+// The screens' placements (indexed by a byte), the initial slot table up
+// to the descriptors, the element nodes' vertex array and display list, and
+// the zoom's step per frame.
+inline constexpr RomData kElementPlacements{
+    "element placements", 0x800D18F0, Layout::record, 16, 256, "func_800968E0, func_800978E8, func_80096D00"};
+inline constexpr RomData kInitialSlots{"initial element slots", 0x800D482C, Layout::record, 8, 11, "func_800968E0"};
+inline constexpr RomData kElementNodeVertices{"element node vertices", 0x800D4B20, Layout::record, 16, 6,
+                                              "func_80098FD8"};
+inline constexpr RomData kElementNodeList{"element node display list",   0x800D4B80, Layout::record, 8, 1,
+                                          "func_800968E0, func_80098FD8"};
+inline constexpr RomData kZoomStep{"screen zoom step", 0x800D7308, Layout::float64, 8, 1, "func_80099238"};
+// The element interpreter's tables: image keys by type (the generic kinds
+// index them by the whole type, so a kind no row names reads past them),
+// 8-byte picture entries, the two-value gauge's keys and its bases, one
+// word every 8 bytes (reaching into the option descriptors).
+inline constexpr RomData kImageKeys{"element image keys", 0x800C86F0, Layout::halfword, 2, 36, "func_80096D00"};
+inline constexpr RomData kPictureEntries{"element picture entries", 0x800C8738, Layout::record, 8, 46, "func_80096D00"};
+inline constexpr RomData kGaugeKeys{"gauge image keys", 0x800C8888, Layout::halfword, 2, 256, "func_80096D00"};
+inline constexpr RomData kGaugeBases{"gauge key bases", 0x800D4A94, Layout::record, 8, 1, "func_80096D00"};
 // Four masks of 64 words, 0 bits marked: face, head, part 3 by body bit 7 clear, set.
 inline constexpr RomData kMarkMasks{"entity mark masks", 0x8002DA30, Layout::word, 4, 4 * 64, "func_8000C6A0"};
 
@@ -325,6 +344,9 @@ inline constexpr RomData kCatalogue[] = {
     kActionTable,           kCpuRoutineTable,      kCpuBaseSkill,        kCornerPoints,
     kDamageFactors,         kOptionPresets,        kPieOrder,            kOptionDescriptors,
     kScreenDescriptors,     kScreenViews,
+    kElementPlacements,     kInitialSlots,         kElementNodeVertices, kElementNodeList,
+    kZoomStep,              kImageKeys,            kPictureEntries,      kGaugeKeys,
+    kGaugeBases,
     kMainThreadInhibit,     kFrontEndDescriptor,   kMatchDescriptor,     kSoundPitches,
     kSoundVolumes,          kEventSoundNumbers,    kEventVolumes,        kEventPitches,
     kRumbleOnFrames,        kRumbleOffFrames,      kRumblePulses,        kEventRumbleKinds,

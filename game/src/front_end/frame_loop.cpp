@@ -21,6 +21,7 @@
 #include "game/front_end/frame_loop_records.h"
 #include "game/front_end/input_step.h"
 #include "game/front_end/menu_records.h"
+#include "game/front_end/screens.h"
 #include "pending_routines.h"
 #include "xlate/code_registry.h"
 #include "xlate/record.h"

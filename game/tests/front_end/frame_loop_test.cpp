@@ -14,6 +14,8 @@
 #include "game/front_end/frame_loop.h"
 #include "game/front_end/frame_loop_records.h"
 #include "game/front_end/menu_records.h"
+#include "game/front_end/screen_records.h"
+#include "game/rom_data.h"
 #include "overlay_fixture.h"
 #include "testsupport/call.h"
 #include "xlate/function_lookup.h"
@@ -48,8 +50,12 @@ const std::vector<std::string> kSetUpStart =
     names({"func_80003388", "func_800014B0", "func_80005874", "func_800298F0", "func_800BC4F8", "func_80006860",
            "func_80006860", "func_80090AE4", "func_80002274", "func_80090090", "func_800B6420", "func_8002910C",
            "func_80093E8C", "func_800B825C"});
+// The screens' start allocates their three buffers, their end frees them,
+// and the set-up's matrices of their scene run from its root.
+const std::vector<std::string> kScreensStart = names({"func_800007F4", "func_800007F4", "func_800007F4"});
+const std::vector<std::string> kScreensEnd = names({"func_800008FC", "func_800008FC", "func_800008FC"});
 const std::vector<std::string> kSetUpEnd =
-    names({"func_800A4254", "func_800965C4", "func_80099740", "func_800022EC", "func_80003E2C", "func_8000441C"});
+    names({"func_800A4254", "func_800965C4", "func_80002274", "func_800022EC", "func_80003E2C", "func_8000441C"});
 const std::vector<std::string> kInput = names({"func_8000544C", "func_800A9464", "func_80012CA0"});
 const std::vector<std::string> kTeardownEnd =
     names({"func_800B6710", "func_8002924C", "func_800BC564", "func_80093F8C"});
@@ -68,14 +74,15 @@ std::vector<std::string> repeated(const std::string& name, int count) {
 
 const std::vector<std::string> kScreensRun = joined({
     kSetUpStart,
-    names({"func_8009918C"}),
+    kScreensStart,
     kSetUpEnd,
     names({"func_8000992C", "func_800007F4", "func_8000C854", "func_8000CEB8"}),
     // A frame that stays, then the one that leaves.
     kInput,
     names({"func_800B8368", "func_80099238", "func_80090DE4", "func_800C34E8"}),
     kInput,
-    names({"func_800B8368", "func_80099238", "func_800991FC"}),
+    names({"func_800B8368", "func_80099238"}),
+    kScreensEnd,
     kTeardownEnd,
     names({"func_800C34E8"}),
     // The drain before the release.
@@ -103,6 +110,8 @@ protected:
     void SetUp() override {
         reset_trace();
         plant_f32(kModelStartDepth.address, 321.5f);
+        // The screens' set-up reads its initial slot table up to the end record.
+        plant_word(rom::kInitialSlots.address, static_cast<uint32_t>(kLastScreen) << 16);
         map();
         note_only_the_engine();
         // The pads' status records answer.
@@ -171,11 +180,12 @@ TEST_F(FrameLoop, ARestartFromTheScreensStartsANewRunInTheTitleWhoseLeavingKeeps
 
     const std::vector<std::string> restart = joined({
         kSetUpStart,
-        names({"func_8009918C"}),
+        kScreensStart,
         kSetUpEnd,
         names({"func_8000992C", "func_800007F4", "func_8000C854", "func_8000CEB8"}),
         kInput,
-        names({"func_800B8368", "func_80099238", "func_800991FC"}),
+        names({"func_800B8368", "func_80099238"}),
+        kScreensEnd,
         kTeardownEnd,
         names({"func_800C34E8", "func_80003430", "func_8000CB8C", "func_80009B14", "func_800008FC"}),
     });
@@ -229,11 +239,12 @@ TEST_F(FrameLoop, TheSetUpPassesTheGameSArguments) {
     }
     EXPECT_EQ(find(0x80090AE4).a0, kBackdropRoot.address);
     EXPECT_EQ(find(0x80090AE4).a1, kSceneRoot.address);
-    EXPECT_EQ(find(0x8009918C).a0, 4u);
+    EXPECT_EQ(find(0x800007F4, 0).a0, 0x10000u) << "the screens' lists";
+    EXPECT_EQ(xlate::read(ram, kScreenDriver.address, ScreenDriver::list_buffer), kModelBlock);
     EXPECT_EQ(find(0x800022EC).a0, 1u);
     EXPECT_EQ(find(0x80003E2C).a0, 80u);
     EXPECT_EQ(find(0x8000441C).a0, 80u);
-    EXPECT_EQ(find(0x800007F4).a0, 4u * 1696u);
+    EXPECT_EQ(find(0x800007F4, 3).a0, 4u * 1696u);
     EXPECT_EQ(find(0x8000CEB8).a1, 128u);
     EXPECT_EQ(find(0x800008FC).a0, kModelBlock);
     EXPECT_EQ(xlate::read(ram, kSceneWords.address, SceneWords::model_request), -1);

@@ -7,11 +7,13 @@
 #include <map>
 #include <set>
 
+#include "display_list/commands.h"
 #include "front_end_trace.h"
 #include "game/code_sections.h"
 #include "pending_routines.h"
 #include "traced_routines.h"
 #include "xlate/code_registry.h"
+#include "xlate/rdram.h"
 
 namespace brx::front_end::test {
 
@@ -41,13 +43,34 @@ bool run_hook(uint32_t address, uint8_t* rdram, xlate_context* ctx) {
 // The pending routines whose callers read v0: without a hook they return 0,
 // a value each of them can give (the controlling-port code among 0..5, a
 // frame result that stays, an empty decoration count).
-constexpr uint32_t kReturnsValue[] = {0x80090AE4, 0x80099238, 0x800A9464, 0x800C1970, 0x800C1AC4};
+constexpr uint32_t kReturnsValue[] = {0x80090AE4, 0x80099238, 0x800A5CB0, 0x800A5CE8, 0x800A5D24,
+                                      0x800A9464, 0x800B7244, 0x800B85EC, 0x800C1970, 0x800C1AC4};
+
+// The pending drawers: a0 is a list cell. Each appends one G_SPNOOP whose
+// second word is its own address, so a test sees where in the list it drew.
+constexpr uint32_t kDrawers[] = {0x80095718, 0x80099790, 0x80099CD4, 0x8009A148, 0x8009B438, 0x8009B94C, 0x8009B9D8,
+                                 0x8009BDF8, 0x8009C6A0, 0x8009CB70, 0x8009CE50, 0x8009D3C4, 0x8009D544, 0x8009DE4C,
+                                 0x8009E374, 0x8009E5C8, 0x8009ED7C, 0x8009EF78, 0x8009F16C, 0x8009F360, 0x800A0034,
+                                 0x800A05E4, 0x800A08AC, 0x800A0B60, 0x800A1318, 0x800A1624, 0x800A1800, 0x800A1B0C,
+                                 0x800A1BF4, 0x800A1F0C, 0x800A2940, 0x800A2B00, 0x800A2F0C, 0x800B7244, 0x800B7344,
+                                 0x800B745C, 0x800B74F0, 0x800B75CC, 0x800B7848};
+
+void append_marker(uint32_t address, uint8_t* rdram, const xlate_context* ctx) {
+    const auto cell = static_cast<uint32_t>(ctx->r4);
+    const uint32_t at = xlate::rd_u32(rdram, cell);
+    xlate::wr_u32(rdram, at, display_list::command(display_list::kSpNoop));
+    xlate::wr_u32(rdram, at + 4, address);
+    xlate::wr_u32(rdram, cell, at + display_list::kCommandBytes);
+}
 
 void stand_in(uint32_t address, uint8_t* rdram, xlate_context* ctx) {
     const bool outermost = g_depth == 0;
     note(address, ctx);
     if (outermost && run_hook(address, rdram, ctx)) {
         return;
+    }
+    if (std::ranges::find(kDrawers, address) != std::end(kDrawers)) {
+        append_marker(address, rdram, ctx);
     }
     if (std::ranges::find(kReturnsValue, address) != std::end(kReturnsValue)) {
         ctx->r2 = 0;

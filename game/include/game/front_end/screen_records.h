@@ -157,6 +157,52 @@ static_assert(ScreenDriver::root_node.end <= ScreenDriver::highlight_node.offset
               ScreenDriver::highlight_node.end <= ScreenDriver::overlay_node.offset &&
               ScreenDriver::overlay_node.end <= ScreenDriver::element_count.offset);
 
+// The pose the walk hands from an element's animation to its placement: a
+// record on the walk's stack.
+struct ElementPose {
+    static constexpr uint32_t size = 28;
+    static constexpr Field<float, 0x00> x{};
+    static constexpr Field<float, 0x04> y{};
+    static constexpr Field<float, 0x08> z{};
+    static constexpr xlate::ArrayField<float, 0x0C, 3> angle{}; // degrees, in the order the matrix takes them
+    static constexpr Field<float, 0x18> scale{};
+};
+
+// The initial slot table of the overlay's data: one record per element
+// that starts away from its definition's slot, ended by a record of
+// screen kLastScreen.
+struct InitialSlot {
+    static constexpr uint32_t size = 8;
+    static constexpr Field<int16_t, 0x0> screen{};
+    static constexpr Field<int16_t, 0x2> element{};
+    static constexpr Field<int8_t, 0x5> value{};
+};
+inline constexpr int16_t kLastScreen = 35;
+
+// Words of the screen driver's neighbours that the walk reads: the text
+// items' overlay-layer word (non-zero: no element is drawn), the menus'
+// leave word (negative: leave the front end) and the scene camera's depth.
+struct LayerWord {
+    static constexpr uint32_t size = 4;
+    static constexpr Field<int32_t, 0> value{};
+};
+inline constexpr Block<LayerWord, 0x800DCB30> kLayerWord{};
+struct ExitWord {
+    static constexpr uint32_t size = 4;
+    static constexpr Field<int32_t, 0> value{};
+};
+inline constexpr Block<ExitWord, 0x800E06B4> kExitWord{};
+struct SlowFades {
+    static constexpr uint32_t size = 2;
+    static constexpr Field<int16_t, 0> value{};
+};
+inline constexpr Block<SlowFades, 0x800E04F2> kSlowFades{};
+struct CameraDepth {
+    static constexpr uint32_t size = 4;
+    static constexpr Field<float, 0> z{};
+};
+inline constexpr Block<CameraDepth, 0x800E18F4> kCameraDepth{};
+
 // Front-end scratch words that each screen sets up on entry. The views:
 struct NameEntryState {
     static constexpr uint32_t size = 16;

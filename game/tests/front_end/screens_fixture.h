@@ -1,0 +1,94 @@
+// The screens over the mapped overlay: the placements and views of the
+// overlay's data, 36 descriptors with the element counts a test asks for, a
+// draw-record pool, and the heap's three blocks handed out in turn.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "display_list/commands.h"
+#include "front_end_fixture.h"
+#include "front_end_trace.h"
+#include "game/engine/scene_records.h"
+#include "game/front_end/screen_records.h"
+#include "game/front_end/screens.h"
+#include "game/rom_data.h"
+#include "overlay_fixture.h"
+#include "testsupport/call.h"
+#include "testsupport/display_list_checker.h"
+#include "xlate/record.h"
+
+namespace brx::front_end::test {
+
+inline constexpr uint32_t kListBlock = 0x80200000;
+inline constexpr uint32_t kVertexBlock = 0x80210000;
+inline constexpr uint32_t kElementBlock = 0x80220000;
+inline constexpr uint32_t kDefinitions = 0x80120000;
+inline constexpr uint32_t kRecordPool = 0x80380000;
+inline constexpr uint32_t kPlacements = 16;
+inline constexpr uint32_t kFrameList = 0x80390000;
+inline constexpr uint32_t kFrameMatrix = 0x80390100;
+
+using ScreenCounts = std::array<uint32_t, kScreenCount>;
+
+class ScreensFixture : public brx::test::OverlayFixture {
+protected:
+    void SetUp() override {
+        reset_trace();
+        map();
+        ram.set_u32(engine::kDrawRecordPoolWord, kRecordPool);
+        on_call(0x800007F4, [this](uint8_t*, xlate_context* ctx) {
+            constexpr uint32_t kBlocks[] = {kListBlock, kVertexBlock, kElementBlock};
+            ctx->r2 = xlate::test::sx(kBlocks[allocations_++ % 3]);
+        });
+        brx::test::write_placements(ram, kPlacements);
+        brx::test::write_screen_views(ram);
+        brx::test::write_initial_slots(ram, {});
+    }
+
+    // Descriptors of all 36 screens with their definitions one after another.
+    void write_screens(const ScreenCounts& counts) {
+        uint32_t at = kDefinitions;
+        for (uint32_t i = 0; i < kScreenCount; i++) {
+            definitions_[i] = at;
+            at = brx::test::write_screen_definitions(ram, i, descriptor(i), at, counts[i]);
+        }
+    }
+    static uint32_t descriptor(uint32_t screen) {
+        return rom::kScreenDescriptors.address + ScreenDescriptor::size * screen;
+    }
+    uint32_t definition(uint32_t screen, uint32_t j) const {
+        return definitions_[screen] + ElementDefinition::size * j;
+    }
+    uint32_t element(uint32_t screen, uint32_t j) const {
+        return xlate::read(ram, kScreens.at(screen), FrontEndScreen::first_element) + ScreenElement::size * j;
+    }
+    uint32_t record_of(uint32_t e) const {
+        return xlate::read(ram, ScreenElement::node.at(e), engine::SceneNode::first_record);
+    }
+    bool not_drawn(uint32_t e) const { return (ram.u32(record_of(e)) & 0x80) != 0; }
+
+    void start() { xlate::test::call(func_8009918C, ram, {}); }
+
+    // Walks an element's list as the frame's list reaches it: behind a
+    // matrix load, with this frame's vertices and the placements' vertices
+    // as the blocks a G_VTX may read.
+    xlate::test::DisplayListWalk walk_element_list(uint32_t list) {
+        namespace dl = display_list;
+        const dl::CommandWords frame[] = {
+            {dl::command(dl::kMatrix) | dl::kMatrixBytes, kFrameMatrix}, dl::call_list(list), dl::end_list()};
+        for (uint32_t k = 0; k < 3; k++) {
+            ram.set_u32(kFrameList + 8 * k, frame[k].w0);
+            ram.set_u32(kFrameList + 8 * k + 4, frame[k].w1);
+        }
+        return xlate::test::walk_display_list(
+            ram, kFrameList,
+            {.vertex_blocks = {{brx::test::kPlacementVertices, 0x200 * kPlacements}, {kVertexBlock, 0x4000}}});
+    }
+
+private:
+    std::array<uint32_t, kScreenCount> definitions_{};
+    uint32_t allocations_ = 0;
+};
+
+} // namespace brx::front_end::test
