@@ -19,7 +19,6 @@
     X(80093E8C, 0x100, text_items)                                                                                     \
     X(80093F8C, 0x2C, text_items)                                                                                      \
     X(800965C4, 0x50, layers)                                                                                          \
-    X(80099238, 0xA8, screens)                                                                                         \
     X(800A4254, 0x204, menu_logic)                                                                                     \
     X(800A9464, 0x358, menu_logic)                                                                                     \
     X(800B6420, 0x58, image_cache)                                                                                     \
@@ -77,7 +76,14 @@
     X(800B745C, 0x94, image_loaders)                                                                                   \
     X(800B74F0, 0xDC, image_loaders)                                                                                   \
     X(800B75CC, 0xD0, image_loaders)                                                                                   \
-    X(800B7848, 0xDC, image_loaders)
+    X(800B7848, 0xDC, image_loaders)                                                                                   \
+    X(80094254, 0xE4, text_items)                                                                                      \
+    X(8009611C, 0x4A8, layers)                                                                                         \
+    X(80096614, 0x20, layers)                                                                                          \
+    X(80096654, 0x28C, layers)                                                                                         \
+    X(80097F94, 0xFD8, screens)                                                                                        \
+    X(800A9910, 0x1F10, menu_logic)                                                                                    \
+    X(800B6778, 0x98, image_cache)
 
 extern "C" {
 #define BRX_PENDING_DECLARATION(address, size, group) void func_##address(uint8_t* rdram, xlate_context* ctx);

@@ -1,4 +1,6 @@
-// The main-segment routines that the front end's frame loop calls. The front
+// The main-segment routines that the front end's frame loop calls, and the
+// screens' frame, which the frame loop's tests answer in its place (tests of
+// the frame itself reach it through the function lookup). The front
 // end's test binary links every call of one to a recorder (GNU ld's --wrap,
 // set up from this list in CMakeLists.txt) that notes the call in the trace
 // and runs the routine, or only notes it where a test says so.
@@ -27,4 +29,5 @@
     X(8002910C)                                                                                                        \
     X(8002924C)                                                                                                        \
     X(800294E0)                                                                                                        \
-    X(800298F0)
+    X(800298F0)                                                                                                        \
+    X(80099238)

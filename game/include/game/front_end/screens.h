@@ -19,6 +19,9 @@ void func_80099740(uint8_t* rdram, xlate_context* ctx); // () global matrices of
 void func_80099764(uint8_t* rdram, xlate_context* ctx); // () nothing
 void func_8009976C(uint8_t* rdram, xlate_context* ctx); // () f0 = depth of the current screen
 
+// Per frame: v0 = 0 run, 1 leave, -1 frozen, or the screen the fade holds on.
+void func_80099238(uint8_t* rdram, xlate_context* ctx);
+
 // Per element.
 void func_800978E8(uint8_t* rdram, xlate_context* ctx); // (element, pose) matrix, list head, drawer, end
 void func_80097F48(uint8_t* rdram, xlate_context* ctx); // (element, slot) v0 = slot scaled by image class
