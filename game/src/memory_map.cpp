@@ -148,6 +148,7 @@ constexpr MapBlock kBlocks[] = {
     view<f::NoticeWords>("notice words", f::kScratchWords, kFront, kScratchUnion),
     view<f::PortListState>("port list state", f::kScratchWords, kFront, kScratchUnion),
     view<f::PanelMarkers>("panel markers", f::kScratchWords, kFront, kScratchUnion),
+    view<f::PlaceSwapWords>("place swap words", f::kScratchWords, kFront, kScratchUnion),
     view<f::TableRows>("table rows", f::kRowWords, kFront, kRowUnion),
     view<f::PortDisplayWords>("port display words", f::kRowWords, kFront, kRowUnion),
     view<f::CategoryItems>("category items", f::kRowWords, kFront, kRowUnion),

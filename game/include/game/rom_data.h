@@ -300,6 +300,12 @@ inline constexpr RomData kElementNodeVertices{"element node vertices", 0x800D4B2
 inline constexpr RomData kElementNodeList{"element node display list",   0x800D4B80, Layout::record, 8, 1,
                                           "func_800968E0, func_80098FD8"};
 inline constexpr RomData kZoomStep{"screen zoom step", 0x800D7308, Layout::float64, 8, 1, "func_80099238"};
+// The element animation's constants: the y correction of every pose, the
+// brightness of a fixed pulse, and the scale of a vanished class 11 element.
+inline constexpr RomData kPoseYCorrection{
+    "element pose y correction", 0x800D72F8, Layout::float64, 8, 1, "func_80097F94"};
+inline constexpr RomData kFixedPulse{"element fixed pulse", 0x800D7300, Layout::float32, 4, 1, "func_80097F94"};
+inline constexpr RomData kVanishedScale{"vanished element scale", 0x800D7304, Layout::float32, 4, 1, "func_80097F94"};
 // The element interpreter's tables: image keys by type (the generic kinds
 // index them by the whole type, so a kind no row names reads past them),
 // 8-byte picture entries, the two-value gauge's keys and its bases, one
@@ -375,6 +381,7 @@ inline constexpr RomData kCatalogue[] = {
     kMidiSecondsScale,      kMidiDefaultTempo,
     kHeadSets,              kPartModelTables,      kPartBytes,           kEntityFirstCreation,
     kAudioUcodeData,
+    kPoseYCorrection,       kFixedPulse,           kVanishedScale,
 };
 // clang-format on
 

@@ -62,6 +62,7 @@
     X(800A1800, 0x30C, element_drawers)                                                                                \
     X(800A1B0C, 0xE8, element_drawers)                                                                                 \
     X(800A1BF4, 0x26C, element_drawers)                                                                                \
+    X(800A1E60, 0xAC, element_drawers)                                                                                 \
     X(800A1F0C, 0xA34, element_drawers)                                                                                \
     X(800A2940, 0x1B0, element_drawers)                                                                                \
     X(800A2B00, 0x40C, element_drawers)                                                                                \
@@ -81,7 +82,6 @@
     X(8009611C, 0x4A8, layers)                                                                                         \
     X(80096614, 0x20, layers)                                                                                          \
     X(80096654, 0x28C, layers)                                                                                         \
-    X(80097F94, 0xFD8, screens)                                                                                        \
     X(800A9910, 0x1F10, menu_logic)                                                                                    \
     X(800B6778, 0x98, image_cache)
 

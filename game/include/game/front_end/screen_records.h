@@ -225,7 +225,17 @@ struct PanelMarkers {
     static constexpr uint32_t size = 16;
     static constexpr xlate::ArrayField<int32_t, 0, 4> position{}; // -1 no marker
 };
+// The menus' words the element animation reads: a selected index, and the
+// two place swaps of the current screen as element indices.
+struct PlaceSwapWords {
+    static constexpr uint32_t size = 0x28;
+    static constexpr Field<int32_t, 0x08> selected{};
+    static constexpr xlate::ArrayField<int32_t, 0x10, 2> first{};
+    static constexpr xlate::ArrayField<int32_t, 0x20, 2> partner{};
+};
 inline constexpr uint32_t kScratchWords = 0x800E0670;
+static_assert(kScratchWords + PlaceSwapWords::first.offset == 0x800E0680 &&
+              kScratchWords + PlaceSwapWords::partner.offset == 0x800E0690);
 // Row tables of the table screens, the per-port display words, and the
 // shares of the category screens, all at 0x800E0518.
 struct TableRows {

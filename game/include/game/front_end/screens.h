@@ -26,4 +26,7 @@ void func_80099238(uint8_t* rdram, xlate_context* ctx);
 void func_800978E8(uint8_t* rdram, xlate_context* ctx); // (element, pose) matrix, list head, drawer, end
 void func_80097F48(uint8_t* rdram, xlate_context* ctx); // (element, slot) v0 = slot scaled by image class
 void func_80096D00(uint8_t* rdram, xlate_context* ctx); // (list cell, element) the kind's drawer, the tail call
+// (element, flags, pose, zoom bits; screen) the pose and one step of the fades and motions
+void func_80097F94(uint8_t* rdram, xlate_context* ctx);
+void func_80097BF0(uint8_t* rdram, xlate_context* ctx); // (element, pose) one step of a place swap
 }
