@@ -372,3 +372,40 @@ TEST_F(ElementAnimation, APlaceSwapMovesOutCrossesAndComesBack) {
 
 } // namespace
 } // namespace brx::front_end::test
+
+namespace brx::front_end::test {
+namespace {
+
+struct KindCase {
+    uint16_t type;
+    uint16_t current_type;
+    int16_t current_action;
+    int16_t brightness; // from 200: 127 the pulse at once, 206 towards 255, 194 below
+};
+const KindCase kKinds[] = {
+    {0x6400, 0, 0, 194},    {0x5000, 0x5000, 0, 206}, {0x5000, 0, 0, 194},      {0x7D03, 0, 0, 206},
+    {0x7D04, 0, 0, 194},    {0x1105, 0, 0, 127},      {0x110D, 0, 0, 127},      {0x1106, 0, 0, 206},
+    {0x1205, 0, 0, 127},    {0x1305, 0, 0, 127},      {0x2105, 0, 1066, 127},   {0x2105, 0, 0, 206},
+    {0x3305, 0, 1066, 206}, {0x4301, 0x0D00, 0, 194}, {0x4400, 0x0D00, 0, 194}, {0x4400, 0, 0, 206},
+    {0x0900, 0, 0, 206},
+};
+
+TEST_F(ElementAnimation, EachKindMarksTheSelectionAsTheMenusWordsSay) {
+    write(ram, engine::kGameSetup.address, engine::GameSetupRecord::first_participant, 5);
+    write(ram, engine::kGameSetup.address, engine::GameSetupRecord::second_participant, 5);
+    write(ram, kScratchWords, PlaceSwapWords::selected, 3);
+    write(ram, kInputWords.address, InputWords::connected, -1);
+    const uint32_t current = element(0, 2);
+    for (const KindCase& c : kKinds) {
+        prepare(e0(), 0);
+        write(ram, e0(), ScreenElement::type, c.type);
+        write(ram, e0(), ScreenElement::brightness, int16_t{200});
+        write(ram, current, ScreenElement::type, c.current_type);
+        write(ram, read(ram, current, ScreenElement::definition), ElementDefinition::action, c.current_action);
+        frame(e0());
+        EXPECT_EQ(read(ram, e0(), ScreenElement::brightness), c.brightness) << std::hex << c.type;
+    }
+}
+
+} // namespace
+} // namespace brx::front_end::test
