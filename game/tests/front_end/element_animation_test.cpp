@@ -370,12 +370,6 @@ TEST_F(ElementAnimation, APlaceSwapMovesOutCrossesAndComesBack) {
     EXPECT_EQ(read(ram, a, ScreenElement::flags) & 0x6, 0);
 }
 
-} // namespace
-} // namespace brx::front_end::test
-
-namespace brx::front_end::test {
-namespace {
-
 struct KindCase {
     uint16_t type;
     uint16_t current_type;
