@@ -257,7 +257,7 @@ void wait_retraces(uint8_t* rdram, xlate_context* ctx, int count) {
 }
 
 int64_t samples_made(const uint8_t* rdram) {
-    return xlate::read(rdram, xlate::rd_u32(rdram, audiolib::kSynthesizerWord), engine::Synthesizer::sample_count);
+    return xlate::read(rdram, xlate::rd_u32(rdram, audiolib::kSynthesizerWord), audiolib::Synthesizer::sample_count);
 }
 
 void note(const uint8_t* rdram, const std::string& name) {
