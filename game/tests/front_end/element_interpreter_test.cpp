@@ -21,7 +21,6 @@ using xlate::test::regs;
 using xlate::test::sx;
 
 constexpr uint32_t kCell = 0x80130000;
-constexpr uint32_t kList = 0x80200100;
 constexpr uint32_t kAny = 0xDEADBEEF;
 constexpr uint32_t kElement = 0xE1E1E1E1;   // stands for the element's address in a case
 constexpr uint32_t kPlacement = 0xE2E2E2E2; // and for its placement's
@@ -51,11 +50,7 @@ class ElementInterpreter : public ScreensFixture {
 protected:
     void SetUp() override {
         ScreensFixture::SetUp();
-        ScreenCounts counts{};
-        counts[3] = 3;
-        write_screens(counts);
-        start();
-        e = element(3, 2);
+        e = start_with_one_element();
         for (uint32_t i = 0; i < 36; i++) {
             ram.set_u16(rom::kImageKeys.address + 2 * i, static_cast<uint16_t>(key(i)));
         }
@@ -85,7 +80,7 @@ protected:
         write(ram, e, ScreenElement::clamped_slot, uint8_t{5});
         write(ram, kScreenDriver.address, ScreenDriver::pulse, c.pulse);
         write(ram, engine::kGameSetup.address, engine::GameSetupRecord::mode, c.mode);
-        ram.set_u32(kCell, kList);
+        ram.set_u32(kCell, kElementList);
         call(func_80096D00, ram, regs(kCell, e));
     }
 
@@ -202,7 +197,7 @@ TEST_F(ElementInterpreter, EveryKindCallsItsDrawerOrEndsEarlyAndAlwaysCallsThePl
         }
         // The list: the drawers' marks, the early end, then the tail call.
         std::vector<uint32_t> words;
-        for (uint32_t at = kList; at < ram.u32(kCell); at += 4) {
+        for (uint32_t at = kElementList; at < ram.u32(kCell); at += 4) {
             words.push_back(ram.u32(at));
         }
         ASSERT_GE(words.size(), 2u);
@@ -216,23 +211,23 @@ TEST_F(ElementInterpreter, EveryKindCallsItsDrawerOrEndsEarlyAndAlwaysCallsThePl
 TEST_F(ElementInterpreter, TheFramedBoxAndTheQuadPictureAddTheirOwnCommands) {
     run({0x0C81, {}});
     std::vector<uint32_t> wide;
-    for (uint32_t at = kList; at < ram.u32(kCell); at += 4) {
+    for (uint32_t at = kElementList; at < ram.u32(kCell); at += 4) {
         wide.push_back(ram.u32(at));
     }
     EXPECT_EQ(wide, (std::vector<uint32_t>{dl::command(dl::kSpNoop), 0x800B7848, 0xB1121614, 0x00121410,
                                            dl::pipe_sync().w0, 0, dl::command(dl::kSpNoop), 0x800B7848, 0xB11A1E1C,
                                            0x001A1C18, dl::display_list_call(), brx::test::kPlacementLists + 0x20}));
     run({0x0C01, {}});
-    EXPECT_EQ(ram.u32(kList + 8), 0xB1020604u);
-    EXPECT_EQ(ram.u32(kList + 12), 0x00020400u);
-    EXPECT_EQ(ram.u32(kList + 32), 0xB10A0E0Cu);
-    EXPECT_EQ(ram.u32(kList + 36), 0x000A0C08u);
+    EXPECT_EQ(ram.u32(kElementList + 8), 0xB1020604u);
+    EXPECT_EQ(ram.u32(kElementList + 12), 0x00020400u);
+    EXPECT_EQ(ram.u32(kElementList + 32), 0xB10A0E0Cu);
+    EXPECT_EQ(ram.u32(kElementList + 36), 0x000A0C08u);
 
     run({0x5301, {}});
     const uint32_t vertices =
         read(ram, rom::kElementPlacements.address + 2 * ElementPlacement::size, ElementPlacement::vertices);
-    EXPECT_EQ(ram.u32(kList), 0x0400491Fu);
-    EXPECT_EQ(ram.u32(kList + 4), (vertices + 16) & 0x1FFFFFFF);
+    EXPECT_EQ(ram.u32(kElementList), 0x0400491Fu);
+    EXPECT_EQ(ram.u32(kElementList + 4), (vertices + 16) & 0x1FFFFFFF);
 }
 
 } // namespace

@@ -20,7 +20,6 @@ using xlate::test::call;
 using xlate::test::regs;
 
 constexpr uint32_t kPose = 0x80130000;
-constexpr uint32_t kList = 0x80200100;
 // What a drawer's stand-in appends: a no-op naming the drawer.
 constexpr uint32_t kMarker = dl::command(dl::kSpNoop);
 constexpr uint32_t kPictureLoader = 0x800B7344;
@@ -29,13 +28,9 @@ class ElementList : public ScreensFixture {
 protected:
     void SetUp() override {
         ScreensFixture::SetUp();
-        ScreenCounts counts{};
-        counts[3] = 3;
-        write_screens(counts);
-        start();
-        e = element(3, 2);
+        e = start_with_one_element();
         write(ram, e, ScreenElement::type, uint16_t{0x0700});
-        write(ram, kScreenDriver.address, ScreenDriver::list_pointer, kList);
+        write(ram, kScreenDriver.address, ScreenDriver::list_pointer, kElementList);
         write_pose(1.5f);
     }
     void write_pose(float scale) {
@@ -50,7 +45,7 @@ protected:
     std::vector<uint32_t> place() {
         call(func_800978E8, ram, regs(e, kPose));
         std::vector<uint32_t> words;
-        for (uint32_t at = kList; at < read(ram, kScreenDriver.address, ScreenDriver::list_pointer); at += 4) {
+        for (uint32_t at = kElementList; at < read(ram, kScreenDriver.address, ScreenDriver::list_pointer); at += 4) {
             words.push_back(ram.u32(at));
         }
         return words;
@@ -68,7 +63,7 @@ TEST_F(ElementList, AShownElementGetsItsMatrixHeadDrawerAndEnd) {
                                             dl::environment_colour(0).w0, 0x000000FF, dl::primitive_colour(0).w0,
                                             0x000000FF, kMarker, kPictureLoader, dl::display_list_call(),
                                             brx::test::kPlacementLists + 0x20, dl::end_list().w0, 0}));
-    EXPECT_EQ(read(ram, ScreenElement::node.at(e), engine::SceneNode::display_list), kList);
+    EXPECT_EQ(read(ram, ScreenElement::node.at(e), engine::SceneNode::display_list), kElementList);
     EXPECT_FALSE(not_drawn(e));
 
     // Placement 2's offsets (2, 4, -6) scale by 1.125 x 1.5.
@@ -77,7 +72,7 @@ TEST_F(ElementList, AShownElementGetsItsMatrixHeadDrawerAndEnd) {
     EXPECT_FLOAT_EQ(read(ram, node, engine::SceneNode::local_matrix, 13), -50.0f + 4 * 1.6875f);
     EXPECT_FLOAT_EQ(read(ram, node, engine::SceneNode::local_matrix, 14), 768.0f - 6 * 1.6875f);
 
-    const auto walk = walk_element_list(kList);
+    const auto walk = walk_element_list(kElementList);
     EXPECT_TRUE(walk.ok()) << walk.error;
 }
 
@@ -95,7 +90,7 @@ TEST_F(ElementList, RenderModeAndColoursFollowAlphaBrightnessAndTheDefinitionsFl
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags + 0x10000 * c.brightness);
-        write(ram, kScreenDriver.address, ScreenDriver::list_pointer, kList);
+        write(ram, kScreenDriver.address, ScreenDriver::list_pointer, kElementList);
         write(ram, e, ScreenElement::alpha, c.alpha);
         write(ram, e, ScreenElement::brightness, c.brightness);
         write(ram, definition(3, 2), ElementDefinition::flags, c.flags);
@@ -110,14 +105,14 @@ TEST_F(ElementList, RenderModeAndColoursFollowAlphaBrightnessAndTheDefinitionsFl
 
 TEST_F(ElementList, ATransparentElementOrACoveredScreenGetsOnlyTheEndAndIsNotDrawn) {
     for (const auto& [alpha, layer] : {std::pair{0, 0}, std::pair{255, 1}}) {
-        write(ram, kScreenDriver.address, ScreenDriver::list_pointer, kList);
+        write(ram, kScreenDriver.address, ScreenDriver::list_pointer, kElementList);
         write(ram, e, ScreenElement::alpha, static_cast<uint8_t>(alpha));
         write(ram, kLayerWord.address, LayerWord::value, layer);
         reset_trace();
         EXPECT_EQ(place(), (std::vector<uint32_t>{dl::end_list().w0, 0}));
         EXPECT_TRUE(not_drawn(e));
         EXPECT_TRUE(trace().empty()) << "no drawer";
-        EXPECT_EQ(read(ram, ScreenElement::node.at(e), engine::SceneNode::display_list), kList);
+        EXPECT_EQ(read(ram, ScreenElement::node.at(e), engine::SceneNode::display_list), kElementList);
     }
 }
 

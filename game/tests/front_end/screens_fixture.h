@@ -28,6 +28,9 @@ inline constexpr uint32_t kRecordPool = 0x80380000;
 inline constexpr uint32_t kPlacements = 16;
 inline constexpr uint32_t kFrameList = 0x80390000;
 inline constexpr uint32_t kFrameMatrix = 0x80390100;
+// Where an element test's list is written: inside the list block, past the
+// fixed nodes' lists.
+inline constexpr uint32_t kElementList = kListBlock + 0x100;
 
 using ScreenCounts = std::array<uint32_t, kScreenCount>;
 
@@ -69,6 +72,15 @@ protected:
     bool not_drawn(uint32_t e) const { return (ram.u32(record_of(e)) & 0x80) != 0; }
 
     void start() { xlate::test::call(func_8009918C, ram, {}); }
+    // Starts the screens with three elements on screen 3 alone and gives the
+    // last of them: an element with neighbours on both sides in its block.
+    uint32_t start_with_one_element() {
+        ScreenCounts counts{};
+        counts[3] = 3;
+        write_screens(counts);
+        start();
+        return element(3, 2);
+    }
 
     // Walks an element's list as the frame's list reaches it: behind a
     // matrix load, with this frame's vertices and the placements' vertices
