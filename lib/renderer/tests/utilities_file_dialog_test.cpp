@@ -1,10 +1,11 @@
-// The file dialogs on Linux, with a scripted stand-in for zenity that keeps
-// its contract: arguments in, the chosen path on standard output, status 0
-// for a choice and 1 for a cancel.
+// The file dialogs on Linux, with a scripted stand-in for zenity first on
+// PATH that keeps its contract: arguments in, the chosen path on standard
+// output, status 0 for a choice and 1 for a cancel.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -12,7 +13,6 @@
 
 #include "testsupport/files.h"
 #include "utilities/file_dialog.h"
-#include "utilities/linux/zenity_dialog.h"
 
 namespace Glint::test {
 namespace {
@@ -24,19 +24,26 @@ using xlate::test::write_text;
 
 class FileDialogTest : public ::testing::Test {
 protected:
-    void SetUp() override { folder_ = fresh_dir("glint_file_dialog"); }
-    void TearDown() override { setZenityProgram("zenity"); }
+    void SetUp() override {
+        folder_ = fresh_dir("glint_file_dialog");
+        const char* path = std::getenv("PATH");
+        savedPath_ = path != nullptr ? path : "";
+        std::filesystem::create_directory(folder_ / "bin");
+        usePath(folder_ / "bin");
+    }
+    void TearDown() override { setenv("PATH", savedPath_.c_str(), 1); }
+    void usePath(const std::filesystem::path& first) { setenv("PATH", (first.string() + ":" + savedPath_).c_str(), 1); }
 
     // A stand-in that records its arguments one a line, then runs `body`.
     void script(const std::string& body) {
-        const std::filesystem::path path = folder_ / "zenity";
+        const std::filesystem::path path = folder_ / "bin" / "zenity";
         write_text(path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + (folder_ / "args").string() + "'\n" + body + "\n");
         chmod(path.c_str(), 0755);
-        setZenityProgram(path);
     }
     std::string arguments() const { return read_text(folder_ / "args"); }
 
     std::filesystem::path folder_;
+    std::string savedPath_;
 };
 
 TEST_F(FileDialogTest, ChoiceComesBackAndEachDialogAsksForItsKind) {
@@ -101,7 +108,8 @@ TEST_F(FileDialogTest, FailuresGiveAnEmptyPath) {
         EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr(c.message)) << c.body;
         EXPECT_FALSE(FileDialog::isOpen());
     }
-    setZenityProgram(folder_ / "missing");
+    // No zenity anywhere: PATH holds only an empty folder.
+    setenv("PATH", (folder_ / "empty").c_str(), 1);
     testing::internal::CaptureStderr();
     EXPECT_EQ(FileDialog::openFile({}), "");
     EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("could not be started"));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -182,11 +183,25 @@ void show_folder(const std::filesystem::path& folder);
 
 enum class FileChoice { Chosen, Cancelled, Failed };
 
-// The host's dialog for opening one file, with no filter and no start folder,
-// run on the calling thread until it closes: "zenity --file-selection" on
-// Linux, the common item dialog on Windows. `chosen` is set only for Chosen,
-// `error` only for Failed.
-FileChoice choose_file_to_open(std::filesystem::path& chosen, std::string& error);
+enum class FileDialogKind { OpenFile, SaveFile, PickFolder };
+// One entry of a dialog's type list, in UTF-8: a display name and its file
+// name extensions, comma separated without dots ("png,dds").
+struct FileFilter {
+    std::string name;
+    std::string patterns;
+};
+
+// The host's dialog for one path of that kind, with those types (none: any
+// file) and no start folder, run on the calling thread until it closes:
+// "zenity --file-selection" (with --save or --directory) on Linux, the common
+// item dialog on Windows. `chosen` is set only for Chosen, `error` only for
+// Failed.
+FileChoice choose_path(FileDialogKind kind, std::span<const FileFilter> filters, std::filesystem::path& chosen,
+                       std::string& error);
+// A filter's extensions, trimmed, the empty ones left out.
+std::vector<std::string> filter_extensions(std::string_view patterns);
+// The arguments zenity gets for a dialog, after its name.
+std::vector<std::string> zenity_arguments(FileDialogKind kind, std::span<const FileFilter> filters);
 // The same dialog choosing any number of files: "zenity --file-selection
 // --multiple" with a newline between the paths on Linux, the common item
 // dialog with multiple selection on Windows. `chosen` (in the dialog's order)

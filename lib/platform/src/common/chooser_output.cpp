@@ -1,8 +1,51 @@
-// Reading what zenity printed for the Linux file dialogs. Plain text work, so
-// it is built on every host.
+// What zenity is asked and what it printed, for the Linux file dialogs.
+// Plain text work, so it is built on every host.
 #include "platform/platform.h"
 
+#include <algorithm>
+
 namespace platform {
+
+std::vector<std::string> filter_extensions(std::string_view patterns) {
+    std::vector<std::string> extensions;
+    std::size_t start = 0;
+    while (start <= patterns.size()) {
+        std::size_t end = patterns.find(',', start);
+        if (end == std::string_view::npos) {
+            end = patterns.size();
+        }
+        std::string_view item = patterns.substr(start, end - start);
+        const std::size_t first = item.find_first_not_of(" \t");
+        if (first != std::string_view::npos) {
+            item = item.substr(first, item.find_last_not_of(" \t") - first + 1);
+            extensions.emplace_back(item);
+        }
+        start = end + 1;
+    }
+    return extensions;
+}
+
+std::vector<std::string> zenity_arguments(FileDialogKind kind, std::span<const FileFilter> filters) {
+    std::vector<std::string> arguments = {"--file-selection"};
+    if (kind == FileDialogKind::PickFolder) {
+        arguments.push_back("--directory");
+        return arguments;
+    }
+    if (kind == FileDialogKind::SaveFile) {
+        arguments.push_back("--save");
+    }
+    for (const FileFilter& filter : filters) {
+        // zenity splits a filter at '|'.
+        std::string name = filter.name;
+        std::replace(name.begin(), name.end(), '|', '/');
+        std::string globs;
+        for (const std::string& extension : filter_extensions(filter.patterns)) {
+            globs += (globs.empty() ? "*." : " *.") + extension;
+        }
+        arguments.push_back("--file-filter=" + name + " | " + (globs.empty() ? "*" : globs));
+    }
+    return arguments;
+}
 
 std::filesystem::path chosen_path_from_output(std::string_view output) {
     const std::string_view line = output.substr(0, output.find('\n'));

@@ -12,7 +12,8 @@ constexpr std::size_t kMaxMultipleOutput = 1024 * 1024;
 // zenity's status for a closed or cancelled dialog.
 constexpr int kCancelled = 1;
 // zenity's own failures and cancel, or nothing: the run may be read.
-bool run_ended_well(const ProgramRun& run, FileChoice& choice, std::string& error) {
+// `too_long` names what the output should have held.
+bool run_ended_well(const ProgramRun& run, const char* too_long, FileChoice& choice, std::string& error) {
     if (!run.started) {
         error = "zenity could not be started: " + run.error;
         choice = FileChoice::Failed;
@@ -22,7 +23,7 @@ bool run_ended_well(const ProgramRun& run, FileChoice& choice, std::string& erro
         error = "zenity ended with status " + std::to_string(run.exit_status);
         choice = FileChoice::Failed;
     } else if (run.output_too_long) {
-        error = "zenity wrote more than the chosen paths";
+        error = std::string("zenity wrote more than ") + too_long;
         choice = FileChoice::Failed;
     } else {
         return true;
@@ -37,7 +38,7 @@ FileChoice choose_files_to_open(std::vector<std::filesystem::path>& chosen, std:
     const ProgramRun run =
         run_program("zenity", {"--file-selection", "--multiple", "--separator=\n"}, kMaxMultipleOutput);
     FileChoice choice = FileChoice::Chosen;
-    if (!run_ended_well(run, choice, error)) {
+    if (!run_ended_well(run, "the chosen paths", choice, error)) {
         return choice;
     }
     std::vector<std::filesystem::path> paths;
@@ -46,22 +47,12 @@ FileChoice choose_files_to_open(std::vector<std::filesystem::path>& chosen, std:
     return FileChoice::Chosen;
 }
 
-FileChoice choose_file_to_open(std::filesystem::path& chosen, std::string& error) {
-    const ProgramRun run = run_program("zenity", {"--file-selection"}, kMaxOutput);
-    if (!run.started) {
-        error = "zenity could not be started: " + run.error;
-        return FileChoice::Failed;
-    }
-    if (run.exit_status == kCancelled) {
-        return FileChoice::Cancelled;
-    }
-    if (run.exit_status != 0) {
-        error = "zenity ended with status " + std::to_string(run.exit_status);
-        return FileChoice::Failed;
-    }
-    if (run.output_too_long) {
-        error = "zenity wrote more than a path";
-        return FileChoice::Failed;
+FileChoice choose_path(FileDialogKind kind, std::span<const FileFilter> filters, std::filesystem::path& chosen,
+                       std::string& error) {
+    const ProgramRun run = run_program("zenity", zenity_arguments(kind, filters), kMaxOutput);
+    FileChoice choice = FileChoice::Chosen;
+    if (!run_ended_well(run, "a path", choice, error)) {
+        return choice;
     }
     std::filesystem::path path = chosen_path_from_output(run.output);
     if (path.empty()) {

@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
     std::filesystem::path chosen;
     std::string choice_error;
     if (argc > 2) {
-        ok = choose_file_to_open(chosen, choice_error) != FileChoice::Failed && ok;
+        const FileFilter types[] = {{"ROM images", "z64,n64"}};
+        ok = choose_path(FileDialogKind::SaveFile, types, chosen, choice_error) != FileChoice::Failed && ok;
     }
     std::vector<std::filesystem::path> chosen_files;
     std::vector<std::string> unusable;

@@ -1,6 +1,9 @@
 #include "utilities/file_dialog.h"
 
 #include <atomic>
+#include <cstdio>
+#include <span>
+#include <string>
 
 #include "utilities/file_dialog_host.h"
 
@@ -10,9 +13,15 @@ namespace {
 std::atomic<bool> g_dialogOpen{false};
 thread_local std::string t_error;
 
+using platform::FileDialogKind;
+
 std::filesystem::path show(FileDialogKind kind, std::span<const FileFilter> filters) {
     g_dialogOpen.store(true);
-    std::filesystem::path chosen = hostShowFileDialog(kind, filters);
+    std::filesystem::path chosen;
+    std::string error;
+    if (platform::choose_path(kind, filters, chosen, error) == platform::FileChoice::Failed) {
+        std::fprintf(stderr, "File dialog: %s\n", error.c_str());
+    }
     g_dialogOpen.store(false);
     return chosen;
 }

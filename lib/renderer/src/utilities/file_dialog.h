@@ -1,21 +1,18 @@
-// The modal file dialogs of the developer tools and the ROM choice. Each
-// blocks the calling thread and returns an empty path when the user cancels
-// or the dialog cannot be shown. Windows shows its common item dialog; Linux
-// runs "zenity" as a child process.
+// The modal file dialogs of the developer tools and the ROM choice: the
+// platform layer's, with the open flag the window reads. Each blocks the
+// calling thread and returns an empty path when the user cancels or the
+// dialog cannot be shown (a line on standard error says why).
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace Glint {
 
-// One entry of a dialog's type list, in UTF-8: a display name and its file
-// name extensions, comma separated without dots ("png,dds").
-struct FileFilter {
-    std::string name;
-    std::string patterns;
-};
+using FileFilter = platform::FileFilter;
 
 class FileDialog {
 public:

@@ -95,7 +95,7 @@ void show_error(const std::string& text) {
 void open_file_dialog(const std::function<void(bool chosen, const std::filesystem::path& path)>& callback) {
     std::filesystem::path chosen;
     std::string error;
-    const platform::FileChoice choice = platform::choose_file_to_open(chosen, error);
+    const platform::FileChoice choice = platform::choose_path(platform::FileDialogKind::OpenFile, {}, chosen, error);
     if (choice == platform::FileChoice::Failed) {
         std::fprintf(stderr, "[brx][ui] the file dialog failed: %s\n", error.c_str());
     }
