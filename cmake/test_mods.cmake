@@ -46,6 +46,14 @@ function(brx_test_mods test_target dir)
   foreach(source IN LISTS sources)
     get_filename_component(stem ${source} NAME_WE)
     set(side ${dir}/${stem}.json)
+    set(own_flags "")
+    set(own_flags_file "")
+    if(EXISTS ${dir}/${stem}.flags)
+      file(READ ${dir}/${stem}.flags own_flags)
+      separate_arguments(own_flags UNIX_COMMAND "${own_flags}")
+      set(own_flags_file ${dir}/${stem}.flags)
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${own_flags_file})
+    endif()
     set(symbols ${out_dir}/${stem}.symbols.ld)
     add_custom_command(OUTPUT ${symbols}
       COMMAND modpack symbols ${side} ${BRX_TEST_MOD_VRAM} ${symbols}
@@ -61,11 +69,11 @@ function(brx_test_mods test_target dir)
       # The libgcc archive is built for another ISA level; its helpers are
       # plain code, so the mismatch is not an error here.
       add_custom_command(OUTPUT ${base}.elf ${base}.xlm
-        COMMAND ${BRX_MIPS_gcc} ${BRX_TEST_MOD_FLAGS} ${extra} -c ${source} -o ${base}.o
+        COMMAND ${BRX_MIPS_gcc} ${BRX_TEST_MOD_FLAGS} ${own_flags} ${extra} -c ${source} -o ${base}.o
         COMMAND ${BRX_MIPS_ld} -EB --emit-relocs --no-warn-mismatch -T ${script} -o ${base}.elf ${base}.o
                 ${symbols} ${libgcc}
         COMMAND modpack pack ${base}.elf ${side} ${base}.xlm
-        DEPENDS ${source} ${side} ${symbols} modpack
+        DEPENDS ${source} ${side} ${symbols} modpack ${own_flags_file}
         COMMENT "Building test mod ${stem}_${variant}"
         VERBATIM)
       list(APPEND outputs ${base}.xlm)
