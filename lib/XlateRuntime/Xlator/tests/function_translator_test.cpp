@@ -71,6 +71,45 @@ struct Case {
 
 const std::vector<Case>& cases() {
     static const std::vector<Case> all = {
+        {"an analysis refusal",
+         "sw $4,2($29)\njr $31\nnop",
+         nullptr,
+         false,
+         {},
+         "",
+         "Invalid alignment on offset for sw to stack: 2\nFailed to analyze f\n"},
+        {"a jump table that cannot be sized",
+         "lui $2,%hi(table)\naddu $2,$2,$3\nlw $2,%lo(table)($2)\njr $2\nnop\n"
+         "fend:\ntable: .word 0x80000000",
+         nullptr,
+         false,
+         {},
+         "Failed to determine size of jump table at 0x80400014 for instruction at 0x8040000C\n",
+         "Failed to analyze f\n"},
+        {"a call with an addend, symbols validated",
+         ".word 0x0C000000\nnop\njr $31\nnop",
+         [](Context& c) {
+             c.skip_symbol_validation = false;
+             c.imports.push_back({});
+             c.imports[0].section_offset = 4;
+             c.sections[0].relocs = {reloc(kVram, kRelocMips26, kSectionImport, 0, true, 0)};
+         },
+         false,
+         {},
+         "",
+         std::string("Function f uses a MIPS_R_26 addend, which is not supported yet\n") + kFailed},
+        {"a call without an addend, symbols validated",
+         ".word 0x0C000000\nnop\njr $31\nnop",
+         [](Context& c) {
+             c.skip_symbol_validation = false;
+             c.imports.push_back({});
+             c.sections[0].relocs = {reloc(kVram, kRelocMips26, kSectionImport, 0, true, 0)};
+         },
+         true,
+         {"emit_function_call_reference_symbol 0xFFFD 0 0x0", "emit_goto after_0", "emit_label after_0",
+          "emit_return 0", "emit_function_end"},
+         "",
+         ""},
         {"a stubbed function",
          "jr $31\nnop",
          [](Context& c) { c.functions[0].stubbed = true; },
@@ -387,6 +426,93 @@ TEST_F(TranslatorTest, StaticTargetsAreRecordedInTheCallersList) {
     StaticFunctionLists lists(1);
     EXPECT_TRUE(translate(context, 0, &lists).ok);
     EXPECT_EQ(lists[0], (std::vector<uint32_t>{0x80400080, 0x80400090}));
+}
+
+// The view of each kind of relocation: absolute and fixed targets keep the
+// instruction's immediate, a relocatable mod section or a symbol gives its
+// type and offset, a fixed game address drops a half relocation's symbol
+// unless every game section is relocatable, and bss maps to its section.
+TEST(RelocationView, EachKindOfRelocation) {
+    struct Row {
+        const char* name;
+        Reloc reloc;
+        bool all_base_relocatable;
+        RelocationView expected;
+    };
+    constexpr uint32_t A = kVram + 8;
+    const std::vector<Row> rows = {
+        {"absolute",
+         reloc(A, kRelocMipsLo16, kSectionAbsolute, 0x40, false),
+         false,
+         {kSectionAbsolute, 0, 0, std::nullopt, true}},
+        {"a fixed mod section", reloc(A, kRelocMipsLo16, 1, 0x40, false), false, {1, 0, 0, std::nullopt, true}},
+        {"a relocatable mod section",
+         reloc(A, kRelocMipsHi16, 0, 0x40, false),
+         false,
+         {0, kRelocMipsHi16, 0x40, std::nullopt, true}},
+        {"the mod's bss, mapped",
+         reloc(A, kRelocMipsLo16, 2, 0x10, false),
+         false,
+         {0, kRelocMipsLo16, 0x10, std::nullopt, true}},
+        {"an import",
+         reloc(A, kRelocMips26, kSectionImport, 0, true, 3),
+         false,
+         {kSectionImport, kRelocMips26, 0, 3u, true}},
+        {"a fixed game section's address",
+         reloc(A, kRelocMipsLo16, 0, 0x20, true, 5),
+         false,
+         {0, 0, 0x20, std::nullopt, true}},
+        {"a fixed game section's address, every game section relocatable",
+         reloc(A, kRelocMipsLo16, 0, 0x20, true, 5),
+         true,
+         {0, kRelocMipsLo16, 0x20, 5u, true}},
+        {"a relocatable game section's address",
+         reloc(A, kRelocMipsHi16, 1, 0x20, true, 6),
+         false,
+         {1, kRelocMipsHi16, 0x20, 6u, true}},
+        {"a game function's address",
+         reloc(A, kRelocMips26, 0, 0x20, true, 7),
+         false,
+         {0, kRelocMips26, 0x20, 7u, true}},
+        {"another address", reloc(A + 4, kRelocMipsLo16, 0, 0x40, false), false, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Context context;
+        for (const bool relocatable : {true, false, true}) {
+            add_fixed_section(context, kVram + 0x1000 * static_cast<uint32_t>(context.sections.size()), relocatable);
+        }
+        context.bss_to_section[2] = 0;
+        context.base_sections = {BaseSection{}, BaseSection{0, 0, 0, true}};
+        context.all_base_sections_relocatable = row.all_base_relocatable;
+        Section section;
+        section.relocs = {row.reloc};
+        const RelocationView view = relocation_view(context, section, 0, A);
+        EXPECT_EQ(view.section, row.expected.section);
+        EXPECT_EQ(view.type, row.expected.type);
+        EXPECT_EQ(view.target_offset, row.expected.target_offset);
+        EXPECT_EQ(view.reference_symbol, row.expected.reference_symbol);
+        EXPECT_EQ(view.has_relocation, row.expected.has_relocation);
+        const InstructionFields fields = instruction_fields(decode(0x24840010, A), view, true);
+        EXPECT_EQ(fields.reloc_is_reference, row.expected.reference_symbol.has_value());
+        EXPECT_FALSE(instruction_fields(decode(0x24840010, A), view, false).reloc_is_reference);
+    }
+}
+
+// The trace line and the text hooks reach the text stream and leave the
+// generator's operations as they were.
+TEST_F(TranslatorTest, TraceAndTextHooksGoToTheTextStream) {
+    XLATOR_REQUIRE_TOOL("mips-linux-gnu-as");
+    Context context = scene(assemble("addiu $4,$4,1\njr $31\nnop"));
+    const std::vector<std::string> plain = translate(context).lines;
+    context.trace = true;
+    context.functions[0].text_hooks = {{static_cast<std::size_t>(-1), "on_entry();"}, {1, "before_return();"}};
+    RecordingGenerator generator;
+    std::ostringstream text;
+    ASSERT_TRUE(translate_function(generator, context, 0, text, nullptr, true));
+    EXPECT_EQ(generator.lines, plain);
+    EXPECT_TRUE(text.str().starts_with("    TRACE_ENTRY()\n    on_entry();\n")) << text.str();
+    EXPECT_NE(text.str().find("    before_return();\n"), std::string::npos) << text.str();
 }
 
 // Code-less functions are passed over except at 0x8F addresses; the lookup

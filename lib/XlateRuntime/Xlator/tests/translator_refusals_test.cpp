@@ -19,6 +19,8 @@ TEST_F(TranslatorTest, RefusedCodeFailsWithItsMessageAndIsNeverClosed) {
         {"an unknown opcode", ".word 0x7C000000\njr $31\nnop", "Unhandled instruction: invalid\n"},
         {"a COP2 move", "mfc2 $2,$3\njr $31\nnop", "Unhandled instruction: mfc2\n"},
         {"a COP2 load", "lwc2 $2,0($4)\njr $31\nnop", "Unhandled instruction: lwc2\n"},
+        {"mtc0 of register 9", "mtc0 $4,$9\njr $31\nnop", "Unhandled cop0 register in mtc0: 9\n"},
+        {"ctc1 of register 0", "ctc1 $4,$0\njr $31\nnop", "Invalid FP control register for ctc1: 0\n"},
         {"ll", "ll $2,0($4)\njr $31\nnop", "Unhandled instruction: ll\n"},
         {"sc", "sc $2,0($4)\njr $31\nnop", "Unhandled instruction: sc\n"},
         {"sync", "sync\njr $31\nnop", "Unhandled instruction: sync\n"},
