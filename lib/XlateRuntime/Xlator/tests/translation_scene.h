@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,13 +30,41 @@ struct Assembled {
     std::size_t function_words = 0; // f's, up to its `fend` label
 };
 
-// The labels a body defines, and the two every case has.
-inline std::vector<std::string> defined_labels(const std::string& body) {
-    std::vector<std::string> labels = {"f", "fend", "callee"};
-    const std::regex definition(R"((^|\s)([A-Za-z_]\w*):)");
-    for (auto it = std::sregex_iterator(body.begin(), body.end(), definition); it != std::sregex_iterator(); ++it) {
-        if ((*it)[2] != "fend") {
-            labels.push_back((*it)[2]);
+// Each word of `text` that names one of `labels` gets `suffix`; numbers
+// (with their letters, as in "1f" or "0x10") are left alone.
+inline std::string rename_labels(const std::string& text, const std::set<std::string>& labels,
+                                 const std::string& suffix) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto word_char = [&](std::size_t k) {
+            return k < text.size() && (std::isalnum(static_cast<unsigned char>(text[k])) || text[k] == '_');
+        };
+        if (!word_char(i)) {
+            out += text[i++];
+            continue;
+        }
+        std::size_t end = i;
+        while (word_char(end)) {
+            ++end;
+        }
+        const std::string word = text.substr(i, end - i);
+        out += std::isdigit(static_cast<unsigned char>(word[0])) || !labels.contains(word) ? word : word + suffix;
+        i = end;
+    }
+    return out;
+}
+
+// The labels a body defines ("name:" at a line's start), and the three every case has.
+inline std::set<std::string> defined_labels(const std::string& body) {
+    std::set<std::string> labels = {"f", "fend", "callee"};
+    std::istringstream lines(body);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t first = line.find_first_not_of(" \t");
+        const std::size_t colon = line.find(':');
+        if (first != std::string::npos && colon != std::string::npos &&
+            !std::isdigit(static_cast<unsigned char>(line[first]))) {
+            labels.insert(line.substr(first, colon - first));
         }
     }
     return labels;
@@ -55,9 +84,7 @@ inline std::vector<Assembled> assemble_all(const std::vector<std::string>& bodie
             body += "fend:\n";
         }
         body += ".org 0x100\ncallee:\njr $31\nnop\n.org 0x1FC\n.word fend\n";
-        for (const std::string& label : defined_labels(bodies[n])) {
-            body = std::regex_replace(body, std::regex("\\b" + label + "\\b"), label + "_" + std::to_string(n));
-        }
+        body = rename_labels(body, defined_labels(bodies[n]), "_" + std::to_string(n));
         source += ".section .case" + std::to_string(n) + ",\"ax\",@progbits\n" + body;
         script += fmt::format("  .case{0} 0x{1:08X} : {{ *(.case{0}) }}\n", n, kVram);
     }
