@@ -19,6 +19,7 @@
 #include "game/engine/scheduler_records.h"
 #include "game/engine/text_records.h"
 #include "game/front_end/frame_loop_records.h"
+#include "game/front_end/image_cache_records.h"
 #include "game/front_end/menu_records.h"
 #include "game/front_end/screen_records.h"
 #include "game/match/action_records.h"
@@ -144,6 +145,7 @@ constexpr MapBlock kBlocks[] = {
     block("front-end scene root", f::kSceneRoot, kFront),
     block("backdrop root", f::kBackdropRoot, kFront),
     block("scene entities", f::kSceneEntities, kFront),
+    block("image cache", f::kImageCache, kFront),
     view<f::NameEntryState>("name entry state", f::kScratchWords, kFront, kScratchUnion),
     view<f::NoticeWords>("notice words", f::kScratchWords, kFront, kScratchUnion),
     view<f::PortListState>("port list state", f::kScratchWords, kFront, kScratchUnion),

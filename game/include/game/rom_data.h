@@ -314,6 +314,12 @@ inline constexpr RomData kImageKeys{"element image keys", 0x800C86F0, Layout::ha
 inline constexpr RomData kPictureEntries{"element picture entries", 0x800C8738, Layout::record, 8, 46, "func_80096D00"};
 inline constexpr RomData kGaugeKeys{"gauge image keys", 0x800C8888, Layout::halfword, 2, 256, "func_80096D00"};
 inline constexpr RomData kGaugeBases{"gauge key bases", 0x800D4A94, Layout::record, 8, 1, "func_80096D00"};
+// The 2D image services' data: the blit's four screen vertices, the fixed
+// IA16 palette of the element pictures and the nine-part frame's list.
+inline constexpr RomData kBlitVertices{"blit vertices", 0x800CEAE0, Layout::record, 16, 4, "func_8009184C"};
+inline constexpr RomData kPicturePalette{
+    "picture palette", 0x800D5B20, Layout::halfword, 2, 16, "func_800B7848, func_800B7924"};
+inline constexpr RomData kFrameList{"nine-part frame display list", 0x800D5B40, Layout::record, 8, 1, "func_800B7824"};
 // Four masks of 64 words, 0 bits marked: face, head, part 3 by body bit 7 clear, set.
 inline constexpr RomData kMarkMasks{"entity mark masks", 0x8002DA30, Layout::word, 4, 4 * 64, "func_8000C6A0"};
 
@@ -352,7 +358,7 @@ inline constexpr RomData kCatalogue[] = {
     kScreenDescriptors,     kScreenViews,
     kElementPlacements,     kInitialSlots,         kElementNodeVertices, kElementNodeList,
     kZoomStep,              kImageKeys,            kPictureEntries,      kGaugeKeys,
-    kGaugeBases,
+    kGaugeBases,            kBlitVertices,         kPicturePalette,      kFrameList,
     kMainThreadInhibit,     kFrontEndDescriptor,   kMatchDescriptor,     kSoundPitches,
     kSoundVolumes,          kEventSoundNumbers,    kEventVolumes,        kEventPitches,
     kRumbleOnFrames,        kRumbleOffFrames,      kRumblePulses,        kEventRumbleKinds,

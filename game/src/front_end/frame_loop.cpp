@@ -19,6 +19,7 @@
 #include "game/engine/sound_requests.h"
 #include "game/engine/text.h"
 #include "game/front_end/frame_loop_records.h"
+#include "game/front_end/images.h"
 #include "game/front_end/input_step.h"
 #include "game/front_end/menu_records.h"
 #include "game/front_end/screens.h"

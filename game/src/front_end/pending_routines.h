@@ -21,8 +21,6 @@
     X(800965C4, 0x50, layers)                                                                                          \
     X(800A4254, 0x204, menu_logic)                                                                                     \
     X(800A9464, 0x358, menu_logic)                                                                                     \
-    X(800B6420, 0x58, image_cache)                                                                                     \
-    X(800B6710, 0x68, image_cache)                                                                                     \
     X(800B825C, 0x10C, transitions)                                                                                    \
     X(800B8368, 0x184, transitions)                                                                                    \
     X(800B85EC, 0x1A0, transitions)                                                                                    \
@@ -82,8 +80,7 @@
     X(8009611C, 0x4A8, layers)                                                                                         \
     X(80096614, 0x20, layers)                                                                                          \
     X(80096654, 0x28C, layers)                                                                                         \
-    X(800A9910, 0x1F10, menu_logic)                                                                                    \
-    X(800B6778, 0x98, image_cache)
+    X(800A9910, 0x1F10, menu_logic)
 
 extern "C" {
 #define BRX_PENDING_DECLARATION(address, size, group) void func_##address(uint8_t* rdram, xlate_context* ctx);

@@ -6,6 +6,7 @@
 #include "game/code_sections.h"
 #include "game/engine/scene_records.h"
 #include "game/front_end/frame_loop_records.h"
+#include "game/front_end/images.h"
 #include "game/front_end/menu_records.h"
 #include "game/front_end/screen_records.h"
 #include "game/front_end/screens.h"
