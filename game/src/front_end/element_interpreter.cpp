@@ -6,6 +6,7 @@
 #include "game/code_sections.h"
 #include "game/engine/hand_over_records.h"
 #include "game/engine/roster.h"
+#include "game/front_end/images.h"
 #include "game/front_end/screen_records.h"
 #include "game/front_end/screens.h"
 #include "game/rom_data.h"

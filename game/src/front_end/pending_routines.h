@@ -70,12 +70,6 @@
     X(800A5D24, 0x14, menu_logic)                                                                                      \
     X(800A62FC, 0x38, menu_logic)                                                                                      \
     X(800A6334, 0x64, menu_logic)                                                                                      \
-    X(800B7244, 0xA4, image_loaders)                                                                                   \
-    X(800B7344, 0x90, image_loaders)                                                                                   \
-    X(800B745C, 0x94, image_loaders)                                                                                   \
-    X(800B74F0, 0xDC, image_loaders)                                                                                   \
-    X(800B75CC, 0xD0, image_loaders)                                                                                   \
-    X(800B7848, 0xDC, image_loaders)                                                                                   \
     X(80094254, 0xE4, text_items)                                                                                      \
     X(8009611C, 0x4A8, layers)                                                                                         \
     X(80096614, 0x20, layers)                                                                                          \

@@ -8,8 +8,8 @@
 #include "game/engine/text_records.h"
 #include "game/front_end/images.h"
 #include "game/rom_data.h"
+#include "image_words.h"
 #include "screen_lists.h"
-#include "texture_load_words.h"
 #include "xlate/code_registry.h"
 #include "xlate/record.h"
 

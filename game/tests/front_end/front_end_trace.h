@@ -42,5 +42,8 @@ void on_call(uint32_t address, Hook hook);
 // The traced routines that are noted and not run, for a test whose RDRAM does
 // not hold what they need.
 void record_only(std::initializer_list<uint32_t> addresses);
+// The traced routines whose list cell (a0) gets a pending drawer's mark in
+// place of their body, v0 = 0: for a test of the drawing around them.
+void mark_only(std::initializer_list<uint32_t> addresses);
 
 } // namespace brx::front_end::test

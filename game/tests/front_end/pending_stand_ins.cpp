@@ -22,6 +22,7 @@ namespace {
 std::vector<TracedCall> g_trace;
 std::map<uint32_t, Hook> g_hooks;
 std::set<uint32_t> g_record_only;
+std::set<uint32_t> g_marking;
 int g_depth = 0; // inside a traced routine that runs
 
 void note(uint32_t address, const xlate_context* ctx) {
@@ -43,8 +44,8 @@ bool run_hook(uint32_t address, uint8_t* rdram, xlate_context* ctx) {
 // The pending routines whose callers read v0: without a hook they return 0,
 // a value each of them can give (the controlling-port code among 0..5, a
 // frame result that stays, an empty decoration count).
-constexpr uint32_t kReturnsValue[] = {0x80090AE4, 0x800A5CB0, 0x800A5CE8, 0x800A5D24, 0x800A9464,
-                                      0x800B7244, 0x800B85EC, 0x800C1970, 0x800C1AC4};
+constexpr uint32_t kReturnsValue[] = {0x80090AE4, 0x800A5CB0, 0x800A5CE8, 0x800A5D24,
+                                      0x800A9464, 0x800B85EC, 0x800C1970, 0x800C1AC4};
 
 // The pending drawers: a0 is a list cell. Each appends one G_SPNOOP whose
 // second word is its own address, so a test sees where in the list it drew.
@@ -52,8 +53,7 @@ constexpr uint32_t kDrawers[] = {0x80095718, 0x80099790, 0x80099CD4, 0x8009A148,
                                  0x8009BDF8, 0x8009C6A0, 0x8009CB70, 0x8009CE50, 0x8009D3C4, 0x8009D544, 0x8009DE4C,
                                  0x8009E374, 0x8009E5C8, 0x8009ED7C, 0x8009EF78, 0x8009F16C, 0x8009F360, 0x800A0034,
                                  0x800A05E4, 0x800A08AC, 0x800A0B60, 0x800A1318, 0x800A1624, 0x800A1800, 0x800A1B0C,
-                                 0x800A1BF4, 0x800A1F0C, 0x800A2940, 0x800A2B00, 0x800A2F0C, 0x800B7244, 0x800B7344,
-                                 0x800B745C, 0x800B74F0, 0x800B75CC, 0x800B7848};
+                                 0x800A1BF4, 0x800A1F0C, 0x800A2940, 0x800A2B00, 0x800A2F0C};
 
 void append_marker(uint32_t address, uint8_t* rdram, const xlate_context* ctx) {
     const auto cell = static_cast<uint32_t>(ctx->r4);
@@ -81,6 +81,11 @@ void traced(uint32_t address, xlate_func_t* real, uint8_t* rdram, xlate_context*
     const bool outermost = g_depth == 0;
     note(address, ctx);
     if (outermost && (run_hook(address, rdram, ctx) || g_record_only.contains(address))) {
+        return;
+    }
+    if (outermost && g_marking.contains(address)) {
+        append_marker(address, rdram, ctx);
+        ctx->r2 = 0;
         return;
     }
     g_depth++;
@@ -144,6 +149,7 @@ void reset_trace() {
     g_trace.clear();
     g_hooks.clear();
     g_record_only.clear();
+    g_marking.clear();
     g_depth = 0;
 }
 
@@ -153,6 +159,10 @@ void on_call(uint32_t address, Hook hook) {
 
 void record_only(std::initializer_list<uint32_t> addresses) {
     g_record_only.insert(addresses);
+}
+
+void mark_only(std::initializer_list<uint32_t> addresses) {
+    g_marking.insert(addresses);
 }
 
 } // namespace brx::front_end::test

@@ -34,10 +34,17 @@ inline constexpr uint32_t kElementList = kListBlock + 0x100;
 
 using ScreenCounts = std::array<uint32_t, kScreenCount>;
 
+// The image loaders the element interpreter calls, marked in the list in
+// place of their texture loads.
+inline void mark_image_loaders() {
+    mark_only({0x800B7244, 0x800B7344, 0x800B745C, 0x800B74F0, 0x800B75CC, 0x800B7848});
+}
+
 class ScreensFixture : public brx::test::OverlayFixture {
 protected:
     void SetUp() override {
         reset_trace();
+        mark_image_loaders();
         map();
         ram.set_u32(engine::kDrawRecordPoolWord, kRecordPool);
         on_call(0x800007F4, [this](uint8_t*, xlate_context* ctx) {
