@@ -148,6 +148,20 @@ TEST_F(TextureLoads, EachBuilderWritesTheGamesWords) {
     }
 }
 
+// A number's text: the key of its low 20 bits with the number bits set.
+TEST_F(TextureLoads, ANumbersTextIsKeyedByItsLowTwentyBits) {
+    for (uint32_t i = 0; i < 16; i++) {
+        ram.set_u8(rom::kDigitCharacters.address + i, 'I');
+    }
+    open_list();
+    const uint32_t box = call(func_800B7E70, ram, regs(kCell, 0xFFF23456, 0)).v0_u32();
+    ASSERT_NE(box, 0u);
+    const std::vector<uint32_t> words = written();
+    open_list();
+    EXPECT_EQ(call(func_800B7A24, ram, regs(kCell, sx(0xC0023456), 0)).v0_u32(), box);
+    EXPECT_EQ(written(), words);
+}
+
 // A text the cache cannot serve (every entry taken by files) writes nothing.
 TEST_F(TextureLoads, ATextTheCacheCannotServeWritesNothing) {
     const uint32_t other = text(1, "I");
