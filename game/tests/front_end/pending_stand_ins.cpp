@@ -114,6 +114,9 @@ BRX_FRONT_END_PENDING_ROUTINES(BRX_STAND_IN)
         brx::front_end::test::traced(0x##address, __real_func_##address, rdram, ctx);                                  \
     }
 BRX_FRONT_END_TRACED_ROUTINES(BRX_RECORDER)
+#ifndef BRX_TRACE_MAIN_SEGMENT_ONLY
+BRX_FRONT_END_TRACED_OVERLAY_ROUTINES(BRX_RECORDER)
+#endif
 #undef BRX_RECORDER
 }
 

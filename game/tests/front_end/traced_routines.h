@@ -19,7 +19,15 @@
     X(8000441C)                                                                                                        \
     X(8000544C)                                                                                                        \
     X(80005874)                                                                                                        \
+    X(80005F5C)                                                                                                        \
+    X(80005FA0)                                                                                                        \
+    X(80006540)                                                                                                        \
+    X(80006780)                                                                                                        \
+    X(80006788)                                                                                                        \
     X(80006860)                                                                                                        \
+    X(80008774)                                                                                                        \
+    X(8000896C)                                                                                                        \
+    X(800089D4)                                                                                                        \
     X(8000992C)                                                                                                        \
     X(80009B14)                                                                                                        \
     X(8000C854)                                                                                                        \
@@ -29,7 +37,11 @@
     X(8002910C)                                                                                                        \
     X(8002924C)                                                                                                        \
     X(800294E0)                                                                                                        \
-    X(800298F0)                                                                                                        \
+    X(800298F0)
+
+// The overlay's own routines among them (the match's tests, which share the
+// recorders, leave these out).
+#define BRX_FRONT_END_TRACED_OVERLAY_ROUTINES(X)                                                                       \
     X(80097F94)                                                                                                        \
     X(80099238)                                                                                                        \
     X(800B6420)                                                                                                        \
