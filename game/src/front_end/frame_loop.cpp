@@ -22,6 +22,7 @@
 #include "game/front_end/images.h"
 #include "game/front_end/input_step.h"
 #include "game/front_end/menu_records.h"
+#include "game/front_end/render_step.h"
 #include "game/front_end/screens.h"
 #include "pending_routines.h"
 #include "xlate/code_registry.h"

@@ -15,6 +15,11 @@
 #define BRX_FRONT_END_PENDING_ROUTINES(X)                                                                              \
     X(80090090, 0x348, scene_tree)                                                                                     \
     X(80090AE4, 0x300, scene_tree)                                                                                     \
+    X(8009051C, 0x5C8, scene_tree)                                                                                     \
+    X(800B6810, 0xCC, image_cache)                                                                                     \
+    X(800B88A4, 0x160, transitions)                                                                                    \
+    X(800B8A04, 0x10C, transitions)                                                                                    \
+    X(800C17BC, 0x1B4, title)                                                                                          \
     X(80090DE4, 0x14C, scene_tree)                                                                                     \
     X(80093E8C, 0x100, text_items)                                                                                     \
     X(80093F8C, 0x2C, text_items)                                                                                      \
@@ -30,7 +35,6 @@
     X(800C1754, 0x24, title)                                                                                           \
     X(800C1970, 0x154, title)                                                                                          \
     X(800C1AC4, 0x12C, title)                                                                                          \
-    X(800C34E8, 0x160, render)                                                                                         \
     X(80095718, 0x4C, char_grid)                                                                                       \
     X(80099790, 0x28C, element_drawers)                                                                                \
     X(80099CD4, 0x19C, bracket)                                                                                        \

@@ -1,6 +1,7 @@
 // The main-segment routines that the front end's frame loop calls, and the
-// screens' frame, which the frame loop's tests answer in its place (tests of
-// the frame itself reach it through the function lookup). The front
+// screens' frame and the render step, which the frame loop's tests answer in
+// its place (tests of
+// those reach them through the function lookup). The front
 // end's test binary links every call of one to a recorder (GNU ld's --wrap,
 // set up from this list in CMakeLists.txt) that notes the call in the trace
 // and runs the routine, or only notes it where a test says so.
@@ -11,12 +12,16 @@
     X(800007F4)                                                                                                        \
     X(800008FC)                                                                                                        \
     X(800014B0)                                                                                                        \
+    X(80001CD4)                                                                                                        \
     X(80002274)                                                                                                        \
     X(800022EC)                                                                                                        \
     X(80003388)                                                                                                        \
+    X(800033A0)                                                                                                        \
+    X(800033E8)                                                                                                        \
     X(80003430)                                                                                                        \
     X(80003E2C)                                                                                                        \
     X(8000441C)                                                                                                        \
+    X(80004DDC)                                                                                                        \
     X(8000544C)                                                                                                        \
     X(80005874)                                                                                                        \
     X(80005F5C)                                                                                                        \
@@ -28,10 +33,17 @@
     X(80008774)                                                                                                        \
     X(8000896C)                                                                                                        \
     X(800089D4)                                                                                                        \
+    X(80009678)                                                                                                        \
     X(8000992C)                                                                                                        \
     X(80009B14)                                                                                                        \
+    X(80009D00)                                                                                                        \
+    X(8000A2E0)                                                                                                        \
+    X(8000B9DC)                                                                                                        \
     X(8000C854)                                                                                                        \
+    X(8000CB24)                                                                                                        \
     X(8000CB8C)                                                                                                        \
+    X(8000CD08)                                                                                                        \
+    X(8000CE84)                                                                                                        \
     X(8000CEB8)                                                                                                        \
     X(80012CA0)                                                                                                        \
     X(8002910C)                                                                                                        \
@@ -52,4 +64,5 @@
     X(800B745C)                                                                                                        \
     X(800B74F0)                                                                                                        \
     X(800B75CC)                                                                                                        \
-    X(800B7848)
+    X(800B7848)                                                                                                        \
+    X(800C34E8)

@@ -9,6 +9,7 @@
 
 #include "game/engine/frame_records.h"
 #include "game/engine/scene_records.h"
+#include "game/engine/vector_records.h"
 #include "xlate/record.h"
 
 namespace brx::front_end {
@@ -29,6 +30,37 @@ struct ModelStartDepth {
 };
 inline constexpr Block<ModelStartDepth, 0x800D7DF0> kModelStartDepth{};
 
+// The fixed show position's depth and the model light's two circles.
+struct ModelLightConstants {
+    static constexpr uint32_t size = 0x20;
+    static constexpr Field<float, 0x00> show_z{};
+    static constexpr Field<double, 0x04> sine_rate{};
+    static constexpr Field<float, 0x0C> sine_offset{};
+    static constexpr Field<double, 0x14> cosine_rate{};
+    static constexpr Field<float, 0x1C> height_offset{}; // also the cosine's radius
+};
+inline constexpr Block<ModelLightConstants, 0x800D7DF4> kModelLightConstants{};
+static_assert(kModelStartDepth.end == kModelLightConstants.address);
+
+// Each model group's list of s16 file ids, one word per group.
+inline constexpr uint32_t kModelGroups = 0x800D71E0;
+
+// The stick switch, the light's bytes, the animation ids of the negative
+// requests by model flag, and the model counters.
+struct ModelControls {
+    static constexpr uint32_t size = 0x3C;
+    static constexpr Field<int32_t, 0x00> stick_disabled{};
+    static constexpr Field<uint8_t, 0x04> light_scale{};
+    static constexpr Field<uint8_t, 0x08> light_ambient{};
+    static constexpr ArrayField<int16_t, 0x0C, 4> plain_animations{};
+    static constexpr ArrayField<int16_t, 0x14, 4> flag8_animations{};
+    static constexpr ArrayField<int16_t, 0x1C, 4> flag10_animations{};
+    static constexpr ArrayField<int16_t, 0x24, 4> flag20_animations{};
+    static constexpr Field<int32_t, 0x34> model_ticks{};
+    static constexpr Field<int32_t, 0x38> idle_cycle{}; // 0..9
+};
+inline constexpr Block<ModelControls, 0x800D7208> kModelControls{};
+
 // ---- Render step and frame result ------------------------------------------------
 
 struct ModelSwitch {
@@ -45,6 +77,7 @@ struct RenderCounters {
 };
 inline constexpr Block<RenderCounters, 0x800D7244> kRenderCounters{};
 static_assert(kRenderCounters.address + RenderCounters::scene_frame.offset == 0x800D724C);
+static_assert(kModelControls.end == kRenderCounters.address);
 
 // 0 stay, > 0 leave for the match, < 0 start a new run.
 struct FrameResult {
@@ -60,6 +93,14 @@ inline constexpr uint32_t kSceneModels = 4;
 struct SceneModelRecord {
     static constexpr uint32_t size = 1696;
     static constexpr ArrayField<int16_t, 0x00, 16> ids{}; // model, variant, ... animation copies; -1 none
+    static constexpr Field<int16_t, 0x00> model{};        // group << 8 | 1-based position; -1 none
+    static constexpr Field<int16_t, 0x02> variant{};
+    static constexpr ArrayField<int16_t, 0x04, 5> menu_values{}; // copied to the five menu words
+    static constexpr Field<int16_t, 0x0E> built{};               // whose entity is built
+    static constexpr Field<int16_t, 0x10> requested{};
+    static constexpr Field<int16_t, 0x12> built_variant{};
+    static constexpr Field<int16_t, 0x14> requested_variant{};
+    static constexpr ArrayField<int16_t, 0x16, 5> menu_copies{}; // the five menu words of this frame
     static constexpr Field<int16_t, 0x20> load_countdown{};
     static constexpr Field<int16_t, 0x22> animation_request{};
     static constexpr Field<int16_t, 0x24> animation{};
@@ -71,10 +112,17 @@ struct SceneModelRecord {
     static constexpr Field<float, 0x38> z{};
     static constexpr Field<int32_t, 0x3C> facing{}; // 4,096ths of a turn
     static constexpr ArrayField<uint8_t, 0x40, 32> model_file{};
+    static constexpr Field<uint32_t, 0x5C> model_flags{}; // ModelFlags, in the model file
     static constexpr ArrayField<uint8_t, 0x60, 1600> animation_file{};
 };
 static_assert(SceneModelRecord::animation_file.end == SceneModelRecord::size);
 inline constexpr int32_t kModelHidden = 128;
+inline constexpr int32_t kModelShown = 4;
+enum class ModelFlags : uint32_t {
+    set_8 = 0x08,
+    set_10 = 0x10,
+    set_20 = 0x20,
+};
 
 struct SceneWords {
     static constexpr uint32_t size = 0x3C;
@@ -135,6 +183,7 @@ inline constexpr int32_t kFourPortCode = 5;
 inline constexpr Block<engine::FrameRecord, 0x800E6380, 2> kFrameRecords{};
 static_assert(kInputWords.end == kFrameRecords.address);
 inline constexpr Block<engine::SceneNode, 0x800E6398> kSceneRoot{};
+inline constexpr Block<engine::Vec3f, 0x800EDB10> kModelLight{};
 inline constexpr Block<engine::SceneNode, 0x800E6478> kBackdropRoot{};
 static_assert(kSceneRoot.end <= kBackdropRoot.address);
 
