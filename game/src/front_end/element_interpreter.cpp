@@ -9,6 +9,7 @@
 #include "game/front_end/images.h"
 #include "game/front_end/screen_records.h"
 #include "game/front_end/screens.h"
+#include "game/front_end/transitions.h"
 #include "game/rom_data.h"
 #include "pending_routines.h"
 #include "screen_lists.h"

@@ -17,8 +17,6 @@
     X(80090AE4, 0x300, scene_tree)                                                                                     \
     X(8009051C, 0x5C8, scene_tree)                                                                                     \
     X(800B6810, 0xCC, image_cache)                                                                                     \
-    X(800B88A4, 0x160, transitions)                                                                                    \
-    X(800B8A04, 0x10C, transitions)                                                                                    \
     X(800C17BC, 0x1B4, title)                                                                                          \
     X(80090DE4, 0x14C, scene_tree)                                                                                     \
     X(80093E8C, 0x100, text_items)                                                                                     \
@@ -26,9 +24,6 @@
     X(800965C4, 0x50, layers)                                                                                          \
     X(800A4254, 0x204, menu_logic)                                                                                     \
     X(800A9464, 0x358, menu_logic)                                                                                     \
-    X(800B825C, 0x10C, transitions)                                                                                    \
-    X(800B8368, 0x184, transitions)                                                                                    \
-    X(800B85EC, 0x1A0, transitions)                                                                                    \
     X(800BC4F8, 0x6C, pak_saves)                                                                                       \
     X(800BC564, 0x20, pak_saves)                                                                                       \
     X(800C1664, 0xF0, title)                                                                                           \

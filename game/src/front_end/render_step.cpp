@@ -16,6 +16,7 @@
 #include "game/front_end/frame_loop_records.h"
 #include "game/front_end/screen_records.h"
 #include "game/front_end/screens.h"
+#include "game/front_end/transitions.h"
 #include "game/system_library/trigonometry.h"
 #include "pending_routines.h"
 #include "xlate/code_registry.h"
