@@ -18,6 +18,7 @@
 #include "game/engine/scene.h"
 #include "game/engine/sound_requests.h"
 #include "game/engine/text.h"
+#include "game/front_end/backdrop.h"
 #include "game/front_end/frame_loop_records.h"
 #include "game/front_end/images.h"
 #include "game/front_end/input_step.h"

@@ -13,12 +13,8 @@
 
 // X(address, ROM bytes, group), one routine a line (the build reads the lines).
 #define BRX_FRONT_END_PENDING_ROUTINES(X)                                                                              \
-    X(80090090, 0x348, scene_tree)                                                                                     \
-    X(80090AE4, 0x300, scene_tree)                                                                                     \
-    X(8009051C, 0x5C8, scene_tree)                                                                                     \
     X(800B6810, 0xCC, image_cache)                                                                                     \
     X(800C17BC, 0x1B4, title)                                                                                          \
-    X(80090DE4, 0x14C, scene_tree)                                                                                     \
     X(80093E8C, 0x100, text_items)                                                                                     \
     X(80093F8C, 0x2C, text_items)                                                                                      \
     X(800965C4, 0x50, layers)                                                                                          \

@@ -13,6 +13,7 @@
 #include "game/engine/frame.h"
 #include "game/engine/scene.h"
 #include "game/engine/scene_math.h"
+#include "game/front_end/backdrop.h"
 #include "game/front_end/frame_loop_records.h"
 #include "game/front_end/screen_records.h"
 #include "game/front_end/screens.h"

@@ -44,8 +44,7 @@ bool run_hook(uint32_t address, uint8_t* rdram, xlate_context* ctx) {
 // The pending routines whose callers read v0: without a hook they return 0,
 // a value each of them can give (the controlling-port code among 0..5, a
 // frame result that stays, an empty decoration count).
-constexpr uint32_t kReturnsValue[] = {0x80090AE4, 0x800A5CB0, 0x800A5CE8, 0x800A5D24,
-                                      0x800A9464, 0x800C1970, 0x800C1AC4};
+constexpr uint32_t kReturnsValue[] = {0x800A5CB0, 0x800A5CE8, 0x800A5D24, 0x800A9464, 0x800C1970, 0x800C1AC4};
 
 // The pending drawers: a0 is a list cell. Each appends one G_SPNOOP whose
 // second word is its own address, so a test sees where in the list it drew.

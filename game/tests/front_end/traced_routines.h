@@ -55,6 +55,10 @@
 // The overlay's own routines among them (the match's tests, which share the
 // recorders, leave these out).
 #define BRX_FRONT_END_TRACED_OVERLAY_ROUTINES(X)                                                                       \
+    X(80090090)                                                                                                        \
+    X(8009051C)                                                                                                        \
+    X(80090AE4)                                                                                                        \
+    X(80090DE4)                                                                                                        \
     X(80097F94)                                                                                                        \
     X(80099238)                                                                                                        \
     X(800B6420)                                                                                                        \
