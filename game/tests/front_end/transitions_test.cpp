@@ -139,6 +139,18 @@ TEST_F(Transitions, ASameStatePairSetsTheEndOfItsEntryAtOnce) {
     EXPECT_EQ(start(-2, 3), 0);
 }
 
+TEST_F(Transitions, ACurveWithoutKeysEndsAtZero) {
+    plant_table({{2, 5}});
+    const uint32_t first_curve = xlate::read(ram, kTransitions.at(0), TransitionEntry::curves);
+    xlate::write(ram, first_curve, CurveRecord::count, 0);
+    EXPECT_EQ(start(5, 5), -1);
+    EXPECT_EQ(out(0), 0.0f);
+    EXPECT_EQ(out(1), base(0, 1) + 30.0f);
+    EXPECT_EQ(start(5, 2), 0);
+    EXPECT_EQ(time(0), 0);
+    EXPECT_EQ(time(1), 91);
+}
+
 TEST_F(Transitions, TheSceneCameraLooksAlongThePosesDepthAxis) {
     plant_table({{0, 1}});
     brx::test::place_trig_data(ram);
