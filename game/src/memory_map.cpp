@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "game/arena_unit/arena_records.h"
 #include "game/audio_library/addresses.h"
 #include "game/engine/addresses.h"
 #include "game/engine/animation_records.h"
@@ -18,10 +19,13 @@
 #include "game/engine/scene_records.h"
 #include "game/engine/scheduler_records.h"
 #include "game/engine/text_records.h"
+#include "game/front_end/backdrop_records.h"
+#include "game/front_end/curve_records.h"
 #include "game/front_end/frame_loop_records.h"
 #include "game/front_end/image_cache_records.h"
 #include "game/front_end/menu_records.h"
 #include "game/front_end/screen_records.h"
+#include "game/front_end/transition_records.h"
 #include "game/match/action_records.h"
 #include "game/match/cpu_records.h"
 #include "game/match/move_records.h"
@@ -32,6 +36,7 @@ namespace brx::memory_map {
 namespace {
 
 namespace e = brx::engine;
+namespace a = brx::arena;
 namespace f = brx::front_end;
 namespace m = brx::match;
 constexpr Area kMain = Area::main;
@@ -146,6 +151,31 @@ constexpr MapBlock kBlocks[] = {
     block("backdrop root", f::kBackdropRoot, kFront),
     block("scene entities", f::kSceneEntities, kFront),
     block("image cache", f::kImageCache, kFront),
+    block("model controls", f::kModelControls, kFront),
+    block("model light constants", f::kModelLightConstants, kFront),
+    block("model light", f::kModelLight, kFront),
+    block("curve coefficients", f::kCurveCoefficients, kFront),
+    block("transition table", f::kTransitions, kFront),
+    block("transition state", f::kTransitionState, kFront),
+    block("depth ease", f::kDepthEase, kFront),
+    block("sparkles", f::kSparkleRecords, kFront),
+    block("sparkle placements", f::kSparklePlacements, kFront),
+    block("backdrop fixed node", f::kFixedNode, kFront),
+    block("sparkle fan buffers", f::kFanBuffers, kFront),
+    block("decoration group nodes", f::kDecorationGroupNodes, kFront),
+    block("sparkle fan state", f::kFanState, kFront),
+    block("backdrop constants", f::kBackdropConstants, kFront),
+    raw("front-end arena state", a::kFrontEndArena.state, a::ArenaState::size, kFront),
+    array("front-end arena ring", a::kFrontEndArena.ring_root, e::SceneNode::size, a::kRingNodes + 1, kFront),
+    array("front-end arena nodes", a::kFrontEndArena.nodes, e::SceneNode::size, a::kArenaSlots, kFront),
+    array("front-end arena models", a::kFrontEndArena.models, e::ModelRecord::size, a::kArenaSlots, kFront),
+    raw("front-end arena objects", a::kFrontEndArena.a.handle, a::kFrontEndArena.state - a::kFrontEndArena.a.handle,
+        kFront),
+    raw("match arena state", a::kMatchArena.state, a::ArenaState::size, kMatch),
+    array("match arena ring", a::kMatchArena.ring_root, e::SceneNode::size, a::kRingNodes + 1, kMatch),
+    array("match arena nodes", a::kMatchArena.nodes, e::SceneNode::size, a::kArenaSlots, kMatch),
+    array("match arena models", a::kMatchArena.models, e::ModelRecord::size, a::kArenaSlots, kMatch),
+    raw("match arena objects", a::kMatchArena.a.handle, a::kMatchArena.state - a::kMatchArena.a.handle, kMatch),
     view<f::NameEntryState>("name entry state", f::kScratchWords, kFront, kScratchUnion),
     view<f::NoticeWords>("notice words", f::kScratchWords, kFront, kScratchUnion),
     view<f::PortListState>("port list state", f::kScratchWords, kFront, kScratchUnion),
