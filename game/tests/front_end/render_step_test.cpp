@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "front_end_trace.h"
+#include "game/engine/entity_records.h"
 #include "game/front_end/frame_loop_records.h"
 #include "game/front_end/render_step.h"
 #include "game/front_end/screen_records.h"
 #include "overlay_fixture.h"
 #include "testsupport/call.h"
+#include "trig_fixture.h"
 #include "xlate/function_lookup.h"
 #include "xlate/record.h"
 
@@ -34,6 +36,9 @@ protected:
     void SetUp() override {
         reset_trace();
         plant_f32(kModelLightConstants.address + ModelLightConstants::show_z.offset, -800.0f);
+        const uint32_t light = kModelLightConstants.address;
+        plant_f32(light + ModelLightConstants::sine_offset.offset, 7.0f);
+        plant_f32(light + ModelLightConstants::height_offset.offset, 10.0f);
         plant_word(kModelGroups + 4, kGroupList);
         plant_word(kGroupList, 0x00010000u | kModelFile); // entries 1 and 2
         // Animation ids of the negative requests: 10.., 20.., 30.., 40.. by table.
@@ -203,6 +208,44 @@ TEST_F(RenderStep, TheAnimationComesFromTheRequestTheModelFlagsAndTheTables) {
         const auto v0 = xlate::test::call(xlate::get_function(0x800C2D8C), ram, regs(r)).v0_u32();
         EXPECT_EQ(static_cast<int32_t>(v0), c.id) << c.request << " " << c.flags;
     }
+}
+
+TEST_F(RenderStep, AShownModelPlaysWrapsItsFrameAndMovesTheLight) {
+    brx::test::place_trig_data(ram);
+    const uint32_t r = model(2);
+    xlate::write(ram, r, R::display_state, kModelShown);
+    xlate::write(ram, r, R::animation_request, int16_t{0x4001});
+    xlate::write(ram, r, R::animation_frame, int16_t{29});
+    xlate::write(ram, r, R::facing, 4096 + 5);
+    xlate::write(ram, r, R::x, 1.0f);
+    xlate::write(ram, r, R::y, 2.0f);
+    xlate::write(ram, r, R::z, 3.0f);
+    std::vector<int16_t> frames;
+    for (int frame = 0; frame < 2; frame++) {
+        run(0x800C2E2C, 2);
+        frames.push_back(xlate::read(ram, r, R::animation_frame));
+    }
+    EXPECT_EQ(frames, (std::vector<int16_t>{30, 0})) << "past the length of 30";
+    EXPECT_EQ(xlate::read(ram, r, R::frame_shown), 0);
+    EXPECT_EQ(xlate::read(ram, r, R::facing), 5);
+    const TracedCall* pose = nullptr;
+    const TracedCall* lit = nullptr;
+    for (const TracedCall& t : trace()) {
+        pose = t.address == 0x80009D00 ? &t : pose;
+        lit = t.address == 0x80001CD4 ? &t : lit;
+    }
+    ASSERT_NE(pose, nullptr);
+    EXPECT_EQ(pose->a0, 2u);
+    EXPECT_EQ(pose->a1, 0x4001u);
+    EXPECT_EQ(pose->a2, 30u);
+    EXPECT_EQ(pose->a3, xlate::address_of(r, R::x));
+    ASSERT_NE(lit, nullptr);
+    EXPECT_EQ(lit->a0, engine::kBodyNodes.at(2));
+    EXPECT_EQ(lit->a1, kModelLight.address);
+    // With both light rates 0 the light stands above the model and 10 units nearer.
+    EXPECT_EQ(xlate::read(ram, kModelLight.address, engine::Vec3f::axis, 0), 1.0f);
+    EXPECT_EQ(xlate::read(ram, kModelLight.address, engine::Vec3f::axis, 1), 12.0f);
+    EXPECT_EQ(xlate::read(ram, kModelLight.address, engine::Vec3f::axis, 2), 13.0f);
 }
 
 TEST_F(RenderStep, TheIdleCycleAsksForRequest280WhileItsCounterIsNine) {

@@ -183,7 +183,7 @@ TEST_F(Transitions, TheDepthEaseTakesElevenFramesWithItsSoundOnTheSixthAndStopsW
         }
         return ids;
     };
-    record_only({0x8000D978});
+    // The sound effect runs; the trace notes the id it was asked for.
     go_to(0); // 0.0, deeper than -768
     std::vector<int> sound_frames;
     int frames = 0;
