@@ -4,6 +4,7 @@
 // choice and the idle cycle. The engine's routines are noted, not run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,54 @@ TEST_F(RenderStep, AShownModelPlaysWrapsItsFrameAndMovesTheLight) {
     EXPECT_EQ(xlate::read(ram, kModelLight.address, engine::Vec3f::axis, 0), 1.0f);
     EXPECT_EQ(xlate::read(ram, kModelLight.address, engine::Vec3f::axis, 1), 12.0f);
     EXPECT_EQ(xlate::read(ram, kModelLight.address, engine::Vec3f::axis, 2), 13.0f);
+}
+
+TEST_F(RenderStep, FourModelsStreamANewAnimationOnlyWhenItOrTheFrameChanged) {
+    struct Case {
+        int16_t built, model, animation, frame, shown;
+        int16_t request;
+        bool streams;
+        int16_t frame_after;
+    };
+    const Case cases[] = {
+        {0x0101, 0x0101, 0x4005, 3, 3, 0x4005, false, 3}, // the same animation, the frame shown
+        {0x0101, 0x0101, 0x4005, 3, 3, 0x4006, true, 3},  // another animation
+        {0x0101, 0x0101, 0x4005, 31, 3, 0x4005, true, 0}, // a frame past the length starts over
+        {-1, -1, 0x4005, 3, 3, 0x4006, false, 3},         // nothing built
+    };
+    for (uint32_t k = 0; k < 4; k++) {
+        const Case& c = cases[k];
+        const uint32_t r = model(k);
+        xlate::write(ram, r, R::built, c.built);
+        xlate::write(ram, r, R::model, c.model);
+        xlate::write(ram, r, R::requested, c.model);
+        xlate::write(ram, r, R::variant, int16_t{0});
+        xlate::write(ram, r, R::built_variant, int16_t{0});
+        xlate::write(ram, r, R::animation, c.animation);
+        xlate::write(ram, r, R::animation_frame, c.frame);
+        xlate::write(ram, r, R::frame_shown, c.shown);
+        xlate::write(ram, r, R::animation_request, c.request);
+    }
+    run(0x800C3220);
+    std::vector<uint32_t> streamed;
+    for (const TracedCall& t : trace()) {
+        if (t.address == 0x8000A2E0) {
+            streamed.push_back(t.a0);
+            EXPECT_EQ(t.a1, static_cast<uint32_t>(cases[t.a0].request));
+        }
+    }
+    std::vector<uint32_t> expected;
+    for (uint32_t k = 0; k < 4; k++) {
+        if (cases[k].streams) {
+            expected.push_back(k);
+        }
+        EXPECT_EQ(xlate::read(ram, model(k), R::animation_frame), cases[k].frame_after) << k;
+    }
+    EXPECT_EQ(streamed, expected);
+    const auto names = traced_names();
+    const auto script = std::find(names.begin(), names.end(), "func_800C17BC");
+    EXPECT_LT(script - names.begin(), std::find(names.begin(), names.end(), "func_8000A2E0") - names.begin())
+        << "the title's script step runs after the loads, before the streams";
 }
 
 TEST_F(RenderStep, TheIdleCycleAsksForRequest280WhileItsCounterIsNine) {
