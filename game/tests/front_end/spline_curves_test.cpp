@@ -193,6 +193,22 @@ TEST_F(SplineCurves, CoefficientsAreCloseToAnExtendedPrecisionSolve) {
     }
 }
 
+TEST_F(SplineCurves, ACurveLongerThanASlotIsSolvedOverItsFirst32Points) {
+    Keys keys;
+    for (int16_t i = 0; i < 40; i++) {
+        keys.push_back({static_cast<float>((i * 37) % 11), static_cast<int16_t>(10 * i)});
+    }
+    const uint32_t next = kCurveCoefficients.at(kSlot + 1);
+    xlate::write(ram, next, CurveSlot::sigma, 0, 5.5);
+    build(keys);
+    EXPECT_EQ(xlate::read(ram, next, CurveSlot::sigma, 0), 5.5) << "the next slot is left alone";
+    const Keys first(keys.begin(), keys.begin() + kCurvePointsMax);
+    const auto exact = extended_solve(first);
+    for (uint32_t i = 0; i < kCurvePointsMax; i++) {
+        EXPECT_NEAR(sigma(i), static_cast<double>(exact[i]), 1e-6) << i;
+    }
+}
+
 TEST_F(SplineCurves, ShortCurvesAndRepeatedKeyTimesGiveStraightOrHeldValues) {
     build({{2, 0}, {8, 10}, {5, 40}});
     for (uint32_t i = 0; i < kCurvePointsMax; i++) {
