@@ -13,7 +13,6 @@
 
 // X(address, ROM bytes, group), one routine a line (the build reads the lines).
 #define BRX_FRONT_END_PENDING_ROUTINES(X)                                                                              \
-    X(800B6810, 0xCC, image_cache)                                                                                     \
     X(800C17BC, 0x1B4, title)                                                                                          \
     X(80093E8C, 0x100, text_items)                                                                                     \
     X(80093F8C, 0x2C, text_items)                                                                                      \

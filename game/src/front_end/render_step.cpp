@@ -15,6 +15,7 @@
 #include "game/engine/scene_math.h"
 #include "game/front_end/backdrop.h"
 #include "game/front_end/frame_loop_records.h"
+#include "game/front_end/images.h"
 #include "game/front_end/screen_records.h"
 #include "game/front_end/screens.h"
 #include "game/front_end/transitions.h"
