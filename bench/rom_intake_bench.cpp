@@ -1,5 +1,6 @@
-// ROM intake (read, byte-order conversion, XXH3) of a largest-cartridge image,
-// set against a plain read of the same file and against `xxhsum -H3` on it.
+// ROM intake (read in pieces, byte-order conversion, XXH3; the store's writes
+// left out) of a largest-cartridge image, set against a plain read of the
+// same file into a fresh buffer and against `xxhsum -H3` on it.
 // All three are timed in every iteration, so the ratios come from one run.
 // The file is read from the page cache after the first pass.
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,19 +61,16 @@ void BM_RomIntakeAgainstReadAndXxhsum(benchmark::State& state) {
     double intake_s = 0, read_s = 0, xxhsum_s = 0;
     for (auto _ : state) {
         Clock::time_point t = Clock::now();
-        std::vector<uint8_t> image;
         std::string error;
-        const bool read =
-            platform::read_regular_file(file.path(), xlate::kMaxRomSize, image, error) == platform::FileReadStatus::Ok;
-        const bool converted = read && xlate::rom_to_big_endian(image);
-        const uint64_t hash = xlate::rom_hash(image);
-        const double intake = seconds_since(t);
-        benchmark::DoNotOptimize(hash);
-        if (!read) {
+        const xlate::RomIntake intake = xlate::take_in_rom(
+            file.path(), [](std::span<const uint8_t> piece) { benchmark::DoNotOptimize(piece.data()); }, error);
+        const double intake_seconds = seconds_since(t);
+        benchmark::DoNotOptimize(intake.hash);
+        if (intake.status != platform::FileReadStatus::Ok) {
             state.SkipWithError(("the bench image could not be read: " + error).c_str());
             break;
         }
-        if (!converted) {
+        if (!intake.marked) {
             state.SkipWithError("the bench image carries no byte-order mark");
             break;
         }
@@ -88,8 +87,8 @@ void BM_RomIntakeAgainstReadAndXxhsum(benchmark::State& state) {
         }
         xxhsum_s += seconds_since(t);
 
-        intake_s += intake;
-        state.SetIterationTime(intake);
+        intake_s += intake_seconds;
+        state.SetIterationTime(intake_seconds);
     }
 
     const double n = static_cast<double>(state.iterations());
@@ -107,6 +106,8 @@ void BM_RomIntakeAgainstReadAndXxhsum(benchmark::State& state) {
                   intake_s / xxhsum_s);
     state.SetLabel(label);
 }
-BENCHMARK(BM_RomIntakeAgainstReadAndXxhsum)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// A fixed count: the intake is short beside the two baselines, so a minimum
+// time of intake alone would run the baselines for minutes.
+BENCHMARK(BM_RomIntakeAgainstReadAndXxhsum)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace

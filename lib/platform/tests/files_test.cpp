@@ -114,8 +114,22 @@ TEST_F(Files, OnlyRegularFilesWithinTheLimitAreRead) {
         std::string error;
         EXPECT_EQ(platform::read_regular_file(path, 8, bytes, error), c.status) << error;
         EXPECT_EQ(bytes.size(), c.size);
-        EXPECT_EQ(error.empty(), c.status != FileReadStatus::Failed && c.status != FileReadStatus::Unavailable)
-            << error;
+        const bool has_reason = c.status == FileReadStatus::Failed || c.status == FileReadStatus::Unavailable;
+        EXPECT_EQ(error.empty(), !has_reason) << error;
+
+        // The chunked read refuses the same files, and its pieces put together are the file.
+        std::uint8_t buffer[3];
+        std::vector<std::uint8_t> streamed;
+        std::string chunk_error;
+        const FileReadStatus status = platform::read_regular_file_chunked(
+            path, 8, buffer,
+            [&](std::span<std::uint8_t> piece) { streamed.insert(streamed.end(), piece.begin(), piece.end()); },
+            chunk_error);
+        EXPECT_EQ(status, c.status) << chunk_error;
+        EXPECT_EQ(chunk_error.empty(), !has_reason) << chunk_error;
+        if (status == FileReadStatus::Ok) {
+            EXPECT_EQ(streamed, bytes);
+        }
     }
 }
 

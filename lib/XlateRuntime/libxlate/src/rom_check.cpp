@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include <xxhash.h>
 
@@ -27,13 +29,26 @@ constexpr uint8_t kMarkBigEndian[4] = {0x80, 0x37, 0x12, 0x40};
 constexpr uint8_t kMarkByteSwapped[4] = {0x37, 0x80, 0x40, 0x12};
 constexpr uint8_t kMarkLittleEndian[4] = {0x40, 0x12, 0x37, 0x80};
 
-bool has_mark(const std::vector<uint8_t>& image, const uint8_t (&mark)[4]) {
-    return std::memcmp(image.data(), mark, 4) == 0;
+// The byte order of an image, told by its first word.
+enum class ByteOrder { None, Big, Swapped, Little };
+
+ByteOrder byte_order_of(std::span<const uint8_t> image) {
+    if (image.size() < 4) {
+        return ByteOrder::None;
+    }
+    const auto has_mark = [&](const uint8_t(&mark)[4]) { return std::memcmp(image.data(), mark, 4) == 0; };
+    if (has_mark(kMarkBigEndian)) {
+        return ByteOrder::Big;
+    }
+    if (has_mark(kMarkByteSwapped)) {
+        return ByteOrder::Swapped;
+    }
+    return has_mark(kMarkLittleEndian) ? ByteOrder::Little : ByteOrder::None;
 }
 
 // Swaps the two bytes of every halfword, four halfwords per step. The image
 // size is a multiple of 4, so at most one word is left for the tail.
-void swap_halfwords(std::vector<uint8_t>& image) {
+void swap_halfwords(std::span<uint8_t> image) {
     uint8_t* const p = image.data();
     const std::size_t n = image.size();
     std::size_t i = 0;
@@ -52,7 +67,7 @@ void swap_halfwords(std::vector<uint8_t>& image) {
 }
 
 // Reverses every word; the compiler turns the expression into one byte-swap instruction.
-void swap_words(std::vector<uint8_t>& image) {
+void swap_words(std::span<uint8_t> image) {
     uint8_t* const p = image.data();
     const std::size_t n = image.size();
     for (std::size_t i = 0; i < n; i += 4) {
@@ -60,6 +75,15 @@ void swap_words(std::vector<uint8_t>& image) {
         std::memcpy(&w, p + i, 4);
         w = (w >> 24) | ((w >> 8) & 0x0000FF00u) | ((w << 8) & 0x00FF0000u) | (w << 24);
         std::memcpy(p + i, &w, 4);
+    }
+}
+
+// Turns a whole number of words into big-endian order.
+void convert_words(ByteOrder order, std::span<uint8_t> words) {
+    if (order == ByteOrder::Swapped) {
+        swap_halfwords(words);
+    } else if (order == ByteOrder::Little) {
+        swap_words(words);
     }
 }
 
@@ -77,31 +101,69 @@ bool internal_name_matches(const std::vector<uint8_t>& image, const std::string&
                       [](char c, uint8_t b) { return static_cast<uint8_t>(c) == b; });
 }
 
-// Writes beside the stored copy first (a new file: never through a link left
-// at the temporary name) and replaces it only when every step worked, so a
-// failed write never costs an earlier good copy.
-bool store_rom(const std::filesystem::path& path, const std::vector<uint8_t>& image) {
-    std::filesystem::path temp = path;
-    temp += ".temp";
+// Writes the stored copy beside its place first, piece by piece as the image
+// is read (a new file: never through a link left at the temporary name), and
+// puts it in place only when the whole image matched and every step worked,
+// so neither a failed write nor a wrong image costs an earlier good copy.
+class RomStore {
+public:
+    explicit RomStore(std::filesystem::path path) : path_(std::move(path)), temp_(path_) { temp_ += ".temp"; }
+    RomStore(const RomStore&) = delete;
+    RomStore& operator=(const RomStore&) = delete;
+    ~RomStore() { drop(); }
 
-    std::string error;
-    std::error_code ec;
-    if (!platform::write_file_synced(temp, image.data(), image.size(), error)) {
-        std::fprintf(stderr, "[brx] Could not write the ROM to \"%s\": %s\n", temp.string().c_str(), error.c_str());
-        std::filesystem::remove(temp, ec);
-        return false;
+    // After the first failure nothing more is written; keep() reports it.
+    void write(std::span<const uint8_t> piece) {
+        if (!started_) {
+            started_ = true;
+            failed_ = !file_.create(temp_, error_);
+        }
+        if (!failed_) {
+            failed_ = !file_.write(piece.data(), piece.size(), error_);
+        }
     }
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::fprintf(stderr, "[brx] Could not move the ROM to \"%s\": %s\n", path.string().c_str(),
-                     ec.message().c_str());
-        std::filesystem::remove(temp, ec);
-        return false;
+
+    bool keep() {
+        if (!failed_ && !file_.finish(error_)) {
+            failed_ = true;
+        }
+        if (failed_) {
+            std::fprintf(stderr, "[brx] Could not write the ROM to \"%s\": %s\n", temp_.string().c_str(),
+                         error_.c_str());
+            return false;
+        }
+        std::error_code ec;
+        std::filesystem::rename(temp_, path_, ec);
+        if (ec) {
+            std::fprintf(stderr, "[brx] Could not move the ROM to \"%s\": %s\n", path_.string().c_str(),
+                         ec.message().c_str());
+            return false;
+        }
+        placed_ = true;
+        // The rename itself must survive a crash too.
+        std::string error;
+        platform::sync_folder(path_.parent_path(), error);
+        return true;
     }
-    // The rename itself must survive a crash too.
-    platform::sync_folder(path.parent_path(), error);
-    return true;
-}
+
+private:
+    // Whatever keep() did not put in place goes.
+    void drop() {
+        if (started_ && !placed_) {
+            file_ = platform::NewFile();
+            std::error_code ec;
+            std::filesystem::remove(temp_, ec);
+        }
+    }
+
+    std::filesystem::path path_;
+    std::filesystem::path temp_;
+    platform::NewFile file_;
+    std::string error_;
+    bool started_ = false;
+    bool failed_ = false;
+    bool placed_ = false;
+};
 
 void remove_stored_rom(const std::filesystem::path& path) {
     std::error_code ec;
@@ -188,21 +250,45 @@ bool check_rom_hash(std::span<const uint8_t> bytes, uint64_t expected) {
 
 bool rom_to_big_endian(std::vector<uint8_t>& image) {
     image.resize((image.size() + 3) & ~std::size_t{3}, 0);
-    if (image.empty()) {
-        return false;
-    }
-    if (has_mark(image, kMarkBigEndian)) {
-        return true;
-    }
-    if (has_mark(image, kMarkByteSwapped)) {
-        swap_halfwords(image);
-        return true;
-    }
-    if (has_mark(image, kMarkLittleEndian)) {
-        swap_words(image);
-        return true;
-    }
-    return false;
+    const ByteOrder order = byte_order_of(image);
+    convert_words(order, image);
+    return order != ByteOrder::None;
+}
+
+RomIntake take_in_rom(const std::filesystem::path& path, const RomPieceSink& store, std::string& error) {
+    // A piece that stays in the cache through its conversion and hash; room
+    // behind it for the padding of the last word.
+    constexpr std::size_t kPiece = 256 * 1024;
+    std::vector<uint8_t> buffer(kPiece + 3);
+    const std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state(XXH3_createState(), &XXH3_freeState);
+    XXH3_64bits_reset(state.get());
+
+    RomIntake intake;
+    ByteOrder order = ByteOrder::None;
+    intake.status = platform::read_regular_file_chunked(
+        path, kMaxRomSize, std::span(buffer).first(kPiece),
+        [&](std::span<uint8_t> piece) {
+            const std::size_t words = (piece.size() + 3) & ~std::size_t{3};
+            std::fill(piece.data() + piece.size(), piece.data() + words, uint8_t{0});
+            const std::span<uint8_t> padded(piece.data(), words);
+            if (intake.size == 0) {
+                order = byte_order_of(padded);
+                intake.marked = order != ByteOrder::None;
+            }
+            intake.size += words;
+            if (!intake.marked) {
+                return;
+            }
+            convert_words(order, padded);
+            if (intake.head.empty()) {
+                intake.head.assign(padded.begin(), padded.begin() + std::min(words, RomIntake::kHeadSize));
+            }
+            XXH3_64bits_update(state.get(), padded.data(), padded.size());
+            store(padded);
+        },
+        error);
+    intake.hash = XXH3_64bits_digest(state.get());
+    return intake;
 }
 
 std::filesystem::path stored_rom_path(const std::string& game_id) {
@@ -216,9 +302,19 @@ RomResult select_rom(const std::filesystem::path& path, const std::string& game_
     if (game == nullptr) {
         return RomResult::GameNotRegistered;
     }
-    std::vector<uint8_t> image;
+    // A build that cannot recognise the image stores nothing of it.
+    const bool identity = has_rom_identity(*game);
+    RomStore store(stored_rom_path(game_id));
     std::string error;
-    switch (platform::read_regular_file(path, kMaxRomSize, image, error)) {
+    const RomIntake intake = take_in_rom(
+        path,
+        [&](std::span<const uint8_t> piece) {
+            if (identity) {
+                store.write(piece);
+            }
+        },
+        error);
+    switch (intake.status) {
         case platform::FileReadStatus::Missing:
         case platform::FileReadStatus::NotRegular:
         case platform::FileReadStatus::Unavailable:
@@ -229,22 +325,21 @@ RomResult select_rom(const std::filesystem::path& path, const std::string& game_
         case platform::FileReadStatus::Ok:
             break;
     }
-    if (image.empty()) {
+    if (intake.size == 0) {
         return RomResult::ReadFailed;
     }
-    if (!rom_to_big_endian(image)) {
+    if (!intake.marked) {
         return RomResult::NotAnN64Rom;
     }
     // A file that cannot be read or is no ROM is named as such first: that
     // holds whatever the build can recognise.
-    if (!has_rom_identity(*game)) {
+    if (!identity) {
         return RomResult::NoRomIdentity;
     }
-
-    if (check_rom_hash(image, game->rom_hash)) {
-        return store_rom(stored_rom_path(game_id), image) ? RomResult::Accepted : RomResult::StoreFailed;
+    if (intake.hash == game->rom_hash) {
+        return store.keep() ? RomResult::Accepted : RomResult::StoreFailed;
     }
-    return internal_name_matches(image, game->internal_name) ? RomResult::WrongVersion : RomResult::OtherGame;
+    return internal_name_matches(intake.head, game->internal_name) ? RomResult::WrongVersion : RomResult::OtherGame;
 }
 
 bool check_stored_rom(const GameEntry& entry) {

@@ -117,6 +117,17 @@ const char* file_read_status_text(FileReadStatus status);
 FileReadStatus read_regular_file(const std::filesystem::path& path, std::size_t limit, std::vector<std::uint8_t>& out,
                                  std::string& error);
 
+// Gets one piece of a file in the caller's buffer, which it may change in place.
+using FileChunkSink = std::function<void(std::span<std::uint8_t> piece)>;
+
+// Reads a file as read_regular_file does, refusing the same files with the
+// same statuses, but through `buffer` (not empty) instead of a copy of the
+// whole file: `take` gets the bytes in order, every piece but the last filling
+// the buffer. Pieces come before the status is known, so on anything but Ok
+// the caller drops what it took.
+FileReadStatus read_regular_file_chunked(const std::filesystem::path& path, std::size_t limit,
+                                         std::span<std::uint8_t> buffer, const FileChunkSink& take, std::string& error);
+
 // A file created anew for writing. Whatever was at the path before (a stale
 // file, a link planted there) is removed and the file is created exclusively,
 // so bytes never go through a link to somewhere else.

@@ -37,4 +37,33 @@ FileReadStatus read_bounded(std::uintmax_t known, std::size_t limit, std::vector
     }
 }
 
+FileReadStatus read_chunked(std::size_t limit, std::span<std::uint8_t> buffer, const ReadPiece& read,
+                            const FileChunkSink& take) {
+    const std::size_t cap = limit == std::numeric_limits<std::size_t>::max() ? limit : limit + 1;
+    std::size_t total = 0;
+    std::size_t filled = 0;
+    while (true) {
+        const std::size_t want = std::min(buffer.size() - filled, cap - total);
+        std::size_t got = 0;
+        FileReadStatus failure = FileReadStatus::Failed;
+        if (!read(buffer.data() + filled, want, got, failure)) {
+            return failure;
+        }
+        filled += got;
+        total += got;
+        if (total > limit) {
+            return FileReadStatus::TooLarge;
+        }
+        if (got == 0 || filled == buffer.size()) {
+            if (filled > 0) {
+                take(buffer.first(filled));
+            }
+            if (got == 0) {
+                return FileReadStatus::Ok;
+            }
+            filled = 0;
+        }
+    }
+}
+
 } // namespace platform::files

@@ -1,10 +1,12 @@
-// The read loop both hosts share for read_regular_file: the host opens and
-// checks the file, then hands over one read call of its own.
+// The read loops both hosts share for read_regular_file and
+// read_regular_file_chunked: the host opens and checks the file, then hands
+// over one read call of its own.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "platform/platform.h"
@@ -22,5 +24,11 @@ using ReadPiece = std::function<bool(std::uint8_t* into, std::size_t size, std::
 // like) is read in pieces.
 FileReadStatus read_bounded(std::uintmax_t known, std::size_t limit, std::vector<std::uint8_t>& out,
                             const ReadPiece& read);
+
+// Streams a file through `buffer`, refusing as read_bounded does: `take` gets
+// every piece but the last with the buffer full, and never a byte past the
+// limit. The pieces come before the status is known.
+FileReadStatus read_chunked(std::size_t limit, std::span<std::uint8_t> buffer, const ReadPiece& read,
+                            const FileChunkSink& take);
 
 } // namespace platform::files

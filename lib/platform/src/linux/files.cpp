@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -48,11 +49,10 @@ private:
     int fd_;
 };
 
-} // namespace
-
-FileReadStatus read_regular_file(const std::filesystem::path& path, std::size_t limit, std::vector<std::uint8_t>& out,
-                                 std::string& error) {
-    out.clear();
+// Opens and checks a regular file within the limit, then lets `run` read it
+// through the descriptor with its size as it was at the open.
+FileReadStatus read_regular(const std::filesystem::path& path, std::size_t limit, std::string& error,
+                            const std::function<FileReadStatus(std::uintmax_t, const files::ReadPiece&)>& run) {
     // O_NONBLOCK: opening a FIFO returns at once instead of waiting for a
     // writer; for a regular file it changes nothing.
     const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -78,22 +78,39 @@ FileReadStatus read_regular_file(const std::filesystem::path& path, std::size_t 
     if (known > limit) {
         return FileReadStatus::TooLarge;
     }
-    return files::read_bounded(known, limit, out,
-                               [&](std::uint8_t* into, std::size_t size, std::size_t& got, FileReadStatus& failure) {
-                                   while (true) {
-                                       const ssize_t n = ::read(fd.get(), into, size);
-                                       if (n >= 0) {
-                                           got = static_cast<std::size_t>(n);
-                                           return true;
-                                       }
-                                       const int code = errno;
-                                       if (code != EINTR) {
-                                           error = host_error("read", path, code);
-                                           failure = failure_status(code);
-                                           return false;
-                                       }
-                                   }
-                               });
+    return run(known, [&](std::uint8_t* into, std::size_t size, std::size_t& got, FileReadStatus& failure) {
+        while (true) {
+            const ssize_t n = ::read(fd.get(), into, size);
+            if (n >= 0) {
+                got = static_cast<std::size_t>(n);
+                return true;
+            }
+            const int code = errno;
+            if (code != EINTR) {
+                error = host_error("read", path, code);
+                failure = failure_status(code);
+                return false;
+            }
+        }
+    });
+}
+
+} // namespace
+
+FileReadStatus read_regular_file(const std::filesystem::path& path, std::size_t limit, std::vector<std::uint8_t>& out,
+                                 std::string& error) {
+    out.clear();
+    return read_regular(path, limit, error, [&](std::uintmax_t known, const files::ReadPiece& read) {
+        return files::read_bounded(known, limit, out, read);
+    });
+}
+
+FileReadStatus read_regular_file_chunked(const std::filesystem::path& path, std::size_t limit,
+                                         std::span<std::uint8_t> buffer, const FileChunkSink& take,
+                                         std::string& error) {
+    return read_regular(path, limit, error, [&](std::uintmax_t, const files::ReadPiece& read) {
+        return files::read_chunked(limit, buffer, read, take);
+    });
 }
 
 void NewFile::close() {

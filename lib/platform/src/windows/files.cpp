@@ -4,6 +4,7 @@
 #include "../common/bounded_read.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -53,11 +54,10 @@ HANDLE as_handle(std::intptr_t value) {
     return reinterpret_cast<HANDLE>(value);
 }
 
-} // namespace
-
-FileReadStatus read_regular_file(const std::filesystem::path& path, std::size_t limit, std::vector<std::uint8_t>& out,
-                                 std::string& error) {
-    out.clear();
+// Opens and checks a regular file within the limit, then lets `run` read it
+// through the handle with its size as it was at the open.
+FileReadStatus read_regular(const std::filesystem::path& path, std::size_t limit, std::string& error,
+                            const std::function<FileReadStatus(std::uintmax_t, const files::ReadPiece&)>& run) {
     const Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE) {
@@ -87,19 +87,35 @@ FileReadStatus read_regular_file(const std::filesystem::path& path, std::size_t 
     if (known > limit) {
         return FileReadStatus::TooLarge;
     }
-    return files::read_bounded(
-        known, limit, out, [&](std::uint8_t* into, std::size_t size, std::size_t& got, FileReadStatus& failure) {
-            DWORD read = 0;
-            if (!ReadFile(file.get(), into, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)), &read,
-                          nullptr)) {
-                const DWORD code = GetLastError();
-                error = host_error("read", path, code);
-                failure = failure_status(code);
-                return false;
-            }
-            got = read;
-            return true;
-        });
+    return run(known, [&](std::uint8_t* into, std::size_t size, std::size_t& got, FileReadStatus& failure) {
+        DWORD read = 0;
+        if (!ReadFile(file.get(), into, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)), &read, nullptr)) {
+            const DWORD code = GetLastError();
+            error = host_error("read", path, code);
+            failure = failure_status(code);
+            return false;
+        }
+        got = read;
+        return true;
+    });
+}
+
+} // namespace
+
+FileReadStatus read_regular_file(const std::filesystem::path& path, std::size_t limit, std::vector<std::uint8_t>& out,
+                                 std::string& error) {
+    out.clear();
+    return read_regular(path, limit, error, [&](std::uintmax_t known, const files::ReadPiece& read) {
+        return files::read_bounded(known, limit, out, read);
+    });
+}
+
+FileReadStatus read_regular_file_chunked(const std::filesystem::path& path, std::size_t limit,
+                                         std::span<std::uint8_t> buffer, const FileChunkSink& take,
+                                         std::string& error) {
+    return read_regular(path, limit, error, [&](std::uintmax_t, const files::ReadPiece& read) {
+        return files::read_chunked(limit, buffer, read, take);
+    });
 }
 
 void NewFile::close() {

@@ -32,7 +32,11 @@ int main(int argc, char** argv) {
     ok = write_file_synced(file, "x", 1, file_error) && sync_folder(program_folder(), file_error) && ok;
     std::vector<std::uint8_t> bytes;
     const FileReadStatus read = read_regular_file(file, 16, bytes, file_error);
-    std::printf("%s\n", file_read_status_text(read));
+    std::uint8_t piece[4];
+    std::size_t streamed = 0;
+    const FileReadStatus chunked = read_regular_file_chunked(
+        file, 16, piece, [&](std::span<std::uint8_t> bytes_read) { streamed += bytes_read.size(); }, file_error);
+    std::printf("%s %s %zu\n", file_read_status_text(read), file_read_status_text(chunked), streamed);
     NewFile other;
     ok = other.create(program_folder() / "link_check.2.tmp", file_error) && other.write("y", 1, file_error) &&
          other.finish(file_error) && ok;

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "xlate/game_table.h"
 
 namespace xlate {
@@ -36,6 +38,22 @@ uint64_t rom_hash(std::span<const uint8_t> bytes);
 // Pads to a multiple of 4 and converts to big-endian order in place; false
 // when the first word is no byte-order mark.
 bool rom_to_big_endian(std::vector<uint8_t>& image);
+
+// What one pass over a user's image found.
+struct RomIntake {
+    static constexpr std::size_t kHeadSize = 0x40; // holds the internal name
+    platform::FileReadStatus status = platform::FileReadStatus::Failed;
+    bool marked = false;       // the first word is a byte-order mark
+    std::size_t size = 0;      // padded to a whole word
+    uint64_t hash = 0;         // of the big-endian form, when marked
+    std::vector<uint8_t> head; // the big-endian form's first bytes, when marked
+};
+using RomPieceSink = std::function<void(std::span<const uint8_t> piece)>;
+// Reads the image in pieces without holding it whole: each piece is converted
+// to big-endian order (the last padded with zeros to a word), hashed and
+// handed to `store` in order. An image with no mark hands nothing on; on any
+// status but Ok the pieces handed on are to be dropped.
+RomIntake take_in_rom(const std::filesystem::path& path, const RomPieceSink& store, std::string& error);
 
 std::filesystem::path stored_rom_path(const std::string& game_id);
 // True when the stored copy matches. A copy that was read and does not match
