@@ -3,7 +3,8 @@
 // makes 368 stereo samples in sub-frames of 160, 160 and 48: eight ADPCM
 // voices decoded, resampled, enveloped and mixed into the dry and wet buses,
 // the effects bus through its delay line, pole filter and modulated tap,
-// then interleaved and saved. x_realtime is audio seconds per wall second.
+// then interleaved and saved. x_realtime is audio seconds per second of the
+// benchmark's CPU time.
 
 #include <random>
 #include <vector>
@@ -133,7 +134,8 @@ struct Scene {
     }
 };
 
-void BM_AudioUcodeOneSecond(benchmark::State& state) {
+void run_one_second(benchmark::State& state, SignalForms forms) {
+    use_signal_forms(forms);
     Scene scene;
     scene.put(task_list(true));
     if (!xlate::rsp::run_task(scene.ram, &scene.task)) {
@@ -153,7 +155,18 @@ void BM_AudioUcodeOneSecond(benchmark::State& state) {
     state.counters["x_realtime"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["commands_per_task"] = static_cast<double>(scene.task.data_size / 8);
     xlate::rsp::set_callbacks({});
+    use_signal_forms(SignalForms::Best);
+}
+
+void BM_AudioUcodeOneSecond(benchmark::State& state) {
+    run_one_second(state, SignalForms::Best);
 }
 BENCHMARK(BM_AudioUcodeOneSecond)->Unit(benchmark::kMillisecond);
+
+// The SSE2 build of the signal-processing handlers beside it.
+void BM_AudioUcodeOneSecondSse2Forms(benchmark::State& state) {
+    run_one_second(state, SignalForms::Sse2);
+}
+BENCHMARK(BM_AudioUcodeOneSecondSse2Forms)->Unit(benchmark::kMillisecond);
 
 } // namespace

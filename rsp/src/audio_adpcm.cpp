@@ -4,7 +4,7 @@
 
 #include "audio_lines.h"
 
-namespace brx::audio_ucode {
+namespace brx::audio_ucode::BRX_AUDIO_FORMS {
 
 namespace {
 
@@ -249,4 +249,4 @@ void op_adpcm_decode(Ucode& u, uint32_t w0, uint32_t w1) {
     u.r[31] = kReturnAdpcmSave;
 }
 
-} // namespace brx::audio_ucode
+} // namespace brx::audio_ucode::BRX_AUDIO_FORMS

@@ -7,7 +7,7 @@
 
 #include "audio_lines.h"
 
-namespace brx::audio_ucode {
+namespace brx::audio_ucode::BRX_AUDIO_FORMS {
 
 namespace {
 
@@ -336,4 +336,4 @@ void op_envelope_mixer(Ucode& u, uint32_t w0, uint32_t w1) {
     u.r[31] = kReturnEnvelopeSave;
 }
 
-} // namespace brx::audio_ucode
+} // namespace brx::audio_ucode::BRX_AUDIO_FORMS

@@ -14,7 +14,7 @@
 
 #include "audio_ucode_internal.h"
 
-namespace brx::audio_ucode {
+namespace brx::audio_ucode::BRX_AUDIO_FORMS {
 
 // The line at a as host order: element j is the sample at a + 2 x (j ^ 1).
 inline void load_raw(const uint8_t* d, uint32_t a, int16_t raw[8]) {
@@ -42,6 +42,12 @@ inline void store_raw(uint8_t* d, uint32_t a, const int16_t raw[8]) {
 // and the second part is (lo >> 15) + ((lo & 0x7FFF) + 0x4000) >> 15. Only
 // P = 2^30 (both -32768) passes 32767, and the saturating adds catch it.
 inline __m128i mul_round_vec(__m128i a, __m128i b) {
+#ifdef BRX_AUDIO_LINES_SSE41
+    // The rounded high half is the whole step; only both -32768 wraps to
+    // -32768, which turns into 32767.
+    const __m128i min = _mm_set1_epi16(INT16_MIN);
+    return _mm_xor_si128(_mm_mulhrs_epi16(a, b), _mm_and_si128(_mm_cmpeq_epi16(a, min), _mm_cmpeq_epi16(b, min)));
+#endif
     const __m128i hi = _mm_mulhi_epi16(a, b);
     const __m128i lo = _mm_mullo_epi16(a, b);
     const __m128i top = _mm_srli_epi16(lo, 15);
@@ -108,6 +114,17 @@ inline void interpolate8(const int16_t* const taps[8], const int16_t* const rows
         return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[j])),
                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[j + 1])));
     };
+#ifdef BRX_AUDIO_LINES_SSE41
+    // The saturating pair sums within and then across the pairs of taps
+    // leave the eight outputs in order.
+    __m128i t[4];
+    for (int pair = 0; pair < 4; pair++) {
+        t[pair] = mul_round_vec(two(taps, 2 * pair), two(rows, 2 * pair));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_hadds_epi16(_mm_hadds_epi16(t[0], t[1]), _mm_hadds_epi16(t[2], t[3])));
+    return;
+#endif
     __m128i wide[4];
     for (int pair = 0; pair < 4; pair++) {
         const __m128i t = mul_round_vec(two(taps, 2 * pair), two(rows, 2 * pair));
@@ -260,4 +277,4 @@ inline void advance_pinned8(int16_t lo[8], uint16_t target_x_rate_lo, uint16_t r
 #endif
 }
 
-} // namespace brx::audio_ucode
+} // namespace brx::audio_ucode::BRX_AUDIO_FORMS

@@ -3,7 +3,7 @@
 
 #include "audio_lines.h"
 
-namespace brx::audio_ucode {
+namespace brx::audio_ucode::BRX_AUDIO_FORMS {
 
 namespace {
 
@@ -155,4 +155,4 @@ void op_pole_filter(Ucode& u, uint32_t w0, uint32_t w1) {
     u.r[31] = kReturnPoleSave;
 }
 
-} // namespace brx::audio_ucode
+} // namespace brx::audio_ucode::BRX_AUDIO_FORMS

@@ -5,7 +5,7 @@
 
 #include "audio_lines.h"
 
-namespace brx::audio_ucode {
+namespace brx::audio_ucode::BRX_AUDIO_FORMS {
 
 namespace {
 
@@ -141,4 +141,4 @@ void op_resample(Ucode& u, uint32_t w0, uint32_t w1) {
     u.r[31] = kReturnResampleSave;
 }
 
-} // namespace brx::audio_ucode
+} // namespace brx::audio_ucode::BRX_AUDIO_FORMS

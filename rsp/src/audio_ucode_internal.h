@@ -9,10 +9,26 @@
 #include "rsp/audio_dmem.h"
 
 // SSE2 where the host has it; BRX_AUDIO_PORTABLE builds the plain loops
-// instead (same bits), so they can be checked on an SSE2 host as well.
+// instead (same bits), so they can be checked on an SSE2 host as well. The
+// signal-processing handlers are built a second time for SSE4.1 (their files
+// compiled with it), and the frame picks those on a host that has it.
 #if (defined(__SSE2__) || defined(_M_X64)) && !defined(BRX_AUDIO_PORTABLE)
 #include <emmintrin.h>
 #define BRX_AUDIO_LINES_SSE2 1
+#if defined(__SSE4_1__)
+#include <smmintrin.h>
+#define BRX_AUDIO_LINES_SSE41 1
+#endif
+#endif
+
+// Each build of the lines and the handlers over them has a namespace of its
+// own, so no inline function built for SSE4.1 stands in for the SSE2 one.
+#if defined(BRX_AUDIO_LINES_SSE41)
+#define BRX_AUDIO_FORMS sse41
+#elif defined(BRX_AUDIO_LINES_SSE2)
+#define BRX_AUDIO_FORMS sse2
+#else
+#define BRX_AUDIO_FORMS portable
 #endif
 
 namespace brx::audio_ucode {
@@ -40,6 +56,8 @@ inline constexpr uint32_t kReturnResampleLoad = 0x18C8;
 inline constexpr uint32_t kReturnResampleSave = 0x1B24;
 inline constexpr uint32_t kReturnEnvelopeLoad = 0x1B8C;
 inline constexpr uint32_t kReturnEnvelopeSave = 0x1E10;
+
+inline namespace BRX_AUDIO_FORMS {
 
 inline uint8_t ld8(const uint8_t* d, uint32_t a) { return d[(a ^ 3) & kDmemMask]; }
 inline void st8(uint8_t* d, uint32_t a, uint8_t v) { d[(a ^ 3) & kDmemMask] = v; }
@@ -121,6 +139,8 @@ inline int32_t mul_round(int32_t a, int32_t b) { return (a * b + 0x4000) >> 15; 
 // A segmented address: bits 24-31 pick the segment (unmasked), bits 0-23 the offset.
 inline uint32_t segmented(const uint8_t* d, uint32_t w) { return ld32(d, kSegmentTable + 4 * (w >> 24)) + (w & 0xFFFFFF); }
 
+} // namespace BRX_AUDIO_FORMS
+
 // Byte-exact transfers: the RDRAM side is the physical address rounded down
 // to 8 within 16 MiB, the DMEM side is taken as given and wraps.
 void dma_to_dmem(Ucode& u, uint32_t dmem_addr, uint32_t rdram_addr, uint32_t count);
@@ -130,24 +150,38 @@ void dmem_copy_bytes(uint8_t* d, uint32_t dest, uint32_t source, uint32_t count)
 void dmem_zero(uint8_t* d, uint32_t addr, uint32_t count);
 
 // Handlers: one per command, run with the command's two words.
-void op_adpcm_decode(Ucode& u, uint32_t w0, uint32_t w1);
 void op_clear(Ucode& u, uint32_t w0, uint32_t w1);
-void op_envelope_mixer(Ucode& u, uint32_t w0, uint32_t w1);
 void op_load_buffer(Ucode& u, uint32_t w0, uint32_t w1);
-void op_resample(Ucode& u, uint32_t w0, uint32_t w1);
 void op_save_buffer(Ucode& u, uint32_t w0, uint32_t w1);
 void op_set_segment(Ucode& u, uint32_t w0, uint32_t w1);
 void op_set_buffers(Ucode& u, uint32_t w0, uint32_t w1);
 void op_set_volume(Ucode& u, uint32_t w0, uint32_t w1);
 void op_dmem_move(Ucode& u, uint32_t w0, uint32_t w1);
 void op_load_code_book(Ucode& u, uint32_t w0, uint32_t w1);
-void op_mix(Ucode& u, uint32_t w0, uint32_t w1);
-void op_interleave(Ucode& u, uint32_t w0, uint32_t w1);
-void op_pole_filter(Ucode& u, uint32_t w0, uint32_t w1);
 void op_set_loop_address(Ucode& u, uint32_t w0, uint32_t w1);
 
+// The signal-processing handlers, in each build of the lines.
+#define BRX_AUDIO_SIGNAL_HANDLERS                                                                                      \
+    void op_adpcm_decode(Ucode& u, uint32_t w0, uint32_t w1);                                                          \
+    void op_envelope_mixer(Ucode& u, uint32_t w0, uint32_t w1);                                                        \
+    void op_resample(Ucode& u, uint32_t w0, uint32_t w1);                                                              \
+    void op_mix(Ucode& u, uint32_t w0, uint32_t w1);                                                                   \
+    void op_interleave(Ucode& u, uint32_t w0, uint32_t w1);                                                            \
+    void op_pole_filter(Ucode& u, uint32_t w0, uint32_t w1);
+inline namespace BRX_AUDIO_FORMS {
+BRX_AUDIO_SIGNAL_HANDLERS
+}
+#if defined(BRX_AUDIO_LINES_SSE2) && !defined(BRX_AUDIO_LINES_SSE41) && !defined(BRX_AUDIO_NO_SSE41)
+#define BRX_AUDIO_HAS_SSE41_FORMS 1
+namespace sse41 {
+BRX_AUDIO_SIGNAL_HANDLERS
+}
+#endif
+
+inline namespace BRX_AUDIO_FORMS {
 inline uint32_t flags_of(uint32_t w0) { return (w0 >> 16) & 0xFF; }
 inline uint32_t lo16(uint32_t w) { return w & 0xFFFF; }
 inline uint32_t hi16(uint32_t w) { return w >> 16; }
+} // namespace BRX_AUDIO_FORMS
 
 } // namespace brx::audio_ucode

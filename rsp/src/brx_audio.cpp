@@ -2,6 +2,7 @@
 // in chunks of 40 commands into DMEM and dispatches every command through the
 // jump table that the game's microcode data supplies.
 
+#include <atomic>
 #include <cstdio>
 
 #include "audio_ucode_internal.h"
@@ -26,31 +27,76 @@ void print_unhandled_jump(const Ucode& u, uint32_t target) {
     std::fflush(stdout);
 }
 
+using Handler = void (*)(Ucode& u, uint32_t w0, uint32_t w1);
+
+// The signal-processing handlers of one build of the lines.
+struct SignalHandlers {
+    Handler adpcm_decode, envelope_mixer, resample, mix, interleave, pole_filter;
+};
+
+constexpr SignalHandlers kBuiltForms = {op_adpcm_decode, op_envelope_mixer, op_resample,
+                                        op_mix,          op_interleave,     op_pole_filter};
+
+// The SSE4.1 forms where the processor has the instructions (asked once),
+// otherwise the forms the library was built with.
+const SignalHandlers& best_signal_handlers() {
+#ifdef BRX_AUDIO_HAS_SSE41_FORMS
+    static constexpr SignalHandlers kSse41 = {sse41::op_adpcm_decode, sse41::op_envelope_mixer, sse41::op_resample,
+                                              sse41::op_mix,          sse41::op_interleave,     sse41::op_pole_filter};
+    static const SignalHandlers& best = __builtin_cpu_supports("sse4.1") ? kSse41 : kBuiltForms;
+    return best;
+#else
+    return kBuiltForms;
+#endif
+}
+
+std::atomic<bool> g_built_forms_only{false};
+
+const SignalHandlers& signal_handlers() {
+    return g_built_forms_only.load(std::memory_order_relaxed) ? kBuiltForms : best_signal_handlers();
+}
+
 // Runs the handler whose entry the low 12 bits of a jump-table value name;
 // false when they name none.
-bool dispatch(Ucode& u, uint32_t target, uint32_t w0, uint32_t w1) {
+bool dispatch(Ucode& u, const SignalHandlers& signal, uint32_t target, uint32_t w0, uint32_t w1) {
     switch (target & 0xFFF) {
     case 0x118: return true;  // no-op
-    case 0x470: op_adpcm_decode(u, w0, w1); return true;
+    case 0x470:
+        signal.adpcm_decode(u, w0, w1);
+        return true;
     case 0x1DC: op_clear(u, w0, w1); return true;
-    case 0xB38: op_envelope_mixer(u, w0, w1); return true;
+    case 0xB38:
+        signal.envelope_mixer(u, w0, w1);
+        return true;
     case 0x214: op_load_buffer(u, w0, w1); return true;
-    case 0x87C: op_resample(u, w0, w1); return true;
+    case 0x87C:
+        signal.resample(u, w0, w1);
+        return true;
     case 0x254: op_save_buffer(u, w0, w1); return true;
     case 0x2D0: op_set_segment(u, w0, w1); return true;
     case 0x2EC: op_set_buffers(u, w0, w1); return true;
     case 0x328: op_set_volume(u, w0, w1); return true;
     case 0x40C: op_dmem_move(u, w0, w1); return true;
     case 0x294: op_load_code_book(u, w0, w1); return true;
-    case 0xE24: op_mix(u, w0, w1); return true;
-    case 0x38C: op_interleave(u, w0, w1); return true;
-    case 0x70C: op_pole_filter(u, w0, w1); return true;
+    case 0xE24:
+        signal.mix(u, w0, w1);
+        return true;
+    case 0x38C:
+        signal.interleave(u, w0, w1);
+        return true;
+    case 0x70C:
+        signal.pole_filter(u, w0, w1);
+        return true;
     case 0x44C: op_set_loop_address(u, w0, w1); return true;
     default: return false;
     }
 }
 
 } // namespace
+
+void use_signal_forms(SignalForms forms) {
+    g_built_forms_only.store(forms == SignalForms::Sse2, std::memory_order_relaxed);
+}
 
 } // namespace brx::audio_ucode
 
@@ -59,6 +105,7 @@ using namespace brx::audio_ucode;
 // Executes the task's audio command list: 16-bit stereo frames land in the
 // game's output buffer through the list's own save commands.
 extern "C" uint32_t brx_audio_ucode(uint8_t* rdram, uint32_t) {
+    const SignalHandlers& signal = signal_handlers();
     Ucode u;
     u.dmem = xlate::rsp::dmem();
     u.rdram = rdram;
@@ -97,7 +144,7 @@ extern "C" uint32_t brx_audio_ucode(uint8_t* rdram, uint32_t) {
             // Only opcode bits 0-6 index the table.
             const auto target = static_cast<uint32_t>(static_cast<int32_t>(ld16(d, kJumpTable + ((w0 >> 23) & 0xFE))));
             u.r[1] = target;
-            if (!dispatch(u, target, w0, w1)) {
+            if (!dispatch(u, signal, target, w0, w1)) {
                 print_unhandled_jump(u, target);
                 return kExitUnhandledJump;
             }

@@ -80,12 +80,25 @@ TEST_F(AudioResample, UnitPitchInterpolatesEachWindowStartingWithTheZeroHistory)
     EXPECT_EQ(plain, (std::vector<int16_t>{0, 0, 0, in[0], in[1], in[2], in[3], in[4]}));
 }
 
-TEST_F(AudioResample, PairSumsSaturateBeforeTheFinalSum) {
-    set_row(0, {0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF});
-    const std::vector<int16_t> in = {30000, 30000, -30000, -30000, 0, 0, 0, 0};
-    set_dmem_samples(kInAddr, in);
-    ASSERT_EQ(resample(kFlagInit, 0x8000, 16), kExitDone);
-    EXPECT_EQ(dmem_s16(kOutAddr + 2 * 4), -1);
+TEST_F(AudioResample, TapsAndPairSumsSaturateBeforeTheFinalSum) {
+    const struct {
+        const char* what;
+        std::array<int16_t, 4> row;
+        std::vector<int16_t> in;
+        int16_t out; // the fifth output, the first whose window is the input's first four samples
+    } cases[] = {
+        {"pair sums", {0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF}, {30000, 30000, -30000, -30000, 0, 0, 0, 0}, -1},
+        // -32768 x -32768 rounds to 32768, one past the largest sample.
+        {"taps", {-32768, -32768, 0, 0}, {-32768, -32768, 0, 0, 0, 0, 0, 0}, 32767},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_dmem();
+        set_row(0, c.row);
+        set_dmem_samples(kInAddr, c.in);
+        ASSERT_EQ(resample(kFlagInit, 0x8000, 16), kExitDone);
+        EXPECT_EQ(dmem_s16(kOutAddr + 2 * 4), c.out);
+    }
 }
 
 TEST_F(AudioResample, OutputsComeInGroupsOfEightWithAtLeastOneGroup) {

@@ -14,6 +14,12 @@ inline constexpr uint32_t kExitUnhandledJump = 3;  // a jump-table value named n
 inline constexpr const char* kSourcePath = "rsp/brx_audio";
 inline constexpr int kDispatchLine = 112;
 
+// Which build of the signal-processing handlers runs: the best the processor
+// has (SSE4.1 where it has it, asked once), or the SSE2 build alone, which a
+// benchmark runs beside the best to show what the SSE4.1 build gains.
+enum class SignalForms { Best, Sse2 };
+void use_signal_forms(SignalForms forms);
+
 } // namespace brx::audio_ucode
 
 // Runs the list that the task copy in DMEM names; the task runner has filled
