@@ -1,6 +1,7 @@
 // A buffer uploader moving a CPU array into a DEFAULT buffer (the whole
 // protocol: submit, record, the thread's copy, the GPU copy) against one
-// memcpy of the same bytes on the calling thread, in the same run.
+// memcpy of the same bytes on the calling thread, in the same run. The first
+// upload, which makes the buffers, is counted apart from the warm ones.
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -35,14 +36,7 @@ void BM_UploaderAgainstMemcpy(benchmark::State& state) {
     Glint::BufferPair pair;
     const std::vector<Glint::BufferUploader::Upload> uploads = {
         {source.data(), 0, bytes, 1, strata::RenderBufferFlags::STORAGE, {}, &pair}};
-    double uploadMs = 0;
-    double memcpyMs = 0;
-    for (auto _ : state) {
-        const Clock::time_point copyStart = Clock::now();
-        std::memcpy(copy.data(), source.data(), bytes);
-        benchmark::DoNotOptimize(copy.data());
-        memcpyMs += millisecondsSince(copyStart);
-
+    const auto upload = [&] {
         const Clock::time_point uploadStart = Clock::now();
         {
             Glint::RenderWorkerExecution execution(&worker);
@@ -52,7 +46,22 @@ void BM_UploaderAgainstMemcpy(benchmark::State& state) {
             uploader.recordBarriersAfterCopy(&worker);
             uploader.waitForIdle();
         }
-        const double ms = millisecondsSince(uploadStart);
+        return millisecondsSince(uploadStart);
+    };
+    const auto copyOnce = [&] {
+        const Clock::time_point copyStart = Clock::now();
+        std::memcpy(copy.data(), source.data(), bytes);
+        benchmark::DoNotOptimize(copy.data());
+        return millisecondsSince(copyStart);
+    };
+    // The first upload makes the pair's buffers, whose fresh memory faults in
+    // page by page; it is reported apart, and the loop times the warm ones.
+    const double firstUploadMs = upload();
+    double uploadMs = 0;
+    double memcpyMs = 0;
+    for (auto _ : state) {
+        memcpyMs += copyOnce();
+        const double ms = upload();
         uploadMs += ms;
         state.SetIterationTime(ms / 1000.0);
     }
@@ -62,6 +71,8 @@ void BM_UploaderAgainstMemcpy(benchmark::State& state) {
     state.counters["upload_ms"] = uploadMs / n;
     state.counters["memcpy_ms"] = memcpyMs / n;
     state.counters["upload_vs_memcpy"] = uploadMs / memcpyMs;
+    state.counters["first_upload_ms"] = firstUploadMs;
+    state.counters["first_upload_vs_memcpy"] = firstUploadMs / (memcpyMs / n);
 }
 BENCHMARK(BM_UploaderAgainstMemcpy)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->UseManualTime()->Unit(benchmark::kMillisecond);
 
