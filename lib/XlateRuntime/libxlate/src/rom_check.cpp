@@ -22,6 +22,10 @@ namespace xlate {
 
 namespace {
 
+// The pieces an image is read in: small enough to stay in the cache through
+// their conversion and hash.
+constexpr std::size_t kPieceBytes = 256 * 1024;
+
 // Offset of the internal name in the cartridge header.
 constexpr std::size_t kInternalNameOffset = 0x20;
 
@@ -178,13 +182,29 @@ void remove_stored_rom(const std::filesystem::path& path) {
 // be read at all (an I/O error, or no regular file) is kept: the fault may
 // pass, and deleting a good copy would make the user find the ROM again. The
 // game has no valid ROM until the copy reads again.
-bool read_stored_rom(const GameEntry& entry, std::vector<uint8_t>& bytes) {
+// With no `bytes` to keep the copy in, it is hashed piece by piece as it is
+// read, so a check never faults in a fresh buffer of the whole image.
+bool read_stored_rom(const GameEntry& entry, std::vector<uint8_t>* bytes) {
     if (!has_rom_identity(entry)) {
         return false;
     }
     const std::filesystem::path path = stored_rom_path(entry.game_id);
     std::string error;
-    switch (const platform::FileReadStatus status = platform::read_regular_file(path, kMaxRomSize, bytes, error)) {
+    uint64_t hash = 0;
+    platform::FileReadStatus status = platform::FileReadStatus::Failed;
+    if (bytes != nullptr) {
+        status = platform::read_regular_file(path, kMaxRomSize, *bytes, error);
+        hash = rom_hash(*bytes);
+    } else {
+        std::vector<uint8_t> buffer(kPieceBytes);
+        const std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state(XXH3_createState(), &XXH3_freeState);
+        XXH3_64bits_reset(state.get());
+        status = platform::read_regular_file_chunked(
+            path, kMaxRomSize, buffer,
+            [&](std::span<uint8_t> piece) { XXH3_64bits_update(state.get(), piece.data(), piece.size()); }, error);
+        hash = XXH3_64bits_digest(state.get());
+    }
+    switch (status) {
         case platform::FileReadStatus::Missing:
             return false;
         case platform::FileReadStatus::NotRegular:
@@ -199,7 +219,7 @@ bool read_stored_rom(const GameEntry& entry, std::vector<uint8_t>& bytes) {
         case platform::FileReadStatus::Ok:
             break;
     }
-    if (!check_rom_hash(bytes, entry.rom_hash)) {
+    if (hash != entry.rom_hash) {
         remove_stored_rom(path);
         return false;
     }
@@ -256,17 +276,15 @@ bool rom_to_big_endian(std::vector<uint8_t>& image) {
 }
 
 RomIntake take_in_rom(const std::filesystem::path& path, const RomPieceSink& store, std::string& error) {
-    // A piece that stays in the cache through its conversion and hash; room
-    // behind it for the padding of the last word.
-    constexpr std::size_t kPiece = 256 * 1024;
-    std::vector<uint8_t> buffer(kPiece + 3);
+    // Room behind the piece for the padding of the last word.
+    std::vector<uint8_t> buffer(kPieceBytes + 3);
     const std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state(XXH3_createState(), &XXH3_freeState);
     XXH3_64bits_reset(state.get());
 
     RomIntake intake;
     ByteOrder order = ByteOrder::None;
     intake.status = platform::read_regular_file_chunked(
-        path, kMaxRomSize, std::span(buffer).first(kPiece),
+        path, kMaxRomSize, std::span(buffer).first(kPieceBytes),
         [&](std::span<uint8_t> piece) {
             const std::size_t words = (piece.size() + 3) & ~std::size_t{3};
             std::fill(piece.data() + piece.size(), piece.data() + words, uint8_t{0});
@@ -343,8 +361,7 @@ RomResult select_rom(const std::filesystem::path& path, const std::string& game_
 }
 
 bool check_stored_rom(const GameEntry& entry) {
-    std::vector<uint8_t> bytes;
-    return read_stored_rom(entry, bytes);
+    return read_stored_rom(entry, nullptr);
 }
 
 bool load_stored_rom(const std::string& game_id) {
@@ -353,7 +370,7 @@ bool load_stored_rom(const std::string& game_id) {
         return false;
     }
     std::vector<uint8_t> bytes;
-    if (!read_stored_rom(*game, bytes)) {
+    if (!read_stored_rom(*game, &bytes)) {
         return false;
     }
     set_rom_contents(std::move(bytes));
