@@ -75,5 +75,12 @@ inline int64_t floor_l(double v) {
 inline int64_t trunc_l(double v) {
     return fpu_detail::to_long(std::trunc(v));
 }
+// cvt.w / cvt.l: in the host's current rounding mode, which FCR31's field sets.
+inline int32_t cvt_w(double v) {
+    return fpu_detail::to_word(std::nearbyint(v));
+}
+inline int64_t cvt_l(double v) {
+    return fpu_detail::to_long(std::nearbyint(v));
+}
 
 } // namespace xlate

@@ -1,0 +1,179 @@
+// The live generator's cases the CPU emulator cannot judge: the console's
+// zero-divisor results, relocated immediates, the host bytes behind guest
+// addresses, writes to register 0 and FCR31's modelled bits.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+
+#include "live_fixture.h"
+#include "testsupport/call.h"
+#include "xlate/xlator/operations.h"
+
+namespace Xlator::test {
+namespace {
+
+using xlate::test::sx;
+
+InstructionFields fields_of(uint32_t rs, uint32_t rt, uint16_t immediate = 0) {
+    InstructionFields f;
+    f.rs = rs;
+    f.rt = rt;
+    f.immediate = immediate;
+    return f;
+}
+
+struct Outcome {
+    xlate_context ctx = xlate::test::make_context();
+    SavedRegisters saved;
+};
+
+// Emits through `body`, then runs it over `rdram` from `run`'s context.
+void run_body(xlate::test::Rdram& rdram, Outcome& run, const std::function<void(LiveGenerator&)>& body,
+              const LiveGeneratorInputs& inputs = {}) {
+    Snippet snippet(inputs);
+    body(snippet.generator());
+    ASSERT_TRUE(snippet.finish());
+    snippet.saved = run.saved;
+    snippet.run(rdram, run.ctx);
+    run.saved = snippet.saved;
+}
+
+TEST(LiveGenerator, ZeroDivisorsAndTheOverflowingQuotientGiveTheConsolesResults) {
+    struct Case {
+        InstrId id;
+        uint64_t dividend, divisor, lo, hi;
+    };
+    const uint64_t min64 = 0x8000000000000000;
+    const Case cases[] = {
+        {InstrId::div, 7, 0, ~0ull, 7},
+        {InstrId::div, sx(-7), 0, 1, sx(-7)},
+        {InstrId::divu, 5, 0, ~0ull, 5},
+        {InstrId::divu, sx(0x80000005), 0, ~0ull, sx(0x80000005)},
+        {InstrId::div, sx(0x80000000), ~0ull, sx(0x80000000), 0},
+        {InstrId::ddiv, min64, ~0ull, min64, 0},
+        {InstrId::ddiv, sx(-5), 0, 1, sx(-5)},
+        {InstrId::ddivu, min64, 0, ~0ull, min64},
+        {InstrId::ddiv, 0, 0, ~0ull, 0},
+    };
+    xlate::test::Rdram rdram;
+    for (const Case& c : cases) {
+        Outcome run;
+        xlate::reg(&run.ctx, 4) = c.dividend;
+        xlate::reg(&run.ctx, 5) = c.divisor;
+        run_body(rdram, run, [&](LiveGenerator& g) { g.emit_muldiv(c.id, 4, 5); });
+        EXPECT_EQ(run.saved.lo, c.lo) << mnemonic(c.id) << " " << c.dividend << " / " << c.divisor;
+        EXPECT_EQ(run.saved.hi, c.hi) << mnemonic(c.id) << " " << c.dividend << " / " << c.divisor;
+    }
+}
+
+TEST(LiveGenerator, AWriteToRegisterZeroEmitsNothing) {
+    Snippet snippet;
+    snippet.generator().process_binary_op(binary_operations().at(InstrId::addiu), fields_of(4, 0, 1));
+    snippet.generator().process_unary_op(unary_operations().at(InstrId::lui), fields_of(0, 0, 0x8000));
+    snippet.generator().emit_cop1_cs_read(0);
+    EXPECT_EQ(snippet.body_size(), 0u);
+    EXPECT_FALSE(snippet.generator().error());
+}
+
+TEST(LiveGenerator, Fcr31WritesSetTheRoundingModeOnlyAndReadBackItsField) {
+    xlate::test::Rdram rdram;
+    for (const uint64_t flag : {0ull, 1ull}) {
+        Outcome run;
+        run.saved.flag = flag;
+        xlate::reg(&run.ctx, 4) = 0x00800003;
+        run_body(rdram, run, [](LiveGenerator& g) {
+            g.emit_cop1_cs_write(4);
+            g.emit_cop1_cs_read(2);
+        });
+        EXPECT_EQ(xlate::reg(&run.ctx, 2), 3u);
+        EXPECT_EQ(run.saved.flag, flag);
+        EXPECT_EQ(get_rounding_mode(), 3) << "the host rounds toward minus infinity";
+        set_rounding_mode(0);
+    }
+}
+
+TEST(LiveGenerator, BytesAndHalvesLandOnTheirHostBytes) {
+    xlate::test::Rdram rdram;
+    Outcome run;
+    xlate::reg(&run.ctx, 4) = sx(0x80000000);
+    xlate::reg(&run.ctx, 5) = 0xA1B2C3D4;
+    std::fill_n(rdram.base(), 8, uint8_t{0});
+    run_body(rdram, run, [](LiveGenerator& g) {
+        g.process_store_op(store_operations().at(InstrId::sb), fields_of(4, 5, 1));
+        g.process_store_op(store_operations().at(InstrId::sh), fields_of(4, 5, 2));
+    });
+    const uint8_t* host = rdram.base();
+    EXPECT_EQ(host[2], 0xD4);                  // 0x80000001 ^ 3
+    EXPECT_EQ(host[0] | host[1] << 8, 0xC3D4); // 0x80000002 ^ 2, host order
+    EXPECT_EQ(host[3] | host[4] | host[5] | host[6] | host[7], 0);
+}
+
+// A register wider than the 32-bit CPU's: the upper half is kept or the word
+// result sign-extended, as on the 64-bit console.
+TEST(LiveGenerator, PartialWordsOverAWholeRegister) {
+    struct Case {
+        InstrId id;
+        uint16_t offset;
+        uint64_t expected_reg;
+        uint32_t expected_word;
+    };
+    const Case cases[] = {
+        {InstrId::lwl, 1, 0x00000000223344BB, 0x11223344}, {InstrId::lwr, 2, 0xAAAAAAAABB112233, 0x11223344},
+        {InstrId::lwl, 0, 0x0000000011223344, 0x11223344}, {InstrId::lwr, 3, 0x0000000011223344, 0x11223344},
+        {InstrId::swl, 1, 0xAAAAAAAACCDDEEFF, 0x11CCDDEE}, {InstrId::swr, 2, 0xAAAAAAAACCDDEEFF, 0xDDEEFF44},
+    };
+    xlate::test::Rdram rdram;
+    for (const Case& c : cases) {
+        Outcome run;
+        const bool load = c.id == InstrId::lwl || c.id == InstrId::lwr;
+        xlate::reg(&run.ctx, 4) = sx(kWindow);
+        xlate::reg(&run.ctx, 2) = load ? 0xAAAAAAAABBBBBBBB : 0xAAAAAAAACCDDEEFF;
+        rdram.set_u32(kWindow, 0x11223344);
+        run_body(rdram, run, [&](LiveGenerator& g) {
+            if (load) {
+                g.process_binary_op(binary_operations().at(c.id), fields_of(4, 2, c.offset));
+            } else {
+                g.process_store_op(store_operations().at(c.id), fields_of(4, 2, c.offset));
+            }
+        });
+        EXPECT_EQ(xlate::reg(&run.ctx, 2), c.expected_reg) << mnemonic(c.id) << " at " << c.offset;
+        EXPECT_EQ(rdram.u32(kWindow), c.expected_word) << mnemonic(c.id) << " at " << c.offset;
+    }
+}
+
+// HI16 and LO16 read the section table when the code runs, so an address
+// filled in after generation is the one used.
+TEST(LiveGenerator, RelocatedPairsRebuildTheAddressFromTheSectionTable) {
+    xlate::test::Rdram rdram;
+    uint32_t sections[3] = {0, 0, 0};
+    LiveGeneratorInputs inputs;
+    inputs.local_section_addresses = sections;
+    auto relocated = [](uint32_t rs, uint32_t rt, uint8_t type, uint32_t offset) {
+        InstructionFields f = fields_of(rs, rt);
+        f.reloc_type = type;
+        f.reloc_section_index = 2;
+        f.reloc_section_offset = offset;
+        return f;
+    };
+    Snippet snippet(inputs);
+    LiveGenerator& g = snippet.generator();
+    g.process_unary_op(unary_operations().at(InstrId::lui), relocated(0, 2, 5, 0xBABC));
+    g.process_binary_op(binary_operations().at(InstrId::addiu), relocated(2, 3, 6, 0xBABC));
+    g.process_unary_op(unary_operations().at(InstrId::lui), relocated(0, 5, 5, 0x10));
+    g.process_binary_op(binary_operations().at(InstrId::lw), relocated(5, 6, 6, 0x10));
+    g.process_store_op(store_operations().at(InstrId::sw), relocated(5, 7, 6, 0x14));
+    ASSERT_TRUE(snippet.finish());
+    sections[2] = 0x80120000;
+    rdram.set_u32(0x80120010, 0xCAFEF00D);
+    xlate_context ctx = xlate::test::make_context();
+    xlate::reg(&ctx, 7) = 0x600DD00D;
+    snippet.run(rdram, ctx);
+    EXPECT_EQ(xlate::reg(&ctx, 2), sx(0x80130000)); // rounded up past the negative low half
+    EXPECT_EQ(xlate::reg(&ctx, 3), sx(0x8012BABC));
+    EXPECT_EQ(xlate::reg(&ctx, 6), sx(0xCAFEF00D));
+    EXPECT_EQ(rdram.u32(0x80120014), 0x600DD00Du);
+}
+
+} // namespace
+} // namespace Xlator::test

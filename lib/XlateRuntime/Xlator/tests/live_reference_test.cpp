@@ -1,0 +1,277 @@
+// Every data operation of the live generator against the CPU: each case is a
+// short snippet assembled with mips-linux-gnu-as, run under qemu-mips -cpu
+// 24Kf (tests/reference/snippet_runner.c) and natively as emitted code; the
+// registers, HI, LO, the condition flag, FCR31's rounding field and the
+// memory window must agree bit for bit. A zero divisor is left out: the
+// architecture leaves its result open and the emulator's differs from the
+// console's (live_generator_test.cpp has the console's).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+#include "live_fixture.h"
+#include "testsupport/call.h"
+#include "testsupport/hex.h"
+#include "testsupport/mips_reference.h"
+#include "tool_support.h"
+#include "xlate/xlator/decoder.h"
+#include "xlate/xlator/operations.h"
+
+namespace Xlator::test {
+namespace {
+
+using xlate::test::float_word;
+using xlate::test::sx;
+
+struct Row {
+    std::string source; // one instruction a line
+    std::vector<std::pair<int, uint32_t>> gpr = {};
+    std::vector<std::pair<int, uint32_t>> fpr = {};
+    uint32_t fcr31 = 0;
+};
+
+constexpr int kPointer = 16; // holds kWindow in every case
+
+// Registers every case starts from, so a wrong source or destination shows.
+CpuState start_state() {
+    CpuState s;
+    const uint32_t values[32] = {0,          0x0BADF00D, 0xBBBBBBBB, 0xCCDDEEFF, 0x12345678, 0x87654321, 0x7FFFFFFF,
+                                 0x80000000, 0xFFFFFFFF, 1,          36,         7,          0xFFFFFFF9, 5,
+                                 0,          0xFFFFFFFF, kWindow,    0xFFFF8000, 0x00008001, 0x0000001F, 0x00000020,
+                                 0xA5A5A5A5, 0x5A5A5A5A, 0x00010000, 0x3C3C3C3C, 0xC3C3C3C3, 0,          0,
+                                 0x10008000, 0,          0x7E7E7E7E, 0x81818181};
+    for (int r = 0; r < 32; ++r) {
+        s.gpr[r] = sx(values[r]);
+    }
+    s.hi = sx(0x13579BDF);
+    s.lo = sx(0x8468ACE0);
+    for (int f = 0; f < 32; ++f) {
+        s.fpr[f] = 0x3F000000u + static_cast<uint32_t>(f) * 0x00100000u; // 0.5, 0.5625, ...
+    }
+    for (std::size_t i = 0; i < kWindowBytes; ++i) {
+        s.memory[i] = static_cast<uint8_t>(0x11 * (i % 15 + 1) + i / 15);
+    }
+    return s;
+}
+
+CpuState state_of(const Row& row) {
+    CpuState s = start_state();
+    for (const auto& [r, v] : row.gpr) {
+        s.gpr[r] = sx(v);
+    }
+    for (const auto& [f, v] : row.fpr) {
+        s.fpr[f] = v;
+    }
+    s.fcr31 = row.fcr31;
+    return s;
+}
+
+std::size_t line_count(const std::string& source) {
+    return static_cast<std::size_t>(std::count(source.begin(), source.end(), '\n')) + 1;
+}
+
+// The reference's state for a 32-bit CPU: registers sign-extended, FCR31
+// reduced to what the generator models.
+CpuState reference_state(const std::vector<uint32_t>& out, std::size_t at) {
+    CpuState s;
+    for (int r = 0; r < 32; ++r) {
+        s.gpr[r] = sx(out[at++]);
+    }
+    s.hi = sx(out[at++]);
+    s.lo = sx(out[at++]);
+    for (int f = 0; f < 32; ++f) {
+        s.fpr[f] = out[at++];
+    }
+    s.fcr31 = out[at++] & 0x00800003u;
+    for (std::size_t i = 0; i < kWindowBytes / 4; ++i) {
+        const uint32_t w = out[at++];
+        for (int b = 0; b < 4; ++b) {
+            s.memory[4 * i + b] = static_cast<uint8_t>(w >> (24 - 8 * b));
+        }
+    }
+    return s;
+}
+constexpr std::size_t kStateWords = 32 + 2 + 32 + 1 + kWindowBytes / 4;
+
+std::string hex64(uint64_t v) {
+    return xlate::test::hex(static_cast<uint32_t>(v >> 32)) + xlate::test::hex(static_cast<uint32_t>(v)).substr(2);
+}
+
+std::string differences(const CpuState& native, const CpuState& cpu) {
+    std::ostringstream out;
+    for (int r = 1; r < 32; ++r) {
+        if (r != 26 && r != 27 && r != 29 && native.gpr[r] != cpu.gpr[r]) {
+            out << " r" << r << " " << hex64(native.gpr[r]) << " cpu " << hex64(cpu.gpr[r]);
+        }
+    }
+    if (native.hi != cpu.hi || native.lo != cpu.lo) {
+        out << " hi/lo " << hex64(native.hi) << "/" << hex64(native.lo) << " cpu " << hex64(cpu.hi) << "/"
+            << hex64(cpu.lo);
+    }
+    for (int f = 0; f < 32; ++f) {
+        if (native.fpr[f] != cpu.fpr[f]) {
+            out << " f" << f << " " << xlate::test::hex(native.fpr[f]) << " cpu " << xlate::test::hex(cpu.fpr[f]);
+        }
+    }
+    if (native.fcr31 != cpu.fcr31) {
+        out << " fcr31 " << xlate::test::hex(native.fcr31) << " cpu " << xlate::test::hex(cpu.fcr31);
+    }
+    for (std::size_t i = 0; i < kWindowBytes; ++i) {
+        if (native.memory[i] != cpu.memory[i]) {
+            out << " mem+" << i << " " << int(native.memory[i]) << " cpu " << int(cpu.memory[i]);
+        }
+    }
+    return out.str();
+}
+
+// Runs every row both ways and reports each difference with its row.
+void check_against_cpu(const std::vector<Row>& rows) {
+    XLATOR_REQUIRE_TOOL("mips-linux-gnu-as");
+    init_decoder_options();
+    std::string source;
+    for (const Row& row : rows) {
+        source += row.source + "\n";
+    }
+    const std::vector<uint32_t> words = assemble(source, "-march=24kf -mabi=32");
+    std::vector<uint32_t> input;
+    std::vector<std::vector<uint32_t>> snippets;
+    std::size_t at = 0;
+    for (const Row& row : rows) {
+        const std::size_t n = line_count(row.source);
+        ASSERT_LE(at + n, words.size());
+        snippets.emplace_back(words.begin() + static_cast<std::ptrdiff_t>(at),
+                              words.begin() + static_cast<std::ptrdiff_t>(at + n));
+        at += n;
+        const CpuState s = state_of(row);
+        input.push_back(static_cast<uint32_t>(n));
+        input.insert(input.end(), snippets.back().begin(), snippets.back().end());
+        input.push_back(1u << kPointer);
+        for (const uint64_t g : s.gpr) {
+            input.push_back(static_cast<uint32_t>(g));
+        }
+        input.push_back(static_cast<uint32_t>(s.hi));
+        input.push_back(static_cast<uint32_t>(s.lo));
+        input.insert(input.end(), s.fpr.begin(), s.fpr.end());
+        input.push_back(s.fcr31);
+        for (std::size_t i = 0; i < kWindowBytes; i += 4) {
+            input.push_back(static_cast<uint32_t>(s.memory[i]) << 24 | static_cast<uint32_t>(s.memory[i + 1]) << 16 |
+                            static_cast<uint32_t>(s.memory[i + 2]) << 8 | s.memory[i + 3]);
+        }
+    }
+    const std::vector<uint32_t> out = xlate::test::run_mips_reference("snippet_runner", input);
+    ASSERT_EQ(out.size(), rows.size() * kStateWords);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        bool error = false;
+        const CpuState native = run_native(snippets[i], state_of(rows[i]), {}, nullptr, error);
+        if (error) {
+            ADD_FAILURE() << rows[i].source;
+            continue;
+        }
+        const std::string diff = differences(native, reference_state(out, i * kStateWords));
+        EXPECT_TRUE(diff.empty()) << rows[i].source << " (fcr31 " << rows[i].fcr31 << "):" << diff;
+    }
+}
+
+TEST(LiveReference, IntegerOperationsAsTheCpu) {
+    std::vector<Row> rows = {
+        {"addu $2, $4, $5"},
+        {"addu $2, $6, $9"}, // wraps to the most negative value
+        {"add $2, $4, $9"},
+        {"subu $2, $4, $5"},
+        {"subu $2, $7, $9"},
+        {"sub $2, $5, $11"},
+        {"negu $2, $5"},
+        {"addiu $2, $4, -1"},
+        {"addiu $2, $6, 1"},
+        {"addi $2, $5, 0x7fff"},
+        {"and $2, $4, $5"},
+        {"or $2, $4, $5"},
+        {"nor $2, $4, $5"},
+        {"nor $2, $4, $0"},
+        {"xor $2, $4, $5"},
+        {"andi $2, $5, 0x8001"},
+        {"ori $2, $5, 0x8001"},
+        {"xori $2, $5, 0xffff"},
+        {"sllv $2, $4, $10"}, // the count is masked to 5 bits
+        {"srlv $2, $5, $10"},
+        {"srav $2, $5, $10"},
+        {"sllv $2, $4, $19"},
+        {"srav $2, $5, $19"},
+        {"sll $2, $4, 7"},
+        {"sll $2, $4, 31"},
+        {"srl $2, $5, 7"},
+        {"srl $2, $5, 0"},
+        {"sra $2, $5, 7"},
+        {"sra $2, $5, 31"},
+        {"slt $2, $4, $5"},
+        {"slt $2, $5, $4"},
+        {"sltu $2, $4, $5"},
+        {"sltu $2, $5, $4"},
+        {"slt $2, $4, $4"},
+        {"slti $2, $5, -1"},
+        {"slti $2, $4, 0x7fff"},
+        {"sltiu $2, $4, -1"}, // against all ones
+        {"sltiu $2, $8, -1"},
+        {"sltiu $2, $14, 1"},
+        {"lui $2, 0x8001"},
+        {"lui $2, 0x7fff"},
+        {"mthi $4"},
+        {"mtlo $5"},
+        {"mfhi $2"},
+        {"mflo $3"},
+        {"mult $4, $5"},
+        {"mult $7, $7"},
+        {"multu $4, $5"},
+        {"multu $8, $8"},
+        {"div $0, $4, $5"},
+        {"div $0, $11, $12"},
+        {"div $0, $12, $11"},
+        {"div $0, $7, $15"}, // the most negative value by -1
+        {"divu $0, $5, $11"},
+        {"divu $0, $8, $13"},
+        {"lw $2, 4($16)"},
+        {"lw $2, 12($16)"},
+        {"lh $2, 2($16)"},
+        {"lh $2, 8($16)"},
+        {"lhu $2, 6($16)"},
+        {"lb $2, 1($16)"},
+        {"lb $2, 11($16)"},
+        {"lbu $2, 3($16)"},
+        {"lbu $2, 14($16)"},
+        {"sw $5, 8($16)"},
+        {"sw $0, 8($16)"},
+        {"sh $5, 0($16)"},
+        {"sh $5, 2($16)"},
+        {"sb $5, 4($16)"},
+        {"sb $5, 5($16)"},
+        {"sb $5, 6($16)"},
+        {"sb $5, 7($16)"},
+        {"mfc1 $2, $f4"},
+        {"mfc1 $2, $f5"},
+        {"mtc1 $5, $f4"},
+        {"mtc1 $5, $f7"},
+        {"lwc1 $f2, 4($16)"},
+        {"lwc1 $f3, 4($16)"}, // the high half of the slot below only
+        {"swc1 $f2, 8($16)"},
+        {"swc1 $f3, 8($16)"},
+        {"ldc1 $f2, 8($16)"},
+        {"sdc1 $f4, 16($16)"},
+        {"ctc1 $4, $31\ncfc1 $2, $31", {{4, 2}}}, // the rounding field reads back
+    };
+    // Every partial word at every byte offset.
+    for (int offset = 0; offset < 4; ++offset) {
+        for (const char* op : {"lwl", "lwr", "swl", "swr"}) {
+            rows.push_back(Row{std::string(op) + " $3, " + std::to_string(4 + offset) + "($16)"});
+        }
+        rows.push_back(
+            Row{"lwl $3, " + std::to_string(8 + offset) + "($16)\nlwr $3, " + std::to_string(11 + offset) + "($16)"});
+        rows.push_back(
+            Row{"swl $5, " + std::to_string(offset) + "($16)\nswr $5, " + std::to_string(offset + 3) + "($16)"});
+    }
+    check_against_cpu(rows);
+}
+
+} // namespace
+} // namespace Xlator::test
