@@ -175,5 +175,49 @@ TEST(LiveGenerator, RelocatedPairsRebuildTheAddressFromTheSectionTable) {
     EXPECT_EQ(rdram.u32(0x80120014), 0x600DD00Du);
 }
 
+InstrId id_named(const std::string& name) {
+    for (std::size_t i = 1; i < static_cast<std::size_t>(InstrId::count); ++i) {
+        if (mnemonic(static_cast<InstrId>(i)) == name) {
+            return static_cast<InstrId>(i);
+        }
+    }
+    return InstrId::invalid;
+}
+
+// The emitted compares and the kinds' meaning as a plain function agree.
+TEST(LiveGenerator, EveryCompareGivesWhatItsKindMeans) {
+    constexpr const char* conditions[] = {"f",  "un",   "eq",  "ueq", "olt", "ult", "ole", "ule",
+                                          "sf", "ngle", "seq", "ngl", "lt",  "nge", "le",  "ngt"};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, double> pairs[] = {{1, 2},     {2, 1},     {1, 1},      {nan, 1},    {1, nan},
+                                               {nan, nan}, {inf, inf}, {-inf, inf}, {0.0, -0.0}, {-0.0, 0.0}};
+    xlate::test::Rdram rdram;
+    for (const bool is_double : {false, true}) {
+        for (const char* cond : conditions) {
+            std::string name = std::string("c.") + cond + (is_double ? ".d" : ".s");
+            name = name == "c.sf.d" ? "c.df.d" : name == "c.seq.d" ? "c.deq.d" : name;
+            const BinaryOperation& op = binary_operations().at(id_named(name));
+            InstructionFields f;
+            f.fs = 4;
+            f.ft = 6;
+            for (const auto& [a, b] : pairs) {
+                Outcome run;
+                run.saved.flag = 7; // every compare writes 0 or 1
+                if (is_double) {
+                    xlate::fpr_slot(&run.ctx, 4).d = a;
+                    xlate::fpr_slot(&run.ctx, 6).d = b;
+                } else {
+                    xlate::fpr_slot(&run.ctx, 4).fl = static_cast<float>(a);
+                    xlate::fpr_slot(&run.ctx, 6).fl = static_cast<float>(b);
+                }
+                run_body(rdram, run, [&](LiveGenerator& g) { g.process_binary_op(op, f); });
+                EXPECT_EQ(run.saved.flag, evaluate_compare(op.kind, a, b).value() ? 1u : 0u)
+                    << name << " (" << a << ", " << b << ")";
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace Xlator::test

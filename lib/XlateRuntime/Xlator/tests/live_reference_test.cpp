@@ -7,6 +7,7 @@
 // console's (live_generator_test.cpp has the console's).
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -269,6 +270,130 @@ TEST(LiveReference, IntegerOperationsAsTheCpu) {
             Row{"lwl $3, " + std::to_string(8 + offset) + "($16)\nlwr $3, " + std::to_string(11 + offset) + "($16)"});
         rows.push_back(
             Row{"swl $5, " + std::to_string(offset) + "($16)\nswr $5, " + std::to_string(offset + 3) + "($16)"});
+    }
+    check_against_cpu(rows);
+}
+
+// The console's NaNs: the quiet bit clear, the rest of the fraction set.
+constexpr uint32_t kNanSingle = 0x7FBFFFFF;
+constexpr uint64_t kNanDouble = 0x7FF7FFFFFFFFFFFF;
+
+// A value in float register n as the format names it: a single in n, a
+// double in the pair n, n + 1.
+std::vector<std::pair<int, uint32_t>> fp_value(int n, bool is_double, double v) {
+    if (!is_double) {
+        return {{n, std::isnan(v) ? kNanSingle : float_word(static_cast<float>(v))}};
+    }
+    const uint64_t bits = std::isnan(v) ? kNanDouble : std::bit_cast<uint64_t>(v);
+    return {{n, static_cast<uint32_t>(bits)}, {n + 1, static_cast<uint32_t>(bits >> 32)}};
+}
+
+std::vector<std::pair<int, uint32_t>> fp_values(bool is_double, double a, double b) {
+    auto values = fp_value(4, is_double, a);
+    for (const auto& v : fp_value(6, is_double, b)) {
+        values.push_back(v);
+    }
+    return values;
+}
+
+const double kNan = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+TEST(LiveReference, FloatMovesAndArithmeticAsTheCpu) {
+    std::vector<Row> rows;
+    for (const bool d : {false, true}) {
+        const std::string fmt = d ? ".d" : ".s";
+        for (const char* op : {"add", "sub", "mul", "div"}) {
+            rows.push_back(Row{std::string(op) + fmt + " $f2, $f4, $f6", {}, fp_values(d, 1.5, -2.25)});
+            rows.push_back(Row{std::string(op) + fmt + " $f2, $f4, $f6", {}, fp_values(d, kInf, 0.0)});
+        }
+        for (const char* op : {"neg", "abs", "mov"}) {
+            for (const double v : {-2.25, 0.0, -0.0, kInf}) {
+                rows.push_back(Row{std::string(op) + fmt + " $f2, $f4", {}, fp_value(4, d, v)});
+            }
+        }
+        rows.push_back(Row{"sqrt" + fmt + " $f2, $f4", {}, fp_value(4, d, 2.25)});
+        rows.push_back(Row{"sqrt" + fmt + " $f2, $f4", {}, fp_value(4, d, -0.0)});
+        rows.push_back(Row{"sqrt" + fmt + " $f2, $f4", {}, fp_value(4, d, 2.0)});
+        rows.push_back(Row{"sqrt" + fmt + " $f2, $f4", {}, fp_value(4, d, -1.0)});
+        rows.push_back(Row{"add" + fmt + " $f2, $f4, $f6", {}, fp_values(d, kNan, 1.0)});
+        for (const char* op : {"neg", "abs", "mov"}) {
+            rows.push_back(Row{std::string(op) + fmt + " $f2, $f4", {}, fp_value(4, d, kNan)});
+        }
+        rows.push_back(Row{d ? "cvt.d.s $f2, $f4" : "cvt.s.d $f2, $f4", {}, fp_value(4, !d, kNan)});
+        rows.push_back(Row{"cvt" + fmt + ".w $f2, $f4", {}, {{4, 0x7FFFFFFF}}});
+        rows.push_back(Row{"cvt" + fmt + ".w $f2, $f5", {}, {{5, 0x80000001}}});
+        rows.push_back(Row{d ? "cvt.d.s $f2, $f4" : "cvt.s.d $f2, $f4", {}, fp_value(4, !d, 0.1)});
+        rows.push_back(Row{d ? "cvt.d.s $f2, $f4" : "cvt.s.d $f2, $f4", {}, fp_value(4, !d, -1e300)});
+    }
+    // Arithmetic and narrowing follow FCR31's rounding field.
+    std::vector<Row> rounded;
+    for (uint32_t mode = 0; mode < 4; ++mode) {
+        for (Row row : rows) {
+            row.fcr31 = mode;
+            rounded.push_back(row);
+        }
+        rounded.push_back(Row{"div.d $f2, $f4, $f6", {}, fp_values(true, 1.0, 3.0), mode});
+        rounded.push_back(Row{"add.s $f2, $f4, $f6", {}, fp_values(false, 1.0, -0x1.8p-25), mode});
+    }
+    check_against_cpu(rounded);
+}
+
+TEST(LiveReference, EveryCompareConditionAsTheCpu) {
+    constexpr const char* conditions[] = {"f",  "un",   "eq",  "ueq", "olt", "ult", "ole", "ule",
+                                          "sf", "ngle", "seq", "ngl", "lt",  "nge", "le",  "ngt"};
+    const std::pair<double, double> pairs[] = {{1, 2},       {2, 1},        {1, 1},        {kNan, 1},    {1, kNan},
+                                               {kNan, kNan}, {kInf, -kInf}, {-kInf, kInf}, {kInf, kInf}, {0.0, -0.0}};
+    std::vector<Row> rows;
+    uint32_t flag = 0;
+    for (const bool d : {false, true}) {
+        for (const char* cond : conditions) {
+            for (const auto& [a, b] : pairs) {
+                flag ^= 0x00800000; // the flag both ways before
+                rows.push_back(
+                    Row{std::string("c.") + cond + (d ? ".d" : ".s") + " $f4, $f6", {}, fp_values(d, a, b), flag});
+            }
+        }
+    }
+    check_against_cpu(rows);
+}
+
+// cvt.* in each rounding mode, round.* to nearest with halves to even in
+// every mode, trunc/ceil/floor by their own rule; NaN and out of range give
+// 0x7FFFFFFF. The odd destination is written after the helper's call.
+TEST(LiveReference, EveryConversionToWordInEachRoundingMode) {
+    const double values[] = {2.5,
+                             -2.5,
+                             3.5,
+                             0.5,
+                             -0.5,
+                             1.5,
+                             -1.5,
+                             kNan,
+                             1e10,
+                             -1e10,
+                             -0.0,
+                             1073741824.5,
+                             -1073741823.5,
+                             2147483647.5,
+                             -2147483648.5,
+                             kInf,
+                             0.49999999999999994};
+    std::vector<Row> rows;
+    int destination = 2;
+    for (const char* op : {"cvt", "round", "trunc", "ceil", "floor"}) {
+        for (const bool d : {false, true}) {
+            for (uint32_t mode = 0; mode < 4; ++mode) {
+                for (const double v : values) {
+                    destination ^= 1;
+                    rows.push_back(
+                        Row{std::string(op) + ".w" + (d ? ".d" : ".s") + " $f" + std::to_string(destination) + ", $f4",
+                            {},
+                            fp_value(4, d, v),
+                            mode});
+                }
+            }
+        }
     }
     check_against_cpu(rows);
 }

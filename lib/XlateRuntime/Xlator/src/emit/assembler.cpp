@@ -463,10 +463,26 @@ void Assembler::fmov(Precision precision, const Operand& dst, const Operand& src
     }
 }
 
+void Assembler::xmm_default_nan(Precision precision, int xmm) {
+    const bool d = precision == Precision::F64;
+    encode(d ? 0x66 : 0, false, {0x0F, 0x2E}, xmm, rm_reg(xmm)); // unordered only with itself when NaN
+    byte(0x7B);                                                  // jnp over the replacement
+    const std::size_t at = code_.size();
+    byte(0);
+    load_imm(kT, d ? Width::W64 : Width::W32, d ? 0x7FF7FFFFFFFFFFFF : 0x7FBFFFFF);
+    encode(0x66, d, {0x0F, 0x6E}, xmm, rm_reg(kT));
+    code_[at] = static_cast<uint8_t>(code_.size() - at - 1);
+}
+
+void Assembler::default_nan(Precision precision) {
+    xmm_default_nan(precision, 0);
+}
+
 void Assembler::fop2(FOp2 op, Precision precision, const Operand& dst, const Operand& a, const Operand& b) {
     constexpr uint8_t opcodes[] = {0x58, 0x5C, 0x59, 0x5E};
     xmm_load(precision, kXmmT, a);
     encode(sse_prefix(precision), false, {0x0F, opcodes[static_cast<int>(op)]}, kXmmT, rm_of(b));
+    xmm_default_nan(precision, kXmmT);
     xmm_store(precision, dst, kXmmT);
 }
 
@@ -502,6 +518,7 @@ void Assembler::fconv_from_int(Precision to, Width from, const Operand& dst, con
 void Assembler::fconv(Precision to, const Operand& dst, const Operand& src) {
     const Precision from = to == Precision::F32 ? Precision::F64 : Precision::F32;
     encode(sse_prefix(from), false, {0x0F, 0x5A}, kXmmT, rm_of(src));
+    xmm_default_nan(to, kXmmT);
     xmm_store(to, dst, kXmmT);
 }
 

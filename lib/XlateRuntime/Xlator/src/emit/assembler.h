@@ -125,6 +125,9 @@ public:
     void divmod(DivMod kind);
 
     void fmov(Precision precision, const Operand& dst, const Operand& src);
+    // Arithmetic and conversions give the console's default NaN (quiet bit
+    // clear) where the host makes its own; this does the same for FR0.
+    void default_nan(Precision precision);
     void fop2(FOp2 op, Precision precision, const Operand& dst, const Operand& a, const Operand& b);
     void fneg(Precision precision, const Operand& dst, const Operand& src);
     void fabs(Precision precision, const Operand& dst, const Operand& src);
@@ -184,6 +187,7 @@ private:
     void shift(int digit, Width width, int host, const Operand& count);
     void xmm_load(Precision precision, int xmm, const Operand& src);
     void xmm_store(Precision precision, const Operand& dst, int xmm);
+    void xmm_default_nan(Precision precision, int xmm);
     void sign_bit_op(bool clear, Precision precision, const Operand& dst, const Operand& src);
     void move_arguments(int integer_args);
     void epilogue();

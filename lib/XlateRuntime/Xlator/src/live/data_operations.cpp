@@ -377,6 +377,7 @@ void LiveGenerator::emit_unary_kind(const UnaryOperation& op, const InstructionF
             a.call(p == Precision::F32 ? reinterpret_cast<const void*>(&live::sqrt_single)
                                        : reinterpret_cast<const void*>(&live::sqrt_double),
                    0);
+            a.default_nan(p);
             return a.fmov(p, d, freg(FReg::FR0));
         }
         case U::CvtFloatFromWord:
