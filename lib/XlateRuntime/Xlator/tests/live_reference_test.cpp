@@ -14,6 +14,7 @@
 
 #include "live_fixture.h"
 #include "testsupport/call.h"
+#include "testsupport/files.h"
 #include "testsupport/hex.h"
 #include "testsupport/mips_reference.h"
 #include "tool_support.h"
@@ -396,6 +397,144 @@ TEST(LiveReference, EveryConversionToWordInEachRoundingMode) {
         }
     }
     check_against_cpu(rows);
+}
+
+struct Row64 {
+    std::string source;
+    std::vector<std::pair<int, uint64_t>> gpr = {};
+};
+
+// The 64-bit instructions under qemu-mips64 (tests/reference64/snippet_runner64.c).
+void check_against_cpu64(const std::vector<Row64>& rows) {
+    XLATOR_REQUIRE_TOOL("mips-linux-gnu-as");
+    init_decoder_options();
+    std::string source;
+    for (const Row64& row : rows) {
+        source += row.source + "\n";
+    }
+    const std::vector<uint32_t> words = assemble(source, "-march=vr4300 -mabi=64");
+    std::vector<uint8_t> input;
+    const auto put = [&](uint32_t w) {
+        for (int b = 0; b < 4; ++b) {
+            input.push_back(static_cast<uint8_t>(w >> (24 - 8 * b)));
+        }
+    };
+    const auto put64 = [&](uint64_t v) {
+        put(static_cast<uint32_t>(v >> 32));
+        put(static_cast<uint32_t>(v));
+    };
+    std::vector<std::vector<uint32_t>> snippets;
+    std::vector<CpuState> starts;
+    std::size_t at = 0;
+    for (const Row64& row : rows) {
+        const std::size_t n = line_count(row.source);
+        ASSERT_LE(at + n, words.size());
+        snippets.emplace_back(words.begin() + static_cast<std::ptrdiff_t>(at),
+                              words.begin() + static_cast<std::ptrdiff_t>(at + n));
+        at += n;
+        CpuState s = start_state();
+        for (const auto& [r, v] : row.gpr) {
+            s.gpr[r] = v;
+        }
+        starts.push_back(s);
+        put(static_cast<uint32_t>(n));
+        for (const uint32_t w : snippets.back()) {
+            put(w);
+        }
+        put(1u << kPointer);
+        for (const uint64_t g : s.gpr) {
+            put64(g);
+        }
+        put64(s.hi);
+        put64(s.lo);
+        input.insert(input.end(), s.memory.begin(), s.memory.end());
+    }
+    const auto dir = xlate::test::fresh_dir("xlator-snippets64");
+    xlate::test::write_file(dir / "in.bin", input);
+    const int status = std::system((std::string(BRX_QEMU_MIPS64) + " " + BRX_SNIPPET_RUNNER64 + " < " +
+                                    (dir / "in.bin").string() + " > " + (dir / "out.bin").string())
+                                       .c_str());
+    ASSERT_EQ(status, 0);
+    const std::vector<uint8_t> out = xlate::test::read_bytes(dir / "out.bin");
+    constexpr std::size_t kCaseBytes = 34 * 8 + kWindowBytes;
+    ASSERT_EQ(out.size(), rows.size() * kCaseBytes);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const uint8_t* p = out.data() + i * kCaseBytes;
+        const auto next64 = [&] {
+            uint64_t v = 0;
+            for (int b = 0; b < 8; ++b) {
+                v = v << 8 | *p++;
+            }
+            return v;
+        };
+        CpuState cpu = starts[i]; // the float side is not touched
+        for (int r = 0; r < 32; ++r) {
+            cpu.gpr[r] = next64();
+        }
+        cpu.hi = next64();
+        cpu.lo = next64();
+        std::copy(p, p + kWindowBytes, cpu.memory.begin());
+        bool error = false;
+        const CpuState native = run_native(snippets[i], starts[i], {}, nullptr, error);
+        if (error) {
+            ADD_FAILURE() << rows[i].source;
+            continue;
+        }
+        const std::string diff = differences(native, cpu);
+        EXPECT_TRUE(diff.empty()) << rows[i].source << ":" << diff;
+    }
+}
+
+TEST(LiveReference, DoublewordOperationsAsTheCpu) {
+    const uint64_t wide = 0x123456789ABCDEF0, negative = 0xFEDCBA9876543210, min64 = 0x8000000000000000;
+    std::vector<Row64> rows = {
+        {"dsll32 $2, $4, 5", {{4, wide}}},
+        {"dsll32 $2, $4, 0", {{4, wide}}},
+        {"dsra32 $2, $5, 3", {{5, negative}}},
+        {"dsra32 $2, $5, 31", {{5, negative}}},
+        {"dsrl32 $2, $5, 3", {{5, negative}}},
+        {"dsll $2, $4, 13", {{4, wide}}},
+        {"dsrl $2, $5, 13", {{5, negative}}},
+        {"dsra $2, $5, 13", {{5, negative}}},
+        {"dsllv $2, $4, $10", {{4, wide}, {10, 70}}}, // the count is masked to 6 bits
+        {"dsrlv $2, $5, $10", {{5, negative}, {10, 70}}},
+        {"dsrav $2, $5, $10", {{5, negative}, {10, 63}}},
+        {"daddu $2, $4, $5", {{4, wide}, {5, negative}}},
+        {"daddu $2, $4, $5", {{4, 0x7FFFFFFFFFFFFFFF}, {5, 1}}},
+        {"dadd $2, $4, $5", {{4, wide}, {5, negative}}},
+        {"dsubu $2, $4, $5", {{4, wide}, {5, negative}}},
+        {"daddiu $2, $4, -2", {{4, 1}}},
+        {"daddi $2, $4, 0x7fff", {{4, wide}}},
+        {"and $2, $4, $5", {{4, wide}, {5, negative}}},
+        {"nor $2, $4, $5", {{4, wide}, {5, negative}}},
+        {"slt $2, $4, $5", {{4, wide}, {5, negative}}},
+        {"sltu $2, $4, $5", {{4, wide}, {5, negative}}},
+        {"ld $2, 8($16)"},
+        {"lwu $2, 4($16)"},
+        {"lwu $2, 12($16)"},
+        {"sd $5, 16($16)", {{5, negative}}},
+        {"dmult $4, $5", {{4, wide}, {5, negative}}},
+        {"dmultu $4, $5", {{4, wide}, {5, negative}}},
+        {"dmult $4, $5", {{4, min64}, {5, min64}}},
+        {"ddiv $0, $4, $5", {{4, wide}, {5, 0xFFFFFFFFFFFFFFF9}}},
+        {"ddivu $0, $5, $4", {{4, 12345}, {5, negative}}},
+        {"ddiv $0, $4, $5", {{4, min64}, {5, ~0ull}}}, // the overflowing quotient, without a fault
+    };
+    // Every partial doubleword at every byte offset, over a whole register.
+    for (int offset = 0; offset < 8; ++offset) {
+        for (const char* op : {"ldl", "ldr", "sdl", "sdr"}) {
+            rows.push_back(Row64{std::string(op) + " $3, " + std::to_string(8 + offset) + "($16)", {{3, negative}}});
+        }
+        rows.push_back(
+            Row64{"ldl $3, " + std::to_string(offset) + "($16)\nldr $3, " + std::to_string(offset + 7) + "($16)"});
+        rows.push_back(
+            Row64{"sdl $5, " + std::to_string(8 + offset) + "($16)\nsdr $5, " + std::to_string(15 + offset) + "($16)",
+                  {{5, wide}}});
+        // lwr of part of a word keeps the upper half on the console, as
+        // live_generator_test.cpp checks; the emulator sign-extends it.
+        rows.push_back(Row64{"lwl $3, " + std::to_string(4 + offset % 4) + "($16)", {{3, negative}}});
+    }
+    check_against_cpu64(rows);
 }
 
 } // namespace

@@ -302,7 +302,7 @@ void LiveGenerator::emit_unaligned_load(BinaryKind kind, const InstructionFields
     }
     a.op2(Op2::Mshl, Width::W64, r1, r1, imm(3));
     const Width mask_width = dword ? Width::W64 : Width::W32;
-    a.op2(left ? Op2::Mshl : Op2::Mlshr, mask_width, r2, imm(dword ? -1 : 0xFFFFFFFF), r1);
+    a.op2(left ? Op2::Mshl : Op2::Mlshr, mask_width, r2, imm(dword ? int64_t{-1} : int64_t{0xFFFFFFFF}), r1);
     if (!dword) {
         a.mov_sx32(r2, r2);
     }
@@ -459,7 +459,7 @@ void LiveGenerator::emit_unaligned_store(StoreKind kind, const InstructionFields
     a.op2(Op2::Mshl, Width::W64, r1, r1, imm(3));
     a.op2(left ? Op2::Mlshr : Op2::Mshl, Width::W64, r3, value, r1);
     const Width mask_width = dword ? Width::W64 : Width::W32;
-    a.op2(left ? Op2::Mlshr : Op2::Mshl, mask_width, r1, imm(dword ? -1 : 0xFFFFFFFF), r1);
+    a.op2(left ? Op2::Mlshr : Op2::Mshl, mask_width, r1, imm(dword ? int64_t{-1} : int64_t{0xFFFFFFFF}), r1);
     a.op2(Op2::And, Width::W64, r3, r3, r1);
     a.not_(Width::W64, r1, r1);
     a.op2(Op2::And, Width::W64, r2, r2, r1);
