@@ -10,6 +10,8 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <memory>
 #include <sstream>
 
 #include "live_fixture.h"
@@ -176,7 +178,7 @@ void check_against_cpu(const std::vector<Row>& rows) {
     }
 }
 
-TEST(LiveReference, IntegerOperationsAsTheCpu) {
+std::vector<Row> integer_rows() {
     std::vector<Row> rows = {
         {"addu $2, $4, $5"},
         {"addu $2, $6, $9"}, // wraps to the most negative value
@@ -272,7 +274,11 @@ TEST(LiveReference, IntegerOperationsAsTheCpu) {
         rows.push_back(
             Row{"swl $5, " + std::to_string(offset) + "($16)\nswr $5, " + std::to_string(offset + 3) + "($16)"});
     }
-    check_against_cpu(rows);
+    return rows;
+}
+
+TEST(LiveReference, IntegerOperationsAsTheCpu) {
+    check_against_cpu(integer_rows());
 }
 
 // The console's NaNs: the quiet bit clear, the rest of the fraction set.
@@ -300,7 +306,7 @@ std::vector<std::pair<int, uint32_t>> fp_values(bool is_double, double a, double
 const double kNan = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-TEST(LiveReference, FloatMovesAndArithmeticAsTheCpu) {
+std::vector<Row> float_rows() {
     std::vector<Row> rows;
     for (const bool d : {false, true}) {
         const std::string fmt = d ? ".d" : ".s";
@@ -337,10 +343,14 @@ TEST(LiveReference, FloatMovesAndArithmeticAsTheCpu) {
         rounded.push_back(Row{"div.d $f2, $f4, $f6", {}, fp_values(true, 1.0, 3.0), mode});
         rounded.push_back(Row{"add.s $f2, $f4, $f6", {}, fp_values(false, 1.0, -0x1.8p-25), mode});
     }
-    check_against_cpu(rounded);
+    return rounded;
 }
 
-TEST(LiveReference, EveryCompareConditionAsTheCpu) {
+TEST(LiveReference, FloatMovesAndArithmeticAsTheCpu) {
+    check_against_cpu(float_rows());
+}
+
+std::vector<Row> compare_rows() {
     constexpr const char* conditions[] = {"f",  "un",   "eq",  "ueq", "olt", "ult", "ole", "ule",
                                           "sf", "ngle", "seq", "ngl", "lt",  "nge", "le",  "ngt"};
     const std::pair<double, double> pairs[] = {{1, 2},       {2, 1},        {1, 1},        {kNan, 1},    {1, kNan},
@@ -356,13 +366,17 @@ TEST(LiveReference, EveryCompareConditionAsTheCpu) {
             }
         }
     }
-    check_against_cpu(rows);
+    return rows;
+}
+
+TEST(LiveReference, EveryCompareConditionAsTheCpu) {
+    check_against_cpu(compare_rows());
 }
 
 // cvt.* in each rounding mode, round.* to nearest with halves to even in
 // every mode, trunc/ceil/floor by their own rule; NaN and out of range give
 // 0x7FFFFFFF. The odd destination is written after the helper's call.
-TEST(LiveReference, EveryConversionToWordInEachRoundingMode) {
+std::vector<Row> conversion_rows() {
     const double values[] = {2.5,
                              -2.5,
                              3.5,
@@ -396,7 +410,11 @@ TEST(LiveReference, EveryConversionToWordInEachRoundingMode) {
             }
         }
     }
-    check_against_cpu(rows);
+    return rows;
+}
+
+TEST(LiveReference, EveryConversionToWordInEachRoundingMode) {
+    check_against_cpu(conversion_rows());
 }
 
 struct Row64 {
@@ -485,7 +503,7 @@ void check_against_cpu64(const std::vector<Row64>& rows) {
     }
 }
 
-TEST(LiveReference, DoublewordOperationsAsTheCpu) {
+std::vector<Row64> doubleword_rows() {
     const uint64_t wide = 0x123456789ABCDEF0, negative = 0xFEDCBA9876543210, min64 = 0x8000000000000000;
     std::vector<Row64> rows = {
         {"dsll32 $2, $4, 5", {{4, wide}}},
@@ -534,7 +552,210 @@ TEST(LiveReference, DoublewordOperationsAsTheCpu) {
         // live_generator_test.cpp checks; the emulator sign-extends it.
         rows.push_back(Row64{"lwl $3, " + std::to_string(4 + offset % 4) + "($16)", {{3, negative}}});
     }
-    check_against_cpu64(rows);
+    return rows;
+}
+
+TEST(LiveReference, DoublewordOperationsAsTheCpu) {
+    check_against_cpu64(doubleword_rows());
+}
+
+struct Disassembled {
+    std::size_t offset = 0, size = 0;
+    std::string mnemonic, operands;
+};
+
+// cstool x64 over the bytes, one record per instruction.
+std::vector<Disassembled> disassemble(const std::vector<uint8_t>& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (const uint8_t b : bytes) {
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    int status = 0;
+    std::istringstream lines(run_capture("cstool x64 " + hex + " 0", status));
+    std::vector<Disassembled> out;
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t tab = line.find('\t');
+        std::istringstream left(line.substr(0, tab));
+        Disassembled d;
+        std::string token;
+        left >> std::hex >> d.offset;
+        while (left >> token) {
+            if (token.size() == 2 && std::isxdigit(static_cast<unsigned char>(token[0])) &&
+                std::isxdigit(static_cast<unsigned char>(token[1])) && d.mnemonic.empty()) {
+                ++d.size;
+            } else {
+                d.mnemonic = token;
+            }
+        }
+        d.operands = tab == std::string::npos ? "" : line.substr(tab + 1);
+        out.push_back(d);
+    }
+    return out;
+}
+
+// What the disassembler sees in one function's bytes: every byte an
+// instruction, it ends in a return or a tail jump, jumps land on
+// instructions, every call site and rewritable immediate where the emitter
+// recorded it, and the stack 16-byte aligned at every call.
+void check_function(const std::string& what, const emit::Assembler& a, const std::vector<Disassembled>& code) {
+    ASSERT_FALSE(code.empty()) << what;
+    std::map<std::size_t, const Disassembled*> at;
+    std::size_t next = 0;
+    for (const Disassembled& d : code) {
+        ASSERT_EQ(d.offset, next) << what << ": bytes the disassembler skipped";
+        at[d.offset] = &d;
+        next += d.size;
+    }
+    ASSERT_EQ(next, a.size()) << what << ": bytes after the last instruction";
+    const Disassembled& last = code.back();
+    EXPECT_TRUE(last.mnemonic == "ret" || (last.mnemonic == "jmp" && last.operands == "r11")) << what;
+    int depth = 8; // the caller's call pushed the return address
+    for (const Disassembled& d : code) {
+        if (d.mnemonic == "push") {
+            depth += 8;
+        } else if (d.mnemonic == "pop") {
+            depth -= 8;
+        } else if ((d.mnemonic == "sub" || d.mnemonic == "add") && d.operands.starts_with("rsp, ")) {
+            const int n = std::stoi(d.operands.substr(5), nullptr, 0);
+            depth += d.mnemonic == "sub" ? n : -n;
+        } else if (d.mnemonic == "call") {
+            EXPECT_EQ(depth % 16, 0) << what << ": call at " << d.offset;
+        }
+        if (d.mnemonic.starts_with("j") && d.operands.starts_with("0x")) {
+            EXPECT_TRUE(at.count(std::stoul(d.operands, nullptr, 16))) << what << ": jump at " << d.offset;
+        }
+    }
+    for (const emit::CallSite& site : a.calls()) {
+        ASSERT_TRUE(at.count(site.offset)) << what;
+        EXPECT_EQ(at[site.offset]->mnemonic, "call") << what;
+        if (site.rewritable) {
+            const auto mov = at.find(site.immediate_offset - 2);
+            ASSERT_NE(mov, at.end()) << what << ": no instruction holds the rewritable target";
+            EXPECT_EQ(mov->second->mnemonic, "movabs") << what;
+            EXPECT_EQ(mov->second->size, 10u) << what;
+            EXPECT_EQ(at[site.offset]->operands, "r11") << what;
+        }
+    }
+}
+
+std::string fmt_hex(std::size_t v) {
+    std::ostringstream out;
+    out << std::hex << v;
+    return out.str();
+}
+
+struct Function {
+    std::string what;
+    const emit::Assembler* code;
+};
+
+// One disassembler run per 48 KiB of functions laid end to end (its argument
+// is bounded), each function's instructions then checked on their own.
+void check_disassembly(const std::vector<Function>& functions) {
+    std::size_t first = 0;
+    while (first < functions.size()) {
+        std::vector<uint8_t> bytes;
+        std::vector<std::size_t> starts;
+        std::size_t last = first;
+        while (last < functions.size() && (last == first || bytes.size() + functions[last].code->size() < 49152)) {
+            starts.push_back(bytes.size());
+            bytes.insert(bytes.end(), functions[last].code->code().begin(), functions[last].code->code().end());
+            ++last;
+        }
+        const std::vector<Disassembled> all = disassemble(bytes);
+        for (std::size_t i = first; i < last; ++i) {
+            const std::size_t begin = starts[i - first];
+            const std::size_t end = begin + functions[i].code->size();
+            std::vector<Disassembled> own;
+            for (const Disassembled& d : all) {
+                if (d.offset >= begin && d.offset < end) {
+                    own.push_back(d);
+                    own.back().offset -= begin;
+                }
+            }
+            // Jump targets are absolute in the run: make them the function's own.
+            for (Disassembled& d : own) {
+                if (d.mnemonic.starts_with("j") && d.operands.starts_with("0x")) {
+                    d.operands = "0x" + fmt_hex(std::stoul(d.operands, nullptr, 16) - begin);
+                }
+            }
+            check_function(functions[i].what, *functions[i].code, own);
+        }
+        first = last;
+    }
+}
+
+TEST(LiveDisassembly, EveryRowsCodeDisassemblesCleanly) {
+    XLATOR_REQUIRE_TOOL("cstool");
+    XLATOR_REQUIRE_TOOL("mips-linux-gnu-as");
+    init_decoder_options();
+    struct Table {
+        std::vector<std::string> sources;
+        const char* flags;
+    };
+    std::vector<Table> tables(2);
+    tables[0].flags = "-march=24kf -mabi=32";
+    for (const auto& rows : {integer_rows(), float_rows(), compare_rows(), conversion_rows()}) {
+        for (const Row& row : rows) {
+            tables[0].sources.push_back(row.source);
+        }
+    }
+    tables[1].flags = "-march=vr4300 -mabi=64";
+    for (const Row64& row : doubleword_rows()) {
+        tables[1].sources.push_back(row.source);
+    }
+    std::vector<std::unique_ptr<Snippet>> snippets;
+    std::vector<Function> functions;
+    const uint32_t sections[2] = {0, 0x80100000};
+    LiveGeneratorInputs inputs;
+    inputs.local_section_addresses = sections;
+    for (const Table& table : tables) {
+        std::string source;
+        for (const std::string& s : table.sources) {
+            source += s + "\n";
+        }
+        const std::vector<uint32_t> words = assemble(source, table.flags);
+        std::size_t at = 0;
+        for (const std::string& s : table.sources) {
+            const std::size_t n = line_count(s);
+            ASSERT_LE(at + n, words.size());
+            auto& snippet = snippets.emplace_back(std::make_unique<Snippet>(inputs));
+            snippet->describe_all(
+                {words.begin() + static_cast<std::ptrdiff_t>(at), words.begin() + static_cast<std::ptrdiff_t>(at + n)});
+            at += n;
+            ASSERT_TRUE(snippet->finish()) << s;
+            functions.push_back(Function{s, &snippet->assembler()});
+        }
+    }
+    check_disassembly(functions);
+}
+
+// The emitter's calls and the status accesses, which no row reaches.
+TEST(LiveDisassembly, CallsOfEveryFormAreAlignedAndRewritableWhereRecorded) {
+    XLATOR_REQUIRE_TOOL("cstool");
+    LiveGeneratorInputs inputs;
+    inputs.cop0_status_read = [](xlate_context*) -> int64_t { return 0; };
+    inputs.cop0_status_write = [](xlate_context*, uint32_t) {};
+    Snippet snippet(inputs);
+    snippet.generator().emit_cop0_status_read(2);
+    snippet.generator().emit_cop0_status_write(2);
+    emit::Assembler& a = snippet.assembler();
+    const emit::Label later = a.new_label();
+    a.call_rewritable(0x1122334455667788, 3);
+    a.call_reg(emit::Reg::R2, 2);
+    a.call_label(later, 1);
+    a.bind(later);
+    ASSERT_TRUE(snippet.finish());
+    check_disassembly({{"calls", &a}});
+
+    emit::Assembler tail;
+    tail.enter();
+    tail.call(reinterpret_cast<const void*>(&get_rounding_mode), 0);
+    tail.tail_call(reinterpret_cast<const void*>(&get_rounding_mode));
+    check_disassembly({{"tail call", &tail}});
 }
 
 } // namespace
