@@ -20,6 +20,8 @@ namespace platform {
 void* reserve_address_space(std::size_t size);
 // Makes [addr, addr + size) readable and writable; addr and size page-aligned.
 bool protect_read_write(void* addr, std::size_t size);
+// Makes [addr, addr + size) readable and executable, no longer writable.
+bool protect_read_execute(void* addr, std::size_t size);
 // Releases a whole reservation made by reserve_address_space.
 bool release_address_space(void* addr, std::size_t size);
 std::size_t page_size();

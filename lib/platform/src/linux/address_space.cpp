@@ -15,6 +15,10 @@ bool protect_read_write(void* addr, std::size_t size) {
     return mprotect(addr, size, PROT_READ | PROT_WRITE) == 0;
 }
 
+bool protect_read_execute(void* addr, std::size_t size) {
+    return mprotect(addr, size, PROT_READ | PROT_EXEC) == 0;
+}
+
 bool release_address_space(void* addr, std::size_t size) {
     return munmap(addr, size) == 0;
 }

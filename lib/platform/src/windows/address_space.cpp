@@ -18,6 +18,15 @@ bool protect_read_write(void* addr, std::size_t size) {
     return VirtualProtect(addr, size, PAGE_READWRITE, &previous) != 0;
 }
 
+bool protect_read_execute(void* addr, std::size_t size) {
+    DWORD previous = 0;
+    if (VirtualProtect(addr, size, PAGE_EXECUTE_READ, &previous) == 0) {
+        return false;
+    }
+    // Code written through the data view is fetched fresh.
+    return FlushInstructionCache(GetCurrentProcess(), addr, size) != 0;
+}
+
 bool release_address_space(void* addr, std::size_t /*size*/) {
     // MEM_RELEASE frees the whole reservation and demands a size of 0.
     return VirtualFree(addr, 0, MEM_RELEASE) != 0;

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     const std::size_t size = 16 * page_size();
     void* reservation = reserve_address_space(size);
     bool ok = reservation != nullptr && protect_read_write(reservation, page_size()) &&
-              release_address_space(reservation, size);
+              protect_read_execute(reservation, page_size()) && release_address_space(reservation, size);
 
     if (std_streams_missing()) {
         ok = redirect_std_streams(program_folder() / "link_check.log") && ok;

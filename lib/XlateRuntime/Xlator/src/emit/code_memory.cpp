@@ -1,10 +1,9 @@
 #include "emit/code_memory.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <utility>
+
+#include "platform/platform.h"
 
 namespace Xlator::emit {
 
@@ -44,7 +43,7 @@ CodeMemory& CodeMemory::operator=(CodeMemory&& other) noexcept {
 
 void CodeMemory::release() {
     if (base_ != nullptr) {
-        ::munmap(base_, mapped_);
+        platform::release_address_space(base_, mapped_);
     }
     base_ = nullptr;
     size_ = 0;
@@ -56,15 +55,19 @@ CodeMemoryError CodeMemory::load(std::span<const uint8_t> bytes) {
     if (bytes.empty()) {
         return CodeMemoryError::Empty;
     }
-    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t page = platform::page_size();
     const std::size_t mapped = (bytes.size() + page - 1) / page * page;
-    void* at = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (at == MAP_FAILED) {
+    void* at = platform::reserve_address_space(mapped);
+    if (at == nullptr) {
+        return CodeMemoryError::MapFailed;
+    }
+    if (!platform::protect_read_write(at, mapped)) {
+        platform::release_address_space(at, mapped);
         return CodeMemoryError::MapFailed;
     }
     std::memcpy(at, bytes.data(), bytes.size());
-    if (::mprotect(at, mapped, PROT_READ | PROT_EXEC) != 0) {
-        ::munmap(at, mapped);
+    if (!platform::protect_read_execute(at, mapped)) {
+        platform::release_address_space(at, mapped);
         return CodeMemoryError::ProtectFailed;
     }
     base_ = static_cast<uint8_t*>(at);
@@ -77,11 +80,11 @@ CodeMemoryError CodeMemory::patch_u64(std::size_t offset, uint64_t value) {
     if (base_ == nullptr || offset > size_ || size_ - offset < sizeof value) {
         return CodeMemoryError::OutOfRange;
     }
-    if (::mprotect(base_, mapped_, PROT_READ | PROT_WRITE) != 0) {
+    if (!platform::protect_read_write(base_, mapped_)) {
         return CodeMemoryError::ProtectFailed;
     }
     std::memcpy(base_ + offset, &value, sizeof value);
-    if (::mprotect(base_, mapped_, PROT_READ | PROT_EXEC) != 0) {
+    if (!platform::protect_read_execute(base_, mapped_)) {
         return CodeMemoryError::ProtectFailed;
     }
     return CodeMemoryError::None;
