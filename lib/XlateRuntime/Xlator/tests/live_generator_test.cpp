@@ -8,12 +8,15 @@
 
 #include "live_fixture.h"
 #include "testsupport/call.h"
+#include "xlate/fpu.h"
 #include "xlate/xlator/operations.h"
 
 namespace Xlator::test {
 namespace {
 
 using xlate::test::sx;
+using K = OperandKind;
+using U = UnaryKind;
 
 InstructionFields fields_of(uint32_t rs, uint32_t rt, uint16_t immediate = 0) {
     InstructionFields f;
@@ -214,6 +217,58 @@ TEST(LiveGenerator, EveryCompareGivesWhatItsKindMeans) {
                 run_body(rdram, run, [&](LiveGenerator& g) { g.process_binary_op(op, f); });
                 EXPECT_EQ(run.saved.flag, evaluate_compare(op.kind, a, b).value() ? 1u : 0u)
                     << name << " (" << a << ", " << b << ")";
+            }
+        }
+    }
+}
+
+// The long conversions have no row the 32-bit CPU runs: the emitted code
+// against xlate/fpu.h, the helpers the CPU-checked tests hold to.
+TEST(LiveGenerator, LongConversionsGiveTheFpuHelpersResults) {
+    struct Kind {
+        U kind;
+        bool from_double;
+        int64_t (*expected)(double);
+    };
+    const Kind kinds[] = {
+        {U::CvtLongFromFloat, false, &xlate::cvt_l},     {U::CvtLongFromDouble, true, &xlate::cvt_l},
+        {U::TruncLongFromFloat, false, &xlate::trunc_l}, {U::TruncLongFromDouble, true, &xlate::trunc_l},
+        {U::RoundLongFromFloat, false, &xlate::round_l}, {U::RoundLongFromDouble, true, &xlate::round_l},
+        {U::CeilLongFromFloat, false, &xlate::ceil_l},   {U::CeilLongFromDouble, true, &xlate::ceil_l},
+        {U::FloorLongFromFloat, false, &xlate::floor_l}, {U::FloorLongFromDouble, true, &xlate::floor_l},
+    };
+    const double values[] = {2.5,
+                             -2.5,
+                             3.5,
+                             -0.5,
+                             1e10,
+                             -1e10,
+                             4503599627370497.0,
+                             9.3e18,
+                             -9223372036854775808.0,
+                             std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity()};
+    xlate::test::Rdram rdram;
+    for (const Kind& k : kinds) {
+        for (int32_t mode = 0; mode < 4; ++mode) {
+            for (const double v : values) {
+                Outcome run;
+                const double input = k.from_double ? v : static_cast<double>(static_cast<float>(v));
+                if (k.from_double) {
+                    xlate::fpr_slot(&run.ctx, 4).d = v;
+                } else {
+                    xlate::fpr_slot(&run.ctx, 4).fl = static_cast<float>(v);
+                }
+                InstructionFields f;
+                f.fd = 2;
+                f.fs = 4;
+                const UnaryOperation op{k.kind, K::FprFdDword, k.from_double ? K::FprFsDouble : K::FprFsFloat};
+                set_rounding_mode(mode);
+                const int64_t expected = k.expected(input);
+                run_body(rdram, run, [&](LiveGenerator& g) { g.process_unary_op(op, f); });
+                set_rounding_mode(0);
+                EXPECT_EQ(static_cast<int64_t>(xlate::fpr_slot(&run.ctx, 2).u64), expected)
+                    << static_cast<int>(k.kind) << " of " << input << " in mode " << mode;
             }
         }
     }
