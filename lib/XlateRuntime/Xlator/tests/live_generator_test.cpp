@@ -222,6 +222,30 @@ TEST(LiveGenerator, EveryCompareGivesWhatItsKindMeans) {
     }
 }
 
+// Labels are names: a jump to one bound later skips code, and a label bound
+// first is a loop's head.
+TEST(LiveGenerator, GotosReachTheirLabelsForwardAndBack) {
+    xlate::test::Rdram rdram;
+    Outcome run;
+    xlate::reg(&run.ctx, 4) = 5;
+    run_body(rdram, run, [](LiveGenerator& g) {
+        g.emit_goto("skip_0");
+        g.process_binary_op(binary_operations().at(InstrId::addiu), fields_of(0, 2, 100)); // skipped
+        g.emit_label("skip_0");
+        g.emit_label("L_80001000");
+        g.process_binary_op(binary_operations().at(InstrId::addiu), fields_of(3, 3, 2));
+        g.process_binary_op(binary_operations().at(InstrId::addiu), fields_of(4, 4, 0xFFFF));
+        emit::Assembler& a = g.assembler();
+        const emit::Label out = a.new_label();
+        a.compare_jump(emit::Cond::Equal, emit::Width::W64, emit::mem(emit::Reg::S1, 8 * 4), emit::imm(0), out);
+        g.emit_goto("L_80001000");
+        a.bind(out);
+    });
+    EXPECT_EQ(xlate::reg(&run.ctx, 2), 0u);
+    EXPECT_EQ(xlate::reg(&run.ctx, 3), 10u);
+    EXPECT_EQ(xlate::reg(&run.ctx, 4), 0u);
+}
+
 // The long conversions have no row the 32-bit CPU runs: the emitted code
 // against xlate/fpu.h, the helpers the CPU-checked tests hold to.
 TEST(LiveGenerator, LongConversionsGiveTheFpuHelpersResults) {

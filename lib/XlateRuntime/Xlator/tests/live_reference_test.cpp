@@ -747,6 +747,7 @@ TEST(LiveDisassembly, CallsOfEveryFormAreAlignedAndRewritableWhereRecorded) {
     a.call_rewritable(0x1122334455667788, 3);
     a.call_reg(emit::Reg::R2, 2);
     a.call_label(later, 1);
+    a.jump_reg(emit::Reg::R2);
     a.bind(later);
     ASSERT_TRUE(snippet.finish());
     check_disassembly({{"calls", &a}});
