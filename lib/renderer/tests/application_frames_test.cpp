@@ -88,7 +88,7 @@ TEST_F(ApplicationTest, PushedKeysReachTheFilterInDeveloperMode) {
     EXPECT_TRUE(app->presentQueue->presentFromRAM.load());
     SDL_Event f4 = keyDown(SDL_SCANCODE_F4);
     EXPECT_EQ(SDL_PushEvent(&f4), 0);
-    EXPECT_EQ(app->textureCache->debugSwitch, 1);
+    EXPECT_EQ(app->textureCache->replacementsEnabled(), false);
     SDL_Event f1 = keyDown(SDL_SCANCODE_F1);
     EXPECT_EQ(SDL_PushEvent(&f1), 0);
     EXPECT_TRUE(app->inspectorCreated);

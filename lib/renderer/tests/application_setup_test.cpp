@@ -67,8 +67,8 @@ TEST_F(ApplicationTest, SetsUpThroughTheD3D12FallbackAndShutsDownInOrder) {
     EXPECT_EQ(app->rasterShaderCache->uberThreadCount, counts.uberBuild);
     ASSERT_NE(app->rasterShaderCache->getUber(), nullptr);
     EXPECT_NE(app->rasterShaderCache->getUber()->pipelineLayout, nullptr);
-    EXPECT_EQ(app->textureCache->threadCount, counts.texture);
-    EXPECT_EQ(app->textureCache->replacementMemoryBudget,
+    EXPECT_EQ(app->textureCache->streamWorkerCount(), counts.texture);
+    EXPECT_EQ(app->textureCache->replacementMemoryBudget(),
               replacementMemoryBudget(app->device->getDescription().dedicatedVideoMemory));
     EXPECT_EQ(app->state->external.device, app->device.get());
     EXPECT_NE(app->state->rdp->rdpList.rdpOnlyGBI, nullptr);

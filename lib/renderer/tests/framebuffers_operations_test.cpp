@@ -13,7 +13,8 @@
 #include "framebuffers/framebuffer_storage_cache.h"
 #include "framebuffers/render_target_manager.h"
 #include "framebuffers_framebuffer_fixture.h"
-#include "seams/application_seams.h"
+#include "textures/texture_cache.h"
+#include "workers/render_worker.h"
 
 namespace Glint::test {
 namespace {
@@ -87,7 +88,7 @@ protected:
         return operations;
     }
     void run(const std::vector<FramebufferOperation>& operations, ResolutionScale scale = {},
-             const TextureCache* cache = nullptr) {
+             TextureCache* cache = nullptr) {
         std::vector<RenderTarget*> resized;
         manager_->runOperations(worker_.get(), pool(), snapshot_, library_.get(), cache, operations, *targets_, scale,
                                 0, 1, resized);
@@ -271,20 +272,15 @@ TEST_F(FramebufferOperationsTest, PresentOperationsForgetTheStorageOfGrownTarget
 // A palette the cache finds is bound; one it misses binds the dummy, not the
 // palette an earlier workload left in the set.
 TEST_F(FramebufferOperationsTest, PalettesTheCacheMissesBindTheDummy) {
-    strata::RenderTextureDesc desc;
-    desc.dimension = strata::RenderTextureDimension::TEXTURE_1D;
-    desc.width = 4096;
-    desc.height = 1;
-    desc.format = RenderFormat::R8_UINT;
-    std::unique_ptr<strata::RenderTexture> palette = device_->createTexture(desc);
-    ASSERT_NE(palette, nullptr);
-    const strata::RenderTextureBarrier barrier = {palette.get(), strata::RenderTextureLayout::SHADER_READ};
-    worker_->commandList->barriers(strata::RenderBarrierStages::COMPUTE, nullptr, 0, &barrier, 1);
-    TextureCache cache(nullptr, nullptr, 1, nullptr);
-    cache.tileLookup = [&](uint64_t hash, uint64_t workloadId) {
-        EXPECT_EQ(workloadId, 1u);
-        return hash == 0xAB ? palette.get() : nullptr;
-    };
+    RenderWorker direct(device_.get(), "Texture Direct", strata::RenderCommandListType::DIRECT);
+    RenderWorker copyWorker(device_.get(), "Texture Copy", strata::RenderCommandListType::COPY);
+    TextureCache cache(&direct, &copyWorker, 1, nullptr);
+    const std::vector<uint8_t> tmem(4096, 0x5A);
+    cache.queueGPUUpload(0xAB, 1, tmem.data(), int32_t(tmem.size()), 0, 0, 0, TileDescriptor{}, false);
+    cache.waitForGPUUploads();
+    uint32_t slot = 0;
+    ASSERT_TRUE(cache.useTextureForTile(0xAB, 1, slot));
+    strata::RenderTexture* palette = cache.getTextureByIndex(slot)->tmem.get();
     drawnFramebuffer(0x1000);
     const FramebufferOperation copy = makeTileCopyOperation(1, tileOf(0x1000, 0, 0, 16, 8));
     struct Case {
@@ -299,7 +295,7 @@ TEST_F(FramebufferOperationsTest, PalettesTheCacheMissesBindTheDummy) {
         run({copy, reinterpretOf(1, 2, 2, 1, c.hash, 2)}, {}, &cache);
         ASSERT_EQ(framebufferOperationScratch().reinterpretations.size(), 1u);
         EXPECT_EQ(framebufferOperationScratch().reinterpretations[0].constants.tlutFormat, c.tlutFormat);
-        const strata::RenderTexture* expected = c.found ? palette.get() : manager_->dummyTLUTTexture.get();
+        const strata::RenderTexture* expected = c.found ? palette : manager_->dummyTLUTTexture.get();
         ASSERT_NE(expected, nullptr);
         EXPECT_EQ(manager_->reinterpretDescriptorSets[0].tlut, expected);
         flush();

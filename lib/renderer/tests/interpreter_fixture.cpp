@@ -45,23 +45,6 @@ void RowSet::install(GBIManager& manager) {
     GBIManagerRows::install(manager, textRows_, dataRows_);
 }
 
-uint64_t xxhsum(std::span<const uint8_t> bytes) {
-    const std::filesystem::path path = xlate::test::fresh_dir("glint_xxhsum") / "bytes";
-    xlate::test::write_file(path, bytes);
-    const std::string command = "xxhsum -H3 '" + path.string() + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    char line[256] = {};
-    const bool read = pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr;
-    const int status = pipe != nullptr ? pclose(pipe) : -1;
-    // "XXH3 (<path>) = <16 hex digits>"
-    const char* equals = read ? std::strrchr(line, '=') : nullptr;
-    if (status != 0 || equals == nullptr) {
-        ADD_FAILURE() << "xxhsum -H3 failed (the xxhash package provides it): " << line;
-        return 0;
-    }
-    return std::strtoull(equals + 1, nullptr, 16);
-}
-
 uint64_t xxhsumOfSegment(const xlate::test::Rdram& rdram, uint32_t address, uint32_t size, bool consoleOrder) {
     std::vector<uint8_t> bytes = rdram.bytes(0x80000000 | address, size);
     if (!consoleOrder) {

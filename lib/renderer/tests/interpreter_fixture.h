@@ -16,6 +16,7 @@
 #include "rsp_rdp/rsp.h"
 #include "state/state.h"
 #include "testsupport/rdram_fixture.h"
+#include "testsupport/xxhsum.h"
 #include "workload/workload.h"
 
 namespace Glint::test {
@@ -47,8 +48,7 @@ private:
     std::vector<UCodeHashRow> textRows_, dataRows_;
 };
 
-// XXH3-64 by the xxhash package's xxhsum -H3 of bytes as given.
-uint64_t xxhsum(std::span<const uint8_t> bytes);
+using xlate::test::xxhsum;
 // The same over RDRAM bytes in console order with each 4-byte group
 // reversed (the host's word order), or (consoleOrder) as the console sees them.
 uint64_t xxhsumOfSegment(const xlate::test::Rdram& rdram, uint32_t address, uint32_t size, bool consoleOrder = false);

@@ -21,6 +21,7 @@
 #include "seams/application_seams.h"
 #include "state/state.h"
 #include "strata/render_interface.h"
+#include "textures/texture_cache.h"
 #include "utilities/emulator_configuration.h"
 #include "utilities/profiling_timer.h"
 #include "utilities/user_configuration.h"

@@ -110,7 +110,7 @@ void Application::toggleDebugFeature(uint32_t kind) {
             presentQueue->presentFromRAM.store(!presentQueue->presentFromRAM.load());
             return;
         case 3:
-            textureCache->debugSwitch ^= 1;
+            textureCache->flipDebugSwitch();
             return;
         default: // 1 only consumes its key
             return;

@@ -95,12 +95,12 @@ public:
     // draws, clears and target copies are recorded in list order; the tile
     // copies after all of them, the reinterpretations after all copies.
     void processWorkloadOperations(RenderWorker* worker, FramebufferChangePool& changes, const RAMSnapshot& ramSnapshot,
-                                   const ShaderLibrary* shaderLibrary, const TextureCache* textureCache,
+                                   const ShaderLibrary* shaderLibrary, TextureCache* textureCache,
                                    const std::vector<FramebufferOperation>& operations,
                                    RenderTargetManager& renderTargetManager, uint32_t pairIndex, uint64_t workloadId);
     // resetOperations, then both passes over the list.
     void runOperations(RenderWorker* worker, FramebufferChangePool& changes, const RAMSnapshot& ramSnapshot,
-                       const ShaderLibrary* shaderLibrary, const TextureCache* textureCache,
+                       const ShaderLibrary* shaderLibrary, TextureCache* textureCache,
                        const std::vector<FramebufferOperation>& operations, RenderTargetManager& renderTargetManager,
                        const ResolutionScale& resolutionScale, uint32_t pairIndex, uint64_t workloadId,
                        std::vector<RenderTarget*>& resizedTargets);
@@ -112,7 +112,7 @@ public:
                                     FramebufferStorageCache* storage,
                                     const std::vector<FramebufferOperation>& operations,
                                     RenderTargetManager& renderTargetManager, const ResolutionScale& resolutionScale,
-                                    uint32_t pairIndex, uint64_t workloadId, const TextureCache* textureCache);
+                                    uint32_t pairIndex, uint64_t workloadId, TextureCache* textureCache);
     // Once per workload: its reinterpretations take descriptor sets from 0.
     void resetOperations() { operationCounter = 0; }
     void clearTileCopies() { tileCopies.clear(); }
@@ -140,9 +140,9 @@ private:
     void recordTileCopy(RenderWorker* worker, const RAMSnapshot& ramSnapshot, const ShaderLibrary* shaderLibrary,
                         const FramebufferOperation& operation, RenderTargetManager& renderTargetManager,
                         uint32_t pairIndex, FramebufferOperationScratch& scratch);
-    void recordReinterpretation(RenderWorker* worker, const ShaderLibrary* shaderLibrary,
-                                const TextureCache* textureCache, const FramebufferOperation& operation,
-                                uint64_t workloadId, FramebufferOperationScratch& scratch);
+    void recordReinterpretation(RenderWorker* worker, const ShaderLibrary* shaderLibrary, TextureCache* textureCache,
+                                const FramebufferOperation& operation, uint64_t workloadId,
+                                FramebufferOperationScratch& scratch);
     strata::RenderTexture* ensureDummyTLUT(RenderWorker* worker);
 };
 

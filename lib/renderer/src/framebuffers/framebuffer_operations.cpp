@@ -7,8 +7,8 @@
 #include "framebuffers/framebuffer_storage_cache.h"
 #include "framebuffers/render_target.h"
 #include "framebuffers/render_target_manager.h"
-#include "seams/application_seams.h"
 #include "shaders/shader_library.h"
+#include "textures/texture_cache.h"
 #include "workers/render_worker.h"
 #include "workload/workload.h"
 
@@ -238,7 +238,7 @@ void FramebufferManager::reinterpretTile(RenderWorker* worker, const Framebuffer
 
 void FramebufferManager::processWorkloadOperations(RenderWorker* worker, FramebufferChangePool& changes,
                                                    const RAMSnapshot& ramSnapshot, const ShaderLibrary* shaderLibrary,
-                                                   const TextureCache* textureCache,
+                                                   TextureCache* textureCache,
                                                    const std::vector<FramebufferOperation>& operations,
                                                    RenderTargetManager& renderTargetManager, uint32_t pairIndex,
                                                    uint64_t workloadId) {
@@ -336,8 +336,7 @@ void FramebufferManager::processWorkloadOperations(RenderWorker* worker, Framebu
 
 void FramebufferManager::runOperations(RenderWorker* worker, FramebufferChangePool& changes,
                                        const RAMSnapshot& ramSnapshot, const ShaderLibrary* shaderLibrary,
-                                       const TextureCache* textureCache,
-                                       const std::vector<FramebufferOperation>& operations,
+                                       TextureCache* textureCache, const std::vector<FramebufferOperation>& operations,
                                        RenderTargetManager& renderTargetManager, const ResolutionScale& resolutionScale,
                                        uint32_t pairIndex, uint64_t workloadId,
                                        std::vector<RenderTarget*>& resizedTargets) {
@@ -353,7 +352,7 @@ void FramebufferManager::processOperationsAndUpload(RenderWorker* worker, Frameb
                                                     const std::vector<FramebufferOperation>& operations,
                                                     RenderTargetManager& renderTargetManager,
                                                     const ResolutionScale& resolutionScale, uint32_t pairIndex,
-                                                    uint64_t workloadId, const TextureCache* textureCache) {
+                                                    uint64_t workloadId, TextureCache* textureCache) {
     static const RAMSnapshot emptySnapshot;
     std::vector<RenderTarget*> resized;
     runOperations(worker, changes, ramSnapshot != nullptr ? *ramSnapshot : emptySnapshot, shaderLibrary, textureCache,
@@ -472,7 +471,7 @@ strata::RenderTexture* FramebufferManager::ensureDummyTLUT(RenderWorker* worker)
 }
 
 void FramebufferManager::recordReinterpretation(RenderWorker* worker, const ShaderLibrary* shaderLibrary,
-                                                const TextureCache* textureCache, const FramebufferOperation& operation,
+                                                TextureCache* textureCache, const FramebufferOperation& operation,
                                                 uint64_t workloadId, FramebufferOperationScratch& scratch) {
     TileCopy& src = tileCopy(operation.id);
     if (src.skip) {
@@ -523,8 +522,11 @@ void FramebufferManager::recordReinterpretation(RenderWorker* worker, const Shad
     // A palette the cache does not hold reads the dummy rather than whatever
     // an earlier workload left in the slot.
     const strata::RenderTexture* tlut = nullptr;
-    if (operation.tlutHash != 0 && textureCache != nullptr) {
-        tlut = textureCache->useTextureForTile(operation.tlutHash, workloadId);
+    uint32_t slot = 0;
+    if (operation.tlutHash != 0 && textureCache != nullptr &&
+        textureCache->useTextureForTile(operation.tlutHash, workloadId, slot)) {
+        const Texture* palette = textureCache->getTextureByIndex(slot);
+        tlut = palette != nullptr ? palette->tmem.get() : nullptr;
     }
     if (tlut == nullptr) {
         tlut = ensureDummyTLUT(worker);

@@ -12,7 +12,7 @@
 #include "queues/ring_cursor.h"
 #include "queues/shared_resources.h"
 #include "queues/workload_queue.h"
-#include "seams/application_seams.h"
+#include "textures/texture_cache.h"
 
 namespace Glint {
 

@@ -18,8 +18,8 @@
 #include "queues/workload_queue.h"
 #include "raster/framebuffer_renderer.h"
 #include "rsp_rdp/rsp_processor.h"
-#include "seams/application_seams.h"
 #include "shaders/shader_library.h"
+#include "textures/texture_cache.h"
 #include "workers/render_worker.h"
 #include "xlate/trace_counter.h"
 
@@ -244,6 +244,8 @@ void WorkloadQueue::processWorkload(const ProcessArguments& arguments) {
     if (overrides) {
         targets.setOverride(arguments.displayedKey, arguments.interpolationTarget);
     }
+    // Textures the cache lets go meanwhile live until the recordings ran.
+    const TextureCacheLock textureLock(references.textureCache);
     for (uint32_t slot : arguments.current->workloadIndices) {
         if (slot < workloads.size()) {
             processPairs(arguments, workloads[slot], sampleCount);
@@ -370,10 +372,13 @@ void WorkloadQueue::prepareInstructions(PairPasses& passes) {
     Workload& w = passes.workload;
     FramebufferManager& framebuffers = *passes.context.framebufferManager;
     FramebufferRenderer& renderer = *framebufferRenderer;
-    // The texture cache holds no textures yet: its tables are empty and
-    // every tile samples the renderer's dummy texture.
-    static std::mutex noCacheMutex;
-    renderer.updateTextureCache({}, noCacheMutex);
+    if (TextureCache* cache = references.textureCache) {
+        renderer.updateTextureCache(cache->tables(), cache->textureMapMutex());
+    } else {
+        // Without a cache every tile samples the renderer's dummy texture.
+        static std::mutex noCacheMutex;
+        renderer.updateTextureCache({}, noCacheMutex);
+    }
     for (uint32_t p = 0; p < passes.pairCount; p++) {
         framebuffers.discard(w.fbPairs[p].discards);
     }
@@ -427,12 +432,9 @@ void WorkloadQueue::uploadTiles(PairPasses& passes) {
     DrawData& data = w.drawData;
     if (!data.callTiles.empty() && tileUploader != nullptr) {
         data.gpuTiles.resize(data.callTiles.size(), GPUTile{});
-        const TextureCache* cache = references.textureCache;
+        TextureCache* cache = references.textureCache;
         const TextureUseFunction use = [cache](uint64_t hash, uint64_t workloadId) {
-            TextureUse found;
-            // A held texture would give its index; none are held yet.
-            (void)(cache != nullptr ? cache->useTextureForTile(hash, workloadId) : nullptr);
-            return found;
+            return cache != nullptr ? cache->tileUse(hash, workloadId) : TextureUse{};
         };
         framebufferRenderer->resolveTileTextures(data.callTiles, uint32_t(data.callTiles.size()), data.gpuTiles,
                                                  *passes.context.framebufferManager, use, w.id);

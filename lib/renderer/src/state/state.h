@@ -22,6 +22,7 @@
 #include "rsp_rdp/model_state.h"
 #include "shaders/multisampling.h"
 #include "strata/render_interface.h"
+#include "textures/tmem_hasher.h"
 #include "utilities/profiling_timer.h"
 #include "vi/vi.h"
 #include "workload/draw_records.h"
@@ -178,6 +179,7 @@ public:
     std::unique_ptr<FramebufferStorageCache> framebufferStorageCache;
     uint64_t frameCounter = 0;
     std::vector<uint64_t> evictedTextures;
+    TMEMHasher tmemHasher;
     std::unique_ptr<RenderTarget> sharedDepthTarget;
     DrawCall drawCall;
     DrawStatus drawStatus;
@@ -239,6 +241,7 @@ private:
     void rebuildTiles(Workload& workload);
     void writeFramebuffer(Framebuffer& framebuffer, uint32_t rowWidth, uint8_t fmt, uint64_t timestamp);
     void checkTiles(Workload& workload, bool developerMode);
+    void cacheTextures(Workload& workload);
     void finishCalls(Workload& workload, bool developerMode);
     void applyMaterials(Workload& workload);
     void submitDrawData(Workload& workload);

@@ -1,9 +1,8 @@
 // The full sync: the workload the display lists recorded is finished (tile
 // checks, every call's shader flags, parameters and material), its draw data
 // goes up to the GPU, and it is handed to the workload thread; the next one
-// is begun. Render to RAM and the texture cache's work are not part of the
-// renderer yet: pairs are drawn by the workload thread only and every tile
-// samples the dummy texture.
+// is begun. Render to RAM is not part of the renderer yet: pairs are drawn
+// by the workload thread only.
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -21,14 +20,15 @@
 #include "raster/shader_description.h"
 #include "rsp_rdp/rdp.h"
 #include "rsp_rdp/rsp.h"
-#include "seams/application_seams.h"
 #include "shaders/shader_library.h"
 #include "state/state.h"
+#include "textures/texture_cache.h"
 #include "utilities/emulator_configuration.h"
 #include "utilities/user_configuration.h"
 #include "workers/buffer_uploader.h"
 #include "workers/render_worker.h"
 #include "workload/workload.h"
+#include "xlate/rdram.h"
 #include "xlate/trace_counter.h"
 
 namespace Glint {
@@ -261,6 +261,39 @@ void State::checkTiles(Workload& w, bool developerMode) {
     }
 }
 
+// Every call's tiles get their texture hash from what TMEM holds; new hashes
+// are uploaded before the workload is handed over, and textures unused for
+// too long leave the cache, to be uploaded again when next met.
+void State::cacheTextures(Workload& w) {
+    TextureCache* cache = external.textureCache;
+    if (cache == nullptr) {
+        return;
+    }
+    const TMEMContents contents = {rdp->tmem.data(), rdp->loadOperationByTmem.data(), rdram, xlate::kRdramWindowSize};
+    for (DrawCallTile& tile : w.drawData.callTiles) {
+        if (!tile.valid) {
+            continue;
+        }
+        if (tile.fromFramebuffer) {
+            if (tile.reinterpret && tile.tlut != 0) {
+                tile.tlutHash = tmemHasher.hashPalette(contents, tile.tile, *cache, w.id);
+            }
+        } else if (tile.textureHash != 0) {
+            tmemHasher.queueUploadForHash(*cache, w.id, tile.sampleWidth, tile.sampleHeight, tile.textureHash);
+        } else if (tile.rawTMEM) {
+            tile.textureHash = tmemHasher.hashTMEM(contents, tile.tile, *cache, w.id, 0, kTMEMSize, tile.sampleWidth,
+                                                   tile.sampleHeight, tile.tlut);
+        } else {
+            tile.textureHash = tmemHasher.hashAndQueue(contents, tile.tile, *cache, w.id, tile.sampleWidth,
+                                                       tile.sampleHeight, tile.tlut);
+        }
+    }
+    cache->waitForGPUUploads();
+    if (cache->getEvictionCandidates(frameCounter, evictedTextures)) {
+        tmemHasher.forgetHashes(evictedTextures);
+    }
+}
+
 void State::finishCalls(Workload& w, bool developerMode) {
     DrawData& data = w.drawData;
     ShaderFlagInputs in;
@@ -376,10 +409,6 @@ void State::submitDrawData(Workload& w) {
         handOver()->joinUbershaders(*external.rasterShaderCache);
     }
 
-    static xlate::TraceOnce said;
-    if ((data.callTiles.size() > 1 || data.callTiles[0].valid) && said.first()) {
-        std::fprintf(stderr, "[brx] textures are not cached yet: every tile samples the dummy texture\n");
-    }
     // The copies of both uploaders on one list, executed once both are idle.
     BufferUploader* uploaders[2] = {external.uploaders[0], external.uploaders[1]};
     strata::RenderCommandList& list = *worker->commandList;
@@ -452,6 +481,7 @@ void State::fullSync() {
 
     // 4-5, then the material pass, so that every stream is counted at 6.
     checkTiles(w, developerMode);
+    cacheTextures(w);
     finishCalls(w, developerMode);
     applyMaterials(w);
     submitDrawData(w);

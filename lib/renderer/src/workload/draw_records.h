@@ -130,6 +130,7 @@ struct DrawCallTile {
     bool reinterpret = false;
     uint8_t copySiz = 0;
     uint8_t copyFmt = 0;
+    uint64_t tlutHash = 0; // the palette of a reinterpreted framebuffer tile
     bool rawTMEM = false;
     bool valid = false;
 };

@@ -1,0 +1,142 @@
+// Every texture the renderer samples, keyed by the texture hash the TMEM
+// hasher computes. New hashes are queued here; the "Glint Texture" thread
+// uploads their TMEM bytes on the copy worker, decodes them into RGBA32 on
+// the direct worker and enters them in the texture map once the GPU is done.
+//
+// Locks, in the order they may nest: the texture-map mutex (the map, the
+// replacement books, the lock counter) before the upload mutex (the upload
+// queue; the new-work and batch-finished conditions) and the upload-pool
+// mutex (the TMEM upload buffers). The upload thread never holds two.
+// Textures taken out of the map are destroyed only when the lock counter,
+// raised around every recording that samples them, returns to 0.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "strata/render_interface.h"
+#include "textures/texture_map.h"
+#include "textures/texture_upload.h"
+
+namespace Glint {
+
+class ShaderLibrary;
+struct RenderWorker;
+struct TextureDecodeDescriptorSet;
+
+class TextureCache : public TextureUploadQueue {
+public:
+    struct Statistics {
+        uint32_t slots = 0;
+        uint32_t freeSlots = 0;
+        uint64_t uploads = 0; // textures entered since construction
+        uint64_t usedMemory = 0;
+        uint64_t cachedMemory = 0;
+        uint64_t memoryBudget = 0;
+    };
+
+    // Starts the upload thread; a thread that cannot start throws.
+    TextureCache(RenderWorker* directWorker, RenderWorker* copyWorker, uint32_t streamWorkerCount,
+                 const ShaderLibrary* library);
+    // The thread finishes the batch it is in, or handles what is queued as
+    // one last batch, before it stops.
+    ~TextureCache() override;
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    void queueGPUUpload(uint64_t hash, uint64_t creationFrame, const uint8_t* bytes, int32_t byteCount, uint32_t width,
+                        uint32_t height, uint32_t tlut, const TileDescriptor& tile, bool decodeTMEM) override;
+    // Returns when every upload queued before the call is in the map, its GPU
+    // work complete.
+    void waitForGPUUploads();
+    bool hasReplacement(uint64_t hash);
+    void incrementLock();
+    void decrementLock();
+    bool useTexture(uint64_t hash, uint64_t frame, TextureLookup& lookup);
+    bool useTextureForTile(uint64_t hash, uint64_t frame, uint32_t& slot);
+    // useTexture in the form the framebuffer renderer stores in a GPU tile;
+    // a missed hash gives slot 0 with unit scale and size.
+    TextureUse tileUse(uint64_t hash, uint64_t frame);
+    // A slot a lookup returned since the caller's incrementLock.
+    Texture* getTextureByIndex(uint32_t slot);
+    // The record of `hash`, read inside a lock bracket of its own; false
+    // (and `read` not called) when the hash is not held.
+    bool readTexture(uint64_t hash, uint64_t frame, const std::function<void(const Texture&)>& read);
+    // Once per frame: textures unused past their limit leave the map.
+    bool getEvictionCandidates(uint64_t frame, std::vector<uint64_t>& hashes);
+    // The framebuffer renderer copies these under the texture-map mutex.
+    const TextureCacheTables& tables() const { return map.tables; }
+    std::mutex& textureMapMutex() { return mapMutex; }
+    // The debug key: replacements on or off.
+    void flipDebugSwitch();
+    bool replacementsEnabled() const { return map.replacementsEnabled.load(); }
+    void setReplacementMemoryBudget(uint64_t bytes);
+    uint64_t replacementMemoryBudget();
+    uint32_t streamWorkerCount() const { return streamWorkers; }
+    Statistics statistics();
+    // Tests: runs inside every batch, after its uploads were taken and
+    // before anything is published.
+    void setBatchHook(std::function<void()> hook) { batchHook = std::move(hook); }
+
+private:
+    struct UploadBatch;
+    void uploadThreadLoop();
+    bool takeBatch(UploadBatch& batch);
+    void prepareSlots(UploadBatch& batch);
+    void recordCopies(UploadBatch& batch);
+    void recordDecodes(UploadBatch& batch);
+    void publishBatch(UploadBatch& batch);
+
+    RenderWorker* directWorker;
+    RenderWorker* copyWorker;
+    const ShaderLibrary* library;
+    const uint32_t streamWorkers;
+
+    std::mutex mapMutex;
+    TextureMap map;
+    uint64_t uploadCount = 0;
+
+    std::mutex uploadMutex;
+    std::condition_variable uploadCondition;
+    std::condition_variable uploadFinishedCondition;
+    std::vector<TextureUpload> uploadQueue;
+
+    std::mutex uploadPoolMutex;
+    std::unique_ptr<strata::RenderPool> uploadPool;
+    std::vector<std::unique_ptr<strata::RenderBuffer>> tmemUploadBuffers;
+
+    // The upload thread's own.
+    std::vector<std::unique_ptr<TextureDecodeDescriptorSet>> decodeDescriptorSets;
+    std::unique_ptr<strata::RenderCommandSemaphore> copyToDirect;
+    std::function<void()> batchHook;
+
+    std::atomic<bool> uploadThreadRunning{false};
+    std::thread uploadThread;
+};
+
+// incrementLock for the scope's life; a null cache is skipped.
+class TextureCacheLock {
+public:
+    explicit TextureCacheLock(TextureCache* cache) : cache(cache) {
+        if (cache != nullptr) {
+            cache->incrementLock();
+        }
+    }
+    ~TextureCacheLock() {
+        if (cache != nullptr) {
+            cache->decrementLock();
+        }
+    }
+    TextureCacheLock(const TextureCacheLock&) = delete;
+    TextureCacheLock& operator=(const TextureCacheLock&) = delete;
+
+private:
+    TextureCache* cache;
+};
+
+} // namespace Glint

@@ -1,0 +1,236 @@
+// The "Glint Texture" thread: whatever was queued while the last batch ran is
+// one batch, one copy submission (the TMEM bytes) and one direct submission
+// (the RGBA32 decodes) that waits for it on the copy-to-direct semaphore.
+// Nothing enters the map before the direct worker's fence was waited on.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+#include "shaders/descriptor_sets.h"
+#include "shaders/shader_library.h"
+#include "shaders/shader_records.h"
+#include "textures/texture_cache.h"
+#include "workers/render_worker.h"
+
+namespace Glint {
+
+using strata::RenderBarrierStages;
+using strata::RenderTextureLayout;
+
+namespace {
+
+constexpr uint64_t kTMEMBytes = 4096;
+// Sizes come from display lists: the decoded image is held to what TMEM
+// can describe.
+constexpr uint32_t kLargestSide = 4096;
+
+uint32_t imageSide(uint32_t side) {
+    return std::clamp<uint32_t>(side, 1, kLargestSide);
+}
+
+// Process-wide: names stay unique across caches.
+std::atomic<uint64_t> tmemTextureNumber{0};
+std::atomic<uint64_t> rgba32TextureNumber{0};
+
+std::unique_ptr<strata::RenderTexture> createNamedTexture(strata::RenderDevice* device,
+                                                          const strata::RenderTextureDesc& desc, const char* prefix,
+                                                          std::atomic<uint64_t>& counter, std::string& name) {
+    std::unique_ptr<strata::RenderTexture> texture = device->createTexture(desc);
+    name = prefix + std::to_string(counter.fetch_add(1));
+    texture->setName(name.c_str());
+    return texture;
+}
+
+strata::RenderTextureCopyLocation bytesOf(const strata::RenderBuffer* buffer, uint32_t count) {
+    strata::RenderTextureCopyLocation location;
+    location.buffer = buffer;
+    location.type = strata::RenderTextureCopyType::PLACED_FOOTPRINT;
+    location.placedFootprint = {strata::RenderFormat::R8_UINT, count, 1, 1, count, 0};
+    return location;
+}
+
+strata::RenderTextureCopyLocation firstSubresourceOf(const strata::RenderTexture* texture) {
+    strata::RenderTextureCopyLocation location;
+    location.texture = texture;
+    location.type = strata::RenderTextureCopyType::SUBRESOURCE;
+    location.subresource = {0, 0};
+    return location;
+}
+
+void recordBarriers(strata::RenderCommandList& list, RenderBarrierStages stages,
+                    const std::vector<strata::RenderTextureBarrier>& barriers) {
+    list.barriers(stages, nullptr, 0, barriers.data(), uint32_t(barriers.size()));
+}
+
+} // namespace
+
+struct TextureCache::UploadBatch {
+    std::vector<TextureUpload> uploads;
+    std::vector<std::unique_ptr<Texture>> additions; // in upload order
+    std::vector<strata::RenderTextureBarrier> beforeCopy;
+    std::vector<strata::RenderTextureBarrier> afterCopy;
+    std::vector<strata::RenderTextureBarrier> ready;
+
+    void clear() {
+        uploads.clear();
+        additions.clear();
+        beforeCopy.clear();
+        afterCopy.clear();
+        ready.clear();
+    }
+};
+
+void TextureCache::uploadThreadLoop() {
+    platform::set_current_thread_name("Glint Texture");
+    UploadBatch batch;
+    while (uploadThreadRunning) {
+        batch.clear();
+        if (!takeBatch(batch)) {
+            continue;
+        }
+        prepareSlots(batch);
+        recordCopies(batch);
+        recordDecodes(batch);
+        if (batchHook) {
+            batchHook();
+        }
+        publishBatch(batch);
+    }
+}
+
+// The queue is copied, not emptied: it shortens only once the batch is
+// published, so waitForGPUUploads keeps waiting until then.
+bool TextureCache::takeBatch(UploadBatch& batch) {
+    std::unique_lock lock(uploadMutex);
+    uploadCondition.wait(lock, [this] { return !uploadThreadRunning || !uploadQueue.empty(); });
+    batch.uploads = uploadQueue;
+    return !batch.uploads.empty();
+}
+
+void TextureCache::prepareSlots(UploadBatch& batch) {
+    const size_t count = batch.uploads.size();
+    {
+        std::lock_guard lock(uploadPoolMutex);
+        while (tmemUploadBuffers.size() < count) {
+            tmemUploadBuffers.push_back(uploadPool->createBuffer({kTMEMBytes, strata::RenderHeapType::UPLOAD}));
+        }
+    }
+    while (decodeDescriptorSets.size() < count) {
+        decodeDescriptorSets.push_back(std::make_unique<TextureDecodeDescriptorSet>(directWorker->device));
+    }
+}
+
+void TextureCache::recordCopies(UploadBatch& batch) {
+    strata::RenderCommandList& list = *copyWorker->commandList;
+    list.begin();
+    for (size_t i = 0; i < batch.uploads.size(); i++) {
+        TextureUpload& upload = batch.uploads[i];
+        auto texture = std::make_unique<Texture>();
+        texture->creationFrame = upload.creationFrame;
+        texture->format = kTMEMTextureFormat;
+        texture->width = upload.width;
+        texture->height = upload.height;
+        strata::RenderTextureDesc desc;
+        desc.dimension = strata::RenderTextureDimension::TEXTURE_1D;
+        desc.width = std::max<uint32_t>(uint32_t(upload.bytes.size()), 1);
+        desc.height = 1;
+        desc.format = strata::RenderFormat::R8_UINT;
+        texture->tmem =
+            createNamedTexture(copyWorker->device, desc, "Texture Cache TMEM #", tmemTextureNumber, texture->tmemName);
+        texture->tlut = upload.tlut;
+        texture->tile = upload.tile;
+        texture->decodeTMEM = upload.decodeTMEM;
+        texture->bytes = upload.bytes;
+        if (!upload.bytes.empty()) {
+            void* mapped = tmemUploadBuffers[i]->map();
+            std::memcpy(mapped, upload.bytes.data(), std::min<size_t>(upload.bytes.size(), kTMEMBytes));
+            tmemUploadBuffers[i]->unmap();
+        }
+        batch.beforeCopy.push_back({texture->tmem.get(), RenderTextureLayout::COPY_DEST});
+        batch.additions.push_back(std::move(texture));
+    }
+    recordBarriers(list, RenderBarrierStages::COPY, batch.beforeCopy);
+    for (size_t i = 0; i < batch.uploads.size(); i++) {
+        const TextureUpload& upload = batch.uploads[i];
+        Texture& texture = *batch.additions[i];
+        if (!upload.bytes.empty()) {
+            const uint32_t count = uint32_t(std::min<size_t>(upload.bytes.size(), kTMEMBytes));
+            list.copyTextureRegion(firstSubresourceOf(texture.tmem.get()), bytesOf(tmemUploadBuffers[i].get(), count));
+        }
+        batch.afterCopy.push_back({texture.tmem.get(), RenderTextureLayout::SHADER_READ});
+        if (upload.decodeTMEM) {
+            texture.format = kRGBA32TextureFormat;
+            strata::RenderTextureDesc desc;
+            desc.dimension = strata::RenderTextureDimension::TEXTURE_2D;
+            desc.width = imageSide(upload.width);
+            desc.height = imageSide(upload.height);
+            desc.format = strata::RenderFormat::R8G8B8A8_UNORM;
+            desc.flags = strata::RenderTextureFlags::STORAGE | strata::RenderTextureFlags::UNORDERED_ACCESS;
+            texture.texture = createNamedTexture(directWorker->device, desc, "Texture Cache RGBA32 #",
+                                                 rgba32TextureNumber, texture.textureName);
+            TextureDecodeDescriptorSet& set = *decodeDescriptorSets[i];
+            set.descriptorSet->setTexture(set.TMEM, texture.tmem.get(), RenderTextureLayout::SHADER_READ);
+            set.descriptorSet->setTexture(set.RGBA32, texture.texture.get(), RenderTextureLayout::GENERAL);
+            batch.afterCopy.push_back({texture.texture.get(), RenderTextureLayout::GENERAL});
+        }
+    }
+    list.end();
+    strata::RenderCommandList* lists[] = {&list};
+    strata::RenderCommandSemaphore* signal[] = {copyToDirect.get()};
+    copyWorker->commandQueue->executeCommandLists(lists, 1, nullptr, 0, signal, 1, nullptr);
+}
+
+void TextureCache::recordDecodes(UploadBatch& batch) {
+    strata::RenderCommandList& list = *directWorker->commandList;
+    list.begin();
+    recordBarriers(list, RenderBarrierStages::GRAPHICS | RenderBarrierStages::COMPUTE, batch.afterCopy);
+    for (size_t i = 0; i < batch.uploads.size(); i++) {
+        const TextureUpload& upload = batch.uploads[i];
+        if (!upload.decodeTMEM) {
+            continue;
+        }
+        const uint32_t width = imageSide(upload.width), height = imageSide(upload.height);
+        const TextureDecodeCB constants = {{width, height},
+                                           upload.tile.fmt,
+                                           upload.tile.siz,
+                                           uint32_t(upload.tile.tmem) * 8,
+                                           uint32_t(upload.tile.line) * 8,
+                                           upload.tlut,
+                                           upload.tile.palette};
+        list.setPipeline(library->textureDecode.pipeline.get());
+        list.setComputePipelineLayout(library->textureDecode.pipelineLayout.get());
+        list.setComputePushConstants(0, &constants);
+        list.setComputeDescriptorSet(decodeDescriptorSets[i]->descriptorSet.get(), 0);
+        list.dispatch((width + 7) / 8, (height + 7) / 8, 1);
+        batch.ready.push_back({batch.additions[i]->texture.get(), RenderTextureLayout::SHADER_READ});
+    }
+    if (!batch.ready.empty()) {
+        recordBarriers(list, RenderBarrierStages::GRAPHICS | RenderBarrierStages::COMPUTE, batch.ready);
+    }
+    list.end();
+    strata::RenderCommandList* lists[] = {&list};
+    strata::RenderCommandSemaphore* wait[] = {copyToDirect.get()};
+    directWorker->commandQueue->executeCommandLists(lists, 1, wait, 1, nullptr, 0, directWorker->commandFence.get());
+    directWorker->wait();
+}
+
+void TextureCache::publishBatch(UploadBatch& batch) {
+    const size_t count = batch.uploads.size();
+    {
+        std::lock_guard lock(mapMutex);
+        for (size_t i = 0; i < count; i++) {
+            map.add(batch.uploads[i].hash, batch.uploads[i].creationFrame, std::move(batch.additions[i]));
+        }
+        map.replacementMap.enforceMemoryBudget(map.deferredDeletion);
+        uploadCount += count;
+    }
+    {
+        std::lock_guard lock(uploadMutex);
+        uploadQueue.erase(uploadQueue.begin(), uploadQueue.begin() + std::ptrdiff_t(count));
+    }
+    uploadFinishedCondition.notify_all();
+}
+
+} // namespace Glint
