@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# One textured frame through the program under the validation layers: the
+# program under test boots a synthetic ROM whose main thread hands one
+# graphics task to the OS layer (a fill, a green rectangle and a texture
+# rectangle sampling the texture cache's decode of TMEM). The window must
+# equal the golden, the log must not say that tiles sample the dummy texture
+# and the validation layers must stay silent.
+# Arguments: the program, the goldens' folder. XLATEUI_WRITE_GOLDENS=1
+# writes the golden instead.
+. "$(dirname "$0")/lib.sh"
+goldens=$2
+golden="$goldens/texture_frame.png"
+require_tools xwd convert compare
+layers=(/usr/share/vulkan/explicit_layer.d/VkLayer_khronos_validation.json)
+[ -f "${layers[0]}" ] || fail "the Vulkan validation layers are not installed (scripts/install-deps)"
+start_in_portable_folder
+
+export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
+export VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT
+setsid "$program" >stdout.txt 2>stderr.txt &
+pid=$!
+ended() { kill -KILL -- "-$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; }
+
+for _ in $(seq 600); do
+  grep -q -F "[texture frame] the task ran" stdout.txt && break
+  kill -0 "$pid" 2>/dev/null || { ended; fail "the program ended before its task ran: $(tail -5 stderr.txt)"; }
+  sleep 0.1
+done
+grep -q -F "[texture frame] the task ran" stdout.txt || { ended; fail "the task did not run: $(tail -5 stderr.txt)"; }
+window=$(wait_for_window "$title" | awk '/Window id:/ { print $4 }') || { ended; fail "no window"; }
+
+# Frames keep coming: the window is compared until it matches.
+differing=""
+for _ in $(seq 50); do
+  xwd -silent -id "$window" | convert xwd:- "png:$work/shot.png" || { ended; fail "no screenshot"; }
+  if [ -n "${XLATEUI_WRITE_GOLDENS:-}" ]; then
+    # Written once the frame shows: more than the black of no picture.
+    [ "$(convert "$work/shot.png" -format %k info:)" -gt 1 ] || { sleep 0.2; continue; }
+    sleep 1
+    xwd -silent -id "$window" | convert xwd:- "png:$golden"
+    ended
+    echo "texture_frame: golden written"
+    exit 0
+  fi
+  differing=$(compare -metric AE -fuzz 3% "$golden" "$work/shot.png" null: 2>&1 || true)
+  [[ "$differing" =~ ^[0-9]+$ ]] && [ "$differing" -eq 0 ] && break
+  sleep 0.2
+done
+ended
+cp "$work/shot.png" "${TMPDIR:-/tmp}/texture_frame.png" 2>/dev/null || true
+[[ "$differing" =~ ^[0-9]+$ ]] && [ "$differing" -eq 0 ] ||
+  fail "the window does not show the golden ($differing pixels differ; the shot is ${TMPDIR:-/tmp}/texture_frame.png)"
+if grep -q -F "every tile samples the dummy texture" stderr.txt; then
+  fail "tiles sample the dummy texture"
+fi
+if grep -E "Validation (Error|Warning)|VUID-" stdout.txt stderr.txt; then
+  fail "the validation layers reported the lines above"
+fi
+echo "texture_frame: ok"
