@@ -187,11 +187,14 @@ bool TextureMap::use(uint64_t hash, uint64_t frame, TextureLookup& lookup) {
         lookup.hasMipmaps = replacementSizes[slot][2] >= 2.0f;
         lookup.shiftHalf = shiftHalf[slot];
     }
+    // Moved, not reallocated: a lookup allocates nothing.
     if (usePositions[slot] != useList.end()) {
-        useList.erase(usePositions[slot]);
+        useList.splice(useList.begin(), useList, usePositions[slot]);
+        usePositions[slot]->lastUse = frame;
+    } else {
+        useList.push_front({slot, frame});
+        usePositions[slot] = useList.begin();
     }
-    useList.push_front({slot, frame});
-    usePositions[slot] = useList.begin();
     return true;
 }
 
