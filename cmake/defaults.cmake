@@ -17,15 +17,75 @@ if(BRX_TSAN)
   target_link_options(brx_defaults INTERFACE -fsanitize=thread)
 endif()
 
+# A test file spends most of its compile reading the test framework's and the
+# project's headers, so a test binary compiles its files in batches that read
+# them once. Each batch includes its files by paths relative to itself, which
+# keeps the compiler cache's key the same in any clone. A file that changes
+# recompiles its batch only; a file added recompiles the batches after it in
+# name order. Binaries ask for it with BATCHED; 1 compiles each file alone.
+set(BRX_TEST_BATCH_SIZE 8 CACHE STRING "Test files compiled together as one translation unit (1: each alone)")
+
+function(brx_test_batches name out)
+  set(batched "")
+  set(kept "")
+  foreach(source IN LISTS ARGN)
+    get_filename_component(source ${source} ABSOLUTE)
+    # Generated files stay out: a batch would not wait for them.
+    string(FIND "${source}" "${PROJECT_BINARY_DIR}/" in_build)
+    if(source MATCHES "[.]cpp$" AND in_build EQUAL -1 AND BRX_TEST_BATCH_SIZE GREATER 1)
+      list(APPEND batched ${source})
+    else()
+      list(APPEND kept ${source})
+    endif()
+  endforeach()
+  list(SORT batched)
+  list(LENGTH batched total)
+  set(batch_dir ${CMAKE_CURRENT_BINARY_DIR}/${name}_batches)
+  set(batch 0)
+  set(content "")
+  set(count 0)
+  set(seen 0)
+  foreach(source IN LISTS batched)
+    file(RELATIVE_PATH included ${batch_dir} ${source})
+    string(APPEND content "#include \"${included}\"\n")
+    math(EXPR count "${count} + 1")
+    math(EXPR seen "${seen} + 1")
+    if(count EQUAL BRX_TEST_BATCH_SIZE OR seen EQUAL total)
+      # A lone file compiles as itself.
+      if(count EQUAL 1)
+        list(APPEND kept ${source})
+      else()
+        file(CONFIGURE OUTPUT ${batch_dir}/batch_${batch}.cpp CONTENT "${content}")
+        list(APPEND kept ${batch_dir}/batch_${batch}.cpp)
+        math(EXPR batch "${batch} + 1")
+      endif()
+      set(content "")
+      set(count 0)
+    endif()
+  endforeach()
+  set(${out} ${kept} PARENT_SCOPE)
+endfunction()
+
 # Adds one test executable of a library from the sources in its tests/ folder.
-# VULKAN marks tests that run on the machine's Vulkan driver: the validation
-# layers are switched on from outside the program (every message they send
-# fails the test that caused it, see strata_vulkan_fixture) and the tests carry
-# the vulkan label, so a skip fails CI.
+# BATCHED compiles them in batches (above). VULKAN marks tests that run on the
+# machine's Vulkan driver: the validation layers are switched on from outside
+# the program (every message they send fails the test that caused it, see
+# strata_vulkan_fixture) and the tests carry the vulkan label, so a skip fails
+# CI.
 function(brx_add_tests name)
-  cmake_parse_arguments(ARG "VULKAN;WINDOW" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "VULKAN;WINDOW;BATCHED" "" "SOURCES;LIBS" ${ARGN})
+  set(sources ${ARG_SOURCES})
+  if(ARG_BATCHED)
+    brx_test_batches(${name} sources ${ARG_SOURCES})
+  endif()
+  add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE brx_defaults brx_testsupport GTest::gtest_main GTest::gmock ${ARG_LIBS})
+  if(ARG_BATCHED)
+    # GCC takes a batch's files for headers and warns of a test class whose
+    # fixture sits in the file's anonymous namespace; each file is still one
+    # file of one binary.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
   # Test discovery flattens property lists, so an ENVIRONMENT property keeps
   # only its first variable; the tests start through `cmake -E env` instead.
   set(environment BRX_TEST_BUILD_DIR=${CMAKE_BINARY_DIR} LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp

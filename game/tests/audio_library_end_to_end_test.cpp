@@ -47,7 +47,7 @@ using xlate::test::sx;
 
 constexpr int32_t kRate = 22050;
 constexpr int32_t kFrame = 544;
-constexpr uint32_t kList = 0x80300000;
+constexpr uint32_t kCommandList = 0x80300000;
 constexpr uint32_t kListBytes = 0x4000;
 constexpr uint32_t kOutput = 0x00340000; // physical, as the audio manager passes it
 constexpr uint32_t kUcodeData = 0x80380000;
@@ -169,14 +169,14 @@ protected:
     // interleaved stereo they wrote is appended to `out`.
     void play(int frames) {
         for (int f = 0; f < frames; f++) {
-            const uint32_t end = scene.frame(kList, kOutput, kFrame);
-            ASSERT_LE(end - kList, kListBytes);
+            const uint32_t end = scene.frame(kCommandList, kOutput, kFrame);
+            ASSERT_LE(end - kCommandList, kListBytes);
             kestrel::OSTask task{};
             task.type = kestrel::kTaskTypeAudio;
             task.ucode_data = kUcodeData;
             task.ucode_data_size = static_cast<uint32_t>(xlate::test::audio_ucode_data().size());
-            task.data_ptr = kList;
-            task.data_size = (end - kList) & ~7u;
+            task.data_ptr = kCommandList;
+            task.data_size = (end - kCommandList) & ~7u;
             bool ok = false;
             std::thread sp_task([&] {
                 platform::set_current_thread_name("SP Task Thread");

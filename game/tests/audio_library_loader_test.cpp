@@ -17,6 +17,7 @@ namespace {
 
 using audio_ucode::AudioCommand;
 using audio_ucode::AudioOp;
+using brx::test::op;
 using brx::test::VoiceRig;
 using brx::test::Wave;
 namespace cmd = audio_ucode;
@@ -24,9 +25,6 @@ namespace cmd = audio_ucode;
 constexpr auto kWave = static_cast<uint32_t>(ParamCode::set_wave_table);
 constexpr auto kReset = static_cast<uint32_t>(ParamCode::reset);
 
-AudioOp op(const AudioCommand& c) {
-    return static_cast<AudioOp>(c.w0 >> 24);
-}
 int count_of(const std::vector<AudioCommand>& list, AudioOp o) {
     int n = 0;
     for (const AudioCommand& c : list) {

@@ -34,12 +34,12 @@ using xlate::test::sx;
 
 constexpr uint32_t kPlayer = 0x80045200;
 constexpr uint32_t kConfig = 0x80045300;
-constexpr uint32_t kSequence = 0x80045340;
+constexpr uint32_t kSongSequence = 0x80045340;
 constexpr uint32_t kLoopStart = 0x80045380;
 constexpr uint32_t kLoopEnd = 0x80045390;
-constexpr uint32_t kEvent = 0x800453A0;
+constexpr uint32_t kLoopEvent = 0x800453A0;
 constexpr uint32_t kBankFile = 0x80280000;
-constexpr uint32_t kFile = 0x80300000;
+constexpr uint32_t kSongFile = 0x80300000;
 constexpr uint32_t kSamplesRom = 0x00100000;
 
 int16_t type(SequenceEventType t) {
@@ -71,9 +71,9 @@ struct MidiPlayer : SynthScene {
     }
     void load(const MidiFileWriter& w) {
         const std::vector<uint8_t> bytes = w.bytes();
-        ram.set_bytes(kFile, bytes);
-        call(func_80026288, ram, ctx, regs(sx(kSequence), sx(kFile), static_cast<uint32_t>(bytes.size())));
-        call(func_80015FA0, ram, ctx, regs(sx(kPlayer), sx(kSequence)));
+        ram.set_bytes(kSongFile, bytes);
+        call(func_80026288, ram, ctx, regs(sx(kSongSequence), sx(kSongFile), static_cast<uint32_t>(bytes.size())));
+        call(func_80015FA0, ram, ctx, regs(sx(kPlayer), sx(kSongSequence)));
     }
     void play() { call(func_80015FE0, ram, ctx, regs(sx(kPlayer))); }
     void stop() { call(func_80016020, ram, ctx, regs(sx(kPlayer))); }
@@ -94,21 +94,21 @@ struct MidiPlayer : SynthScene {
     }
     // The loop between two markers of the file, posted as the type 11 event.
     void set_loop(int32_t start_tick, int32_t end_tick, int32_t count) {
-        call(func_80025F58, ram, ctx, regs(sx(kSequence), sx(kLoopStart), static_cast<uint32_t>(start_tick)));
-        call(func_80025F58, ram, ctx, regs(sx(kSequence), sx(kLoopEnd), static_cast<uint32_t>(end_tick)));
-        xlate::write(ram, kEvent, AudioEvent::type, type(SequenceEventType::loop));
-        xlate::write(ram, kEvent, AudioEvent::payload, 0, kLoopStart);
-        xlate::write(ram, kEvent, AudioEvent::payload, 1, kLoopEnd);
-        xlate::write(ram, kEvent, AudioEvent::payload, 2, static_cast<uint32_t>(count));
-        call(func_800207BC, ram, ctx, regs(sx(SequencePlayer::queue.at(kPlayer)), sx(kEvent), 0));
+        call(func_80025F58, ram, ctx, regs(sx(kSongSequence), sx(kLoopStart), static_cast<uint32_t>(start_tick)));
+        call(func_80025F58, ram, ctx, regs(sx(kSongSequence), sx(kLoopEnd), static_cast<uint32_t>(end_tick)));
+        xlate::write(ram, kLoopEvent, AudioEvent::type, type(SequenceEventType::loop));
+        xlate::write(ram, kLoopEvent, AudioEvent::payload, 0, kLoopStart);
+        xlate::write(ram, kLoopEvent, AudioEvent::payload, 1, kLoopEnd);
+        xlate::write(ram, kLoopEvent, AudioEvent::payload, 2, static_cast<uint32_t>(count));
+        call(func_800207BC, ram, ctx, regs(sx(SequencePlayer::queue.at(kPlayer)), sx(kLoopEvent), 0));
     }
     // How often the file's read position went back in `calls` handler calls.
     int rewinds(int calls) {
         int back = 0;
-        int32_t last = xlate::read(ram, kSequence, MidiSequence::ticks);
+        int32_t last = xlate::read(ram, kSongSequence, MidiSequence::ticks);
         for (int i = 0; i < calls && state() != PlayerState::stopped; i++) {
             handler();
-            const int32_t now = xlate::read(ram, kSequence, MidiSequence::ticks);
+            const int32_t now = xlate::read(ram, kSongSequence, MidiSequence::ticks);
             back += now < last ? 1 : 0;
             last = now;
         }
@@ -176,8 +176,8 @@ TEST(MidiFilePlayer, ALoopWithoutItsEndMarkerIsNotFollowed) {
     w.message(0, 0xB0, 7, 100).message(96, 0xB0, 7, 90).end(96);
     s.load(w);
     s.set_loop(96, 192, 2);
-    xlate::write(s.ram, kEvent, AudioEvent::payload, 1, 0u);
-    call(func_800207BC, s.ram, s.ctx, regs(sx(SequencePlayer::queue.at(kPlayer)), sx(kEvent), 0));
+    xlate::write(s.ram, kLoopEvent, AudioEvent::payload, 1, 0u);
+    call(func_800207BC, s.ram, s.ctx, regs(sx(SequencePlayer::queue.at(kPlayer)), sx(kLoopEvent), 0));
     s.play();
     s.handler();
     EXPECT_EQ(s.rewinds(4000), 0);

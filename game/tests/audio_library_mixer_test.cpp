@@ -25,6 +25,7 @@ namespace {
 
 using audio_ucode::AudioCommand;
 using audio_ucode::AudioOp;
+using brx::test::op;
 using brx::test::VoiceRig;
 namespace cmd = audio_ucode;
 
@@ -39,9 +40,6 @@ int16_t eq(int32_t i) {
     return static_cast<int16_t>(0x7FFF - 200 * i);
 }
 
-AudioOp op(const AudioCommand& c) {
-    return static_cast<AudioOp>(c.w0 >> 24);
-}
 
 struct Rig : VoiceRig {
     Rig() {

@@ -56,7 +56,7 @@ constexpr uint32_t kUcodeData = 0x80380000;
 constexpr uint32_t kBankFile = 0x80390000;
 constexpr uint32_t kSong = 0x803A0000;
 constexpr uint32_t kLineBuffers = 0x80500000;
-constexpr uint32_t kPlayer = 0x80044F58;
+constexpr uint32_t kMusicPlayer = 0x80044F58;
 constexpr uint32_t kPlayerConfig = 0x80044EF8;
 constexpr uint32_t kSequence = 0x80044FD8;
 constexpr uint32_t kVoice = 0x80210000;
@@ -135,15 +135,15 @@ public:
         xlate::write(scene.ram, kPlayerConfig, SequencePlayerConfig::events, 128);
         xlate::write(scene.ram, kPlayerConfig, SequencePlayerConfig::channels, uint8_t{16});
         xlate::write(scene.ram, kPlayerConfig, SequencePlayerConfig::heap, engine::kAudioHeap);
-        call(func_80015330, scene.ram, scene.ctx, regs(sx(kPlayer), sx(kPlayerConfig)));
+        call(func_80015330, scene.ram, scene.ctx, regs(sx(kMusicPlayer), sx(kPlayerConfig)));
         call(func_800154A0, scene.ram, scene.ctx,
-             regs(sx(kPlayer), sx(kBankFile + bank.builder.bank_offset(bank.bank))));
+             regs(sx(kMusicPlayer), sx(kBankFile + bank.builder.bank_offset(bank.bank))));
     }
     void play_song(const std::vector<uint8_t>& song) {
         scene.ram.set_bytes(kSong, song);
         call(func_80015A3C, scene.ram, scene.ctx, regs(sx(kSequence), sx(kSong)));
-        call(func_80015FA0, scene.ram, scene.ctx, regs(sx(kPlayer), sx(kSequence)));
-        call(func_80015FE0, scene.ram, scene.ctx, regs(sx(kPlayer)));
+        call(func_80015FA0, scene.ram, scene.ctx, regs(sx(kMusicPlayer), sx(kSequence)));
+        call(func_80015FE0, scene.ram, scene.ctx, regs(sx(kMusicPlayer)));
     }
     // A voice of the synthesizer started directly with an effect mix.
     void start_voice(int wave, uint8_t mix) {
@@ -254,13 +254,13 @@ TEST_F(MusicHeard, ASongsNotesStartOnTheirTicksAtTheirPitchesAndAStopFadesOut) {
 
     const int stop_at = static_cast<int>(h.out.size() / 2);
     EXPECT_GT(h.stat(stop_at - 1000, 1000).rms, 0.05);
-    call(func_80016020, h.scene.ram, h.scene.ctx, regs(sx(kPlayer)));
+    call(func_80016020, h.scene.ram, h.scene.ctx, regs(sx(kMusicPlayer)));
     h.play(8);
     // The stop runs at the next handler call (at most a keep-alive later) and
     // releases over 50 ms.
     const int silent_from = stop_at + sample_of(16000 + 50000) + 32;
     EXPECT_LT(h.stat(silent_from, 1000).rms, 0.001);
-    EXPECT_EQ(call(func_80016010, h.scene.ram, h.scene.ctx, regs(sx(kPlayer))).v0_u32(), 0u);
+    EXPECT_EQ(call(func_80016010, h.scene.ram, h.scene.ctx, regs(sx(kMusicPlayer))).v0_u32(), 0u);
 }
 
 // Type 1's list: one section fed back by half after 1100 samples.

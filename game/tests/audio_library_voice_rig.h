@@ -16,6 +16,11 @@
 
 namespace brx::test {
 
+// The operation a command word names.
+inline audio_ucode::AudioOp op(const audio_ucode::AudioCommand& c) {
+    return static_cast<audio_ucode::AudioOp>(c.w0 >> 24);
+}
+
 // The audio manager's DMA maker, as the game's synthesizer config names it.
 inline constexpr uint32_t kReadFactory = 0x80004AB8;
 

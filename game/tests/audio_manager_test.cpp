@@ -17,6 +17,7 @@
 #include "game/engine/audio_manager.h"
 #include "game/engine/audio_records.h"
 #include "game/engine/scheduler_records.h"
+#include "game/engine/sound_requests_records.h"
 #include "kestrel/audio.h"
 #include "kestrel/callbacks.h"
 #include "kestrel/external_messages.h"
@@ -25,6 +26,7 @@
 #include "kestrel/os_task.h"
 #include "testsupport/call.h"
 #include "testsupport/rdram_fixture.h"
+#include "testsupport/rom_builder.h"
 #include "testsupport/scripted_game.h"
 #include "xlate/os_wrappers.h"
 #include "xlate/overlays.h"
@@ -47,19 +49,14 @@ using xlate::test::regs;
 using xlate::test::sx;
 
 // The music volume the fade works on (the music requests' word).
-constexpr uint32_t kMusicVolume = 0x8002D2D0;
 
 constexpr uint32_t kReadFactory = 0x80004AB8;
 constexpr uint32_t kLineBytes = kSampleCacheLineBytes;
 
-uint8_t rom_byte(std::size_t offset) {
-    return static_cast<uint8_t>(offset * 13 + 5 + (offset >> 8));
-}
-
 std::vector<uint8_t> rom_bytes(std::size_t offset, std::size_t count) {
     std::vector<uint8_t> out(count);
     for (std::size_t i = 0; i < count; i++) {
-        out[i] = rom_byte(offset + i);
+        out[i] = xlate::test::rom_pattern_byte(offset + i);
     }
     return out;
 }

@@ -106,16 +106,12 @@ TEST(GameEntry, ClearsTheBssThroughItsLastByteAndContinuesOnTheBootStack) {
 constexpr std::size_t kRomSize = 0x8000;
 constexpr uint32_t kRam = 0x80100000;
 
-uint8_t rom_byte(std::size_t offset) {
-    return static_cast<uint8_t>(offset * 13 + 5 + (offset >> 8));
-}
-
 class RomRead : public ::testing::Test {
 protected:
     void SetUp() override {
         std::vector<uint8_t> rom(kRomSize);
         for (std::size_t i = 0; i < rom.size(); i++) {
-            rom[i] = rom_byte(i);
+            rom[i] = xlate::test::rom_pattern_byte(i);
         }
         xlate::set_rom_contents(std::move(rom));
         kestrel::osCreateMesgQueue(ram, kDmaReplyQueue, kDmaReplyMessage, 1);
@@ -127,7 +123,7 @@ protected:
     std::vector<uint8_t> rom_bytes(std::size_t offset, std::size_t count) const {
         std::vector<uint8_t> out(count);
         for (std::size_t i = 0; i < count; i++) {
-            out[i] = rom_byte(offset + i);
+            out[i] = xlate::test::rom_pattern_byte(offset + i);
         }
         return out;
     }

@@ -27,7 +27,7 @@ using xlate::test::float_word;
 using xlate::test::sx;
 using xlate::test::word_float;
 
-constexpr uint32_t kMatrix = 0x80100000;
+constexpr uint32_t kSceneMatrix = 0x80100000;
 constexpr uint32_t kOut = 0x80100100; // three result floats
 constexpr uint32_t kVector = 0x80100200;
 
@@ -73,7 +73,7 @@ protected:
             rdram.set_u32(addr + 4 * k, 0x7F7F0000 + k);
         }
     }
-    Matrix matrix() const { return rdram.floats<16>(kMatrix); }
+    Matrix matrix() const { return rdram.floats<16>(kSceneMatrix); }
 
     xlate::test::Rdram rdram;
 };
@@ -187,31 +187,31 @@ TEST_F(SceneMath, AgreesBitForBitWithTheConsoleReference) {
             std::vector<uint32_t> got;
             switch (r.number) {
                 case 0:
-                    scribble(kMatrix);
-                    run(func_80008BD0, kMatrix, floats({c[0], c[1], c[2]}));
+                    scribble(kSceneMatrix);
+                    run(func_80008BD0, kSceneMatrix, floats({c[0], c[1], c[2]}));
                     break;
                 case 1:
-                    scribble(kMatrix);
-                    run(func_80008D54, kMatrix, floats({c[0]}));
+                    scribble(kSceneMatrix);
+                    run(func_80008D54, kSceneMatrix, floats({c[0]}));
                     break;
                 case 2:
-                    scribble(kMatrix);
-                    run(func_80008DEC, kMatrix, floats({c[0], c[1], c[2], c[3], c[4], c[5]}));
+                    scribble(kSceneMatrix);
+                    run(func_80008DEC, kSceneMatrix, floats({c[0], c[1], c[2], c[3], c[4], c[5]}));
                     break;
                 case 3:
-                    scribble(kMatrix);
-                    run(func_80008F60, kMatrix, floats({c[0], c[1], c[2], c[3]}));
+                    scribble(kSceneMatrix);
+                    run(func_80008F60, kSceneMatrix, floats({c[0], c[1], c[2], c[3]}));
                     break;
                 case 4:
                 case 5: {
-                    rdram.set_floats(kMatrix, std::span<const float>(c.data(), 16));
+                    rdram.set_floats(kSceneMatrix, std::span<const float>(c.data(), 16));
                     std::vector<uint32_t> words = floats({c[16], c[17], c[18]});
                     if (r.number == 4) {
                         words.insert(words.end(), {kOut, kOut + 4, kOut + 8});
-                        run(func_80009024, kMatrix, words);
+                        run(func_80009024, kSceneMatrix, words);
                     } else {
                         words.insert(words.end(), {kOut, kOut + 8});
-                        run(func_800090C8, kMatrix, words);
+                        run(func_800090C8, kSceneMatrix, words);
                     }
                     got.push_back(rdram.u32(kOut));
                     got.push_back(rdram.u32(kOut + (r.number == 4 ? 4 : 8)));
@@ -229,7 +229,7 @@ TEST_F(SceneMath, AgreesBitForBitWithTheConsoleReference) {
             }
             if (got.empty()) {
                 for (uint32_t k = 0; k < 16; k++) {
-                    got.push_back(rdram.u32(kMatrix + 4 * k));
+                    got.push_back(rdram.u32(kSceneMatrix + 4 * k));
                 }
             }
             for (uint32_t k = 0; k < r.outputs; k++) {
@@ -242,8 +242,8 @@ TEST_F(SceneMath, AgreesBitForBitWithTheConsoleReference) {
 }
 
 TEST_F(SceneMath, YRotationByNinetyDegreesTurnsXIntoMinusZ) {
-    scribble(kMatrix);
-    run(func_80008D54, kMatrix, floats({90.0f}));
+    scribble(kSceneMatrix);
+    run(func_80008D54, kSceneMatrix, floats({90.0f}));
     const Matrix m = matrix();
     EXPECT_FLOAT_EQ(m[2], -1.0f);
     EXPECT_FLOAT_EQ(m[8], 1.0f);
@@ -257,8 +257,8 @@ TEST_F(SceneMath, YRotationByNinetyDegreesTurnsXIntoMinusZ) {
 }
 
 TEST_F(SceneMath, InversePerspectiveOfNearOneAndFarThree) {
-    scribble(kMatrix);
-    run(func_80008F60, kMatrix, floats({60.0f, 1.5f, 1.0f, 3.0f}));
+    scribble(kSceneMatrix);
+    run(func_80008F60, kSceneMatrix, floats({60.0f, 1.5f, 1.0f, 3.0f}));
     const Matrix m = matrix();
     EXPECT_EQ(m[11], -1.0f / 3.0f);
     EXPECT_EQ(m[15], 2.0f / 3.0f);
@@ -292,19 +292,19 @@ TEST_F(SceneMath, AngleWrapAtItsBounds) {
 
 TEST_F(SceneMath, WritesOnlyWhatEachRoutineNames) {
     // The row transform keeps no y: the word between its x and z stays.
-    rdram.set_floats(kMatrix, identity());
+    rdram.set_floats(kSceneMatrix, identity());
     rdram.set_u32(kOut + 4, 0xDEADBEEF);
-    run(func_800090C8, kMatrix, {float_word(1.0f), float_word(2.0f), float_word(3.0f), kOut, kOut + 8});
+    run(func_800090C8, kSceneMatrix, {float_word(1.0f), float_word(2.0f), float_word(3.0f), kOut, kOut + 8});
     EXPECT_EQ(rdram.f32(kOut), 1.0f);
     EXPECT_EQ(rdram.u32(kOut + 4), 0xDEADBEEFu);
     EXPECT_EQ(rdram.f32(kOut + 8), 3.0f);
 
     // The translation setter leaves the other thirteen elements.
-    scribble(kMatrix);
-    run(func_80008D34, kMatrix, floats({4.0f, 5.0f, 6.0f}));
+    scribble(kSceneMatrix);
+    run(func_80008D34, kSceneMatrix, floats({4.0f, 5.0f, 6.0f}));
     for (uint32_t k = 0; k < 16; k++) {
         const bool set = k >= 12 && k < 15;
-        EXPECT_EQ(rdram.u32(kMatrix + 4 * k), set ? float_word(static_cast<float>(k - 8)) : 0x7F7F0000 + k)
+        EXPECT_EQ(rdram.u32(kSceneMatrix + 4 * k), set ? float_word(static_cast<float>(k - 8)) : 0x7F7F0000 + k)
             << "element " << k;
     }
 

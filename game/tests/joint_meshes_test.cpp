@@ -28,9 +28,9 @@ using xlate::test::call;
 using xlate::test::regs;
 using xlate::test::sx;
 
-constexpr uint32_t kRecord = 0x80140000;
+constexpr uint32_t kMeshRecord = 0x80140000;
 constexpr uint32_t kTexels = 0x80141000;
-constexpr uint32_t kPalette = 0x80142000;
+constexpr uint32_t kMeshPalette = 0x80142000;
 constexpr uint32_t kList = 0x80143000;
 constexpr uint32_t kTextureCommands = 15;
 constexpr uint16_t kMeshFile = 77;
@@ -38,7 +38,7 @@ constexpr uint32_t kEntity = 1, kNode = 3;
 
 void write_image(xlate::test::Rdram& ram, uint32_t record, bool eight_bit, uint8_t log_w, uint8_t log_h) {
     xlate::write(ram, record, ModelRecord::texels, kTexels);
-    xlate::write(ram, record, ModelRecord::palette, kPalette);
+    xlate::write(ram, record, ModelRecord::palette, kMeshPalette);
     ram.fill(kTexels, 8, 0);
     ram.set_u8(kTexels + 2, eight_bit ? 1 : 0);
     ram.set_u8(kTexels + 4, 2); // clamp S
@@ -70,12 +70,12 @@ TEST(JointMeshTextures, LoadBlockAndLineFollowTheImage) {
     };
     for (const Case& c : cases) {
         xlate::test::Rdram ram;
-        write_image(ram, kRecord, c.eight_bit, c.log_w, c.log_h);
-        const uint32_t end = call(func_8000E5F0, ram, regs(kRecord, kList)).v0_u32();
+        write_image(ram, kMeshRecord, c.eight_bit, c.log_w, c.log_h);
+        const uint32_t end = call(func_8000E5F0, ram, regs(kMeshRecord, kList)).v0_u32();
         EXPECT_EQ(end, kList + 8 * kTextureCommands) << c.what;
         const std::vector<uint32_t> w = words(ram, kList, 2 * (kTextureCommands + 1));
         const uint32_t modes = 1u << 18 | c.log_h << 14 | 2u << 8 | c.log_w << 4;
-        EXPECT_EQ(w[5], kPalette & 0x7FFFFFFF) << c.what;
+        EXPECT_EQ(w[5], kMeshPalette & 0x7FFFFFFF) << c.what;
         EXPECT_EQ(w[13], c.eight_bit ? 0x073FC000u : 0x0703C000u) << c.what;
         EXPECT_EQ(w[17], (kTexels + 8) & 0x7FFFFFFF) << c.what;
         EXPECT_EQ(w[19], 0x07000000 | modes) << c.what;
@@ -85,8 +85,8 @@ TEST(JointMeshTextures, LoadBlockAndLineFollowTheImage) {
         const uint32_t width = 1u << c.log_w, height = 1u << c.log_h;
         EXPECT_EQ(w[29], ((width - 1) * 4 & 0xFFC) << 12 | ((height - 1) * 4 & 0xFFC)) << c.what;
         EXPECT_EQ(w[30], 0xB8000000u) << c.what;
-        EXPECT_EQ(xlate::read(ram, kRecord, ModelRecord::texture_width), static_cast<int16_t>(width)) << c.what;
-        EXPECT_EQ(xlate::read(ram, kRecord, ModelRecord::texture_height), static_cast<int16_t>(height)) << c.what;
+        EXPECT_EQ(xlate::read(ram, kMeshRecord, ModelRecord::texture_width), static_cast<int16_t>(width)) << c.what;
+        EXPECT_EQ(xlate::read(ram, kMeshRecord, ModelRecord::texture_height), static_cast<int16_t>(height)) << c.what;
         const auto walk = xlate::test::walk_display_list(ram, kList);
         EXPECT_TRUE(walk.ok()) << c.what << ": " << walk.error;
     }

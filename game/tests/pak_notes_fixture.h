@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,13 @@ inline constexpr uint32_t kNoteWordB = kTestRecords + 0x874;
 // Note data: room for the whole of a ten-bank pak's largest note.
 inline constexpr uint32_t kNoteData = 0x80110000;
 inline constexpr uint32_t kNoteDataBytes = 0x40000;
+
+// The pages first, first + 1, ... of a note `count` pages long.
+inline std::vector<uint16_t> run_of(uint16_t first, int count) {
+    std::vector<uint16_t> pages(static_cast<std::size_t>(count));
+    std::iota(pages.begin(), pages.end(), first);
+    return pages;
+}
 
 struct NoteId {
     uint16_t company = kNoteCompany;

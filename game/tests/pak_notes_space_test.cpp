@@ -3,7 +3,6 @@
 // read, the transfers the test host counts, and injected write failures.
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -17,12 +16,6 @@ namespace {
 
 using namespace brx::syslib;
 namespace img = pak_image;
-
-std::vector<uint16_t> run_of(uint16_t first, int count) {
-    std::vector<uint16_t> pages(static_cast<std::size_t>(count));
-    std::iota(pages.begin(), pages.end(), first);
-    return pages;
-}
 
 std::vector<uint16_t> joined(std::vector<uint16_t> a, const std::vector<uint16_t>& b) {
     a.insert(a.end(), b.begin(), b.end());

@@ -21,14 +21,6 @@ img::Entry note_entry(uint16_t start, const std::string& name, const std::string
     return {.game = kNoteGame, .company = kNoteCompany, .start = start, .status = status, .ext = ext, .name = name};
 }
 
-std::vector<uint16_t> run_of(uint16_t first, int count) {
-    std::vector<uint16_t> pages;
-    for (int i = 0; i < count; i++) {
-        pages.push_back(static_cast<uint16_t>(first + i));
-    }
-    return pages;
-}
-
 TEST_F(PakNotes, LookupMatchesCodesThenNamesAndTheLowestEntryWins) {
     img::Bytes image = img::formatted(1);
     img::set_chain(image, 1, {0x0005});

@@ -35,7 +35,7 @@ using xlate::test::float_word;
 using xlate::test::regs;
 using xlate::test::sx;
 
-constexpr uint32_t kPool = 0x80500000;
+constexpr uint32_t kRopePool = 0x80500000;
 constexpr uint32_t kWrapper = 0x80100000;
 constexpr std::array<int8_t, 4> kCornerY = {3, -3, 1, -1};
 constexpr std::array<int8_t, 4> kCornerZ = {-4, -4, 4, 4};
@@ -54,7 +54,7 @@ constexpr uint32_t kSeed = 0x12345;
 class RingRopes : public testing::Test {
 protected:
     void SetUp() override {
-        ram.set_u32(kDrawRecordPoolWord, kPool);
+        ram.set_u32(kDrawRecordPoolWord, kRopePool);
         place_sine_and_cosine(ram);
         ram.set_f32(rom::kSceneDegreeFactor.address, static_cast<float>(kPi / 180.0));
         for (uint32_t j = 0; j < 4; j++) {
@@ -520,7 +520,7 @@ TEST_F(RingRopes, AUsedUpRecordPoolLeavesTheStripsOutAndTheShapeStillMoves) {
 
 TEST(RingRopesDeathTest, AFullHeapEndsTheSideObjectNamingItAndTheSize) {
     xlate::test::Rdram ram;
-    ram.set_u32(kDrawRecordPoolWord, kPool);
+    ram.set_u32(kDrawRecordPoolWord, kRopePool);
     while (call(func_800007F4, ram, regs(0x400)).v0_u32() != 0) {
     }
     EXPECT_EXIT(call(func_8000FD88, ram, regs(0)), testing::ExitedWithCode(1),

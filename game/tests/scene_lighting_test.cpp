@@ -13,7 +13,7 @@ namespace brx::test {
 namespace {
 
 constexpr uint32_t kLight = kPoint;
-constexpr uint8_t kUntouched = 0xEE;
+constexpr uint8_t kUnlit = 0xEE;
 
 struct Normal {
     int8_t x, y, z;
@@ -37,7 +37,7 @@ protected:
             xlate::write(ram, v, RspVertex::normal_x, static_cast<uint8_t>(normals[i].x));
             xlate::write(ram, v, RspVertex::normal_y, static_cast<uint8_t>(normals[i].y));
             xlate::write(ram, v, RspVertex::normal_z, static_cast<uint8_t>(normals[i].z));
-            xlate::write(ram, v, RspVertex::intensity, kUntouched);
+            xlate::write(ram, v, RspVertex::intensity, kUnlit);
         }
         xlate::write(ram, record, DrawRecord::kind, DrawRecordKind::range);
         xlate::write(ram, record, DrawRecord::range_vertices, vertices);
@@ -141,7 +141,7 @@ TEST_F(SceneLighting, PassWalksTheTreeAndLightsOnlyFlaggedNodes) {
     link_child(child, bare);
     xlate::write(ram, root, SceneNode::next_sibling, beside);
     light(root, 0, 0, 64, 200, 40);
-    EXPECT_EQ(intensity(0, 0), kUntouched);
+    EXPECT_EQ(intensity(0, 0), kUnlit);
     EXPECT_EQ(intensity(1, 0), 240);
     EXPECT_EQ(intensity(2, 0), 240);
     EXPECT_EQ(intensity(3, 0), 240);
@@ -155,7 +155,7 @@ TEST_F(SceneLighting, RangesWithoutVerticesAreLeftAlone) {
         xlate::write(ram, xlate::read(ram, node, SceneNode::first_record), DrawRecord::range_count,
                      static_cast<uint16_t>(count));
         light(node, 0, 0, 64, 200, 40);
-        EXPECT_EQ(intensity(0, 0), kUntouched);
+        EXPECT_EQ(intensity(0, 0), kUnlit);
     }
 }
 

@@ -24,7 +24,7 @@ using namespace brx::syslib;
 constexpr uint32_t kStatuses = kTestRecords;
 constexpr uint32_t kPads = kTestRecords + 0x100;
 constexpr uint32_t kPattern = kTestRecords + 0x200;
-constexpr uint8_t kUntouched = 0xEE;
+constexpr uint8_t kUnwritten = 0xEE;
 
 // A 64-byte command block: the given bytes, zeros up to the status word, and
 // the status word.
@@ -111,7 +111,7 @@ TEST_F(SerialRequests, BuildersWriteOneFramePerPolledChannelThenTheEndMarker) {
 TEST_F(SerialRequests, StatusQueryReportsTheScriptedControllersAndLeavesSilentOnesAlone) {
     scripted_input().ports[1].answers = false;
     poll_channels(4);
-    rdram.fill(kStatuses, 16, kUntouched);
+    rdram.fill(kStatuses, 16, kUnwritten);
 
     EXPECT_EQ(call(func_80017F90, {kSiQueue}).v0, 0u);
     EXPECT_EQ(take_si_messages(), 1) << "the read-back's message is the caller's";
@@ -125,7 +125,7 @@ TEST_F(SerialRequests, StatusQueryReportsTheScriptedControllersAndLeavesSilentOn
     };
     const Expected expected[] = {
         {0x0005, kAccessoryPresent, kChannelAnswered},
-        {0xEEEE, kUntouched, kChannelNoResponse},
+        {0xEEEE, kUnwritten, kChannelNoResponse},
         {0x0005, 0, kChannelAnswered},
         {0x0005, 0, kChannelAnswered},
     };
@@ -138,12 +138,12 @@ TEST_F(SerialRequests, StatusQueryReportsTheScriptedControllersAndLeavesSilentOn
     }
 
     // The status-array form keeps its pattern to itself.
-    rdram.fill(kStatuses, 16, kUntouched);
-    rdram.set_u8(kPattern, kUntouched);
+    rdram.fill(kStatuses, 16, kUnwritten);
+    rdram.set_u8(kPattern, kUnwritten);
     call(func_80018014, {kStatuses});
     EXPECT_EQ(xlate::read(rdram, kStatuses, ControllerStatus::type), 0x0005);
     EXPECT_EQ(xlate::read(rdram, kStatuses, ControllerStatus::error), kChannelAnswered);
-    EXPECT_EQ(rdram.u8(kPattern), kUntouched);
+    EXPECT_EQ(rdram.u8(kPattern), kUnwritten);
 }
 
 TEST_F(SerialRequests, ButtonReadGivesThePortsPadsAndKeepsFieldsOfSilentChannels) {
@@ -153,7 +153,7 @@ TEST_F(SerialRequests, ButtonReadGivesThePortsPadsAndKeepsFieldsOfSilentChannels
     scripted_input().ports[3] = {.buttons = 0x1234, .x = -0.5f, .y = 0.5f};
     const auto expected = port_pads();
     poll_channels(4);
-    rdram.fill(kPads, 4 * ControllerPad::size, kUntouched);
+    rdram.fill(kPads, 4 * ControllerPad::size, kUnwritten);
 
     EXPECT_EQ(call(func_80017D30, {kSiQueue}).v0, 0u);
     EXPECT_EQ(take_si_messages(), 1);
@@ -166,10 +166,10 @@ TEST_F(SerialRequests, ButtonReadGivesThePortsPadsAndKeepsFieldsOfSilentChannels
         EXPECT_EQ(xlate::read(rdram, pad, ControllerPad::error), answered ? kChannelAnswered : kChannelNoResponse);
         EXPECT_EQ(xlate::read(rdram, pad, ControllerPad::buttons), answered ? expected[ch].buttons : 0xEEEE);
         EXPECT_EQ(xlate::read(rdram, pad, ControllerPad::stick_x),
-                  answered ? expected[ch].stick_x : int8_t(kUntouched));
+                  answered ? expected[ch].stick_x : int8_t(kUnwritten));
         EXPECT_EQ(xlate::read(rdram, pad, ControllerPad::stick_y),
-                  answered ? expected[ch].stick_y : int8_t(kUntouched));
-        EXPECT_EQ(rdram.u8(pad + ControllerPad::size - 1), kUntouched) << "padding";
+                  answered ? expected[ch].stick_y : int8_t(kUnwritten));
+        EXPECT_EQ(rdram.u8(pad + ControllerPad::size - 1), kUnwritten) << "padding";
     }
     EXPECT_EQ(xlate::read(rdram, kPads, ControllerPad::buttons), 0x8001) << "buttons high byte first";
     EXPECT_EQ(rdram.u8(kLastControllerCommand), kCommandReadButtons);
@@ -210,7 +210,7 @@ TEST_F(SerialRequests, RequestBlockIsSentOnlyWhenAnotherCommandCameBetween) {
 TEST_F(SerialRequests, PluggedTestQueriesThreeTimesAndFindsThePortsAccessory) {
     scripted_input().ports[3].answers = false;
     poll_channels(4);
-    rdram.set_u8(kPattern, kUntouched);
+    rdram.set_u8(kPattern, kUnwritten);
     EXPECT_EQ(call(func_8001AD60, {kSiQueue, kPattern}).v0, 0u);
     EXPECT_EQ(rdram.u8(kPattern), 0b0001) << "only port 0 carries an accessory";
     EXPECT_EQ(polls(), 3);
@@ -221,7 +221,7 @@ TEST_F(SerialRequests, PluggedTestQueriesThreeTimesAndFindsThePortsAccessory) {
     // one query, and no pattern.
     poll_channels(0);
     const int before = polls();
-    rdram.set_u8(kPattern, kUntouched);
+    rdram.set_u8(kPattern, kUnwritten);
     call(func_8001AD60, {kSiQueue, kPattern});
     EXPECT_EQ(polls() - before, 1);
     EXPECT_EQ(rdram.u8(kPattern), 0);
@@ -232,11 +232,11 @@ TEST_F(SerialRequests, NoPolledChannelUnpacksNothing) {
     poll_channels(0);
     call(func_80017F90, {kSiQueue});
     take_si_messages();
-    rdram.fill(kStatuses, 16, kUntouched);
-    rdram.set_u8(kPattern, kUntouched);
+    rdram.fill(kStatuses, 16, kUnwritten);
+    rdram.set_u8(kPattern, kUnwritten);
     call(func_800174D8, {kPattern, kStatuses});
     EXPECT_EQ(rdram.u8(kPattern), 0);
-    EXPECT_EQ(rdram.bytes(kStatuses, 16), Bytes(16, kUntouched));
+    EXPECT_EQ(rdram.bytes(kStatuses, 16), Bytes(16, kUnwritten));
 }
 
 TEST_F(SerialRequests, PluggedTestStopsAtOnceWhenEveryChannelReportsTheCrcBit) {

@@ -26,8 +26,9 @@ namespace {
 using xlate::test::float_word;
 using xlate::test::sx;
 
-constexpr uint32_t kMasterVolume = 0x8002D2D0;
-constexpr uint32_t kMusicLevel = 0x8002D2D4;
+using engine::kMusicLevel;
+using engine::kMusicVolume;
+
 constexpr uint32_t kVoice = 0x80320000;
 constexpr uint32_t kSoundNumbers = 191;
 constexpr uint32_t kPercents = 256;
@@ -79,7 +80,7 @@ TEST(SoundEffectReferences, VoiceSetUpAgreesForEverySoundAndPercent) {
         int mismatches = 0;
         for (std::size_t i = 0; i < cases.size() && mismatches < 10; i++) {
             const Case& c = cases[i];
-            ram.set_u16(kMasterVolume, static_cast<uint16_t>(c.master));
+            ram.set_u16(kMusicVolume, static_cast<uint16_t>(c.master));
             run(ram, func_8000D66C, kVoice, c.sound, c.volume_percent, c.pitch_percent);
             const uint32_t volume = static_cast<uint32_t>(static_cast<int32_t>(ram.s16(kVoice + 2)));
             const uint32_t pitch = ram.u32(kVoice + 4);

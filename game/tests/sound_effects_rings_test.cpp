@@ -32,7 +32,6 @@ using namespace brx::engine;
 using Log = std::vector<std::string>;
 using xlate::test::sx;
 
-constexpr uint32_t kMasterVolume = 0x8002D2D0;
 constexpr int16_t kMaster = 1000;
 constexpr uint32_t kEffectInstrument = 0x8004512C;
 constexpr uint32_t kEffectSoundCount = 0x80045130;
@@ -60,7 +59,7 @@ uint32_t event_entry(uint32_t table, uint32_t width, uint32_t event) {
 class SoundScene : public ::testing::Test {
 protected:
     void SetUp() override {
-        ram.set_u16(kMasterVolume, static_cast<uint16_t>(kMaster));
+        ram.set_u16(kMusicVolume, static_cast<uint16_t>(kMaster));
         ram.set_f32(rom::kVoiceVolumeCap.address, 32767.0f);
         ram.set_u32(kEffectInstrument, kInstrument);
         ram.set_u32(kEffectSoundCount, kSoundCount);

@@ -9,6 +9,7 @@
 #include "audio_library_fakes.h"
 #include "game/engine/audio_records.h"
 #include "game/engine/sound_effects.h"
+#include "game/engine/sound_requests_records.h"
 #include "testsupport/call.h"
 #include "testsupport/rdram_fixture.h"
 
@@ -21,7 +22,7 @@ using xlate::test::sx;
 constexpr uint32_t kPatterns = 0x80057658;
 constexpr uint32_t kRumbleRequests = 0x80047B14;
 constexpr uint32_t kRumbleCounters = 0x80047B1C;
-constexpr uint32_t kMusicLevel = 0x8002D2D4;
+using engine::kMusicLevel;
 constexpr uint32_t kCurrentSong = 0x80032B74;
 constexpr uint32_t kPendingSong = 0x80032B78;
 constexpr uint32_t kFadeLevel = 0x8004B8B4;

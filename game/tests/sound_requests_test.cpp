@@ -41,9 +41,9 @@ using xlate::test::sx;
 using Calls = std::vector<std::string>;
 
 // The game's words.
-constexpr uint32_t kMusicVolume = 0x8002D2D0;
-constexpr uint32_t kMusicLevel = 0x8002D2D4;
-constexpr uint32_t kEffectLevel = 0x8002D2D8;
+using engine::kEffectLevel;
+using engine::kMusicLevel;
+using engine::kMusicVolume;
 constexpr uint32_t kLastSong = 0x8002D2C0;
 constexpr uint32_t kMusicBankWord = 0x80044F24;
 constexpr uint32_t kSoundBankWord = 0x80044F28;

@@ -41,10 +41,7 @@ constexpr uint32_t kSongBufferWord = 0x800450D0;
 constexpr uint32_t kSongBufferSize = 40000;
 constexpr uint32_t kLastSongNumber = 0x8002D2C0;
 
-// Music volume and the two levels.
-constexpr uint32_t kMusicVolume = 0x8002D2D0;  // s16
-constexpr uint32_t kMusicLevel = 0x8002D2D4;   // signed byte
-constexpr uint32_t kEffectLevel = 0x8002D2D8;  // signed byte
+// The music volume's range and the levels' scale.
 constexpr int16_t kMusicVolumeMost = 25600;
 constexpr int16_t kMusicVolumeLeast = 4096; // anything below is silence
 constexpr int32_t kLevelDivisor = 160;

@@ -568,3 +568,5 @@ TEST(ContextFrame, AGameTaskThroughTheOSLayerReachesTheWindowAndTheRenderTarget)
 
 } // namespace
 } // namespace xlateui::renderer::test
+
+#undef CHECK

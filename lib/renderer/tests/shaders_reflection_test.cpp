@@ -186,3 +186,5 @@ TEST(DescriptorSetIndexTest, RasterIndicesWithAndWithoutRaytracing) {
 
 } // namespace
 } // namespace Glint::test
+
+#undef MODULE

@@ -106,7 +106,7 @@ protected:
     RecordingUi ui;
     ScopedServices services{runtime, ui};
     std::vector<std::unique_ptr<AttachedPad>> pads;
-    EventPump pump;
+    xlateinput::EventPump pump;
 };
 
 TEST_F(LookupsThread, ThePresentThreadsLookupsMeetHotPlugWithoutARace) {

@@ -476,3 +476,5 @@ TEST_F(EventThreads, PresentLogsAndScanTraceFollowTheirFormats) {
 } // namespace
 
 } // namespace kestrel::test
+
+#undef CHECK

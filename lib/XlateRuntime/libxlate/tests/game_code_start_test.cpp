@@ -87,7 +87,7 @@ XLATE_REGISTER_FUNCTION(2, 0x80090000, 8, front_entry);
 XLATE_REGISTER_FUNCTION(2, 0x80090020, 8, front_only);
 XLATE_REGISTER_FUNCTION(3, 0x80090000, 8, match_entry);
 
-const xlate::CodeSectionLayout kLayout[] = {
+const xlate::CodeSectionLayout kStartLayout[] = {
     {0x1000, 0x80000400, 0x50, 0},
     {0x1050, 0x80000450, 0x29960, 1},
     {0xA21750, 0x80090000, 0x33BC0, 2},
@@ -123,7 +123,7 @@ void run_game() {
         std::exit(90);
     }
 
-    xlate::register_code_tables(kLayout, 4, kOverlaysByIndex);
+    xlate::register_code_tables(kStartLayout, 4, kOverlaysByIndex);
     xlate::overlays::register_patches(kPatchImage, sizeof(kPatchImage), g_patch_sections, 1);
 
     kestrel::gfx_callbacks gfx{};

@@ -20,26 +20,26 @@ namespace xlate::test {
 
 namespace {
 
-constexpr uint32_t kQueue = 0x80200000;
-constexpr uint32_t kQueueMsgs = 0x80200020;
-constexpr std::size_t kRomSize = 0x2000;
+constexpr uint32_t kDmaQueue = 0x80200000;
+constexpr uint32_t kDmaQueueMsgs = 0x80200020;
+constexpr std::size_t kCartRomSize = 0x2000;
 
 class PiDma : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::vector<uint8_t> rom(kRomSize);
+        std::vector<uint8_t> rom(kCartRomSize);
         for (std::size_t i = 0; i < rom.size(); i++) {
             rom[i] = static_cast<uint8_t>(i * 7 + 1);
         }
         xlate::set_rom_contents(std::move(rom));
-        kestrel::osCreateMesgQueue(rdram, kQueue, kQueueMsgs, 8);
+        kestrel::osCreateMesgQueue(rdram, kDmaQueue, kDmaQueueMsgs, 8);
         kestrel::deliver_external_messages(rdram); // nothing left from an earlier test
-        kestrel::osCreateMesgQueue(rdram, kQueue, kQueueMsgs, 8);
+        kestrel::osCreateMesgQueue(rdram, kDmaQueue, kDmaQueueMsgs, 8);
     }
     // Completion messages that reached the test queue.
     int32_t delivered() {
         kestrel::deliver_external_messages(rdram);
-        return rdram.s32(kQueue + kestrel::kOSMesgQueueValidCount);
+        return rdram.s32(kDmaQueue + kestrel::kOSMesgQueueValidCount);
     }
     static uint8_t rom_byte(std::size_t offset) { return static_cast<uint8_t>(offset * 7 + 1); }
 
@@ -62,16 +62,16 @@ TEST_F(PiDma, OutOfRangeReadIsRefusedWithBothLinesAndStillCompletes) {
         std::size_t count;
     };
     const Case cases[] = {
-        {static_cast<uint32_t>(xlate::kRomBusBase + kRomSize - 8), 0x10}, // runs past the end
-        {0xFFFFFFF0, 0x20},                                                 // an end that would wrap in 32 bits
-        {0x1000, 4},                                                        // below the ROM window via rom_read
+        {static_cast<uint32_t>(xlate::kRomBusBase + kCartRomSize - 8), 0x10}, // runs past the end
+        {0xFFFFFFF0, 0x20},                                                   // an end that would wrap in 32 bits
+        {0x1000, 4},                                                          // below the ROM window via rom_read
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bus);
         rdram.fill(0x80100000, 0x20, 0x5A);
         testing::internal::CaptureStderr();
         if (c.bus >= xlate::kRomBusBase) {
-            xlate::do_dma(rdram, kQueue, 0x80100000, c.bus, c.count, 0);
+            xlate::do_dma(rdram, kDmaQueue, 0x80100000, c.bus, c.count, 0);
         } else {
             EXPECT_FALSE(xlate::rom_read(rdram, 0x80100000, c.bus, c.count));
         }
@@ -99,8 +99,8 @@ TEST_F(PiDma, OnlyTheFirstThirtyReadsAreTraced) {
 
 TEST_F(PiDma, UnknownRegionsWarnAndPostNothing) {
     testing::internal::CaptureStderr();
-    xlate::do_dma(rdram, kQueue, 0x80100000, 0x04000000, 4, 1);
-    xlate::do_dma(rdram, kQueue, 0x80100000, 0x04000000, 4, 0);
+    xlate::do_dma(rdram, kDmaQueue, 0x80100000, 0x04000000, 4, 1);
+    xlate::do_dma(rdram, kDmaQueue, 0x80100000, 0x04000000, 4, 0);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("[WARN] PI DMA write to unknown region, phys address 0x04000000\n"), std::string::npos);
     EXPECT_NE(err.find("[WARN] PI DMA read from unknown region, phys address 0x04000000\n"), std::string::npos);
@@ -111,7 +111,7 @@ TEST_F(PiDma, RomWriteThrowsTheUnimplementedError) {
     EXPECT_THROW(
         {
             try {
-                xlate::do_dma(rdram, kQueue, 0x80100000, 0x10000000, 4, 1);
+                xlate::do_dma(rdram, kDmaQueue, 0x80100000, 0x10000000, 4, 1);
             } catch (const std::runtime_error& e) {
                 EXPECT_STREQ(e.what(), "ROM DMA write unimplemented");
                 throw;
@@ -144,9 +144,9 @@ TEST_F(PiDma, SramWindowCopiesInsideTheSaveBufferAndRefusesTheRest) {
 
 TEST_F(PiDma, SramWithASaveTypeWithoutItIsFatal) {
     // No game started: save type 0.
-    EXPECT_EXIT(xlate::do_dma(rdram, kQueue, 0x80100000, xlate::kSramBusBase, 4, 0), testing::ExitedWithCode(1),
+    EXPECT_EXIT(xlate::do_dma(rdram, kDmaQueue, 0x80100000, xlate::kSramBusBase, 4, 0), testing::ExitedWithCode(1),
                 "Attempted to use SRAM saving with other save type");
-    EXPECT_EXIT(xlate::do_dma(rdram, kQueue, 0x80100000, xlate::kSramBusBase, 4, 1), testing::ExitedWithCode(1),
+    EXPECT_EXIT(xlate::do_dma(rdram, kDmaQueue, 0x80100000, xlate::kSramBusBase, 4, 1), testing::ExitedWithCode(1),
                 "Attempted to use SRAM saving with other save type");
 }
 
@@ -164,7 +164,7 @@ TEST_F(PiDma, CartRomInitFillsTheHandle) {
 TEST_F(PiDma, EPiStartDmaReadsTheMessageAndMasksTheBusAddress) {
     call(xlate::os::osCartRomInit, rdram, {});
     constexpr uint32_t kMesg = 0x80300000;
-    rdram.set_words(kMesg, {0, kQueue, 0x80100000, 0x00000010, 4});
+    rdram.set_words(kMesg, {0, kDmaQueue, 0x80100000, 0x00000010, 4});
     CallArgs args;
     args.a0 = sx(0x80800000);
     args.a1 = sx(kMesg);
@@ -183,7 +183,7 @@ TEST_F(PiDma, PiStartDmaAlwaysReadsTheRomWindow) {
     CallArgs args;
     args.a0 = sx(0x80300000);
     args.a3 = 0x08000000;
-    args.stack = {0x80100000, 4, kQueue};
+    args.stack = {0x80100000, 4, kDmaQueue};
     testing::internal::CaptureStderr();
     const auto r = call(xlate::os::osPiStartDma, rdram, args);
     const std::string err = testing::internal::GetCapturedStderr();

@@ -27,12 +27,13 @@ using xlate::RomResult;
 constexpr const char* kGameId = "test.synthetic";
 constexpr const char* kInternalName = "BRX SYNTHETIC TEST  ";
 // Not a multiple of 8, so the conversions meet a lone last word.
-constexpr std::size_t kRomSize = 0x101004;
+constexpr std::size_t kTestRomSize = 0x101004;
 
 // The image the test game expects. Its last word is zero, so the same file
 // cut short by up to three bytes is accepted after padding.
 const RomBuilder& test_rom() {
-    static const RomBuilder rom = RomBuilder(kRomSize).pattern(1).internal_name(kInternalName).word(kRomSize - 4, 0);
+    static const RomBuilder rom =
+        RomBuilder(kTestRomSize).pattern(1).internal_name(kInternalName).word(kTestRomSize - 4, 0);
     return rom;
 }
 
@@ -142,7 +143,8 @@ TEST_F(RomCheck, EveryRefusalHasItsCodeAndStoresNothing) {
     RomBuilder changed_le_builder = test_rom();
     changed_le_builder.word(0x2000, 0xDEADBEEF);
 
-    const std::vector<uint8_t> other_game = RomBuilder(kRomSize).pattern(2).internal_name("ANOTHER GAME").big_endian();
+    const std::vector<uint8_t> other_game =
+        RomBuilder(kTestRomSize).pattern(2).internal_name("ANOTHER GAME").big_endian();
     // A header that ends inside the internal name: its first 16 bytes match, the rest is missing.
     std::vector<uint8_t> short_header = test_rom().big_endian();
     short_header.resize(0x30);
@@ -199,7 +201,8 @@ TEST_F(RomCheck, UnregisteredGameIsRefusedBeforeTheFileIsRead) {
 TEST_F(RomCheck, BuildWithoutAWholeRomIdentityRefusesEveryImageWithItsOwnCodeAndKeepsTheStoredCopy) {
     std::vector<uint8_t> other_version = test_rom().big_endian();
     other_version[0x1000] ^= 0x01;
-    const std::vector<uint8_t> other_game = RomBuilder(kRomSize).pattern(2).internal_name("ANOTHER GAME").big_endian();
+    const std::vector<uint8_t> other_game =
+        RomBuilder(kTestRomSize).pattern(2).internal_name("ANOTHER GAME").big_endian();
     const struct {
         const char* name;
         uint64_t hash;

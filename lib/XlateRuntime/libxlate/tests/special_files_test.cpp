@@ -33,7 +33,7 @@ using xlate::config::ConfigValue;
 constexpr const char* kGameId = "test.special";
 constexpr std::size_t kSaveSize = 2048;
 
-const RomBuilder& test_rom() {
+const RomBuilder& special_rom() {
     static const RomBuilder rom = RomBuilder(0x1000).pattern(3).internal_name("SPECIAL");
     return rom;
 }
@@ -47,7 +47,7 @@ protected:
         xlate::register_config_path(app_);
         xlate::clear_game_table_for_tests();
         xlate::GameEntry game;
-        game.rom_hash = test_rom().hash();
+        game.rom_hash = special_rom().hash();
         game.internal_name = "SPECIAL";
         game.display_name = "Special files test game";
         game.game_id = kGameId;
@@ -178,7 +178,7 @@ TEST_F(SpecialFiles, LinksAtTheTemporaryAndBackupNamesAreNeverWrittenThrough) {
     Config config = make_general();
     const auto save = make_save();
     const fs::path picked = dir_ / "picked.z64";
-    write_file(picked, test_rom().little_endian());
+    write_file(picked, special_rom().little_endian());
     const std::vector<Case> cases = {
         {"settings", settings_file(), [&] { ASSERT_TRUE(config.save(config.to_json())); },
          [&] {

@@ -11,6 +11,12 @@
 
 namespace xlate::test {
 
+// A ROM byte that differs from its neighbours and from the byte 256 on, so a
+// read from the wrong offset shows.
+inline uint8_t rom_pattern_byte(std::size_t offset) {
+    return static_cast<uint8_t>(offset * 13 + 5 + (offset >> 8));
+}
+
 class RomBuilder {
 public:
     explicit RomBuilder(std::size_t size = 0x101000);
