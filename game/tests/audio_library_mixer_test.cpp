@@ -40,7 +40,6 @@ int16_t eq(int32_t i) {
     return static_cast<int16_t>(0x7FFF - 200 * i);
 }
 
-
 struct Rig : VoiceRig {
     Rig() {
         for (int32_t i = 0; i < 128; i++) {
