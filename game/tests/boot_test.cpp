@@ -30,6 +30,7 @@
 #include "kestrel/messages.h"
 #include "kestrel/os_records.h"
 #include "kestrel/threads.h"
+#include "synthetic_game.h"
 #include "testsupport/call.h"
 #include "testsupport/files.h"
 #include "testsupport/hex.h"
@@ -654,22 +655,7 @@ void run_boot(uint32_t inhibit) {
     xlate::test::RomBuilder rom(kBootRomSize);
     rom.internal_name("BOOT TEST").pattern(11).word(rom_offset_of(brx::rom::kMainThreadInhibit.address), inhibit);
     place_set_up_data(rom);
-    xlate::GameEntry game;
-    game.rom_hash = rom.hash();
-    game.internal_name = "BOOT TEST";
-    game.display_name = "Boot Test";
-    game.game_id = kGameId;
-    game.save_type = 3;
-    game.enabled = true;
-    game.entry_address = sx(0x80000400);
-    game.entry_segment_rom = brx::code::kEntrySegmentRom;
-    game.entry_segment_size = brx::code::kEntrySegmentSize;
-    game.entry_function = func_80000400;
-    game.start_hook = set_boot_argument;
-    xlate::register_game(game);
-    const std::filesystem::path file = dir / "user.rom";
-    xlate::test::write_file(file, rom.big_endian());
-    if (xlate::select_rom(file, kGameId) != xlate::RomResult::Accepted) {
+    if (!register_and_select(rom, {kGameId, "BOOT TEST", "Boot Test", set_boot_argument}, dir)) {
         std::fprintf(stderr, "test ROM was refused\n");
         std::exit(90);
     }

@@ -17,6 +17,7 @@
 #include <SDL.h>
 
 #include "callbacks.h"
+#include "fixtures/synthetic_game.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
@@ -24,6 +25,7 @@
 #include "game/engine/pads.h"
 #include "game/engine/pads_records.h"
 #include "game/functions.h"
+#include "game/system_library/addresses.h"
 #include "kestrel/external_messages.h"
 #include "kestrel/messages.h"
 #include "kestrel/threads.h"
@@ -50,16 +52,11 @@ using xlate::test::sx;
 
 constexpr const char* kGameId = "test.input";
 constexpr const char* kWindowTitle = "BRX vs. VTQ Circuit: Transcoded";
-constexpr uint32_t kMainThreadInhibit = 0x8002D270;
 constexpr uint32_t kWakeQueue = 0x80600000;
 constexpr uint32_t kWakeRing = 0x80600020;
 constexpr int16_t kFrontEndMode = 1;
 constexpr uint16_t kButtonA = 0x8000;
 constexpr uint16_t kDpadUp = 0x0800;
-
-constexpr uint32_t rom_offset_of(uint32_t address) {
-    return address - 0x80000400 + 0x1000;
-}
 
 // Port 0's record after the latest read, published by the game thread.
 std::atomic<uint32_t> g_reads{0};
@@ -252,25 +249,11 @@ int run() {
     xlate::register_config_path(dir);
 
     xlate::test::RomBuilder rom(0x200000);
-    rom.internal_name("INPUT TEST").pattern(29).word(rom_offset_of(kMainThreadInhibit), 0);
-    rom.word(rom_offset_of(0x8002D274), 0); // the heap comes into being at the first allocation
-    rom.word(rom_offset_of(0x80033E00), 0); // the SI access lock is created at its first use
-    xlate::GameEntry game;
-    game.rom_hash = rom.hash();
-    game.internal_name = "INPUT TEST";
-    game.display_name = "Input Test";
-    game.game_id = kGameId;
-    game.save_type = 3;
-    game.enabled = true;
-    game.entry_address = sx(0x80000400);
-    game.entry_segment_rom = brx::code::kEntrySegmentRom;
-    game.entry_segment_size = brx::code::kEntrySegmentSize;
-    game.entry_function = func_80000400;
-    game.start_hook = set_boot_argument;
-    xlate::register_game(game);
-    const std::filesystem::path file = dir / "user.rom";
-    xlate::test::write_file(file, rom.big_endian());
-    if (xlate::select_rom(file, kGameId) != xlate::RomResult::Accepted) {
+    rom.internal_name("INPUT TEST").pattern(29);
+    brx::test::start_main_thread_at_once(rom);
+    // The SI access lock is created at its first use.
+    rom.word(brx::test::rom_offset_of(brx::syslib::kSiAccessReady), 0);
+    if (!brx::test::register_and_select(rom, {kGameId, "INPUT TEST", "Input Test", set_boot_argument}, dir)) {
         std::fprintf(stderr, "test ROM was refused\n");
         return 90;
     }

@@ -17,6 +17,7 @@
 
 #include "application/application.h"
 #include "callbacks.h"
+#include "fixtures/synthetic_game.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/addresses.h"
@@ -49,7 +50,6 @@ namespace {
 using xlate::test::sx;
 
 constexpr const char* kGameId = "test.texture";
-constexpr uint32_t kMainThreadInhibit = 0x8002D270;
 constexpr uint32_t kKseg0 = 0x80000000;
 constexpr uint32_t kText = 0x500000;
 constexpr uint32_t kData = 0x501000;
@@ -67,10 +67,6 @@ constexpr uint32_t kColorImage = 0x600000;
 constexpr uint32_t kDepthImage = 0x640000;
 constexpr uint32_t kWidth = 320;
 constexpr uint32_t kHeight = 240;
-
-constexpr uint32_t rom_offset_of(uint32_t address) {
-    return address - 0x80000400 + 0x1000;
-}
 
 // Segments of a microcode nobody ships, in host memory as RDRAM holds them.
 uint8_t text_byte(uint32_t i) {
@@ -244,24 +240,9 @@ int run() {
     know_the_microcode();
 
     xlate::test::RomBuilder rom(0x200000);
-    rom.internal_name("TEXTURE TEST").pattern(31).word(rom_offset_of(kMainThreadInhibit), 0);
-    rom.word(rom_offset_of(0x8002D274), 0); // the heap comes into being at the first allocation
-    xlate::GameEntry game;
-    game.rom_hash = rom.hash();
-    game.internal_name = "TEXTURE TEST";
-    game.display_name = "Texture Test";
-    game.game_id = kGameId;
-    game.save_type = 3;
-    game.enabled = true;
-    game.entry_address = sx(0x80000400);
-    game.entry_segment_rom = brx::code::kEntrySegmentRom;
-    game.entry_segment_size = brx::code::kEntrySegmentSize;
-    game.entry_function = func_80000400;
-    game.start_hook = set_boot_argument;
-    xlate::register_game(game);
-    const std::filesystem::path file = dir / "user.rom";
-    xlate::test::write_file(file, rom.big_endian());
-    if (xlate::select_rom(file, kGameId) != xlate::RomResult::Accepted) {
+    rom.internal_name("TEXTURE TEST").pattern(31);
+    brx::test::start_main_thread_at_once(rom);
+    if (!brx::test::register_and_select(rom, {kGameId, "TEXTURE TEST", "Texture Test", set_boot_argument}, dir)) {
         std::fprintf(stderr, "test ROM was refused\n");
         return 90;
     }
