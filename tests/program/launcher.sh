@@ -88,8 +88,7 @@ shot() {
     [[ "$differing" =~ ^[0-9]+$ ]] && [ "$differing" -le 64 ] && return 0
     sleep 0.2
   done
-  cp "$work/$name.png" "${TMPDIR:-/tmp}/launcher-$name.png" 2>/dev/null || true
-  fail "the window does not show $name ($differing pixels differ; the shot is ${TMPDIR:-/tmp}/launcher-$name.png)"
+  fail "the window does not show $name ($differing pixels differ; the shot is $(keep_shot "$work/$name.png" "launcher-$name.png"))"
 }
 
 # Another window with the program's title: SDL's error box (it names itself

@@ -10,6 +10,15 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# A failing comparison keeps its screenshot in the folder the test was started
+# in (the build tree), never in a shared temporary folder; prints where.
+started_in=$PWD
+keep_shot() {
+  local kept="$started_in/$2"
+  cp "$1" "$kept" 2>/dev/null || true
+  echo "$kept"
+}
+
 # The program's window title.
 title="BRX vs. VTQ Circuit: Transcoded"
 

@@ -14,6 +14,8 @@ require_tools xwd convert compare
 layers=(/usr/share/vulkan/explicit_layer.d/VkLayer_khronos_validation.json)
 [ -f "${layers[0]}" ] || fail "the Vulkan validation layers are not installed (scripts/install-deps)"
 start_in_portable_folder
+# The program is killed, so its scratch folder goes with "$work".
+export TMPDIR="$work"
 
 export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
 export VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT
@@ -47,9 +49,8 @@ for _ in $(seq 50); do
   sleep 0.2
 done
 ended
-cp "$work/shot.png" "${TMPDIR:-/tmp}/texture_frame.png" 2>/dev/null || true
 [[ "$differing" =~ ^[0-9]+$ ]] && [ "$differing" -eq 0 ] ||
-  fail "the window does not show the golden ($differing pixels differ; the shot is ${TMPDIR:-/tmp}/texture_frame.png)"
+  fail "the window does not show the golden ($differing pixels differ; the shot is $(keep_shot "$work/shot.png" texture_frame.png))"
 if grep -q -F "every tile samples the dummy texture" stderr.txt; then
   fail "tiles sample the dummy texture"
 fi
