@@ -65,8 +65,8 @@ void BM_EntityCreateDestroyAgainstModelLoads(benchmark::State& state) {
     int64_t rounds = 0;
     for (auto _ : state) {
         // A fresh record pool and draw list, as each scene starts with.
-        ram.set_u16(kDrawRecordPoolCount, 0);
-        ram.set_u16(kDrawListCount, 0);
+        xlate::write(ram, kDrawRecordPoolCount, 0);
+        xlate::write(ram, kDrawListCount, 0);
         const auto t0 = std::chrono::steady_clock::now();
         call(func_8000C854, ram, create);
         call(func_8000CB8C, ram, regs(kEntity));

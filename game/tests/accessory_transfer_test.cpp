@@ -165,14 +165,14 @@ TEST_F(AccessoryTransfer, BlockWrittenToThePakReadsBack) {
     set_pak_bytes(0, {0x01}); // not blank: the port leaves it unformatted
     EXPECT_EQ(write_block(0, 0x40, data), kAccessoryDone);
     EXPECT_EQ(pak_bytes(0x40 * kAccessoryBlockSize, kAccessoryBlockSize), data);
-    EXPECT_EQ(rdram.u8(kLastControllerCommand), kCommandAccessoryWrite);
+    EXPECT_EQ(xlate::read(rdram, kLastControllerCommand), kCommandAccessoryWrite);
     EXPECT_EQ(polls(), 1) << "the frame goes out once";
     EXPECT_TRUE(lock_is_free());
 
     rdram.fill(kDestination, kAccessoryBlockSize, kUntouched);
     EXPECT_EQ(read_block(0, 0x40), kAccessoryDone);
     EXPECT_EQ(rdram.bytes(kDestination, kAccessoryBlockSize), data);
-    EXPECT_EQ(rdram.u8(kLastControllerCommand), kCommandAccessoryRead);
+    EXPECT_EQ(xlate::read(rdram, kLastControllerCommand), kCommandAccessoryRead);
     EXPECT_EQ(polls(), 2);
     EXPECT_EQ(take_si_messages(), 0) << "each transfer's message was waited for";
     EXPECT_TRUE(lock_is_free());
@@ -191,12 +191,12 @@ TEST_F(AccessoryTransfer, IdentityBlocksAreWrittenOnlyWhenForced) {
         SCOPED_TRACE(std::to_string(c.block) + " force " + std::to_string(c.force));
         const uint32_t offset = (c.block & 0xFFFF) * kAccessoryBlockSize;
         set_pak_bytes(offset, filled(0));
-        rdram.set_u8(kLastControllerCommand, kCommandNone);
+        xlate::write(rdram, kLastControllerCommand, kCommandNone);
         const int before = polls();
         EXPECT_EQ(write_block(0, c.block, filled(0x5A), c.force), kAccessoryDone);
         EXPECT_EQ(polls() - before, c.sent ? 1 : 0);
         EXPECT_EQ(pak_bytes(offset, kAccessoryBlockSize), filled(c.sent ? 0x5A : 0));
-        EXPECT_EQ(rdram.u8(kLastControllerCommand), c.sent ? kCommandAccessoryWrite : kCommandNone);
+        EXPECT_EQ(xlate::read(rdram, kLastControllerCommand), c.sent ? kCommandAccessoryWrite : kCommandNone);
     }
     EXPECT_TRUE(lock_is_free());
 }
@@ -223,11 +223,11 @@ TEST_F(AccessoryTransfer, StatusQueryOfThePortsChannels) {
     };
     for (const Case& c : {Case{0, kAccessoryDone}, Case{1, kAccessoryMissing}, Case{2, kAccessoryMissing}}) {
         SCOPED_TRACE(c.channel);
-        rdram.set_u8(kLastControllerCommand, kCommandReadButtons);
+        xlate::write(rdram, kLastControllerCommand, kCommandReadButtons);
         const int before = polls();
         EXPECT_EQ(call(func_80024370, {kSiQueue, c.channel}).v0, c.result);
         EXPECT_EQ(polls() - before, 1);
-        EXPECT_EQ(rdram.u8(kLastControllerCommand), kCommandStatus);
+        EXPECT_EQ(xlate::read(rdram, kLastControllerCommand), kCommandStatus);
         EXPECT_EQ(take_si_messages(), 0);
     }
 }

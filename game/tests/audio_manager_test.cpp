@@ -289,9 +289,9 @@ protected:
         kestrel::osAiSetFrequency(22050);
         g_frames_remaining = 0;
         kestrel::set_audio_callbacks({.get_frames_remaining = [] { return g_frames_remaining; }});
-        ram.set_u32(kAudioSamplesPerFrame, 368);
-        ram.set_u32(kAudioLeastSamples, 352);
-        ram.set_u32(kAudioMostSamples, 544);
+        xlate::write(ram, kAudioSamplesPerFrame, 368);
+        xlate::write(ram, kAudioLeastSamples, 352);
+        xlate::write(ram, kAudioMostSamples, 544);
         ram.set_u32(kAudioCommandLists, kLists[0]);
         ram.set_u32(kAudioCommandLists + 4, kLists[1]);
         xlate::write(ram, kFrame, AudioFrame::output, kOutput);
@@ -641,9 +641,9 @@ TEST_F(AudioScene, SetUpSizesFramesForTheOutputRateAndStartsBothThreads) {
     EXPECT_EQ(kestrel::current_audio_frequency(), 22050u);
 
     // Frame sizes at 22,050 Hz and buffers of 544 stereo samples.
-    EXPECT_EQ(rdram.s32(kAudioSamplesPerFrame), 368);
-    EXPECT_EQ(rdram.s32(kAudioLeastSamples), 352);
-    EXPECT_EQ(rdram.s32(kAudioMostSamples), 544);
+    EXPECT_EQ(xlate::read(rdram, kAudioSamplesPerFrame), 368);
+    EXPECT_EQ(xlate::read(rdram, kAudioLeastSamples), 352);
+    EXPECT_EQ(xlate::read(rdram, kAudioMostSamples), 544);
     for (uint32_t i = 0; i < kAudioFrameCount; i++) {
         SCOPED_TRACE(i);
         const uint32_t f = frame(i);

@@ -64,8 +64,8 @@ TEST_F(DrawList, SortPutsLargerKeysFirstAndKeepsEqualKeysInOrder) {
     };
     for (const OrderCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ram.set_u16(kDrawRecordPoolCount, 0);
-        ram.set_u16(kDrawListCount, 0);
+        xlate::write(ram, kDrawRecordPoolCount, 0);
+        xlate::write(ram, kDrawListCount, 0);
         std::vector<uint32_t> records;
         for (uint32_t i = 0; i < c.biases.size(); i++) {
             records.push_back(add(i, c.biases[i]));
@@ -136,7 +136,7 @@ TEST_F(DrawList, ListCountPastTheArrayIsHeldToIt) {
         add(i % 4, static_cast<float>(i));
         ram.set_u32(kDrawList + 4 * i, pool_record(i));
     }
-    ram.set_u16(kDrawListCount, 600);
+    xlate::write(ram, kDrawListCount, 600);
     const uint32_t after = kDrawList + 4 * kDrawRecordCapacity;
     const std::vector<uint8_t> before = ram.bytes(after, 0x10);
     view_pass(1);

@@ -105,8 +105,8 @@ TEST_F(ModelBinding, BindingFillsTheDrawRecordAndRegistersTheNode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ram.set_u16(kDrawRecordPoolCount, 0);
-        ram.set_u16(kDrawListCount, 0);
+        xlate::write(ram, kDrawRecordPoolCount, 0);
+        xlate::write(ram, kDrawListCount, 0);
         const uint32_t node = make_node(0);
         xlate::write(ram, node, SceneNode::display_list, 0x80123000u);
         write_record(kRecord, 6, 0, 0, c.main, c.faces, 2);
@@ -132,7 +132,7 @@ TEST_F(ModelBinding, AUsedUpPoolLeavesTheRangesOutInsteadOfWritingThroughZero) {
     const uint32_t node = make_node(0), middle = make_node(1), first = make_node(2);
     write_record(kRecord, 10, 3, 2, kMainList, kFaceList);
     const std::vector<uint8_t> low_before = ram.bytes(0x80000000, 0x100);
-    ram.set_u16(kDrawRecordPoolCount, static_cast<uint16_t>(kDrawRecordCapacity));
+    xlate::write(ram, kDrawRecordPoolCount, static_cast<uint16_t>(kDrawRecordCapacity));
     bind(node, kRecord, 0x11);
     EXPECT_EQ(xlate::read(ram, node, SceneNode::first_record), 0u);
     EXPECT_EQ(xlate::read(ram, node, SceneNode::parent), 0x11u);
@@ -140,7 +140,7 @@ TEST_F(ModelBinding, AUsedUpPoolLeavesTheRangesOutInsteadOfWritingThroughZero) {
     EXPECT_EQ(ram.bytes(0x80000000, 0x100), low_before);
 
     // Bound with the pool's last record: the spread gets no extra records.
-    ram.set_u16(kDrawRecordPoolCount, static_cast<uint16_t>(kDrawRecordCapacity - 1));
+    xlate::write(ram, kDrawRecordPoolCount, static_cast<uint16_t>(kDrawRecordCapacity - 1));
     bind(node, kRecord);
     spread(node, kRecord, middle, first);
     const uint32_t d = xlate::read(ram, node, SceneNode::first_record);

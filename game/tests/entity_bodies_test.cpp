@@ -381,14 +381,14 @@ TEST_F(EntityBodies, WithoutRecordsOrTablesNothingIsWrittenOutsideTheBody) {
     // The record pool used up before creation: no node gets a record, and
     // the lowered centroids are not written through address 0 (outside the
     // memory the runtime maps, so a write there would end the test).
-    ram.set_u16(kDrawRecordPoolCount, kDrawRecordCapacity);
+    xlate::write(ram, kDrawRecordPoolCount, kDrawRecordCapacity);
     create(0);
     for (uint32_t j = 0; j < kEntityParts; j++) {
         EXPECT_EQ(link(j, SceneNode::first_record), 0u) << j;
     }
     EXPECT_EQ(link(0, SceneNode::first_child), node(1));
     call(func_8000CB8C, ram, regs(kEntity));
-    ram.set_u16(kDrawRecordPoolCount, 0);
+    xlate::write(ram, kDrawRecordPoolCount, 0);
 
     // A character the tables have no variant list for builds no body.
     const int32_t before = ram.s32(kHeapBlocksInUse);

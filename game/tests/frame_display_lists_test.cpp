@@ -57,10 +57,10 @@ class FrameLists : public ::testing::Test {
 protected:
     void SetUp() override {
         kestrel::deliver_external_messages(rdram); // nothing from an earlier test
-        rdram.set_u16(kNextListBufferIndex, 0);
-        rdram.set_u16(kFirstListClearRequest, 0);
-        rdram.set_u16(kCollectedCount, 0);
-        rdram.set_u16(kDrawListCount, 0);
+        xlate::write(rdram, kNextListBufferIndex, 0);
+        xlate::write(rdram, kFirstListClearRequest, 0);
+        xlate::write(rdram, kCollectedCount, 0);
+        xlate::write(rdram, kDrawListCount, 0);
         xlate::write(rdram, kFrame, FrameRecord::clear_flag, 0);
         for (uint32_t k = 0; k < kListBufferCount; k++) {
             rdram.set_u32(kListBuffers + 4 * k, buffer(k));
@@ -89,12 +89,12 @@ protected:
         for (std::size_t i = 0; i < records.size(); i++) {
             rdram.set_u32(kCollectedTables + slot * kCollectedTableBytes + 4 * static_cast<uint32_t>(i), records[i]);
         }
-        rdram.set_u16(kCollectedCount, static_cast<uint16_t>(records.size()));
+        xlate::write(rdram, kCollectedCount, static_cast<uint16_t>(records.size()));
     }
 
     std::vector<uint32_t> table(uint32_t slot) const {
         std::vector<uint32_t> out;
-        for (int32_t i = 0; i < rdram.s16(kCollectedCount); i++) {
+        for (int32_t i = 0; i < xlate::read(rdram, kCollectedCount); i++) {
             out.push_back(rdram.u32(kCollectedTables + slot * kCollectedTableBytes + 4 * static_cast<uint32_t>(i)));
         }
         return out;
@@ -112,8 +112,8 @@ protected:
     // them; returns the buffer index each went into.
     std::vector<uint32_t> build_all(uint32_t slot) {
         std::vector<uint32_t> used;
-        for (int32_t next = 0; next < rdram.s16(kCollectedCount);) {
-            used.push_back(rdram.u16(kNextListBufferIndex));
+        for (int32_t next = 0; next < xlate::read(rdram, kCollectedCount);) {
+            used.push_back(xlate::read(rdram, kNextListBufferIndex));
             const int32_t after = build(slot, next);
             if (after <= next) {
                 ADD_FAILURE() << "no progress at table entry " << next;
@@ -162,7 +162,7 @@ TEST_F(FrameLists, CollectionTakesLayersInDrawingOrderAndDrawListOrderWithin) {
     for (uint32_t slot : {0u, 1u}) {
         SCOPED_TRACE(slot);
         SetUp();
-        rdram.set_u16(kDrawListCount, 0);
+        xlate::write(rdram, kDrawListCount, 0);
         const uint32_t other = 1 - slot;
         rdram.set_u32(kCollectedTables + other * kCollectedTableBytes, 0xDEADBEEF);
         const uint32_t a = scene.record(scene.node(5), 0);
@@ -268,9 +268,9 @@ TEST_F(FrameLists, FirstListOpensTheFrameAndLastListClosesIt) {
         xlate::write(rdram, a, DrawRecord::display_list, list_a);
         xlate::write(rdram, b, DrawRecord::display_list, list_b);
         collected(0, c.two_entries ? std::vector<uint32_t>{a, b} : std::vector<uint32_t>{a});
-        rdram.set_u16(kFirstListClearRequest, c.clear_request ? 1 : 0);
+        xlate::write(rdram, kFirstListClearRequest, c.clear_request ? 1 : 0);
         xlate::write(rdram, kFrame, FrameRecord::clear_flag, c.clear_flag ? 1 : 0);
-        rdram.set_u16(kNextListBufferIndex, 3);
+        xlate::write(rdram, kNextListBufferIndex, 3);
 
         EXPECT_EQ(build(0, c.index), c.index + 1);
 
@@ -280,12 +280,12 @@ TEST_F(FrameLists, FirstListOpensTheFrameAndLastListClosesIt) {
                     matrix_words(r, 0), call_words(c.index == 0 ? list_a : list_b),
                     closing_words(c.last, c.last && c.clear_flag ? kFramebufferAddresses[1] : 0)});
         EXPECT_EQ(walk(3).words_at_depth(0), expected);
-        EXPECT_EQ(rdram.u16(kFirstListClearRequest), c.clear_request && !c.first ? 1 : 0)
+        EXPECT_EQ(xlate::read(rdram, kFirstListClearRequest), c.clear_request && !c.first ? 1 : 0)
             << "the request is used by a first list alone";
         EXPECT_THAT(submitted(), ElementsAre(DisplayListBuffer::task.at(buffer(3))));
         EXPECT_EQ(xlate::read(rdram, DisplayListBuffer::task.at(buffer(3)), SchedulerTask::flags),
                   c.last ? 0x63u : 0x03u);
-        EXPECT_EQ(rdram.u16(kNextListBufferIndex), 0u);
+        EXPECT_EQ(xlate::read(rdram, kNextListBufferIndex), 0u);
         EXPECT_EQ(ctx.r29, sx(xlate::test::kDefaultTestSp));
     }
 }
@@ -335,7 +335,7 @@ TEST_F(FrameLists, ListsSplitWhereTheKindChangesNotWhereTheLayerDoes) {
     for (uint32_t r : {r5, r3, r5_range, r6}) {
         scene.add(r);
     }
-    rdram.set_u16(kNextListBufferIndex, 2);
+    xlate::write(rdram, kNextListBufferIndex, 2);
     xlate::write(rdram, kFrame, FrameRecord::clear_flag, 1);
     xlate::test::CallArgs args;
     args.a0 = kSlot;
@@ -343,7 +343,7 @@ TEST_F(FrameLists, ListsSplitWhereTheKindChangesNotWhereTheLayerDoes) {
     ASSERT_THAT(table(kSlot), ElementsAre(r6, r3, r5_range, r5));
 
     EXPECT_THAT(build_all(kSlot), ElementsAre(2, 3, 0));
-    EXPECT_EQ(rdram.u16(kNextListBufferIndex), 1u);
+    EXPECT_EQ(xlate::read(rdram, kNextListBufferIndex), 1u);
     EXPECT_THAT(submitted(), ElementsAre(DisplayListBuffer::task.at(buffer(2)), DisplayListBuffer::task.at(buffer(3)),
                                          DisplayListBuffer::task.at(buffer(0))));
 

@@ -99,9 +99,9 @@ public:
 
     // Registers the record in the draw list.
     void add(uint32_t record) {
-        const int16_t count = rdram_.s16(kDrawListCount);
+        const int16_t count = xlate::read(rdram_, kDrawListCount);
         rdram_.set_u32(kDrawList + 4 * static_cast<uint32_t>(count), record);
-        rdram_.set_u16(kDrawListCount, static_cast<uint16_t>(count + 1));
+        xlate::write(rdram_, kDrawListCount, static_cast<uint16_t>(count + 1));
     }
 
     // A node display list: a triangle over three slots when given (they must

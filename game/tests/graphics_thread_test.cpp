@@ -115,7 +115,7 @@ protected:
         xlate::test::CallArgs heap_use;
         xlate::test::call(func_800007F4, rdram, heap_use);
         // The game's data.
-        rdram.set_u16(kGfxSetUpPending, 1);
+        xlate::write(rdram, kGfxSetUpPending, 1);
         for (uint32_t i = 0; i < 3; i++) {
             rdram.set_u32(kFramebuffers + 4 * i, kFramebufferAddresses[i]);
         }
@@ -329,16 +329,16 @@ TEST_P(GfxSetUp, FirstCallSetsUpVideoThreadAndBuffersAndEveryCallEmptiesTheScene
                 seen.words_after_first.push_back(m.word(w));
             }
             seen.free_list = m.word(kHeapFreeList);
-            rdram.set_u16(kDrawRecordPoolCount, 7);
-            rdram.set_u16(kDrawListCount, 5);
-            rdram.set_u16(kCollectedCount, 3);
+            xlate::write(rdram, kDrawRecordPoolCount, 7);
+            xlate::write(rdram, kDrawListCount, 5);
+            xlate::write(rdram, kCollectedCount, 3);
             m.call(func_800014B0, {480});
             for (uint32_t w : kept) {
                 seen.words_after_second.push_back(m.word(w));
             }
-            seen.counts_after_second[0] = rdram.s16(kDrawRecordPoolCount);
-            seen.counts_after_second[1] = rdram.s16(kDrawListCount);
-            seen.counts_after_second[2] = rdram.s16(kCollectedCount);
+            seen.counts_after_second[0] = xlate::read(rdram, kDrawRecordPoolCount);
+            seen.counts_after_second[1] = xlate::read(rdram, kDrawListCount);
+            seen.counts_after_second[2] = xlate::read(rdram, kCollectedCount);
             EXPECT_EQ(m.word(kHeapFreeList), seen.free_list) << "the second call took heap blocks";
             m.ready();
         },
@@ -390,7 +390,7 @@ TEST_P(GfxSetUp, FirstCallSetsUpVideoThreadAndBuffersAndEveryCallEmptiesTheScene
         EXPECT_EQ(xlate::read(rdram, DisplayListBuffer::task.at(b), SchedulerTask::reply_message),
                   DisplayListBuffer::done_message.at(b));
     }
-    EXPECT_EQ(rdram.s16(kGfxSetUpPending), 0);
+    EXPECT_EQ(xlate::read(rdram, kGfxSetUpPending), 0);
     EXPECT_THAT(seen.counts_after_second, ElementsAre(0, 0, 0));
 }
 
@@ -533,7 +533,7 @@ TEST_F(GfxThreadScene, FramesBecomeListsByLayerAndKindWithTheirWords) {
         uint32_t list_l0, list_l6, list_l3, list_l5;
         uint32_t block_l0, block_l0k1, block_l5k1;
     } s{};
-    rdram.set_u16(kFirstListClearRequest, 1);
+    xlate::write(rdram, kFirstListClearRequest, 1);
     for (uint32_t f : {1u, 2u}) {
         xlate::write(rdram, frame_record(f), FrameRecord::persp_norm, static_cast<uint16_t>(0x100 * f));
     }

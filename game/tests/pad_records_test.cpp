@@ -148,7 +148,7 @@ TEST_F(PadReading, InitialisationFillsTheStatusStopsTheRumblePakAndStartsTheFirs
     }
     EXPECT_EQ(xlate::read(rdram, engine::kControllerStatuses, syslib::ControllerStatus::type), 0x0005);
     EXPECT_EQ(rdram.u8(engine::kConnectedPorts), 0b1011);
-    EXPECT_EQ(rdram.u8(syslib::kPolledChannelCount), 4);
+    EXPECT_EQ(xlate::read(rdram, syslib::kPolledChannelCount), 4);
     EXPECT_EQ(present(), 0b0001) << "the port's accessory answers on channel 0 only";
     EXPECT_EQ(motor(), (Motor{{0, false}}));
     EXPECT_EQ(rdram.u8(engine::kPollingSuspended), 0);

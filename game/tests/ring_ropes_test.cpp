@@ -508,7 +508,7 @@ TEST_F(RingRopes, ReboundAndMotionAgreeWithTheReference) {
 }
 
 TEST_F(RingRopes, AUsedUpRecordPoolLeavesTheStripsOutAndTheShapeStillMoves) {
-    ram.set_u16(kDrawRecordPoolCount, 512);
+    xlate::write(ram, kDrawRecordPoolCount, 512);
     call(func_80010B18, ram, {});
     for (uint32_t i = 0; i < 6; i++) {
         EXPECT_EQ(ram.u32(kRopeSides.at(0) + 4 * i), 0u);

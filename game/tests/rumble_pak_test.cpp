@@ -215,10 +215,10 @@ TEST_F(RumblePak, ProbeRepeatsAWriteAnsweredAsNewPakOnceAndJudgesTheReadBack) {
 
 TEST_F(RumblePak, MotorCommandsSwitchThePortsMotorAndGiveTheLockBack) {
     ASSERT_EQ(probe(0), kAccessoryDone);
-    rdram.set_u8(kLastControllerCommand, kCommandReadButtons);
+    xlate::write(rdram, kLastControllerCommand, kCommandReadButtons);
     const int before = polls();
     EXPECT_EQ(motor_on(), kAccessoryDone);
-    EXPECT_EQ(rdram.u8(kLastControllerCommand), kCommandAccessoryWrite);
+    EXPECT_EQ(xlate::read(rdram, kLastControllerCommand), kCommandAccessoryWrite);
     EXPECT_EQ(motor_off(), kAccessoryDone);
     EXPECT_EQ(motor_on(), kAccessoryDone);
     EXPECT_EQ(motor(), (Motor{{0, true}, {0, false}, {0, true}}));

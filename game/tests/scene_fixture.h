@@ -92,8 +92,8 @@ protected:
         call(func_800017AC, ram, args);
     }
 
-    int16_t pool_count() const { return ram.s16(kDrawRecordPoolCount); }
-    int16_t list_count() const { return ram.s16(kDrawListCount); }
+    int16_t pool_count() const { return xlate::read(ram, kDrawRecordPoolCount); }
+    int16_t list_count() const { return xlate::read(ram, kDrawListCount); }
     uint32_t list_entry(uint32_t i) const { return ram.u32(kDrawList + 4 * i); }
 
     xlate::test::Rdram ram;

@@ -80,7 +80,7 @@ TEST_F(SceneLighting, IntensityIsAmbientPlusScaledCosineAndSaturates) {
     };
     for (const IntensityCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ram.set_u16(kDrawRecordPoolCount, 0);
+        xlate::write(ram, kDrawRecordPoolCount, 0);
         const uint32_t node = lit_node(0, 0, {c.normal});
         light(node, 0, 0, 64, c.scale, c.ambient);
         EXPECT_EQ(intensity(0, 0), c.expected);
@@ -150,7 +150,7 @@ TEST_F(SceneLighting, PassWalksTheTreeAndLightsOnlyFlaggedNodes) {
 TEST_F(SceneLighting, RangesWithoutVerticesAreLeftAlone) {
     for (int16_t count : {0, -1}) {
         SCOPED_TRACE(count);
-        ram.set_u16(kDrawRecordPoolCount, 0);
+        xlate::write(ram, kDrawRecordPoolCount, 0);
         const uint32_t node = lit_node(0, 0, {{0, 0, 64}});
         xlate::write(ram, xlate::read(ram, node, SceneNode::first_record), DrawRecord::range_count,
                      static_cast<uint16_t>(count));

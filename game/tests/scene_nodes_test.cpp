@@ -159,7 +159,7 @@ TEST_F(SceneTest, CentroidAveragesVerticesTruncatingTowardZero) {
             xlate::write(ram, v, RspVertex::z, static_cast<uint16_t>(c.vertices[i].z));
         }
         xlate::write(ram, node, SceneNode::vertices, kVertices);
-        ram.set_u16(kDrawRecordPoolCount, 0);
+        xlate::write(ram, kDrawRecordPoolCount, 0);
         // Attaching computes the centroid of every record of the chain.
         const uint32_t first = attach(node);
         const uint32_t second = append(node);
@@ -207,8 +207,8 @@ TEST_F(SceneTest, FullDrawListTakesNoMoreEntries) {
     for (uint32_t i = 0; i < kDrawRecordCapacity; i++) {
         ram.set_u32(kDrawList + 4 * i, pool_record(i));
     }
-    ram.set_u16(kDrawListCount, static_cast<uint16_t>(kDrawRecordCapacity));
-    ram.set_u16(kDrawRecordPoolCount, static_cast<uint16_t>(kDrawRecordCapacity - 1));
+    xlate::write(ram, kDrawListCount, static_cast<uint16_t>(kDrawRecordCapacity));
+    xlate::write(ram, kDrawRecordPoolCount, static_cast<uint16_t>(kDrawRecordCapacity - 1));
     const uint32_t node = make_node(0);
     attach(node);
     register_node(node);

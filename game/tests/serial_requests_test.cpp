@@ -63,10 +63,10 @@ TEST_F(SerialRequests, ChannelCountIsCappedAtFourAndForcesTheNextRequest) {
     };
     for (const Case& c : {Case{0, 0}, Case{3, 3}, Case{4, 4}, Case{5, 4}, Case{0xFF, 4}, Case{0x102, 2}}) {
         SCOPED_TRACE(c.argument);
-        rdram.set_u8(kLastControllerCommand, kCommandReadButtons);
+        xlate::write(rdram, kLastControllerCommand, kCommandReadButtons);
         EXPECT_EQ(call(func_800176A0, {c.argument}).v0, 0u);
-        EXPECT_EQ(rdram.u8(kPolledChannelCount), c.polled);
-        EXPECT_EQ(rdram.u8(kLastControllerCommand), kCommandNone);
+        EXPECT_EQ(xlate::read(rdram, kPolledChannelCount), c.polled);
+        EXPECT_EQ(xlate::read(rdram, kLastControllerCommand), kCommandNone);
     }
     // Each call gave the lock back: its one token is waiting.
     kestrel::deliver_external_messages(rdram);
@@ -94,18 +94,18 @@ TEST_F(SerialRequests, BuildersWriteOneFramePerPolledChannelThenTheEndMarker) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        rdram.set_u8(kPolledChannelCount, static_cast<uint8_t>(c.channels));
+        xlate::write(rdram, kPolledChannelCount, static_cast<uint8_t>(c.channels));
         rdram.fill(c.buffer, kPifBufferSize, 0xAA);
         call(c.builder, {c.command});
         EXPECT_EQ(rdram.bytes(c.buffer, kPifBufferSize), c.expected);
     }
     // Only the accessory builder notes its command.
-    rdram.set_u8(kLastControllerCommand, kCommandAccessoryWrite);
+    xlate::write(rdram, kLastControllerCommand, kCommandAccessoryWrite);
     call(func_800175A8, {0});
     call(func_80017E9C);
-    EXPECT_EQ(rdram.u8(kLastControllerCommand), kCommandAccessoryWrite);
+    EXPECT_EQ(xlate::read(rdram, kLastControllerCommand), kCommandAccessoryWrite);
     call(func_8001AF00, {0x05});
-    EXPECT_EQ(rdram.u8(kLastControllerCommand), 0x05);
+    EXPECT_EQ(xlate::read(rdram, kLastControllerCommand), 0x05);
 }
 
 TEST_F(SerialRequests, StatusQueryReportsTheScriptedControllersAndLeavesSilentOnesAlone) {
@@ -172,7 +172,7 @@ TEST_F(SerialRequests, ButtonReadGivesThePortsPadsAndKeepsFieldsOfSilentChannels
         EXPECT_EQ(rdram.u8(pad + ControllerPad::size - 1), kUnwritten) << "padding";
     }
     EXPECT_EQ(xlate::read(rdram, kPads, ControllerPad::buttons), 0x8001) << "buttons high byte first";
-    EXPECT_EQ(rdram.u8(kLastControllerCommand), kCommandReadButtons);
+    EXPECT_EQ(xlate::read(rdram, kLastControllerCommand), kCommandReadButtons);
 }
 
 TEST_F(SerialRequests, RequestBlockIsSentOnlyWhenAnotherCommandCameBetween) {
@@ -215,7 +215,7 @@ TEST_F(SerialRequests, PluggedTestQueriesThreeTimesAndFindsThePortsAccessory) {
     EXPECT_EQ(rdram.u8(kPattern), 0b0001) << "only port 0 carries an accessory";
     EXPECT_EQ(polls(), 3);
     EXPECT_EQ(take_si_messages(), 0) << "every transfer was waited for";
-    EXPECT_EQ(rdram.u8(kLastControllerCommand), kCommandStatus);
+    EXPECT_EQ(xlate::read(rdram, kLastControllerCommand), kCommandStatus);
 
     // With no channel polled, every channel (of none) reports the CRC bit:
     // one query, and no pattern.

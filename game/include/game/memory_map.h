@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "xlate/record.h"
+
 namespace brx::memory_map {
 
 enum class Area : uint8_t { main, front_end, match };
@@ -32,6 +34,11 @@ struct MapBlock {
 template <typename B>
 constexpr MapBlock block(const char* name, B, Area area, const char* union_name = nullptr) {
     return {name, B::address, B::record::size, B::count, B::stride, area, union_name};
+}
+// A single global (xlate::Global), its width its type's.
+template <typename T, uint32_t Address>
+constexpr MapBlock global(const char* name, xlate::Global<T, Address>, Area area = Area::main) {
+    return {name, Address, sizeof(T), 1, sizeof(T), area, nullptr};
 }
 // A fixed block of plain words or bytes.
 constexpr MapBlock raw(const char* name, uint32_t address, uint32_t size, Area area = Area::main) {

@@ -173,9 +173,9 @@ extern "C" void func_80003700(uint8_t* rdram, xlate_context* ctx) {
     if ((samples & (kFrameStep - 1)) != 0) {
         samples = (samples & ~static_cast<int32_t>(kFrameStep - 1)) + static_cast<int32_t>(kFrameStep);
     }
-    wr_u32(rdram, kAudioSamplesPerFrame, static_cast<uint32_t>(samples));
-    wr_u32(rdram, kAudioLeastSamples, static_cast<uint32_t>(samples - static_cast<int32_t>(kFrameStep)));
-    wr_u32(rdram, kAudioMostSamples, static_cast<uint32_t>(samples + kFrameSlack));
+    xlate::write(rdram, kAudioSamplesPerFrame, samples);
+    xlate::write(rdram, kAudioLeastSamples, samples - static_cast<int32_t>(kFrameStep));
+    xlate::write(rdram, kAudioMostSamples, samples + kFrameSlack);
 
     // The synthesizer asks the read-callback factory for its sample reads.
     call(func_80013F8C, rdram, ctx, kAudioGlobals, kSynthConfig);
@@ -206,7 +206,7 @@ extern "C" void func_80003700(uint8_t* rdram, xlate_context* ctx) {
     func_80003BC8(rdram, ctx);
     func_80003ECC(rdram, ctx);
 
-    const uint32_t most = rd_u32(rdram, kAudioMostSamples);
+    const uint32_t most = static_cast<uint32_t>(xlate::read(rdram, kAudioMostSamples));
     for (uint32_t i = 0; i < kAudioFrameCount; i++) {
         const uint32_t frame = audio_alloc(rdram, ctx, stack, 1, AudioFrame::size);
         wr_u32(rdram, kAudioFrames + 4 * i, frame);
@@ -310,8 +310,9 @@ extern "C" void func_80004750(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t output = physical(rdram, ctx, xlate::read(rdram, frame, AudioFrame::output));
     const uint32_t queued = call(xlate::os::osAiGetLength, rdram, ctx);
 
-    const int32_t least = xlate::rd_s32(rdram, kAudioLeastSamples);
-    const int32_t wanted = static_cast<int32_t>(rd_u32(rdram, kAudioSamplesPerFrame) - (queued >> 2) + kFrameSlack);
+    const int32_t least = xlate::read(rdram, kAudioLeastSamples);
+    const int32_t wanted = static_cast<int32_t>(static_cast<uint32_t>(xlate::read(rdram, kAudioSamplesPerFrame)) -
+                                                (queued >> 2) + kFrameSlack);
     int32_t samples = wanted & 0xFFF0;
     if (wanted < 0 || samples < least) {
         samples = least;

@@ -32,7 +32,7 @@ constexpr uint32_t kViewPassFrame = 0x28;
 
 // The list's count as the loops may use it: never past the 512 entries.
 int32_t list_count(const uint8_t* rdram) {
-    const int32_t count = xlate::rd_s16(rdram, kDrawListCount);
+    const int32_t count = xlate::read(rdram, kDrawListCount);
     if (count < 0) {
         return 0;
     }

@@ -118,7 +118,7 @@ constexpr uint32_t kListPositionSlot = 0x24;
 
 // The draw list's count as the loops use it: never past its 512 entries.
 int32_t draw_list_count(const uint8_t* rdram) {
-    const int32_t count = rd_s16(rdram, kDrawListCount);
+    const int32_t count = xlate::read(rdram, kDrawListCount);
     if (count < 0) {
         return 0;
     }
@@ -126,7 +126,7 @@ int32_t draw_list_count(const uint8_t* rdram) {
 }
 
 int32_t collected_count(const uint8_t* rdram) {
-    return rd_s16(rdram, kCollectedCount);
+    return xlate::read(rdram, kCollectedCount);
 }
 
 uint32_t table_entry(uint32_t slot, int32_t index) {
@@ -162,7 +162,7 @@ void convert_matrix(uint8_t* rdram, xlate_context* ctx, uint32_t record, uint32_
 // ---- Writing lists ------------------------------------------------------------------
 
 uint32_t current_buffer(const uint8_t* rdram) {
-    return rd_u32(rdram, kListBuffers + 4 * static_cast<uint32_t>(rd_s16(rdram, kNextListBufferIndex)));
+    return rd_u32(rdram, kListBuffers + 4 * static_cast<uint32_t>(xlate::read(rdram, kNextListBufferIndex)));
 }
 
 // Appends commands from a position inside [begin, end) and never outside it:
@@ -295,7 +295,7 @@ void put_chain(uint8_t* rdram, xlate_context* ctx, ListWriter& list, uint32_t r,
 extern "C" void func_800027A4(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t slot = arg(ctx, 0);
     const StackFrame stack(ctx, kOwnFrame);
-    xlate::wr_u16(rdram, kCollectedCount, 0);
+    xlate::write(rdram, kCollectedCount, 0);
     for (int32_t i = 0; i < draw_list_count(rdram); i++) {
         const uint32_t r = rd_u32(rdram, kDrawList + 4 * static_cast<uint32_t>(i));
         const uint32_t layer_byte = kCollectedLayers + static_cast<uint32_t>(i);
@@ -334,7 +334,7 @@ extern "C" void func_800025C0(uint8_t* rdram, xlate_context* ctx) {
                 for (uint32_t w = r; w != 0; w = next_in_chain(rdram, w)) {
                     convert_matrix(rdram, ctx, w, slot);
                 }
-                xlate::wr_u16(rdram, kCollectedCount, static_cast<uint16_t>(collected_count(rdram) + 1));
+                xlate::write(rdram, kCollectedCount, static_cast<int16_t>(collected_count(rdram) + 1));
             }
         } else if (kind == DrawRecordKind::node) {
             for (uint32_t w = r; w != 0; w = next_in_chain(rdram, w)) {
@@ -344,7 +344,7 @@ extern "C" void func_800025C0(uint8_t* rdram, xlate_context* ctx) {
                 }
                 convert_matrix(rdram, ctx, w, slot);
             }
-            xlate::wr_u16(rdram, kCollectedCount, static_cast<uint16_t>(collected_count(rdram) + 1));
+            xlate::write(rdram, kCollectedCount, static_cast<int16_t>(collected_count(rdram) + 1));
         }
     }
 }
@@ -384,8 +384,8 @@ extern "C" void func_80002B98(uint8_t* rdram, xlate_context* ctx) {
     list.put(kCallList, kSetUpListAddress);
     if (first != 0) {
         list.put(kColourImage, physical(rdram, ctx, xlate::read(rdram, frame, FrameRecord::framebuffer)));
-        if (rd_s16(rdram, kFirstListClearRequest) != 0) {
-            xlate::wr_u16(rdram, kFirstListClearRequest, 0);
+        if (xlate::read(rdram, kFirstListClearRequest) != 0) {
+            xlate::write(rdram, kFirstListClearRequest, 0);
             put_clear(list);
         }
     }
@@ -444,7 +444,7 @@ extern "C" void func_80002EAC(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t last = arg(ctx, 2);
     const auto kind = static_cast<DrawRecordKind>(arg(ctx, 3));
     const StackFrame stack(ctx, kOwnFrame);
-    const int32_t index = rd_s16(rdram, kNextListBufferIndex);
+    const int32_t index = xlate::read(rdram, kNextListBufferIndex);
     const uint32_t buffer = current_buffer(rdram);
     const uint32_t end = buffer + kListBufferListBytes;
     const bool clear = last != 0 && xlate::read(rdram, frame, FrameRecord::clear_flag) != 0;
@@ -498,6 +498,6 @@ extern "C" void func_80002EAC(uint8_t* rdram, xlate_context* ctx) {
     call(func_80000618, rdram, ctx, task);
 
     const int32_t next_index = (index + 1) % static_cast<int32_t>(kListBufferCount);
-    xlate::wr_u16(rdram, kNextListBufferIndex, static_cast<uint16_t>(next_index));
+    xlate::write(rdram, kNextListBufferIndex, static_cast<int16_t>(next_index));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80002EAC, 0x3F0, func_80002EAC);

@@ -103,7 +103,7 @@ void take_client_message(uint8_t* rdram, xlate_context* ctx, uint32_t message_sl
 }
 
 int32_t collected_count(const uint8_t* rdram) {
-    return rd_s16(rdram, kCollectedCount);
+    return xlate::read(rdram, kCollectedCount);
 }
 
 } // namespace
@@ -113,8 +113,8 @@ int32_t collected_count(const uint8_t* rdram) {
 // with no records.
 extern "C" void func_800014B0(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCreateFrame);
-    if (rd_s16(rdram, kGfxSetUpPending) != 0) {
-        xlate::wr_u16(rdram, kGfxSetUpPending, 0);
+    if (xlate::read(rdram, kGfxSetUpPending) != 0) {
+        xlate::write(rdram, kGfxSetUpPending, 0);
         wr_u32(rdram, kGfxSetUpBlockWord, kGfxSetUpBlock);
         call(func_80000650, rdram, ctx, kGfxSetUpBlockRom, kGfxSetUpBlock, kGfxSetUpBlockSize);
 
@@ -157,9 +157,9 @@ extern "C" void func_800014B0(uint8_t* rdram, xlate_context* ctx) {
         }
         wr_u32(rdram, kDrawRecordPoolWord, allocate(rdram, ctx, kRecordPoolBytes));
     }
-    xlate::wr_u16(rdram, kDrawRecordPoolCount, 0);
-    xlate::wr_u16(rdram, kDrawListCount, 0);
-    xlate::wr_u16(rdram, kCollectedCount, 0);
+    xlate::write(rdram, kDrawRecordPoolCount, 0);
+    xlate::write(rdram, kDrawListCount, 0);
+    xlate::write(rdram, kCollectedCount, 0);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800014B0, 0x280, func_800014B0);
 
@@ -201,14 +201,14 @@ extern "C" void func_80003450(uint8_t* rdram, xlate_context* ctx) {
         call(xlate::os::osRecvMesg, rdram, ctx, kGfxRequestQueue, 0, kestrel::kMesgBlock);
         const uint32_t frame = rd_u32(rdram, kGfxRequestedFrame);
         if (frame != 0) {
-            const int32_t i = rd_s16(rdram, kNextFramebufferIndex);
+            const int32_t i = xlate::read(rdram, kNextFramebufferIndex);
             const int32_t following = (i + 1) % static_cast<int32_t>(kFramebufferCount);
             xlate::write(rdram, frame, FrameRecord::framebuffer,
                          rd_u32(rdram, kFramebuffers + 4 * static_cast<uint32_t>(i)));
             wr_u32(rdram, xlate::address_of(frame, FrameRecord::next_framebuffer),
                    rd_u32(rdram, kFramebuffers + 4 * static_cast<uint32_t>(following)));
-            xlate::wr_u16(rdram, kNextFramebufferIndex, static_cast<uint16_t>(following));
-            call(func_800027A4, rdram, ctx, static_cast<uint32_t>(rd_s16(rdram, kMatrixSlot)));
+            xlate::write(rdram, kNextFramebufferIndex, static_cast<int16_t>(following));
+            call(func_800027A4, rdram, ctx, static_cast<uint32_t>(xlate::read(rdram, kMatrixSlot)));
         } else {
             // Retraces do not matter while draining.
             while (state.outstanding > 0) {
@@ -223,7 +223,7 @@ extern "C" void func_80003450(uint8_t* rdram, xlate_context* ctx) {
         state.retraces = 0;
         int32_t next = 0;
         call(xlate::os::osWritebackDCacheAll, rdram, ctx);
-        const int32_t slot = rd_s16(rdram, kMatrixSlot);
+        const int32_t slot = xlate::read(rdram, kMatrixSlot);
         do {
             while (next < collected_count(rdram) && state.outstanding < kMostOutstanding) {
                 next = static_cast<int32_t>(
@@ -232,7 +232,7 @@ extern "C" void func_80003450(uint8_t* rdram, xlate_context* ctx) {
             }
             take_client_message(rdram, ctx, message_slot, state);
         } while (next < collected_count(rdram) || state.retraces < kLeastRetraces);
-        xlate::wr_u16(rdram, kMatrixSlot, static_cast<uint16_t>(slot ^ 1));
+        xlate::write(rdram, kMatrixSlot, static_cast<int16_t>(slot ^ 1));
     }
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, kGfxThreadEntry, 0x294, func_80003450);

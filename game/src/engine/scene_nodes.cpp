@@ -63,7 +63,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80001730, 0x7C, func_80001730
 // Adds the node's first record to the frame's draw list, once.
 extern "C" void func_800017AC(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t record = first_record(rdram, arg(ctx, 0));
-    const int16_t count = xlate::rd_s16(rdram, kDrawListCount);
+    const int16_t count = xlate::read(rdram, kDrawListCount);
     // A node without records has nothing to draw, and a null entry would
     // stop the view pass; a full list has no room.
     if (record == 0 || count < 0 || count >= static_cast<int16_t>(kDrawRecordCapacity)) {
@@ -75,7 +75,7 @@ extern "C" void func_800017AC(uint8_t* rdram, xlate_context* ctx) {
         }
     }
     xlate::wr_u32(rdram, kDrawList + 4 * static_cast<uint32_t>(count), record);
-    xlate::wr_u16(rdram, kDrawListCount, static_cast<uint16_t>(count + 1));
+    xlate::write(rdram, kDrawListCount, static_cast<int16_t>(count + 1));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800017AC, 0x5C, func_800017AC);
 
@@ -147,13 +147,13 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800018B4, 0x34, func_800018B4
 // and the display-list builder read before they are set.
 extern "C" void func_800018E8(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t pool = xlate::rd_u32(rdram, kDrawRecordPoolWord);
-    const int16_t taken = xlate::rd_s16(rdram, kDrawRecordPoolCount);
+    const int16_t taken = xlate::read(rdram, kDrawRecordPoolCount);
     if (pool == 0 || taken < 0 || taken >= static_cast<int16_t>(kDrawRecordCapacity)) {
         ctx->r2 = 0;
         return;
     }
     const uint32_t record = pool + static_cast<uint32_t>(taken) * DrawRecord::size;
-    xlate::wr_u16(rdram, kDrawRecordPoolCount, static_cast<uint16_t>(taken + 1));
+    xlate::write(rdram, kDrawRecordPoolCount, static_cast<int16_t>(taken + 1));
     xlate::write(rdram, record, DrawRecord::kind, DrawRecordKind::node);
     xlate::write(rdram, record, DrawRecord::node, 0);
     xlate::write(rdram, record, DrawRecord::next, 0);

@@ -197,7 +197,7 @@ extern "C" void func_80023C60(uint8_t* rdram, xlate_context* ctx) {
     }
     const StackFrame stack(ctx, kTransferFrame);
     call(func_80023A70, rdram, ctx);
-    wr_u8(rdram, kLastControllerCommand, kCommandAccessoryWrite);
+    xlate::write(rdram, kLastControllerCommand, kCommandAccessoryWrite);
     call(func_80023E64, rdram, ctx, channel, block, data);
     transfer_and_wait(rdram, ctx, kestrel::kSiWriteToPort, queue, 0);
     const uint32_t result = collect_reply(rdram, ctx, stack, Direction::Write, queue, channel, data);
@@ -228,7 +228,7 @@ extern "C" void func_80023FE0(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t destination = arg(ctx, 3);
     const StackFrame stack(ctx, kTransferFrame);
     call(func_80023A70, rdram, ctx);
-    wr_u8(rdram, kLastControllerCommand, kCommandAccessoryRead);
+    xlate::write(rdram, kLastControllerCommand, kCommandAccessoryRead);
     call(func_800241FC, rdram, ctx, channel, block);
     transfer_and_wait(rdram, ctx, kestrel::kSiWriteToPort, queue, 0);
     const uint32_t result = collect_reply(rdram, ctx, stack, Direction::Read, queue, channel, destination);

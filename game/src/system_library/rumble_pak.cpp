@@ -81,7 +81,7 @@ uint32_t send_motor_block(uint8_t* rdram, xlate_context* ctx, uint32_t blocks, u
     const uint32_t handle = arg(ctx, 0);
     const StackFrame stack(ctx, kCallFrame);
     call(func_80023A70, rdram, ctx);
-    wr_u8(rdram, kLastControllerCommand, kCommandAccessoryWrite);
+    xlate::write(rdram, kLastControllerCommand, kCommandAccessoryWrite);
 
     const uint32_t queue = xlate::read(rdram, handle, PakHandle::queue);
     const int32_t channel = xlate::read(rdram, handle, PakHandle::channel);

@@ -46,7 +46,7 @@ constexpr uint32_t kPluggedStatuses = 0x18;
 constexpr uint32_t kPluggedPattern = 0x28;
 
 uint8_t polled_channels(const uint8_t* rdram) {
-    return rd_u8(rdram, kPolledChannelCount);
+    return xlate::read(rdram, kPolledChannelCount);
 }
 
 uint32_t frame_of(uint32_t buffer, uint32_t channel) {
@@ -128,8 +128,8 @@ extern "C" void func_800176A0(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
     const auto count = static_cast<uint8_t>(arg(ctx, 0) & 0xFF);
     call(func_80023A70, rdram, ctx);
-    wr_u8(rdram, kPolledChannelCount, count > kMaxPolledChannels ? kMaxPolledChannels : count);
-    wr_u8(rdram, kLastControllerCommand, kCommandNone);
+    xlate::write(rdram, kPolledChannelCount, count > kMaxPolledChannels ? kMaxPolledChannels : count);
+    xlate::write(rdram, kLastControllerCommand, kCommandNone);
     call(func_80023AB4, rdram, ctx);
     ctx->r2 = 0;
 }
@@ -140,7 +140,7 @@ extern "C" void func_80017D30(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
     const uint32_t queue = arg(ctx, 0);
     call(func_80023A70, rdram, ctx);
-    if (rd_u8(rdram, kLastControllerCommand) != kCommandReadButtons) {
+    if (xlate::read(rdram, kLastControllerCommand) != kCommandReadButtons) {
         call(func_80017E9C, rdram, ctx);
         raw_transfer_and_wait(rdram, ctx, kestrel::kSiWriteToPort, kControllerPifBuffer, queue);
     }
@@ -149,7 +149,7 @@ extern "C" void func_80017D30(uint8_t* rdram, xlate_context* ctx) {
     }
     wr_u32(rdram, kControllerPifBuffer + kPifStatusWord, 0);
     const uint32_t result = raw_read_back(rdram, ctx, kControllerPifBuffer);
-    wr_u8(rdram, kLastControllerCommand, kCommandReadButtons);
+    xlate::write(rdram, kLastControllerCommand, kCommandReadButtons);
     call(func_80023AB4, rdram, ctx);
     ctx->r2 = xlate::n64_reg(result);
 }
@@ -186,12 +186,12 @@ extern "C" void func_80017F90(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
     const uint32_t queue = arg(ctx, 0);
     call(func_80023A70, rdram, ctx);
-    if (rd_u8(rdram, kLastControllerCommand) != kCommandStatus) {
+    if (xlate::read(rdram, kLastControllerCommand) != kCommandStatus) {
         call(func_800175A8, rdram, ctx, kCommandStatus);
         raw_transfer_and_wait(rdram, ctx, kestrel::kSiWriteToPort, kControllerPifBuffer, queue);
     }
     const uint32_t result = raw_read_back(rdram, ctx, kControllerPifBuffer);
-    wr_u8(rdram, kLastControllerCommand, kCommandStatus);
+    xlate::write(rdram, kLastControllerCommand, kCommandStatus);
     call(func_80023AB4, rdram, ctx);
     ctx->r2 = xlate::n64_reg(result);
 }
@@ -254,7 +254,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001AD60, 0x1A0, func_8001AD6
 // command as the port's last.
 extern "C" void func_8001AF00(uint8_t* rdram, xlate_context* ctx) {
     const auto command = static_cast<uint8_t>(arg(ctx, 0) & kCommandMask);
-    wr_u8(rdram, kLastControllerCommand, command);
+    xlate::write(rdram, kLastControllerCommand, command);
     build_requests(rdram, kAccessoryPifBuffer, kStatusRx, command);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001AF00, 0xFC, func_8001AF00);

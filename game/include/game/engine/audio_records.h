@@ -48,9 +48,9 @@ inline constexpr uint32_t kSoundRequestStackTop = 0x80047798;
 // Frame sizes in 4-byte stereo samples, set once from the output rate: the
 // usual size, the least a frame is given, and the most (each output buffer's
 // size).
-inline constexpr uint32_t kAudioLeastSamples = 0x800455D8;    // s32
-inline constexpr uint32_t kAudioSamplesPerFrame = 0x800455DC; // s32
-inline constexpr uint32_t kAudioMostSamples = 0x800455E0;     // s32
+inline constexpr xlate::Global<int32_t, 0x800455D8> kAudioLeastSamples{};
+inline constexpr xlate::Global<int32_t, 0x800455DC> kAudioSamplesPerFrame{};
+inline constexpr xlate::Global<int32_t, 0x800455E0> kAudioMostSamples{};
 
 // The three AudioFrame records (their addresses), the two command-list
 // buffers and the index of the one the next frame uses.

@@ -26,7 +26,7 @@ static_assert(FrameRecord::clear_flag.end == FrameRecord::size);
 // the one the next frame draws into.
 inline constexpr uint32_t kFramebuffers = 0x8002D290;
 inline constexpr uint32_t kFramebufferCount = 3;
-inline constexpr uint32_t kNextFramebufferIndex = 0x8002D2B0; // s16
+inline constexpr xlate::Global<int16_t, 0x8002D2B0> kNextFramebufferIndex{};
 
 // `DisplayListBuffer`, four heap blocks: the list, its SchedulerTask and the
 // task-done message (type task_done) the scheduler answers with.
@@ -42,14 +42,14 @@ static_assert(DisplayListBuffer::task.end == DisplayListBuffer::done_message.off
 static_assert(DisplayListBuffer::done_message.end == DisplayListBuffer::size);
 inline constexpr uint32_t kListBufferCount = 4;
 inline constexpr uint32_t kListBuffers = 0x8003ED90;         // 4 x u32
-inline constexpr uint32_t kNextListBufferIndex = 0x8002D2A0; // s16
+inline constexpr xlate::Global<int16_t, 0x8002D2A0> kNextListBufferIndex{};
 
 // Graphics globals of the game's data and BSS.
-inline constexpr uint32_t kGfxSetUpPending = 0x8002D2A4; // s16, non-zero until the first set-up
-// s16 of the game's data: the next frame's first list clears its framebuffer
+inline constexpr xlate::Global<int16_t, 0x8002D2A4> kGfxSetUpPending{}; // non-zero until the first set-up
+// Of the game's data: the next frame's first list clears its framebuffer
 // while it is non-zero, and resets it.
-inline constexpr uint32_t kFirstListClearRequest = 0x8002D2AC;
-inline constexpr uint32_t kMatrixSlot = 0x8002D2B4; // s16, 0 or 1, flips after every frame
+inline constexpr xlate::Global<int16_t, 0x8002D2AC> kFirstListClearRequest{};
+inline constexpr xlate::Global<int16_t, 0x8002D2B4> kMatrixSlot{}; // 0 or 1, flips after every frame
 
 // Memory of every graphics task: RSP stack, yield buffer, RDP output buffer.
 inline constexpr uint32_t kRspStackWord = 0x8003EDA0;
@@ -93,7 +93,7 @@ inline constexpr uint32_t kGfxVideoMode = 0x80041008;
 // records per matrix slot.
 inline constexpr uint32_t kCollectedLayers = 0x80041868;
 inline constexpr uint32_t kCollectedFlags = 0x80041A68;
-inline constexpr uint32_t kCollectedCount = 0x80041C6A; // s16
+inline constexpr xlate::Global<int16_t, 0x80041C6A> kCollectedCount{};
 inline constexpr uint32_t kCollectedTables = 0x80041C70;
 inline constexpr uint32_t kCollectedTableBytes = 2048; // per slot: 512 x u32
 

@@ -92,10 +92,10 @@ struct RspVertex {
 // and the draw list; both counts are reset at every scene set-up.
 inline constexpr uint32_t kDrawRecordCapacity = 512; // pool and list alike
 inline constexpr uint32_t kDrawRecordPoolWord = 0x80041058;
-inline constexpr uint32_t kDrawRecordPoolCount = 0x80041860; // s16
+inline constexpr xlate::Global<int16_t, 0x80041860> kDrawRecordPoolCount{};
 inline constexpr uint32_t kDrawList = 0x80041060;            // u32 record addresses
-inline constexpr uint32_t kDrawListCount = 0x80041862;       // s16
-static_assert(kDrawList + 4 * kDrawRecordCapacity == kDrawRecordPoolCount);
+inline constexpr xlate::Global<int16_t, 0x80041862> kDrawListCount{};
+static_assert(kDrawList + 4 * kDrawRecordCapacity == kDrawRecordPoolCount.address);
 
 // `SceneLight`, the light of the lighting pass: its position in global
 // coordinates, the intensity scale and the ambient intensity.

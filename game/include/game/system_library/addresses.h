@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "xlate/record.h"
+
 namespace brx::syslib {
 
 // ---- Trigonometry: constants of the game's data segment ---------------------
@@ -112,8 +114,8 @@ inline constexpr uint32_t kPifBufferWords = 16;
 inline constexpr uint32_t kPifStatusWord = 0x3C; // from a buffer
 inline constexpr uint8_t kPifEndMarker = 0xFE;
 // The command the port was last given, and the channels the requests cover.
-inline constexpr uint32_t kLastControllerCommand = 0x8005EF50; // u8
-inline constexpr uint32_t kPolledChannelCount = 0x8005EF51;    // u8
+inline constexpr xlate::Global<uint8_t, 0x8005EF50> kLastControllerCommand{};
+inline constexpr xlate::Global<uint8_t, 0x8005EF51> kPolledChannelCount{};
 inline constexpr uint8_t kMaxPolledChannels = 4;
 inline constexpr uint8_t kCommandStatus = 0;
 inline constexpr uint8_t kCommandReadButtons = 1;

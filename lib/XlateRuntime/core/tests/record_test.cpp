@@ -31,6 +31,10 @@ struct Outer {
 static_assert(Outer::spaced.end == 0x1A);
 static_assert(Outer::inner.end == Outer::size);
 
+// Globals beside the record: a byte at an odd address and a halfword.
+constexpr Global<int8_t, 0x80001031> kTagGlobal{};
+constexpr Global<int16_t, 0x80001032> kCountGlobal{};
+
 // Each row writes one field and names the big-endian bytes it must leave at
 // the field's N64 address, so the XOR of bytes and halfwords is checked
 // against raw host memory rather than through the same accessors.
@@ -44,6 +48,8 @@ TEST(RecordFields, WritesLandOnTheXoredHostBytes) {
     write(ram, rec, Outer::spaced, 2, 0xBEEF);
     write(ram, Outer::inner.at(rec, 1), Inner::tag, -3);
     write(ram, Outer::inner.at(rec, 1), Inner::scale, 1.5f);
+    write(ram, kTagGlobal, -3);
+    write(ram, kCountGlobal, -2);
 
     auto host = [&](uint32_t addr) { return ram.base()[(addr - 0x80000000u) ^ 3u]; };
     struct Row {
@@ -59,6 +65,8 @@ TEST(RecordFields, WritesLandOnTheXoredHostBytes) {
         {rec + 0x18, {0xBE, 0xEF}, 2},
         {rec + 0x2B, {0xFD}, 1},
         {rec + 0x2C, {0x3F, 0xC0, 0x00, 0x00}, 4},
+        {kTagGlobal.address, {0xFD}, 1},
+        {kCountGlobal.address, {0xFF, 0xFE}, 2},
     };
     for (const Row& row : rows) {
         for (int i = 0; i < row.count; ++i) {
@@ -75,10 +83,12 @@ TEST(RecordFields, ReadsKeepSignednessAndEnumerations) {
     ram.set_u16(rec + 0x06, 0x8001);
     ram.set_u16(rec + 0x14, 7);
     ram.set_u8(rec + 0x23, 0xFF);
+    ram.set_u16(kCountGlobal.address, 0x8000);
     EXPECT_EQ(read(ram, rec, Outer::half), -32768);
     EXPECT_EQ(read(ram, rec, Outer::mode), Mode::slow);
     EXPECT_EQ(read(ram, rec, Outer::spaced, 1), 7);
     EXPECT_EQ(read(ram, Outer::inner.at(rec), Inner::tag), -1);
+    EXPECT_EQ(read(ram, kCountGlobal), -32768);
     EXPECT_EQ(address_of(rec, Outer::spaced[2]), rec + 0x18);
     EXPECT_EQ(bits(Mode::slow), 0x8001);
 }

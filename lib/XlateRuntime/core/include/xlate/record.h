@@ -164,6 +164,26 @@ struct Block {
     }
 };
 
+// One value of T at a fixed N64 address: a global of the game's own, whose
+// width is its type rather than a comment.
+template <FieldValue T, uint32_t Address>
+struct Global {
+    using type = T;
+    static constexpr uint32_t address = Address;
+    static constexpr uint32_t width = sizeof(T);
+    static constexpr uint32_t end = Address + sizeof(T);
+};
+
+template <FieldValue T, uint32_t Address>
+T read(const uint8_t* rdram, Global<T, Address>) {
+    return record_detail::load<T>(rdram, Address);
+}
+template <FieldValue T, uint32_t Address, typename V>
+requires std::convertible_to<V, T> || std::is_enum_v<T>
+void write(uint8_t* rdram, Global<T, Address>, V value) {
+    record_detail::store<T>(rdram, Address, static_cast<T>(value));
+}
+
 template <FieldValue T, uint32_t Offset, std::integral A>
 T read(const uint8_t* rdram, A record, Field<T, Offset>) {
     return record_detail::load<T>(rdram, static_cast<uint32_t>(record) + Offset);
