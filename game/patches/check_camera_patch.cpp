@@ -54,7 +54,7 @@ std::vector<std::string> check(const std::vector<uint8_t>& image) {
         faults.emplace_back(line);
         return faults;
     }
-    const uint32_t aspect_offset = kDefaultAspectRatio - kCameraPatchAddress;
+    const uint32_t aspect_offset = kDefaultAspectRatio.address - kCameraPatchAddress;
     if (const uint32_t word = be_word(image, aspect_offset); word != kDefaultAspectRatioBits) {
         std::snprintf(line, sizeof line, "the word at +0x%X is 0x%08X, not the default aspect ratio 0x%08X",
                       aspect_offset, word, kDefaultAspectRatioBits);

@@ -204,7 +204,7 @@ constexpr MapBlock kBlocks[] = {
     block("held stance B", m::kHeldStanceB, kMatch),
     block("held directions", m::kHeldDirections, kMatch),
     block("edge crossings", m::kEdgeCrossings, kMatch),
-    raw("opponent distance", m::kOpponentDistance, 4, kMatch),
+    global("opponent distance", m::kOpponentDistance, kMatch),
     global("opponent heading", m::kOpponentHeading, kMatch),
     block("participant records", m::kParticipantRecords, kMatch),
     block("current-participant words", m::kCurrentWords, kMatch),

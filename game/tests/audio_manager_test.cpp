@@ -757,13 +757,13 @@ TEST_F(AudioScene, AfterPreResetTheMusicFadesOutAndTheOutputStopsForGood) {
     std::vector<std::size_t> frames_built;
     std::vector<std::size_t> handed_over;
     run([&](Console& c) {
-        rdram.set_u16(kMusicVolume, 25600);
+        xlate::write(rdram, kMusicVolume, 25600);
         c.retrace(); // before the pre-reset: no fade
-        volumes.push_back(rdram.s16(kMusicVolume));
+        volumes.push_back(xlate::read(rdram, kMusicVolume));
         c.pre_reset();
         for (int i = 1; i <= 24; i++) {
             c.retrace();
-            volumes.push_back(rdram.s16(kMusicVolume));
+            volumes.push_back(xlate::read(rdram, kMusicVolume));
             frames_built.push_back(tasks.size());
             handed_over.push_back(ai_buffers().size());
         }

@@ -176,7 +176,7 @@ TEST_F(Camera, DefaultAspectGivesTheGamesPerspectiveViewAndProduct) {
 }
 
 TEST_F(Camera, DefaultAspectIsReadFromThePatchImage) {
-    rdram.set_f32(kDefaultAspectRatio, 1.5f);
+    xlate::write(rdram, kDefaultAspectRatio, 1.5f);
     place_camera(kTitleEye, kTitleTarget);
     EXPECT_EQ(g_hook.offered, bits(1.5f));
 }
@@ -291,7 +291,7 @@ void start_game(uint8_t* rdram) {
         rdram.bytes(kCameraPatchAddress, image.size()) != std::vector<uint8_t>(image.begin(), image.end())) {
         fail("the image in RDRAM is not the 276 registered bytes");
     }
-    if (rdram.u32(kDefaultAspectRatio) != 0x3FAAAAAB) {
+    if (rdram.u32(kDefaultAspectRatio.address) != 0x3FAAAAAB) {
         fail("the image does not end with 4/3");
     }
     const xlate::SectionReloc expected[] = {

@@ -322,8 +322,8 @@ TEST_F(SceneMath, MatrixSetUpLeavesNothingOutsideItsFrame) {
     // rewrite with the value they already hold.
     rdram.set_f32(syslib::kRotationDegreeFactor, kDegreeFactor);
     rdram.set_f32(syslib::kPositionDegreeFactor, kDegreeFactor);
-    rdram.set_f32(syslib::kRotationFactorCopy, kDegreeFactor);
-    rdram.set_f32(syslib::kPositionFactorCopy, kDegreeFactor);
+    xlate::write(rdram, syslib::kRotationFactorCopy, kDegreeFactor);
+    xlate::write(rdram, syslib::kPositionFactorCopy, kDegreeFactor);
     constexpr uint32_t kFrameFloor = xlate::test::kDefaultTestSp - 0x1000;
     rdram.fill(kFrameFloor, 0x2000, 0x5A);
     const std::vector<uint8_t> before = rdram.bytes(0x80000000, 0x800000);

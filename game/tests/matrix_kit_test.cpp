@@ -244,10 +244,10 @@ TEST_F(MatrixKit, RotationTurnsByDegreesAndLeavesItsFactor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.roll << ", " << c.pitch << ", " << c.heading);
         scribble(kMatrixA);
-        rdram.set_u32(kRotationFactorCopy, 0);
+        rdram.set_u32(kRotationFactorCopy.address, 0);
         call_builder(func_8001C350, kMatrixA, {c.roll, c.pitch, c.heading});
         expect_near_matrix(matrix(kMatrixA), c.want, 1e-7f);
-        EXPECT_EQ(rdram.u32(kRotationFactorCopy), float_word(kRotationFactor));
+        EXPECT_EQ(rdram.u32(kRotationFactorCopy.address), float_word(kRotationFactor));
     }
 }
 
@@ -256,7 +256,7 @@ TEST_F(MatrixKit, PositionScalesTheRotationAndPlacesTheTranslation) {
     call_builder(func_8001C4F0, kMatrixA, {0, 0, 90, 2.0f, 5.0f, -6.0f, 7.0f});
     expect_near_matrix(matrix(kMatrixA), {0, 2, 0, 0, -2, 0, 0, 0, 0, 0, 2, 0, 5, -6, 7, 1}, 1e-6f);
     EXPECT_EQ(float_word(rdram.f32(kMatrixA + matrix_element(0, 3))), 0u);
-    EXPECT_EQ(rdram.f32(kPositionFactorCopy), kPositionFactor);
+    EXPECT_EQ(xlate::read(rdram, kPositionFactorCopy), kPositionFactor);
 }
 
 TEST_F(MatrixKit, ViewLooksDownTheNegativeAxisFromTheEye) {

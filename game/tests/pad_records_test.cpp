@@ -111,7 +111,7 @@ protected:
         rdram.set_u8(engine::kRumbleReinit + p, static_cast<uint8_t>(r.reinit));
         rdram.set_u8(engine::kRumbleCounters + p, static_cast<uint8_t>(r.counter));
     }
-    uint8_t present() const { return rdram.u8(engine::kRumblePakPresent); }
+    uint8_t present() const { return xlate::read(rdram, engine::kRumblePakPresent); }
 
     // The completions waiting for the game on its SI queue.
     int completions_waiting() {
@@ -133,7 +133,7 @@ protected:
 TEST_F(PadReading, InitialisationFillsTheStatusStopsTheRumblePakAndStartsTheFirstRead) {
     scripted_input().ports[2].answers = false;
     rdram.fill(engine::kRumbleRequests, 12, 0x55);
-    rdram.set_u8(engine::kPollingSuspended, 1);
+    xlate::write(rdram, engine::kPollingSuspended, 1);
     rdram.set_u32(engine::kSiQueueSlot, 0xEEEEEEEE);
 
     EXPECT_EQ(init(), 0u);
@@ -147,11 +147,11 @@ TEST_F(PadReading, InitialisationFillsTheStatusStopsTheRumblePakAndStartsTheFirs
         EXPECT_EQ(rumble(port), Rumble{});
     }
     EXPECT_EQ(xlate::read(rdram, engine::kControllerStatuses, syslib::ControllerStatus::type), 0x0005);
-    EXPECT_EQ(rdram.u8(engine::kConnectedPorts), 0b1011);
+    EXPECT_EQ(xlate::read(rdram, engine::kConnectedPorts), 0b1011);
     EXPECT_EQ(xlate::read(rdram, syslib::kPolledChannelCount), 4);
     EXPECT_EQ(present(), 0b0001) << "the port's accessory answers on channel 0 only";
     EXPECT_EQ(motor(), (Motor{{0, false}}));
-    EXPECT_EQ(rdram.u8(engine::kPollingSuspended), 0);
+    EXPECT_EQ(xlate::read(rdram, engine::kPollingSuspended), 0);
     EXPECT_EQ(completions_waiting(), 1) << "the first read in flight";
     EXPECT_EQ(rdram.u32(engine::kSiQueueSlot), 0u) << "the SI event's message on the game's queue";
 }
@@ -197,12 +197,12 @@ TEST_F(PadReading, StickYComesFromItsOwnByte) {
 
 TEST_F(PadReading, ForcedMaskZeroClearsEveryRecordUntilTheGameSetsIt) {
     ASSERT_EQ(init(), 0u);
-    EXPECT_EQ(rdram.u8(engine::kConnectedPorts), 0x0F);
+    EXPECT_EQ(xlate::read(rdram, engine::kConnectedPorts), 0x0F);
     for (int port = 0; port < engine::kPadPorts; port++) {
         hold(port, kButtonA, 1.0f);
     }
     reads(kFrontEnd, 2);
-    EXPECT_EQ(rdram.u8(engine::kConnectedPorts), 0);
+    EXPECT_EQ(xlate::read(rdram, engine::kConnectedPorts), 0);
     for (int port = 0; port < engine::kPadPorts; port++) {
         EXPECT_EQ(record(port), Pad{}) << port;
         EXPECT_EQ(rdram.u32(engine::kPadRecords + static_cast<uint32_t>(port) * engine::PadRecord::size),
@@ -212,7 +212,7 @@ TEST_F(PadReading, ForcedMaskZeroClearsEveryRecordUntilTheGameSetsIt) {
 
     call(func_80005874, {0x05});
     read(kFrontEnd);
-    EXPECT_EQ(rdram.u8(engine::kConnectedPorts), 0x05);
+    EXPECT_EQ(xlate::read(rdram, engine::kConnectedPorts), 0x05);
     // The edge compares with the raw pads, which held A all along.
     EXPECT_EQ(record(0), (Pad{kButtonA, 0, 0, 81, 0}));
     EXPECT_EQ(record(1), Pad{});
@@ -247,7 +247,7 @@ TEST_F(PadReading, SuspendedPollingLeavesRecordsAndBusAloneAndResumeSamplesAnew)
     ASSERT_EQ(record(0), (Pad{kButtonA, kButtonA, 0, 0, 0}));
 
     EXPECT_EQ(call(func_80005884).v0, sx(engine::kSiQueue));
-    EXPECT_EQ(rdram.u8(engine::kPollingSuspended), 1);
+    EXPECT_EQ(xlate::read(rdram, engine::kPollingSuspended), 1);
     EXPECT_EQ(completions_waiting(), 0) << "the read in flight collected";
 
     hold(0, kButtonB);
@@ -262,7 +262,7 @@ TEST_F(PadReading, SuspendedPollingLeavesRecordsAndBusAloneAndResumeSamplesAnew)
     EXPECT_EQ(call(func_80023FE0, {engine::kSiQueue, 0, 0x40, kPakData}).v0_u32(), syslib::kAccessoryDone);
 
     call(func_800058C0);
-    EXPECT_EQ(rdram.u8(engine::kPollingSuspended), 0);
+    EXPECT_EQ(xlate::read(rdram, engine::kPollingSuspended), 0);
     EXPECT_EQ(completions_waiting(), 1);
     hold(0, 0);
     read(kFrontEnd);
@@ -334,7 +334,7 @@ TEST_F(PadReading, StopTheAccessoryFailsIsSentAgainAtTheNextRead) {
     set_rumble(0, {0, 0, -1});
     // A stop block whose data the pak does not confirm as zeros.
     xlate::write(rdram, syslib::kMotorStopBlocks, syslib::AccessoryFrame::data, 5, 0x01);
-    rdram.set_u8(engine::kRumbleProbeCycle, 1); // the cycle probes port 0 last
+    xlate::write(rdram, engine::kRumbleProbeCycle, 1); // the cycle probes port 0 last
     for (int i = 0; i < 4; i++) { // ports 1, 2, 3, then the status
         read(kMatch);
         EXPECT_EQ(rumble(0), (Rumble{0, 0, -1})) << i;
@@ -351,7 +351,7 @@ TEST_F(PadReading, CancelledPortWithoutRumblePakIsStoppedOnlyWhileItReinitialise
     set_rumble(1, {0, 0, -1});
     set_rumble(2, {0, 1, -1});
     set_rumble(3, {1, 1, 5});
-    rdram.set_u8(engine::kRumbleProbeCycle, 4);
+    xlate::write(rdram, engine::kRumbleProbeCycle, 4);
     const int before = polls();
     read(kMatch);
     EXPECT_EQ(rumble(1), (Rumble{0, 0, -1})) << "no re-initialise flag: left alone";
@@ -372,7 +372,7 @@ TEST_F(PadReading, PendingResetStopsEveryPortAtEveryReadEvenInFrontEndMode) {
     ASSERT_EQ(take_motor(), (Motor{{0, true}}));
 
     rdram.set_u32(engine::kPreResetSeen, 1);
-    const int8_t cycle = rdram.s8(engine::kRumbleProbeCycle);
+    const int8_t cycle = xlate::read(rdram, engine::kRumbleProbeCycle);
     // As a Controller Pak access would leave it; a probe sets it back.
     const uint32_t bank0 = xlate::address_of(engine::kRumblePakHandles, syslib::PakHandle::active_bank);
     for (int i = 0; i < 3; i++) { // the cycle probes ports 1, 2 and 3 meanwhile
@@ -385,7 +385,7 @@ TEST_F(PadReading, PendingResetStopsEveryPortAtEveryReadEvenInFrontEndMode) {
         }
         EXPECT_EQ(take_motor(), (Motor{{0, false}}));
     }
-    EXPECT_EQ(rdram.s8(engine::kRumbleProbeCycle), (cycle + 3) % 5) << "the probe cycle ran as in a match";
+    EXPECT_EQ(xlate::read(rdram, engine::kRumbleProbeCycle), (cycle + 3) % 5) << "the probe cycle ran as in a match";
 
     rdram.set_u32(engine::kPreResetSeen, 0);
     reads(kMatch, 2);
@@ -410,9 +410,9 @@ TEST_F(PadReading, MatchStartAndEndResetTheRumbleOfEveryPort) {
 TEST_F(PadReading, ProbeCycleTakesOnePortPerReadAndTheStatusAtTheFifth) {
     init_for_play();
     // Port 0's pak is found again while a request stands: the request goes.
-    rdram.set_u8(engine::kRumblePakPresent, 0);
+    xlate::write(rdram, engine::kRumblePakPresent, 0);
     set_rumble(0, {1, 0, 5});
-    rdram.set_u8(engine::kRumbleProbeCycle, 0);
+    xlate::write(rdram, engine::kRumbleProbeCycle, 0);
     const uint32_t status1 = xlate::address_of(engine::kControllerStatusBlock.at(1), syslib::ControllerStatus::status);
     rdram.set_u8(status1, 0x77);
 
@@ -421,11 +421,11 @@ TEST_F(PadReading, ProbeCycleTakesOnePortPerReadAndTheStatusAtTheFifth) {
     EXPECT_EQ(rumble(0), (Rumble{0, 0, -1}));
     for (int8_t next : {2, 3, 4}) {
         read(kMatch);
-        EXPECT_EQ(rdram.s8(engine::kRumbleProbeCycle), next);
+        EXPECT_EQ(xlate::read(rdram, engine::kRumbleProbeCycle), next);
         EXPECT_EQ(rdram.u8(status1), 0x77);
     }
     read(kMatch);
-    EXPECT_EQ(rdram.s8(engine::kRumbleProbeCycle), 0);
+    EXPECT_EQ(xlate::read(rdram, engine::kRumbleProbeCycle), 0);
     EXPECT_EQ(rdram.u8(status1), 0) << "refreshed";
     EXPECT_EQ(present(), 0b0001) << "ports 1 to 3 have no Rumble Pak";
 
@@ -433,7 +433,7 @@ TEST_F(PadReading, ProbeCycleTakesOnePortPerReadAndTheStatusAtTheFifth) {
     rdram.set_u8(status1, 0x77);
     read(kFrontEnd);
     EXPECT_EQ(rdram.u8(status1), 0);
-    EXPECT_EQ(rdram.s8(engine::kRumbleProbeCycle), 0);
+    EXPECT_EQ(xlate::read(rdram, engine::kRumbleProbeCycle), 0);
 }
 
 TEST_F(PadReading, ProbeNeedsAConnectedPortWithAnAccessoryConnector) {
@@ -453,8 +453,8 @@ TEST_F(PadReading, ProbeNeedsAConnectedPortWithAnAccessoryConnector) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        rdram.set_u8(engine::kRumblePakPresent, 0x0F);
-        rdram.set_u8(engine::kConnectedPorts, c.connected);
+        xlate::write(rdram, engine::kRumblePakPresent, 0x0F);
+        xlate::write(rdram, engine::kConnectedPorts, c.connected);
         rdram.set_u16(type0, c.type);
         const int before = polls();
         call(func_800058E8, {0});

@@ -80,7 +80,7 @@ TEST(SoundEffectReferences, VoiceSetUpAgreesForEverySoundAndPercent) {
         int mismatches = 0;
         for (std::size_t i = 0; i < cases.size() && mismatches < 10; i++) {
             const Case& c = cases[i];
-            ram.set_u16(kMusicVolume, static_cast<uint16_t>(c.master));
+            xlate::write(ram, kMusicVolume, static_cast<int16_t>(c.master));
             run(ram, func_8000D66C, kVoice, c.sound, c.volume_percent, c.pitch_percent);
             const uint32_t volume = static_cast<uint32_t>(static_cast<int32_t>(ram.s16(kVoice + 2)));
             const uint32_t pitch = ram.u32(kVoice + 4);
@@ -133,7 +133,7 @@ TEST(SoundEffectReferences, MusicFadeAgreesForEveryLevelAndASpreadOfSteps) {
     };
     for (int level = -128; level <= 127 && mismatches < 10; level++) {
         for (const int16_t steps : kSteps) {
-            ram.set_u8(kMusicLevel, static_cast<uint8_t>(level));
+            xlate::write(ram, kMusicLevel, static_cast<int8_t>(level));
             ram.set_u16(songs, 1);
             ram.set_u16(songs + 4, 0);
             fakes.set_result(kMusicPlayerState, 1);
@@ -142,7 +142,7 @@ TEST(SoundEffectReferences, MusicFadeAgreesForEveryLevelAndASpreadOfSteps) {
             for (int call = 0; call < 256 && stops == stops_before; call++) {
                 run(ram, func_8000E218, 3, static_cast<uint32_t>(steps));
                 calls.push_back(ram.u32(fade + 4));
-                calls.push_back(static_cast<uint32_t>(static_cast<int32_t>(ram.s8(kMusicLevel))));
+                calls.push_back(static_cast<uint32_t>(static_cast<int32_t>(xlate::read(ram, kMusicLevel))));
             }
             expect(ram.u32(fade + 8), "step", level, steps);
             expect(static_cast<uint32_t>(calls.size() / 2), "fading calls", level, steps);
@@ -153,7 +153,8 @@ TEST(SoundEffectReferences, MusicFadeAgreesForEveryLevelAndASpreadOfSteps) {
                 expect(calls[i], i % 2 == 0 ? "fading level" : "music level", level, steps);
             }
             run(ram, func_8000E218, 3, static_cast<uint32_t>(steps));
-            expect(static_cast<uint32_t>(static_cast<int32_t>(ram.s8(kMusicLevel))), "restored level", level, steps);
+            expect(static_cast<uint32_t>(static_cast<int32_t>(xlate::read(ram, kMusicLevel))), "restored level", level,
+                   steps);
         }
     }
     EXPECT_EQ(r, reference.size());

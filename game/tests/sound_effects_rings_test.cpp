@@ -59,7 +59,7 @@ uint32_t event_entry(uint32_t table, uint32_t width, uint32_t event) {
 class SoundScene : public ::testing::Test {
 protected:
     void SetUp() override {
-        ram.set_u16(kMusicVolume, static_cast<uint16_t>(kMaster));
+        xlate::write(ram, kMusicVolume, static_cast<int16_t>(kMaster));
         ram.set_f32(rom::kVoiceVolumeCap.address, 32767.0f);
         ram.set_u32(kEffectInstrument, kInstrument);
         ram.set_u32(kEffectSoundCount, kSoundCount);

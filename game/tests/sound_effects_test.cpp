@@ -117,7 +117,7 @@ protected:
 };
 
 TEST_F(MusicRequest, FadeOf16StepsStopsAfter15CallsAndRestoresTheLevelOnThe16th) {
-    ram.set_u8(kMusicLevel, 127);
+    xlate::write(ram, kMusicLevel, 127);
     ram.set_u16(kCurrentSong, 1);
     fakes.set_result(kMusicPlayerState, 1);
     for (int call = 1; call <= 15; call++) {
@@ -127,9 +127,9 @@ TEST_F(MusicRequest, FadeOf16StepsStopsAfter15CallsAndRestoresTheLevelOnThe16th)
     EXPECT_EQ(ram.f32(kFadeStep), 6.6875f);
     EXPECT_EQ(ram.f32(kFadeLevel), 26.6875f);
     EXPECT_EQ(fakes.calls_to(kMusicPlayerStop).size(), 1u);
-    EXPECT_EQ(ram.s8(kMusicLevel), 26);
+    EXPECT_EQ(xlate::read(ram, kMusicLevel), 26);
     run(ram, func_8000E218, 3, 16);
-    EXPECT_EQ(ram.s8(kMusicLevel), 127);
+    EXPECT_EQ(xlate::read(ram, kMusicLevel), 127);
     EXPECT_EQ(ram.s16(kCurrentSong), 3);
     EXPECT_EQ(ram.s16(kPendingSong), 3);
 }
@@ -154,7 +154,7 @@ TEST_F(MusicRequest, EdgeCasesOfTheRequest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ram.set_u8(kMusicLevel, static_cast<uint8_t>(c.level));
+        xlate::write(ram, kMusicLevel, static_cast<int8_t>(c.level));
         ram.set_u16(kCurrentSong, static_cast<uint16_t>(c.current));
         ram.set_u16(kPendingSong, 0);
         ram.set_f32(kFadeStep, 0.0f);
@@ -164,7 +164,7 @@ TEST_F(MusicRequest, EdgeCasesOfTheRequest) {
         EXPECT_EQ(ram.s16(kCurrentSong), c.current_after);
     }
     // (0, 16) fades the song out and leaves none.
-    ram.set_u8(kMusicLevel, 60);
+    xlate::write(ram, kMusicLevel, 60);
     ram.set_u16(kCurrentSong, 2);
     ram.set_u16(kPendingSong, 2);
     fakes.set_result(kMusicPlayerState, 1);
@@ -173,11 +173,11 @@ TEST_F(MusicRequest, EdgeCasesOfTheRequest) {
     }
     EXPECT_EQ(ram.s16(kCurrentSong), 0);
     EXPECT_EQ(plays(), 0) << "no song was started";
-    EXPECT_EQ(ram.s8(kMusicLevel), 60);
+    EXPECT_EQ(xlate::read(ram, kMusicLevel), 60);
 }
 
 TEST_F(MusicRequest, AThirdSongDuringAFadePreparesAgainFromThePartlyFadedLevel) {
-    ram.set_u8(kMusicLevel, 100);
+    xlate::write(ram, kMusicLevel, 100);
     ram.set_u16(kCurrentSong, 1);
     fakes.set_result(kMusicPlayerState, 1);
     for (int call = 0; call < 5; call++) {
@@ -193,27 +193,27 @@ TEST_F(MusicRequest, AThirdSongDuringAFadePreparesAgainFromThePartlyFadedLevel) 
     }
     run(ram, func_8000E218, 4, 3);
     EXPECT_EQ(ram.s16(kCurrentSong), 4);
-    EXPECT_EQ(ram.s8(kMusicLevel), 50) << "the level restored is the partly faded one";
+    EXPECT_EQ(xlate::read(ram, kMusicLevel), 50) << "the level restored is the partly faded one";
 }
 
 TEST_F(MusicRequest, ARequestWhileNoSongSoundsPreparesAndStartsAtOnce) {
-    ram.set_u8(kMusicLevel, 70);
+    xlate::write(ram, kMusicLevel, 70);
     fakes.set_result(kMusicPlayerState, 0);
     run(ram, func_8000E218, 6, 16);
     EXPECT_EQ(ram.s16(kPendingSong), 6);
     EXPECT_EQ(ram.s16(kCurrentSong), 6);
     EXPECT_EQ(ram.f32(kFadeLevel), 70.0f) << "nothing faded";
-    EXPECT_EQ(ram.s8(kMusicLevel), 70);
+    EXPECT_EQ(xlate::read(ram, kMusicLevel), 70);
 }
 
 TEST_F(MusicRequest, ARequestBeforeTheMusicSetUpFindsNoSongAndStartsNothing) {
     ram.set_u32(brx::engine::kSongTableWord, 0);
-    ram.set_u8(kMusicLevel, 90);
+    xlate::write(ram, kMusicLevel, 90);
     fakes.set_result(kMusicPlayerState, 0);
     run(ram, func_8000E218, 4, 16);
     EXPECT_EQ(ram.s16(kCurrentSong), 4);
     EXPECT_EQ(plays(), 0);
-    EXPECT_EQ(ram.s8(kMusicLevel), 90);
+    EXPECT_EQ(xlate::read(ram, kMusicLevel), 90);
 }
 
 } // namespace

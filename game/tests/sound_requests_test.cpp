@@ -311,12 +311,12 @@ TEST_F(SoundRequests, MusicVolumeIsClampedStoredAndAppliedAtTheMusicLevel) {
     };
     const Case cases[] = {{30000, 25600}, {25601, 25600}, {25600, 25600}, {4096, 4096},
                           {4095, 0},      {1, 0},         {0, 0},         {-5, 0}};
-    ram.set_u8(kMusicLevel, 80);
+    xlate::write(ram, kMusicLevel, 80);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.asked);
-        ram.set_u16(kMusicVolume, 0x1111);
+        xlate::write(ram, kMusicVolume, 0x1111);
         EXPECT_EQ(run(func_80003B6C, static_cast<uint32_t>(c.asked)), static_cast<uint32_t>(c.stored));
-        EXPECT_EQ(ram.s16(kMusicVolume), c.stored);
+        EXPECT_EQ(xlate::read(ram, kMusicVolume), c.stored);
         EXPECT_EQ(run(func_80003BBC), static_cast<uint32_t>(c.stored));
         EXPECT_THAT(library.take_calls(), ElementsAre("music.volume " + std::to_string(c.stored / 2)));
     }
@@ -335,10 +335,10 @@ TEST_F(SoundRequests, LevelsScaleTheLow15BitsOfAVolumeTruncatingTowardZero) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.volume << " at level " << int{c.level});
-        ram.set_u16(kMusicVolume, c.volume);
-        ram.set_u8(kMusicLevel, static_cast<uint8_t>(c.level));
+        xlate::write(ram, kMusicVolume, c.volume);
+        xlate::write(ram, kMusicLevel, static_cast<int8_t>(c.level));
         run(func_80003E6C);
-        ram.set_u8(kEffectLevel, static_cast<uint8_t>(c.level));
+        xlate::write(ram, kEffectLevel, static_cast<int8_t>(c.level));
         voice(voice_at(0), 5, static_cast<int16_t>(c.volume), 1.0f, 64, 0, 1);
         run(func_80004290, voice_at(0));
         const Calls calls = library.take_calls();
@@ -349,9 +349,9 @@ TEST_F(SoundRequests, LevelsScaleTheLow15BitsOfAVolumeTruncatingTowardZero) {
 }
 
 TEST_F(SoundRequests, NegativeLevelsChangeNothingAndOthersAreStoredAndReapplied) {
-    ram.set_u16(kMusicVolume, 25600);
-    ram.set_u8(kMusicLevel, 80);
-    ram.set_u8(kEffectLevel, 90);
+    xlate::write(ram, kMusicVolume, 25600);
+    xlate::write(ram, kMusicLevel, 80);
+    xlate::write(ram, kEffectLevel, 90);
     for (uint32_t asked : {0xFFFFFFFFu, 0x80u, 0xFFu}) { // -1, and bytes that read as -128 and -1
         SCOPED_TRACE(asked);
         run(func_80003E2C, asked);
@@ -367,7 +367,7 @@ TEST_F(SoundRequests, NegativeLevelsChangeNothingAndOthersAreStoredAndReapplied)
     run(func_8000441C, 127);
     EXPECT_EQ(run(func_8000443C), 127u);
     EXPECT_THAT(library.take_calls(), IsEmpty()) << "the effect level waits for each sound's next set";
-    ram.set_u8(kMusicLevel, 0xF6); // a level read back sign-extended
+    xlate::write(ram, kMusicLevel, 0xF6); // a level read back sign-extended
     EXPECT_EQ(run(func_80003E60), 0xFFFFFFF6u);
 }
 
@@ -517,8 +517,8 @@ TEST_F(Music, SongStartReadsTheSongEvenSizedIntoTheBufferAndPlaysIt) {
     run(func_80003BC8);
     library.take_calls();
     const uint32_t buffer = ram.u32(kSongBufferWord);
-    ram.set_u16(kMusicVolume, 25600);
-    ram.set_u8(kMusicLevel, 80);
+    xlate::write(ram, kMusicVolume, 25600);
+    xlate::write(ram, kMusicLevel, 80);
 
     ram.fill(buffer, 1100, 0xEE);
     EXPECT_EQ(run(func_80003D00, 0), 0u);
@@ -580,7 +580,7 @@ TEST_F(SoundRequests, MusicStopsOnlyWhenPlayingAndReportsItsState) {
 
 TEST_F(SoundRequests, FreshVoiceHasNoSoundHalfPitchCentreAndTheMusicVolume) {
     ram.fill(voice_at(0), 12, 0xAA);
-    ram.set_u16(kMusicVolume, 4096);
+    xlate::write(ram, kMusicVolume, 4096);
     run(func_800041B4, voice_at(0));
     EXPECT_EQ(ram.s16(voice_at(0)), -1);
     EXPECT_EQ(ram.s16(voice_at(0) + 2), 4096);
@@ -625,7 +625,7 @@ TEST_F(SoundRequests, VoiceGetsASlotOnlyForASoundInRangeAndWhenItHasNone) {
 }
 
 TEST_F(SoundRequests, VoiceSettingsGoToItsSoundAndPlayStartsIt) {
-    ram.set_u8(kEffectLevel, 80);
+    xlate::write(ram, kEffectLevel, 80);
     voice(voice_at(0), 3, 20000, 1.5f, 20, 7, 9);
     run(func_80004348, voice_at(0));
     EXPECT_THAT(library.take_calls(),

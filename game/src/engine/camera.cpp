@@ -62,7 +62,7 @@ extern "C" void func_80006860(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCameraFrame);
 
     // 1. The host's aspect ratio, offered the game's 4/3.
-    ctx->f12.fl = xlate::rd_f32(rdram, kDefaultAspectRatio);
+    ctx->f12.fl = xlate::read(rdram, kDefaultAspectRatio);
     aspect_ratio_hook()(rdram, ctx);
     const uint32_t aspect = ctx->f0.u32l;
 

@@ -152,7 +152,7 @@ void drive_absent_port(uint8_t* rdram, xlate_context* ctx, int port) {
 
 void fill_pad_records(uint8_t* rdram) {
     using namespace brx::syslib;
-    const uint8_t connected = rd_u8(rdram, kConnectedPorts);
+    const uint8_t connected = xlate::read(rdram, kConnectedPorts);
     for (int port = 0; port < kPadPorts; port++) {
         const uint32_t current = pad_of(kCurrentPads, port);
         const uint32_t record = record_of(port);
@@ -187,17 +187,18 @@ extern "C" void func_800052B0(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t queue = stack.at(kInitQueue);
     call(xlate::os::osCreateMesgQueue, rdram, ctx, queue, stack.at(kInitQueueSlot), 1);
     call(xlate::os::osSetEventMesg, rdram, ctx, widened(kestrel::kEventSi), queue, kInitQueueMessage);
-    const uint32_t result = call(xlate::os::osContInit, rdram, ctx, queue, kConnectedPorts, kControllerStatuses);
+    const uint32_t result =
+        call(xlate::os::osContInit, rdram, ctx, queue, kConnectedPorts.address, kControllerStatuses);
 
     call(func_800176A0, rdram, ctx, kPadPorts);
 
     call(xlate::os::osCreateMesgQueue, rdram, ctx, kSiQueue, kSiQueueSlot, 1);
     call(xlate::os::osSetEventMesg, rdram, ctx, widened(kestrel::kEventSi), kSiQueue, kSiQueueMessage);
 
-    wr_u8(rdram, kRumblePakPresent, 0);
+    xlate::write(rdram, kRumblePakPresent, 0);
     for (int port = 0; port < kPadPorts; port++) {
         call(func_800058E8, rdram, ctx, widened(port));
-        if ((rd_u8(rdram, kRumblePakPresent) & port_bit(port)) != 0) {
+        if ((xlate::read(rdram, kRumblePakPresent) & port_bit(port)) != 0) {
             stop_motor(rdram, ctx, port);
         }
         wr_u8(rdram, port_byte(kRumbleRequests, port), 0);
@@ -206,7 +207,7 @@ extern "C" void func_800052B0(uint8_t* rdram, xlate_context* ctx) {
     }
 
     call(func_80017D30, rdram, ctx, kSiQueue);
-    wr_u8(rdram, kPollingSuspended, 0);
+    xlate::write(rdram, kPollingSuspended, 0);
     ctx->r2 = xlate::n64_reg(result);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800052B0, 0x19C, func_800052B0);
@@ -215,7 +216,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800052B0, 0x19C, func_800052B
 extern "C" void func_8000544C(uint8_t* rdram, xlate_context* ctx) {
     const brx::StackFrame stack(ctx, brx::kCallFrame);
     const int16_t mode = arg_s16(ctx);
-    if (rd_u8(rdram, kPollingSuspended) == kSuspended) {
+    if (xlate::read(rdram, kPollingSuspended) == kSuspended) {
         return;
     }
     // The read the previous call started.
@@ -224,8 +225,8 @@ extern "C" void func_8000544C(uint8_t* rdram, xlate_context* ctx) {
         wr_u32(rdram, kPreviousPads + offset, rd_u32(rdram, kCurrentPads + offset));
     }
     call(func_80017DF4, rdram, ctx, kCurrentPads);
-    if (rd_u8(rdram, kConnectedPorts) != rd_u8(rdram, kForcedPorts)) {
-        wr_u8(rdram, kConnectedPorts, rd_u8(rdram, kForcedPorts));
+    if (xlate::read(rdram, kConnectedPorts) != xlate::read(rdram, kForcedPorts)) {
+        xlate::write(rdram, kConnectedPorts, xlate::read(rdram, kForcedPorts));
     }
 
     if (mode == kModeFrontEnd && rd_u32(rdram, kPreResetSeen) == 0) {
@@ -235,20 +236,20 @@ extern "C" void func_8000544C(uint8_t* rdram, xlate_context* ctx) {
             call(func_80005A58, rdram, ctx, 1);
         }
         for (int port = 0; port < kPadPorts; port++) {
-            if ((rd_u8(rdram, kRumblePakPresent) & port_bit(port)) != 0) {
+            if ((xlate::read(rdram, kRumblePakPresent) & port_bit(port)) != 0) {
                 drive_present_port(rdram, ctx, port);
             } else {
                 drive_absent_port(rdram, ctx, port);
             }
         }
         // Four reads probe one port each, the fifth refreshes the status.
-        const int8_t cycle = rd_s8(rdram, kRumbleProbeCycle);
+        const int8_t cycle = xlate::read(rdram, kRumbleProbeCycle);
         if (cycle < kProbeCycleStatus) {
-            wr_u8(rdram, kRumbleProbeCycle, static_cast<uint8_t>(cycle + 1));
+            xlate::write(rdram, kRumbleProbeCycle, static_cast<int8_t>(cycle + 1));
             call(func_800058E8, rdram, ctx, widened(cycle));
         } else {
             refresh_status(rdram, ctx);
-            wr_u8(rdram, kRumbleProbeCycle, 0);
+            xlate::write(rdram, kRumbleProbeCycle, 0);
         }
     }
 
@@ -259,7 +260,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8000544C, 0x428, func_8000544
 
 // The ports every read counts as connected.
 extern "C" void func_80005874(uint8_t* rdram, xlate_context* ctx) {
-    wr_u8(rdram, kForcedPorts, static_cast<uint8_t>(arg(ctx, 0)));
+    xlate::write(rdram, kForcedPorts, static_cast<uint8_t>(arg(ctx, 0)));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80005874, 0x10, func_80005874);
 
@@ -267,7 +268,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80005874, 0x10, func_80005874
 extern "C" void func_80005884(uint8_t* rdram, xlate_context* ctx) {
     const brx::StackFrame stack(ctx, brx::kCallFrame);
     wait_for_si(rdram, ctx);
-    wr_u8(rdram, kPollingSuspended, kSuspended);
+    xlate::write(rdram, kPollingSuspended, kSuspended);
     ctx->r2 = xlate::n64_reg(kSiQueue);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80005884, 0x3C, func_80005884);
@@ -276,7 +277,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80005884, 0x3C, func_80005884
 extern "C" void func_800058C0(uint8_t* rdram, xlate_context* ctx) {
     const brx::StackFrame stack(ctx, brx::kCallFrame);
     call(func_80017D30, rdram, ctx, kSiQueue);
-    wr_u8(rdram, kPollingSuspended, 0);
+    xlate::write(rdram, kPollingSuspended, 0);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800058C0, 0x28, func_800058C0);
 
@@ -285,10 +286,10 @@ extern "C" void func_800058E8(uint8_t* rdram, xlate_context* ctx) {
     const brx::StackFrame stack(ctx, brx::kCallFrame);
     const int16_t port = arg_s16(ctx);
     const uint32_t bit = port_bit(port);
-    const uint8_t before = rd_u8(rdram, kRumblePakPresent);
-    wr_u8(rdram, kRumblePakPresent, static_cast<uint8_t>(before & ~bit));
+    const uint8_t before = xlate::read(rdram, kRumblePakPresent);
+    xlate::write(rdram, kRumblePakPresent, static_cast<uint8_t>(before & ~bit));
     const uint16_t type = xlate::read(rdram, status_of(port), brx::syslib::ControllerStatus::type);
-    if ((rd_u8(rdram, kConnectedPorts) & bit) == 0 || (type & kTypeAccessoryConnector) == 0) {
+    if ((xlate::read(rdram, kConnectedPorts) & bit) == 0 || (type & kTypeAccessoryConnector) == 0) {
         return;
     }
     if (probe_pak(rdram, ctx, port) != 0) {
@@ -298,7 +299,7 @@ extern "C" void func_800058E8(uint8_t* rdram, xlate_context* ctx) {
     if ((before & bit) == 0) {
         call(func_80005A18, rdram, ctx, widened(port));
     }
-    wr_u8(rdram, kRumblePakPresent, static_cast<uint8_t>(rd_u8(rdram, kRumblePakPresent) | bit));
+    xlate::write(rdram, kRumblePakPresent, static_cast<uint8_t>(xlate::read(rdram, kRumblePakPresent) | bit));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800058E8, 0xFC, func_800058E8);
 

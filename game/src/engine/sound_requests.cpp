@@ -57,7 +57,7 @@ constexpr uint32_t kSoundConfig = kSoundConfigBlock.address;
 constexpr uint32_t kSoundPlayerSounds = 20;
 constexpr uint32_t kSoundPlayerEvents = 128;
 constexpr uint32_t kEffectInstrument = 0x8004512C;
-constexpr uint32_t kEffectSoundCount = 0x80045130; // s32
+constexpr xlate::Global<int32_t, 0x80045130> kEffectSoundCount{};
 
 // `size` bytes from the audio heap, or 0; the fifth argument goes in the
 // caller's frame.
@@ -111,14 +111,14 @@ extern "C" void func_80003B6C(uint8_t* rdram, xlate_context* ctx) {
     } else if (volume < kMusicVolumeLeast) {
         volume = 0;
     }
-    xlate::wr_u16(rdram, kMusicVolume, static_cast<uint16_t>(volume));
+    xlate::write(rdram, kMusicVolume, static_cast<int16_t>(volume));
     func_80003E6C(rdram, ctx);
     ctx->r2 = xlate::n64_reg(widened(volume));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003B6C, 0x50, func_80003B6C);
 
 extern "C" void func_80003BBC(uint8_t* rdram, xlate_context* ctx) {
-    ctx->r2 = xlate::n64_reg(widened(xlate::rd_s16(rdram, kMusicVolume)));
+    ctx->r2 = xlate::n64_reg(widened(xlate::read(rdram, kMusicVolume)));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003BBC, 0xC, func_80003BBC);
 
@@ -212,18 +212,18 @@ extern "C" void func_80003E2C(uint8_t* rdram, xlate_context* ctx) {
         return;
     }
     const StackFrame stack(ctx, kCallFrame);
-    xlate::wr_u8(rdram, kMusicLevel, static_cast<uint8_t>(level));
+    xlate::write(rdram, kMusicLevel, static_cast<int8_t>(level));
     func_80003E6C(rdram, ctx);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003E2C, 0x34, func_80003E2C);
 
 extern "C" void func_80003E60(uint8_t* rdram, xlate_context* ctx) {
-    ctx->r2 = xlate::n64_reg(widened(xlate::rd_s8(rdram, kMusicLevel)));
+    ctx->r2 = xlate::n64_reg(widened(xlate::read(rdram, kMusicLevel)));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80003E60, 0xC, func_80003E60);
 
 extern "C" void func_80003E6C(uint8_t* rdram, xlate_context* ctx) {
-    const int32_t volume = level_scaled(xlate::rd_s16(rdram, kMusicVolume), xlate::rd_s8(rdram, kMusicLevel));
+    const int32_t volume = level_scaled(xlate::read(rdram, kMusicVolume), xlate::read(rdram, kMusicLevel));
     const StackFrame stack(ctx, kCallFrame);
     call(func_80016050, rdram, ctx, kMusicPlayer, widened(volume));
 }
@@ -242,7 +242,7 @@ extern "C" void func_80003ECC(uint8_t* rdram, xlate_context* ctx) {
 
     const uint32_t instrument = xlate::read(rdram, bank0_of(rdram, kSoundBankFileWord), Bank::instrument0);
     xlate::wr_u32(rdram, kEffectInstrument, instrument);
-    xlate::wr_u32(rdram, kEffectSoundCount, widened(xlate::read(rdram, instrument, Instrument::sound_count)));
+    xlate::write(rdram, kEffectSoundCount, xlate::read(rdram, instrument, Instrument::sound_count));
 
     xlate::wr_u32(rdram, kPendingRequests, 0);
     xlate::wr_u32(rdram, kFreeRequests, kSoundRequestBlock.at(0));
@@ -347,7 +347,7 @@ extern "C" void func_800041B4(uint8_t* rdram, xlate_context* ctx) {
     xlate::write(rdram, voice, Voice::pitch, 0.5f);
     xlate::write(rdram, voice, Voice::pan, kCentrePan);
     xlate::write(rdram, voice, Voice::effect_mix, 0);
-    xlate::write(rdram, voice, Voice::volume, xlate::rd_u16(rdram, kMusicVolume));
+    xlate::write(rdram, voice, Voice::volume, xlate::read(rdram, kMusicVolume));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800041B4, 0x30, func_800041B4);
 
@@ -355,7 +355,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800041B4, 0x30, func_800041B4
 extern "C" void func_800041E4(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t voice = arg(ctx, 0);
     const int32_t n = static_cast<int32_t>(arg(ctx, 1));
-    if (n < 0 || n >= xlate::rd_s32(rdram, kEffectSoundCount) || voice_handle(rdram, voice) != kNoSoundHandle) {
+    if (n < 0 || n >= xlate::read(rdram, kEffectSoundCount) || voice_handle(rdram, voice) != kNoSoundHandle) {
         return;
     }
     const StackFrame stack(ctx, kCallFrame);
@@ -393,7 +393,7 @@ extern "C" void func_80004290(uint8_t* rdram, xlate_context* ctx) {
     // holds its bits.
     call(func_800169B0, rdram, ctx, kSoundPlayer, xlate::rd_u32(rdram, xlate::address_of(voice, Voice::pitch)));
     call(func_80016A10, rdram, ctx, kSoundPlayer, xlate::read(rdram, voice, Voice::pan));
-    const int32_t volume = level_scaled(xlate::read(rdram, voice, Voice::volume), xlate::rd_s8(rdram, kEffectLevel));
+    const int32_t volume = level_scaled(xlate::read(rdram, voice, Voice::volume), xlate::read(rdram, kEffectLevel));
     call(func_80016A70, rdram, ctx, kSoundPlayer, widened(volume));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80004290, 0xB8, func_80004290);
@@ -439,13 +439,13 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800043D4, 0x48, func_800043D4
 extern "C" void func_8000441C(uint8_t* rdram, xlate_context* ctx) {
     const int8_t level = static_cast<int8_t>(arg(ctx, 0));
     if (level >= 0) {
-        xlate::wr_u8(rdram, kEffectLevel, static_cast<uint8_t>(level));
+        xlate::write(rdram, kEffectLevel, static_cast<int8_t>(level));
     }
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8000441C, 0x20, func_8000441C);
 
 extern "C" void func_8000443C(uint8_t* rdram, xlate_context* ctx) {
-    ctx->r2 = xlate::n64_reg(widened(xlate::rd_s8(rdram, kEffectLevel)));
+    ctx->r2 = xlate::n64_reg(widened(xlate::read(rdram, kEffectLevel)));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8000443C, 0xC, func_8000443C);
 

@@ -151,7 +151,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001C710, 0x54, func_8001C710
 extern "C" void func_8001C350(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t m = arg(ctx, 0);
     const float factor = xlate::rd_f32(rdram, rom::kRotationDegreeFactor.address);
-    xlate::wr_f32(rdram, kRotationFactorCopy, factor);
+    xlate::write(rdram, kRotationFactorCopy, factor);
     const float roll = arg_float(ctx, 1) * factor;
     const float pitch = arg_float(ctx, 2) * factor;
     const float heading = arg_float(ctx, 3) * factor;
@@ -174,7 +174,7 @@ extern "C" void func_8001C4F0(uint8_t* rdram, xlate_context* ctx) {
     const float y = stack_float(rdram, ctx, 2);
     const float z = stack_float(rdram, ctx, 3);
     const float factor = xlate::rd_f32(rdram, rom::kPositionDegreeFactor.address);
-    xlate::wr_f32(rdram, kPositionFactorCopy, factor);
+    xlate::write(rdram, kPositionFactorCopy, factor);
     const float roll = arg_float(ctx, 1) * factor;
     const float pitch = arg_float(ctx, 2) * factor;
     const float heading = arg_float(ctx, 3) * factor;

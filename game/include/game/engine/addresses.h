@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "kestrel/traced_game_words.h"
+#include "xlate/record.h"
 
 namespace brx::engine {
 
@@ -54,7 +55,7 @@ inline constexpr uint32_t kViewMatrix = 0x80047B90;
 inline constexpr uint32_t kCameraPatchAddress = 0x80801000;
 inline constexpr uint32_t kCameraPatchSize = 0x114;
 inline constexpr uint32_t kCameraPatchCodeSize = 0x110;
-inline constexpr uint32_t kDefaultAspectRatio = 0x80801110; // f32
+inline constexpr xlate::Global<float, 0x80801110> kDefaultAspectRatio{};
 inline constexpr uint32_t kDefaultAspectRatioBits = 0x3FAAAAAB;
 // The game's own func_80006860, which the patch replaces: its bytes of code.
 inline constexpr uint32_t kReplacedCameraRomSize = 0xD4;

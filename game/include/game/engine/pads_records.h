@@ -35,20 +35,20 @@ static_assert(kPreviousPadBlock.end <= kRumblePakHandles);
 
 // Port masks (bit p = port p): connected, forced (every read makes it the
 // connected mask; the game sets 15), Rumble Pak present.
-inline constexpr uint32_t kConnectedPorts = 0x80047B10;
-inline constexpr uint32_t kForcedPorts = 0x80047B11;
-inline constexpr uint32_t kRumblePakPresent = 0x80047B13;
-static_assert(kRumblePakHandleBlock.end == kConnectedPorts);
+inline constexpr xlate::Global<uint8_t, 0x80047B10> kConnectedPorts{};
+inline constexpr xlate::Global<uint8_t, 0x80047B11> kForcedPorts{};
+inline constexpr xlate::Global<uint8_t, 0x80047B13> kRumblePakPresent{};
+static_assert(kRumblePakHandleBlock.end == kConnectedPorts.address);
 // 1 while the Controller Pak routines own the serial bus, else 0.
-inline constexpr uint32_t kPollingSuspended = 0x80047B12;
+inline constexpr xlate::Global<uint8_t, 0x80047B12> kPollingSuspended{};
 // Signed bytes per port p at + p: rumble request (0 or 1), re-initialise
 // flag (probe before each stop), rumble counter (< 0 stopping, > 0 running).
 inline constexpr uint32_t kRumbleRequests = 0x80047B14;
 inline constexpr uint32_t kRumbleReinit = 0x80047B18;
 inline constexpr uint32_t kRumbleCounters = 0x80047B1C;
-// Which port the next probe of the cycle takes; 4 refreshes the status
-// (signed byte of the game's data).
-inline constexpr uint32_t kRumbleProbeCycle = 0x8002D380;
+// Which port the next probe of the cycle takes; 4 refreshes the status (of
+// the game's data).
+inline constexpr xlate::Global<int8_t, 0x8002D380> kRumbleProbeCycle{};
 
 // `PadRecord`, 12 bytes per port: what the game reads.
 struct PadRecord {

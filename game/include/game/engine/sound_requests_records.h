@@ -50,9 +50,9 @@ inline constexpr uint32_t kSongTableEntries = SongTable::size;
 inline constexpr uint32_t kSongTableRom = 0xA092D0;
 
 // Music volume and the music and effect levels.
-inline constexpr uint32_t kMusicVolume = 0x8002D2D0; // s16
-inline constexpr uint32_t kMusicLevel = 0x8002D2D4;  // signed byte
-inline constexpr uint32_t kEffectLevel = 0x8002D2D8; // signed byte
+inline constexpr xlate::Global<int16_t, 0x8002D2D0> kMusicVolume{};
+inline constexpr xlate::Global<int8_t, 0x8002D2D4> kMusicLevel{};
+inline constexpr xlate::Global<int8_t, 0x8002D2D8> kEffectLevel{};
 
 // Bank records as the audio library leaves them, only the fields the game
 // reads: the bank file's bank 0, bank 0's percussion instrument and

@@ -341,7 +341,7 @@ inline constexpr Block<HeldDirections, 0x800F06D0, kParticipants> kHeldDirection
 inline constexpr Block<HalfEntry, 0x800F06D8, kParticipants> kEdgeCrossings{};
 
 // Relation of the current participant to the opponent, written each step.
-inline constexpr uint32_t kOpponentDistance = 0x800F0724; // f32
+inline constexpr xlate::Global<float, 0x800F0724> kOpponentDistance{};
 inline constexpr xlate::Global<int32_t, 0x800F072C> kOpponentHeading{};
 
 // Data files, loaded by the match set-up.

@@ -43,8 +43,8 @@ inline constexpr uint32_t kPerspectiveDegreeFactor = 0x80034380;
 inline constexpr uint32_t kRotationDegreeFactor = 0x80034390;
 inline constexpr uint32_t kPositionDegreeFactor = 0x800343A0;
 // Statics where the rotation and position builders leave their factor.
-inline constexpr uint32_t kRotationFactorCopy = 0x8005F220;
-inline constexpr uint32_t kPositionFactorCopy = 0x8005F230;
+inline constexpr xlate::Global<float, 0x8005F220> kRotationFactorCopy{};
+inline constexpr xlate::Global<float, 0x8005F230> kPositionFactorCopy{};
 
 // ---- Memory, random, kernel: scheduler, PI, disk drive, timers, VI ---------
 
