@@ -561,7 +561,7 @@ std::vector<std::pair<uint32_t, uint64_t>> timer_ring(const Rdram& ram) {
 TEST(TimerList, StartedTimersQueueByDelayEachAfterTheOneInFront) {
     Rdram ram;
     xlate::test::ManualClock clock;
-    ram.set_u32(kTimerList, kTimerHead);
+    xlate::write(ram, kTimerList, kTimerHead);
     ram.fill(kTimerHead, Timer::size, 0xEE);
     call(func_8001E280, ram, {});
     EXPECT_TRUE(timer_ring(ram).empty());
@@ -580,7 +580,7 @@ TEST(TimerList, StartedTimersQueueByDelayEachAfterTheOneInFront) {
     clock.advance(std::chrono::milliseconds(3));
     call(func_8001E30C, ram, {});
     EXPECT_EQ(timer_ring(ram), (Ring{{timer_at(2), 100000}, {timer_at(0), 100000}}));
-    EXPECT_EQ(ram.u32(kTimerCounter), 140625u);
+    EXPECT_EQ(xlate::read(ram, kTimerCounter), 140625u);
     EXPECT_EQ(xlate::read(ram, timer_at(3), Timer::next), 0u);
     EXPECT_EQ(xlate::read(ram, timer_at(1), Timer::next), 0u);
 }
@@ -588,7 +588,7 @@ TEST(TimerList, StartedTimersQueueByDelayEachAfterTheOneInFront) {
 TEST(TimerList, PeriodicTimerGoesBackWithItsInterval) {
     Rdram ram;
     xlate::test::ManualClock clock;
-    ram.set_u32(kTimerList, kTimerHead);
+    xlate::write(ram, kTimerList, kTimerHead);
     call(func_8001E280, ram, {});
     start_timer(ram, 0, 1000, 50000);
     start_timer(ram, 1, 30000, 0);
@@ -645,8 +645,8 @@ TEST(ViContexts, SwapProgramsTheRegistersAndExchangesTheContexts) {
         put_mode(ram);
         const uint32_t current = kViContextBlock.at(0);
         const uint32_t next = kViContextBlock.at(1);
-        ram.set_u32(kViCurrentContext, current);
-        ram.set_u32(kViNextContext, next);
+        xlate::write(ram, kViCurrentContext, current);
+        xlate::write(ram, kViNextContext, next);
         xlate::write(ram, next, ViContext::flags, c.flags);
         xlate::write(ram, next, ViContext::framebuffer, 0x80200000);
         xlate::write(ram, next, ViContext::mode, kMode);
@@ -669,8 +669,8 @@ TEST(ViContexts, SwapProgramsTheRegistersAndExchangesTheContexts) {
                                       {0x04400030, 0x200},
                                       {0x04400034, c.y_scale},
                                       {0x04400000, 0x3216}}));
-        EXPECT_EQ(ram.u32(kViCurrentContext), next);
-        EXPECT_EQ(ram.u32(kViNextContext), current);
+        EXPECT_EQ(xlate::read(ram, kViCurrentContext), next);
+        EXPECT_EQ(xlate::read(ram, kViNextContext), current);
         EXPECT_EQ(ram.bytes(current, ViContext::size), ram.bytes(next, ViContext::size));
         EXPECT_EQ(call(func_8001E7C0, ram, {}).v0, sx(next));
     }
@@ -687,9 +687,9 @@ TEST(ViContexts, SetUpChoosesTheModeOfTheTvTypeAndStartsBlank) {
         ram.set_u32(mode + kestrel::kOSViModeControl, 0x311E);
         ram.fill(kViContexts, 2 * ViContext::size, 0xEE);
         call(func_8001E680, ram, {});
-        const uint32_t shown = ram.u32(kViCurrentContext);
+        const uint32_t shown = xlate::read(ram, kViCurrentContext);
         EXPECT_EQ(shown, kViContextBlock.at(1));
-        EXPECT_EQ(ram.u32(kViNextContext), kViContexts);
+        EXPECT_EQ(xlate::read(ram, kViNextContext), kViContexts);
         EXPECT_EQ(xlate::read(ram, shown, ViContext::mode), mode);
         EXPECT_EQ(xlate::read(ram, shown, ViContext::flags), kViFlagBlank);
         EXPECT_EQ(xlate::read(ram, shown, ViContext::retraces), 1);

@@ -151,8 +151,8 @@ TEST(VerticalScale, StoresTheFactorAndMarksOnlyTheNextContext) {
     using namespace brx::syslib;
     Rdram ram;
     const uint32_t next = kViContextBlock.at(1);
-    ram.set_u32(kViCurrentContext, kViContexts);
-    ram.set_u32(kViNextContext, next);
+    xlate::write(ram, kViCurrentContext, kViContexts);
+    xlate::write(ram, kViNextContext, next);
     xlate::write(ram, next, ViContext::flags, kViFlagBlank | kViFlagXScale);
     CallArgs args;
     args.f12 = 0.75f;

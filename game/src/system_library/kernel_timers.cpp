@@ -33,10 +33,10 @@ void set_delay_ahead(uint8_t* rdram, xlate_context* ctx, uint64_t delay) {
 
 // Timer set-up: clears the time and retrace counts and empties the list.
 extern "C" void func_8001E280(uint8_t* rdram, xlate_context*) {
-    xlate::wr_u64(rdram, kCurrentTime, 0);
-    xlate::wr_u32(rdram, kBaseCounter, 0);
-    xlate::wr_u32(rdram, kRetraceCount, 0);
-    const uint32_t head = xlate::rd_u32(rdram, kTimerList);
+    xlate::write(rdram, kCurrentTime, 0);
+    xlate::write(rdram, kBaseCounter, 0);
+    xlate::write(rdram, kRetraceCount, 0);
+    const uint32_t head = xlate::read(rdram, kTimerList);
     xlate::write(rdram, head, Timer::next, head);
     xlate::write(rdram, head, Timer::prev, head);
     xlate::write(rdram, head, Timer::interval, 0);
@@ -51,7 +51,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E280, 0x8C, func_8001E280
 // in with its interval. Programs the next expiry, or clears the compare when
 // the list is empty.
 extern "C" void func_8001E30C(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t head = xlate::rd_u32(rdram, kTimerList);
+    const uint32_t head = xlate::read(rdram, kTimerList);
     if (next_of(rdram, head) == head) {
         return;
     }
@@ -59,12 +59,12 @@ extern "C" void func_8001E30C(uint8_t* rdram, xlate_context* ctx) {
         const uint32_t timer = next_of(rdram, head);
         if (timer == head) {
             call(func_80025D30, rdram, ctx, 0);
-            xlate::wr_u32(rdram, kTimerCounter, 0);
+            xlate::write(rdram, kTimerCounter, 0);
             return;
         }
         const uint32_t count = call(xlate::os::osGetCount, rdram, ctx);
-        const uint32_t elapsed = count - xlate::rd_u32(rdram, kTimerCounter);
-        xlate::wr_u32(rdram, kTimerCounter, count);
+        const uint32_t elapsed = count - xlate::read(rdram, kTimerCounter);
+        xlate::write(rdram, kTimerCounter, count);
         const uint64_t remaining = xlate::read(rdram, timer, Timer::remaining);
         if (elapsed < remaining) {
             xlate::write(rdram, timer, Timer::remaining, remaining - elapsed);
@@ -97,7 +97,7 @@ extern "C" void func_8001E484(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t delay_low = arg(ctx, 1);
     disable_interrupts(rdram, ctx);
     const uint32_t count = call(xlate::os::osGetCount, rdram, ctx);
-    xlate::wr_u32(rdram, kTimerCounter, count);
+    xlate::write(rdram, kTimerCounter, count);
     call(func_80025D30, rdram, ctx, count + delay_low);
     restore_interrupts(rdram, ctx);
 }
@@ -109,7 +109,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E484, 0x74, func_8001E484
 extern "C" void func_8001E4F8(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t timer = arg(ctx, 0);
     disable_interrupts(rdram, ctx);
-    const uint32_t head = xlate::rd_u32(rdram, kTimerList);
+    const uint32_t head = xlate::read(rdram, kTimerList);
     uint32_t behind = next_of(rdram, head);
     uint64_t delay = xlate::read(rdram, timer, Timer::remaining);
     while (behind != head && delay > xlate::read(rdram, behind, Timer::remaining)) {
@@ -145,7 +145,7 @@ extern "C" void func_80023890(uint8_t* rdram, xlate_context* ctx) {
     xlate::write(rdram, timer, Timer::message, stack_word(rdram, ctx, 3));
     call(func_8001E4F8, rdram, ctx, timer);
     const uint64_t kept = result64(ctx);
-    if (next_of(rdram, xlate::rd_u32(rdram, kTimerList)) == timer) {
+    if (next_of(rdram, xlate::read(rdram, kTimerList)) == timer) {
         set_delay_ahead(rdram, ctx, kept);
     }
     ctx->r2 = 0;

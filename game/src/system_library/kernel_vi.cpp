@@ -17,6 +17,8 @@
 
 using namespace brx;
 using namespace brx::syslib;
+using kestrel::OSViField;
+using kestrel::OSViMode;
 
 namespace {
 
@@ -41,10 +43,9 @@ constexpr uint32_t kViSetupLastLine = 10;
 // A scale register: the 12-bit scale, the 12-bit subpixel offset at bit 16.
 constexpr uint32_t kScaleMask = 0xFFF;
 constexpr unsigned kScaleOffsetShift = 16;
-constexpr uint32_t kViFieldSize = kestrel::kOSViModeField1 - kestrel::kOSViModeField0;
 
 // The TV-type word and the mode record chosen for each type.
-constexpr uint32_t kTvType = 0x80000300;
+constexpr xlate::Global<uint32_t, 0x80000300> kTvType{};
 constexpr uint32_t kTvTypePal = 0;
 constexpr uint32_t kTvTypeMpal = 2;
 constexpr uint32_t kViModePal = 0x80033E10;
@@ -54,7 +55,7 @@ constexpr uint32_t kFirstFramebuffer = 0x80000000;
 
 // The VI manager (a DeviceManager): the retrace countdown and the message
 // types it serves.
-constexpr uint32_t kRetraceCountdown = 0x8005EE40;
+constexpr xlate::Global<uint16_t, 0x8005EE40> kRetraceCountdown{};
 constexpr uint16_t kMesgRetrace = 13;
 constexpr uint16_t kMesgCounter = 14;
 
@@ -82,17 +83,17 @@ extern "C" void func_8001E680(uint8_t* rdram, xlate_context* ctx) {
     call(func_800120C0, rdram, ctx, kViContexts, 2 * ViContext::size);
     const uint32_t current = kViContextBlock.at(0);
     const uint32_t next = kViContextBlock.at(1);
-    xlate::wr_u32(rdram, kViCurrentContext, current);
-    xlate::wr_u32(rdram, kViNextContext, next);
+    xlate::write(rdram, kViCurrentContext, current);
+    xlate::write(rdram, kViNextContext, next);
     xlate::write(rdram, next, ViContext::retraces, 1);
     xlate::write(rdram, current, ViContext::retraces, 1);
     xlate::write(rdram, next, ViContext::framebuffer, kFirstFramebuffer);
     xlate::write(rdram, current, ViContext::framebuffer, kFirstFramebuffer);
-    const uint32_t tv_type = xlate::rd_u32(rdram, kTvType);
+    const uint32_t tv_type = xlate::read(rdram, kTvType);
     const uint32_t mode = tv_type == kTvTypePal ? kViModePal : tv_type == kTvTypeMpal ? kViModeMpal : kViModeNtsc;
     xlate::write(rdram, next, ViContext::mode, mode);
     xlate::write(rdram, next, ViContext::flags, kViFlagBlank);
-    xlate::write(rdram, next, ViContext::control, xlate::rd_u32(rdram, mode + kestrel::kOSViModeControl));
+    xlate::write(rdram, next, ViContext::control, xlate::read(rdram, mode, OSViMode::control));
     while (device_read(rdram, kViCurrentLine) > kViSetupLastLine) {
     }
     device_write(rdram, kViControl, 0);
@@ -102,7 +103,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E680, 0x13C, func_8001E68
 
 // The current VI context.
 extern "C" void func_8001E7C0(uint8_t* rdram, xlate_context* ctx) {
-    ctx->r2 = xlate::n64_reg(xlate::rd_u32(rdram, kViCurrentContext));
+    ctx->r2 = xlate::n64_reg(xlate::read(rdram, kViCurrentContext));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E7C0, 0xC, func_8001E7C0);
 
@@ -111,19 +112,19 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E7C0, 0xC, func_8001E7C0)
 // flags), then the next context becomes current and the old current one, as
 // a copy of it, the next.
 extern "C" void func_8001E7D0(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t vc = xlate::rd_u32(rdram, kViNextContext);
+    const uint32_t vc = xlate::read(rdram, kViNextContext);
     const uint32_t mode = xlate::read(rdram, vc, ViContext::mode);
     const uint16_t flags = xlate::read(rdram, vc, ViContext::flags);
-    const uint32_t field = kestrel::kOSViModeField0 + kViFieldSize * (device_read(rdram, kViCurrentLine) & 1);
+    const uint32_t field = OSViMode::fields.at(mode, device_read(rdram, kViCurrentLine) & 1);
     const uint32_t framebuffer = physical(rdram, ctx, xlate::read(rdram, vc, ViContext::framebuffer));
-    uint32_t origin = xlate::rd_u32(rdram, mode + field + kestrel::kOSViFieldOrigin) + framebuffer;
+    uint32_t origin = xlate::read(rdram, field, OSViField::origin) + framebuffer;
 
-    const uint32_t mode_x = xlate::rd_u32(rdram, mode + kestrel::kOSViModeXScale);
+    const uint32_t mode_x = xlate::read(rdram, mode, OSViMode::x_scale);
     uint32_t x_scale = mode_x;
     if ((flags & kViFlagXScale) != 0) {
         x_scale = xlate::read(rdram, vc, ViContext::x_register) | (mode_x & ~kScaleMask);
     }
-    const uint32_t mode_y = xlate::rd_u32(rdram, mode + field + kestrel::kOSViFieldYScale);
+    const uint32_t mode_y = xlate::read(rdram, field, OSViField::y_scale);
     uint32_t y_scale = mode_y;
     if ((flags & kViFlagYScale) != 0) {
         y_scale = scaled(xlate::read(rdram, vc, ViContext::y_factor), mode_y & kScaleMask) | (mode_y & ~kScaleMask);
@@ -142,24 +143,23 @@ extern "C" void func_8001E7D0(uint8_t* rdram, xlate_context* ctx) {
     xlate::write(rdram, vc, ViContext::x_register, x_scale);
     xlate::write(rdram, vc, ViContext::y_register, y_scale);
 
-    auto mode_word = [&](uint32_t offset) { return xlate::rd_u32(rdram, mode + offset); };
     device_write(rdram, kViOrigin, origin);
-    device_write(rdram, kViWidth, mode_word(kestrel::kOSViModeWidth));
-    device_write(rdram, kViBurst, mode_word(kestrel::kOSViModeBurst));
-    device_write(rdram, kViVSync, mode_word(kestrel::kOSViModeVSync));
-    device_write(rdram, kViHSync, mode_word(kestrel::kOSViModeHSync));
-    device_write(rdram, kViLeap, mode_word(kestrel::kOSViModeLeap));
-    device_write(rdram, kViHStart, mode_word(kestrel::kOSViModeHStart));
-    device_write(rdram, kViVStart, mode_word(field + kestrel::kOSViFieldVStart));
-    device_write(rdram, kViVBurst, mode_word(field + kestrel::kOSViFieldVBurst));
-    device_write(rdram, kViInterrupt, mode_word(field + kestrel::kOSViFieldVIntr));
+    device_write(rdram, kViWidth, xlate::read(rdram, mode, OSViMode::width));
+    device_write(rdram, kViBurst, xlate::read(rdram, mode, OSViMode::burst));
+    device_write(rdram, kViVSync, xlate::read(rdram, mode, OSViMode::v_sync));
+    device_write(rdram, kViHSync, xlate::read(rdram, mode, OSViMode::h_sync));
+    device_write(rdram, kViLeap, xlate::read(rdram, mode, OSViMode::leap));
+    device_write(rdram, kViHStart, xlate::read(rdram, mode, OSViMode::h_start));
+    device_write(rdram, kViVStart, xlate::read(rdram, field, OSViField::v_start));
+    device_write(rdram, kViVBurst, xlate::read(rdram, field, OSViField::v_burst));
+    device_write(rdram, kViInterrupt, xlate::read(rdram, field, OSViField::v_intr));
     device_write(rdram, kViXScale, x_scale);
     device_write(rdram, kViYScale, y_scale);
     device_write(rdram, kViControl, xlate::read(rdram, vc, ViContext::control));
 
-    const uint32_t old_current = xlate::rd_u32(rdram, kViCurrentContext);
-    xlate::wr_u32(rdram, kViNextContext, old_current);
-    xlate::wr_u32(rdram, kViCurrentContext, vc);
+    const uint32_t old_current = xlate::read(rdram, kViCurrentContext);
+    xlate::write(rdram, kViNextContext, old_current);
+    xlate::write(rdram, kViCurrentContext, vc);
     for (uint32_t i = 0; i < ViContext::size; i += 4) {
         xlate::wr_u32(rdram, old_current + i, xlate::rd_u32(rdram, vc + i));
     }
@@ -174,14 +174,14 @@ extern "C" void func_80012328(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t events = xlate::read(rdram, arg(ctx, 0), DeviceManager::event_queue);
     const StackFrame stack(ctx, 0x30);
     const uint32_t slot = stack.at(0x2C);
-    xlate::wr_u16(rdram, kRetraceCountdown, retraces_of(rdram, call(func_8001E7C0, rdram, ctx)));
+    xlate::write(rdram, kRetraceCountdown, retraces_of(rdram, call(func_8001E7C0, rdram, ctx)));
     bool first = true;
     for (;;) {
         call(xlate::os::osRecvMesg, rdram, ctx, events, slot, kestrel::kMesgBlock);
         const uint16_t type = xlate::read(rdram, xlate::rd_u32(rdram, slot), kestrel::OSIoMesg::type);
         if (type == kMesgRetrace) {
             func_8001E7D0(rdram, ctx);
-            uint16_t countdown = static_cast<uint16_t>(xlate::rd_u16(rdram, kRetraceCountdown) - 1);
+            uint16_t countdown = static_cast<uint16_t>(xlate::read(rdram, kRetraceCountdown) - 1);
             if (countdown == 0) {
                 const uint32_t vc = call(func_8001E7C0, rdram, ctx);
                 const uint32_t queue = xlate::read(rdram, vc, ViContext::queue);
@@ -191,17 +191,17 @@ extern "C" void func_80012328(uint8_t* rdram, xlate_context* ctx) {
                 }
                 countdown = retraces_of(rdram, vc);
             }
-            xlate::wr_u16(rdram, kRetraceCountdown, countdown);
-            xlate::wr_u32(rdram, kRetraceCount, xlate::rd_u32(rdram, kRetraceCount) + 1);
+            xlate::write(rdram, kRetraceCountdown, countdown);
+            xlate::write(rdram, kRetraceCount, xlate::read(rdram, kRetraceCount) + 1);
             const uint32_t count = call(xlate::os::osGetCount, rdram, ctx);
             if (first) {
-                xlate::wr_u64(rdram, kCurrentTime, count);
-                xlate::wr_u32(rdram, kBaseCounter, count);
+                xlate::write(rdram, kCurrentTime, count);
+                xlate::write(rdram, kBaseCounter, count);
                 first = false;
             }
-            const uint32_t advance = count - xlate::rd_u32(rdram, kBaseCounter);
-            xlate::wr_u32(rdram, kBaseCounter, count);
-            xlate::wr_u64(rdram, kCurrentTime, xlate::rd_u64(rdram, kCurrentTime) + advance);
+            const uint32_t advance = count - xlate::read(rdram, kBaseCounter);
+            xlate::write(rdram, kBaseCounter, count);
+            xlate::write(rdram, kCurrentTime, xlate::read(rdram, kCurrentTime) + advance);
         } else if (type == kMesgCounter) {
             func_8001E30C(rdram, ctx);
         }

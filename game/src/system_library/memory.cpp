@@ -124,7 +124,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80011BF0, 0x30, func_80011BF0
 extern "C" void func_80013D00(uint8_t* rdram, xlate_context* ctx) {
     const float scale = ctx->f12.fl;
     disable_interrupts(rdram, ctx);
-    const uint32_t next = xlate::rd_u32(rdram, kViNextContext);
+    const uint32_t next = xlate::read(rdram, kViNextContext);
     xlate::write(rdram, next, ViContext::y_factor, scale);
     xlate::write(rdram, next, ViContext::flags, xlate::read(rdram, next, ViContext::flags) | kViFlagYScale);
     restore_interrupts(rdram, ctx);

@@ -91,10 +91,10 @@ inline constexpr uint32_t kPiStatusClearInterrupt = 0x2;
 // The count words: the 64-bit time, the count at the last retrace, the
 // retrace count, and the count when the next timer expiry was programmed
 // (the timer ring is timer_records.h's, the VI contexts vi_records.h's).
-inline constexpr uint32_t kCurrentTime = 0x8005F300; // u64
-inline constexpr uint32_t kBaseCounter = 0x8005F308;
-inline constexpr uint32_t kRetraceCount = 0x8005F30C;
-inline constexpr uint32_t kTimerCounter = 0x8005F310;
+inline constexpr xlate::Global<uint64_t, 0x8005F300> kCurrentTime{};
+inline constexpr xlate::Global<uint32_t, 0x8005F308> kBaseCounter{};
+inline constexpr xlate::Global<uint32_t, 0x8005F30C> kRetraceCount{};
+inline constexpr xlate::Global<uint32_t, 0x8005F310> kTimerCounter{};
 
 // ---- Serial bus: SI access lock, controller and accessory buffers ------------
 

@@ -22,6 +22,6 @@ struct Timer {
 static_assert(Timer::message.end == Timer::size);
 
 // The word pointing at the ring's head record.
-inline constexpr uint32_t kTimerList = 0x80033AB0;
+inline constexpr xlate::Global<uint32_t, 0x80033AB0> kTimerList{};
 
 } // namespace brx::syslib

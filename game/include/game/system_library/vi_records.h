@@ -40,8 +40,8 @@ inline constexpr uint16_t kViFlagYOffset = 0x80;
 // The two contexts, and the words naming the current and the next.
 inline constexpr xlate::Block<ViContext, 0x80033AC0, 2> kViContextBlock{};
 inline constexpr uint32_t kViContexts = kViContextBlock.address;
-inline constexpr uint32_t kViCurrentContext = 0x80033B20;
-inline constexpr uint32_t kViNextContext = 0x80033B24;
-static_assert(kViContextBlock.end <= kViCurrentContext);
+inline constexpr xlate::Global<uint32_t, 0x80033B20> kViCurrentContext{};
+inline constexpr xlate::Global<uint32_t, 0x80033B24> kViNextContext{};
+static_assert(kViContextBlock.end <= kViCurrentContext.address);
 
 } // namespace brx::syslib

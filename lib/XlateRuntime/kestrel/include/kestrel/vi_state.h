@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "kestrel/renderer_context.h"
+#include "xlate/record.h"
 
 namespace kestrel {
 
@@ -23,27 +24,56 @@ struct ViState {
 
 inline constexpr uint32_t kViFlagBlack = 0x20; // nothing shown
 
-// OSViMode, N64 offsets of 32-bit words. The OS layer reads the words from
-// control to x_scale and the first field record only.
-inline constexpr uint32_t kOSViModeType = 0x00; // byte
-inline constexpr uint32_t kOSViModeControl = 0x04;
-inline constexpr uint32_t kOSViModeWidth = 0x08;
-inline constexpr uint32_t kOSViModeBurst = 0x0C;
-inline constexpr uint32_t kOSViModeVSync = 0x10;
-inline constexpr uint32_t kOSViModeHSync = 0x14;
-inline constexpr uint32_t kOSViModeLeap = 0x18;
-inline constexpr uint32_t kOSViModeHStart = 0x1C;
-inline constexpr uint32_t kOSViModeXScale = 0x20;
-inline constexpr uint32_t kOSViModeVCurrent = 0x24;
-inline constexpr uint32_t kOSViModeField0 = 0x28;
-inline constexpr uint32_t kOSViModeField1 = 0x3C;
-inline constexpr uint32_t kOSViModeSize = 0x50;
-// Within a field record.
-inline constexpr uint32_t kOSViFieldOrigin = 0x00;
-inline constexpr uint32_t kOSViFieldYScale = 0x04;
-inline constexpr uint32_t kOSViFieldVStart = 0x08;
-inline constexpr uint32_t kOSViFieldVBurst = 0x0C;
-inline constexpr uint32_t kOSViFieldVIntr = 0x10;
+// `OSViField`, the registers of one field of a frame.
+struct OSViField {
+    static constexpr uint32_t size = 0x14;
+    static constexpr xlate::Field<uint32_t, 0x00> origin{};
+    static constexpr xlate::Field<uint32_t, 0x04> y_scale{};
+    static constexpr xlate::Field<uint32_t, 0x08> v_start{};
+    static constexpr xlate::Field<uint32_t, 0x0C> v_burst{};
+    static constexpr xlate::Field<uint32_t, 0x10> v_intr{};
+};
+static_assert(OSViField::v_intr.end == OSViField::size);
+
+// `OSViMode`: the type byte, the register words of the whole frame, then the
+// two fields (even and odd lines). The OS layer reads the words from control
+// to x_scale and the first field only.
+struct OSViMode {
+    static constexpr uint32_t size = 0x50;
+    static constexpr xlate::Field<uint8_t, 0x00> type{};
+    static constexpr xlate::Field<uint32_t, 0x04> control{};
+    static constexpr xlate::Field<uint32_t, 0x08> width{};
+    static constexpr xlate::Field<uint32_t, 0x0C> burst{};
+    static constexpr xlate::Field<uint32_t, 0x10> v_sync{};
+    static constexpr xlate::Field<uint32_t, 0x14> h_sync{};
+    static constexpr xlate::Field<uint32_t, 0x18> leap{};
+    static constexpr xlate::Field<uint32_t, 0x1C> h_start{};
+    static constexpr xlate::Field<uint32_t, 0x20> x_scale{};
+    static constexpr xlate::Field<uint32_t, 0x24> v_current{};
+    static constexpr xlate::RecordAt<OSViField, 0x28, 2> fields{};
+};
+static_assert(OSViMode::fields.end == OSViMode::size);
+
+// The offsets as plain numbers, for host code that reads a mode through a
+// host pointer (vi_mode_word).
+inline constexpr uint32_t kOSViModeType = OSViMode::type.offset;
+inline constexpr uint32_t kOSViModeControl = OSViMode::control.offset;
+inline constexpr uint32_t kOSViModeWidth = OSViMode::width.offset;
+inline constexpr uint32_t kOSViModeBurst = OSViMode::burst.offset;
+inline constexpr uint32_t kOSViModeVSync = OSViMode::v_sync.offset;
+inline constexpr uint32_t kOSViModeHSync = OSViMode::h_sync.offset;
+inline constexpr uint32_t kOSViModeLeap = OSViMode::leap.offset;
+inline constexpr uint32_t kOSViModeHStart = OSViMode::h_start.offset;
+inline constexpr uint32_t kOSViModeXScale = OSViMode::x_scale.offset;
+inline constexpr uint32_t kOSViModeVCurrent = OSViMode::v_current.offset;
+inline constexpr uint32_t kOSViModeField0 = OSViMode::fields.offset;
+inline constexpr uint32_t kOSViModeField1 = OSViMode::fields.offset + OSViMode::fields.stride;
+inline constexpr uint32_t kOSViModeSize = OSViMode::size;
+inline constexpr uint32_t kOSViFieldOrigin = OSViField::origin.offset;
+inline constexpr uint32_t kOSViFieldYScale = OSViField::y_scale.offset;
+inline constexpr uint32_t kOSViFieldVStart = OSViField::v_start.offset;
+inline constexpr uint32_t kOSViFieldVBurst = OSViField::v_burst.offset;
+inline constexpr uint32_t kOSViFieldVIntr = OSViField::v_intr.offset;
 
 // Placeholder frames before the game starts: 320-pixel non-interlaced 16-bit
 // NTSC, alternating between two framebuffers.
