@@ -150,7 +150,7 @@ TEST(DeviceRegisters, PiRegisterReadTakesTheCartridgeWordFromTheRom) {
         rom[i] = static_cast<uint8_t>(0x80 + i);
     }
     xlate::set_rom_contents(rom);
-    ram.set_u32(kCartridgeBase, 0xB0000000);
+    xlate::write(ram, kCartridgeBase, 0xB0000000);
     EXPECT_EQ(call(func_8001D6E0, ram, regs(0x10, sx(0x80200000))).v0, 0u);
     EXPECT_EQ(ram.u32(0x80200000), 0x90919293u);
     call(func_8001D6E0, ram, regs(0x40, sx(0x80200000)));
@@ -223,7 +223,7 @@ TEST(DeviceRegisters, RawPiTransferProgramsAddressesAndLength) {
         SCOPED_TRACE(testing::Message() << "direction " << c.direction);
         Rdram ram;
         RecordingBus bus;
-        ram.set_u32(kCartridgeBase, 0xB0000000);
+        xlate::write(ram, kCartridgeBase, 0xB0000000);
         const auto r = call(func_8001D960, ram, regs(c.direction, 0x00A21750, sx(0x80090000), 0x400));
         EXPECT_EQ(r.v0, c.v0);
         Writes expected = {{0x04600000, 0x00090000}, {0x04600004, 0x10A21750}};
@@ -278,7 +278,7 @@ TEST(DiskHandle, SetUpFillsLinksAndNamesTheHandle) {
               std::vector<uint8_t>(DiskTransfer::size, 0));
     EXPECT_EQ(xlate::read(ram, kDiskHandle, PiHandle::next), 0x8003ED10u);
     EXPECT_EQ(ram.u32(kHandleList), kDiskHandle);
-    EXPECT_EQ(ram.u32(kDiskHandlePointer), kDiskHandle);
+    EXPECT_EQ(xlate::read(ram, kDiskHandlePointer), kDiskHandle);
     EXPECT_EQ(bus.writes, (Writes{{0x04600024, 3}, {0x04600028, 6}, {0x0460002C, 6}, {0x04600030, 2}}));
 }
 
@@ -499,11 +499,11 @@ TEST(ProcessorState, RoundingModeSetsTheHostModeAndReturnsTheOldOne) {
 
 TEST(ProcessorState, InterruptMaskClearsAndSetsBits) {
     Rdram ram;
-    ram.set_u32(kGlobalInterruptMask, 0x003FFF01);
+    xlate::write(ram, kGlobalInterruptMask, 0x003FFF01);
     call(func_80025B90, ram, regs(kPiInterruptBits));
-    EXPECT_EQ(ram.u32(kGlobalInterruptMask), 0x002FFF01u) << "0x401 stays set";
+    EXPECT_EQ(xlate::read(ram, kGlobalInterruptMask), 0x002FFF01u) << "0x401 stays set";
     call(func_80025C90, ram, regs(kPiInterruptBits));
-    EXPECT_EQ(ram.u32(kGlobalInterruptMask), 0x003FFF01u);
+    EXPECT_EQ(xlate::read(ram, kGlobalInterruptMask), 0x003FFF01u);
 }
 
 TEST(TaskCopy, MakesTheNonZeroAddressesPhysical) {

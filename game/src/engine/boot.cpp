@@ -169,8 +169,8 @@ extern "C" void func_800009FC(uint8_t* rdram, xlate_context* ctx) {
     }
 
     xlate::os::osDisableInt(rdram, ctx);
-    xlate::write(rdram, kSaveHandle, syslib::PiHandle::next, xlate::rd_u32(rdram, syslib::kPiHandleList));
-    xlate::wr_u32(rdram, syslib::kPiHandleList, kSaveHandle);
+    xlate::write(rdram, kSaveHandle, syslib::PiHandle::next, xlate::read(rdram, syslib::kPiHandleList));
+    xlate::write(rdram, syslib::kPiHandleList, kSaveHandle);
     xlate::os::osRestoreInt(rdram, ctx);
     ctx->r2 = xlate::n64_reg(kSaveHandle);
 }

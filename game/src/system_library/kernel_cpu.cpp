@@ -92,7 +92,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001EC90, 0xB8, func_8001EC90
 extern "C" void func_80025B90(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t bits = arg(ctx, 0) & ~kAlwaysEnabledInterrupts;
     disable_interrupts(rdram, ctx);
-    xlate::wr_u32(rdram, kGlobalInterruptMask, xlate::rd_u32(rdram, kGlobalInterruptMask) & ~bits);
+    xlate::write(rdram, kGlobalInterruptMask, xlate::read(rdram, kGlobalInterruptMask) & ~bits);
     restore_interrupts(rdram, ctx);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025B90, 0x58, func_80025B90);
@@ -101,7 +101,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025B90, 0x58, func_80025B90
 extern "C" void func_80025C90(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t bits = arg(ctx, 0);
     disable_interrupts(rdram, ctx);
-    xlate::wr_u32(rdram, kGlobalInterruptMask, xlate::rd_u32(rdram, kGlobalInterruptMask) | bits);
+    xlate::write(rdram, kGlobalInterruptMask, xlate::read(rdram, kGlobalInterruptMask) | bits);
     restore_interrupts(rdram, ctx);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025C90, 0x4C, func_80025C90);

@@ -42,7 +42,7 @@ void move_sector(uint8_t* rdram, xlate_context* ctx, uint32_t handle, uint32_t d
 // posts the PI event once the request's block is done; a buffer-manager
 // error takes the abort path. v0 = 1 when the interrupt was the drive's.
 extern "C" void func_80025210(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t handle = xlate::rd_u32(rdram, kDiskHandlePointer);
+    const uint32_t handle = xlate::read(rdram, kDiskHandlePointer);
     ctx->r2 = 0;
     if (handle == 0) {
         return;
@@ -93,7 +93,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025210, 0x6A4, func_8002521
 // Disk-drive abort path: pulses the buffer manager's reset, posts the PI
 // event, acknowledges the PI interrupt and unmasks the PI event; v0 = 1.
 extern "C" void func_800258B4(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t handle = xlate::rd_u32(rdram, kDiskHandlePointer);
+    const uint32_t handle = xlate::read(rdram, kDiskHandlePointer);
     while ((device_read(rdram, kPiStatus) & kPiStatusBusy) != 0) {
     }
     if (handle != 0) {
@@ -103,7 +103,7 @@ extern "C" void func_800258B4(uint8_t* rdram, xlate_context* ctx) {
     }
     func_8002599C(rdram, ctx);
     device_write(rdram, kPiStatus, kPiStatusClearInterrupt);
-    xlate::wr_u32(rdram, kGlobalInterruptMask, xlate::rd_u32(rdram, kGlobalInterruptMask) | kPiInterruptBits);
+    xlate::write(rdram, kGlobalInterruptMask, xlate::read(rdram, kGlobalInterruptMask) | kPiInterruptBits);
     ctx->r2 = 1;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x800258B4, 0xE8, func_800258B4);

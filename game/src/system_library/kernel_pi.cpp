@@ -43,7 +43,7 @@ constexpr uint32_t kTimingPageSize = 0x8;
 constexpr uint32_t kTimingRelease = 0xC;
 
 // The PI access lock: created flag, one-message queue and its buffer.
-constexpr uint32_t kPiLockReady = 0x80033AA0;
+constexpr xlate::Global<uint32_t, 0x80033AA0> kPiLockReady{};
 constexpr uint32_t kPiLockQueue = 0x8005F2C8;
 constexpr uint32_t kPiLockBuffer = 0x8005F2C0;
 
@@ -142,7 +142,7 @@ extern "C" void func_8001D6E0(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t offset = arg(ctx, 0);
     const uint32_t destination = arg(ctx, 1);
     wait_for_pi(rdram);
-    const uint32_t address = xlate::rd_u32(rdram, kCartridgeBase) | offset | kUncached;
+    const uint32_t address = xlate::read(rdram, kCartridgeBase) | offset | kUncached;
     xlate::wr_u32(rdram, destination, device_read(rdram, address));
     ctx->r2 = 0;
 }
@@ -166,17 +166,17 @@ extern "C" void func_8001D780(uint8_t* rdram, xlate_context* ctx) {
     device_write(rdram, kPiDomain2Timing + kTimingRelease, kDiskRelease);
     call(func_800120C0, rdram, ctx, PiHandle::transfer.at(handle), DiskTransfer::size);
     disable_interrupts(rdram, ctx);
-    xlate::write(rdram, handle, PiHandle::next, xlate::rd_u32(rdram, kPiHandleList));
-    xlate::wr_u32(rdram, kPiHandleList, handle);
+    xlate::write(rdram, handle, PiHandle::next, xlate::read(rdram, kPiHandleList));
+    xlate::write(rdram, kPiHandleList, handle);
     restore_interrupts(rdram, ctx);
-    xlate::wr_u32(rdram, kDiskHandlePointer, handle);
+    xlate::write(rdram, kDiskHandlePointer, handle);
     ctx->r2 = xlate::n64_reg(handle);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D780, 0xF8, func_8001D780);
 
 // PI access lock creation: a one-message queue holding the token.
 extern "C" void func_8001D880(uint8_t* rdram, xlate_context* ctx) {
-    xlate::wr_u32(rdram, kPiLockReady, 1);
+    xlate::write(rdram, kPiLockReady, 1);
     call(xlate::os::osCreateMesgQueue, rdram, ctx, kPiLockQueue, kPiLockBuffer, 1);
     call(xlate::os::osSendMesg, rdram, ctx, kPiLockQueue, 0, kestrel::kMesgNoBlock);
 }
@@ -185,7 +185,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D880, 0x50, func_8001D880
 // Takes the PI access lock (waiting for its token), creating it on first use.
 extern "C" void func_8001D8D0(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, 0x20);
-    if (xlate::rd_u32(rdram, kPiLockReady) == 0) {
+    if (xlate::read(rdram, kPiLockReady) == 0) {
         func_8001D880(rdram, ctx);
     }
     call(xlate::os::osRecvMesg, rdram, ctx, kPiLockQueue, stack.at(0x1C), kestrel::kMesgBlock);
@@ -208,7 +208,7 @@ extern "C" void func_8001D960(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t length = arg(ctx, 3);
     wait_for_pi(rdram);
     device_write(rdram, kPiDramAddress, physical(rdram, ctx, dram));
-    device_write(rdram, kPiCartAddress, (xlate::rd_u32(rdram, kCartridgeBase) | cart) & kPhysicalMask);
+    device_write(rdram, kPiCartAddress, (xlate::read(rdram, kCartridgeBase) | cart) & kPhysicalMask);
     ctx->r2 = xlate::n64_reg(start_pi_transfer(rdram, direction, length) ? 0 : -1);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001D960, 0xE0, func_8001D960);

@@ -21,10 +21,10 @@ namespace {
 // The game's scheduler words: the run queue's head, the active-thread list
 // and the running thread, one after the other.
 constexpr uint32_t kRunQueue = 0x80033A88;
-constexpr uint32_t kActiveThreads = 0x80033A8C;
-constexpr uint32_t kRunningThread = 0x80033A90;
+constexpr xlate::Global<uint32_t, 0x80033A8C> kActiveThreads{};
+constexpr xlate::Global<uint32_t, 0x80033A90> kRunningThread{};
 // The active-thread list's link in a thread record.
-constexpr uint32_t kThreadActiveNext = 0x0C;
+constexpr xlate::Field<uint32_t, 0x0C> kThreadActiveNext{};
 constexpr int32_t kSentinelPriority = -1;
 
 uint32_t next(const uint8_t* rdram, uint32_t thread) {
@@ -32,7 +32,7 @@ uint32_t next(const uint8_t* rdram, uint32_t thread) {
 }
 
 uint32_t active_next(const uint8_t* rdram, uint32_t thread) {
-    return xlate::rd_u32(rdram, thread + kThreadActiveNext);
+    return xlate::read(rdram, thread, kThreadActiveNext);
 }
 
 int32_t priority(const uint8_t* rdram, uint32_t thread) {
@@ -112,21 +112,21 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x8001E100, 0x150, func_8001E10
 extern "C" void func_80025A90(uint8_t* rdram, xlate_context* ctx) {
     uint32_t thread = arg(ctx, 0);
     disable_interrupts(rdram, ctx);
-    const uint32_t running = xlate::rd_u32(rdram, kRunningThread);
+    const uint32_t running = xlate::read(rdram, kRunningThread);
     if (thread == 0) {
         thread = running;
     } else if (xlate::read(rdram, thread, OSThread::state) != ThreadState::stopped) {
         call(func_8001D740, rdram, ctx, xlate::read(rdram, thread, OSThread::queue), thread);
     }
     if (thread != 0) {
-        const uint32_t active = xlate::rd_u32(rdram, kActiveThreads);
+        const uint32_t active = xlate::read(rdram, kActiveThreads);
         if (active == thread) {
-            xlate::wr_u32(rdram, kActiveThreads, active_next(rdram, thread));
+            xlate::write(rdram, kActiveThreads, active_next(rdram, thread));
         } else {
             for (uint32_t pred = active; pred != 0 && priority(rdram, pred) != kSentinelPriority;) {
                 const uint32_t succ = active_next(rdram, pred);
                 if (succ == thread) {
-                    xlate::wr_u32(rdram, pred + kThreadActiveNext, active_next(rdram, thread));
+                    xlate::write(rdram, pred, kThreadActiveNext, active_next(rdram, thread));
                     break;
                 }
                 pred = succ;
@@ -144,7 +144,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMainSegment, 0x80025A90, 0xF8, func_80025A90
 // the state halfword) and switches through the run queue.
 extern "C" void func_80025CE0(uint8_t* rdram, xlate_context* ctx) {
     disable_interrupts(rdram, ctx);
-    const uint32_t running = xlate::rd_u32(rdram, kRunningThread);
+    const uint32_t running = xlate::read(rdram, kRunningThread);
     if (running != 0) {
         xlate::write(rdram, running, OSThread::state, ThreadState::queued);
         call(func_8001D39C, rdram, ctx, kRunQueue);

@@ -52,12 +52,12 @@ inline constexpr xlate::Global<float, 0x8005F230> kPositionFactorCopy{};
 inline constexpr uint32_t kRandomSeed = 0x80032C40;
 
 // The library's global interrupt mask word.
-inline constexpr uint32_t kGlobalInterruptMask = 0x80032C00;
+inline constexpr xlate::Global<uint32_t, 0x80032C00> kGlobalInterruptMask{};
 // The PI event's interrupt bits in that mask.
 inline constexpr uint32_t kPiInterruptBits = 0x00100401;
 
 // The word the boot leaves with the cartridge's bus base (a KSEG1 address).
-inline constexpr uint32_t kCartridgeBase = 0x80000308;
+inline constexpr xlate::Global<uint32_t, 0x80000308> kCartridgeBase{};
 
 // The PI handle's device type of the disk drive (PiHandle::type).
 inline constexpr uint8_t kPiDeviceDiskDrive = 2;
@@ -68,7 +68,7 @@ inline constexpr uint32_t kDiskErrorNone = 0;
 inline constexpr uint32_t kDiskErrorAborted = 4;
 inline constexpr uint32_t kDiskErrorAbortRequest = 29;
 // The word that names the disk drive's handle (pi_records.h).
-inline constexpr uint32_t kDiskHandlePointer = 0x8005F2B4;
+inline constexpr xlate::Global<uint32_t, 0x8005F2B4> kDiskHandlePointer{};
 // The drive's registers, from its handle's base.
 inline constexpr uint32_t kDriveStatus = 0x508;
 inline constexpr uint32_t kDriveBmControl = 0x510;

@@ -65,7 +65,7 @@ struct DeviceManager {
 static_assert(DeviceManager::handle_transfer.end == DeviceManager::size);
 
 // The head of the PI handle list (PiHandle::next links it on).
-inline constexpr uint32_t kPiHandleList = 0x80032C2C;
+inline constexpr xlate::Global<uint32_t, 0x80032C2C> kPiHandleList{};
 // The PI device manager.
 inline constexpr xlate::Block<DeviceManager, 0x80032C10> kPiManagerBlock{};
 // The disk drive's handle.
