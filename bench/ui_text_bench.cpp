@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "testsupport/build_path.h"
 #include "xlateui/doc/context.h"
 #include "xlateui/doc/font.h"
 
@@ -49,7 +50,7 @@ const char* kPromptGlyphs = "\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\xB3\xEF\xBC\x91\xE
                             "\xE2\x87\x80\xE2\x86\xBC\xE2\x86\x96\xE2\x86\x97";
 
 bool LoadFonts() {
-    const std::string dir = XLATEUI_FONT_DIR;
+    const std::string dir = xlate::test::build_path("XLATEUI_FONT_DIR");
     ReleaseFontFaces();
     return LoadFontFace(dir + "/NotoEmoji-Regular.ttf", true) == FontError::None &&
            LoadFontFace(dir + "/promptfont/promptfont.ttf") == FontError::None &&

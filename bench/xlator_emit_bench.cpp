@@ -13,6 +13,7 @@
 
 #include "emit/assembler.h"
 #include "emit/code_memory.h"
+#include "testsupport/build_path.h"
 #include "testsupport/call.h"
 #include "testsupport/mips_reference.h"
 #include "testsupport/rdram_fixture.h"
@@ -136,7 +137,8 @@ void BM_LiveGeneratorAddLoadLoop(benchmark::State& state) {
         return;
     }
     const std::vector<uint32_t> run =
-        xlate::test::run_mips_reference_in(BRX_MIPS_REFERENCE_DIR, "add_load_loop", std::vector<uint32_t>{kRounds})
+        xlate::test::run_mips_reference_in(xlate::test::build_path("BRX_MIPS_REFERENCE_DIR"), "add_load_loop",
+                                           std::vector<uint32_t>{kRounds})
             .words;
     const auto n = static_cast<double>(state.iterations());
     state.counters["emitted_ms"] = emitted / n * 1e3;

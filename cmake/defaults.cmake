@@ -109,6 +109,55 @@ function(brx_add_tests name)
     TEST_FILTER "-*DISABLED_*" PROPERTIES ${labels})
 endfunction()
 
+# A path a test binary reads at run time (a folder of the checkout, a file the
+# build makes), as `xlate::test::build_path("NAME")` (testsupport/build_path.h).
+# The paths go into one small file generated for the binary, not onto its
+# compile lines, where a path of the checkout would give each of its files
+# another compiler cache key in every clone. VALUE may be a generator
+# expression such as $<TARGET_FILE:...>.
+#   brx_test_path(target NAME value)
+function(brx_test_path target name value)
+  get_target_property(names ${target} BRX_TEST_PATH_NAMES)
+  if(NOT names)
+    set(output ${CMAKE_BINARY_DIR}/test_paths/${target}.cpp)
+    target_sources(${target} PRIVATE ${output})
+    # Written once all of the binary's paths are known; a deferred call reads
+    # its arguments when it runs, so they are spelled out here.
+    cmake_language(EVAL CODE
+      "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL brx_write_test_paths [[${target}]] [[${output}]])")
+  endif()
+  set_property(TARGET ${target} APPEND PROPERTY BRX_TEST_PATH_NAMES ${name})
+  set_property(TARGET ${target} APPEND PROPERTY BRX_TEST_PATH_VALUES ${value})
+endfunction()
+
+function(brx_write_test_paths target output)
+  get_target_property(names ${target} BRX_TEST_PATH_NAMES)
+  get_target_property(values ${target} BRX_TEST_PATH_VALUES)
+  set(rows "")
+  foreach(name value IN ZIP_LISTS names values)
+    string(APPEND rows "    if (name == \"${name}\") {\n        return \"${value}\"$<SEMICOLON>\n    }\n")
+  endforeach()
+  brx_build_paths_source(${output} "${rows}")
+endfunction()
+
+# Writes OUTPUT, the definition of build_path over ROWS, one `if` a name.
+function(brx_build_paths_source output rows)
+  file(GENERATE OUTPUT ${output} CONTENT "#include \"testsupport/build_path.h\"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace xlate::test {
+
+const char* build_path(std::string_view name) {
+${rows}    std::fprintf(stderr, \"The build gave this binary no path named %.*s\\n\", static_cast<int>(name.size()), name.data())$<SEMICOLON>
+    std::abort()$<SEMICOLON>
+}
+
+} // namespace xlate::test
+")
+endfunction()
+
 # Builds a file into a target as `std::span<const uint8_t> symbol()`.
 function(brx_embed_file target input symbol)
   set(output ${CMAKE_CURRENT_BINARY_DIR}/embedded_${symbol}.cpp)

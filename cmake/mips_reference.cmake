@@ -5,7 +5,7 @@
 set(BRX_MIPS_REFERENCE_FLAGS -O2 -ffp-contract=off -static -mabi=32 -mhard-float -EB -fno-builtin -Wall -Wextra -Werror)
 
 # Builds every <dir>/*.c into ${CMAKE_BINARY_DIR}/mips_references/<stem>, makes
-# <test_target> depend on them and tells it the folder as BRX_MIPS_REFERENCE_DIR.
+# <test_target> depend on them and tells it the folder as build_path("BRX_MIPS_REFERENCE_DIR").
 function(brx_mips_references test_target dir)
   find_program(BRX_MIPS_CC mips-linux-gnu-gcc)
   find_program(BRX_QEMU_MIPS qemu-mips)
@@ -42,5 +42,5 @@ function(brx_mips_references test_target dir)
   endforeach()
   add_custom_target(${test_target}_mips_references DEPENDS ${outputs})
   add_dependencies(${test_target} ${test_target}_mips_references)
-  target_compile_definitions(${test_target} PRIVATE BRX_MIPS_REFERENCE_DIR="${out_dir}")
+  brx_test_path(${test_target} BRX_MIPS_REFERENCE_DIR ${out_dir})
 endfunction()

@@ -81,6 +81,6 @@ function(brx_test_mods test_target dir)
   endforeach()
   add_custom_target(${test_target}_test_mods DEPENDS ${outputs})
   add_dependencies(${test_target} ${test_target}_test_mods)
-  target_compile_definitions(${test_target} PRIVATE BRX_TEST_MOD_DIR="${out_dir}"
-                             BRX_MIPS_READELF="${BRX_MIPS_readelf}" BRX_MIPS_OBJCOPY="${BRX_MIPS_objcopy}")
+  brx_test_path(${test_target} BRX_TEST_MOD_DIR ${out_dir})
+  target_compile_definitions(${test_target} PRIVATE BRX_MIPS_READELF="${BRX_MIPS_readelf}" BRX_MIPS_OBJCOPY="${BRX_MIPS_objcopy}")
 endfunction()

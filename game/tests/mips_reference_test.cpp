@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "testsupport/build_path.h"
 #include "testsupport/mips_reference.h"
 
 namespace brx::test {
@@ -17,7 +18,7 @@ constexpr const char* kProbe = "mips_reference_probe";
 
 TEST(MipsReference, WordsCrossInBigEndianOrder) {
     const std::vector<uint32_t> input = {0, 0, 0x000000FF, 0x0000FFFF, 0x12345678, 0xFFFFFFFF};
-    const auto run = run_mips_reference_in(BRX_MIPS_REFERENCE_DIR, kProbe, input);
+    const auto run = run_mips_reference_in(xlate::test::build_path("BRX_MIPS_REFERENCE_DIR"), kProbe, input);
     ASSERT_EQ(run.error, MipsReferenceError::None) << mips_reference_error_text(run.error);
     EXPECT_EQ(run.words, (std::vector<uint32_t>{0x00000100, 0x00010000, 0x12345679, 0x00000000}));
 }
@@ -28,7 +29,7 @@ TEST(MipsReference, LargeInputAndOutputDoNotStall) {
     for (uint32_t i = 0; i < 200000; i++) {
         input.push_back(i * 3);
     }
-    const auto run = run_mips_reference_in(BRX_MIPS_REFERENCE_DIR, kProbe, input);
+    const auto run = run_mips_reference_in(xlate::test::build_path("BRX_MIPS_REFERENCE_DIR"), kProbe, input);
     ASSERT_EQ(run.error, MipsReferenceError::None) << mips_reference_error_text(run.error);
     ASSERT_EQ(run.words.size(), 200000u);
     EXPECT_EQ(run.words[199999], 199999u * 3 + 1);
@@ -52,7 +53,7 @@ TEST(MipsReference, FailedRunsAreErrors) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "name \"" << c.name << "\", " << c.input.size() << " words");
-        const auto run = run_mips_reference_in(BRX_MIPS_REFERENCE_DIR, c.name, c.input);
+        const auto run = run_mips_reference_in(xlate::test::build_path("BRX_MIPS_REFERENCE_DIR"), c.name, c.input);
         EXPECT_EQ(run.error, c.error) << mips_reference_error_text(run.error);
         EXPECT_EQ(run.status, c.status);
         EXPECT_TRUE(run.words.empty());

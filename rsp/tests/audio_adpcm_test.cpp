@@ -14,11 +14,11 @@ namespace brx::audio_ucode::test {
 namespace {
 
 constexpr uint32_t kBook = 0x80330000;
-constexpr uint32_t kState = 0x80340000;
+constexpr uint32_t kAdpcmState = 0x80340000;
 constexpr uint32_t kLoopState = 0x80340040;
-constexpr uint16_t kIn = 0x103;  // frames are bytes: an odd address works
-constexpr uint16_t kOut = 0x200;
-constexpr uint32_t kOutAddr = kSampleBase + kOut;
+constexpr uint16_t kAdpcmIn = 0x103; // frames are bytes: an odd address works
+constexpr uint16_t kAdpcmOut = 0x200;
+constexpr uint32_t kAdpcmOutAddr = kSampleBase + kAdpcmOut;
 
 struct Entry {
     std::array<int16_t, 8> a{};
@@ -72,9 +72,9 @@ protected:
         for (const auto& f : frames) {
             bytes.insert(bytes.end(), f.begin(), f.end());
         }
-        set_dmem_bytes(kSampleBase + kIn, bytes);
-        return run({cmd_load_code_book(3 * 32, kBook), cmd_set_buffers(kIn, kOut, count),
-                    cmd_adpcm_decode(flags, kState)});
+        set_dmem_bytes(kSampleBase + kAdpcmIn, bytes);
+        return run({cmd_load_code_book(3 * 32, kBook), cmd_set_buffers(kAdpcmIn, kAdpcmOut, count),
+                    cmd_adpcm_decode(flags, kAdpcmState)});
     }
 };
 
@@ -87,7 +87,7 @@ TEST_F(AudioAdpcm, CodesAreHighNibbleFirstAndScaledByTheFrameScale) {
     for (const Case c : {Case{0, 0}, Case{3, 3}, Case{11, 11}, Case{12, 12}, Case{13, 12}, Case{15, 12}}) {
         reset_dmem();
         ASSERT_EQ(decode(kFlagInit, 0x20, {frame(c.scale, 1, kCodes)}), kExitDone);
-        const auto out = dmem_samples(kOutAddr + 32, 16);
+        const auto out = dmem_samples(kAdpcmOutAddr + 32, 16);
         for (int i = 0; i < 16; i++) {
             EXPECT_EQ(out[i], std::clamp(kCodes[i] * (1 << c.shift), -32768, 32767)) << "scale " << int(c.scale) << " sample " << i;
         }
@@ -97,7 +97,7 @@ TEST_F(AudioAdpcm, CodesAreHighNibbleFirstAndScaledByTheFrameScale) {
 TEST_F(AudioAdpcm, EachHalfPredictsFromTheTwoSamplesBeforeIt) {
     put_book(ram, {kPredicting, kPlain, kStructured});
     const auto h = history();
-    set_rdram_samples(ram, kState, h);
+    set_rdram_samples(ram, kAdpcmState, h);
     ASSERT_EQ(decode(0, 0x20, {frame(4, 2, kCodes)}), kExitDone);
     std::array<int, 16> x{};
     for (int i = 0; i < 16; i++) {
@@ -114,22 +114,22 @@ TEST_F(AudioAdpcm, EachHalfPredictsFromTheTwoSamplesBeforeIt) {
         y[i] = x[i] + x[i - 1];
     }
     y[15] = x[15] + x[14] + (y[6] >> 1);
-    const auto out = dmem_samples(kOutAddr + 32, 16);
+    const auto out = dmem_samples(kAdpcmOutAddr + 32, 16);
     for (int i = 0; i < 16; i++) {
         EXPECT_EQ(out[i], y[i]) << i;
     }
-    EXPECT_EQ(dmem_samples(kOutAddr, 16), std::vector<int16_t>(h.begin(), h.end()));
+    EXPECT_EQ(dmem_samples(kAdpcmOutAddr, 16), std::vector<int16_t>(h.begin(), h.end()));
 }
 
 TEST_F(AudioAdpcm, SumsSaturateAndTheNextHalfUsesTheSaturatedSamples) {
     put_book(ram, {kPredicting, kPlain, kStructured});
-    set_rdram_samples(ram, kState, history());
+    set_rdram_samples(ram, kAdpcmState, history());
     std::array<int, 16> codes{};
     for (int i = 0; i < 16; i++) {
         codes[i] = i < 8 ? 7 : -8;
     }
     ASSERT_EQ(decode(0, 0x20, {frame(12, 2, codes)}), kExitDone);
-    const auto out = dmem_samples(kOutAddr + 32, 16);
+    const auto out = dmem_samples(kAdpcmOutAddr + 32, 16);
     EXPECT_EQ(out[0], 28672 - 51 + 300);
     for (int i = 1; i < 8; i++) {
         EXPECT_EQ(out[i], 32767) << i;
@@ -148,7 +148,7 @@ TEST_F(AudioAdpcm, LargeCoefficientSumsStayExactBeforeTheySaturate) {
     std::array<int, 16> codes{};  // reused below
     codes.fill(7);
     ASSERT_EQ(decode(kFlagInit, 0x20, {frame(12, 0, codes)}), kExitDone);
-    const auto out = dmem_samples(kOutAddr + 32, 16);
+    const auto out = dmem_samples(kAdpcmOutAddr + 32, 16);
     EXPECT_EQ(out[0], 28672);
     for (int i = 1; i < 16; i++) {
         EXPECT_EQ(out[i], 32767) << i;
@@ -160,10 +160,10 @@ TEST_F(AudioAdpcm, LargeCoefficientSumsStayExactBeforeTheySaturate) {
     put_book(ram, {reach});
     std::array<int16_t, 16> low{};
     low[14] = -32768;
-    set_rdram_samples(ram, kState, low);
+    set_rdram_samples(ram, kAdpcmState, low);
     codes.fill(-8);
     ASSERT_EQ(decode(0, 0x20, {frame(12, 0, codes)}), kExitDone);
-    EXPECT_EQ(dmem_samples(kOutAddr + 32, 8), std::vector<int16_t>(8, -32768));
+    EXPECT_EQ(dmem_samples(kAdpcmOutAddr + 32, 8), std::vector<int16_t>(8, -32768));
 
     // Small codes: out_0 = 1, then floor(32767 / 2048) = 15 for the rest of
     // the half; the second half has no codes and predicts from 15 and 15
@@ -173,7 +173,7 @@ TEST_F(AudioAdpcm, LargeCoefficientSumsStayExactBeforeTheySaturate) {
     codes.fill(0);
     codes[0] = 1;
     ASSERT_EQ(decode(kFlagInit, 0x20, {frame(0, 0, codes)}), kExitDone);
-    const auto small = dmem_samples(kOutAddr + 32, 16);
+    const auto small = dmem_samples(kAdpcmOutAddr + 32, 16);
     EXPECT_EQ(small[0], 1);
     for (int i = 1; i < 8; i++) {
         EXPECT_EQ(small[i], 15) << i;
@@ -195,7 +195,7 @@ TEST_F(AudioAdpcm, FactorsFromTheDataScaleEverySample) {
         xlate::rsp::dmem_set_u16(kAdpcmOutScale, c.e4);
         xlate::rsp::dmem_set_u16(kAdpcmCodeScale, c.e5);
         ASSERT_EQ(decode(kFlagInit, 0x20, {frame(9, 0, kCodes)}), kExitDone);
-        const auto out = dmem_samples(kOutAddr + 32, 16);
+        const auto out = dmem_samples(kAdpcmOutAddr + 32, 16);
         for (int i = 0; i < 16; i++) {
             const int64_t sum = int64_t{static_cast<int16_t>(c.e5)} * kCodes[i] * (1 << 9);
             const int64_t expected = std::clamp<int64_t>((sum * static_cast<int16_t>(c.e4)) >> 16, -32768, 32767);
@@ -212,14 +212,14 @@ TEST_F(AudioAdpcm, CountGivesTheFramesAndTheLastSixteenSamplesBecomeTheState) {
     };
     for (const Case c : {Case{0, 0}, Case{0x10, 1}, Case{0x20, 1}, Case{0x21, 2}, Case{0x30, 2}}) {
         reset_dmem();
-        set_rdram_samples(ram, kState, history());
-        fill_dmem(kOutAddr, 32 * 4, 0xA5);
+        set_rdram_samples(ram, kAdpcmState, history());
+        fill_dmem(kAdpcmOutAddr, 32 * 4, 0xA5);
         std::array<int, 16> other = kCodes;
         other[3] = 6;
         ASSERT_EQ(decode(0, c.count, {frame(5, 0, kCodes), frame(2, 0, other), frame(9, 1, kCodes)}), kExitDone);
-        const uint32_t end = kOutAddr + 32 + 32 * c.frames;
+        const uint32_t end = kAdpcmOutAddr + 32 + 32 * c.frames;
         EXPECT_EQ(dmem_bytes(end, 2), std::vector<uint8_t>(2, 0xA5)) << "count " << c.count;
-        EXPECT_EQ(rdram_samples(ram, kState, 16), dmem_samples(end - 32, 16)) << "count " << c.count;
+        EXPECT_EQ(rdram_samples(ram, kAdpcmState, 16), dmem_samples(end - 32, 16)) << "count " << c.count;
     }
 }
 
@@ -235,10 +235,11 @@ TEST_F(AudioAdpcm, HistoryComesFromInitLoopOrStateAndTheLoopStateIsKept) {
     for (const Case c : {Case{kFlagInit, 0}, Case{kFlagInit | kFlagLoop, 0}, Case{kFlagLoop, 1}, Case{0, 2}}) {
         reset_dmem();
         const auto h = history();
-        set_rdram_samples(ram, kState, h);
+        set_rdram_samples(ram, kAdpcmState, h);
         set_rdram_samples(ram, kLoopState, loop);
-        fill_dmem(kOutAddr, 32, 0xA5);
-        ASSERT_EQ(run({cmd_set_loop_address(kLoopState), cmd_set_buffers(kIn, kOut, 0), cmd_adpcm_decode(c.flags, kState)}),
+        fill_dmem(kAdpcmOutAddr, 32, 0xA5);
+        ASSERT_EQ(run({cmd_set_loop_address(kLoopState), cmd_set_buffers(kAdpcmIn, kAdpcmOut, 0),
+                       cmd_adpcm_decode(c.flags, kAdpcmState)}),
                   kExitDone);
         std::vector<int16_t> expected(16, 0);
         if (c.source == 1) {
@@ -246,8 +247,8 @@ TEST_F(AudioAdpcm, HistoryComesFromInitLoopOrStateAndTheLoopStateIsKept) {
         } else if (c.source == 2) {
             expected.assign(h.begin(), h.end());
         }
-        EXPECT_EQ(dmem_samples(kOutAddr, 16), expected) << "flags " << int(c.flags);
-        EXPECT_EQ(rdram_samples(ram, kState, 16), expected) << "flags " << int(c.flags);
+        EXPECT_EQ(dmem_samples(kAdpcmOutAddr, 16), expected) << "flags " << int(c.flags);
+        EXPECT_EQ(rdram_samples(ram, kAdpcmState, 16), expected) << "flags " << int(c.flags);
         EXPECT_EQ(rdram_samples(ram, kLoopState, 16), std::vector<int16_t>(loop.begin(), loop.end()));
     }
 }

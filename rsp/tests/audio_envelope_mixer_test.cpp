@@ -15,8 +15,8 @@ namespace {
 
 using xlate::test::AudioUcodeDataValues;
 
-constexpr uint32_t kState = 0x80360000;
-constexpr uint16_t kIn = 0x000, kDryLeft = 0x100, kDryRight = 0x200, kWetLeft = 0x300, kWetRight = 0x400;
+constexpr uint32_t kMixerState = 0x80360000;
+constexpr uint16_t kMixerIn = 0x000, kDryLeft = 0x100, kDryRight = 0x200, kWetLeft = 0x300, kWetRight = 0x400;
 
 struct Side {
     uint16_t volume;
@@ -31,7 +31,7 @@ std::vector<AudioCommand> setup(Side left, Side right, uint16_t dry, uint16_t we
             cmd_set_volume(0x02, left.target, left.rate),
             cmd_set_volume(0x00, right.target, right.rate),
             cmd_set_volume(0x08, dry, wet),
-            cmd_set_buffers(kIn + at, kDryLeft + at, count),
+            cmd_set_buffers(kMixerIn + at, kDryLeft + at, count),
             cmd_set_aux_buffers(kDryRight + at, kWetLeft + at, kWetRight + at)};
 }
 
@@ -78,10 +78,10 @@ TEST_F(AudioEnvelopeMixer, RampsReachTheirTargetAtTheSampleTheRateGives) {
     };
     for (const Case& c : cases) {
         reset_dmem();
-        set_dmem_samples(kSampleBase + kIn, std::vector<int16_t>(64, 0x7FFF));
+        set_dmem_samples(kSampleBase + kMixerIn, std::vector<int16_t>(64, 0x7FFF));
         set_dmem_samples(kSampleBase + kDryLeft, std::vector<int16_t>(64, 0));
         auto list = setup(c.side, c.side, 0x7FFF, 0, 0x80);
-        list.push_back(cmd_envelope_mixer(kFlagInit | kFlagAux, kState));
+        list.push_back(cmd_envelope_mixer(kFlagInit | kFlagAux, kMixerState));
         ASSERT_EQ(run(list), kExitDone);
         const auto out = bus(kDryLeft, 64);
         std::vector<int16_t> expected = c.first16;
@@ -97,10 +97,10 @@ TEST_F(AudioEnvelopeMixer, ByteCountGivesAtLeastTwoGroups) {
     };
     for (const Case c : {Case{0, 16}, Case{16, 16}, Case{32, 16}, Case{-2, 16}, Case{0x22, 24}, Case{0x30, 24}}) {
         reset_dmem();
-        set_dmem_samples(kSampleBase + kIn, std::vector<int16_t>(40, 0x4000));
+        set_dmem_samples(kSampleBase + kMixerIn, std::vector<int16_t>(40, 0x4000));
         set_dmem_samples(kSampleBase + kDryLeft, std::vector<int16_t>(40, 0));
         auto list = setup({0x1000, 0x1000, 0x10000}, {0x1000, 0x1000, 0x10000}, 0x7FFF, 0, static_cast<uint16_t>(c.count));
-        list.push_back(cmd_envelope_mixer(kFlagInit | kFlagAux, kState));
+        list.push_back(cmd_envelope_mixer(kFlagInit | kFlagAux, kMixerState));
         ASSERT_EQ(run(list), kExitDone);
         const auto out = bus(kDryLeft, 40);
         EXPECT_NE(out[c.samples - 1], 0) << c.count;
@@ -114,13 +114,13 @@ TEST_F(AudioEnvelopeMixer, EachSideAndBusGetsItsOwnGainAndAuxDecidesTheWetBuses)
     const auto in = ramp_input(16);
     for (bool aux : {true, false}) {
         reset_dmem();
-        set_dmem_samples(kSampleBase + kIn, in);
+        set_dmem_samples(kSampleBase + kMixerIn, in);
         fill_buses(16);
         const auto dry_left = bus(kDryLeft, 16), dry_right = bus(kDryRight, 16);
         const auto wet_left = bus(kWetLeft, 16), wet_right = bus(kWetRight, 16);
         const auto discard = dmem_bytes(kEnvelopeWetDiscard, 16);
         auto list = setup(left, right, 0x4000, 0x2000, 0x20);
-        list.push_back(cmd_envelope_mixer(kFlagInit | (aux ? kFlagAux : 0), kState));
+        list.push_back(cmd_envelope_mixer(kFlagInit | (aux ? kFlagAux : 0), kMixerState));
         ASSERT_EQ(run(list), kExitDone);
         for (int i = 0; i < 16; i++) {
             EXPECT_EQ(bus(kDryLeft, 16)[i], mixed(dry_left[i], in[i], gain(0x2000, 0x4000))) << i;
@@ -153,12 +153,12 @@ TEST_F(AudioEnvelopeMixer, BusesAreWeighedByKAndHalvesRoundUp) {
             SCOPED_TRACE(testing::Message() << "K " << keep << " offset " << at);
             reset_dmem();
             set_dmem_s16(kMixKeep, keep);
-            set_dmem_samples(kSampleBase + kIn + at, in);
+            set_dmem_samples(kSampleBase + kMixerIn + at, in);
             for (const uint16_t b : buses) {
                 set_dmem_samples(kSampleBase + b + at, own);
             }
             auto list = setup(left, right, 0x4000, 0x2000, 0x20, at);
-            list.push_back(cmd_envelope_mixer(kFlagInit | kFlagAux, kState));
+            list.push_back(cmd_envelope_mixer(kFlagInit | kFlagAux, kMixerState));
             ASSERT_EQ(run(list), kExitDone);
             int halves = 0;
             for (int b = 0; b < 4; b++) {
@@ -182,13 +182,13 @@ TEST_F(AudioEnvelopeMixer, LanesAtTheirTargetKeepMovingTheirFractionHalves) {
     const Case cases[] = {{{0x1000, 0x1100, 0x00013579}}, {{0x3000, 0x2800, 0x0000ABCD}}, {{0x0400, 0x0400, 0x00010001}}};
     for (const Case& c : cases) {
         reset_dmem();
-        set_dmem_samples(kSampleBase + kIn, ramp_input(160));
+        set_dmem_samples(kSampleBase + kMixerIn, ramp_input(160));
         // Ten groups by an init, ten more by a continue.
         auto list = setup(c.side, c.side, 0x7FFF, 0x4000, 0xA0);
-        list.push_back(cmd_envelope_mixer(kFlagInit | kFlagAux, kState));
-        list.push_back(cmd_set_buffers(kIn + 0xA0, kDryLeft + 0xA0, 0xA0));
+        list.push_back(cmd_envelope_mixer(kFlagInit | kFlagAux, kMixerState));
+        list.push_back(cmd_set_buffers(kMixerIn + 0xA0, kDryLeft + 0xA0, 0xA0));
         list.push_back(cmd_set_aux_buffers(kDryRight + 0xA0, kWetLeft + 0xA0, kWetRight + 0xA0));
-        list.push_back(cmd_envelope_mixer(kFlagAux, kState));
+        list.push_back(cmd_envelope_mixer(kFlagAux, kMixerState));
         ASSERT_EQ(run(list), kExitDone);
         // The lanes of the first group as the init makes them, then 19 more groups.
         const int64_t v = int64_t{c.side.volume} * 65536;
@@ -208,10 +208,12 @@ TEST_F(AudioEnvelopeMixer, LanesAtTheirTargetKeepMovingTheirFractionHalves) {
             for (int g = 1; g < 20; g++) {
                 lane = limit(std::clamp<int64_t>((lane * rate) >> 16, INT32_MIN, INT32_MAX));
             }
-            EXPECT_EQ(ram.s16(kState + 2 * i), static_cast<int16_t>(lane >> 16)) << "rate " << c.side.rate << " lane " << i;
-            EXPECT_EQ(ram.u16(kState + 0x10 + 2 * i), static_cast<uint16_t>(lane)) << "rate " << c.side.rate << " lane " << i;
-            EXPECT_EQ(ram.s16(kState + 0x20 + 2 * i), static_cast<int16_t>(lane >> 16));
-            EXPECT_EQ(ram.u16(kState + 0x30 + 2 * i), static_cast<uint16_t>(lane));
+            EXPECT_EQ(ram.s16(kMixerState + 2 * i), static_cast<int16_t>(lane >> 16))
+                << "rate " << c.side.rate << " lane " << i;
+            EXPECT_EQ(ram.u16(kMixerState + 0x10 + 2 * i), static_cast<uint16_t>(lane))
+                << "rate " << c.side.rate << " lane " << i;
+            EXPECT_EQ(ram.s16(kMixerState + 0x20 + 2 * i), static_cast<int16_t>(lane >> 16));
+            EXPECT_EQ(ram.u16(kMixerState + 0x30 + 2 * i), static_cast<uint16_t>(lane));
         }
     }
 }
@@ -223,7 +225,7 @@ TEST_F(AudioEnvelopeMixer, ContinueCommandPicksUpTheStoredRampsAndIgnoresThePara
     constexpr uint32_t kWhole = 0x80360100;
 
     // Once as one init of four groups ...
-    set_dmem_samples(kSampleBase + kIn, in);
+    set_dmem_samples(kSampleBase + kMixerIn, in);
     fill_buses(32);
     auto whole = setup(left, right, 0x5A82, 0x3000, 0x40);
     whole.push_back(cmd_envelope_mixer(kFlagInit | kFlagAux, kWhole));
@@ -235,23 +237,23 @@ TEST_F(AudioEnvelopeMixer, ContinueCommandPicksUpTheStoredRampsAndIgnoresThePara
 
     // ... and as init of two plus continue of two, with other parameters in between.
     reset_dmem();
-    set_dmem_samples(kSampleBase + kIn, in);
+    set_dmem_samples(kSampleBase + kMixerIn, in);
     fill_buses(32);
     auto split = setup(left, right, 0x5A82, 0x3000, 0x20);
-    split.push_back(cmd_envelope_mixer(kFlagInit | kFlagAux, kState));
+    split.push_back(cmd_envelope_mixer(kFlagInit | kFlagAux, kMixerState));
     const auto other = setup({0x0100, 0x0200, 0x20000}, {0x0300, 0x0400, 0x8000}, 0x1111, 0x2222, 0x20, 0x20);
     split.insert(split.end(), other.begin(), other.end());
-    split.push_back(cmd_envelope_mixer(kFlagAux, kState));
+    split.push_back(cmd_envelope_mixer(kFlagAux, kMixerState));
     ASSERT_EQ(run(split), kExitDone);
     int i = 0;
     for (uint16_t b : {kDryLeft, kDryRight, kWetLeft, kWetRight}) {
         EXPECT_EQ(bus(b, 32), expected[i++]) << "bus " << b;
     }
-    EXPECT_EQ(ram.bytes(kState, 80), ram.bytes(kWhole, 80));
+    EXPECT_EQ(ram.bytes(kMixerState, 80), ram.bytes(kWhole, 80));
     // The record ends with the parameters of the init: target, rate, target, rate, gains.
-    EXPECT_EQ(ram.bytes(kState + 0x40, 16),
-              (std::vector<uint8_t>{0x70, 0x00, 0x00, 0x01, 0x10, 0x00, 0x10, 0x00, 0x00, 0x00, 0xF0, 0x00, 0x5A,
-                                    0x82, 0x30, 0x00}));
+    EXPECT_EQ(ram.bytes(kMixerState + 0x40, 16),
+              (std::vector<uint8_t>{0x70, 0x00, 0x00, 0x01, 0x10, 0x00, 0x10, 0x00, 0x00, 0x00, 0xF0, 0x00, 0x5A, 0x82,
+                                    0x30, 0x00}));
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 namespace brx::audio_ucode::test {
 namespace {
 
-constexpr uint32_t kState = 0x80370000;
+constexpr uint32_t kMixState = 0x80370000;
 constexpr uint32_t kCoefficients = 0x80370100;
 constexpr uint16_t kA = 0x000, kB = 0x100, kC = 0x200;
 
@@ -34,7 +34,7 @@ protected:
             ram.set_u16(kCoefficients + 2 * i, static_cast<uint16_t>(rows[i]));
         }
         return run({cmd_load_code_book(32, kCoefficients), cmd_set_buffers(in, out, count),
-                    cmd_pole_filter(flags, gain, kState)});
+                    cmd_pole_filter(flags, gain, kMixState)});
     }
 };
 
@@ -190,7 +190,7 @@ TEST_F(AudioMix, PoleFilterFeedsBackThroughBothRowsAndLeavesRowBScaled) {
     rows[9] = -0x1235;
     const std::vector<int16_t> x = {101, 202, -303, 405, 1, 2, 3, 5, -7, 11, 13, -17, 19, 23, 29, 31};
     put(kA, x);
-    set_rdram_samples(ram, kState, std::vector<int16_t>{9, 9, -21, 40});
+    set_rdram_samples(ram, kMixState, std::vector<int16_t>{9, 9, -21, 40});
     ASSERT_EQ(pole(0, 0x2000, 0x12, rows), kExitDone);
     std::vector<int> y(16);
     int p1 = -21, p2 = 40;
@@ -211,7 +211,7 @@ TEST_F(AudioMix, PoleFilterFeedsBackThroughBothRowsAndLeavesRowBScaled) {
         p2 = y[8 * b + 7];
     }
     EXPECT_EQ(at(kB, 16), std::vector<int16_t>(y.begin(), y.end()));
-    EXPECT_EQ(rdram_samples(ram, kState, 4), std::vector<int16_t>(y.begin() + 12, y.end()));
+    EXPECT_EQ(rdram_samples(ram, kMixState, 4), std::vector<int16_t>(y.begin() + 12, y.end()));
     EXPECT_EQ(dmem_s16(kPoleRowB), 0x2000);
     EXPECT_EQ(dmem_s16(kPoleRowB + 2), (-0x1235 * 0x8000) >> 16);
 
@@ -228,20 +228,20 @@ TEST_F(AudioMix, PoleFilterSumsPastThirtyTwoBitsSaturate) {
     std::array<int16_t, 16> rows{};
     rows.fill(0x7FFF);
     put(kA, std::vector<int16_t>(8, 30000));
-    set_rdram_samples(ram, kState, std::vector<int16_t>{0, 0, 30000, 30000});
+    set_rdram_samples(ram, kMixState, std::vector<int16_t>{0, 0, 30000, 30000});
     ASSERT_EQ(pole(0, 0x7FFF, 16, rows), kExitDone);
     EXPECT_EQ(at(kB, 8), std::vector<int16_t>(8, 32767));
 }
 
 TEST_F(AudioMix, PoleFilterWithCountZeroTouchesNothing) {
     const std::vector<int16_t> state = {1, 2, 3, 4};
-    set_rdram_samples(ram, kState, state);
+    set_rdram_samples(ram, kMixState, state);
     put(kB, std::vector<int16_t>(8, 77));
     std::array<int16_t, 16> rows{};
     rows[8] = 0x4000;
     ASSERT_EQ(pole(0, 0x5000, 0, rows), kExitDone);
     EXPECT_EQ(at(kB, 8), std::vector<int16_t>(8, 77));
-    EXPECT_EQ(rdram_samples(ram, kState, 4), state);
+    EXPECT_EQ(rdram_samples(ram, kMixState, 4), state);
     EXPECT_EQ(dmem_s16(kPoleRowB), 0x4000);
 }
 

@@ -35,9 +35,9 @@ namespace {
 using namespace strata;
 
 constexpr uint32_t kColorImage = 0x200000;
-constexpr uint32_t kWidth = 320;
-constexpr uint32_t kHeight = 240;
-constexpr uint32_t kFill = 3u << 20;
+constexpr uint32_t kFrameWidth = 320;
+constexpr uint32_t kFrameHeight = 240;
+constexpr uint32_t kFrameFill = 3u << 20;
 
 class FrameTest : public strata::test::VulkanTest {
 protected:
@@ -103,17 +103,18 @@ protected:
 
     // The shared side's colour target of the image, `height` rows drawn,
     // read back as RGBA8.
-    std::vector<uint32_t> readTarget(uint32_t height = kHeight) {
+    std::vector<uint32_t> readTarget(uint32_t height = kFrameHeight) {
         std::lock_guard lock(shared_->renderMutex);
-        RenderTarget* target = shared_->renderTargetManager->get({kColorImage, kWidth, 2, RenderTarget::kColor}, true);
-        EXPECT_EQ(target->width, kWidth);
+        RenderTarget* target =
+            shared_->renderTargetManager->get({kColorImage, kFrameWidth, 2, RenderTarget::kColor}, true);
+        EXPECT_EQ(target->width, kFrameWidth);
         EXPECT_EQ(target->height, height);
-        auto readback = device_->createBuffer({kWidth * height * 4, RenderHeapType::READBACK});
+        auto readback = device_->createBuffer({kFrameWidth * height * 4, RenderHeapType::READBACK});
         submitCommands([&](RenderCommandList& list) {
             strata::test::recordReadback(list, target->texture.get(), readback.get(), RenderFormat::R8G8B8A8_UNORM,
-                                         kWidth, height);
+                                         kFrameWidth, height);
         });
-        return strata::test::readBack<uint32_t>(*readback, kWidth * height);
+        return strata::test::readBack<uint32_t>(*readback, kFrameWidth * height);
     }
 
     xlate::test::Rdram rdram_;
@@ -135,9 +136,9 @@ protected:
 
 TEST_F(FrameTest, AFillAndAPrimitiveRectangleReachTheTargetInsideTheScissor) {
     RDP& rdp = *state_->rdp;
-    rdp.setColorImage(0, 2, kWidth, kColorImage);
-    rdp.setScissor(0, 0, 0, kWidth << 2, kHeight << 2);
-    rdp.setOtherMode(kFill, 0);
+    rdp.setColorImage(0, 2, kFrameWidth, kColorImage);
+    rdp.setScissor(0, 0, 0, kFrameWidth << 2, kFrameHeight << 2);
+    rdp.setOtherMode(kFrameFill, 0);
     rdp.setFillColor(0xF801F801); // red, alpha 1
     rdp.fillRect(0, 0, 1276, 956);
     rdp.setScissor(0, 8 << 2, 8 << 2, 312 << 2, 232 << 2);
@@ -150,7 +151,7 @@ TEST_F(FrameTest, AFillAndAPrimitiveRectangleReachTheTargetInsideTheScissor) {
     queue_->sync();
 
     const std::vector<uint32_t> pixels = readTarget();
-    const auto at = [&](uint32_t x, uint32_t y) { return pixels[y * kWidth + x]; };
+    const auto at = [&](uint32_t x, uint32_t y) { return pixels[y * kFrameWidth + x]; };
     // Bytes R, G, B, A from the lowest address: 0xAABBGGRR.
     constexpr uint32_t kRed = 0xFF0000FF, kGreen = 0xFF00FF00;
     EXPECT_EQ(at(0, 0), kRed);
@@ -176,9 +177,9 @@ TEST_F(FrameTest, AFillAndAPrimitiveRectangleReachTheTargetInsideTheScissor) {
 // the target is as tall as the scissor lets the image be drawn.
 TEST_F(FrameTest, AFillRectangleClearsOnlyInsideTheScissor) {
     RDP& rdp = *state_->rdp;
-    rdp.setColorImage(0, 2, kWidth, kColorImage);
+    rdp.setColorImage(0, 2, kFrameWidth, kColorImage);
     rdp.setScissor(0, 16 << 2, 16 << 2, 304 << 2, 224 << 2);
-    rdp.setOtherMode(kFill, 0);
+    rdp.setOtherMode(kFrameFill, 0);
     rdp.setFillColor(0xF801F801);
     rdp.fillRect(0, 0, 1276, 956);
     state_->fullSync();
@@ -188,9 +189,9 @@ TEST_F(FrameTest, AFillRectangleClearsOnlyInsideTheScissor) {
     const std::vector<uint32_t> pixels = readTarget(224);
     constexpr uint32_t kRed = 0xFF0000FF;
     for (uint32_t y = 0; y < 224; y++) {
-        for (uint32_t x = 0; x < kWidth; x++) {
+        for (uint32_t x = 0; x < kFrameWidth; x++) {
             const bool inside = x >= 16 && x < 304 && y >= 16;
-            ASSERT_EQ(pixels[y * kWidth + x] == kRed, inside) << x << ", " << y;
+            ASSERT_EQ(pixels[y * kFrameWidth + x] == kRed, inside) << x << ", " << y;
         }
     }
 }
@@ -202,22 +203,22 @@ TEST_F(FrameTest, AFillRectangleClearsOnlyInsideTheScissor) {
 TEST_F(FrameTest, AnImageDrawnOverByAnotherIsResetBeforeItsNextPairDraws) {
     RDP& rdp = *state_->rdp;
     const auto fill = [&](uint32_t address, uint32_t color, uint32_t right, uint32_t bottom) {
-        rdp.setColorImage(0, 2, kWidth, address);
-        rdp.setScissor(0, 0, 0, kWidth << 2, kHeight << 2);
-        rdp.setOtherMode(kFill, 0);
+        rdp.setColorImage(0, 2, kFrameWidth, address);
+        rdp.setScissor(0, 0, 0, kFrameWidth << 2, kFrameHeight << 2);
+        rdp.setOtherMode(kFrameFill, 0);
         rdp.setFillColor(color);
         rdp.fillRect(0, 0, right << 2, bottom << 2);
     };
-    fill(kColorImage, 0xF801F801, kWidth - 1, kHeight - 1); // red
+    fill(kColorImage, 0xF801F801, kFrameWidth - 1, kFrameHeight - 1); // red
     state_->fullSync();
     queue_->waitForProcessed(1);
     // Ten rows of another image from row 100 of the first one on.
-    fill(kColorImage + 100 * kWidth * 2, 0x07C107C1, kWidth - 1, 9);
+    fill(kColorImage + 100 * kFrameWidth * 2, 0x07C107C1, kFrameWidth - 1, 9);
     state_->fullSync();
     queue_->waitForProcessed(2);
     // The next list run captures RDRAM for the pair; a green 8 x 8 block.
     state_->checkFramebufferRAM();
-    rdp.setColorImage(0, 2, kWidth, kColorImage);
+    rdp.setColorImage(0, 2, kFrameWidth, kColorImage);
     rdp.setOtherMode(0, 0);
     rdp.setCombine(kPrimitiveCombine);
     rdp.setPrimColor(0, 0, 0x00FF00FF);
@@ -227,7 +228,7 @@ TEST_F(FrameTest, AnImageDrawnOverByAnotherIsResetBeforeItsNextPairDraws) {
     queue_->sync();
 
     const std::vector<uint32_t> pixels = readTarget();
-    const auto at = [&](uint32_t x, uint32_t y) { return pixels[y * kWidth + x]; };
+    const auto at = [&](uint32_t x, uint32_t y) { return pixels[y * kFrameWidth + x]; };
     EXPECT_EQ(at(0, 0), 0xFF00FF00u);
     EXPECT_EQ(at(100, 4), 0x00000000u) << "the pair's rows hold RDRAM";
     EXPECT_EQ(at(100, 50), 0xFF000000u) << "the rest of the target is cleared";
@@ -236,9 +237,9 @@ TEST_F(FrameTest, AnImageDrawnOverByAnotherIsResetBeforeItsNextPairDraws) {
 
 TEST_F(FrameTest, ACPUWriteIntoTheShownImageQueuesAPresentThatStartsWithAChangeWrite) {
     RDP& rdp = *state_->rdp;
-    rdp.setColorImage(0, 2, kWidth, kColorImage);
-    rdp.setScissor(0, 0, 0, kWidth << 2, kHeight << 2);
-    rdp.setOtherMode(kFill, 0);
+    rdp.setColorImage(0, 2, kFrameWidth, kColorImage);
+    rdp.setScissor(0, 0, 0, kFrameWidth << 2, kFrameHeight << 2);
+    rdp.setOtherMode(kFrameFill, 0);
     rdp.setFillColor(0x07C107C1);
     rdp.fillRect(0, 0, 1276, 956);
     state_->fullSync();
@@ -249,8 +250,8 @@ TEST_F(FrameTest, ACPUWriteIntoTheShownImageQueuesAPresentThatStartsWithAChangeW
 
     VIRegisters vi;
     vi.status = 2;
-    vi.width = kWidth;
-    vi.origin = kColorImage + kWidth * 2;
+    vi.width = kFrameWidth;
+    vi.origin = kColorImage + kFrameWidth * 2;
     vi.hStart = (108u << 16) | 748u;
     vi.vStart = (37u << 16) | 511u;
     vi.xScale = 0x200;

@@ -19,9 +19,9 @@ constexpr uint32_t kProjectionAt = 0x20000;
 constexpr uint32_t kModelView1At = 0x20040;
 constexpr uint32_t kModelView2At = 0x20080;
 constexpr uint32_t kViewportAt = 0x20100;
-constexpr uint32_t kVerticesAt = 0x21000;
+constexpr uint32_t kSceneVerticesAt = 0x21000;
 constexpr uint32_t kLightsAt = 0x22000;
-constexpr uint32_t kColorImageAt = 0x100000;
+constexpr uint32_t kSceneColorImageAt = 0x100000;
 constexpr uint32_t kDepthImageAt = 0x140000;
 constexpr float kViewportZ = 511.0f / 1024.0f;
 
@@ -49,7 +49,7 @@ protected:
             {-32, 32, 0, 0, 0, 0},    {32, 32, 0, 0, 0, 0},  {0, 0, 0, 0, 0, 0},
         };
         for (uint32_t v = 0; v < 11; v++) {
-            const uint32_t a = kKseg0 | (kVerticesAt + 16 * v);
+            const uint32_t a = kKseg0 | (kSceneVerticesAt + 16 * v);
             for (uint32_t k = 0; k < 6; k++) {
                 rdram.set_u16(a + 2 * k, static_cast<uint16_t>(vertices[v][k]));
             }
@@ -64,7 +64,7 @@ protected:
 
         put(kList, {
                        dl::colour_image(dl::kImageFormatRgba, dl::kImageSize16, 320),
-                       kColorImageAt,
+                       kSceneColorImageAt,
                        0xFE000000,
                        kDepthImageAt,
                        dl::move_mem(0x80, 16),
@@ -80,13 +80,13 @@ protected:
                        0xBB000001,
                        0x80008000, // texture on, scales 0.5
                        dl::vertex_load(0, 4),
-                       kVerticesAt, // slots 0 to 3
+                       kSceneVerticesAt, // slots 0 to 3
                        0xBF000000,
                        tri(0, 2, 1),
                        0xB1000000 | tri(0, 3, 2),
                        tri(1, 2, 3),
                        dl::vertex_load(4, 4),
-                       kVerticesAt + 0x40, // the same world transform
+                       kSceneVerticesAt + 0x40, // the same world transform
                        dl::move_mem(0x86, 16),
                        kLightsAt, // light 0
                        dl::move_mem(0x88, 16),
@@ -102,7 +102,7 @@ protected:
                        0x01020040,
                        kModelView2At,
                        dl::vertex_load(0, 3),
-                       kVerticesAt + 0x80, // slots 0 to 2 again
+                       kSceneVerticesAt + 0x80, // slots 0 to 2 again
                        0xB6000000,
                        0x00003000,
                        0xB7000000,
@@ -144,7 +144,8 @@ protected:
 };
 
 TEST_F(SceneTest, TheCheckedListYieldsItsStreamsRecordsAndRectangles) {
-    const auto walk = xlate::test::walk_display_list(rdram.base(), kList, {.vertex_blocks = {{kVerticesAt, 0x100}}});
+    const auto walk =
+        xlate::test::walk_display_list(rdram.base(), kList, {.vertex_blocks = {{kSceneVerticesAt, 0x100}}});
     ASSERT_TRUE(walk.ok()) << walk.error;
 
     start(kSecondText, kSecondData, GBIFamily::F3DEX);
@@ -225,7 +226,7 @@ TEST_F(SceneTest, TheCheckedListYieldsItsStreamsRecordsAndRectangles) {
     // The drawn rectangles: the triangles' and the fill's, inside the scissors.
     EXPECT_EQ(p.drawColorRect, FixedPointRect(0, 0, 1280, 960));
     EXPECT_EQ(p.scissorRect, FixedPointRect(0, 0, 8192, 8192));
-    EXPECT_EQ(p.colorAddress, kColorImageAt);
+    EXPECT_EQ(p.colorAddress, kSceneColorImageAt);
 
     // Raw streams: two rectangles of six corners.
     ASSERT_EQ(d.rawPositions.size(), 48u);

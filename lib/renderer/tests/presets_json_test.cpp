@@ -23,17 +23,17 @@ namespace {
 
 using json = nlohmann::json;
 
-enum class Kind { DrawCall, Material, Lights, Scene };
+enum class PresetKind { DrawCall, Material, Lights, Scene };
 
-std::unique_ptr<PresetBase> makePreset(Kind kind) {
+std::unique_ptr<PresetBase> makePreset(PresetKind kind) {
     switch (kind) {
-        case Kind::DrawCall:
+        case PresetKind::DrawCall:
             return std::make_unique<PresetDrawCall>();
-        case Kind::Material:
+        case PresetKind::Material:
             return std::make_unique<PresetMaterial>();
-        case Kind::Lights:
+        case PresetKind::Lights:
             return std::make_unique<PresetLights>();
-        case Kind::Scene:
+        case PresetKind::Scene:
             break;
     }
     return std::make_unique<PresetScene>();
@@ -61,7 +61,7 @@ void expectHashes(const DrawCallKey& key, std::vector<uint64_t> expected) {
 
 struct ReadCase {
     const char* name;
-    Kind kind;
+    PresetKind kind;
     const char* text;
     bool result;
     std::function<void(const PresetBase&)> check;
@@ -69,7 +69,7 @@ struct ReadCase {
 
 TEST(PresetJson, ObjectsReadIntoFieldsAndWriteBackTheSame) {
     const std::vector<ReadCase> cases = {
-        {"filter wins over key and mask", Kind::DrawCall,
+        {"filter wins over key and mask", PresetKind::DrawCall,
          R"({"enabled": true, "filter": {"tmemHashes": [5], "combineL": 3, "enabledAttributes": -1},
              "key": {"combineL": 9}, "mask": {"otherModeL": 1}, "materialPresetName": "m"})",
          true,
@@ -84,10 +84,10 @@ TEST(PresetJson, ObjectsReadIntoFieldsAndWriteBackTheSame) {
              EXPECT_EQ(d.mask.attribute, UINT64_MAX);
              EXPECT_EQ(d.materialPresetName, "m");
          }},
-        {"filter attributes 2304 are bits 8 and 11", Kind::DrawCall,
+        {"filter attributes 2304 are bits 8 and 11", PresetKind::DrawCall,
          R"({"enabled": true, "filter": {"enabledAttributes": 2304}})", true,
          [](const PresetBase& p) { EXPECT_EQ(drawCall(p).mask.attribute, (1ull << 8) | (1ull << 11)); }},
-        {"ten hashes keep eight", Kind::DrawCall,
+        {"ten hashes keep eight", PresetKind::DrawCall,
          R"({"enabled": true, "key": {"tmemHashes": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10], "otherModeH": 7},
              "mask": {"attribute": 18446744073709551615, "geometryMode": 4}})",
          true,
@@ -98,29 +98,29 @@ TEST(PresetJson, ObjectsReadIntoFieldsAndWriteBackTheSame) {
              EXPECT_EQ(drawCall(p).mask.geometryMode, 4u);
              EXPECT_EQ(drawCall(p).mask.otherModeL, 0u);
          }},
-        {"three hashes pad with zeros", Kind::DrawCall,
+        {"three hashes pad with zeros", PresetKind::DrawCall,
          R"({"enabled": true, "key": {"tmemHashes": [11, 12, 18446744073709551614]}})", true,
          [](const PresetBase& p) {
              expectHashes(drawCall(p).key, {11, 12, UINT64_MAX - 1});
          }},
-        {"textureHashes marks every slot", Kind::DrawCall,
+        {"textureHashes marks every slot", PresetKind::DrawCall,
          R"({"enabled": true, "key": {"textureHashes": [], "tmemHashes": [1, 2]}})", true,
          [](const PresetBase& p) { expectHashes(drawCall(p).key, std::vector<uint64_t>(8, UINT64_MAX)); }},
-        {"combine splits into both words", Kind::DrawCall,
+        {"combine splits into both words", PresetKind::DrawCall,
          R"({"enabled": true, "key": {"combine": 8589934593, "combineL": 7, "combineH": 8}})", true,
          [](const PresetBase& p) {
              EXPECT_EQ(drawCall(p).key.combineL, 1u);
              EXPECT_EQ(drawCall(p).key.combineH, 2u);
          }},
-        {"material without description changes only enabled", Kind::Material, R"({"enabled": true, "lightScale": 9.0})",
-         false,
+        {"material without description changes only enabled", PresetKind::Material,
+         R"({"enabled": true, "lightScale": 9.0})", false,
          [](const PresetBase& p) {
              const PresetMaterial& m = material(p);
              EXPECT_TRUE(m.enabled);
              EXPECT_EQ(m.lightScale, 1.0f);
              EXPECT_EQ(m.material.specularExponent, 0.0f);
          }},
-        {"material fields and missing-key values", Kind::Material,
+        {"material fields and missing-key values", PresetKind::Material,
          R"({"enabled": false, "description": {"roughnessFactor": 0.25, "enabledAttributes": -1,
              "selfLight": [true, false, 0.5, 9]}, "lightPresetName": "sun"})",
          true,
@@ -140,12 +140,12 @@ TEST(PresetJson, ObjectsReadIntoFieldsAndWriteBackTheSame) {
              EXPECT_EQ(m.lightScale, 1.0f);
              EXPECT_TRUE(m.interpolationEnabled);
          }},
-        {"missing enabled reads false", Kind::Scene, R"({"tonemapWhite": 2.0})", true,
+        {"missing enabled reads false", PresetKind::Scene, R"({"tonemapWhite": 2.0})", true,
          [](const PresetBase& p) {
              EXPECT_FALSE(p.enabled);
              EXPECT_EQ(scene(p).tonemapWhite, 2.0f);
          }},
-        {"scene from nothing", Kind::Scene, "{}", true,
+        {"scene from nothing", PresetKind::Scene, "{}", true,
          [](const PresetBase& p) {
              const PresetScene& s = scene(p);
              EXPECT_TRUE(s.estimateAmbientLight);
@@ -160,7 +160,7 @@ TEST(PresetJson, ObjectsReadIntoFieldsAndWriteBackTheSame) {
                  EXPECT_EQ(v, 0.0f);
              }
          }},
-        {"lights: empty name, repeated name, lacking description", Kind::Lights,
+        {"lights: empty name, repeated name, lacking description", PresetKind::Lights,
          R"({"enabled": true, "lights": [
              {"name": "", "description": {}, "enabled": true},
              {"name": "a", "description": {"pointRadius": 1}, "enabled": false},
@@ -178,7 +178,7 @@ TEST(PresetJson, ObjectsReadIntoFieldsAndWriteBackTheSame) {
              EXPECT_EQ(a.light.attenuationRadius, 500.0f);
              EXPECT_EQ(a.light.specularColor[0], 0.5f);
          }},
-        {"lights preset without lights", Kind::Lights, R"({"enabled": true})", false,
+        {"lights preset without lights", PresetKind::Lights, R"({"enabled": true})", false,
          [](const PresetBase& p) { EXPECT_TRUE(lights(p).lights.empty()); }},
     };
     for (const ReadCase& c : cases) {
@@ -248,25 +248,25 @@ TEST(PresetJson, WrittenMembers) {
 
 TEST(PresetJson, WrongTypesRaiseTheLibrarysErrors) {
     struct Case {
-        Kind kind;
+        PresetKind kind;
         const char* text;
         const char* error;
     };
     const std::vector<Case> cases = {
-        {Kind::DrawCall, "[1]", "cannot use value() with array"},
-        {Kind::DrawCall, R"({"key": 5})", "cannot use value() with number"},
-        {Kind::DrawCall, R"({"filter": "x"})", "cannot use value() with string"},
-        {Kind::Material, R"({"description": true})", "cannot use value() with boolean"},
-        {Kind::Lights, R"({"lights": [{"name": "a", "description": [], "enabled": true}]})",
+        {PresetKind::DrawCall, "[1]", "cannot use value() with array"},
+        {PresetKind::DrawCall, R"({"key": 5})", "cannot use value() with number"},
+        {PresetKind::DrawCall, R"({"filter": "x"})", "cannot use value() with string"},
+        {PresetKind::Material, R"({"description": true})", "cannot use value() with boolean"},
+        {PresetKind::Lights, R"({"lights": [{"name": "a", "description": [], "enabled": true}]})",
          "cannot use value() with array"},
-        {Kind::Scene, R"({"enabled": 1})", "type must be boolean, but is number"},
-        {Kind::Material, R"({"description": {"roughnessFactor": "x"}})", "type must be number, but is string"},
-        {Kind::DrawCall, R"({"materialPresetName": 3})", "type must be string, but is number"},
-        {Kind::DrawCall, R"({"key": {"tmemHashes": 4}})", "type must be array, but is number"},
-        {Kind::Lights, R"({"lights": {}})", "type must be array, but is object"},
-        {Kind::Material, R"({"description": {"specularColor": [1, 2]}})", "array index 2 is out of range"},
-        {Kind::Scene, R"({"ambientBaseColor": 1})", "cannot use at() with number"},
-        {Kind::Lights, R"({"lights": [3]})", "cannot use operator[] with a string argument with number"},
+        {PresetKind::Scene, R"({"enabled": 1})", "type must be boolean, but is number"},
+        {PresetKind::Material, R"({"description": {"roughnessFactor": "x"}})", "type must be number, but is string"},
+        {PresetKind::DrawCall, R"({"materialPresetName": 3})", "type must be string, but is number"},
+        {PresetKind::DrawCall, R"({"key": {"tmemHashes": 4}})", "type must be array, but is number"},
+        {PresetKind::Lights, R"({"lights": {}})", "type must be array, but is object"},
+        {PresetKind::Material, R"({"description": {"specularColor": [1, 2]}})", "array index 2 is out of range"},
+        {PresetKind::Scene, R"({"ambientBaseColor": 1})", "cannot use at() with number"},
+        {PresetKind::Lights, R"({"lights": [3]})", "cannot use operator[] with a string argument with number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -18,7 +18,7 @@
 namespace Glint::test {
 namespace {
 
-constexpr uint32_t kAddress = 0x100000;
+constexpr uint32_t kFramebufferAt = 0x100000;
 
 TEST_F(PresentQueueTest, RandomisedWorkloadsAndPresentsFinish) {
     std::atomic<bool> finished{false};
@@ -38,7 +38,7 @@ TEST_F(PresentQueueTest, RandomisedWorkloadsAndPresentsFinish) {
         shared->userConfigChanged = false;
         shared->resolutionChanged = false;
     }
-    shared->framebufferManager->get(kAddress, 2, kPictureWidth, kPictureHeight);
+    shared->framebufferManager->get(kFramebufferAt, 2, kPictureWidth, kPictureHeight);
     RenderWorker workloadWorker(device_.get(), "Workload Graphics", strata::RenderCommandListType::DIRECT);
     std::atomic<uint64_t> drawn{0};
     auto workloads = std::make_unique<WorkloadQueue>();
@@ -51,7 +51,7 @@ TEST_F(PresentQueueTest, RandomisedWorkloadsAndPresentsFinish) {
         RenderTarget* target = a.interpolationTarget;
         if (target == nullptr) {
             std::lock_guard targets(shared->targetsMutex);
-            target = shared->renderTargetManager->get({kAddress, kPictureWidth, 2, RenderTarget::kColor});
+            target = shared->renderTargetManager->get({kFramebufferAt, kPictureWidth, 2, RenderTarget::kColor});
         }
         target->resize(&workloadWorker, kPictureWidth, kPictureHeight);
         clearTarget(workloadWorker, *target, colour);
@@ -71,7 +71,7 @@ TEST_F(PresentQueueTest, RandomisedWorkloadsAndPresentsFinish) {
         if (random() % 4 != 0) {
             Workload& w = workloads->workloads[workloads->writeCursor.load()];
             w.begin(++workloadId);
-            w.addFramebufferPair(kAddress, 0, 2, kPictureWidth, 0);
+            w.addFramebufferPair(kFramebufferAt, 0, 2, kPictureWidth, 0);
             FramebufferPair& pair = w.currentFramebufferPair();
             pair.drawColorRect = FixedPointRect(0, 0, kPictureWidth << 2, kPictureHeight << 2);
             pair.drawCallCount = 2;
@@ -81,7 +81,7 @@ TEST_F(PresentQueueTest, RandomisedWorkloadsAndPresentsFinish) {
         }
         const uint64_t newest = workloadId;
         presentId = publish([&](PresentEntry& e) {
-            e.vi = pictureVI(kAddress);
+            e.vi = pictureVI(kFramebufferAt);
             e.workloadId = newest;
             if (random() % 10 == 0) {
                 e.vi.status = 0; // a blank VI now and then

@@ -11,6 +11,7 @@
 #include "rsp_rdp/rsp.h"
 #include "seams/application_seams.h"
 #include "state/state.h"
+#include "state_cycle_types.h"
 #include "testsupport/rdram_fixture.h"
 #include "utilities/emulator_configuration.h"
 #include "utilities/user_configuration.h"
@@ -30,11 +31,6 @@ uint64_t combine(const Cycle& c0, const Cycle& c1) {
                          (c0.ad << 9) | (c1.d << 6) | (c1.ab << 3) | c1.ad;
     return uint64_t(ccH) << 32 | ccL;
 }
-
-constexpr uint32_t kOneCycle = 0u << 20;
-constexpr uint32_t kTwoCycle = 1u << 20;
-constexpr uint32_t kCopy = 2u << 20;
-constexpr uint32_t kFill = 3u << 20;
 
 class StateTest : public ::testing::Test {
 protected:

@@ -19,6 +19,7 @@
 #include "rsp_rdp/rsp.h"
 #include "seams/application_seams.h"
 #include "state/state.h"
+#include "state_cycle_types.h"
 #include "testsupport/rdram_fixture.h"
 #include "utilities/emulator_configuration.h"
 #include "utilities/user_configuration.h"
@@ -29,9 +30,6 @@ namespace {
 
 using namespace RenderFlag;
 
-constexpr uint32_t kOneCycle = 0u << 20;
-constexpr uint32_t kTwoCycle = 1u << 20;
-constexpr uint32_t kFill = 3u << 20;
 constexpr uint32_t kTextureLOD = 1u << 16;
 constexpr uint32_t kColorImage = 0x200000;
 

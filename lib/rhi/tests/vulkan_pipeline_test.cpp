@@ -109,7 +109,7 @@ TEST_F(VulkanPipelineTest, ComputePipelineWritesTheSequenceItsConstantsDescribe)
     }
 }
 
-struct Vertex {
+struct PipelineVertex {
     float position[3];
     float color[4];
 };
@@ -146,7 +146,7 @@ TEST_P(VulkanDrawTest, BlendedDepthTestedCulledTrianglesGiveExactPixels) {
     const float blue[4] = {0, 0, 1, 1};
     const float green[4] = {0, 1, 0, 1};
     const float overlay[4] = {0, 254 / 255.0f, 64 / 255.0f, 0.5f};
-    std::vector<Vertex> vertices;
+    std::vector<PipelineVertex> vertices;
     const auto add = [&](float x, float y, float z, const float* rgba) {
         vertices.push_back({{x, y, z}, {rgba[0], rgba[1], rgba[2], rgba[3]}});
     };
@@ -158,7 +158,7 @@ TEST_P(VulkanDrawTest, BlendedDepthTestedCulledTrianglesGiveExactPixels) {
     add(-1, -1, 0.75f, blue), add(3, -1, 0.75f, blue), add(-1, 3, 0.75f, blue);
     add(-1, -1, 0.1f, green), add(-1, 3, 0.1f, green), add(3, -1, 0.1f, green);
     quad(-1, 0, 0.25f, overlay);
-    const uint64_t vertexBytes = vertices.size() * sizeof(Vertex);
+    const uint64_t vertexBytes = vertices.size() * sizeof(PipelineVertex);
     auto vertexBuffer = device_->createBuffer({vertexBytes, RenderHeapType::UPLOAD, RenderBufferFlags::VERTEX});
     std::memcpy(vertexBuffer->map(), vertices.data(), vertexBytes);
     vertexBuffer->unmap();
@@ -170,10 +170,10 @@ TEST_P(VulkanDrawTest, BlendedDepthTestedCulledTrianglesGiveExactPixels) {
     auto layout = device_->createPipelineLayout(layoutBuilder.getDesc());
     auto vertexShader = shader(flatColorVertexSpirv());
     auto pixelShader = shader(flatColorPixelSpirv());
-    const RenderInputSlot slot = {0, sizeof(Vertex), RenderInputSlotClassification::PER_VERTEX_DATA};
+    const RenderInputSlot slot = {0, sizeof(PipelineVertex), RenderInputSlotClassification::PER_VERTEX_DATA};
     const RenderInputElement elements[] = {
         {"POSITION", 0, 0, RenderFormat::R32G32B32_FLOAT, 0, 0},
-        {"COLOR", 0, 1, RenderFormat::R32G32B32A32_FLOAT, 0, offsetof(Vertex, color)},
+        {"COLOR", 0, 1, RenderFormat::R32G32B32A32_FLOAT, 0, offsetof(PipelineVertex, color)},
     };
     RenderGraphicsPipelineDesc desc;
     desc.pipelineLayout = layout.get();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "startup.h"
+#include "testsupport/build_path.h"
 #include "testsupport/files.h"
 
 namespace brx::test {
@@ -30,7 +31,7 @@ std::vector<std::string> lines_for_this_platform(const std::filesystem::path& fi
 }
 
 TEST(ControllerDatabase, TheFileBesideTheProgramLoadsAndMapsThePadsOfTheInputTests) {
-    const std::filesystem::path folder = BRX_PROGRAM_FOLDER;
+    const std::filesystem::path folder = xlate::test::build_path("BRX_PROGRAM_FOLDER");
     ASSERT_TRUE(std::filesystem::is_regular_file(folder / brx::kControllerDatabaseFile));
     testing::internal::CaptureStderr();
     brx::load_controller_database(folder);

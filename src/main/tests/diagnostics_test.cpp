@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "diagnostics.h"
+#include "testsupport/build_path.h"
 
 namespace brx::test {
 
@@ -57,7 +58,7 @@ TEST(GraphicsCapture, WithoutTheLibraryNothingIsArmedOrPrinted) {
 
 // Last in this binary's order: the stand-in stays loaded.
 TEST(GraphicsCapture, ALoadedLibraryArmsOneTwelveFrameCapture) {
-    void* library = dlopen(BRX_FAKE_GRAPHICS_DEBUGGER, RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(xlate::test::build_path("BRX_FAKE_GRAPHICS_DEBUGGER"), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
     const auto requests = reinterpret_cast<uint32_t (*)()>(dlsym(library, "fake_capture_requests"));
     const auto frames = reinterpret_cast<uint32_t (*)()>(dlsym(library, "fake_last_capture_frames"));

@@ -11,6 +11,7 @@
 
 #include "elf32.h"
 #include "mod_pack.h"
+#include "testsupport/build_path.h"
 
 namespace modpack::test {
 
@@ -24,11 +25,11 @@ std::vector<uint8_t> read_bytes(const fs::path& path) {
 }
 
 std::vector<uint8_t> test_elf() {
-    return read_bytes(fs::path(BRX_TEST_MOD_DIR) / "code_mod_tables.elf");
+    return read_bytes(fs::path(xlate::test::build_path("BRX_TEST_MOD_DIR")) / "code_mod_tables.elf");
 }
 
 nlohmann::json test_side() {
-    std::ifstream in(fs::path(BRX_TEST_MOD_SOURCE_DIR) / "code_mod.json");
+    std::ifstream in(fs::path(xlate::test::build_path("BRX_TEST_MOD_SOURCE_DIR")) / "code_mod.json");
     return nlohmann::json::parse(in);
 }
 

@@ -7,11 +7,12 @@
 #include "doc_image_support.h"
 #include "doc_scrollbar_support.h"
 #include "doc_text_support.h"
+#include "testsupport/build_path.h"
 
 namespace xlateui::doc::test {
 namespace {
 
-const std::string kIcon = std::string(XLATEUI_DOC_DATA_DIR) + "/icon_check.svg";
+const std::string kIcon = std::string(xlate::test::build_path("XLATEUI_DOC_DATA_DIR")) + "/icon_check.svg";
 constexpr int kCards = 6;
 
 class DocCardList : public FontsLoaded {};

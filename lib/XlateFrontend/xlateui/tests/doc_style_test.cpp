@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "doc_support.h"
+#include "testsupport/build_path.h"
 #include "xlateui/doc/plugin.h"
 #include "xlateui/doc/property_parser.h"
 #include "xlateui/doc/style_sheet.h"
@@ -245,7 +246,9 @@ TEST(DocStyle, TheBaseSheetAndTheProgramSheetParseWithoutReports) {
     // body, the universal rule thrice, div/p/h1 ...: one rule per selector.
     EXPECT_EQ(base.GetRules().size(), 37u);
     std::vector<StyleSheetReport> reports = {{"x", 1, "stale"}};
-    ASSERT_EQ(base.LoadStyleSheetFile(std::string(XLATEUI_ASSET_DIR) + "/xlate.rcss", &reports), StyleSheetError::None);
+    ASSERT_EQ(
+        base.LoadStyleSheetFile(std::string(xlate::test::build_path("XLATEUI_ASSET_DIR")) + "/xlate.rcss", &reports),
+        StyleSheetError::None);
     EXPECT_TRUE(reports.empty());
     bool window_rule = false;
     for (const StyleRule& rule : base.GetRules()) {

@@ -12,6 +12,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "testsupport/build_path.h"
 #include "testsupport/files.h"
 #include "xlateui/doc/context.h"
 #include "xlateui/doc/cpu_render_interface.h"
@@ -130,7 +131,8 @@ inline long CountDifferentPixels(const std::filesystem::path& a, const std::file
 // differing pixels); with XLATEUI_WRITE_GOLDENS set it writes the golden.
 inline void CheckGolden(const CpuRenderInterface& raster, const std::string& name) {
     const std::filesystem::path out = xlate::test::fresh_dir("xlateui_doc_goldens") / (name + ".png");
-    const std::filesystem::path golden = std::filesystem::path(XLATEUI_GOLDEN_DIR) / (name + ".png");
+    const std::filesystem::path golden =
+        std::filesystem::path(xlate::test::build_path("XLATEUI_GOLDEN_DIR")) / (name + ".png");
     const bool write_goldens = std::getenv("XLATEUI_WRITE_GOLDENS") != nullptr;
     ASSERT_EQ(raster.WritePng(write_goldens ? golden : out), RasterError::None);
     if (!write_goldens) {

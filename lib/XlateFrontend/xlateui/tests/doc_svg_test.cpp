@@ -9,12 +9,13 @@
 #include <stb_image.h>
 
 #include "doc_image_support.h"
+#include "testsupport/build_path.h"
 #include "testsupport/files.h"
 
 namespace xlateui::doc::test {
 namespace {
 
-const std::string kIcon = std::string(XLATEUI_DOC_DATA_DIR) + "/icon_check.svg";
+const std::string kIcon = std::string(xlate::test::build_path("XLATEUI_DOC_DATA_DIR")) + "/icon_check.svg";
 
 std::filesystem::path TempDir() {
     return xlate::test::fresh_dir("xlateui_doc_svg");
@@ -76,7 +77,7 @@ TEST(DocSvg, OneRasterPerFileAndSizeReleasedWhenUnused) {
 
 TEST(DocSvg, SizesFromTheFileAndPathsFromTheDocumentsFolder) {
     ImageScene s(64, 64);
-    s.document->ProcessHeader({XLATEUI_DOC_DATA_DIR});
+    s.document->ProcessHeader({xlate::test::build_path("XLATEUI_DOC_DATA_DIR")});
     Element* own = s.Add(s.document, "svg", "icon_check.svg");
     Element* wide = s.Add(s.document, "svg", "icon_check.svg", 48);
     s.Draw();

@@ -9,11 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "doc_support.h"
+#include "testsupport/build_path.h"
 #include "xlateui/doc/font.h"
 
 namespace xlateui::doc::test {
 
-inline const std::string kFontDir = XLATEUI_FONT_DIR;
+inline const std::string kFontDir = xlate::test::build_path("XLATEUI_FONT_DIR");
 
 // Loads the fonts as the UI's start-up does: the emoji face as a fallback,
 // then the prompt font and the primary font.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "doc_text_support.h"
+#include "testsupport/build_path.h"
 #include "xlateui/input_bindings.h"
 
 namespace xlateui::doc::test {
@@ -37,7 +38,8 @@ TEST(DocUtf8, InvalidBytesBecomeReplacementCharacters) {
 TEST(DocFontLoad, FilesThatAreNoFontAreRefusedAndNothingIsRegistered) {
     ReleaseFontFaces();
     EXPECT_EQ(LoadFontFace(kFontDir + "/missing.ttf"), FontError::OpenFailed);
-    EXPECT_EQ(LoadFontFace(std::string(XLATEUI_ASSET_DIR) + "/xlate.rcss"), FontError::NotAFont);
+    EXPECT_EQ(LoadFontFace(std::string(xlate::test::build_path("XLATEUI_ASSET_DIR")) + "/xlate.rcss"),
+              FontError::NotAFont);
     EXPECT_EQ(GetNumFontFaces(), 0);
     register_primary_font("", "");
     EXPECT_EQ(LoadPrimaryFontFace(kFontDir), FontError::NoPrimaryFont);

@@ -5,6 +5,7 @@
 
 #include "core_support.h"
 #include "doc_support.h"
+#include "testsupport/build_path.h"
 #include "testsupport/manual_clock.h"
 #include "xlateui/base_style.h"
 #include "xlateui/borders.h"
@@ -26,7 +27,7 @@ TEST_F(CoreTest, LabelsAndButtonsDrawAndFollowTheFocus) {
     register_color_hack_parser();
     doc::ReleaseFontFaces();
     register_primary_font("InterVariable.ttf", "Inter Variable");
-    ASSERT_EQ(doc::LoadPrimaryFontFace(XLATEUI_FONT_DIR), doc::FontError::None);
+    ASSERT_EQ(doc::LoadPrimaryFontFace(xlate::test::build_path("XLATEUI_FONT_DIR")), doc::FontError::None);
     doc::CpuRenderInterface raster(400, 300);
     library.SetRenderInterface(&raster);
 
@@ -44,7 +45,7 @@ TEST_F(CoreTest, LabelsAndButtonsDrawAndFollowTheFocus) {
     row->set_gap(8, Unit::Dp);
     row->set_padding_top(8, Unit::Dp);
     int pressed = -1;
-    const std::string icon = std::string(XLATEUI_DOC_DATA_DIR) + "/icon_check.svg";
+    const std::string icon = std::string(xlate::test::build_path("XLATEUI_DOC_DATA_DIR")) + "/icon_check.svg";
     for (int s = 0; s < 7; s++) {
         auto* b = context.create_element<Button>(row, "", static_cast<ButtonStyle>(s), 48);
         auto* svg = context.create_element<Svg>(b, icon);

@@ -5,6 +5,7 @@
 
 #include "core_support.h"
 #include "doc_support.h"
+#include "testsupport/build_path.h"
 #include "testsupport/manual_clock.h"
 #include "xlateui/color_parser.h"
 #include "xlateui/doc/font.h"
@@ -83,7 +84,7 @@ TEST_F(TextInputTest, APasswordFieldDrawsMasked) {
     register_color_hack_parser();
     doc::ReleaseFontFaces();
     register_primary_font("InterVariable.ttf", "Inter Variable");
-    ASSERT_EQ(doc::LoadPrimaryFontFace(XLATEUI_FONT_DIR), doc::FontError::None);
+    ASSERT_EQ(doc::LoadPrimaryFontFace(xlate::test::build_path("XLATEUI_FONT_DIR")), doc::FontError::None);
     doc::CpuRenderInterface raster(400, 300);
     library.SetRenderInterface(&raster);
     root->set_font_family("Inter Variable");

@@ -12,6 +12,7 @@
 
 #include "input_controls_file_support.h"
 #include "input_support.h"
+#include "testsupport/build_path.h"
 #include "testsupport/files.h"
 #include "xlate/safe_file.h"
 
@@ -24,7 +25,7 @@ using xlate::test::fresh_dir;
 using xlate::test::read_text;
 using xlate::test::write_text;
 
-const fs::path kGolden = fs::path(XLATEUI_INPUT_DATA_DIR) / "controls_golden.json";
+const fs::path kGolden = fs::path(xlate::test::build_path("XLATEUI_INPUT_DATA_DIR")) / "controls_golden.json";
 
 ControllerIdentity pad_identity() {
     ControllerIdentity id;

@@ -11,6 +11,7 @@
 #include <stb_image_write.h>
 
 #include "render_interface_support.h"
+#include "testsupport/build_path.h"
 #include "vulkan_fixture.h"
 #include "xlateui/doc/context.h"
 #include "xlateui/doc/cpu_render_interface.h"
@@ -306,9 +307,11 @@ protected:
         UiRenderVulkanTest::SetUp();
         doc::ReleaseFontFaces();
         register_primary_font("InterVariable.ttf", "Inter Variable");
-        ASSERT_EQ(doc::LoadFontFace(std::string(XLATEUI_FONT_DIR) + "/NotoEmoji-Regular.ttf", true),
+        ASSERT_EQ(doc::LoadFontFace(std::string(xlate::test::build_path("XLATEUI_FONT_DIR")) + "/NotoEmoji-Regular.ttf",
+                                    true),
                   doc::FontError::None);
-        ASSERT_EQ(doc::LoadPrimaryFontFace(std::string(XLATEUI_FONT_DIR)), doc::FontError::None);
+        ASSERT_EQ(doc::LoadPrimaryFontFace(std::string(xlate::test::build_path("XLATEUI_FONT_DIR"))),
+                  doc::FontError::None);
     }
     void TearDown() override {
         doc::ReleaseFontFaces();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core_support.h"
+#include "testsupport/build_path.h"
 #include "xlateui/doc/element_document.h"
 #include "xlateui/doc/font.h"
 #include "xlateui/element_color.h"
@@ -169,7 +170,7 @@ TEST_F(ElementColorTest, AttributeChangesFromCodeMatchCaseSensitivelyInOrder) {
 TEST_F(ElementColorTest, AColouredWordStaysInItsSentence) {
     doc::ReleaseFontFaces();
     register_primary_font("InterVariable.ttf", "Inter Variable");
-    ASSERT_EQ(doc::LoadPrimaryFontFace(XLATEUI_FONT_DIR), doc::FontError::None);
+    ASSERT_EQ(doc::LoadPrimaryFontFace(xlate::test::build_path("XLATEUI_FONT_DIR")), doc::FontError::None);
     doc::Element* p = document->AppendChild(doc::InstanceElement("p"));
     p->SetProperty(doc::PropertyId::Display, doc::Property::Keyword(static_cast<int>(doc::style::Display::Block)));
     p->SetProperty(doc::PropertyId::FontFamily, doc::Property::String("Inter Variable"));

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "testsupport/build_path.h"
 #include "testsupport/files.h"
 
 namespace xlateui::test {
@@ -13,11 +14,12 @@ class AssetFolder {
 public:
     AssetFolder() : previous_(std::filesystem::current_path()) {
         const std::filesystem::path root = xlate::test::fresh_dir("ui_assets");
-        std::filesystem::copy(XLATEUI_FONT_DIR, root / "assets", std::filesystem::copy_options::recursive);
-        std::filesystem::copy_file(std::filesystem::path(XLATEUI_ASSET_DIR) / "xlate.rcss",
-                                   root / "assets" / "xlate.rcss");
-        std::filesystem::copy(std::filesystem::path(XLATEUI_ASSET_DIR) / "icons", root / "assets" / "icons",
+        std::filesystem::copy(xlate::test::build_path("XLATEUI_FONT_DIR"), root / "assets",
                               std::filesystem::copy_options::recursive);
+        std::filesystem::copy_file(std::filesystem::path(xlate::test::build_path("XLATEUI_ASSET_DIR")) / "xlate.rcss",
+                                   root / "assets" / "xlate.rcss");
+        std::filesystem::copy(std::filesystem::path(xlate::test::build_path("XLATEUI_ASSET_DIR")) / "icons",
+                              root / "assets" / "icons", std::filesystem::copy_options::recursive);
         std::filesystem::current_path(root);
     }
     ~AssetFolder() { std::filesystem::current_path(previous_); }

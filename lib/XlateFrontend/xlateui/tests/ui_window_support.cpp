@@ -16,6 +16,7 @@
 #include "queues/shared_resources.h"
 #include "state/state.h"
 #include "strata/render_swap_chain.h"
+#include "testsupport/build_path.h"
 #include "testsupport/files.h"
 #include "testsupport/x_server.h"
 #include "xlateui/borders.h"
@@ -372,7 +373,8 @@ void WindowPad::press(int button, UiWindow& window) {
 }
 
 void check_golden(const std::filesystem::path& png, const std::string& name) {
-    const std::filesystem::path golden = std::filesystem::path(XLATEUI_GOLDEN_DIR) / (name + ".png");
+    const std::filesystem::path golden =
+        std::filesystem::path(xlate::test::build_path("XLATEUI_GOLDEN_DIR")) / (name + ".png");
     if (std::getenv("XLATEUI_WRITE_GOLDENS") != nullptr) {
         std::filesystem::copy_file(png, golden, std::filesystem::copy_options::overwrite_existing);
         return;

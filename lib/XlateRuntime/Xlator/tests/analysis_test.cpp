@@ -40,7 +40,7 @@ uint32_t jr(uint32_t rs) {
 }
 constexpr uint32_t kNop = 0;
 
-constexpr uint32_t kVram = 0x80400000;
+constexpr uint32_t kAnalysisVram = 0x80400000;
 constexpr uint32_t kRom = 0x100; // the function's offset in the image
 constexpr uint32_t kA = 2, kT = 3, kI = 4;
 
@@ -59,18 +59,18 @@ void put_word(std::vector<uint8_t>& image, std::size_t offset, uint32_t w) {
     }
 }
 
-// A function of `code` padded to `words` words at kVram, with `data` words
+// A function of `code` padded to `words` words at kAnalysisVram, with `data` words
 // after it in the same section, the section spanning both.
 Scene scene(const std::vector<uint32_t>& code, std::size_t words, const std::vector<uint32_t>& data,
             std::optional<uint32_t> got = std::nullopt) {
     Scene s;
-    s.function.vram = kVram;
+    s.function.vram = kAnalysisVram;
     s.function.rom = kRom;
     s.function.words.assign(words, 0);
     s.function.section_index = 0;
     Section section;
     section.rom = kRom;
-    section.vram = kVram;
+    section.vram = kAnalysisVram;
     section.size = static_cast<uint32_t>((words + data.size()) * 4);
     section.got_address = got;
     s.context.sections.push_back(section);
@@ -82,16 +82,16 @@ Scene scene(const std::vector<uint32_t>& code, std::size_t words, const std::vec
         put_word(s.context.code_image, kRom + (words + i) * 4, data[i]);
     }
     for (std::size_t i = 0; i < words; ++i) {
-        s.instructions.push_back(decode(i < code.size() ? code[i] : kNop, kVram + static_cast<uint32_t>(i) * 4));
+        s.instructions.push_back(decode(i < code.size() ? code[i] : kNop, kAnalysisVram + static_cast<uint32_t>(i) * 4));
     }
     return s;
 }
 
 // Entry words inside the 64-word function.
 constexpr uint32_t at(uint32_t word) {
-    return kVram + word * 4;
+    return kAnalysisVram + word * 4;
 }
-constexpr uint32_t kData = kVram + 64 * 4; // the first data word
+constexpr uint32_t kData = kAnalysisVram + 64 * 4; // the first data word
 
 struct Expected {
     uint32_t address;
@@ -245,7 +245,7 @@ TEST_F(Analysis, SequencesGiveTheirTables) {
             EXPECT_EQ(table.address, c.tables[t].address) << c.name;
             EXPECT_EQ(table.addend_register, c.tables[t].addend) << c.name;
             EXPECT_EQ(table.entries, c.tables[t].entries) << c.name;
-            EXPECT_EQ(table.image_offset, kRom + (table.address - kVram)) << c.name;
+            EXPECT_EQ(table.image_offset, kRom + (table.address - kAnalysisVram)) << c.name;
             EXPECT_FALSE(table.got_offset.has_value()) << c.name;
         }
     }
@@ -299,7 +299,7 @@ TEST_F(Analysis, StackWordsGrowToTheLargestOffset) {
 // table's address is lo plus the GOT word plus the section's vram, and the GOT
 // address is added to each entry word.
 TEST_F(Analysis, TablesThroughTheGlobalOffsetTable) {
-    constexpr uint32_t kGot = kVram + 0x200; // the GOT's address
+    constexpr uint32_t kGot = kAnalysisVram + 0x200; // the GOT's address
     constexpr uint32_t kGotOffset = 0x10;    // the entry
     constexpr uint32_t kTableInGot = 0x40;   // what the GOT entry holds
     constexpr uint32_t kLo = 0x180;          // table = kLo + kTableInGot + section vram
@@ -308,8 +308,8 @@ TEST_F(Analysis, TablesThroughTheGlobalOffsetTable) {
     // Entries are stored less the GOT address.
     std::vector<uint32_t> data(0x100, 0);
     Scene s = scene(code, 64, data, kGot);
-    const uint32_t table = kLo + kTableInGot; // offset from kVram
-    put_word(s.context.code_image, kRom + (kGot - kVram) + kGotOffset, kTableInGot);
+    const uint32_t table = kLo + kTableInGot; // offset from kAnalysisVram
+    put_word(s.context.code_image, kRom + (kGot - kAnalysisVram) + kGotOffset, kTableInGot);
     put_word(s.context.code_image, kRom + table, at(20) - kGot);
     put_word(s.context.code_image, kRom + table + 4, at(21) - kGot);
     put_word(s.context.code_image, kRom + table + 8, 0); // below the function once G is added
@@ -317,7 +317,7 @@ TEST_F(Analysis, TablesThroughTheGlobalOffsetTable) {
     ASSERT_TRUE(analyze_function(s.context, s.function, s.instructions, analysis));
     ASSERT_EQ(analysis.jump_tables.size(), 1u);
     const JumpTable& t = analysis.jump_tables[0];
-    EXPECT_EQ(t.address, kVram + table);
+    EXPECT_EQ(t.address, kAnalysisVram + table);
     EXPECT_EQ(t.got_offset, kGotOffset);
     EXPECT_EQ(t.addend_register, kI);
     EXPECT_EQ(t.entries, (std::vector<uint32_t>{at(20), at(21)}));
@@ -331,7 +331,7 @@ TEST_F(Analysis, TablesThroughTheGlobalOffsetTable) {
 
 TEST_F(Analysis, AGotEntryOutsideTheImageFailsRatherThanReadingPastIt) {
     const std::vector<uint32_t> code = {lw(kT, 0x7FF0, 28), addu(kT, kT, kI), lw(kT, 0, kT), addu(kT, kT, 28), jr(kT)};
-    Scene s = scene(code, 64, {}, kVram + 0x10000);
+    Scene s = scene(code, 64, {}, kAnalysisVram + 0x10000);
     FunctionAnalysis analysis;
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(analyze_function(s.context, s.function, s.instructions, analysis));

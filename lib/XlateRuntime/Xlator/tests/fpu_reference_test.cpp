@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "testsupport/build_path.h"
 #include "testsupport/files.h"
 #include "testsupport/mips_reference.h"
 #include "tool_support.h"
@@ -134,9 +135,10 @@ TEST(FpuReference, RoundCeilAndFloorToLongAsTheCpuDoes) {
     }
     const auto dir = xlate::test::fresh_dir("xlator-fpu-long");
     xlate::test::write_file(dir / "in.bin", bytes);
-    const int status = std::system((std::string(BRX_QEMU_MIPS64) + " " + BRX_FPU_LONG_REFERENCE + " < " +
-                                    (dir / "in.bin").string() + " > " + (dir / "out.bin").string())
-                                       .c_str());
+    const int status =
+        std::system((std::string(BRX_QEMU_MIPS64) + " " + xlate::test::build_path("BRX_FPU_LONG_REFERENCE") + " < " +
+                     (dir / "in.bin").string() + " > " + (dir / "out.bin").string())
+                        .c_str());
     ASSERT_EQ(status, 0);
     const std::vector<uint8_t> out = xlate::test::read_bytes(dir / "out.bin");
     ASSERT_EQ(out.size(), std::size(values) * 6 * 8);

@@ -58,7 +58,7 @@ void add_fixed_section(Context& context, uint32_t vram, bool relocatable = false
 // A jal to 0x80600000, where the setup places functions of other sections.
 constexpr const char* kFarCall = ".word 0x0C180000\nnop\njr $31\nnop";
 
-struct Case {
+struct TranslationCase {
     const char* name;
     std::string body;
     std::function<void(Context&)> setup;
@@ -69,8 +69,8 @@ struct Case {
     std::vector<std::string> faults = {};
 };
 
-const std::vector<Case>& cases() {
-    static const std::vector<Case> all = {
+const std::vector<TranslationCase>& cases() {
+    static const std::vector<TranslationCase> all = {
         {"an analysis refusal",
          "sw $4,2($29)\njr $31\nnop",
          nullptr,
@@ -397,12 +397,12 @@ const std::vector<Case>& cases() {
 TEST_F(TranslatorTest, OperationSequencesOfHandAssembledFunctions) {
     XLATOR_REQUIRE_TOOL("mips-linux-gnu-as");
     std::vector<std::string> bodies;
-    for (const Case& c : cases()) {
+    for (const TranslationCase& c : cases()) {
         bodies.push_back(c.body);
     }
     const std::vector<Assembled> assembled = assemble_all(bodies);
     for (std::size_t n = 0; n < cases().size(); ++n) {
-        const Case& c = cases()[n];
+        const TranslationCase& c = cases()[n];
         SCOPED_TRACE(c.name);
         Context context = scene(assembled[n]);
         if (c.setup) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/build_path.h"
 #include "testsupport/files.h"
 #include "tool_support.h"
 #include "xlate/xlator/analysis.h"
@@ -28,7 +29,7 @@ struct Mod {
 
 Mod read_mod(const std::string& variant) {
     Mod mod;
-    const std::string elf = std::string(BRX_TEST_MOD_DIR) + "/switches_" + variant + ".elf";
+    const std::string elf = std::string(xlate::test::build_path("BRX_TEST_MOD_DIR")) + "/switches_" + variant + ".elf";
     const auto dir = xlate::test::fresh_dir("xlator-switches");
     int status = 0;
     run_capture(std::string(BRX_MIPS_OBJCOPY) + " -O binary -j .text " + elf + " " + (dir / "text.bin").string(),

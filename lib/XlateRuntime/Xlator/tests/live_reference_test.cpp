@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "live_fixture.h"
+#include "testsupport/build_path.h"
 #include "testsupport/call.h"
 #include "testsupport/files.h"
 #include "testsupport/hex.h"
@@ -469,9 +470,10 @@ void check_against_cpu64(const std::vector<Row64>& rows) {
     }
     const auto dir = xlate::test::fresh_dir("xlator-snippets64");
     xlate::test::write_file(dir / "in.bin", input);
-    const int status = std::system((std::string(BRX_QEMU_MIPS64) + " " + BRX_SNIPPET_RUNNER64 + " < " +
-                                    (dir / "in.bin").string() + " > " + (dir / "out.bin").string())
-                                       .c_str());
+    const int status =
+        std::system((std::string(BRX_QEMU_MIPS64) + " " + xlate::test::build_path("BRX_SNIPPET_RUNNER64") + " < " +
+                     (dir / "in.bin").string() + " > " + (dir / "out.bin").string())
+                        .c_str());
     ASSERT_EQ(status, 0);
     const std::vector<uint8_t> out = xlate::test::read_bytes(dir / "out.bin");
     constexpr std::size_t kCaseBytes = 34 * 8 + kWindowBytes;
@@ -647,14 +649,14 @@ std::string fmt_hex(std::size_t v) {
     return out.str();
 }
 
-struct Function {
+struct SnippetFunction {
     std::string what;
     const emit::Assembler* code;
 };
 
 // One disassembler run per 48 KiB of functions laid end to end (its argument
 // is bounded), each function's instructions then checked on their own.
-void check_disassembly(const std::vector<Function>& functions) {
+void check_disassembly(const std::vector<SnippetFunction>& functions) {
     std::size_t first = 0;
     while (first < functions.size()) {
         std::vector<uint8_t> bytes;
@@ -708,7 +710,7 @@ TEST(LiveDisassembly, EveryRowsCodeDisassemblesCleanly) {
         tables[1].sources.push_back(row.source);
     }
     std::vector<std::unique_ptr<Snippet>> snippets;
-    std::vector<Function> functions;
+    std::vector<SnippetFunction> functions;
     const uint32_t sections[2] = {0, 0x80100000};
     LiveGeneratorInputs inputs;
     inputs.local_section_addresses = sections;
@@ -727,7 +729,7 @@ TEST(LiveDisassembly, EveryRowsCodeDisassemblesCleanly) {
                 {words.begin() + static_cast<std::ptrdiff_t>(at), words.begin() + static_cast<std::ptrdiff_t>(at + n)});
             at += n;
             ASSERT_TRUE(snippet->finish()) << s;
-            functions.push_back(Function{s, &snippet->assembler()});
+            functions.push_back(SnippetFunction{s, &snippet->assembler()});
         }
     }
     check_disassembly(functions);

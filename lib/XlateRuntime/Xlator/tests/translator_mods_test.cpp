@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "recording_generator.h"
+#include "testsupport/build_path.h"
 #include "tool_support.h"
 #include "xlate/mods/file_handle.h"
 #include "xlate/mods/mod_symbols.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr uint32_t kModVram = 0x80400000;
 
 std::string mod_path(const std::string& mod, const std::string& extension) {
-    return std::string(BRX_TEST_MOD_DIR) + "/" + mod + extension;
+    return std::string(xlate::test::build_path("BRX_TEST_MOD_DIR")) + "/" + mod + extension;
 }
 
 // The context as the loader fills it for a mod.

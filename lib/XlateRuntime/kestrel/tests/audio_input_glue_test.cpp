@@ -26,7 +26,7 @@ using xlate::test::sx;
 namespace os = xlate::os;
 
 constexpr uint32_t kBuffer = 0x80100000;
-constexpr uint32_t kQueue = 0x80110000;
+constexpr uint32_t kGlueQueue = 0x80110000;
 constexpr uint32_t kPattern = 0x80110020;
 constexpr uint32_t kStatus = 0x80110040;
 
@@ -56,7 +56,7 @@ const kestrel::audio_callbacks kAudio{
     .set_frequency = [](uint32_t hz) { g.frequencies.push_back(hz); },
 };
 
-const kestrel::input_callbacks kInput{
+const kestrel::input_callbacks kGlueInput{
     .poll_input = [] { g.polls++; },
     .get_input =
         [](int port, uint16_t* buttons, float* x, float* y) {
@@ -76,7 +76,7 @@ protected:
     void SetUp() override {
         g = {};
         kestrel::set_audio_callbacks(kAudio);
-        kestrel::set_input_callbacks(kInput);
+        kestrel::set_input_callbacks(kGlueInput);
     }
     void TearDown() override {
         kestrel::set_audio_callbacks({});
@@ -87,7 +87,7 @@ protected:
 
     // osContInit through its wrapper; returns the pattern byte it stored.
     uint8_t cont_init() {
-        const auto result = xlate::test::call(os::osContInit, rdram, regs(sx(kQueue), sx(kPattern), sx(kStatus)));
+        const auto result = xlate::test::call(os::osContInit, rdram, regs(sx(kGlueQueue), sx(kPattern), sx(kStatus)));
         EXPECT_EQ(result.v0, 0u);
         return rdram.u8(kPattern);
     }
@@ -291,7 +291,7 @@ TEST_F(Glue, PollAndRumbleReachTheInputLayerOnlyWhenItHasThem) {
 
 // Exits with 0 when no pad is read or written before any port is in use.
 void read_pads_before_cont_init() {
-    kestrel::set_input_callbacks(kInput);
+    kestrel::set_input_callbacks(kGlueInput);
     const kestrel::PadState stale{0x1234, 5, -6, 0};
     std::array<kestrel::PadState, 4> pads{stale, stale, stale, stale};
     kestrel::get_controller_inputs(pads);

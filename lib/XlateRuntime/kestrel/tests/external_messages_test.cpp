@@ -22,7 +22,7 @@ using xlate::test::Rdram;
 
 constexpr uint32_t kFull = 0x80001000; // room for one message, holding one
 constexpr uint32_t kRoomy = 0x80001040; // room for eight
-constexpr uint32_t kWord = 0x80001200;
+constexpr uint32_t kExternalWord = 0x80001200;
 
 class ExternalMessages : public ::testing::Test {
 protected:
@@ -102,8 +102,8 @@ TEST_F(ExternalMessages, OnePassDeliversEverythingPendingAndJamGoesFirst) {
     EXPECT_EQ(held(kRoomy), 6);
     EXPECT_EQ(kestrel::take_health_counters().taken, 6u);
     for (uint32_t expected : {0x10u, 1u, 2u, 3u, 4u, 5u}) {
-        ASSERT_TRUE(kestrel::mesg_recv(rdram, kRoomy, kWord, false));
-        EXPECT_EQ(rdram.u32(kWord), expected);
+        ASSERT_TRUE(kestrel::mesg_recv(rdram, kRoomy, kExternalWord, false));
+        EXPECT_EQ(rdram.u32(kExternalWord), expected);
     }
 }
 

@@ -22,7 +22,7 @@ using xlate::test::Rdram;
 using xlate::test::ScriptedGame;
 using xlate::test::ScriptedThread;
 
-constexpr int kRing = 6;
+constexpr int kRingSize = 6;
 constexpr uint32_t kHandOvers = 100'000;
 constexpr int kEvents = 2'000;
 
@@ -36,7 +36,7 @@ TEST(GameThreadStress, HandOversAmongSixThreadsNeverOverlap) {
     // sanitizer reports the pair.
     const uint32_t passes = game.word();
     const uint32_t events = game.queue(4);
-    std::array<uint32_t, kRing> inbox{};
+    std::array<uint32_t, kRingSize> inbox{};
     for (uint32_t& q : inbox) {
         q = game.queue(1);
     }
@@ -48,8 +48,8 @@ TEST(GameThreadStress, HandOversAmongSixThreadsNeverOverlap) {
     };
     auto leave = [&] { inside.fetch_sub(1); };
 
-    std::array<const ScriptedThread*, kRing> ring{};
-    for (int i = 0; i < kRing; i++) {
+    std::array<const ScriptedThread*, kRingSize> ring{};
+    for (int i = 0; i < kRingSize; i++) {
         // Two priorities, so both the preempting send and the blocking receive
         // hand over.
         ring[i] = &game.thread("R" + std::to_string(i), 10 + i, 10 + i % 2, [&, i](uint8_t* r, xlate_context*) {
@@ -68,7 +68,7 @@ TEST(GameThreadStress, HandOversAmongSixThreadsNeverOverlap) {
                 // Drains whatever the host posted, refused or not.
                 leave();
                 kestrel::osRecvMesg(r, events, 0, 0);
-                kestrel::osSendMesg(r, inbox[(i + 1) % kRing], n, kMesgBlock);
+                kestrel::osSendMesg(r, inbox[(i + 1) % kRingSize], n, kMesgBlock);
                 enter();
             }
         });

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/build_path.h"
 #include "xlate/mods/file_handle.h"
 #include "xlate/mods/manifest.h"
 #include "xlate/mods/mod_symbols.h"
@@ -91,7 +92,7 @@ uint32_t be32(const std::vector<uint8_t>& b, std::size_t at) {
 TEST(ModPackedCode, BothBuildsRoundTripThroughTheArchive) {
     for (const std::string variant : {"tables", "flat"}) {
         SCOPED_TRACE(variant);
-        const fs::path base = fs::path(BRX_TEST_MOD_DIR) / ("code_mod_" + variant);
+        const fs::path base = fs::path(xlate::test::build_path("BRX_TEST_MOD_DIR")) / ("code_mod_" + variant);
         ModOpenError error = ModOpenError::Good;
         ZipModFileHandle zip(base.string() + ".xlm", error);
         ASSERT_EQ(error, ModOpenError::Good);

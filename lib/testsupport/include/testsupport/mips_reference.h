@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "testsupport/build_path.h"
+
 namespace xlate::test {
 
 enum class MipsReferenceError {
@@ -43,12 +45,10 @@ MipsReferenceRun run_mips_reference_in(const std::filesystem::path& dir, std::st
 std::vector<uint32_t> run_mips_reference(const std::filesystem::path& dir, std::string_view name,
                                          std::span<const uint32_t> input);
 
-#ifdef BRX_MIPS_REFERENCE_DIR
 // The test target's own references (brx_mips_references).
 inline std::vector<uint32_t> run_mips_reference(std::string_view name, std::span<const uint32_t> input) {
-    return run_mips_reference(BRX_MIPS_REFERENCE_DIR, name, input);
+    return run_mips_reference(build_path("BRX_MIPS_REFERENCE_DIR"), name, input);
 }
-#endif
 
 constexpr uint32_t float_word(float f) { return std::bit_cast<uint32_t>(f); }
 constexpr float word_float(uint32_t w) { return std::bit_cast<float>(w); }
