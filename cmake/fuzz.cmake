@@ -16,6 +16,13 @@ macro(brx_fuzz_toolchain what)
   find_program(BRX_CLANGXX NAMES clang++ clang++-14)
   set(fuzz_flags -std=c++20 -O1 -g -fno-omit-frame-pointer
       -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Wall -Wextra)
+  # Each source compiles alone through the compiler cache, as the main build's
+  # do (brx_ccache, set at the top), so another clone's build hits it.
+  set(fuzz_compile ${BRX_CLANGXX})
+  if(brx_ccache)
+    set(fuzz_compile ${brx_ccache} ${BRX_CLANGXX})
+    list(APPEND fuzz_flags -fdebug-prefix-map=${PROJECT_SOURCE_DIR}=.)
+  endif()
   if(NOT BRX_CLANGXX)
     brx_fuzz_left_out("${what}" "no clang++ (scripts/install-deps installs clang and libclang-rt-dev)")
     return()
@@ -55,12 +62,15 @@ function(brx_fuzz_test)
             ${ARG_OPTIONS} -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/ ${corpus} ${ARG_SEEDS})
 endfunction()
 
-# A fuzz binary built by clang from its sources with the fuzz flags, its
-# target (built with the main build) and its test (brx_fuzz_test).
+# A fuzz binary built by clang from its sources with the fuzz flags, one
+# object a source, its target (built with the main build) and its test
+# (brx_fuzz_test).
 #   brx_fuzz_target(TARGET target TEST test BINARY name
 #     SOURCES ...   what is built with the fuzz flags (the harness first)
 #     INCLUDES ...  include folders, relative to the project's top or absolute
-#     FLAGS ...     further compile flags (-D...)
+#     FLAGS ...     further compile flags (-D...), the same in any clone
+#     PATHS ...     NAME value pairs the harness reads as
+#                   xlate::test::build_path("NAME") (brx_test_path)
 #     TARGETS ...   main-build libraries, linked as one group
 #     LINK ...      further link arguments (library files, -l...)
 #     DEPENDS ...   headers and other files the build reads
@@ -68,7 +78,7 @@ endfunction()
 #     and brx_fuzz_test's SEEDS, TIME, RUNS, RSS and OPTIONS)
 function(brx_fuzz_target)
   cmake_parse_arguments(ARG "" "TARGET;TEST;BINARY;COMMENT;SEEDS;TIME;RUNS;RSS"
-                        "SOURCES;INCLUDES;FLAGS;TARGETS;LINK;DEPENDS;OPTIONS" ${ARGN})
+                        "SOURCES;INCLUDES;FLAGS;PATHS;TARGETS;LINK;DEPENDS;OPTIONS" ${ARGN})
   set(binary ${CMAKE_CURRENT_BINARY_DIR}/${ARG_BINARY})
   set(includes "")
   foreach(dir IN LISTS ARG_INCLUDES)
@@ -85,9 +95,35 @@ function(brx_fuzz_target)
     endforeach()
     list(APPEND group -Wl,--end-group)
   endif()
+  set(sources ${ARG_SOURCES})
+  if(ARG_PATHS)
+    set(rows "")
+    while(ARG_PATHS)
+      list(POP_FRONT ARG_PATHS name value)
+      string(APPEND rows "    if (name == \"${name}\") {\n        return \"${value}\"$<SEMICOLON>\n    }\n")
+    endwhile()
+    set(paths_source ${CMAKE_CURRENT_BINARY_DIR}/${ARG_BINARY}_paths.cpp)
+    brx_build_paths_source(${paths_source} "${rows}")
+    list(APPEND sources ${paths_source})
+    list(APPEND includes -I${PROJECT_SOURCE_DIR}/lib/testsupport/include)
+  endif()
+  set(objects "")
+  foreach(source IN LISTS sources)
+    file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR} ${source})
+    string(REGEX REPLACE "[/.]" "_" name "${name}")
+    set(object ${CMAKE_CURRENT_BINARY_DIR}/${ARG_BINARY}_objects/${name}.o)
+    add_custom_command(OUTPUT ${object}
+      COMMAND ${fuzz_compile} ${fuzz_flags} ${ARG_FLAGS} ${includes} -MD -MF ${object}.d -c ${source} -o ${object}
+      DEPENDS ${source} ${ARG_DEPENDS}
+      DEPFILE ${object}.d
+      COMMENT "Compiling ${name} for ${ARG_BINARY}"
+      VERBATIM)
+    list(APPEND objects ${object})
+  endforeach()
+  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${ARG_BINARY}_objects)
   add_custom_command(OUTPUT ${binary}
-    COMMAND ${BRX_CLANGXX} ${fuzz_flags} ${ARG_FLAGS} ${includes} ${ARG_SOURCES} ${group} ${ARG_LINK} -o ${binary}
-    DEPENDS ${ARG_SOURCES} ${ARG_DEPENDS} ${ARG_TARGETS}
+    COMMAND ${BRX_CLANGXX} ${fuzz_flags} ${objects} ${group} ${ARG_LINK} -o ${binary}
+    DEPENDS ${objects} ${ARG_TARGETS}
     COMMENT "${ARG_COMMENT}"
     VERBATIM)
   add_custom_target(${ARG_TARGET} ALL DEPENDS ${binary})

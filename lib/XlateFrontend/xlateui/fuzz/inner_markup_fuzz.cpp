@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "testsupport/build_path.h"
 #include "xlateui/doc/context.h"
 #include "xlateui/doc/cpu_render_interface.h"
 #include "xlateui/doc/font.h"
@@ -22,7 +23,7 @@ struct Scene {
     ElementDocument* document = nullptr;
 
     Scene() {
-        const std::string fonts = XLATEUI_FONT_DIR;
+        const std::string fonts = xlate::test::build_path("XLATEUI_FONT_DIR");
         if (LoadFontFace(fonts + "/NotoEmoji-Regular.ttf", true) != FontError::None ||
             LoadFontFace(fonts + "/promptfont/promptfont.ttf") != FontError::None ||
             LoadFontFace(fonts + "/InterVariable.ttf", false, kFontWeightAuto, "Inter Variable") != FontError::None) {
