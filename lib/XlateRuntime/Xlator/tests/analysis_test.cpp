@@ -82,7 +82,8 @@ Scene scene(const std::vector<uint32_t>& code, std::size_t words, const std::vec
         put_word(s.context.code_image, kRom + (words + i) * 4, data[i]);
     }
     for (std::size_t i = 0; i < words; ++i) {
-        s.instructions.push_back(decode(i < code.size() ? code[i] : kNop, kAnalysisVram + static_cast<uint32_t>(i) * 4));
+        s.instructions.push_back(
+            decode(i < code.size() ? code[i] : kNop, kAnalysisVram + static_cast<uint32_t>(i) * 4));
     }
     return s;
 }
