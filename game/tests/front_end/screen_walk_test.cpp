@@ -138,5 +138,52 @@ TEST_F(ScreenWalk, HelpTextsAreRequestedOnlyWithoutATransitionAtFadeLevelZero) {
     }
 }
 
+// The fullest frame the screens can make, every element showing with a
+// stand-in drawer. The game bounds neither its list half nor its vertex
+// half, so the test measures what one walk writes into them.
+class FullFrame : public ScreensFixture {
+protected:
+    static constexpr uint32_t kDrawnBytes = 8 * 8; // head, drawer, placement call, end
+
+    void SetUp() override {
+        ScreensFixture::SetUp();
+        elements_ = brx::test::write_full_screens(ram, kDefinitions, kPlacements);
+        start();
+        on_call(0x800B85EC, [](uint8_t*, xlate_context* ctx) { ctx->r2 = 0; });
+    }
+    static uint32_t nth(uint32_t k) { return kElementBlock + ScreenElement::size * k; }
+    // Shows the first `shown` elements, walks once and gives the bytes of
+    // list and the vertices the frame took from its halves.
+    std::pair<uint32_t, uint32_t> walk_showing(uint32_t shown) {
+        for (uint32_t k = 0; k < elements_; k++) {
+            write(ram, nth(k), ScreenElement::alpha, static_cast<uint8_t>(k < shown ? 255 : 0));
+        }
+        xlate::test::call(xlate::get_function(0x80099238), ram, {});
+        const uint32_t h = read(ram, kScreenDriver.address, ScreenDriver::list_half);
+        const uint32_t list = read(ram, kScreenDriver.address, ScreenDriver::list_pointer) - kListBlock - 0x8000 * h;
+        const uint32_t vertices =
+            (read(ram, kScreenDriver.address, ScreenDriver::vertex_pointer) - kVertexBlock - 0x2000 * h) / 16;
+        return {list, vertices};
+    }
+    uint32_t elements_ = 0;
+};
+
+TEST_F(FullFrame, EveryElementTheRecordsAllowDrawnStaysWithinTheListAndVertexHalves) {
+    for (const uint32_t shown : {elements_, elements_ / 2}) {
+        SCOPED_TRACE(shown);
+        const auto [bytes, vertices] = walk_showing(shown);
+        EXPECT_EQ(bytes, 8 + kDrawnBytes * shown + 8 * (elements_ - shown));
+        EXPECT_LE(bytes, 0x8000u);
+        EXPECT_LE(vertices, 512u);
+        for (uint32_t k = 0; k < elements_; k++) {
+            EXPECT_EQ(not_drawn(nth(k)), k >= shown) << k;
+        }
+        for (uint32_t k = 0; k < shown; k += 37) {
+            const auto checked = walk_element_list(read(ram, ScreenElement::node.at(nth(k)), SceneNode::display_list));
+            EXPECT_TRUE(checked.ok()) << k << ": " << checked.error;
+        }
+    }
+}
+
 } // namespace
 } // namespace brx::front_end::test
