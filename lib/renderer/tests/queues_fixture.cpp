@@ -83,7 +83,7 @@ void QueueHarness::record(const WorkloadQueue::ProcessArguments& a) {
         condition.wait(lock, [&] { return gateOpen; });
     }
     RecordedFrame frame;
-    const uint32_t slot = a.current->workloadIndices.at(0);
+    const uint32_t slot = a.current->workloads.at(0);
     frame.workloadId = queue->workloads[slot].id;
     frame.weightStart = a.weightStart;
     frame.weightEnd = a.weightEnd;

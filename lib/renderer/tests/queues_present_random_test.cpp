@@ -45,7 +45,7 @@ TEST_F(PresentQueueTest, RandomisedWorkloadsAndPresentsFinish) {
     workloads->setProcessFunction([&](WorkloadQueue& q, const WorkloadQueue::ProcessArguments& a) {
         thread_local std::mt19937 random(5);
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 400));
-        const uint64_t id = q.workloads[a.current->workloadIndices.at(0)].id;
+        const uint64_t id = q.workloads[a.current->workloads.at(0)].id;
         const float colour[4] = {float(id % 7) / 6.0f, float(id % 5) / 4.0f, float(id % 3) / 2.0f, 1.0f};
         std::lock_guard render(shared->renderMutex);
         RenderTarget* target = a.interpolationTarget;

@@ -175,13 +175,13 @@ void WorkloadQueue::processTakenWorkload(uint32_t index, FrameSettings& settings
     refreshSettings(settings, workload.videoResolution);
 
     InterpolationFrame& currentBefore = interpolationFrames[currentFrameIndex];
-    if (!workload.replay || (!currentBefore.workloadIndices.empty() && currentBefore.workloadIndices[0] != index)) {
+    if (!workload.replay || (!currentBefore.workloads.empty() && currentBefore.workloads[0] != index)) {
         previousFrameIndex = currentFrameIndex;
         currentFrameIndex ^= 1;
     }
     t.current = &interpolationFrames[currentFrameIndex];
     t.previous = &interpolationFrames[previousFrameIndex];
-    t.current->setWorkloads(index);
+    t.current->setWorkloads(workloads, index);
 
     t.displayed = findDisplayed(workload, *references.sharedResources);
     t.targetRate = settings.targetRate;
@@ -208,10 +208,7 @@ void WorkloadQueue::countOutputFrames(TakenWorkload& t) {
     if (targetRate != 0) {
         matchingTimer.reset();
         matchingTimer.start();
-        if (matchFunction) {
-            t.match =
-                matchFunction(*t.current, references.workloadWorker, *this, *t.previous, references.bufferUploaders[1]);
-        }
+        t.match = matchFrame(*t.current, *t.previous);
         matchingTimer.end();
         matchingTimer.log();
         if (t.workload.replay || gameRate == 0 || targetRate <= gameRate || t.displayed.key.isNull() ||

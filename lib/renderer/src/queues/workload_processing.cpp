@@ -1,8 +1,8 @@
 // One output frame of the workload thread: the pairs' render targets sized
 // and grown, their framebuffer operations, the pipeline choice of every draw,
 // the draw-data uploads and the pairs recorded, all on one command list of
-// the "Workload Graphics" worker between two timestamps. The upload
-// processors and the world pass are not part of the renderer yet.
+// the "Workload Graphics" worker between two timestamps, after the upload
+// processors derived the frame's interpolated streams.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -239,6 +239,7 @@ void WorkloadQueue::processWorkload(const ProcessArguments& arguments) {
     RenderTargetManager& targets = *shared->renderTargetManager;
     const uint32_t sampleCount = targets.multisampling.sampleCount;
     rendererCpuTimer.start();
+    runUploadProcessors(arguments);
     shared->framebufferManager->resetTracking();
     const bool overrides = arguments.interpolationTarget != nullptr && sampleCount < 2;
     if (overrides) {
@@ -246,7 +247,7 @@ void WorkloadQueue::processWorkload(const ProcessArguments& arguments) {
     }
     // Textures the cache lets go meanwhile live until the recordings ran.
     const TextureCacheLock textureLock(references.textureCache);
-    for (uint32_t slot : arguments.current->workloadIndices) {
+    for (uint32_t slot : arguments.current->workloads) {
         if (slot < workloads.size()) {
             processPairs(arguments, workloads[slot], sampleCount);
         }
@@ -452,6 +453,7 @@ void WorkloadQueue::uploadTiles(PairPasses& passes) {
     if (passes.arguments.match.matchingUploaded && references.bufferUploaders[1] != nullptr) {
         uploaderWaitList.push_back(references.bufferUploaders[1]);
     }
+    uploaderWaitList.insert(uploaderWaitList.end(), processorUploaders.begin(), processorUploaders.end());
 }
 
 // The one list of the frame between two timestamps: uploads, the vertex
@@ -472,7 +474,8 @@ void WorkloadQueue::recordPairs(PairPasses& passes) {
     views.gpuTiles = target(w.drawBuffers.holder(Holder::GpuTiles));
     views.renderParams = target(w.drawBuffers.holder(Holder::RenderParams));
     renderer.submitUploads(worker, views);
-    // Without the upload processors the vertex pass runs here, every frame.
+    // The copies of every uploader, the processors' included, come before
+    // the vertex pass that reads them.
     renderer.updateBuffers(worker, uploaderWaitList, rspProcessor.get(), &passes.outputs);
 
     // Third pass: operations, targets brought up to date, the draws.

@@ -160,6 +160,7 @@ WorkloadQueue::~WorkloadQueue() {
 void WorkloadQueue::setup(const References& refs) {
     references = refs;
     framebufferStorageCache = std::make_unique<FramebufferStorageCache>(references.device);
+    setUpProcessors();
     running.exchange(true);
     workloadThread = platform::start_thread([this] { threadLoop(); });
     idleThread = platform::start_thread([this] { idleThreadLoop(); });

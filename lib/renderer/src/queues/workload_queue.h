@@ -30,6 +30,8 @@
 
 #include "framebuffers/framebuffer_storage_cache.h"
 #include "framebuffers/render_target_sizing.h"
+#include "interpolation/frame_match.h"
+#include "interpolation/upload_processors.h"
 #include "queues/state_hand_over.h"
 #include "utilities/profiling_timer.h"
 #include "workload/workload.h"
@@ -55,22 +57,6 @@ class TextureCache;
 class WorkloadQueue;
 struct RenderWorker;
 struct SharedResources;
-
-// One game frame as the matching step sees it: the slot it was recorded in
-// (only one is ever stored) and the flags matching sets.
-struct InterpolationFrame {
-    std::vector<uint32_t> workloadIndices;
-    uint8_t flags = 0;
-
-    void setWorkloads(uint32_t slot) { workloadIndices.assign(1, slot); }
-};
-
-// What matching yields for processWorkload.
-struct MatchResult {
-    bool matchingUploaded = false;
-    bool runFirstProcessor = false;
-    bool runSecondProcessor = false;
-};
 
 class WorkloadQueue {
 public:
@@ -217,6 +203,13 @@ public:
     std::array<InterpolationFrame, 2> interpolationFrames;
     uint32_t previousFrameIndex = 1;
     uint32_t currentFrameIndex = 0;
+    // Destroyed in the reverse order: view-projection, world, lookAt, tile.
+    TileProcessor tileProcessor;
+    LookAtProcessor lookAtProcessor;
+    WorldTransformProcessor worldTransformProcessor;
+    ViewProjectionProcessor viewProjectionProcessor;
+    // The processors' uploaders that submitted for the frame being drawn.
+    std::vector<BufferUploader*> processorUploaders;
 
 private:
     void processPairs(const ProcessArguments& arguments, Workload& workload, uint32_t sampleCount);
@@ -233,6 +226,10 @@ private:
                        bool sync);
     void markPairWritten(PairPreparation& c, const FramebufferPair& pair);
     void logGpuTime();
+    // The interpolation's steps (workload_interpolation.cpp).
+    MatchResult matchFrame(InterpolationFrame& current, InterpolationFrame& previous);
+    void setUpProcessors();
+    void runUploadProcessors(const ProcessArguments& arguments);
 
     // The thread's interpolation state, kept between workloads.
     struct Accumulators {

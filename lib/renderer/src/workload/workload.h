@@ -316,6 +316,15 @@ struct Workload {
         int32_t drawCallLimit = -1;
     };
 
+    // The inspector's free camera: its view and projection replace those of
+    // one perspective group, which is then not interpolated.
+    struct FreeCamera {
+        bool enabled = false;
+        uint32_t group = 0; // index among the frame's perspective groups
+        Matrix4 view = identityMatrix();
+        Matrix4 projection = identityMatrix();
+    };
+
     uint64_t id = 0;
     DrawData drawData;
     DrawBuffers drawBuffers;
@@ -342,6 +351,7 @@ struct Workload {
     uint32_t testZIndexCount = 0;
     float ditherNoiseStrength = 1.0f;
     float extendedCoordinates[2] = {};
+    FreeCamera freeCamera;
 
     Workload();
 

@@ -1,0 +1,54 @@
+// The workload thread's interpolation steps: matching a new game frame
+// against the previous one, and the upload processors of each output frame
+// under their run conditions.
+#include <cmath>
+
+#include "queues/workload_queue.h"
+#include "workers/render_worker.h"
+
+namespace Glint {
+
+MatchResult WorkloadQueue::matchFrame(InterpolationFrame& current, InterpolationFrame& previous) {
+    if (matchFunction) {
+        return matchFunction(current, references.workloadWorker, *this, previous, references.bufferUploaders[1]);
+    }
+    return current.matchPrevious(references.workloadWorker, workloads, previous, references.bufferUploaders[1]);
+}
+
+// In the order view-projection, world transform, tile, lookAt.
+void WorkloadQueue::setUpProcessors() {
+    if (references.workloadWorker == nullptr || references.workloadWorker->device == nullptr) {
+        return;
+    }
+    viewProjectionProcessor.setup(references.workloadWorker);
+    worldTransformProcessor.setup(references.workloadWorker);
+    tileProcessor.setup(references.workloadWorker);
+    lookAtProcessor.setup(references.workloadWorker);
+}
+
+void WorkloadQueue::runUploadProcessors(const ProcessArguments& a) {
+    processorUploaders.clear();
+    if (a.current == nullptr || a.settings == nullptr) {
+        return;
+    }
+    const ProcessorContext context{
+        references.workloadWorker,   workloads, a.current, a.previous, a.weightEnd, a.weightStart,
+        a.settings->aspectRatioScale};
+    const bool previousMatched = a.previous != nullptr && a.previous->matched;
+    auto run = [&](auto& processor, bool condition) {
+        if (!condition) {
+            return;
+        }
+        processor.process(context);
+        if (processor.upload(context)) {
+            processorUploaders.push_back(processor.bufferUploader());
+        }
+    };
+    run(viewProjectionProcessor, std::fabs(a.settings->aspectRatioScale - 1.0f) > 1e-6f || previousMatched ||
+                                     a.current->usesFreeCamera(workloads));
+    run(worldTransformProcessor, previousMatched);
+    run(tileProcessor, a.match.runFirstProcessor);
+    run(lookAtProcessor, a.match.runSecondProcessor);
+}
+
+} // namespace Glint

@@ -1,0 +1,154 @@
+// Projections grouped by image and camera, the widescreen narrowing and the
+// free camera, and the upload processors' streams at the frame's weights.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "interpolation/upload_processors.h"
+#include "interpolation_fixture.h"
+
+namespace Glint::test {
+
+namespace {
+
+// A second pair in the workload with one perspective projection of
+// transform `t`.
+void addPair(Workload& w, uint32_t color, uint32_t depth, bool usesDepth, uint32_t t) {
+    w.addFramebufferPair(color, 0, 2, 320, depth);
+    FramebufferPair& pair = w.currentFramebufferPair();
+    pair.depthRead = usesDepth;
+    pair.addProjection(t, Projection::Perspective);
+    pair.projections[0].rect = FixedPointRect(0, 0, 320 * 4, 240 * 4);
+}
+
+TEST(ProjectionGroups, EqualCamerasOnOneImageShareAGroupAndDepthSplitsOnlyWhenBothUseIt) {
+    struct Case {
+        uint32_t color, depth;
+        bool firstUsesDepth, secondUsesDepth;
+        float viewShift;
+        size_t groups;
+    };
+    const Case cases[] = {
+        {0x100000, 0x200000, true, true, 0.0f, 1},    {0x300000, 0x200000, false, false, 0.0f, 2},
+        {0x100000, 0x400000, true, true, 0.0f, 2},    {0x100000, 0x400000, true, false, 0.0f, 1},
+        {0x100000, 0x200000, false, false, 1e-7f, 1}, {0x100000, 0x200000, false, false, 1e-3f, 2},
+    };
+    for (const Case& c : cases) {
+        Frames f;
+        Workload& w = f.next();
+        w.currentFramebufferPair().depthRead = c.firstUsesDepth;
+        Frames::addCall(w, 0, 0); // a pair with a call is kept
+        w.drawData.viewTransforms.push_back(at(c.viewShift));
+        w.drawData.projTransforms.push_back(identityMatrix());
+        addPair(w, c.color, c.depth, c.secondUsesDepth, 1);
+        f.states[0].setWorkloads(f.ring, 0);
+        EXPECT_EQ(f.states[0].perspectiveGroups.size(), c.groups) << std::hex << c.color << " " << c.depth;
+        EXPECT_TRUE(f.states[0].orthographicGroups.empty());
+        EXPECT_FALSE(f.states[0].matched);
+    }
+}
+
+TEST(ProjectionGroups, AFullWidthViewWithoutAnOriginIsNarrowedAndTheGroupCanForceIt) {
+    struct Case {
+        float viewportWidth;
+        uint16_t origin;
+        uint8_t aspect;
+        float factor;
+    };
+    const Case cases[] = {
+        {320, 2048, 0, 0.75f}, {320, 0, 0, 1.0f}, {200, 2048, 0, 1.0f}, {200, 0, 2, 0.75f}, {320, 2048, 1, 1.0f}};
+    for (const Case& c : cases) {
+        Frames f;
+        Workload& w = f.next();
+        DrawData& d = w.drawData;
+        d.rspViewports[0] = {{c.viewportWidth / 2, 120, 1}, {c.viewportWidth / 2, 120, 0}};
+        d.viewportOrigins[0] = c.origin;
+        d.transformGroups[0].aspect = c.aspect;
+        EXPECT_EQ(aspectFactor(w, {0, 0, 0}, 4.0f / 3.0f), c.factor) << c.viewportWidth << " " << c.origin;
+    }
+}
+
+// The view-projection processor over one frame, its streams sized as the
+// full sync leaves them.
+void processViews(Frames& f, Workload& w, float weight, float aspectScale) {
+    f.match();
+    const ProcessorContext context{nullptr, f.ring, &f.latest(), &f.states[f.frame % 2], weight, 0.0f, aspectScale};
+    ViewProjectionProcessor views;
+    views.process(context);
+    (void)w;
+}
+
+TEST(ProjectionGroups, TheFreeCameraReplacesItsGroupAndStopsItsInterpolation) {
+    for (const bool free : {false, true}) {
+        Frames g;
+        Workload& a = g.next();
+        a.drawData.viewTransforms[0] = at(0);
+        processViews(g, a, 0.5f, 1.0f);
+        Workload& b = g.next();
+        b.drawData.viewTransforms[0] = at(10);
+        b.freeCamera.enabled = free;
+        b.freeCamera.view = at(0, 77);
+        processViews(g, b, 0.5f, 1.0f);
+        EXPECT_EQ(g.latest().anyWorkloadFlagged(g.ring), free);
+        const Matrix4& view = b.drawData.interpViewTransforms[0];
+        EXPECT_EQ(view[3][1], free ? 77.0f : 0.0f);
+        // The camera's group has no id: every component moves.
+        EXPECT_EQ(view[3][0], free ? 0.0f : 5.0f);
+    }
+}
+
+TEST(UploadProcessors, LookAtsMoveFromThePreviousToTheCurrentVector) {
+    for (const float weight : {0.0f, 0.5f, 1.0f}) {
+        Frames f;
+        for (const float x : {0.25f, 0.75f}) {
+            Workload& w = f.next();
+            const uint32_t m = Frames::addWorld(w, {at(0), 0xFFFFFFFF});
+            w.drawData.rspLookAts.push_back({{x, 0, 0}, {0, x, 0}});
+            w.drawData.lookAtIndices.push_back(0);
+            w.drawData.faceIndices.push_back(0);
+            w.drawData.worldIndices.push_back(uint16_t(m));
+            Frames::addCall(w, m, m);
+            w.currentFramebufferPair().projections[0].drawCalls[0].geometryMode = 0x60000;
+            f.match();
+        }
+        EXPECT_TRUE(f.result.runSecondProcessor);
+        const ProcessorContext context{nullptr, f.ring, &f.latest(), nullptr, weight, 0.0f, 1.0f};
+        LookAtProcessor lookAts;
+        lookAts.process(context);
+        const RSPLookAt& l = f.ring[1].drawData.interpRspLookAts.at(0);
+        EXPECT_FLOAT_EQ(l.x[0], 0.25f + 0.5f * weight);
+        EXPECT_FLOAT_EQ(l.y[1], 0.25f + 0.5f * weight);
+    }
+}
+
+TEST(UploadProcessors, WorldMatricesAtBothWeightsAndASingularOneHarmsNoOther) {
+    Frames f;
+    Matrix4 flat = identityMatrix();
+    flat[2][2] = 0.0f;
+    for (const float x : {0.0f, 10.0f, 20.0f}) {
+        Workload& w = f.next();
+        Frames::addWorld(w, {at(x), 4});
+        Frames::addWorld(w, {flat, 6});
+        f.match();
+    }
+    const ProcessorContext context{nullptr, f.ring, &f.latest(), &f.states[f.frame % 2], 0.75f, 0.25f, 1.0f};
+    WorldTransformProcessor worlds;
+    worlds.process(context);
+    const DrawData& d = f.ring[2].drawData;
+    ASSERT_EQ(d.interpWorldTransforms.size(), 3u);
+    EXPECT_FLOAT_EQ(d.interpWorldTransforms[1][3][0], 17.5f);
+    EXPECT_FLOAT_EQ(d.prevInterpWorldTransforms[1][3][0], 12.5f);
+    EXPECT_FLOAT_EQ(d.interpWorldTransformsInvT[1][0][3], -17.5f);
+    EXPECT_FALSE(std::isfinite(d.interpWorldTransformsInvT[2][0][0])) << "singular";
+    EXPECT_EQ(d.interpWorldTransforms[2], flat);
+
+    // Without interpolation only the inverse transposes are made.
+    const ProcessorContext alone{nullptr, f.ring, &f.latest(), nullptr, 1.0f, 0.0f, 1.0f};
+    worlds.process(alone);
+    EXPECT_TRUE(d.interpWorldTransforms.empty());
+    EXPECT_EQ(d.interpWorldTransformsInvT.size(), 3u);
+}
+
+} // namespace
+
+} // namespace Glint::test
