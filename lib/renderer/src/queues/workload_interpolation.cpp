@@ -51,4 +51,14 @@ void WorkloadQueue::runUploadProcessors(const ProcessArguments& a) {
     run(lookAtProcessor, a.match.runSecondProcessor);
 }
 
+const WorldVertexProcessor* WorkloadQueue::updateWorldPass(const ProcessArguments& a, Workload& workload,
+                                                           const WorldOutputStreams& outputs) {
+    if (worldVertexProcessor == nullptr || a.previous == nullptr || !a.previous->matched) {
+        return nullptr;
+    }
+    workload.drawBuffers.resetWorldOutputOffsets();
+    worldVertexProcessor->update(workload.drawData, workload.drawBuffers, outputs, a.weightEnd, a.weightStart);
+    return worldVertexProcessor.get();
+}
+
 } // namespace Glint

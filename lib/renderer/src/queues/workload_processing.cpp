@@ -233,6 +233,7 @@ void WorkloadQueue::processWorkload(const ProcessArguments& arguments) {
         // Made with the first frame, on this thread.
         framebufferRenderer = std::make_unique<FramebufferRenderer>(references.device, references.shaderLibrary);
         rspProcessor = std::make_unique<RSPProcessor>(references.device);
+        worldVertexProcessor = std::make_unique<WorldVertexProcessor>(references.device);
         timestampPool = references.device->createQueryPool(2);
     }
     std::lock_guard render(shared->renderMutex);
@@ -270,6 +271,8 @@ struct WorkloadQueue::PairPasses {
     uint32_t callLimit = 0;
     PairPreparation context{};
     RSPOutputStreams outputs{};
+    WorldOutputStreams worldOutputs{};
+    const WorldVertexProcessor* worldPass = nullptr;
 };
 
 void WorkloadQueue::processPairs(const ProcessArguments& a, Workload& w, uint32_t sampleCount) {
@@ -284,6 +287,8 @@ void WorkloadQueue::processPairs(const ProcessArguments& a, Workload& w, uint32_
     if (rspProcessor != nullptr) {
         rspProcessor->updateBuffers({&w.drawData, &w.drawBuffers, passes.outputs, a.weightStart, a.weightEnd});
     }
+    passes.worldOutputs = WorldOutputStreams::of(w.drawBuffers);
+    passes.worldPass = updateWorldPass(a, w, passes.worldOutputs);
 
     const Workload::DebuggerView view = a.debuggerView != nullptr ? *a.debuggerView : Workload::DebuggerView{};
     passes.pairCount = pairLimit(view.pairLimit, std::min<uint32_t>(w.fbPairCount, w.fbPairs.size()));
@@ -476,7 +481,8 @@ void WorkloadQueue::recordPairs(PairPasses& passes) {
     renderer.submitUploads(worker, views);
     // The copies of every uploader, the processors' included, come before
     // the vertex pass that reads them.
-    renderer.updateBuffers(worker, uploaderWaitList, rspProcessor.get(), &passes.outputs);
+    renderer.updateBuffers(worker, uploaderWaitList, rspProcessor.get(), &passes.outputs, passes.worldPass,
+                           &passes.worldOutputs);
 
     // Third pass: operations, targets brought up to date, the draws.
     for (uint32_t p = 0; p < passes.pairCount; p++) {

@@ -32,6 +32,7 @@
 #include "framebuffers/render_target_sizing.h"
 #include "interpolation/frame_match.h"
 #include "interpolation/upload_processors.h"
+#include "interpolation/world_vertex_processor.h"
 #include "queues/state_hand_over.h"
 #include "utilities/profiling_timer.h"
 #include "workload/workload.h"
@@ -191,6 +192,7 @@ public:
     // Made by the first processWorkload with a device and a shader library.
     std::unique_ptr<FramebufferRenderer> framebufferRenderer;
     std::unique_ptr<RSPProcessor> rspProcessor;
+    std::unique_ptr<WorldVertexProcessor> worldVertexProcessor;
     std::unique_ptr<strata::RenderQueryPool> timestampPool;
     // The workload thread's scratch, emptied at the start of each workload.
     std::vector<RenderTarget*> resizedTargets;
@@ -230,6 +232,10 @@ private:
     MatchResult matchFrame(InterpolationFrame& current, InterpolationFrame& previous);
     void setUpProcessors();
     void runUploadProcessors(const ProcessArguments& arguments);
+    // The world pass's update for a frame with a matched previous game
+    // frame; the processor to record, else null.
+    const WorldVertexProcessor* updateWorldPass(const ProcessArguments& arguments, Workload& workload,
+                                                const WorldOutputStreams& outputs);
 
     // The thread's interpolation state, kept between workloads.
     struct Accumulators {

@@ -8,6 +8,7 @@
 
 #include "framebuffers/framebuffer_storage_cache.h"
 #include "framebuffers/render_target.h"
+#include "interpolation/world_vertex_processor.h"
 #include "presets/color_conversions.h"
 #include "raster/raster_shader.h"
 #include "raster/raster_shader_cache.h"
@@ -651,7 +652,9 @@ void FramebufferRenderer::updateVertexTestZDescriptorSet() {
 }
 
 void FramebufferRenderer::updateBuffers(RenderWorker* worker, const std::vector<BufferUploader*>& uploaders,
-                                        RSPProcessor* processor, const RSPOutputStreams* processorOutputs) {
+                                        RSPProcessor* processor, const RSPOutputStreams* processorOutputs,
+                                        const WorldVertexProcessor* worldProcessor,
+                                        const WorldOutputStreams* worldOutputs) {
     strata::RenderCommandList& list = *worker->commandList;
     if (!dummyColorReady && dummyColorTexture != nullptr) {
         textureBarrier(list, kGraphicsCompute, dummyColorTexture.get(), RenderTextureLayout::SHADER_READ);
@@ -674,6 +677,9 @@ void FramebufferRenderer::updateBuffers(RenderWorker* worker, const std::vector<
     }
     if (processor != nullptr && processorOutputs != nullptr) {
         processor->recordProcessing(worker, *shaderLibrary, *processorOutputs);
+    }
+    if (worldProcessor != nullptr && worldOutputs != nullptr) {
+        worldProcessor->recordDispatch(worker, *shaderLibrary, *worldOutputs);
     }
     uploader->recordBarriersAfterCopy(worker);
     waitUploaders = uploaders;

@@ -37,6 +37,9 @@
 
 namespace Glint {
 
+class WorldVertexProcessor;
+struct WorldOutputStreams;
+
 class RasterShaderCache;
 class ShaderLibrary;
 struct FramebufferStorage;
@@ -158,8 +161,10 @@ public:
                              std::vector<GPUTile>& gpuTiles, const FramebufferManager& framebufferManager,
                              const TextureUseFunction& useTexture, uint64_t workloadId);
     void submitUploads(RenderWorker* worker, const DrawBufferViews& drawBuffers);
+    // The world pass, when given, is recorded right after the vertex pass.
     void updateBuffers(RenderWorker* worker, const std::vector<BufferUploader*>& uploaders, RSPProcessor* processor,
-                       const RSPOutputStreams* processorOutputs);
+                       const RSPOutputStreams* processorOutputs, const WorldVertexProcessor* worldProcessor = nullptr,
+                       const WorldOutputStreams* worldOutputs = nullptr);
     void recordFramebufferPair(RenderWorker* worker, uint32_t pairIndex);
     void waitForUploaders();
     void advanceFrame() { frameParams.frameCount++; }
