@@ -1,6 +1,7 @@
 // Projections grouped by image and camera, the widescreen narrowing and the
 // free camera, and the upload processors' streams at the frame's weights.
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,35 @@ TEST(UploadProcessors, WorldMatricesAtBothWeightsAndASingularOneHarmsNoOther) {
     worlds.process(alone);
     EXPECT_TRUE(d.interpWorldTransforms.empty());
     EXPECT_EQ(d.interpWorldTransformsInvT.size(), 3u);
+}
+
+TEST(UploadProcessors, ABrokenPreviousMatrixLeavesTheCurrentOne) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    Frames f;
+    Workload& a = f.next();
+    Matrix4 broken = at(0);
+    broken[3][1] = kInf;
+    Frames::addWorld(a, {broken, 4});
+    a.drawData.projTransforms[0][1][1] = kNaN;
+    a.drawData.viewTransforms[0][2][0] = kNaN;
+    f.match();
+    Workload& b = f.next();
+    Frames::addWorld(b, {at(10), 4});
+    b.drawData.projTransforms[0][0][0] = 2.0f;
+    f.match();
+    const ProcessorContext context{nullptr, f.ring, &f.latest(), &f.states[f.frame % 2], 0.5f, 0.25f, 1.0f};
+    WorldTransformProcessor worlds;
+    worlds.process(context);
+    ViewProjectionProcessor views;
+    views.process(context);
+    const DrawData& d = b.drawData;
+    EXPECT_EQ(d.interpWorldTransforms.at(1), at(10));
+    EXPECT_EQ(d.prevInterpWorldTransforms.at(1), at(10));
+    EXPECT_EQ(d.interpViewTransforms.at(0), identityMatrix());
+    EXPECT_EQ(d.interpProjTransforms.at(0), b.drawData.projTransforms[0]);
+    EXPECT_TRUE(isFiniteMatrix(d.interpViewProjTransforms.at(0)));
+    EXPECT_TRUE(isFiniteMatrix(d.prevInterpViewProjTransforms.at(0)));
 }
 
 } // namespace

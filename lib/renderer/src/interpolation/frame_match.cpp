@@ -459,7 +459,8 @@ WorldMatchCost worldMatchCost(const Matrix4& curMatrix, const Matrix4& curViewPr
         return o;
     };
     r.cost[2] = distance(project(curMatrix[3], curViewProj), project(prevMatrix[3], prevViewProj));
-    r.valid = true;
+    // A broken matrix pairs with nothing, and no NaN reaches the sort.
+    r.valid = std::isfinite(r.cost[0] + r.cost[1] + r.cost[2]);
     return r;
 }
 
@@ -568,7 +569,9 @@ void FrameMatchState::matchGroupLists(std::span<Workload> ring, const FrameMatch
             const DrawData& pd = ring[earlier[j][0].workload].drawData;
             const float cost = matrixDistanceL1(cd.viewTransforms[ti], pd.viewTransforms[tj]) +
                                matrixDistanceL1(cd.projTransforms[ti], pd.projTransforms[tj]);
-            s.groupCandidates.push_back({i, j, cost});
+            if (std::isfinite(cost)) {
+                s.groupCandidates.push_back({i, j, cost});
+            }
         }
     }
     std::stable_sort(s.groupCandidates.begin(), s.groupCandidates.end(),

@@ -33,17 +33,6 @@ Vector4 lerp4(const Vector4& a, const Vector4& b, float t) {
     return {lerp(a.x, b.x, t), lerp(a.y, b.y, t), lerp(a.z, b.z, t), lerp(a.w, b.w, t)};
 }
 
-bool isFinite(const Matrix4& m) {
-    for (const Vector4& row : m.rows) {
-        for (int c = 0; c < 4; c++) {
-            if (!std::isfinite(row[c])) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 Vector4 slerp(const Vector4& p, const Vector4& c, float t) {
     float d = dot4(p, c);
     Vector4 q = c;
@@ -101,6 +90,17 @@ void alignMirror(DecomposedTransform& p, const DecomposedTransform& c) {
 
 } // namespace
 
+bool isFiniteMatrix(const Matrix4& m) {
+    for (const Vector4& row : m.rows) {
+        for (int c = 0; c < 4; c++) {
+            if (!std::isfinite(row[c])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 void TransformInterpolationState::decideTranslation(const Matrix4& previous, const Matrix4& current, uint8_t mode) {
     if (mode != 2) {
         interpolateTranslation = mode == 1;
@@ -143,7 +143,7 @@ void TransformInterpolationState::storeDecomposition(const Matrix4& matrix, bool
 
 Matrix4 TransformInterpolationState::interpolate(float t, const Matrix4& previous, const Matrix4& current) const {
     // A broken matrix on either side: the pair is not interpolated.
-    if (!isFinite(previous) || !isFinite(current) || !std::isfinite(t)) {
+    if (!isFiniteMatrix(previous) || !isFiniteMatrix(current) || !std::isfinite(t)) {
         return current;
     }
     const DecomposedTransform& c = slots[slotIndex];
@@ -160,7 +160,7 @@ Matrix4 TransformInterpolationState::interpolate(float t, const Matrix4& previou
         p, c, t,
         {interpolateTranslation, interpolateRotation, interpolateScale, interpolateSkew, interpolatePerspective});
     const Matrix4 m = composeMatrix(d.rotation, d.scale, d.skew, d.translation, d.perspective);
-    return isFinite(m) ? m : current;
+    return isFiniteMatrix(m) ? m : current;
 }
 
 void TransformInterpolationState::copyHistory(const TransformInterpolationState& other) {

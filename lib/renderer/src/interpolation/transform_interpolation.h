@@ -46,6 +46,9 @@ struct ComponentFlags {
     bool perspective = false;
 };
 
+// No NaN or infinite element.
+bool isFiniteMatrix(const Matrix4& m);
+
 // Each component takes the current value unless its flag is set.
 DecomposedTransform interpolateDecomposed(const DecomposedTransform& previous, const DecomposedTransform& current,
                                           float t, const ComponentFlags& flags);

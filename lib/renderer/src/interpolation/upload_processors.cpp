@@ -269,8 +269,10 @@ void ViewProjectionProcessor::processGroup(const ProcessorContext& c, const Proj
             const Matrix4& prevView = before->viewTransforms[s->previousIndex];
             d.interpViewTransforms[t] = s->interpolate(c.curWeight, prevView, d.viewTransforms[t]);
             d.prevInterpViewTransforms[t] = s->interpolate(c.prevWeight, prevView, d.viewTransforms[t]);
-            if (s->interpolateTranslation || s->interpolateRotation) {
-                Matrix4 prevProj = before->projTransforms[s->previousIndex];
+            const Matrix4& earlierProj = before->projTransforms[s->previousIndex];
+            const bool blendable = isFiniteMatrix(earlierProj) && isFiniteMatrix(d.interpProjTransforms[t]);
+            if ((s->interpolateTranslation || s->interpolateRotation) && blendable) {
+                Matrix4 prevProj = earlierProj;
                 scaleFirstColumn(prevProj, h);
                 const Matrix4 current = d.interpProjTransforms[t];
                 d.interpProjTransforms[t] = lerpMatrix(prevProj, current, c.curWeight);
