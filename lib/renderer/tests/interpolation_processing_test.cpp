@@ -42,7 +42,9 @@ TEST(ProjectionGroups, EqualCamerasOnOneImageShareAGroupAndDepthSplitsOnlyWhenBo
         w.drawData.viewTransforms.push_back(at(c.viewShift));
         w.drawData.projTransforms.push_back(identityMatrix());
         addPair(w, c.color, c.depth, c.secondUsesDepth, 1);
+        f.states[0].scenePreset.tonemapExposure = 2.0f;
         f.states[0].setWorkloads(f.ring, 0);
+        EXPECT_EQ(f.states[0].scenePreset.tonemapExposure, PresetScene{}.tonemapExposure);
         EXPECT_EQ(f.states[0].perspectiveGroups.size(), c.groups) << std::hex << c.color << " " << c.depth;
         EXPECT_TRUE(f.states[0].orthographicGroups.empty());
         EXPECT_FALSE(f.states[0].matched);
@@ -177,6 +179,49 @@ TEST(UploadProcessors, ABrokenPreviousMatrixLeavesTheCurrentOne) {
     EXPECT_EQ(d.interpProjTransforms.at(0), b.drawData.projTransforms[0]);
     EXPECT_TRUE(isFiniteMatrix(d.interpViewProjTransforms.at(0)));
     EXPECT_TRUE(isFiniteMatrix(d.prevInterpViewProjTransforms.at(0)));
+}
+
+TEST(UploadProcessors, EachRunsOnlyUnderItsCondition) {
+    struct Case {
+        const char* name;
+        float aspectScale;
+        bool previousMatched, freeCamera, tilesChanged, lookAtsChanged;
+        ProcessorRuns runs;
+    };
+    const Case cases[] = {
+        {"the first workload", 1.0f, false, false, false, false, {}},
+        {"widescreen only", 1.0f + 1e-5f, false, false, false, false, {.viewProjection = true}},
+        {"the free camera only", 1.0f, false, true, false, false, {.viewProjection = true}},
+        {"an aspect within 1e-6 of 1", 1.0f + 5e-7f, false, false, false, false, {}},
+        {"interpolation just switched off", 1.0f, true, false, false, false, {true, true, false, false}},
+        {"changed tiles and lookAts", 1.0f, true, false, true, true, {true, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        const ProcessorRuns r =
+            processorRuns(c.aspectScale, c.previousMatched, c.freeCamera, {false, c.tilesChanged, c.lookAtsChanged});
+        EXPECT_EQ(r.viewProjection, c.runs.viewProjection) << c.name;
+        EXPECT_EQ(r.worldTransforms, c.runs.worldTransforms) << c.name;
+        EXPECT_EQ(r.tiles, c.runs.tiles) << c.name;
+        EXPECT_EQ(r.lookAts, c.runs.lookAts) << c.name;
+    }
+}
+
+TEST(UploadProcessors, WithoutAMatchTheWorldsOwnMatricesAreUploadedToBothHolders) {
+    Frames f;
+    Workload& a = f.next();
+    Frames::addWorld(a, {at(3), 4});
+    f.match();
+    // The next workload is begun but not matched, the previous record is.
+    Workload& b = f.next();
+    Frames::addWorld(b, {at(5), 4});
+    f.states[f.frame % 2].setWorkloads(f.ring, f.frame % 4);
+    const ProcessorContext context{nullptr, f.ring, &f.states[f.frame % 2], &f.states[(f.frame + 1) % 2], 1.0f,
+                                   0.0f,    1.0f};
+    WorldTransformProcessor worlds;
+    worlds.process(context);
+    EXPECT_TRUE(b.drawData.interpWorldTransforms.empty());
+    EXPECT_EQ(b.drawData.interpWorldTransformsInvT.size(), 2u);
+    EXPECT_EQ(b.drawData.interpWorldTransformsInvT[1][0][3], -5.0f);
 }
 
 } // namespace

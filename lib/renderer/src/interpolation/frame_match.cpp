@@ -356,6 +356,7 @@ void FrameMatchState::beginFrame(std::span<Workload> ring, std::span<const uint3
             }
         }
     }
+    scenePreset = PresetScene{};
     for (const ProjectionGroup& group : perspectiveGroups) {
         for (const ProjectionRef& ref : group) {
             Workload& workload = ring[ref.workload];

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "interpolation/transform_interpolation.h"
+#include "presets/presets.h"
 #include "workload/workload.h"
 
 namespace Glint {
@@ -67,14 +68,16 @@ struct VelocityChanges {
 
 class FrameMatchState {
 public:
+    // Back to its defaults with every new game frame.
+    PresetScene scenePreset;
     std::array<WorkloadMatch, 4> slots;
     std::vector<ProjectionGroup> perspectiveGroups;
     std::vector<ProjectionGroup> orthographicGroups;
     std::vector<uint32_t> workloads;
     bool matched = false;
 
-    // Takes the workloads of the frame (ring indices) and groups their
-    // perspective and orthographic projections.
+    // Takes the workloads of the frame (ring indices), groups their
+    // perspective and orthographic projections and resets the scene preset.
     void beginFrame(std::span<Workload> ring, std::span<const uint32_t> indices);
     void setWorkloads(std::span<Workload> ring, uint32_t slot) { beginFrame(ring, {&slot, 1}); }
     // Matches this frame against `previous`; velocities that changed are

@@ -80,6 +80,11 @@ bool UploadProcessor::submit(const ProcessorContext& context, bool evenWhenEmpty
     return true;
 }
 
+ProcessorRuns processorRuns(float aspectScale, bool previousMatched, bool freeCamera, const MatchResult& match) {
+    return {std::fabs(aspectScale - 1.0f) > 1e-6f || previousMatched || freeCamera, previousMatched,
+            match.runFirstProcessor, match.runSecondProcessor};
+}
+
 Matrix4 inverseTranspose(const Matrix4& m) {
     float determinant = 0.0f;
     const Matrix4 inverse = invertMatrix(m, determinant);

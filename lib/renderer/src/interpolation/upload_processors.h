@@ -71,6 +71,18 @@ public:
     static void processGroup(const ProcessorContext& context, const ProjectionGroup& group, uint32_t groupIndex);
 };
 
+// Which processors an output frame runs: view-projection for a widescreen
+// scale, a matched previous frame or the free camera; world transforms for
+// a matched previous frame; tiles and lookAts when matching found them
+// changed.
+struct ProcessorRuns {
+    bool viewProjection = false;
+    bool worldTransforms = false;
+    bool tiles = false;
+    bool lookAts = false;
+};
+ProcessorRuns processorRuns(float aspectScale, bool previousMatched, bool freeCamera, const MatchResult& match);
+
 // The transpose of the general inverse (cofactors over the determinant);
 // a singular matrix gives non-finite values.
 Matrix4 inverseTranspose(const Matrix4& m);

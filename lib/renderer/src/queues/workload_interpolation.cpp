@@ -1,8 +1,6 @@
 // The workload thread's interpolation steps: matching a new game frame
 // against the previous one, and the upload processors of each output frame
 // under their run conditions.
-#include <cmath>
-
 #include "queues/workload_queue.h"
 #include "workers/render_worker.h"
 
@@ -34,7 +32,8 @@ void WorkloadQueue::runUploadProcessors(const ProcessArguments& a) {
     const ProcessorContext context{
         references.workloadWorker,   workloads, a.current, a.previous, a.weightEnd, a.weightStart,
         a.settings->aspectRatioScale};
-    const bool previousMatched = a.previous != nullptr && a.previous->matched;
+    const ProcessorRuns runs = processorRuns(a.settings->aspectRatioScale, a.previous != nullptr && a.previous->matched,
+                                             a.current->usesFreeCamera(workloads), a.match);
     auto run = [&](auto& processor, bool condition) {
         if (!condition) {
             return;
@@ -44,11 +43,10 @@ void WorkloadQueue::runUploadProcessors(const ProcessArguments& a) {
             processorUploaders.push_back(processor.bufferUploader());
         }
     };
-    run(viewProjectionProcessor, std::fabs(a.settings->aspectRatioScale - 1.0f) > 1e-6f || previousMatched ||
-                                     a.current->usesFreeCamera(workloads));
-    run(worldTransformProcessor, previousMatched);
-    run(tileProcessor, a.match.runFirstProcessor);
-    run(lookAtProcessor, a.match.runSecondProcessor);
+    run(viewProjectionProcessor, runs.viewProjection);
+    run(worldTransformProcessor, runs.worldTransforms);
+    run(tileProcessor, runs.tiles);
+    run(lookAtProcessor, runs.lookAts);
 }
 
 const WorldVertexProcessor* WorkloadQueue::updateWorldPass(const ProcessArguments& a, Workload& workload,
