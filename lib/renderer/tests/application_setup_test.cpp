@@ -45,7 +45,8 @@ TEST_F(ApplicationTest, SetsUpThroughTheD3D12FallbackAndShutsDownInOrder) {
     EXPECT_EQ(app->chosenGraphicsAPI, static_cast<uint32_t>(API::Vulkan));
 
     const std::vector<std::string> threads = glintThreads();
-    EXPECT_EQ(std::count(threads.begin(), threads.end(), "Glint Buffer"), 6);
+    // Six of the application's and one for each of the four upload processors.
+    EXPECT_EQ(std::count(threads.begin(), threads.end(), "Glint Buffer"), 6 + 4);
     const RenderWorker* workers[] = {app->framebufferGraphicsWorker.get(), app->textureDirectWorker.get(),
                                      app->textureCopyWorker.get(), app->workloadGraphicsWorker.get(),
                                      app->presentGraphicsWorker.get()};

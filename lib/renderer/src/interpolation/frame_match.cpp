@@ -577,12 +577,12 @@ void FrameMatchState::matchGroupLists(std::span<Workload> ring, const FrameMatch
     }
     std::stable_sort(s.groupCandidates.begin(), s.groupCandidates.end(),
                      [](const auto& a, const auto& b) { return a.cost < b.cost; });
-    // Local copies: matchGroupPair reuses the scratch lists.
-    const std::vector<Scratch::GroupCandidate> candidates = s.groupCandidates;
-    std::vector<bool> usedCurrent(current.size(), false), usedPrevious(earlier.size(), false);
-    for (const auto& c : candidates) {
-        if (!usedCurrent[c.i] && !usedPrevious[c.j]) {
-            usedCurrent[c.i] = usedPrevious[c.j] = true;
+    // matchGroupPair leaves these three lists alone.
+    s.usedCurrent.assign(current.size(), false);
+    s.usedPrevious.assign(earlier.size(), false);
+    for (const auto& c : s.groupCandidates) {
+        if (!s.usedCurrent[c.i] && !s.usedPrevious[c.j]) {
+            s.usedCurrent[c.i] = s.usedPrevious[c.j] = true;
             matchGroupPair(ring, previous, current[c.i], earlier[c.j], result);
         }
     }
