@@ -28,8 +28,10 @@
 #include "game/front_end/transition_records.h"
 #include "game/match/action_records.h"
 #include "game/match/cpu_records.h"
+#include "game/match/match_loop_records.h"
 #include "game/match/move_records.h"
 #include "game/match/participant_records.h"
+#include "game/match/scene_records.h"
 
 namespace brx::memory_map {
 
@@ -210,6 +212,9 @@ constexpr MapBlock kBlocks[] = {
     block("current-participant words", m::kCurrentWords, kMatch),
     block("current index", m::kCurrentIndex, kMatch),
     block("match globals", m::kMatchGlobals, kMatch),
+    block("match request", m::kMatchRequest, kMatch),
+    block("HUD flags", m::kHudFlags, kMatch),
+    block("match scene", m::kMatchScene, kMatch),
     block("standing target headings", m::kStandingTargetHeading, kMatch),
     block("CPU contexts", m::kCpuContexts, kMatch),
     block("CPU work words", m::kCpuWorkWords, kMatch),

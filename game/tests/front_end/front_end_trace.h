@@ -28,6 +28,10 @@ struct PendingRoutine {
 };
 std::span<const PendingRoutine> pending_routines();
 
+// What a stand-in of another overlay's list does: v0 = 0, noted in the
+// trace, its hook run.
+void pending_call(uint32_t address, uint8_t* rdram, xlate_context* ctx);
+
 const std::vector<TracedCall>& trace();
 // The trace's addresses as "func_XXXXXXXX" names, in order.
 std::vector<std::string> traced_names();

@@ -129,6 +129,11 @@ constexpr PendingRoutine kPending[] = {
 };
 } // namespace
 
+void pending_call(uint32_t address, uint8_t* rdram, xlate_context* ctx) {
+    ctx->r2 = 0;
+    stand_in(address, rdram, ctx);
+}
+
 std::span<const PendingRoutine> pending_routines() {
     return kPending;
 }

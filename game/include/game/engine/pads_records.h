@@ -50,11 +50,29 @@ inline constexpr uint32_t kRumbleCounters = 0x80047B1C;
 // the game's data).
 inline constexpr xlate::Global<int8_t, 0x8002D380> kRumbleProbeCycle{};
 
+// The button bits of `PadRecord::held`, `pressed` and `released`.
+enum class PadButtons : uint16_t {
+    c_right = 0x0001,
+    c_left = 0x0002,
+    c_down = 0x0004,
+    c_up = 0x0008,
+    r = 0x0010,
+    l = 0x0020,
+    right = 0x0100,
+    left = 0x0200,
+    down = 0x0400,
+    up = 0x0800,
+    start = 0x1000,
+    z = 0x2000,
+    b = 0x4000,
+    a = 0x8000,
+};
+
 // `PadRecord`, 12 bytes per port: what the game reads.
 struct PadRecord {
     static constexpr uint32_t size = 12;
     static constexpr xlate::Field<uint32_t, 0x0> status{}; // the port's ControllerStatus, set at initialisation
-    static constexpr xlate::Field<uint16_t, 0x4> held{};
+    static constexpr xlate::Field<uint16_t, 0x4> held{};   // PadButtons
     static constexpr xlate::Field<uint16_t, 0x6> pressed{};  // held now, not at the previous read
     static constexpr xlate::Field<uint16_t, 0x8> released{}; // held at the previous read, not now
     static constexpr xlate::Field<int8_t, 0xA> stick_x{};

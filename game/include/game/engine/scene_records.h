@@ -45,6 +45,9 @@ enum class DrawRecordKind : uint32_t {
 // A fixed-point matrix as the RSP loads it: 64 bytes.
 inline constexpr uint32_t kFixedMatrixSize = 64;
 
+// Bit of a DrawRecord's first word: the record is not drawn this frame.
+inline constexpr uint32_t kDrawRecordNotDrawn = 0x80;
+
 // `DrawRecord`, 184 bytes, taken from the pool and never returned singly.
 struct DrawRecord {
     static constexpr uint32_t size = 184;
