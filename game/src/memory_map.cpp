@@ -27,6 +27,7 @@
 #include "game/front_end/screen_records.h"
 #include "game/front_end/transition_records.h"
 #include "game/match/action_records.h"
+#include "game/match/camera_records.h"
 #include "game/match/cpu_records.h"
 #include "game/match/match_loop_records.h"
 #include "game/match/move_records.h"
@@ -215,6 +216,8 @@ constexpr MapBlock kBlocks[] = {
     block("match request", m::kMatchRequest, kMatch),
     block("HUD flags", m::kHudFlags, kMatch),
     block("match scene", m::kMatchScene, kMatch),
+    block("scene counters", m::kSceneCounters, kMatch),
+    block("match camera", m::kCameraRecord, kMatch),
     block("standing target headings", m::kStandingTargetHeading, kMatch),
     block("CPU contexts", m::kCpuContexts, kMatch),
     block("CPU work words", m::kCpuWorkWords, kMatch),

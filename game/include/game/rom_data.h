@@ -278,6 +278,8 @@ inline constexpr RomData kCpuBaseSkill{"CPU base skill by level", 0x800E7560, La
 inline constexpr RomData kCornerPoints{"corner points",          0x800E6FF0, Layout::record,
                                        match::CornerPoint::size, 4,          "func_800B5780"};
 inline constexpr RomData kDamageFactors{"damage factors by level", 0x800E6D3C, Layout::float32, 4, 9, "the hit damage"};
+inline constexpr RomData kDrawClassHeight{
+    "height threshold of the body nodes' draw class", 0x800E6C30, Layout::float64, 8, 1, "func_8009BBC8"};
 
 // ---- Front-end overlay data ----------------------------------------------------
 
@@ -388,6 +390,7 @@ inline constexpr RomData kCatalogue[] = {
     kHeadSets,              kPartModelTables,      kPartBytes,           kEntityFirstCreation,
     kAudioUcodeData,
     kPoseYCorrection,       kFixedPulse,           kVanishedScale,
+    kDrawClassHeight,
 };
 // clang-format on
 

@@ -14,6 +14,7 @@
 #include "game/engine/sound_requests.h"
 #include "game/match/fades_clocks.h"
 #include "game/match/match_loop_records.h"
+#include "game/match/match_scene.h"
 #include "game/match/participant_records.h"
 #include "pending_routines.h"
 #include "xlate/code_registry.h"

@@ -14,12 +14,19 @@
 // X(address, ROM bytes, group), one routine a line (the build reads the lines).
 #define BRX_MATCH_PENDING_ROUTINES(X)                                                                                  \
     X(800903D8, 0xD28, no_participant)                                                                                 \
+    X(800921D0, 0x2A0, effect_slots)                                                                                   \
+    X(80091B80, 0x194, effect_slots)                                                                                   \
+    X(80091D14, 0x94, effect_slots)                                                                                    \
+    X(800952EC, 0x808, hud)                                                                                            \
+    X(80095AF4, 0x8C, hud)                                                                                             \
+    X(80095B80, 0x100, hud)                                                                                            \
+    X(8009A108, 0x188, layers)                                                                                         \
+    X(8009A290, 0x60, layers)                                                                                          \
+    X(8009A2F0, 0x610, layers)                                                                                         \
     X(8009A900, 0x478, layers)                                                                                         \
     X(8009AD78, 0xC8, layers)                                                                                          \
     X(8009AE40, 0x4D0, pause_menu)                                                                                     \
-    X(8009B310, 0x398, match_scene)                                                                                    \
-    X(8009B6A8, 0x2E0, match_scene)                                                                                    \
-    X(8009B988, 0xAC, match_scene)                                                                                     \
+    X(8009BDD4, 0xE8, match_camera)                                                                                    \
     X(800B07C0, 0x1DC, phase_machine)                                                                                  \
     X(800B099C, 0x17BC, phase_machine)
 

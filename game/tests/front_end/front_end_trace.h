@@ -31,6 +31,9 @@ std::span<const PendingRoutine> pending_routines();
 // What a stand-in of another overlay's list does: v0 = 0, noted in the
 // trace, its hook run.
 void pending_call(uint32_t address, uint8_t* rdram, xlate_context* ctx);
+// What a recorder of another overlay's traced routine does: noted, then its
+// hook, or nothing when it is record-only, or the routine itself.
+void traced_call(uint32_t address, xlate_func_t* real, uint8_t* rdram, xlate_context* ctx);
 
 const std::vector<TracedCall>& trace();
 // The trace's addresses as "func_XXXXXXXX" names, in order.

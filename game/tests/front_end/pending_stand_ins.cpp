@@ -134,6 +134,10 @@ void pending_call(uint32_t address, uint8_t* rdram, xlate_context* ctx) {
     stand_in(address, rdram, ctx);
 }
 
+void traced_call(uint32_t address, xlate_func_t* real, uint8_t* rdram, xlate_context* ctx) {
+    traced(address, real, rdram, ctx);
+}
+
 std::span<const PendingRoutine> pending_routines() {
     return kPending;
 }

@@ -1,8 +1,10 @@
 // The recording stand-ins of the match's pending routines, registered at
-// their addresses in the match's section.
+// their addresses in the match's section, and the recorders of its traced
+// routines.
 #include "game/code_sections.h"
 #include "match/pending_routines.h"
 #include "match_pending.h"
+#include "traced_routines.h"
 #include "xlate/code_registry.h"
 
 extern "C" {
@@ -13,6 +15,14 @@ extern "C" {
     XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x##address, 0, __wrap_func_##address);
 BRX_MATCH_PENDING_ROUTINES(BRX_STAND_IN)
 #undef BRX_STAND_IN
+
+#define BRX_RECORDER(address)                                                                                          \
+    void __real_func_##address(uint8_t* rdram, xlate_context* ctx);                                                    \
+    void __wrap_func_##address(uint8_t* rdram, xlate_context* ctx) {                                                   \
+        brx::front_end::test::traced_call(0x##address, __real_func_##address, rdram, ctx);                             \
+    }
+BRX_MATCH_TRACED_ROUTINES(BRX_RECORDER)
+#undef BRX_RECORDER
 }
 
 namespace brx::match::test {

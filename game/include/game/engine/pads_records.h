@@ -71,8 +71,8 @@ enum class PadButtons : uint16_t {
 // `PadRecord`, 12 bytes per port: what the game reads.
 struct PadRecord {
     static constexpr uint32_t size = 12;
-    static constexpr xlate::Field<uint32_t, 0x0> status{}; // the port's ControllerStatus, set at initialisation
-    static constexpr xlate::Field<uint16_t, 0x4> held{};   // PadButtons
+    static constexpr xlate::Field<uint32_t, 0x0> status{};   // the port's ControllerStatus, set at initialisation
+    static constexpr xlate::Field<uint16_t, 0x4> held{};     // PadButtons
     static constexpr xlate::Field<uint16_t, 0x6> pressed{};  // held now, not at the previous read
     static constexpr xlate::Field<uint16_t, 0x8> released{}; // held at the previous read, not now
     static constexpr xlate::Field<int8_t, 0xA> stick_x{};

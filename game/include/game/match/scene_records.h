@@ -37,4 +37,20 @@ static_assert(MatchScene::fade_node.end == MatchScene::size);
 inline constexpr xlate::Block<MatchScene, 0x800F03D0> kMatchScene{};
 static_assert(kMatchScene.address + MatchScene::fade_node.offset == 0x800F0440);
 
+// Overlay data words of the scene: the two lighting bytes the free camera
+// steps, and the frame parity and counter, which go on across matches.
+struct SceneCounters {
+    static constexpr uint32_t size = 0x10;
+    static constexpr xlate::Field<uint8_t, 0x0> light_a{};
+    static constexpr xlate::Field<uint8_t, 0x4> light_b{};
+    static constexpr xlate::Field<int32_t, 0x8> parity{}; // 0 or 1: the frame record used
+    static constexpr xlate::Field<int32_t, 0xC> frame_counter{};
+};
+inline constexpr xlate::Block<SceneCounters, 0x800E6780> kSceneCounters{};
+
+// Draw classes of body nodes (a node's layer byte).
+inline constexpr uint8_t kClassInside = 4;
+inline constexpr uint8_t kClassRaisedSeen = 5;
+inline constexpr uint8_t kClassRaisedUnseen = 1;
+
 } // namespace brx::match
