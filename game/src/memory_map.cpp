@@ -29,6 +29,7 @@
 #include "game/match/action_records.h"
 #include "game/match/camera_records.h"
 #include "game/match/cpu_records.h"
+#include "game/match/effect_slot_records.h"
 #include "game/match/match_loop_records.h"
 #include "game/match/move_records.h"
 #include "game/match/participant_records.h"
@@ -218,6 +219,9 @@ constexpr MapBlock kBlocks[] = {
     block("match scene", m::kMatchScene, kMatch),
     block("scene counters", m::kSceneCounters, kMatch),
     block("match camera", m::kCameraRecord, kMatch),
+    block("effect nodes", m::kEffectNodes, kMatch),
+    block("effect models", m::kEffectModelBlock, kMatch),
+    block("effect slots", m::kEffectSlotRecords, kMatch),
     block("standing target headings", m::kStandingTargetHeading, kMatch),
     block("CPU contexts", m::kCpuContexts, kMatch),
     block("CPU work words", m::kCpuWorkWords, kMatch),

@@ -278,6 +278,18 @@ inline constexpr RomData kCpuBaseSkill{"CPU base skill by level", 0x800E7560, La
 inline constexpr RomData kCornerPoints{"corner points",          0x800E6FF0, Layout::record,
                                        match::CornerPoint::size, 4,          "func_800B5780"};
 inline constexpr RomData kDamageFactors{"damage factors by level", 0x800E6D3C, Layout::float32, 4, 9, "the hit damage"};
+// The effect models' file and part value lists (s16 per part; models 0 and 1
+// share their file list), the sample points' x and z offsets (s8, four per
+// model) and the three doubles of the slots' angles and draw class.
+inline constexpr RomData kEffectPointX{"effect point x offsets", 0x800E63E0, Layout::byte, 1, 16, "func_800921D0"};
+inline constexpr RomData kEffectPointZ{"effect point z offsets", 0x800E63F0, Layout::byte, 1, 16, "func_800921D0"};
+inline constexpr RomData kEffectModelLists{
+    "effect model file and part value lists", 0x800E6400, Layout::halfword, 2, 21, "func_80091B80"};
+inline constexpr RomData kEffectTurnDegrees{"degrees of one turn", 0x800E6840, Layout::float64, 8, 1, "func_80091DA8"};
+inline constexpr RomData kEffectClassHeight{
+    "height threshold of the effects' draw class", 0x800E6848, Layout::float64, 8, 1, "func_800921D0"};
+inline constexpr RomData kEffectAngleDegrees{
+    "degrees of one angle unit", 0x800E6850, Layout::float64, 8, 1, "func_800921D0"};
 inline constexpr RomData kDrawClassHeight{
     "height threshold of the body nodes' draw class", 0x800E6C30, Layout::float64, 8, 1, "func_8009BBC8"};
 
@@ -390,7 +402,8 @@ inline constexpr RomData kCatalogue[] = {
     kHeadSets,              kPartModelTables,      kPartBytes,           kEntityFirstCreation,
     kAudioUcodeData,
     kPoseYCorrection,       kFixedPulse,           kVanishedScale,
-    kDrawClassHeight,
+    kDrawClassHeight,       kEffectPointX,         kEffectPointZ,        kEffectModelLists,
+    kEffectTurnDegrees,     kEffectClassHeight,    kEffectAngleDegrees,
 };
 // clang-format on
 

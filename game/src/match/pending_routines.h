@@ -14,9 +14,6 @@
 // X(address, ROM bytes, group), one routine a line (the build reads the lines).
 #define BRX_MATCH_PENDING_ROUTINES(X)                                                                                  \
     X(800903D8, 0xD28, no_participant)                                                                                 \
-    X(800921D0, 0x2A0, effect_slots)                                                                                   \
-    X(80091B80, 0x194, effect_slots)                                                                                   \
-    X(80091D14, 0x94, effect_slots)                                                                                    \
     X(800952EC, 0x808, hud)                                                                                            \
     X(80095AF4, 0x8C, hud)                                                                                             \
     X(80095B80, 0x100, hud)                                                                                            \

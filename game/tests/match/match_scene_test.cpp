@@ -82,7 +82,7 @@ protected:
         record_only({0x800014B0, 0x80003388, 0x8000992C, 0x80006860, 0x80006934, 0x80010B18, 0x80091100, 0x80010F74,
                      0x8000C854, 0x80008D54, 0x80008D34, 0x80002274, 0x8000CB24, 0x80001730, 0x800080EC, 0x8000E3BC,
                      0x800916B4, 0x80001CD4, 0x80010C6C, 0x8000E498, 0x800022EC, 0x800033A0, 0x80003430, 0x8000CB8C,
-                     0x800082D0, 0x8000E430, 0x800916D4, 0x80010F2C, 0x80009B14});
+                     0x800082D0, 0x8000E430, 0x800916D4, 0x80010F2C, 0x80009B14, 0x80091B80, 0x80091D14, 0x800921D0});
         on_call(0x800110A0, [](uint8_t*, xlate_context* ctx) { ctx->r2 = sx(0x100 + 10 + (ctx->r4 & 3)); });
         on_call(0x8000E180, [this](uint8_t*, xlate_context* ctx) { ctx->r2 = sx(event_sound); });
         on_call(0x80009728, [this](uint8_t*, xlate_context* ctx) { ctx->r2 = sx(codes[ctx->r4 & 3]); });

@@ -1,7 +1,8 @@
 // The routines that the match's tests answer in their place or note: the
-// scene's set-up, frame and release, which the loop's tests answer, and the
-// arena unit's bodies and the main-segment routines of the scene that the
-// front end's list does not hold (their own tests reach them through the
+// scene's set-up, frame and release, which the loop's tests answer, the
+// arena unit's bodies and effect slots, which the scene's tests answer, and
+// the main-segment routines of the scene that the front end's list does not
+// hold (their own tests reach them through the
 // function lookup). game_match_tests links every call of one to a recorder
 // (GNU ld's --wrap, set up from this list in CMakeLists.txt) that notes the
 // call and runs the routine, or only notes it where a test says so.
@@ -10,8 +11,10 @@
 // X(address), one routine a line (the build reads the lines).
 #define BRX_MATCH_TRACED_ROUTINES(X)                                                                                   \
     X(80001730)                                                                                                        \
+    X(800017AC)                                                                                                        \
     X(80006934)                                                                                                        \
     X(800082D0)                                                                                                        \
+    X(80008A30)                                                                                                        \
     X(80008D34)                                                                                                        \
     X(80008D54)                                                                                                        \
     X(80009728)                                                                                                        \
@@ -25,8 +28,11 @@
     X(80010F74)                                                                                                        \
     X(800110A0)                                                                                                        \
     X(80091100)                                                                                                        \
+    X(80091B80)                                                                                                        \
+    X(80091D14)                                                                                                        \
     X(800916B4)                                                                                                        \
     X(800916D4)                                                                                                        \
+    X(800921D0)                                                                                                        \
     X(8009B310)                                                                                                        \
     X(8009B6A8)                                                                                                        \
     X(8009B988)
