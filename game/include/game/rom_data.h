@@ -290,6 +290,10 @@ inline constexpr RomData kEffectClassHeight{
     "height threshold of the effects' draw class", 0x800E6848, Layout::float64, 8, 1, "func_800921D0"};
 inline constexpr RomData kEffectAngleDegrees{
     "degrees of one angle unit", 0x800E6850, Layout::float64, 8, 1, "func_800921D0"};
+// The camera's approach snaps below its threshold; angles wrap by one turn.
+inline constexpr RomData kCameraSnapThreshold{
+    "camera approach snap threshold", 0x800E6C38, Layout::float64, 8, 1, "func_8009BEBC"};
+inline constexpr RomData kCameraTurn{"camera wrap period", 0x800E6C40, Layout::float64, 8, 1, "func_8009BF0C"};
 inline constexpr RomData kDrawClassHeight{
     "height threshold of the body nodes' draw class", 0x800E6C30, Layout::float64, 8, 1, "func_8009BBC8"};
 
@@ -403,7 +407,8 @@ inline constexpr RomData kCatalogue[] = {
     kAudioUcodeData,
     kPoseYCorrection,       kFixedPulse,           kVanishedScale,
     kDrawClassHeight,       kEffectPointX,         kEffectPointZ,        kEffectModelLists,
-    kEffectTurnDegrees,     kEffectClassHeight,    kEffectAngleDegrees,
+    kEffectTurnDegrees,     kEffectClassHeight,    kEffectAngleDegrees,  kCameraSnapThreshold,
+    kCameraTurn,
 };
 // clang-format on
 

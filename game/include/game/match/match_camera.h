@@ -1,4 +1,5 @@
-// The match camera: the routine that stores the frame's eye and target.
+// The match camera: the routine that stores the frame's eye and target, the
+// approach of a current value to its goal and the wrap of an angle.
 #pragma once
 
 #include <cstdint>
@@ -8,4 +9,6 @@
 extern "C" {
 // (f12 eye x, f14 eye y, a2 eye z', a3 target x, stack target y, z') stores z negated
 void func_8009BD88(uint8_t* rdram, xlate_context* ctx);
+void func_8009BEBC(uint8_t* rdram, xlate_context* ctx); // (&goal, &current) a tenth of the way, or the goal
+void func_8009BF0C(uint8_t* rdram, xlate_context* ctx); // (f12 angle) f0 = the angle in [0, one turn)
 }
