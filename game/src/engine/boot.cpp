@@ -9,6 +9,7 @@
 #include "game/engine/main_thread.h"
 #include "game/engine/scheduler.h"
 #include "game/engine/scheduler_records.h"
+#include "game/system_library/addresses.h"
 #include "game/system_library/memory.h"
 #include "game/system_library/pi_records.h"
 #include "kestrel/messages.h"
@@ -33,8 +34,7 @@ constexpr uint32_t kPiCommandMessages = kIdleThreadStackTop;
 constexpr uint32_t kPiCommandMessageCount = 32;
 constexpr uint32_t kPiManagerPriority = 150;
 
-// The console's TV type as the boot leaves it; 1 is NTSC.
-constexpr uint32_t kTvTypeWord = 0x80000300;
+// The video mode asked for by the boot's TV type.
 constexpr uint32_t kVideoModeNtsc = 2;
 constexpr uint32_t kVideoModeOther = 30;
 constexpr uint32_t kRetraceFields = 1;
@@ -74,7 +74,7 @@ extern "C" void func_800004AC(uint8_t* rdram, xlate_context* ctx) {
          kPiCommandMessageCount);
     xlate::wr_u32(rdram, kCartHandleWord, call(xlate::os::osCartRomInit, rdram, ctx));
 
-    const uint32_t mode = xlate::rd_u32(rdram, kTvTypeWord) == 1 ? kVideoModeNtsc : kVideoModeOther;
+    const uint32_t mode = xlate::read(rdram, syslib::kTvType) == 1 ? kVideoModeNtsc : kVideoModeOther;
     stack.set_argument(rdram, 0, kRetraceFields);
     call(func_80000AB0, rdram, ctx, kScheduler, kSchedulerStackTop, kSchedulerThreadPriority, mode);
 

@@ -14,6 +14,7 @@
 #include "game/engine/scene_records.h"
 #include "game/engine/scheduler.h"
 #include "game/engine/scheduler_records.h"
+#include "game/system_library/addresses.h"
 #include "game/system_library/memory.h"
 #include "kestrel/messages.h"
 #include "xlate/code_registry.h"
@@ -28,9 +29,7 @@ using xlate::wr_u32;
 
 namespace {
 
-// The console's TV type as the boot leaves it (1 is NTSC), and the game's
-// two video modes it picks from.
-constexpr uint32_t kTvTypeWord = 0x80000300;
+// The game's two video modes, picked by the boot's TV type.
 constexpr uint32_t kVideoModeNtsc = 0x80033990;
 constexpr uint32_t kVideoModeOther = 0x800339E0;
 constexpr uint32_t kVideoModeBytes = 80;
@@ -132,7 +131,7 @@ extern "C" void func_800014B0(uint8_t* rdram, xlate_context* ctx) {
         wr_u32(rdram, kRspYieldBufferWord, allocate(rdram, ctx, kRspYieldBufferSize));
         wr_u32(rdram, kRdpOutputBufferWord, allocate(rdram, ctx, kRdpOutputBufferSize));
 
-        const uint32_t mode = rd_u32(rdram, kTvTypeWord) == 1 ? kVideoModeNtsc : kVideoModeOther;
+        const uint32_t mode = xlate::read(rdram, syslib::kTvType) == 1 ? kVideoModeNtsc : kVideoModeOther;
         for (uint32_t offset = 0; offset < kVideoModeBytes; offset += 4) {
             wr_u32(rdram, kGfxVideoMode + offset, rd_u32(rdram, mode + offset));
         }

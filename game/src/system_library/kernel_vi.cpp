@@ -44,8 +44,7 @@ constexpr uint32_t kViSetupLastLine = 10;
 constexpr uint32_t kScaleMask = 0xFFF;
 constexpr unsigned kScaleOffsetShift = 16;
 
-// The TV-type word and the mode record chosen for each type.
-constexpr xlate::Global<uint32_t, 0x80000300> kTvType{};
+// The mode record chosen for each TV type.
 constexpr uint32_t kTvTypePal = 0;
 constexpr uint32_t kTvTypeMpal = 2;
 constexpr uint32_t kViModePal = 0x80033E10;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "xlate/boot_values.h"
 #include "xlate/record.h"
 
 namespace brx::syslib {
@@ -57,7 +58,9 @@ inline constexpr xlate::Global<uint32_t, 0x80032C00> kGlobalInterruptMask{};
 inline constexpr uint32_t kPiInterruptBits = 0x00100401;
 
 // The word the boot leaves with the cartridge's bus base (a KSEG1 address).
-inline constexpr xlate::Global<uint32_t, 0x80000308> kCartridgeBase{};
+inline constexpr xlate::Global<uint32_t, xlate::kBootRomBase> kCartridgeBase{};
+// The boot's TV type: 1 for NTSC.
+inline constexpr xlate::Global<uint32_t, xlate::kBootTvType> kTvType{};
 
 // The PI handle's device type of the disk drive (PiHandle::type).
 inline constexpr uint8_t kPiDeviceDiskDrive = 2;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kestrel/callbacks.h"
+#include "xlate/boot_values.h"
 #include "xlate/rsp_dispatch.h"
 #include "xlate/run_state.h"
 #include "xlate/version.h"
@@ -39,10 +40,6 @@ bool sram_allowed();
 // One pass of the "Game Start Thread": true when it is to end.
 bool wait_for_game_started(uint8_t* rdram, xlate_context* ctx);
 
-// Boot values the game expects in low RDRAM.
-inline constexpr uint32_t kBootTvType = 0x80000300;
-inline constexpr uint32_t kBootRomBase = 0x80000308;
-inline constexpr uint32_t kBootMemSize = 0x80000318;
 inline constexpr uint32_t kModCodeAddress = 0x81000000;
 
 } // namespace xlate
