@@ -561,43 +561,6 @@ TEST(LiveReference, DoublewordOperationsAsTheCpu) {
     check_against_cpu64(doubleword_rows());
 }
 
-struct Disassembled {
-    std::size_t offset = 0, size = 0;
-    std::string mnemonic, operands;
-};
-
-// cstool x64 over the bytes, one record per instruction.
-std::vector<Disassembled> disassemble(const std::vector<uint8_t>& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string hex;
-    for (const uint8_t b : bytes) {
-        hex += digits[b >> 4];
-        hex += digits[b & 15];
-    }
-    int status = 0;
-    std::istringstream lines(run_capture("cstool x64 " + hex + " 0", status));
-    std::vector<Disassembled> out;
-    std::string line;
-    while (std::getline(lines, line)) {
-        const std::size_t tab = line.find('\t');
-        std::istringstream left(line.substr(0, tab));
-        Disassembled d;
-        std::string token;
-        left >> std::hex >> d.offset;
-        while (left >> token) {
-            if (token.size() == 2 && std::isxdigit(static_cast<unsigned char>(token[0])) &&
-                std::isxdigit(static_cast<unsigned char>(token[1])) && d.mnemonic.empty()) {
-                ++d.size;
-            } else {
-                d.mnemonic = token;
-            }
-        }
-        d.operands = tab == std::string::npos ? "" : line.substr(tab + 1);
-        out.push_back(d);
-    }
-    return out;
-}
-
 // What the disassembler sees in one function's bytes: every byte an
 // instruction, it ends in a return or a tail jump, jumps land on
 // instructions, every call site and rewritable immediate where the emitter

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace Xlator::test {
 
@@ -44,6 +48,43 @@ inline std::string run_capture(const std::string& command, int& status) {
         out.append(buffer, n);
     }
     status = ::pclose(pipe);
+    return out;
+}
+
+struct Disassembled {
+    std::size_t offset = 0, size = 0;
+    std::string mnemonic, operands;
+};
+
+// cstool x64 over the bytes, one record per instruction.
+inline std::vector<Disassembled> disassemble(const std::vector<uint8_t>& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (const uint8_t b : bytes) {
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    int status = 0;
+    std::istringstream lines(run_capture("cstool x64 " + hex + " 0", status));
+    std::vector<Disassembled> out;
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t tab = line.find('\t');
+        std::istringstream left(line.substr(0, tab));
+        Disassembled d;
+        std::string token;
+        left >> std::hex >> d.offset;
+        while (left >> token) {
+            if (token.size() == 2 && std::isxdigit(static_cast<unsigned char>(token[0])) &&
+                std::isxdigit(static_cast<unsigned char>(token[1])) && d.mnemonic.empty()) {
+                ++d.size;
+            } else {
+                d.mnemonic = token;
+            }
+        }
+        d.operands = tab == std::string::npos ? "" : line.substr(tab + 1);
+        out.push_back(d);
+    }
     return out;
 }
 

@@ -19,4 +19,9 @@ void do_break(uint32_t address) {
     end_process(EXIT_FAILURE);
 }
 
+void unhandled_syscall(uint32_t address) {
+    std::printf("Encountered syscall at original vram 0x%08X\n", address);
+    end_process(EXIT_FAILURE);
+}
+
 } // namespace xlate

@@ -565,12 +565,27 @@ Label Assembler::new_label() {
 }
 
 void Assembler::bind(Label label) {
-    labels_[label.id] = code_.size();
+    bind_at(label, code_.size());
+}
+
+void Assembler::bind_to(Label label, Label target) {
+    if (labels_[target.id] == kUnbound) {
+        misuse();
+    }
+    bind_at(label, labels_[target.id]);
+}
+
+std::size_t Assembler::offset_of(Label label) const {
+    return labels_[label.id];
+}
+
+void Assembler::bind_at(Label label, std::size_t offset) {
+    labels_[label.id] = offset;
     std::erase_if(fixups_, [&](const Fixup& f) {
         if (f.label != label.id) {
             return false;
         }
-        const auto rel = static_cast<uint32_t>(static_cast<int64_t>(code_.size()) - static_cast<int64_t>(f.at + 4));
+        const auto rel = static_cast<uint32_t>(static_cast<int64_t>(offset) - static_cast<int64_t>(f.at + 4));
         for (int i = 0; i < 4; ++i) {
             code_[f.at + i] = static_cast<uint8_t>(rel >> (8 * i));
         }
@@ -720,6 +735,12 @@ void Assembler::epilogue() {
 void Assembler::tail_call(const void* fn) {
     load_imm(kU, Width::W64, static_cast<int64_t>(reinterpret_cast<uintptr_t>(fn)));
     epilogue();
+    encode(0, false, {0xFF}, 4, rm_reg(kU));
+}
+
+void Assembler::trampoline(const void* fn, uint64_t third) {
+    load_imm(kWindows ? kR8 : kRdx, Width::W64, static_cast<int64_t>(third));
+    load_imm(kU, Width::W64, static_cast<int64_t>(reinterpret_cast<uintptr_t>(fn)));
     encode(0, false, {0xFF}, 4, rm_reg(kU));
 }
 

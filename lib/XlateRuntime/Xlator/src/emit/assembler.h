@@ -102,6 +102,9 @@ public:
     void leave(); // return
     // Leaves the frame and jumps to fn, which returns to this function's caller.
     void tail_call(const void* fn);
+    // No frame: the two incoming arguments stay, `third` becomes the third
+    // and control jumps to fn, which returns to the caller.
+    void trampoline(const void* fn, uint64_t third);
 
     void mov(Width width, const Operand& dst, const Operand& src);
     void mov_sx32(const Operand& dst, const Operand& src); // 64-bit dst = sign-extended low 32 bits
@@ -137,6 +140,10 @@ public:
 
     Label new_label();
     void bind(Label label);
+    // Binds `label` where `target`, already bound, stands.
+    void bind_to(Label label, Label target);
+    // The label's offset in the code; npos while unbound.
+    std::size_t offset_of(Label label) const;
     void jump(Label label);
     void jump_if(Cond cond, Label label);
     void compare_jump(Cond cond, Width width, const Operand& a, const Operand& b, Label label);
@@ -193,6 +200,7 @@ private:
     void epilogue();
     void note_call(bool rewritable = false, std::size_t immediate_offset = 0);
     void rel32_to(Label label);
+    void bind_at(Label label, std::size_t offset);
 
     std::vector<uint8_t> code_;
     std::vector<CallSite> calls_;

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "emit/assembler.h"
+#include "live/generator_state.h"
 #include "live/locations.h"
 
 namespace Xlator {
@@ -13,7 +14,8 @@ using live::kHi;
 using live::kLo;
 
 LiveGenerator::LiveGenerator(std::size_t function_count, const LiveGeneratorInputs& inputs)
-    : assembler_(std::make_unique<Assembler>()), inputs_(inputs), function_count_(function_count) {}
+    : assembler_(std::make_unique<Assembler>()), inputs_(inputs),
+      state_(std::make_unique<LiveGeneratorState>(function_count)) {}
 
 LiveGenerator::~LiveGenerator() = default;
 
@@ -145,28 +147,6 @@ void LiveGenerator::emit_cop1_cs_write(int r) {
     a.call(reinterpret_cast<const void*>(&set_rounding_mode), 1);
 }
 
-// Labels are opaque names, unique within one function.
-void LiveGenerator::emit_label(const std::string& label) {
-    const auto [it, fresh] = labels_.try_emplace(label, 0);
-    if (fresh) {
-        it->second = assembler_->new_label().id;
-    }
-    assembler_->bind(emit::Label{it->second});
-}
-
-void LiveGenerator::emit_goto(const std::string& label) {
-    const auto [it, fresh] = labels_.try_emplace(label, 0);
-    if (fresh) {
-        it->second = assembler_->new_label().id;
-    }
-    assembler_->jump(emit::Label{it->second});
-}
-
-// Calls by name have no target in live code.
-void LiveGenerator::emit_named_function_call(const std::string&) {
-    fail();
-}
-
 // What the live generator leaves out on purpose.
 void LiveGenerator::emit_jump_table_addend(const JumpTable&, int) {}
 void LiveGenerator::emit_switch_case(int, const std::string&) {}
@@ -175,51 +155,5 @@ void LiveGenerator::emit_switch_end() {}
 void LiveGenerator::emit_fr_check(int) {}
 void LiveGenerator::emit_nan_check(int, bool) {}
 void LiveGenerator::emit_note(const std::string&) {}
-
-// Whole functions, calls, branches, switches and runtime calls are not
-// generated yet: a mod that needs them fails its translation instead of
-// running half-made code.
-void LiveGenerator::emit_function_start(const std::string&, std::size_t) {
-    fail();
-}
-void LiveGenerator::emit_function_end() {
-    fail();
-}
-void LiveGenerator::emit_function_call_lookup(uint32_t) {
-    fail();
-}
-void LiveGenerator::emit_function_call_by_register(int) {
-    fail();
-}
-void LiveGenerator::emit_function_call_reference_symbol(const Context&, uint16_t, std::size_t, uint32_t) {
-    fail();
-}
-void LiveGenerator::emit_function_call(const Context&, std::size_t) {
-    fail();
-}
-void LiveGenerator::emit_branch_condition(const ConditionalBranch&, const InstructionFields&) {
-    fail();
-}
-void LiveGenerator::emit_branch_close() {
-    fail();
-}
-void LiveGenerator::emit_switch(const Context&, const JumpTable&, int) {
-    fail();
-}
-void LiveGenerator::emit_return(const Context&, std::size_t) {
-    fail();
-}
-void LiveGenerator::emit_syscall(uint32_t) {
-    fail();
-}
-void LiveGenerator::emit_do_break(uint32_t) {
-    fail();
-}
-void LiveGenerator::emit_pause_self() {
-    fail();
-}
-void LiveGenerator::emit_trigger_event(uint32_t) {
-    fail();
-}
 
 } // namespace Xlator

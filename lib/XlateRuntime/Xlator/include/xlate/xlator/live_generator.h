@@ -9,17 +9,17 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "emit/assembler.h"
+#include "emit/code_memory.h"
 #include "xlate/xlate_context.h"
 #include "xlate/xlator/generator.h"
 
 namespace Xlator {
 
-namespace emit {
-class Assembler;
-struct Label;
-} // namespace emit
+struct LiveGeneratorState;
 
 struct LiveGeneratorInputs {
     uint32_t base_event_index = 0;
@@ -27,6 +27,8 @@ struct LiveGeneratorInputs {
     int64_t (*cop0_status_read)(xlate_context* ctx) = nullptr; // sign-extended status word
     void (*switch_error)(const char* function, uint32_t jr_vram, uint32_t table_vram) = nullptr;
     void (*do_break)(uint32_t vram) = nullptr;
+    // Called for a syscall when there is no handler; it does not return.
+    void (*unhandled_syscall)(uint32_t vram) = nullptr;
     xlate_func_t* (*function_lookup)(uint32_t vram) = nullptr;
     void (*syscall_handler)(uint8_t* rdram, xlate_context* ctx, uint32_t vram) = nullptr;
     void (*pause_self)(uint8_t* rdram) = nullptr;
@@ -37,7 +39,65 @@ struct LiveGeneratorInputs {
     void (*run_hook)(uint8_t* rdram, xlate_context* ctx, uint64_t hook_slot) = nullptr;
     std::map<std::size_t, std::size_t> entry_hooks;  // function index to hook slot
     std::map<std::size_t, std::size_t> return_hooks; // function index to hook slot
-    std::vector<uint64_t> section_remap;
+    std::vector<uint64_t> section_remap;             // a section index to the one whose address it uses
+};
+
+// The section of the mod symbol file that holds the imports.
+inline constexpr uint16_t kImportSection = 0xFFFD;
+
+// A patchable call to a function of the base program.
+struct ReferenceSymbolSite {
+    uint16_t section_index = 0;
+    uint32_t section_offset = 0;
+    std::size_t patch_offset = 0; // of the call's 8-byte target in the code
+};
+
+// What a finished mod leaves: its code, one entry per function index and the
+// call sites the loader patches before any of the code runs. A patched site
+// may be patched again. The code maps one view only, so sites are offsets.
+class LiveGeneratorOutput {
+public:
+    LiveGeneratorOutput() = default;
+    LiveGeneratorOutput(LiveGeneratorOutput&& other) noexcept;
+    LiveGeneratorOutput& operator=(LiveGeneratorOutput&& other) noexcept;
+    LiveGeneratorOutput(const LiveGeneratorOutput&) = delete;
+    LiveGeneratorOutput& operator=(const LiveGeneratorOutput&) = delete;
+    ~LiveGeneratorOutput() = default;
+
+    std::size_t num_reference_symbols() const { return reference_symbol_sites.size(); }
+    // (section index, section offset) of a site; a bad index gives (0, 0).
+    std::pair<uint16_t, uint32_t> get_reference_symbol(std::size_t site) const;
+    emit::CodeMemoryError set_reference_symbol_pointer(std::size_t site, const void* target);
+    // Every call of the import; an import never called changes nothing.
+    emit::CodeMemoryError set_imported_function(std::size_t import_index, const void* target);
+
+    bool good = false;
+    std::vector<std::unique_ptr<char[]>> name_strings;      // the switch-error stubs' names
+    std::vector<std::unique_ptr<uint64_t[]>> native_tables; // one native address per jump-table entry
+    emit::CodeMemory code;
+    std::size_t code_size = 0;
+    std::vector<xlate_func_t*> function_pointers; // by function index; null if never started
+    std::vector<ReferenceSymbolSite> reference_symbol_sites;
+    std::multimap<std::size_t, std::size_t> import_sites; // import index to patch offset
+};
+
+// A function taking (RDRAM, context) that calls target(RDRAM, context, value)
+// and returns straight to its caller.
+class ShimFunction {
+public:
+    using Target = void (*)(uint8_t* rdram, xlate_context* ctx, uint64_t value);
+    ShimFunction(Target target, uint64_t value);
+    ShimFunction(const ShimFunction&) = delete;
+    ShimFunction& operator=(const ShimFunction&) = delete;
+
+    // Null when the code could not be mapped; error() says why.
+    xlate_func_t* entry() const { return entry_; }
+    emit::CodeMemoryError error() const { return error_; }
+
+private:
+    emit::CodeMemory code_;
+    xlate_func_t* entry_ = nullptr;
+    emit::CodeMemoryError error_ = emit::CodeMemoryError::None;
 };
 
 // The host rounding mode in FCR31's encoding (0 nearest, 1 toward zero, 2 up,
@@ -54,9 +114,13 @@ public:
 
     // Set by any request the generator cannot honour; it stays set.
     bool error() const { return error_; }
-    // The emitter under the generator: a bare entry and return around
-    // emitted operations, before whole functions come through it.
+    // The emitter under the generator; the data operations' tests put a bare
+    // entry and return around what they emit through it.
     emit::Assembler& assembler() { return *assembler_; }
+
+    // Links the mod's calls, emits the switch-error stubs and maps the code.
+    // Called once, after the last function; nothing may follow it.
+    LiveGeneratorOutput finish();
 
     void process_binary_op(const BinaryOperation& operation, const InstructionFields& fields) override;
     void process_unary_op(const UnaryOperation& operation, const InstructionFields& fields) override;
@@ -100,11 +164,17 @@ private:
     void emit_unaligned_load(BinaryKind kind, const InstructionFields& fields);
     void emit_unaligned_store(StoreKind kind, const InstructionFields& fields);
     void emit_divide(InstrId id, int reg_rs, int reg_rt);
+    void emit_rdram_base(emit::Reg into);
+    void emit_hook(std::size_t hook_slot);
+    void emit_lookup_call();
+    void emit_switch_base(const Context& context, const JumpTable& table);
+    bool link_mod_calls();
+    void emit_switch_error_stubs(LiveGeneratorOutput& output);
+    void fill_output(LiveGeneratorOutput& output);
 
     std::unique_ptr<emit::Assembler> assembler_;
     LiveGeneratorInputs inputs_;
-    std::size_t function_count_ = 0;
-    std::map<std::string, std::size_t> labels_; // per function: name to emitter label id
+    std::unique_ptr<LiveGeneratorState> state_;
     bool error_ = false;
 };
 
