@@ -116,6 +116,12 @@ const std::vector<Case>& cases() {
          {{0, 5}},
          {{0, 6}},
          {{0, 1}, {2, 1}, {"hook 5", "hook 6", "hook 5", "hook 6"}}},
+        {"signed branches against zero",
+         "li $2,0\nbltz $4,1f\nnop\nori $2,$2,1\n1: blez $4,2f\nnop\nori $2,$2,2\n2: bgtz $4,3f\nnop\n"
+         "ori $2,$2,4\n3: bgez $4,4f\nnop\nori $2,$2,8\n4: jr $31\nnop",
+         {},
+         {},
+         {{sx(-1), 0, 1, sx(0x80000000), 0x7FFFFFFF}, {12, 5, 3, 12, 3}, {}}},
         {"a jump to itself pauses once per pass",
          "li $2,0\n1: addiu $4,$4,-1\n2: j 2b\naddiu $2,$2,1\nbnez $4,1b\nnop\njr $31\nnop",
          {},
