@@ -1,13 +1,16 @@
 // Translating the decode benchmark's compiler-shaped code (100,000
 // instructions) through the recording generator of the translator's tests:
 // time per thousand instructions and its ratio to decoding and analysing the
-// same functions alone, timed in the same run.
+// same functions alone, timed in the same run. Beside it the same through the
+// live generator up to its mapped code (`finish`), as a ratio to recording.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 
 #include "recording_generator.h"
+#include "xlate/xlator/live_generator.h"
 #include "xlate/xlator/translator.h"
 #include "xlator_workload.h"
 
@@ -55,5 +58,54 @@ void BM_XlatorTranslate(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kInstructions);
 }
 BENCHMARK(BM_XlatorTranslate)->Unit(benchmark::kMillisecond);
+
+xlate_func_t* no_function(uint32_t) {
+    return nullptr;
+}
+void no_switch_error(const char*, uint32_t, uint32_t) {}
+
+// Translation and the final link of the whole workload; false if refused.
+bool generate_all(const Workload& w, const uint32_t* sections, std::ostringstream& text) {
+    Xlator::LiveGeneratorInputs inputs;
+    inputs.local_section_addresses = sections;
+    inputs.reference_section_addresses = sections;
+    inputs.function_lookup = no_function;
+    inputs.switch_error = no_switch_error;
+    Xlator::LiveGenerator generator(w.context.functions.size(), inputs);
+    for (std::size_t f = 0; f < w.context.functions.size(); ++f) {
+        text.str({});
+        if (!Xlator::translate_function(generator, w.context, f, text, nullptr, true)) {
+            return false;
+        }
+    }
+    return generator.finish().good;
+}
+
+void BM_LiveGeneratorTranslate(benchmark::State& state) {
+    Xlator::init_decoder_options();
+    const Workload w = build(true);
+    const std::vector<uint32_t> sections(std::max<std::size_t>(w.context.sections.size(), 1), 0x80400000);
+    std::ostringstream text;
+    if (!generate_all(w, sections.data(), text)) {
+        state.SkipWithError("the live generator refuses the workload");
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(generate_all(w, sections.data(), text));
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    constexpr int kBaselineRounds = 5;
+    Xlator::test::RecordingGenerator recording;
+    const auto baseline_start = std::chrono::steady_clock::now();
+    for (int r = 0; r < kBaselineRounds; ++r) {
+        benchmark::DoNotOptimize(translate_all(w, recording, text));
+    }
+    const std::chrono::duration<double> baseline = std::chrono::steady_clock::now() - baseline_start;
+    const double per_instruction = elapsed.count() / static_cast<double>(state.iterations()) / kInstructions;
+    state.counters["us_per_1000_instructions"] = per_instruction * 1e9;
+    state.counters["ratio_to_recording"] = per_instruction / (baseline.count() / kBaselineRounds / kInstructions);
+}
+BENCHMARK(BM_LiveGeneratorTranslate)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -35,7 +35,9 @@ struct Workload {
 };
 
 // Each function is followed by its table in the image.
-inline Workload build() {
+// `plain_delay_slots`: no transfer right after another, which the live
+// generator refuses (a branch in a delay slot).
+inline Workload build(bool plain_delay_slots = false) {
     Workload w;
     std::mt19937 random(64);
     auto reg = [&] { return 2 + random() % 24; };
@@ -54,7 +56,9 @@ inline Workload build() {
             0,                                        // nop
         };
         while (code.size() < kWordsPerFunction - 3) {
-            switch (random() % 10) {
+            const uint32_t opcode = code.back() >> 26;
+            const bool after_transfer = plain_delay_slots && (opcode == 3 || opcode == 4);
+            switch (after_transfer ? 9 : random() % 10) {
                 case 0:
                     code.push_back(i_type(35, 29, reg(), 4 * (random() % 8)));
                     break; // lw

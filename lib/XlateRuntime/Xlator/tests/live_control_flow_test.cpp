@@ -259,17 +259,18 @@ TEST(LiveGeneratorControlFlow, RequestsThatFailTheTranslation) {
         {"a branch on a float compare", [&](LiveGenerator& g) { g.emit_branch_condition(float_compare, {}); }, 1},
         {"a relocated branch", [&](LiveGenerator& g) { g.emit_branch_condition(beq, relocated); }, 1},
         {"a named call", [&](LiveGenerator& g) { g.emit_named_function_call("somewhere"); }, 1},
-        {"a call from function 0 to 2 with translation stopped at 1",
+        {"a call from function 3 to 7 with translation stopped at 5",
          [&](LiveGenerator& g) {
-             g.emit_function_start("f", 0);
-             g.emit_function_call(context, 2);
-             g.emit_return(context, 0);
-             g.emit_function_end();
-             g.emit_function_start("g", 1);
-             g.emit_return(context, 1);
-             g.emit_function_end();
+             for (std::size_t f = 0; f < 5; ++f) {
+                 g.emit_function_start(fmt::format("f{}", f), f);
+                 if (f == 3) {
+                     g.emit_function_call(context, 7);
+                 }
+                 g.emit_return(context, f);
+                 g.emit_function_end();
+             }
          },
-         3},
+         8},
     };
     for (const Refusal& c : failing) {
         SCOPED_TRACE(c.name);
