@@ -27,7 +27,7 @@ struct Mod {
     std::set<uint32_t> word_relocs;                                 // addresses of R_MIPS_32 relocations
 };
 
-Mod read_mod(const std::string& variant) {
+Mod read_switch_mod(const std::string& variant) {
     Mod mod;
     const std::string elf = std::string(xlate::test::build_path("BRX_TEST_MOD_DIR")) + "/switches_" + variant + ".elf";
     const auto dir = xlate::test::fresh_dir("xlator-switches");
@@ -102,7 +102,7 @@ protected:
 };
 
 TEST_F(JumpTableMods, EveryTableGccEmittedIsFoundAndSizedToItsLabels) {
-    const Mod mod = read_mod("tables");
+    const Mod mod = read_switch_mod("tables");
     ASSERT_FALSE(mod.text.empty());
     ASSERT_EQ(mod.functions.count("dense"), 1u);
     const std::map<std::string, FunctionAnalysis> analyses = analyse(mod);
@@ -130,7 +130,7 @@ TEST_F(JumpTableMods, EveryTableGccEmittedIsFoundAndSizedToItsLabels) {
 }
 
 TEST_F(JumpTableMods, WithoutJumpTablesNothingIsFound) {
-    const Mod mod = read_mod("flat");
+    const Mod mod = read_switch_mod("flat");
     ASSERT_FALSE(mod.text.empty());
     EXPECT_TRUE(mod.word_relocs.empty());
     for (const auto& [name, analysis] : analyse(mod)) {

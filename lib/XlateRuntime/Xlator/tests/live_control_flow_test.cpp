@@ -77,15 +77,15 @@ struct Run {
     std::vector<std::string> seen; // over all runs
 };
 
-struct Case {
+struct FlowCase {
     const char* name;
     const char* body;
     std::map<std::size_t, std::size_t> entry_hooks, return_hooks;
     Run run;
 };
 
-const std::vector<Case>& cases() {
-    static const std::vector<Case> all = {
+const std::vector<FlowCase>& flow_cases() {
+    static const std::vector<FlowCase> all = {
         {"gotos before and after their labels",
          "li $2,0\nb 2f\nnop\n1: addiu $2,$2,1\n2: bne $2,$4,1b\nnop\njr $31\nnop",
          {},
@@ -134,13 +134,13 @@ const std::vector<Case>& cases() {
 TEST_F(TranslatorTest, WholeFunctionsRunWithTheirControlFlowAndRuntimeCalls) {
     XLATOR_REQUIRE_TOOL("mips-linux-gnu-as");
     std::vector<std::string> bodies;
-    for (const Case& c : cases()) {
+    for (const FlowCase& c : flow_cases()) {
         bodies.push_back(c.body);
     }
     const std::vector<Assembled> assembled = assemble_all(bodies);
     xlate::test::Rdram rdram;
-    for (std::size_t n = 0; n < cases().size(); ++n) {
-        const Case& c = cases()[n];
+    for (std::size_t n = 0; n < flow_cases().size(); ++n) {
+        const FlowCase& c = flow_cases()[n];
         SCOPED_TRACE(c.name);
         const Context context = scene(assembled[n]);
         LiveGeneratorInputs inputs = recording_inputs();
