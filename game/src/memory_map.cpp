@@ -23,8 +23,10 @@
 #include "game/front_end/curve_records.h"
 #include "game/front_end/frame_loop_records.h"
 #include "game/front_end/image_cache_records.h"
+#include "game/front_end/layer_records.h"
 #include "game/front_end/menu_records.h"
 #include "game/front_end/screen_records.h"
+#include "game/front_end/text_item_records.h"
 #include "game/front_end/transition_records.h"
 #include "game/match/action_records.h"
 #include "game/match/camera_records.h"
@@ -139,7 +141,10 @@ constexpr MapBlock kBlocks[] = {
     block("screens", f::kScreens, kFront),
     block("screen driver", f::kScreenDriver, kFront),
     block("menu pad", f::kMenuPad, kFront),
-    block("overlay-layer word", f::kLayerWord, kFront),
+    block("overlay layers", f::kOverlayLayers, kFront),
+    block("selection highlight", f::kHighlight, kFront),
+    block("text item cache", f::kTextItemCache, kFront),
+    block("text request block word", f::kTextRequestBlock, kFront),
     block("menu exit word", f::kExitWord, kFront),
     block("slow fades", f::kSlowFades, kFront),
     block("scene camera depth", f::kCameraDepth, kFront),

@@ -338,6 +338,14 @@ inline constexpr RomData kBlitVertices{"blit vertices", 0x800CEAE0, Layout::reco
 inline constexpr RomData kPicturePalette{
     "picture palette", 0x800D5B20, Layout::halfword, 2, 16, "func_800B7848, func_800B7924"};
 inline constexpr RomData kFrameList{"nine-part frame display list", 0x800D5B40, Layout::record, 8, 1, "func_800B7824"};
+// The text items' data: descriptors 0..216, the lists of items 218..312 (a
+// word per item number from 0, each the address of halfword descriptor
+// numbers), the message texts (read without a bound) and the empty text.
+inline constexpr RomData kStaticTextItems{
+    "static text item descriptors", 0x800CBF34, Layout::record, 8, 217, "func_80094254"};
+inline constexpr RomData kTextItemLists{"text item lists", 0x800CC598, Layout::word, 4, 313, "func_80094254"};
+inline constexpr RomData kMessages{"message texts", 0x800CA4D8, Layout::word, 4, 1, "func_80095790"};
+inline constexpr RomData kEmptyText{"empty text", 0x800CEC30, Layout::byte, 1, 1, "func_80093E8C"};
 // Four masks of 64 words, 0 bits marked: face, head, part 3 by body bit 7 clear, set.
 inline constexpr RomData kMarkMasks{"entity mark masks", 0x8002DA30, Layout::word, 4, 4 * 64, "func_8000C6A0"};
 
@@ -409,6 +417,7 @@ inline constexpr RomData kCatalogue[] = {
     kDrawClassHeight,       kEffectPointX,         kEffectPointZ,        kEffectModelLists,
     kEffectTurnDegrees,     kEffectClassHeight,    kEffectAngleDegrees,  kCameraSnapThreshold,
     kCameraTurn,
+    kStaticTextItems,       kTextItemLists,        kMessages,            kEmptyText,
 };
 // clang-format on
 

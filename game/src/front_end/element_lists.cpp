@@ -5,6 +5,7 @@
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/scene_records.h"
+#include "game/front_end/layer_records.h"
 #include "game/front_end/screen_records.h"
 #include "game/front_end/screens.h"
 #include "game/system_library/matrix_kit.h"
@@ -94,7 +95,7 @@ extern "C" void func_800978E8(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t node = ScreenElement::node.at(e);
     xlate::write(rdram, node, engine::SceneNode::display_list, xlate::rd_u32(rdram, list_cell()));
     const bool shown = xlate::read(rdram, e, ScreenElement::alpha) != 0 &&
-                       xlate::read(rdram, kLayerWord.address, LayerWord::value) == 0;
+                       xlate::read(rdram, kOverlayLayers.address, OverlayLayers::panel_alpha) == 0;
     if (!shown) {
         set_not_drawn(rdram, e, true);
     } else {

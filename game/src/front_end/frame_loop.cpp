@@ -25,6 +25,7 @@
 #include "game/front_end/menu_records.h"
 #include "game/front_end/render_step.h"
 #include "game/front_end/screens.h"
+#include "game/front_end/text_items.h"
 #include "game/front_end/transitions.h"
 #include "pending_routines.h"
 #include "xlate/code_registry.h"

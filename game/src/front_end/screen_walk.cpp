@@ -10,6 +10,7 @@
 #include "game/front_end/menu_records.h"
 #include "game/front_end/screen_records.h"
 #include "game/front_end/screens.h"
+#include "game/front_end/text_items.h"
 #include "game/front_end/transitions.h"
 #include "game/rom_data.h"
 #include "pending_routines.h"

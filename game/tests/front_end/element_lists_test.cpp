@@ -7,6 +7,7 @@
 
 #include "display_list/commands.h"
 #include "game/engine/scene_records.h"
+#include "game/front_end/layer_records.h"
 #include "screens_fixture.h"
 #include "testsupport/display_list_checker.h"
 
@@ -107,7 +108,7 @@ TEST_F(ElementList, ATransparentElementOrACoveredScreenGetsOnlyTheEndAndIsNotDra
     for (const auto& [alpha, layer] : {std::pair{0, 0}, std::pair{255, 1}}) {
         write(ram, kScreenDriver.address, ScreenDriver::list_pointer, kElementList);
         write(ram, e, ScreenElement::alpha, static_cast<uint8_t>(alpha));
-        write(ram, kLayerWord.address, LayerWord::value, layer);
+        write(ram, kOverlayLayers.address, OverlayLayers::panel_alpha, layer);
         reset_trace();
         EXPECT_EQ(place(), (std::vector<uint32_t>{dl::end_list().w0, 0}));
         EXPECT_TRUE(not_drawn(e));

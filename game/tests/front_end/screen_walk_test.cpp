@@ -21,8 +21,9 @@ class ScreenWalk : public ScreensFixture {
 protected:
     void SetUp() override {
         ScreensFixture::SetUp();
-        // The walk's own tests see the animation's calls and its stores alone.
-        record_only({0x80097F94});
+        // The walk's own tests see the animation's calls, the help texts'
+        // requests and its stores alone.
+        record_only({0x80097F94, 0x80094254});
         ScreenCounts counts{};
         counts[0] = 3;
         counts[2] = 2;

@@ -179,14 +179,8 @@ struct InitialSlot {
 };
 inline constexpr int16_t kLastScreen = 35;
 
-// Words of the screen driver's neighbours that the walk reads: the text
-// items' overlay-layer word (non-zero: no element is drawn), the menus'
+// Words of the screen driver's neighbours that the walk reads: the menus'
 // leave word (negative: leave the front end) and the scene camera's depth.
-struct LayerWord {
-    static constexpr uint32_t size = 4;
-    static constexpr Field<int32_t, 0> value{};
-};
-inline constexpr Block<LayerWord, 0x800DCB30> kLayerWord{};
 struct ExitWord {
     static constexpr uint32_t size = 4;
     static constexpr Field<int32_t, 0> value{};
