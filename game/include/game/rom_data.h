@@ -346,6 +346,20 @@ inline constexpr RomData kStaticTextItems{
 inline constexpr RomData kTextItemLists{"text item lists", 0x800CC598, Layout::word, 4, 313, "func_80094254"};
 inline constexpr RomData kMessages{"message texts", 0x800CA4D8, Layout::word, 4, 1, "func_80095790"};
 inline constexpr RomData kEmptyText{"empty text", 0x800CEC30, Layout::byte, 1, 1, "func_80093E8C"};
+// The 2D drawers' static lists around every vertex-path drawing, and the
+// picture records (a file id, width and height each) by picture number.
+inline constexpr RomData kVertexDrawingList{
+    "vertex drawing set-up list", 0x800CEA90, Layout::record, 8, 1, "func_80091FDC, func_80092490, func_8009262C"};
+inline constexpr RomData kVertexDrawingEnd{
+    "vertex drawing end list", 0x800CEAC0, Layout::record, 8, 1, "func_80091FDC, func_80092490, func_8009262C"};
+inline constexpr RomData kPictureRecords{"picture records", 0x800C7F38, Layout::record, 8, 315, "func_80093B38"};
+// The overlay layers' data: the 2D set-up list, the highlight's list and
+// the attract sequence's timeline, ended by a record whose first frame is
+// negative.
+inline constexpr RomData kLayerSetUpList{"2D set-up list", 0x800CE9C0, Layout::record, 8, 1, "func_8009611C"};
+inline constexpr RomData kHighlightList{"highlight display list", 0x800CED90, Layout::record, 8, 1, "func_80096654"};
+inline constexpr RomData kTimeline{
+    "attract timeline", 0x800CEC9C, Layout::record, 20, 1, "func_80095A74, func_80095C44"};
 // Four masks of 64 words, 0 bits marked: face, head, part 3 by body bit 7 clear, set.
 inline constexpr RomData kMarkMasks{"entity mark masks", 0x8002DA30, Layout::word, 4, 4 * 64, "func_8000C6A0"};
 
@@ -418,6 +432,8 @@ inline constexpr RomData kCatalogue[] = {
     kEffectTurnDegrees,     kEffectClassHeight,    kEffectAngleDegrees,  kCameraSnapThreshold,
     kCameraTurn,
     kStaticTextItems,       kTextItemLists,        kMessages,            kEmptyText,
+    kVertexDrawingList,     kVertexDrawingEnd,     kPictureRecords,      kLayerSetUpList,
+    kHighlightList,         kTimeline,
 };
 // clang-format on
 

@@ -23,6 +23,7 @@
 #include "game/front_end/images.h"
 #include "game/front_end/input_step.h"
 #include "game/front_end/menu_records.h"
+#include "game/front_end/overlay_layers.h"
 #include "game/front_end/render_step.h"
 #include "game/front_end/screens.h"
 #include "game/front_end/text_items.h"

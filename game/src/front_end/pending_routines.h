@@ -14,7 +14,6 @@
 // X(address, ROM bytes, group), one routine a line (the build reads the lines).
 #define BRX_FRONT_END_PENDING_ROUTINES(X)                                                                              \
     X(800C17BC, 0x1B4, title)                                                                                          \
-    X(800965C4, 0x50, layers)                                                                                          \
     X(800A4254, 0x204, menu_logic)                                                                                     \
     X(800A9464, 0x358, menu_logic)                                                                                     \
     X(800BC4F8, 0x6C, pak_saves)                                                                                       \
@@ -62,11 +61,10 @@
     X(800A5D24, 0x14, menu_logic)                                                                                      \
     X(800A62FC, 0x38, menu_logic)                                                                                      \
     X(800A6334, 0x64, menu_logic)                                                                                      \
+    X(8009104C, 0x1BC, panels)                                                                                         \
+    X(80093880, 0x2B8, panels)                                                                                         \
     X(80093B38, 0x354, panels)                                                                                         \
     X(800A5FCC, 0x214, menu_logic)                                                                                     \
-    X(8009611C, 0x4A8, layers)                                                                                         \
-    X(80096614, 0x20, layers)                                                                                          \
-    X(80096654, 0x28C, layers)                                                                                         \
     X(800A9910, 0x1F10, menu_logic)
 
 extern "C" {

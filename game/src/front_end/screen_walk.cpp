@@ -8,6 +8,7 @@
 #include "game/front_end/frame_loop_records.h"
 #include "game/front_end/images.h"
 #include "game/front_end/menu_records.h"
+#include "game/front_end/overlay_layers.h"
 #include "game/front_end/screen_records.h"
 #include "game/front_end/screens.h"
 #include "game/front_end/text_items.h"

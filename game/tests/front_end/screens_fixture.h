@@ -10,8 +10,10 @@
 #include "front_end_fixture.h"
 #include "front_end_trace.h"
 #include "game/engine/scene_records.h"
+#include "game/front_end/layer_records.h"
 #include "game/front_end/screen_records.h"
 #include "game/front_end/screens.h"
+#include "game/front_end/text_item_records.h"
 #include "game/rom_data.h"
 #include "overlay_fixture.h"
 #include "testsupport/call.h"
@@ -28,6 +30,7 @@ inline constexpr uint32_t kRecordPool = 0x80380000;
 inline constexpr uint32_t kPlacements = 16;
 inline constexpr uint32_t kFrameList = 0x80390000;
 inline constexpr uint32_t kFrameMatrix = 0x80390100;
+inline constexpr uint32_t kTextRequests = 0x803A0000;
 // Where an element test's list is written: inside the list block, past the
 // fixed nodes' lists.
 inline constexpr uint32_t kElementList = kListBlock + 0x100;
@@ -54,6 +57,13 @@ protected:
         brx::test::write_placements(ram, kPlacements);
         brx::test::write_screen_views(ram);
         brx::test::write_initial_slots(ram, {});
+        // The overlay layers' attract timeline, empty, the text items'
+        // requests, all free, and the caption empty, as the front end's
+        // set-up leaves them.
+        ram.set_u32(rom::kTimeline.address, 0xFFFF0000);
+        ram.fill(kTextRequests, TextDrawRequest::size * kTextDrawRequests, 0);
+        xlate::write(ram, kTextRequestBlock.address, TextRequestBlock::requests, kTextRequests);
+        xlate::write(ram, kOverlayLayers.address, OverlayLayers::caption, rom::kEmptyText.address);
     }
 
     // Descriptors of all 36 screens with their definitions one after another.
