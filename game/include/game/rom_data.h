@@ -357,6 +357,7 @@ inline constexpr RomData kPictureRecords{"picture records", 0x800C7F38, Layout::
 // the attract sequence's timeline, ended by a record whose first frame is
 // negative.
 inline constexpr RomData kLayerSetUpList{"2D set-up list", 0x800CE9C0, Layout::record, 8, 1, "func_8009611C"};
+inline constexpr RomData kCurtainList{"curtain display list", 0x800CEC38, Layout::record, 8, 1, "func_8009104C"};
 inline constexpr RomData kHighlightList{"highlight display list", 0x800CED90, Layout::record, 8, 1, "func_80096654"};
 inline constexpr RomData kTimeline{
     "attract timeline", 0x800CEC9C, Layout::record, 20, 1, "func_80095A74, func_80095C44"};
@@ -433,7 +434,7 @@ inline constexpr RomData kCatalogue[] = {
     kCameraTurn,
     kStaticTextItems,       kTextItemLists,        kMessages,            kEmptyText,
     kVertexDrawingList,     kVertexDrawingEnd,     kPictureRecords,      kLayerSetUpList,
-    kHighlightList,         kTimeline,
+    kHighlightList,         kTimeline,             kCurtainList,
 };
 // clang-format on
 

@@ -13,6 +13,7 @@
 #include "game/front_end/images.h"
 #include "game/front_end/layer_records.h"
 #include "game/front_end/menu_records.h"
+#include "game/front_end/panels.h"
 #include "game/front_end/screen_records.h"
 #include "game/front_end/text_drawers.h"
 #include "game/rom_data.h"

@@ -56,6 +56,7 @@ class OverlayLayers_ : public brx::test::OverlayFixture {
 protected:
     void SetUp() override {
         reset_trace();
+        mark_only({0x8009104C}); // the curtains' own tests see their list
         map();
         write(ram, kTextRequestBlock.address, TextRequestBlock::requests, kRequests); // all free
         ram.fill(kRequests, 0x480, 0);
@@ -145,6 +146,7 @@ TEST_F(OverlayLayers_, TheDriversListFollowsTheFadeLevel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
         reset_trace();
+        mark_only({0x8009104C});
         EXPECT_EQ(frame(c.level), c.list);
         EXPECT_EQ(read(ram, kNode, engine::SceneNode::display_list), kList);
         ASSERT_FALSE(trace().empty());

@@ -11,9 +11,10 @@
 #include "game/front_end/layer_records.h"
 #include "game/front_end/text_drawers.h"
 #include "game/rom_data.h"
+#include "overlay_fixture.h"
 #include "testsupport/call.h"
-#include "testsupport/rdram_fixture.h"
 #include "xlate/calling.h"
+#include "xlate/function_lookup.h"
 #include "xlate/record.h"
 
 namespace brx::front_end::test {
@@ -40,9 +41,11 @@ struct Blit {
     bool operator==(const Blit&) const = default;
 };
 
-class TextDrawers : public ::testing::Test {
+// The drawers run through the function lookup, so the hooks answer their calls.
+class TextDrawers : public brx::test::OverlayFixture {
 protected:
     void SetUp() override {
+        map();
         reset_trace();
         ram.set_u32(kCell, kList);
         for (const uint32_t blit : {kBanded, kVertex}) {
@@ -65,12 +68,12 @@ protected:
         write(ram, kBox, TextBox::height, static_cast<uint16_t>(height));
         write(ram, kBox, TextBox::text_width, static_cast<uint16_t>(width));
     }
+    void run(uint32_t address, const CallArgs& args) { xlate::test::call(xlate::get_function(address), ram, args); }
     static CallArgs with_stack(CallArgs args, std::vector<uint32_t> stack) {
         args.stack = std::move(stack);
         return args;
     }
 
-    xlate::test::Rdram ram;
     std::vector<Blit> blits;
 };
 
@@ -113,7 +116,7 @@ TEST_F(TextDrawers, FadeLevelFlagsAndSizeGiveTheBlitsArguments) {
         SCOPED_TRACE(c.what);
         blits.clear();
         box(c.stride, c.height, c.width);
-        xlate::test::call(func_8009257C, ram, with_stack(regs(kCell, kKey, 100, 50), {sx(c.a), c.tflags, c.flags2}));
+        run(0x8009257C, with_stack(regs(kCell, kKey, 100, 50), {sx(c.a), c.tflags, c.flags2}));
         EXPECT_EQ(blits, c.blits);
     }
 }
@@ -121,9 +124,9 @@ TEST_F(TextDrawers, FadeLevelFlagsAndSizeGiveTheBlitsArguments) {
 TEST_F(TextDrawers, TheCaptionIsCentredAcrossAndStaysCentredWhileTaller) {
     write(ram, kOverlayLayers.address, OverlayLayers::caption, kKey);
     box(496, 20, 481);
-    xlate::test::call(func_80093744, ram, regs(kCell, 255));
+    run(0x80093744, regs(kCell, 255));
     box(96, 20, 80);
-    xlate::test::call(func_80093744, ram, regs(kCell, 0));
+    run(0x80093744, regs(kCell, 0));
     EXPECT_EQ(blits,
               (std::vector<Blit>{{kBanded, {0, 0, 16, 496, 20, 496, 20}}, {kBanded, {0, 200, 6, 96, 20, 96, 40}}}));
     ASSERT_EQ(trace()[0].address, 0x800B65E4u);
@@ -138,7 +141,7 @@ TEST_F(TextDrawers, APictureIsDrawnTallerWhileFadingAndNotAtAllAtZeroOrWhileLoad
     write(ram, kRecord, PictureRecord::width, uint16_t{32});
     write(ram, kRecord, PictureRecord::height, uint16_t{30});
     answer(kTexels);
-    xlate::test::call(func_80091DA0, ram, with_stack(regs(kCell, kRecord, 10, 20), {128}));
+    run(0x80091DA0, with_stack(regs(kCell, kRecord, 10, 20), {128}));
     EXPECT_EQ(blits, (std::vector<Blit>{{kBanded, {0, 10, 20, 32, 30, 32, 45}}}));
     EXPECT_EQ(trace()[0].a0, 77u);
     // The frame list first, the RGBA16 look-up after.
@@ -150,7 +153,7 @@ TEST_F(TextDrawers, APictureIsDrawnTallerWhileFadingAndNotAtAllAtZeroOrWhileLoad
         blits.clear();
         answer(image);
         ram.set_u32(kCell, kList);
-        xlate::test::call(func_80091DA0, ram, with_stack(regs(kCell, kRecord, 10, 20), {a}));
+        run(0x80091DA0, with_stack(regs(kCell, kRecord, 10, 20), {a}));
         EXPECT_TRUE(blits.empty());
         EXPECT_EQ(ram.u32(kCell), kList);
     }

@@ -43,6 +43,7 @@ class TextItems : public brx::test::OverlayFixture {
 protected:
     void SetUp() override {
         reset_trace();
+        record_only({kRenderer});
         map();
         on_call(0x800007F4, [](uint8_t*, xlate_context* ctx) { ctx->r2 = sx(kRequests); });
         write(ram, kFrameTicks.address, FrameTicks::ticks, 3);
