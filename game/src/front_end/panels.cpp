@@ -26,7 +26,7 @@ namespace {
 
 constexpr uint32_t kFrame = 0x38;
 constexpr int32_t kScreenWidth = 480;
-constexpr uint32_t kHorizontal = 0x01000000;
+constexpr uint32_t kHorizontal = uint32_t{1} << 24; // an orientation word of the line, not a command
 constexpr uint32_t kWhite = 0xFFFFFF00;
 
 void put_corner(uint8_t* rdram, uint32_t cell, uint32_t slot, int32_t x, int32_t y) {
@@ -66,7 +66,7 @@ namespace {
 
 constexpr uint32_t kPlainKey = 0x10000000;
 constexpr uint32_t kClassMask = 0x6F000000;
-constexpr uint32_t kLineClass = 0x01000000;
+constexpr uint32_t kLineClass = uint32_t{1} << 24; // a key class, not a command
 constexpr uint32_t kRosterClass = 0x08000000;
 constexpr uint32_t kTargetA = 0x01000010, kTargetB = 0x01000020;
 constexpr uint32_t kFirstLabel = 300, kFirstIcon = 308, kRevealedPicture = 313, kLatePicture = 314;
