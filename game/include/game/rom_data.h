@@ -357,6 +357,11 @@ inline constexpr RomData kPictureRecords{"picture records", 0x800C7F38, Layout::
 // the attract sequence's timeline, ended by a record whose first frame is
 // negative.
 inline constexpr RomData kLayerSetUpList{"2D set-up list", 0x800CE9C0, Layout::record, 8, 1, "func_8009611C"};
+// The panels' vertex tables, and the word holding the framed picture's list.
+inline constexpr RomData kFrameVertices{"frame vertices", 0x800CEB60, Layout::record, 16, 13, "func_80092AE0"};
+inline constexpr RomData kIconVertices{"icon vertices", 0x800CEB20, Layout::record, 16, 4, "func_80092F90"};
+inline constexpr RomData kFramedPictureList{
+    "framed picture list word", 0x800D1980, Layout::word, 4, 1, "func_800927A4"};
 inline constexpr RomData kCurtainList{"curtain display list", 0x800CEC38, Layout::record, 8, 1, "func_8009104C"};
 inline constexpr RomData kHighlightList{"highlight display list", 0x800CED90, Layout::record, 8, 1, "func_80096654"};
 inline constexpr RomData kTimeline{
@@ -434,7 +439,8 @@ inline constexpr RomData kCatalogue[] = {
     kCameraTurn,
     kStaticTextItems,       kTextItemLists,        kMessages,            kEmptyText,
     kVertexDrawingList,     kVertexDrawingEnd,     kPictureRecords,      kLayerSetUpList,
-    kHighlightList,         kTimeline,             kCurtainList,
+    kHighlightList,         kTimeline,             kCurtainList,         kFrameVertices,
+    kIconVertices,          kFramedPictureList,
 };
 // clang-format on
 

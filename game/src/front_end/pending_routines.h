@@ -61,9 +61,6 @@
     X(800A5D24, 0x14, menu_logic)                                                                                      \
     X(800A62FC, 0x38, menu_logic)                                                                                      \
     X(800A6334, 0x64, menu_logic)                                                                                      \
-    X(80092AE0, 0x18C, panels)                                                                                         \
-    X(80092C6C, 0x324, panels)                                                                                         \
-    X(80092F90, 0x19C, panels)                                                                                         \
     X(80093880, 0x2B8, panels)                                                                                         \
     X(800A5FCC, 0x214, menu_logic)                                                                                     \
     X(800A9910, 0x1F10, menu_logic)

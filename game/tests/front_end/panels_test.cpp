@@ -37,6 +37,7 @@ protected:
     void reset() {
         reset_trace();
         record_only({0x80090F30, 0x80091DA0, 0x8009257C, 0x8009262C, 0x80096614});
+        mark_only({0x80092AE0, 0x80092C6C, 0x80092F90});
         ram.set_u32(kCell, kList);
     }
     void run(uint32_t address, const xlate::test::CallArgs& args) {
@@ -138,6 +139,65 @@ TEST_F(Panels, TheRendererSendsEachKeyClassToItsDrawer) {
     run(0x80093B38, regs(kCell, kDescriptor, 0x40, 0));
     EXPECT_TRUE(trace().empty());
     EXPECT_EQ(written(), (std::vector<uint32_t>{0xFA000000, 0x40, 0xFB000000, 0xFFFFFF00}));
+}
+
+TEST_F(Panels, SlotLabelsDrawTheirPicturesAndAdvanceBeforeTheMemberPortraits) {
+    struct Case {
+        int32_t label;
+        std::vector<std::pair<uint32_t, uint32_t>> pictures; // picture, x
+        uint32_t portraits_x;
+    };
+    const Case cases[] = {
+        {-3, {{278, 10}, {288, 82}}, 102}, {0xC5, {{274, 10}}, 82},  {0, {{276, 10}}, 70},
+        {2, {{276, 10}, {287, 62}}, 82},   {0x41, {{282, 10}}, 114}, {0x82, {{285, 14}}, 68},
+        {0x83, {{284, 10}}, 82},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        reset();
+        record_only({0x800927A4});
+        on_call(0x800A5FCC, [label = c.label](uint8_t*, xlate_context* ctx) {
+            const auto member = static_cast<int32_t>(ctx->r5);
+            const int32_t ids[] = {7, 0, 9, 0, 0};
+            ctx->r2 = xlate::test::sx(static_cast<uint32_t>(member < 0 ? label : ids[member]));
+        });
+        xlate::test::CallArgs args = regs(kCell, 1, 10, 50);
+        args.stack = {255};
+        run(0x80092C6C, args);
+        std::vector<std::pair<uint32_t, uint32_t>> pictures;
+        std::vector<std::pair<uint32_t, uint32_t>> portraits;
+        for (const TracedCall& t : trace()) {
+            if (t.address == 0x80091DA0) {
+                pictures.emplace_back((t.a1 - rom::kPictureRecords.address) / 8, t.a2);
+                EXPECT_EQ(t.a3, c.label == 0x82 ? 46u : 50u);
+            } else if (t.address == 0x800927A4) {
+                portraits.emplace_back(t.a1, t.a2);
+                EXPECT_EQ(t.a3, 52u);
+            }
+        }
+        EXPECT_EQ(pictures, c.pictures);
+        using P = std::vector<std::pair<uint32_t, uint32_t>>;
+        EXPECT_EQ(portraits, (P{{7, c.portraits_x}, {9, c.portraits_x + 32}}));
+    }
+}
+
+TEST_F(Panels, AFramedPictureStillLoadingLeavesTheListAsItWas) {
+    // The loaders put commands down before they find the image missing.
+    auto loading = [](uint8_t* rdram, xlate_context* ctx) {
+        const auto cell = static_cast<uint32_t>(ctx->r4);
+        xlate::wr_u32(rdram, cell, xlate::rd_u32(rdram, cell) + 8);
+        ctx->r2 = 0;
+    };
+    for (const uint32_t mode : {0u, 1u}) {
+        reset();
+        on_call(0x800B7244, loading);
+        on_call(0x800B7344, loading);
+        xlate::test::CallArgs args = regs(kCell, 12, 10, 20);
+        args.stack = {100, 69, mode};
+        run(0x800927A4, args);
+        EXPECT_EQ(ram.u32(kCell), kList) << mode;
+        EXPECT_EQ(trace().size(), 1u);
+    }
 }
 
 } // namespace

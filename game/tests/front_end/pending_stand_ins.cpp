@@ -49,12 +49,11 @@ constexpr uint32_t kReturnsValue[] = {0x800A5CB0, 0x800A5CE8, 0x800A5D24, 0x800A
 
 // The pending drawers: a0 is a list cell. Each appends one G_SPNOOP whose
 // second word is its own address, so a test sees where in the list it drew.
-constexpr uint32_t kDrawers[] = {0x80092AE0, 0x80092C6C, 0x80092F90, 0x80093880, 0x80095718, 0x80099790, 0x80099CD4,
-                                 0x8009A148, 0x8009B438, 0x8009B94C, 0x8009B9D8, 0x8009BDF8, 0x8009C6A0, 0x8009CB70,
-                                 0x8009CE50, 0x8009D3C4, 0x8009D544, 0x8009DE4C, 0x8009E374, 0x8009E5C8, 0x8009ED7C,
-                                 0x8009EF78, 0x8009F16C, 0x8009F360, 0x800A0034, 0x800A05E4, 0x800A08AC, 0x800A0B60,
-                                 0x800A1318, 0x800A1624, 0x800A1800, 0x800A1B0C, 0x800A1BF4, 0x800A1F0C, 0x800A2940,
-                                 0x800A2B00, 0x800A2F0C};
+constexpr uint32_t kDrawers[] = {0x80093880, 0x80095718, 0x80099790, 0x80099CD4, 0x8009A148, 0x8009B438, 0x8009B94C,
+                                 0x8009B9D8, 0x8009BDF8, 0x8009C6A0, 0x8009CB70, 0x8009CE50, 0x8009D3C4, 0x8009D544,
+                                 0x8009DE4C, 0x8009E374, 0x8009E5C8, 0x8009ED7C, 0x8009EF78, 0x8009F16C, 0x8009F360,
+                                 0x800A0034, 0x800A05E4, 0x800A08AC, 0x800A0B60, 0x800A1318, 0x800A1624, 0x800A1800,
+                                 0x800A1B0C, 0x800A1BF4, 0x800A1F0C, 0x800A2940, 0x800A2B00, 0x800A2F0C};
 
 void append_marker(uint32_t address, uint8_t* rdram, const xlate_context* ctx) {
     const auto cell = static_cast<uint32_t>(ctx->r4);
