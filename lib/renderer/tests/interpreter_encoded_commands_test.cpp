@@ -57,6 +57,33 @@ TEST_F(EncodedCommands, TextureImageTileAndTileSizeReadBackTheirFields) {
     EXPECT_EQ(rdp().tiles[3].lrt, 124);
 }
 
+TEST_F(EncodedCommands, TextureLoadsRecordTheirTileAndCorners) {
+    run(dl::texture_image(dl::kImageFormatRgba, dl::kImageSize16, 32, 0x00123000));
+    run(dl::set_tile({.format = dl::kImageFormatRgba, .size = dl::kImageSize16, .line = 8, .tile = 7}));
+    run(dl::load_tile(7, dl::fixed_10_2(1), dl::fixed_10_2(2), dl::fixed_10_2(30), dl::fixed_10_2(31)));
+    run(dl::load_block(7, 0, 0, 1023, 256));
+    run(dl::set_tile({.format = dl::kImageFormatRgba, .size = dl::kImageSize4, .tmem = dl::kPaletteWord, .tile = 7}));
+    run(dl::load_tlut(7, 16));
+    const struct {
+        LoadType type;
+        uint16_t uls, ult, lrs, lrt;
+    } expected[] = {
+        {LoadType::Tile, 4, 8, 120, 124}, {LoadType::Block, 0, 0, 1023, 256}, {LoadType::TLUT, 0, 0, 60, 0}};
+    ASSERT_EQ(data().loadOperations.size(), 3u);
+    for (size_t i = 0; i < 3; i++) {
+        const LoadOperation& load = data().loadOperations[i];
+        EXPECT_EQ(load.type, expected[i].type) << i;
+        EXPECT_EQ(load.tileIndex, 7) << i;
+        EXPECT_EQ(load.texture, (ImageRecord{0x00123000, 0, 2, 32})) << i;
+        EXPECT_EQ(load.uls, expected[i].uls) << i;
+        EXPECT_EQ(load.ult, expected[i].ult) << i;
+        EXPECT_EQ(load.lrs, expected[i].lrs) << i;
+        EXPECT_EQ(load.lrt, expected[i].lrt) << i;
+        EXPECT_EQ(load.tile.lrs, expected[i].lrs) << i;
+    }
+    EXPECT_EQ(data().loadOperations[2].tile.tmem, dl::kPaletteWord);
+}
+
 TEST_F(EncodedCommands, ColoursCombineScissorAndGeometryReadBack) {
     const dl::CombineCycle textured{.a = dl::kInputEnvironment,
                                     .b = dl::kInputTexel0,

@@ -101,6 +101,15 @@ void setTileSize(State& state, const uint8_t*& c) {
                            u16(GBI::bitsW1(c, 12, 12)), u16(GBI::bitsW1(c, 0, 12)));
 }
 
+// LoadTile, LoadBlock and LoadTLUT share one layout: the upper-left corner
+// in the first word, the tile and the lower-right corner (dxt for a block)
+// in the second.
+template <void (RDP::*load)(uint8_t, uint16_t, uint16_t, uint16_t, uint16_t)>
+void loadCommand(State& state, const uint8_t*& c) {
+    (rdp(state).*load)(u8(GBI::bitsW1(c, 24, 3)), u16(GBI::bitsW0(c, 12, 12)), u16(GBI::bitsW0(c, 0, 12)),
+                       u16(GBI::bitsW1(c, 12, 12)), u16(GBI::bitsW1(c, 0, 12)));
+}
+
 void setTile(State& state, const uint8_t*& c) {
     rdp(state).setTile(u8(GBI::bitsW1(c, 24, 3)), u8(GBI::bitsW0(c, 21, 3)), u8(GBI::bitsW0(c, 19, 2)),
                        u16(GBI::bitsW0(c, 9, 9)), u16(GBI::bitsW0(c, 0, 9)), u8(GBI::bitsW1(c, 20, 4)),
@@ -163,10 +172,10 @@ void setupRDP(GBI& gbi, bool rdpListNumbering) {
     set(0xED, &setScissor);
     set(0xEE, &setPrimDepth);
     set(0xEF, &setOtherMode);
-    set(0xF0, &gbi::notYet<0xF0, kRDP>); // TLUT load
+    set(0xF0, &loadCommand<&RDP::loadTLUT>);
     set(0xF2, &setTileSize);
-    set(0xF3, &gbi::notYet<0xF3, kRDP>); // block load
-    set(0xF4, &gbi::notYet<0xF4, kRDP>); // tile load
+    set(0xF3, &loadCommand<&RDP::loadBlock>);
+    set(0xF4, &loadCommand<&RDP::loadTile>);
     set(0xF5, &setTile);
     set(0xF6, &fillRectangle);
     set(0xF7, &setFillColor);

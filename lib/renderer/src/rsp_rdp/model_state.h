@@ -9,6 +9,7 @@
 namespace Glint {
 
 class RDP;
+class TextureCache;
 struct Workload;
 
 // The workload being recorded.
@@ -32,5 +33,9 @@ uint32_t statePointLighting(State& state);
 // off before setup.
 bool stateFixRectLR(State& state);
 bool stateForceBranch(State& state);
+// The user configuration's developer mode; off before setup.
+bool stateDeveloperMode(State& state);
+// Null before setup.
+TextureCache* stateTextureCache(State& state);
 
 } // namespace Glint

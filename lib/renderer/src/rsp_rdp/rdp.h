@@ -120,6 +120,24 @@ public:
     // under an inverted scissor.
     void growDrawnRectangles(const FixedPointRect& drawn, bool depthUpdate);
 
+    // TMEM loads (rdp_loads.cpp): recorded into the workload here, copied
+    // into TMEM only when the full sync replays them. Coordinates 10.2;
+    // LoadBlock's in texels with dxt 1.11.
+    void loadTile(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
+    void loadBlock(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t dxt);
+    void loadTLUT(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
+    // The replay of one load from RDRAM as it is now; it becomes the last
+    // load of its TMEM word.
+    void replayLoad(const LoadOperation& load);
+    // A load reading what the current pair drew ends the pair, so that the
+    // next pair samples it.
+    void checkLoadOverlap(uint64_t start, uint64_t end);
+    // The replacement hash of a LoadTile of that region with four object
+    // values, and whether the texture cache has a replacement for it; false
+    // (no hash) for reversed coordinates or a region past RDRAM.
+    bool hashTileLoad(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt, uint8_t b1, uint8_t b2,
+                      uint16_t h1, uint16_t h2, uint64_t& hash);
+
     // Extended commands only: pushes mark nothing, pops mark the attribute.
     void pushCombine();
     void popCombine();
@@ -193,6 +211,10 @@ public:
 private:
     void mark(DrawAttribute attribute);
     bool setColor(std::array<Vector4, kStackDepth>& stack, int index, uint32_t rgba);
+    // A load's coordinates into its tile; the tile index wrapped to 0..7.
+    TileDescriptor& storeLoadCoordinates(uint8_t& tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
+    void recordLoad(LoadType type, uint8_t tile);
+    void warnLoad(const char* text, uint32_t a, uint32_t b = 0, uint32_t c = 0);
 
     mutable xlate::TraceOnce addressReport_;
 };

@@ -256,5 +256,11 @@ bool stateFixRectLR(State& state) {
 bool stateForceBranch(State& state) {
     return state.external.enhancementConfig != nullptr && state.external.enhancementConfig->forceBranch;
 }
+bool stateDeveloperMode(State& state) {
+    return state.external.userConfig != nullptr && state.external.userConfig->developerMode;
+}
+TextureCache* stateTextureCache(State& state) {
+    return state.external.textureCache;
+}
 
 } // namespace Glint

@@ -241,6 +241,14 @@ private:
     void rebuildTiles(Workload& workload);
     void writeFramebuffer(Framebuffer& framebuffer, uint32_t rowWidth, uint8_t fmt, uint64_t timestamp);
     void checkTiles(Workload& workload, bool developerMode);
+    // The running indices of the texture pass, carried from pair to pair.
+    struct TexturePass {
+        uint64_t loadIndex = 0;
+        uint64_t tileIndex = 0;
+    };
+    void hashTile(DrawCallTile& tile, uint64_t workloadId);
+    void advanceTexturePass(Workload& workload, TexturePass& pass, uint64_t loadEnd, uint64_t tileEnd);
+    void validateTextureTiles(Workload& workload, uint32_t pairIndex, TexturePass& pass);
     void cacheTextures(Workload& workload);
     void finishCalls(Workload& workload, bool developerMode);
     void applyMaterials(Workload& workload);

@@ -261,32 +261,70 @@ void State::checkTiles(Workload& w, bool developerMode) {
     }
 }
 
-// Every call's tiles get their texture hash from what TMEM holds; new hashes
-// are uploaded before the workload is handed over, and textures unused for
-// too long leave the cache, to be uploaded again when next met.
+// One call tile's texture hash from what TMEM holds now; a new hash is
+// queued for upload.
+void State::hashTile(DrawCallTile& tile, uint64_t workloadId) {
+    TextureCache& cache = *external.textureCache;
+    const TMEMContents contents = {rdp->tmem.data(), rdp->loadOperationByTmem.data(), rdram, xlate::kRdramWindowSize};
+    if (tile.fromFramebuffer) {
+        if (tile.reinterpret && tile.tlut != 0) {
+            tile.tlutHash = tmemHasher.hashPalette(contents, tile.tile, cache, workloadId);
+        }
+    } else if (tile.textureHash != 0) {
+        tmemHasher.queueUploadForHash(cache, workloadId, tile.sampleWidth, tile.sampleHeight, tile.textureHash);
+    } else if (tile.rawTMEM) {
+        tile.textureHash = tmemHasher.hashTMEM(contents, tile.tile, cache, workloadId, 0, kTMEMSize, tile.sampleWidth,
+                                               tile.sampleHeight, tile.tlut);
+    } else {
+        tile.textureHash = tmemHasher.hashAndQueue(contents, tile.tile, cache, workloadId, tile.sampleWidth,
+                                                   tile.sampleHeight, tile.tlut);
+    }
+}
+
+// The loads up to loadEnd replayed into TMEM, then the tiles up to tileEnd
+// hashed from it: each call sees TMEM as its own loads left it.
+void State::advanceTexturePass(Workload& w, TexturePass& pass, uint64_t loadEnd, uint64_t tileEnd) {
+    DrawData& data = w.drawData;
+    loadEnd = std::min<uint64_t>(loadEnd, data.loadOperations.size());
+    tileEnd = std::min<uint64_t>(tileEnd, data.callTiles.size());
+    for (; pass.loadIndex < loadEnd; pass.loadIndex++) {
+        rdp->replayLoad(data.loadOperations[pass.loadIndex]);
+    }
+    for (; pass.tileIndex < tileEnd; pass.tileIndex++) {
+        DrawCallTile& tile = data.callTiles[pass.tileIndex];
+        if (tile.valid && external.textureCache != nullptr) {
+            hashTile(tile, w.id);
+        }
+    }
+}
+
+void State::validateTextureTiles(Workload& w, uint32_t pairIndex, TexturePass& pass) {
+    FramebufferPair& pair = w.fbPairs[pairIndex];
+    const uint32_t projections = std::min<uint32_t>(pair.projectionCount, uint32_t(pair.projections.size()));
+    for (uint32_t ji = 0; ji < projections; ji++) {
+        const Projection& projection = pair.projections[ji];
+        const uint32_t calls = std::min<uint32_t>(projection.drawCallCount, uint32_t(projection.drawCalls.size()));
+        for (uint32_t ci = 0; ci < calls; ci++) {
+            const DrawCall& call = projection.drawCalls[ci];
+            advanceTexturePass(w, pass, uint64_t(call.loadIndex) + call.loadCount,
+                               uint64_t(call.tileIndex) + call.tileCount);
+        }
+    }
+}
+
+// Every pair's texture pass; loads after the last draw still reach TMEM,
+// which the next workload's calls may sample without loading again. New
+// hashes are uploaded before the workload is handed over, and textures
+// unused for too long leave the cache, to be uploaded again when next met.
 void State::cacheTextures(Workload& w) {
+    TexturePass pass;
+    for (uint32_t i = 0; i < std::min<uint32_t>(w.fbPairCount, uint32_t(w.fbPairs.size())); i++) {
+        validateTextureTiles(w, i, pass);
+    }
+    advanceTexturePass(w, pass, UINT64_MAX, UINT64_MAX);
     TextureCache* cache = external.textureCache;
     if (cache == nullptr) {
         return;
-    }
-    const TMEMContents contents = {rdp->tmem.data(), rdp->loadOperationByTmem.data(), rdram, xlate::kRdramWindowSize};
-    for (DrawCallTile& tile : w.drawData.callTiles) {
-        if (!tile.valid) {
-            continue;
-        }
-        if (tile.fromFramebuffer) {
-            if (tile.reinterpret && tile.tlut != 0) {
-                tile.tlutHash = tmemHasher.hashPalette(contents, tile.tile, *cache, w.id);
-            }
-        } else if (tile.textureHash != 0) {
-            tmemHasher.queueUploadForHash(*cache, w.id, tile.sampleWidth, tile.sampleHeight, tile.textureHash);
-        } else if (tile.rawTMEM) {
-            tile.textureHash = tmemHasher.hashTMEM(contents, tile.tile, *cache, w.id, 0, kTMEMSize, tile.sampleWidth,
-                                                   tile.sampleHeight, tile.tlut);
-        } else {
-            tile.textureHash = tmemHasher.hashAndQueue(contents, tile.tile, *cache, w.id, tile.sampleWidth,
-                                                       tile.sampleHeight, tile.tlut);
-        }
     }
     cache->waitForGPUUploads();
     if (cache->getEvictionCandidates(frameCounter, evictedTextures)) {
