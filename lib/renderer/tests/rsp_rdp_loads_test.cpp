@@ -6,7 +6,9 @@
 #include <functional>
 #include <string>
 
+#include "primitive_combine.h"
 #include "rsp_rdp_scene_fixture.h"
+#include "utilities/emulator_configuration.h"
 #include "utilities/user_configuration.h"
 
 namespace Glint::test {
@@ -21,6 +23,7 @@ protected:
     void SetUp() override {
         SceneFixture::SetUp();
         state.external.userConfig = &user;
+        state.external.emulatorConfig = &emulator;
     }
     // A 16-bit image at kTexture and a tile for it at TMEM 0.
     void textureImage(uint8_t siz = 2, uint16_t width = 32) {
@@ -30,6 +33,7 @@ protected:
     size_t loads() { return data().loadOperations.size(); }
 
     UserConfiguration user;
+    EmulatorConfiguration emulator;
 };
 
 TEST_F(LoadTest, OutOfOrderCoordinatesRecordNothing) {
@@ -123,6 +127,49 @@ TEST_F(LoadTest, LoadingWhatThePairDrewEndsThePair) {
             EXPECT_EQ(pair().endReason, uint32_t(EndReason::ColorSampled));
             EXPECT_TRUE(rdp().colorImageChanged);
         }
+    }
+}
+
+TEST_F(LoadTest, LoadsFromADrawnFramebufferSampleATileCopy) {
+    for (const bool copyWithGPU : {true, false}) {
+        emulator.copyWithGPU = copyWithGPU;
+        state.pendingOperations.clear();
+        state.framebufferManager.trackedRanges.clear();
+        // Rows 0 to 9 drawn, then 32 x 8 texels of them loaded twice.
+        rdp().setColorImage(0, 2, 320, kColorImage + (copyWithGPU ? 0 : 0x40000));
+        rsp().setOtherMode(kCycleFill, 0);
+        rdp().fillRect(0, 0, 319 << 2, 9 << 2);
+        state.flush();
+        rdp().setTextureImage(0, 2, 320, kColorImage + (copyWithGPU ? 0 : 0x40000));
+        rdp().setTile(7, 0, 2, 8, 0, 0, 0, 0, 0, 0, 0, 0);
+        rdp().loadTile(7, 0, 0, 31 << 2, 7 << 2);
+        rdp().loadTile(7, 0, 0, 31 << 2, 7 << 2);
+        rsp().setOtherMode(0, 0);
+        rdp().setCombine((kPrimitiveCombine & ~uint64_t(15u << 5)) | (1u << 5)); // colour A: texel 0
+        rdp().setTile(0, 0, 2, 8, 0, 0, 0, 0, 0, 0, 0, 0);
+        rdp().setTileSize(0, 0, 0, 31 << 2, 7 << 2);
+        rdp().texRect(0, 0, 32 << 2, 8 << 2, 0, 0, 0, 1024, 1024, false);
+        state.flush();
+        const DrawCallTile& tile = data().callTiles.back();
+        if (!copyWithGPU) {
+            EXPECT_TRUE(state.pendingOperations.empty());
+            EXPECT_TRUE(state.framebufferManager.trackedRanges.empty());
+            EXPECT_FALSE(tile.fromFramebuffer);
+            continue;
+        }
+        // One tile copy for both loads, made when the next pair ends.
+        ASSERT_EQ(state.pendingOperations.size(), 1u);
+        const FramebufferOperation& copy = state.pendingOperations[0];
+        EXPECT_EQ(copy.type, FramebufferOperationType::CreateTileCopy);
+        EXPECT_EQ(copy.tile.address, kColorImage);
+        EXPECT_EQ(copy.tile.right, 32u);
+        EXPECT_EQ(copy.tile.bottom, 8u);
+        EXPECT_TRUE(tile.fromFramebuffer);
+        EXPECT_TRUE(tile.drawnSeen);
+        EXPECT_EQ(tile.textureHash, copy.id);
+        EXPECT_EQ(tile.copyWidth, 32);
+        EXPECT_EQ(tile.copyHeight, 8);
+        EXPECT_FALSE(tile.reinterpret);
     }
 }
 

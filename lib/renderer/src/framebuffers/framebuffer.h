@@ -204,8 +204,11 @@ public:
     uint32_t lastWriteKind = kWriteNone;
     uint64_t lastWriteTimestamp = 0;
     uint32_t ditherCounts[4] = {};
-    // Tile hash to tile-copy id, filled by the manager.
+    // Tile hash to tile-copy id, filled by the manager; valid for the
+    // tile-copy generation and write timestamp it was filled under.
     std::unordered_map<uint64_t, uint64_t> tileCopies;
+    uint64_t tileCopiesFrame = 0;
+    uint64_t tileCopiesTimestamp = 0;
     // Bytes of RDRAM changes uploaded since the renderer last drew it.
     int32_t changedBytes = 0;
     uint32_t ramSize = 0;

@@ -39,6 +39,40 @@ struct AddressBucket {
     }
 };
 
+// TMEM words [start, end) that a load filled from framebuffer memory: where
+// they came from (an empty tile when no tile copy can supply them) and the
+// tile copy that holds them.
+struct TrackedRange {
+    uint32_t start = 0;
+    uint32_t end = 0;
+    FramebufferTile tile;
+    uint64_t tileCopyId = 0;
+    bool drawn = false; // the load read rows drawn in the current frame
+};
+
+// What a call tile's TMEM address holds of a framebuffer; all zero but
+// drawnSeen when nothing.
+struct TrackedTile {
+    uint64_t tileCopyId = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t lineWidth = 0;
+    uint8_t siz = 0;
+    uint8_t fmt = 0;
+    bool reinterpret = false;
+    bool drawnSeen = false;
+};
+
+// Tile copies unused for more generations than this are freed.
+inline constexpr uint64_t kTileCopyKeepGenerations = 8;
+
+// The load's RDRAM range [start, end) as a rectangle of the framebuffer's
+// pixels; lineWidth and lineCount are the load's texels per line and lines,
+// 0 for loads without lines. False when it does not map onto whole pixels,
+// and at once for a framebuffer whose rows or pixels are not whole bytes.
+bool makeFramebufferTile(const Framebuffer& framebuffer, uint32_t start, uint32_t end, uint32_t lineWidth,
+                         uint32_t lineCount, FramebufferTile& out);
+
 // XXH3-64 (seed 0) of the framebuffer's ramSize bytes of RDRAM; the part
 // that would lie past the RDRAM window is left out of the hash.
 uint64_t framebufferRAMHash(const Framebuffer& framebuffer, const uint8_t* rdram);
@@ -116,12 +150,42 @@ public:
     // Once per workload: its reinterpretations take descriptor sets from 0.
     void resetOperations() { operationCounter = 0; }
     void clearTileCopies() { tileCopies.clear(); }
+
+    // Tracked TMEM ranges (framebuffer_tiles.cpp), in words with mask 511,
+    // or 255 for a split 32-bit load, which is tracked in both halves. New
+    // ranges go to the front; lookups walk from it, so the latest load wins.
+    void addTrackedRange(uint32_t framebufferAddress, uint32_t tmemStart, uint32_t length, uint32_t mask, bool split,
+                         bool drawn, const FramebufferTile* tile = nullptr, uint64_t tileCopyId = 0);
+    // Forgets what a load over the words overwrites; ranges it cuts keep
+    // their remaining words as framebuffer data without a tile.
+    void removeTrackedRange(uint32_t tmemStart, uint32_t length, uint32_t mask);
+    TrackedTile findTrackedTile(uint32_t tmemAddress, uint32_t lineWidth, uint8_t siz, uint8_t fmt) const;
+    // A tile copy for a tile of that size in framebuffer pixels: one not
+    // used in this generation whose texture (or, before it has one, last
+    // request) has the same size rounded up to 32, else a new id.
+    uint64_t findTileCopyId(uint32_t width, uint32_t height);
+    // The framebuffer's tile copy of the tile in this generation and write,
+    // appending the operation that makes it when it is new.
+    uint64_t tileCopyIdFor(Framebuffer& framebuffer, const FramebufferTile& tile,
+                           std::vector<FramebufferOperation>& operations);
+    // The display side's end of a workload: a new generation; copies unused
+    // for kTileCopyKeepGenerations go, with the ranges that named them.
+    void resetTileCopies();
+    uint64_t getTileCopyFrame() const { return tileCopyFrame; }
+    // The drawing side's once per workload: copies the workloads since no
+    // longer named go (ids come from the display side and never return).
+    void ageTileCopies(uint64_t workloadId);
     // The tile copy with the id, made with its initial values when missing.
     TileCopy& tileCopy(uint64_t id);
 
     std::unordered_map<uint32_t, std::unique_ptr<Framebuffer>, AddressBucket> framebuffers;
     uint64_t writeTimestamp = 0;
     std::unordered_map<uint64_t, TileCopy> tileCopies;
+    std::vector<TrackedRange> trackedRanges;
+    // Reinterpretation key to tile-copy id, for one workload.
+    std::unordered_map<uint64_t, uint64_t> reinterpretCache;
+    uint64_t tileCopyFrame = 0;
+    uint64_t lastTileCopyId = 0;
     std::vector<ReinterpretSet> reinterpretDescriptorSets;
     uint32_t operationCounter = 0;
     // Bound where a reinterpretation has no palette or its palette is not found.

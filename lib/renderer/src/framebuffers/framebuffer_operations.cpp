@@ -150,6 +150,7 @@ void FramebufferManager::createTileCopy(RenderWorker* worker, const FramebufferO
                                         const ResolutionScale& scale, RenderTargetManager& renderTargetManager,
                                         std::vector<RenderTarget*>& resizedTargets) {
     TileCopy& tc = tileCopy(operation.id);
+    tc.generation = tileCopyFrame;
     Framebuffer* fb = find(operation.address);
     if (fb == nullptr) {
         tc.skip = true;
@@ -221,6 +222,7 @@ void FramebufferManager::reinterpretTile(RenderWorker* worker, const Framebuffer
     src.skip = false;
     TileCopy& dst = tileCopy(operation.destinationId);
     dst.id = operation.destinationId;
+    src.generation = dst.generation = tileCopyFrame;
     dst.scaleULS = operation.scaleULS;
     std::copy_n(operation.texelShift, 2, dst.texelShift);
     std::copy_n(operation.texelMask, 2, dst.texelMask);

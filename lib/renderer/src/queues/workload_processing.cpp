@@ -250,6 +250,7 @@ void WorkloadQueue::processWorkload(const ProcessArguments& arguments) {
     const TextureCacheLock textureLock(references.textureCache);
     for (uint32_t slot : arguments.current->workloads) {
         if (slot < workloads.size()) {
+            shared->framebufferManager->ageTileCopies(workloads[slot].id);
             processPairs(arguments, workloads[slot], sampleCount);
         }
     }

@@ -3,11 +3,14 @@
 // State's own source (src/state/state.cpp) defines them.
 #pragma once
 
+#include <vector>
+
 #include "interpreter/interpreter_state.h"
 #include "workload/draw_records.h"
 
 namespace Glint {
 
+class FramebufferManager;
 class RDP;
 class TextureCache;
 struct Workload;
@@ -37,5 +40,10 @@ bool stateForceBranch(State& state);
 bool stateDeveloperMode(State& state);
 // Null before setup.
 TextureCache* stateTextureCache(State& state);
+// The emulator configuration's "Copy with GPU"; on before setup.
+bool stateCopyWithGPU(State& state);
+FramebufferManager& stateFramebufferManager(State& state);
+// The framebuffer operations the next pair to end takes.
+std::vector<FramebufferOperation>& statePendingOperations(State& state);
 
 } // namespace Glint

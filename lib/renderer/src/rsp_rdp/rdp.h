@@ -215,6 +215,11 @@ private:
     TileDescriptor& storeLoadCoordinates(uint8_t& tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
     void recordLoad(LoadType type, uint8_t tile);
     void warnLoad(const char* text, uint32_t a, uint32_t b = 0, uint32_t c = 0);
+    // The TMEM words a load fills forget what they tracked; with "Copy with
+    // GPU", words filled from a framebuffer are tracked again, with a tile
+    // copy of the rectangle when one maps (makeTile) onto its pixels.
+    void trackLoad(const TileDescriptor& tile, uint32_t length, uint64_t start, uint64_t end, uint32_t lineWidth,
+                   uint32_t rows, bool makeTile);
 
     mutable xlate::TraceOnce addressReport_;
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "framebuffers/framebuffer_manager.h"
 #include "rsp_rdp/model_state.h"
 #include "rsp_rdp/rdp.h"
 #include "textures/texture_cache.h"
@@ -88,6 +89,10 @@ void RDP::loadTile(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint1
         warnLoad(kLoadTileSizeWarning, textureImage.siz, tile, t.siz);
     }
     checkLoadOverlap(g.start, g.start + g.span());
+    const uint32_t lineBytes = uint32_t(t.line) * 8;
+    const uint32_t length = (lineBytes * uint32_t(g.rows - 1) + (uint32_t(g.words) << (g.split ? 2 : 3))) >> 3;
+    const uint32_t lineWidth = uint32_t(t.line) << (4 - (t.siz & 3) + (g.split ? 1 : 0));
+    trackLoad(t, length, g.start, g.start + g.span(), lineWidth, uint32_t(g.rows), true);
     recordLoad(LoadType::Tile, tile);
 }
 
@@ -101,6 +106,7 @@ void RDP::loadBlock(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint
     }
     const LoadGeometry g = blockLoadGeometry(t, textureImage);
     checkLoadOverlap(g.start, g.start + g.span());
+    trackLoad(t, (uint32_t(g.words) << (g.split ? 2 : 3)) >> 3, g.start, g.start + g.span(), 0, 0, true);
     recordLoad(LoadType::Block, tile);
 }
 
@@ -125,7 +131,38 @@ void RDP::loadTLUT(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint1
         return;
     }
     checkLoadOverlap(g.start, g.start + g.span());
+    const uint32_t stride = uint32_t(t.line) * 32;
+    const uint32_t length = (stride * uint32_t(g.rows - 1) + (uint32_t(g.words) << (g.split ? 0 : 1))) >> 3;
+    // No tile copy is made for palettes.
+    trackLoad(t, length, g.start, g.start + g.span(), 0, 0, false);
     recordLoad(LoadType::TLUT, tile);
+}
+
+void RDP::trackLoad(const TileDescriptor& tile, uint32_t length, uint64_t start, uint64_t end, uint32_t lineWidth,
+                    uint32_t rows, bool makeTile) {
+    FramebufferManager& framebuffers = stateFramebufferManager(*state);
+    const bool split = tile.fmt == 0 && (tile.siz & 3) == 3;
+    const uint32_t mask = split ? 255 : 511;
+    framebuffers.removeTrackedRange(tile.tmem, length, mask);
+    if (!stateCopyWithGPU(*state) || start >= xlate::kRdramWindowSize) {
+        return;
+    }
+    const uint32_t first = uint32_t(start);
+    const uint32_t last = uint32_t(std::min<uint64_t>(end, xlate::kRdramWindowSize));
+    Framebuffer* fb = framebuffers.findMostRecentContaining(first, last);
+    if (fb == nullptr) {
+        return;
+    }
+    const uint64_t drawnEnd = uint64_t(fb->addressStart) + uint64_t(fb->imageRowBytes(fb->width)) * fb->maxHeight;
+    const bool drawn = first < drawnEnd && fb->addressStart < last;
+    const uint32_t words = std::min<uint32_t>(length, 512);
+    FramebufferTile fbTile;
+    if (!makeTile || !makeFramebufferTile(*fb, first, last, lineWidth, rows, fbTile)) {
+        framebuffers.addTrackedRange(fb->addressStart, tile.tmem, words, mask, split, drawn);
+        return;
+    }
+    const uint64_t id = framebuffers.tileCopyIdFor(*fb, fbTile, statePendingOperations(*state));
+    framebuffers.addTrackedRange(fb->addressStart, tile.tmem, words, mask, split, drawn, &fbTile, id);
 }
 
 void RDP::replayLoad(const LoadOperation& load) {

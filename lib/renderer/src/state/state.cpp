@@ -262,5 +262,14 @@ bool stateDeveloperMode(State& state) {
 TextureCache* stateTextureCache(State& state) {
     return state.external.textureCache;
 }
+bool stateCopyWithGPU(State& state) {
+    return state.external.emulatorConfig == nullptr || state.external.emulatorConfig->copyWithGPU;
+}
+FramebufferManager& stateFramebufferManager(State& state) {
+    return state.framebufferManager;
+}
+std::vector<FramebufferOperation>& statePendingOperations(State& state) {
+    return state.pendingOperations;
+}
 
 } // namespace Glint

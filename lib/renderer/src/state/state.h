@@ -239,6 +239,7 @@ private:
     Multisampling buildMultisampling() const;
     void installMultisampling(const Multisampling& multisampling);
     void rebuildTiles(Workload& workload);
+    void sampleFramebufferTile(DrawCallTile& callTile, RDPTile& tile);
     void writeFramebuffer(Framebuffer& framebuffer, uint32_t rowWidth, uint8_t fmt, uint64_t timestamp);
     void checkTiles(Workload& workload, bool developerMode);
     // The running indices of the texture pass, carried from pair to pair.

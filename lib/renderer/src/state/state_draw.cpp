@@ -7,6 +7,7 @@
 #include "rsp_rdp/rdp.h"
 #include "rsp_rdp/rsp.h"
 #include "state/state.h"
+#include "utilities/emulator_configuration.h"
 #include "workload/workload.h"
 
 namespace Glint {
@@ -255,6 +256,25 @@ void State::applyDrawStatus() {
     drawStatus.clear();
 }
 
+// A tile whose TMEM holds a framebuffer rectangle samples its tile copy.
+void State::sampleFramebufferTile(DrawCallTile& callTile, RDPTile& tile) {
+    const TileDescriptor& d = callTile.tile;
+    const TrackedTile tracked = framebufferManager.findTrackedTile(d.tmem, callTile.lineWidth, d.siz, d.fmt);
+    callTile.drawnSeen = tracked.drawnSeen;
+    const bool copyWithGPU = external.emulatorConfig == nullptr || external.emulatorConfig->copyWithGPU;
+    if (!copyWithGPU || tracked.width == 0) {
+        return;
+    }
+    callTile.fromFramebuffer = true;
+    callTile.textureHash = tracked.tileCopyId;
+    callTile.copyWidth = uint16_t(std::min<uint32_t>(tracked.width, 0xFFFF));
+    callTile.copyHeight = uint16_t(std::min<uint32_t>(tracked.height, 0xFFFF));
+    callTile.reinterpret = (drawCall.omH & kTextureLUTMask) != 0 || tracked.reinterpret;
+    callTile.copySiz = tracked.siz;
+    callTile.copyFmt = tracked.fmt;
+    tile.nativeSampler = 0;
+}
+
 void State::rebuildTiles(Workload& w) {
     DrawData& data = w.drawData;
     uint32_t count = 0;
@@ -320,6 +340,7 @@ void State::rebuildTiles(Workload& w) {
             const bool fits =
                 clampFitsMask(d.masks, d.cms, d.uls, d.lrs) && clampFitsMask(d.maskt, d.cmt, d.ult, d.lrt);
             tile.nativeSampler = fits ? 1 + 3 * addressingMode(d.cms, d.masks) + addressingMode(d.cmt, d.maskt) : 0;
+            sampleFramebufferTile(callTile, tile);
         }
     }
     const uint32_t loads = static_cast<uint32_t>(data.loadOperations.size());

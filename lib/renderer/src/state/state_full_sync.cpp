@@ -586,6 +586,7 @@ void State::fullSync() {
     // 20: the next workload and the settings that last one workload.
     beginWorkload(recordingWorkload());
     frameCounter += 1;
+    framebufferManager.resetTileCopies();
     framebufferManager.resetTracking();
     clearExtendedOpcode();
     extendedCoordinates[0] = extendedCoordinates[1] = 8092.0f;

@@ -1,6 +1,12 @@
 #include "workload/draw_records.h"
 
+#include <xxhash.h>
+
 namespace Glint {
+
+uint64_t FramebufferTile::hash() const {
+    return XXH3_64bits(this, sizeof(*this));
+}
 
 const char* drawAttributeName(uint32_t bit) {
     switch (bit) {

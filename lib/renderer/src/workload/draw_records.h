@@ -233,6 +233,10 @@ struct FramebufferTile {
     uint32_t bottom = 0;
     uint32_t lineWidth = 0;
     uint32_t ditherPattern = 0;
+
+    bool isValid() const { return left < right && top < bottom; }
+    // XXH3-64 (seed 0) of the 32 bytes, padding included.
+    uint64_t hash() const;
 };
 
 enum class FramebufferOperationType : uint32_t { WriteChanges = 1, CreateTileCopy = 2, ReinterpretTile = 3 };
