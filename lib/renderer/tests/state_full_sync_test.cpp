@@ -155,6 +155,56 @@ TEST_F(FullSyncTest, AWorkloadWithoutDrawsStillEndsItsPairAndIsSubmitted) {
     EXPECT_EQ(handedOver().drawData.renderParams.size(), 0u);
 }
 
+TEST_F(FullSyncTest, AFramebufferTileReadAsEightBitTexelsIsReinterpretedOnce) {
+    // 16-bit rows 0 to 15 drawn, 32 x 16 texels of them loaded and sampled
+    // as 8-bit intensity at twice the line width, two texels per pixel.
+    const struct {
+        const char* name;
+        uint16_t uls;
+        uint32_t texelShift;
+        uint8_t scaleULS;
+    } cases[] = {{"three texels in", 12, 1, 1}, {"two texels in", 8, 0, 0}};
+    for (const auto& c : cases) {
+        fill(0xF801F801, 0, 0, 319 << 2, 15 << 2);
+        RDP& rdp = *state_.rdp;
+        rdp.setTextureImage(0, 2, 320, kColorImage);
+        rdp.setTile(7, 0, 2, 8, 0, 0, 0, 0, 0, 0, 0, 0);
+        rdp.loadTile(7, 0, 0, 31 << 2, 15 << 2);
+        rdp.setOtherMode(kOneCycle, 0);
+        rdp.setCombine((kPrimitiveCombine & ~uint64_t(15u << 5)) | (1u << 5)); // colour A: texel 0
+        rdp.setTile(0, 4, 1, 8, 0, 0, 0, 0, 0, 0, 0, 0);
+        rdp.setTileSize(0, c.uls, 0, 63 << 2, 15 << 2);
+        for (int i = 0; i < 2; i++) {
+            rdp.texRect(0, 0, 28 << 2, 16 << 2, 0, int16_t(c.uls << 3), 0, 2048, 1024, false);
+        }
+        state_.fullSync();
+
+        const Workload& w = queue_.workloads[(queue_.writeCursor.load() + 3) % 4];
+        ASSERT_EQ(w.fbPairCount, 2u) << c.name;
+        const std::vector<FramebufferOperation>& operations = w.fbPairs[1].startOperations;
+        ASSERT_EQ(operations.size(), 2u) << c.name;
+        EXPECT_EQ(operations[0].type, FramebufferOperationType::CreateTileCopy) << c.name;
+        const FramebufferOperation& reinterpret = operations[1];
+        EXPECT_EQ(reinterpret.type, FramebufferOperationType::ReinterpretTile) << c.name;
+        EXPECT_EQ(reinterpret.id, operations[0].id) << c.name;
+        EXPECT_EQ(reinterpret.sourceSiz, 2) << c.name;
+        EXPECT_EQ(reinterpret.destinationSiz, 1) << c.name;
+        EXPECT_EQ(reinterpret.destinationFmt, 4) << c.name;
+        EXPECT_EQ(reinterpret.texelMask[0], 0xFFFFFFFEu) << c.name;
+        EXPECT_EQ(reinterpret.texelShift[0], c.texelShift) << c.name;
+        EXPECT_EQ(reinterpret.scaleULS, c.scaleULS) << c.name;
+        // Both rectangles sample the one reinterpretation.
+        const Projection& projection = w.fbPairs[1].projections[0];
+        for (uint32_t i = 0; i < 2; i++) {
+            const DrawCall& call = projection.drawCalls[i];
+            ASSERT_EQ(call.tileCount, 1u) << c.name;
+            const DrawCallTile& tile = w.drawData.callTiles[call.tileIndex];
+            EXPECT_TRUE(tile.fromFramebuffer) << c.name;
+            EXPECT_EQ(tile.textureHash, reinterpret.destinationId) << c.name;
+        }
+    }
+}
+
 TEST_F(FullSyncTest, WarningsAreRecordedOnlyInDeveloperMode) {
     for (const bool developer : {false, true}) {
         user_.developerMode = developer;

@@ -250,6 +250,7 @@ private:
     void hashTile(DrawCallTile& tile, uint64_t workloadId);
     void advanceTexturePass(Workload& workload, TexturePass& pass, uint64_t loadEnd, uint64_t tileEnd);
     void validateTextureTiles(Workload& workload, uint32_t pairIndex, TexturePass& pass);
+    void reinterpretTile(FramebufferPair& pair, const DrawCall& call, DrawCallTile& tile);
     void cacheTextures(Workload& workload);
     void finishCalls(Workload& workload, bool developerMode);
     void applyMaterials(Workload& workload);

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <unordered_set>
 
+#include <xxhash.h>
+
 #include "framebuffers/framebuffer_manager.h"
 #include "interpreter/interpreter.h"
 #include "queues/present_debug.h"
@@ -298,6 +300,52 @@ void State::advanceTexturePass(Workload& w, TexturePass& pass, uint64_t loadEnd,
     }
 }
 
+// A framebuffer tile read as another format or pixel size samples a
+// reinterpretation of its tile copy, made once per workload for equal
+// inputs.
+void State::reinterpretTile(FramebufferPair& pair, const DrawCall& call, DrawCallTile& tile) {
+    struct Key {
+        uint64_t sourceId;
+        uint64_t tlutHash;
+        uint8_t copySiz, copyFmt, scaleULS, scaleULT;
+        uint32_t texelShift[2];
+        uint32_t texelMask[2];
+        uint32_t zero;
+    };
+    static_assert(sizeof(Key) == 40);
+    Key key{tile.textureHash,
+            tile.tlut != 0 ? tile.tlutHash : 0,
+            tile.copySiz,
+            tile.copyFmt,
+            1,
+            1,
+            {0, 0},
+            {0xFFFFFFFFu, 0xFFFFFFFFu},
+            0};
+    const TileDescriptor& d = tile.tile;
+    const int32_t step = call.dsdx >> 10;
+    if (d.siz < tile.copySiz && (call.dsdx & 0x3FF) == 0 && step >= 2 && (step & (step - 1)) == 0 && (d.uls & 3) == 0) {
+        key.texelMask[0] = uint32_t(-step);
+        key.texelShift[0] = uint32_t((d.uls / 4) % step);
+        const bool fixULS = external.enhancementConfig != nullptr && external.enhancementConfig->reinterpretFixULS;
+        if (fixULS && (1u << (tile.copySiz - d.siz)) >= uint32_t(d.uls / 4)) {
+            key.scaleULS = 0;
+        }
+    }
+    const uint64_t hash = XXH3_64bits(&key, sizeof(key));
+    if (const auto found = framebufferManager.reinterpretCache.find(hash);
+        found != framebufferManager.reinterpretCache.end()) {
+        tile.textureHash = found->second;
+        return;
+    }
+    const uint64_t id = framebufferManager.findTileCopyId(tile.copyWidth, tile.copyHeight);
+    pair.startOperations.push_back(makeReinterpretOperation(key.sourceId, tile.copySiz, tile.copyFmt, id, d.siz, d.fmt,
+                                                            key.scaleULS, key.scaleULT, key.texelShift, key.texelMask,
+                                                            key.tlutHash, tile.tlut));
+    framebufferManager.reinterpretCache.emplace(hash, id);
+    tile.textureHash = id;
+}
+
 void State::validateTextureTiles(Workload& w, uint32_t pairIndex, TexturePass& pass) {
     FramebufferPair& pair = w.fbPairs[pairIndex];
     const uint32_t projections = std::min<uint32_t>(pair.projectionCount, uint32_t(pair.projections.size()));
@@ -306,8 +354,16 @@ void State::validateTextureTiles(Workload& w, uint32_t pairIndex, TexturePass& p
         const uint32_t calls = std::min<uint32_t>(projection.drawCallCount, uint32_t(projection.drawCalls.size()));
         for (uint32_t ci = 0; ci < calls; ci++) {
             const DrawCall& call = projection.drawCalls[ci];
+            // Calls after the first of a run share its tiles, reinterpreted once.
+            const uint64_t first = pass.tileIndex;
             advanceTexturePass(w, pass, uint64_t(call.loadIndex) + call.loadCount,
                                uint64_t(call.tileIndex) + call.tileCount);
+            for (uint64_t t = std::max<uint64_t>(first, call.tileIndex); t < pass.tileIndex; t++) {
+                DrawCallTile& tile = w.drawData.callTiles[t];
+                if (tile.valid && tile.fromFramebuffer && tile.reinterpret) {
+                    reinterpretTile(pair, call, tile);
+                }
+            }
         }
     }
 }
