@@ -38,6 +38,7 @@ constexpr uint32_t kColorImage = 0x200000;
 constexpr uint32_t kFrameWidth = 320;
 constexpr uint32_t kFrameHeight = 240;
 constexpr uint32_t kFrameFill = 3u << 20;
+constexpr uint32_t kNoDither = 3u << 6;
 
 class FrameTest : public strata::test::VulkanTest {
 protected:
@@ -103,10 +104,9 @@ protected:
 
     // The shared side's colour target of the image, `height` rows drawn,
     // read back as RGBA8.
-    std::vector<uint32_t> readTarget(uint32_t height = kFrameHeight) {
+    std::vector<uint32_t> readTarget(uint32_t height = kFrameHeight, uint32_t address = kColorImage) {
         std::lock_guard lock(shared_->renderMutex);
-        RenderTarget* target =
-            shared_->renderTargetManager->get({kColorImage, kFrameWidth, 2, RenderTarget::kColor}, true);
+        RenderTarget* target = shared_->renderTargetManager->get({address, kFrameWidth, 2, RenderTarget::kColor}, true);
         EXPECT_EQ(target->width, kFrameWidth);
         EXPECT_EQ(target->height, height);
         auto readback = device_->createBuffer({kFrameWidth * height * 4, RenderHeapType::READBACK});
@@ -233,6 +233,96 @@ TEST_F(FrameTest, AnImageDrawnOverByAnotherIsResetBeforeItsNextPairDraws) {
     EXPECT_EQ(at(100, 4), 0x00000000u) << "the pair's rows hold RDRAM";
     EXPECT_EQ(at(100, 50), 0xFF000000u) << "the rest of the target is cleared";
     EXPECT_EQ(at(319, 239), 0xFF000000u);
+}
+
+// Image A drawn, 32 x 16 of its texels loaded from its RDRAM and drawn as a
+// texture rectangle into image B: the rectangle shows what A's target holds,
+// which RDRAM (all zero) does not.
+TEST_F(FrameTest, ATileLoadedFromADrawnImageSamplesItsTarget) {
+    constexpr uint32_t kOther = 0x300000;
+    RDP& rdp = *state_->rdp;
+    const auto fill = [&](uint32_t color, uint32_t right, uint32_t bottom) {
+        rdp.setOtherMode(kFrameFill, 0);
+        rdp.setFillColor(color);
+        rdp.fillRect(0, 0, right << 2, bottom << 2);
+    };
+    rdp.setScissor(0, 0, 0, kFrameWidth << 2, kFrameHeight << 2);
+    rdp.setColorImage(0, 2, kFrameWidth, kColorImage);
+    fill(0xF801F801, kFrameWidth - 1, kFrameHeight - 1); // red
+    fill(0x07C107C1, 15, 15);                  // a green 16 x 16 corner
+    rdp.setColorImage(0, 2, kFrameWidth, kOther);
+    fill(0x003F003F, kFrameWidth - 1, kFrameHeight - 1); // blue
+    rdp.setTextureImage(0, 2, kFrameWidth, kColorImage);
+    rdp.setTile(7, 0, 2, 8, 0, 0, 0, 0, 0, 0, 0, 0);
+    rdp.loadTile(7, 0, 0, 31 << 2, 15 << 2);
+    // Colour and alpha: (0 - 0) x 0 + texel 0, in both cycles.
+    constexpr uint64_t kTexelD = (uint64_t((1u << 15) | (1u << 6) | (1u << 9) | 1u) << 32);
+    constexpr uint64_t kPrimitiveD = (uint64_t((3u << 15) | (3u << 6) | (3u << 9) | 3u) << 32);
+    rdp.setOtherMode(0, 0);
+    rdp.setCombine((kPrimitiveCombine & ~kPrimitiveD) | kTexelD);
+    rdp.setTile(0, 0, 2, 8, 0, 0, 0, 0, 0, 0, 0, 0);
+    rdp.setTileSize(0, 0, 0, 31 << 2, 15 << 2);
+    rdp.texRect(100 << 2, 100 << 2, 132 << 2, 116 << 2, 0, 0, 0, 1024, 1024, false);
+    state_->fullSync();
+    queue_->waitForProcessed(1);
+    queue_->sync();
+
+    const std::vector<uint32_t> pixels = readTarget(kFrameHeight, kOther);
+    const auto at = [&](uint32_t x, uint32_t y) { return pixels[y * kFrameWidth + x]; };
+    constexpr uint32_t kRed = 0xFF0000FF, kGreen = 0xFF00FF00, kBlue = 0xFFFF0000;
+    EXPECT_EQ(at(99, 100), kBlue);
+    EXPECT_EQ(at(100, 100), kGreen);
+    EXPECT_EQ(at(115, 115), kGreen);
+    EXPECT_EQ(at(116, 100), kRed);
+    EXPECT_EQ(at(131, 115), kRed);
+    EXPECT_EQ(at(132, 100), kBlue);
+    EXPECT_EQ(at(100, 116), kBlue);
+}
+
+// The same tile read as 8-bit texels at twice the line width goes through a
+// reinterpretation of the tile copy: without a palette the reinterpreted
+// copy keeps each pixel's colour over two texels, so the rectangle, 64
+// texels wide, shows A's 32 pixels doubled. Both images are drawn without
+// dither, so the colours are exact.
+TEST_F(FrameTest, ATileLoadedFromADrawnImageAndReadAsEightBitTexelsIsReinterpreted) {
+    constexpr uint32_t kOther = 0x300000;
+    RDP& rdp = *state_->rdp;
+    const auto fill = [&](uint32_t color, uint32_t right, uint32_t bottom) {
+        rdp.setOtherMode(kFrameFill | kNoDither, 0);
+        rdp.setFillColor(color);
+        rdp.fillRect(0, 0, right << 2, bottom << 2);
+    };
+    rdp.setScissor(0, 0, 0, kFrameWidth << 2, kFrameHeight << 2);
+    rdp.setColorImage(0, 2, kFrameWidth, kColorImage);
+    fill(0xF801F801, kFrameWidth - 1, kFrameHeight - 1);
+    fill(0x07C107C1, 15, 15);
+    rdp.setColorImage(0, 2, kFrameWidth, kOther);
+    fill(0x003F003F, kFrameWidth - 1, kFrameHeight - 1);
+    rdp.setTextureImage(0, 2, kFrameWidth, kColorImage);
+    rdp.setTile(7, 0, 2, 8, 0, 0, 0, 0, 0, 0, 0, 0);
+    rdp.loadTile(7, 0, 0, 31 << 2, 15 << 2);
+    constexpr uint64_t kTexelD = (uint64_t((1u << 15) | (1u << 6) | (1u << 9) | 1u) << 32);
+    constexpr uint64_t kPrimitiveD = (uint64_t((3u << 15) | (3u << 6) | (3u << 9) | 3u) << 32);
+    rdp.setOtherMode(kNoDither, 0);
+    rdp.setCombine((kPrimitiveCombine & ~kPrimitiveD) | kTexelD);
+    rdp.setTile(0, 4, 1, 8, 0, 0, 0, 0, 0, 0, 0, 0);
+    rdp.setTileSize(0, 0, 0, 63 << 2, 15 << 2);
+    rdp.texRect(100 << 2, 100 << 2, 164 << 2, 116 << 2, 0, 0, 0, 1024, 1024, false);
+    state_->fullSync();
+    queue_->waitForProcessed(1);
+    queue_->sync();
+
+    const std::vector<uint32_t> pixels = readTarget(kFrameHeight, kOther);
+    const auto at = [&](uint32_t x, uint32_t y) { return pixels[y * kFrameWidth + x]; };
+    constexpr uint32_t kRed = 0xFF0000FF, kGreen = 0xFF00FF00, kBlue = 0xFFFF0000;
+    const struct {
+        uint32_t x;
+        uint32_t color;
+    } cases[] = {{99, kBlue}, {100, kGreen}, {131, kGreen}, {132, kRed}, {163, kRed}, {164, kBlue}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(at(c.x, 108), c.color) << c.x;
+    }
+    EXPECT_EQ(at(120, 116), kBlue);
 }
 
 TEST_F(FrameTest, ACPUWriteIntoTheShownImageQueuesAPresentThatStartsWithAChangeWrite) {
