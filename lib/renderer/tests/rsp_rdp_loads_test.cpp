@@ -8,6 +8,7 @@
 
 #include "primitive_combine.h"
 #include "rsp_rdp_scene_fixture.h"
+#include "state_cycle_types.h"
 #include "utilities/emulator_configuration.h"
 #include "utilities/user_configuration.h"
 
@@ -16,7 +17,6 @@ namespace {
 
 constexpr uint32_t kTexture = 0x00200000;
 constexpr uint32_t kColorImage = 0x00100000; // the fixture's, 320 x 16-bit
-constexpr uint32_t kCycleFill = 3u << 20;
 
 class LoadTest : public SceneFixture {
 protected:
@@ -103,7 +103,7 @@ TEST_F(LoadTest, SizeWarningsOnlyInDeveloperMode) {
 
 TEST_F(LoadTest, LoadingWhatThePairDrewEndsThePair) {
     // Rows 0 to 9 of the 320-pixel colour image drawn.
-    rsp().setOtherMode(kCycleFill, 0);
+    rsp().setOtherMode(kFill, 0);
     rdp().fillRect(0, 0, 319 << 2, 9 << 2);
     state.flush();
     const uint32_t row = 640;
@@ -137,7 +137,7 @@ TEST_F(LoadTest, LoadsFromADrawnFramebufferSampleATileCopy) {
         state.framebufferManager.trackedRanges.clear();
         // Rows 0 to 9 drawn, then 32 x 8 texels of them loaded twice.
         rdp().setColorImage(0, 2, 320, kColorImage + (copyWithGPU ? 0 : 0x40000));
-        rsp().setOtherMode(kCycleFill, 0);
+        rsp().setOtherMode(kFill, 0);
         rdp().fillRect(0, 0, 319 << 2, 9 << 2);
         state.flush();
         rdp().setTextureImage(0, 2, 320, kColorImage + (copyWithGPU ? 0 : 0x40000));

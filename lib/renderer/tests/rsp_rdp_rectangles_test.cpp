@@ -5,12 +5,12 @@
 #include <array>
 
 #include "rsp_rdp_scene_fixture.h"
+#include "state_cycle_types.h"
 #include "utilities/emulator_configuration.h"
 
 namespace Glint::test {
 namespace {
 
-constexpr uint32_t kCycleFill = 3u << 20;
 constexpr uint32_t kCycleCopy = 2u << 20;
 
 class RectangleTest : public SceneFixture {
@@ -32,7 +32,7 @@ TEST_F(RectangleTest, FillModeIncludesTheLowerRightPixel) {
         const char* name;
         uint32_t cycle;
         int32_t pixelsWide, pixelsHigh;
-    } cases[] = {{"fill", kCycleFill, 320, 240}, {"one cycle", 0, 319, 239}};
+    } cases[] = {{"fill", kFill, 320, 240}, {"one cycle", 0, 319, 239}};
     for (const auto& c : cases) {
         cycle(c.cycle);
         pair().drawColorRect.reset();
@@ -51,7 +51,7 @@ TEST_F(RectangleTest, FillModeIncludesTheLowerRightPixel) {
 }
 
 TEST_F(RectangleTest, EveryRectangleIsADrawCallOfItsOwn) {
-    cycle(kCycleFill);
+    cycle(kFill);
     const uint32_t calls = pair().drawCallCount;
     for (int i = 0; i < 3; i++) {
         rdp().fillRect(0, 0, 40, 40);
