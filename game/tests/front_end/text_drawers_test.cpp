@@ -103,6 +103,8 @@ TEST_F(TextDrawers, FadeLevelFlagsAndSizeGiveTheBlitsArguments) {
         {"revealed at 0", 0, 0x80000, 0, 64, 20, 64, {}},
         {"revealed at 255", 255, 0x80000, 0, 64, 20, 64, {{kVertex, {100 - 32, 50 - 10, 64, 20, 64, 20, 64}}}},
         {"half from the left", 128, 0x80000, 0, 64, 20, 48, {{kVertex, {100 - 24, 50 - 10, 32, 20, 24, 20, 64}}}},
+        {"revealed with no stride", 128, 0x80000, 0, 0, 20, 48, {}},
+        {"revealed with no rows", 128, 0x80000, 0x200, 64, 0, 48, {}},
         {"half from the bottom",
          128,
          0x80000,
