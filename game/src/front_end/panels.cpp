@@ -29,9 +29,6 @@ constexpr int32_t kScreenWidth = 480;
 constexpr uint32_t kHorizontal = uint32_t{1} << 24; // an orientation word of the line, not a command
 constexpr uint32_t kWhite = 0xFFFFFF00;
 
-void put_corner(uint8_t* rdram, uint32_t cell, uint32_t slot, int32_t x, int32_t y) {
-    put_command(rdram, cell, dl::modify_vertex(slot, dl::kVertexScreenXy, dl::half_words(4 * x, 4 * y)));
-}
 void put_line(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t cell, uint32_t orientation,
               int32_t x, int32_t y, uint32_t length) {
     stack.set_argument(rdram, 0, length);

@@ -23,14 +23,6 @@ namespace {
 
 constexpr uint32_t kFrame = 0x38;
 
-void put_corner(uint8_t* rdram, uint32_t cell, uint32_t slot, int32_t x, int32_t y) {
-    put_command(rdram, cell, dl::modify_vertex(slot, dl::kVertexScreenXy, dl::half_words(4 * x, 4 * y)));
-}
-
-} // namespace
-
-namespace {
-
 constexpr uint32_t kFrameSlots = 13;
 constexpr uint32_t kIconFile = 163;
 constexpr int32_t kIconRows = 24, kIconWidth = 24, kIconHeight = 16;

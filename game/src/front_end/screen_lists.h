@@ -16,4 +16,11 @@ inline void put_command(uint8_t* rdram, uint32_t cell, const display_list::Comma
     xlate::wr_u32(rdram, cell, at + display_list::kCommandBytes);
 }
 
+// Moves a loaded vertex slot to a screen position in whole pixels.
+inline void put_corner(uint8_t* rdram, uint32_t cell, uint32_t slot, int32_t x, int32_t y) {
+    put_command(
+        rdram, cell,
+        display_list::modify_vertex(slot, display_list::kVertexScreenXy, display_list::half_words(4 * x, 4 * y)));
+}
+
 } // namespace brx::front_end

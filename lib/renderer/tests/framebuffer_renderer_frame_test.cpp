@@ -249,7 +249,7 @@ TEST_F(FrameTest, ATileLoadedFromADrawnImageSamplesItsTarget) {
     rdp.setScissor(0, 0, 0, kFrameWidth << 2, kFrameHeight << 2);
     rdp.setColorImage(0, 2, kFrameWidth, kColorImage);
     fill(0xF801F801, kFrameWidth - 1, kFrameHeight - 1); // red
-    fill(0x07C107C1, 15, 15);                  // a green 16 x 16 corner
+    fill(0x07C107C1, 15, 15);                            // a green 16 x 16 corner
     rdp.setColorImage(0, 2, kFrameWidth, kOther);
     fill(0x003F003F, kFrameWidth - 1, kFrameHeight - 1); // blue
     rdp.setTextureImage(0, 2, kFrameWidth, kColorImage);

@@ -41,7 +41,7 @@ static_assert(DisplayListBuffer::list.end == DisplayListBuffer::task.offset);
 static_assert(DisplayListBuffer::task.end == DisplayListBuffer::done_message.offset);
 static_assert(DisplayListBuffer::done_message.end == DisplayListBuffer::size);
 inline constexpr uint32_t kListBufferCount = 4;
-inline constexpr uint32_t kListBuffers = 0x8003ED90;         // 4 x u32
+inline constexpr uint32_t kListBuffers = 0x8003ED90; // 4 x u32
 inline constexpr xlate::Global<int16_t, 0x8002D2A0> kNextListBufferIndex{};
 
 // Graphics globals of the game's data and BSS.

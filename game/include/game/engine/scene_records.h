@@ -96,7 +96,7 @@ struct RspVertex {
 inline constexpr uint32_t kDrawRecordCapacity = 512; // pool and list alike
 inline constexpr uint32_t kDrawRecordPoolWord = 0x80041058;
 inline constexpr xlate::Global<int16_t, 0x80041860> kDrawRecordPoolCount{};
-inline constexpr uint32_t kDrawList = 0x80041060;            // u32 record addresses
+inline constexpr uint32_t kDrawList = 0x80041060; // u32 record addresses
 inline constexpr xlate::Global<int16_t, 0x80041862> kDrawListCount{};
 static_assert(kDrawList + 4 * kDrawRecordCapacity == kDrawRecordPoolCount.address);
 

@@ -301,9 +301,9 @@ TEST_F(Analysis, StackWordsGrowToTheLargestOffset) {
 // address is added to each entry word.
 TEST_F(Analysis, TablesThroughTheGlobalOffsetTable) {
     constexpr uint32_t kGot = kAnalysisVram + 0x200; // the GOT's address
-    constexpr uint32_t kGotOffset = 0x10;    // the entry
-    constexpr uint32_t kTableInGot = 0x40;   // what the GOT entry holds
-    constexpr uint32_t kLo = 0x180;          // table = kLo + kTableInGot + section vram
+    constexpr uint32_t kGotOffset = 0x10;            // the entry
+    constexpr uint32_t kTableInGot = 0x40;           // what the GOT entry holds
+    constexpr uint32_t kLo = 0x180;                  // table = kLo + kTableInGot + section vram
     const std::vector<uint32_t> code = {lw(kT, kGotOffset, 28), addu(kT, kT, kI), lw(kT, kLo, kT), addu(kT, kT, 28),
                                         jr(kT)};
     // Entries are stored less the GOT address.
