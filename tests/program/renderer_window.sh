@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A new user's first start: no settings, no ROM, no standard streams. The
 # renderer is made on the program's window (the log names it and the
-# software device), the frames before any game show the launcher, and
-# closing the window ends the program with status 0.
+# software device) with its stream workers, the frames before any game show
+# the launcher, and closing the window ends the program with status 0.
 . "$(dirname "$0")/lib.sh"
 command -v xwd >/dev/null || fail "xwd is not installed (scripts/install-deps)"
 command -v convert >/dev/null || fail "ImageMagick is not installed (scripts/install-deps)"
@@ -83,6 +83,27 @@ grep -q -x "\[brx\] create_render_context (Glint)\.\.\." "$log" || fail "no rend
 grep -q "^\[brx\] create_render_context done (ctx=0x[0-9a-f]*)$" "$log" || fail "no renderer done line: $(cat "$log")"
 grep -q "^Device Name: llvmpipe" "$log" || fail "no software device line: $(cat "$log")"
 ! grep -q "render context EXCEPTION\|render context UNKNOWN" "$log" || fail "the renderer failed: $(cat "$log")"
+# The texture cache's stream workers: a quarter of the processors the program
+# counts (all online ones, whatever this test's affinity), at least one, each
+# below normal: ten steps of niceness above the program's own.
+workers=$(( $(getconf _NPROCESSORS_ONLN) / 4 ))
+[ "$workers" -ge 1 ] || workers=1
+nice_of() { awk '{ sub(/^.*\) /, ""); print $17 }' "$1"; }
+expected_nice=$(( $(nice_of "/proc/$pid/stat") + 10 ))
+[ "$expected_nice" -le 19 ] || expected_nice=19
+streams=0
+for _ in $(seq 100); do
+  streams=0
+  for task in /proc/"$pid"/task/*; do
+    [ "$(cat "$task/comm" 2>/dev/null)" = "Glint Stream" ] || continue
+    streams=$((streams + 1))
+    niceness=$(nice_of "$task/stat")
+    [ "$niceness" -eq "$expected_nice" ] || fail "a Glint Stream thread has niceness $niceness, not $expected_nice"
+  done
+  [ "$streams" -eq "$workers" ] && break
+  sleep 0.1
+done
+[ "$streams" -eq "$workers" ] || fail "$streams Glint Stream threads, not $workers"
 # The context tells the graphics settings once whether the device can
 # multisample (lavapipe has no programmable sample positions).
 reports=$(grep -c "^\[brx\]\[ui\] multisampling reported: " "$log" || true)

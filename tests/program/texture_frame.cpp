@@ -1,130 +1,106 @@
-// One textured frame through the program: the program's window, main loop,
-// callback records and renderer boot a synthetic ROM whose main thread's
-// stand-in body hands one graphics task to the OS layer: a fill, a
-// primitive-coloured rectangle and a texture rectangle over tile 0, which
-// samples the texture cache's decode of TMEM. The renderer is the program's
-// own, told of the task's synthetic microcode. Prints one line once the task
-// ran; the script takes the screenshot and ends the program.
-#include <atomic>
-#include <chrono>
-#include <cstdio>
+// One textured frame through the program: the synthetic ROM's stand-in body
+// hands one graphics task to the OS layer: a fill, a primitive-coloured
+// rectangle and two texture rectangles, a 32 x 32 RGBA16 image loaded from
+// the ROM's RDRAM as a block and a 32 x 32 CI4 image loaded as a tile with
+// its palette, sampled through the texture cache, then the RGBA16 image over
+// a triangle that wraps it in S and mirrors it in T and over a filtered
+// rectangle at twice its size. Once the task ran it
+// prints the XXH3-64 of the colour image as RDRAM holds it then (the
+// renderer draws it back into RDRAM); the script takes the screenshot and
+// ends the program.
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
+#include <iterator>
 #include <span>
-#include <thread>
-#include <xxhash.h>
 
-#include "application/application.h"
-#include "callbacks.h"
-#include "fixtures/synthetic_game.h"
-#include "game/calling.h"
-#include "game/code_sections.h"
-#include "game/engine/addresses.h"
-#include "game/engine/main_thread_records.h"
-#include "game/functions.h"
-#include "glint/glint_context.h"
-#include "interpreter/interpreter.h"
-#include "interpreter/ucode_database.h"
-#include "interpreter_fixture.h"
-#include "kestrel/events.h"
-#include "kestrel/messages.h"
-#include "kestrel/os_task.h"
-#include "kestrel/threads.h"
-#include "kestrel/vi_state.h"
-#include "render_context.h"
-#include "shell_callbacks.h"
-#include "testsupport/call.h"
-#include "testsupport/files.h"
-#include "testsupport/rom_builder.h"
-#include "xlate/game_table.h"
-#include "xlate/overlays.h"
+#include "synthetic_frame.h"
 #include "xlate/rdram.h"
-#include "xlate/rom_check.h"
-#include "xlate/runtime.h"
 
 namespace brx::test {
 
 namespace {
 
-using xlate::test::sx;
+using frame::kColorImage;
+using frame::kDepthImage;
+using frame::kHeight;
+using frame::kKseg0;
+using frame::kWidth;
 
-constexpr const char* kGameId = "test.texture";
-constexpr uint32_t kKseg0 = 0x80000000;
-constexpr uint32_t kText = 0x500000;
-constexpr uint32_t kData = 0x501000;
-constexpr uint32_t kTextBytes = 0x100;
-constexpr uint32_t kDataBytes = 0x80;
 constexpr uint32_t kList = 0x510000;
-constexpr uint32_t kTask = 0x520000;
-constexpr uint32_t kViMode = 0x520100;
-constexpr uint32_t kDpQueue = 0x520200;
-constexpr uint32_t kDpRing = 0x520220;
-constexpr uint32_t kReceived = 0x520240;
-constexpr uint32_t kSpDone = 0x98;
-constexpr uint32_t kDpDone = 0x99;
-constexpr uint32_t kColorImage = 0x600000;
-constexpr uint32_t kDepthImage = 0x640000;
-constexpr uint32_t kWidth = 320;
-constexpr uint32_t kHeight = 240;
-
-// Segments of a microcode nobody ships, in host memory as RDRAM holds them.
-uint8_t text_byte(uint32_t i) {
-    return static_cast<uint8_t>(i * 7 + 1);
-}
-uint8_t data_byte(uint32_t i) {
-    return static_cast<uint8_t>(i * 13 + 5);
-}
-
-struct Microcode {
-    const Glint::GBIDescriptor* candidate = nullptr;
-    Glint::UCodeHashRow text{}, data{};
-};
-Microcode g_microcode;
-
-void know_the_microcode() {
-    uint8_t text[kTextBytes], data[kDataBytes];
-    for (uint32_t i = 0; i < kTextBytes; i++) {
-        text[i] = text_byte(i);
-    }
-    for (uint32_t i = 0; i < kDataBytes; i++) {
-        data[i] = data_byte(i);
-    }
-    for (const Glint::GBIDescriptor& d : Glint::ucodeDescriptors()) {
-        if (std::strcmp(d.name, "F3DEX 1.23") == 0) {
-            g_microcode.candidate = &d;
-        }
-    }
-    g_microcode.text = {kTextBytes, XXH3_64bits(text, kTextBytes), std::span(&g_microcode.candidate, 1)};
-    g_microcode.data = {kDataBytes, XXH3_64bits(data, kDataBytes), std::span(&g_microcode.candidate, 1)};
-}
-
-// The program's renderer, with the synthetic microcode among the known ones.
-std::unique_ptr<kestrel::renderer::RendererContext> texture_frame_renderer(uint8_t* rdram, kestrel::WindowHandle window,
-                                                                           bool developer_mode) {
-    std::unique_ptr<kestrel::renderer::RendererContext> context =
-        brx::create_render_context(rdram, window, developer_mode);
-    auto* glint = dynamic_cast<xlateui::renderer::GlintContext*>(context.get());
-    if (glint != nullptr && glint->is_valid() && g_microcode.candidate != nullptr) {
-        Glint::test::GBIManagerRows::install(glint->application->interpreter->gbiManager(),
-                                             std::span(&g_microcode.text, 1), std::span(&g_microcode.data, 1));
-    }
-    return context;
-}
+constexpr uint32_t kBlockImage = 0x530000;
+constexpr uint32_t kIndexImage = 0x531000;
+constexpr uint32_t kPalette = 0x532000;
+constexpr uint32_t kProjection = 0x540000;
+constexpr uint32_t kModelView = 0x540040;
+constexpr uint32_t kViewport = 0x540100;
+constexpr uint32_t kVertices = 0x541000;
+constexpr frame::Microcode kMicrocode{"F3DEX 1.23", 0x500000, 0x501000, 0};
 
 uint32_t corner(uint32_t x, uint32_t y) {
     return (x << 14) | (y << 2);
 }
 
-// A red fill of the whole image, a green rectangle at (40, 40)-(100, 100)
-// and a 32 x 32 RGBA16 texture from TMEM 0 at (140, 40)-(172, 72).
+// The two textures: RGBA16 squares of 8 in yellow and blue, and CI4
+// diagonals over a palette of 16 colours.
+void write_textures(uint8_t* rdram) {
+    for (uint32_t y = 0; y < 32; y++) {
+        for (uint32_t x = 0; x < 32; x++) {
+            const uint16_t texel = ((x / 8 + y / 8) & 1) != 0 ? 0x003F : 0xFFC1;
+            xlate::wr_u16(rdram, kKseg0 | (kBlockImage + (y * 32 + x) * 2), texel);
+        }
+        for (uint32_t x = 0; x < 32; x += 2) {
+            const uint32_t index = (x + y) & 15;
+            const uint8_t pair = uint8_t(index << 4 | ((index + 1) & 15));
+            xlate::wr_u8(rdram, kKseg0 | (kIndexImage + y * 16 + x / 2), pair);
+        }
+    }
+    for (uint32_t i = 0; i < 16; i++) {
+        const uint16_t color = uint16_t((i * 2) << 11 | (31 - i * 2) << 6 | (i + 8) << 1 | 1);
+        xlate::wr_u16(rdram, kKseg0 | (kPalette + i * 2), color);
+    }
+}
+
+// A 16.16 matrix of one diagonal value (1 in the last place), as the RSP
+// reads it: the integer halves, then the fractions.
+void write_matrix(uint8_t* rdram, uint32_t address, float diagonal) {
+    for (uint32_t i = 0; i < 16; i++) {
+        const float value = i % 5 == 0 ? (i == 15 ? 1.0f : diagonal) : 0.0f;
+        const auto fixed = static_cast<uint32_t>(static_cast<int32_t>(value * 65536.0f));
+        xlate::wr_u16(rdram, kKseg0 | (address + 2 * i), static_cast<uint16_t>(fixed >> 16));
+        xlate::wr_u16(rdram, kKseg0 | (address + 32 + 2 * i), static_cast<uint16_t>(fixed & 0xFFFF));
+    }
+}
+
+// The textured triangle at (20, 135), (120, 135), (20, 225): two texture
+// widths across and two heights down, white shade.
+void write_triangle(uint8_t* rdram) {
+    write_matrix(rdram, kProjection, 1.0f);
+    write_matrix(rdram, kModelView, 1.0f / 64);
+    // Scale and translation of a 320 x 240 screen, in quarter pixels.
+    const int16_t viewport[8] = {640, 480, 511, 0, 640, 480, 511, 0};
+    for (uint32_t i = 0; i < 8; i++) {
+        xlate::wr_u16(rdram, kKseg0 | (kViewport + 2 * i), static_cast<uint16_t>(viewport[i]));
+    }
+    const int16_t corners[3][4] = {{-56, -8, 0, 0}, {-16, -8, 2048, 0}, {-56, -56, 0, 2048}};
+    for (uint32_t v = 0; v < 3; v++) {
+        const uint32_t a = kKseg0 | (kVertices + 16 * v);
+        xlate::wr_u16(rdram, a, static_cast<uint16_t>(corners[v][0]));
+        xlate::wr_u16(rdram, a + 2, static_cast<uint16_t>(corners[v][1]));
+        xlate::wr_u16(rdram, a + 8, static_cast<uint16_t>(corners[v][2]));
+        xlate::wr_u16(rdram, a + 10, static_cast<uint16_t>(corners[v][3]));
+        xlate::wr_u32(rdram, a + 12, 0xFFFFFFFF);
+    }
+}
+
+// A red fill of the whole image, a green rectangle at (40, 40)-(100, 100),
+// the RGBA16 texture at (140, 40)-(172, 72) and the CI4 one at
+// (200, 40)-(232, 72); then the RGBA16 texture again, wrapped in S and
+// mirrored in T over the triangle and filtered at half a texel a pixel
+// over (140, 120)-(204, 184).
 void write_scene(uint8_t* rdram) {
-    for (uint32_t i = 0; i < kTextBytes; i++) {
-        rdram[kText + i] = text_byte(i);
-    }
-    for (uint32_t i = 0; i < kDataBytes; i++) {
-        rdram[kData + i] = data_byte(i);
-    }
+    write_textures(rdram);
+    write_triangle(rdram);
+    frame::write_microcodes(rdram);
     const uint32_t list[] = {
         0xFF10013F,
         kColorImage, // colour image: RGBA 16-bit, 320 wide
@@ -154,8 +130,12 @@ void write_scene(uint8_t* rdram) {
         0,
         0xFCFFFFFF,
         0xFFFCF279, // combine: texel 0
-        0xF5101000,
-        0x07000000, // tile 7 for loads: RGBA 16-bit, line 8
+        0xFD100000,
+        kBlockImage, // texture image: RGBA 16-bit, one texel wide
+        0xF5100000,
+        0x07000000, // tile 7 for loads: RGBA 16-bit, TMEM 0
+        0xF3000000,
+        0x073FF100, // load block: 1,024 texels, dxt 256 (8 words a line)
         0xF5101000,
         0x00000000, // tile 0: RGBA 16-bit, line 8, TMEM 0
         0xF2000000,
@@ -166,6 +146,74 @@ void write_scene(uint8_t* rdram) {
         0x00000000, // s, t
         0xB3000000,
         0x04000400, // one texel a pixel
+        0xFD100000,
+        kPalette, // texture image: the palette
+        0xF5000100,
+        0x07000000, // tile 7: TMEM 256 words
+        0xF0000000,
+        0x0703C000, // load TLUT: 16 entries
+        0xFD480000 | (16 - 1),
+        kIndexImage, // texture image: CI 8-bit, 16 wide (32 4-bit texels)
+        0xF5480400,
+        0x07000000, // tile 7: CI 8-bit, line 2, TMEM 0
+        0xF4000000,
+        0x0703C07C, // load tile: 16 x 32 bytes
+        0xF5400400,
+        0x00000000, // tile 0: CI 4-bit, line 2, TMEM 0, palette 0
+        0xF2000000,
+        0x0007C07C, // tile 0 size: 32 x 32
+        0xBA000E02,
+        0x00008000, // TLUT: RGBA 16-bit
+        0xE4000000 | corner(232, 72),
+        corner(200, 40), // texture rectangle, tile 0
+        0xB4000000,
+        0x00000000, // s, t
+        0xB3000000,
+        0x04000400, // one texel a pixel
+        0xE7000000,
+        0,
+        0xBA000E02,
+        0x00000000, // TLUT off
+        0xFD100000,
+        kBlockImage, // texture image: RGBA 16-bit
+        0xF5100000,
+        0x07000000, // tile 7 for loads
+        0xE6000000,
+        0, // load sync
+        0xF3000000,
+        0x073FF100, // load block: 1,024 texels, dxt 256
+        0xE7000000,
+        0,
+        0xF5101000,
+        0x00054050, // tile 0: line 8, T mirrored, masks of 32
+        0xF2000000,
+        0x0007C07C, // tile 0 size: 32 x 32
+        0x03800010,
+        kViewport, // viewport
+        0x01030040,
+        kProjection, // projection, load
+        0x01020040,
+        kModelView, // modelview, load
+        0xB6000000,
+        0xFFFFFFFF, // geometry mode: nothing ...
+        0xB7000000,
+        0x00000204, // ... but shade, smooth
+        0xBB000001,
+        0xFFFFFFFF, // texture on, tile 0
+        0x04000000 | 3u << 10 | (3 * 16 - 1),
+        kVertices, // three vertices into slots 0 to 2
+        0xBF000000,
+        0x00000204, // triangle 0, 1, 2
+        0xE7000000,
+        0,
+        0xBA000C02,
+        0x00002000, // texture filter: bilinear
+        0xE4000000 | corner(204, 184),
+        corner(140, 120), // texture rectangle, tile 0
+        0xB4000000,
+        0x00000000, // s, t
+        0xB3000000,
+        0x02000200, // half a texel a pixel
         0xE9000000,
         0, // full sync
         0xB8000000,
@@ -174,87 +222,13 @@ void write_scene(uint8_t* rdram) {
     for (uint32_t i = 0; i < std::size(list); i++) {
         xlate::wr_u32(rdram, kKseg0 | (kList + 4 * i), list[i]);
     }
-    // A 320 x 240 16-bit VI mode, the one the OS layer shows before a game.
-    std::memcpy(rdram + kViMode, kestrel::placeholder_vi_mode(), kestrel::kOSViModeSize);
 }
 
-// The main thread's stand-in body: one task, shown once the RDP is done.
-void stand_in_main_thread_body(uint8_t* rdram, xlate_context* ctx) {
-    const brx::StackFrame frame(ctx, brx::kCallFrame);
+void stand_in_main_thread_body(uint8_t* rdram, xlate_context*) {
     write_scene(rdram);
-    kestrel::osCreateMesgQueue(rdram, kKseg0 | kDpQueue, kKseg0 | kDpRing, 4);
-    // Both task events come here: the game's scheduler, which would take
-    // them, knows of no task.
-    kestrel::osSetEventMesg(kestrel::kEventSp, kKseg0 | kDpQueue, kSpDone);
-    kestrel::osSetEventMesg(kestrel::kEventDp, kKseg0 | kDpQueue, kDpDone);
-    kestrel::osViSetMode(rdram, kKseg0 | kViMode);
-    kestrel::osViBlack(0); // the game's scheduler blacked the screen out
-    kestrel::osViSwapBuffer(kKseg0 | kColorImage);
-    const uint32_t task[16] = {kestrel::kTaskTypeGraphics,
-                               0,
-                               0,
-                               0,
-                               kKseg0 | kText,
-                               kTextBytes,
-                               kKseg0 | kData,
-                               kDataBytes,
-                               0,
-                               0,
-                               0,
-                               0,
-                               kKseg0 | kList,
-                               0,
-                               0,
-                               0};
-    for (uint32_t i = 0; i < 16; i++) {
-        xlate::wr_u32(rdram, kKseg0 | (kTask + 4 * i), task[i]);
-    }
-    kestrel::submit_rsp_task(rdram, kKseg0 | kTask);
-    do {
-        kestrel::osRecvMesg(rdram, kKseg0 | kDpQueue, kKseg0 | kReceived, kestrel::kMesgBlock);
-    } while (xlate::rd_u32(rdram, kKseg0 | kReceived) != kDpDone);
-    std::printf("[texture frame] the task ran\n");
-    std::fflush(stdout);
-    for (;;) {
-        kestrel::wait_for_resumed(rdram, kestrel::this_thread_context());
-    }
-}
-
-void set_boot_argument(uint8_t*, xlate_context* ctx) {
-    xlate::overlays::add_loaded_function(brx::engine::kMainThreadEntry, stand_in_main_thread_body);
-    ctx->r4 = 0;
-}
-
-void update(kestrel::gfx_callbacks::gfx_data_t gfx) {
-    static bool started = false;
-    brx::update_gfx(gfx);
-    if (!started) {
-        started = true;
-        xlate::start_game(kGameId, "");
-    }
-}
-
-int run() {
-    const std::filesystem::path dir = xlate::test::fresh_dir("texture_frame");
-    xlate::register_config_path(dir);
-    know_the_microcode();
-
-    xlate::test::RomBuilder rom(0x200000);
-    rom.internal_name("TEXTURE TEST").pattern(31);
-    brx::test::start_main_thread_at_once(rom);
-    if (!brx::test::register_and_select(rom, {kGameId, "TEXTURE TEST", "Texture Test", set_boot_argument}, dir)) {
-        std::fprintf(stderr, "test ROM was refused\n");
-        return 90;
-    }
-    brx::code::register_code_tables();
-
-    brx::CallbackRecords r = brx::make_callback_records();
-    r.gfx.update_gfx = update;
-    r.renderer.create_render_context = texture_frame_renderer;
-    xlate::start(xlate::Version(0, 1, 2), kestrel::kNoWindow, r.rsp, r.renderer, r.audio, r.input, r.gfx, r.events,
-                 r.errors, r.threads);
-    std::filesystem::remove_all(dir);
-    return 0;
+    frame::show_colour_image(rdram);
+    frame::run_task(rdram, kMicrocode, kList);
+    frame::print_colour_image_hash(rdram, "texture frame");
 }
 
 } // namespace
@@ -262,5 +236,7 @@ int run() {
 } // namespace brx::test
 
 int main() {
-    std::_Exit(brx::test::run());
+    using namespace brx::test;
+    std::_Exit(frame::run({"test.texture", "TEXTURE TEST", "Texture Test", "texture_frame", std::span(&kMicrocode, 1),
+                           stand_in_main_thread_body}));
 }

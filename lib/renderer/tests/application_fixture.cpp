@@ -3,8 +3,11 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "testsupport/x_server.h"
 
@@ -44,6 +47,17 @@ std::vector<std::string> glintThreads() {
         if (name.rfind("Glint", 0) == 0) {
             names.push_back(name);
         }
+    }
+    return names;
+}
+
+std::vector<std::string> glintThreadsOnceNamed(const std::string& name, std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::vector<std::string> names = glintThreads();
+    while (static_cast<std::size_t>(std::count(names.begin(), names.end(), name)) < count &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        names = glintThreads();
     }
     return names;
 }

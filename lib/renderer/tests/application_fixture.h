@@ -24,6 +24,10 @@ SDL_Window* programWindow();
 uint64_t nativeHandleOf(SDL_Window* window);
 // The names of this process's threads that start with "Glint".
 std::vector<std::string> glintThreads();
+// The same once `count` of them are called `name`, or after five seconds: a
+// thread names itself when it first runs, which on a busy machine can come
+// after the set-up that started it has returned.
+std::vector<std::string> glintThreadsOnceNamed(const std::string& name, std::size_t count);
 
 struct ConsoleCore {
     ConsoleCore();

@@ -44,8 +44,8 @@ TEST_F(ApplicationTest, SetsUpThroughTheD3D12FallbackAndShutsDownInOrder) {
     EXPECT_EQ(interfacesAsked, (std::vector<std::string>{"D3D12", "Vulkan"}));
     EXPECT_EQ(app->chosenGraphicsAPI, static_cast<uint32_t>(API::Vulkan));
 
-    const std::vector<std::string> threads = glintThreads();
     // Six of the application's and one for each of the four upload processors.
+    const std::vector<std::string> threads = glintThreadsOnceNamed("Glint Buffer", 6 + 4);
     EXPECT_EQ(std::count(threads.begin(), threads.end(), "Glint Buffer"), 6 + 4);
     const RenderWorker* workers[] = {app->framebufferGraphicsWorker.get(), app->textureDirectWorker.get(),
                                      app->textureCopyWorker.get(), app->workloadGraphicsWorker.get(),
@@ -68,6 +68,13 @@ TEST_F(ApplicationTest, SetsUpThroughTheD3D12FallbackAndShutsDownInOrder) {
     EXPECT_EQ(app->rasterShaderCache->uberThreadCount, counts.uberBuild);
     ASSERT_NE(app->rasterShaderCache->getUber(), nullptr);
     EXPECT_NE(app->rasterShaderCache->getUber()->pipelineLayout, nullptr);
+    // The specialised build over the parsed modules; Vulkan needs no compiler.
+    EXPECT_TRUE(static_cast<bool>(app->rasterShaderCache->build));
+    for (const uint32_t slot : {0u, 1u, 2u, 3u, 8u, 9u}) {
+        EXPECT_NE(app->rasterShaderCache->spirvModules[slot], nullptr) << slot;
+    }
+    EXPECT_EQ(app->rasterShaderCache->spirvModules[4], nullptr);
+    EXPECT_EQ(app->rasterShaderCache->shaderCompiler, nullptr);
     EXPECT_EQ(app->textureCache->streamWorkerCount(), counts.texture);
     EXPECT_EQ(app->textureCache->replacementMemoryBudget(),
               replacementMemoryBudget(app->device->getDescription().dedicatedVideoMemory));

@@ -2,12 +2,15 @@
 // scenarios run: the OS layer's Gfx Thread makes the bridge on the program's
 // window under the validation layers, its VI Thread's blank frames reach the
 // window, then a scripted game hands one graphics task with a hand-made
-// F3DEX list to the OS layer. The window shows the frame (xwd and
-// ImageMagick) and the colour image's render target holds it exactly.
+// F3DEX list to the OS layer: a fill, a rectangle, a shaded triangle, and a
+// texture loaded by LoadBlock drawn by a texture rectangle and a textured
+// triangle. The window shows the frame (xwd and ImageMagick) and the colour
+// image's render target holds it exactly.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <xxhash.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <chrono>
@@ -66,6 +69,7 @@ constexpr uint32_t kProjection = 0x120000;
 constexpr uint32_t kModelView = 0x120040;
 constexpr uint32_t kViewport = 0x120100;
 constexpr uint32_t kVertices = 0x121000;
+constexpr uint32_t kTexture = 0x140000;
 constexpr uint32_t kTask = 0x130000;
 constexpr uint32_t kViMode = 0x130100;
 constexpr uint32_t kColorImage = 0x200000;
@@ -84,7 +88,11 @@ constexpr Box kRectangle{40, 40, 100, 100};
 constexpr Box kCpuBlock{200, 150, 220, 170};
 // The triangle's corners on screen: (200, 60), (290, 60), (245, 195).
 constexpr uint32_t kCentroidX = 245, kCentroidY = 105;
-constexpr uint16_t kFill16 = 0xF801; // red, alpha 1
+// A 32 x 32 texture rectangle over a 16 x 16 texture that wraps in S and
+// mirrors in T, and a textured triangle over the same tile.
+constexpr Box kTextureRectangle{120, 40, 152, 72};
+constexpr Box kTexturedTriangleBox{30, 135, 110, 195}; // its corners: (30, 135), (110, 135), (30, 195)
+constexpr uint16_t kFill16 = 0xF801;                   // red, alpha 1
 // Read back as RGBA8 bytes from the lowest address: 0xAABBGGRR.
 constexpr uint32_t kRed = 0xFF0000FF, kGreen = 0xFF00FF00;
 
@@ -143,6 +151,23 @@ void put(xlate::test::Rdram& rdram, uint32_t address, std::initializer_list<uint
     rdram.set_words(kKseg0 | address, words);
 }
 
+// Texel (x, y) of the 16 x 16 RGBA16 texture, and as the target holds it
+// (0xAABBGGRR).
+uint16_t texel16(uint32_t x, uint32_t y) {
+    return static_cast<uint16_t>((x * 2) << 11 | (y * 2) << 6 | (31 - x) << 1 | 1);
+}
+uint32_t texel_target(uint32_t x, uint32_t y) {
+    const auto widen = [](uint32_t q) { return (q << 3) | (q >> 2); };
+    const uint16_t t = texel16(x, y);
+    return 0xFF000000u | widen((t >> 1) & 31) << 16 | widen((t >> 6) & 31) << 8 | widen(t >> 11);
+}
+// The texel the rectangle shows at (x, y): wrapped in S, mirrored in T.
+uint32_t rectangle_texel(uint32_t x, uint32_t y) {
+    const uint32_t s = (x - kTextureRectangle.left) & 15;
+    const uint32_t t = y - kTextureRectangle.top;
+    return texel_target(s, (t & 16) != 0 ? 15 - (t & 15) : t & 15);
+}
+
 void write_matrix(xlate::test::Rdram& rdram, uint32_t address, float diagonal) {
     for (uint32_t i = 0; i < 16; i++) {
         const float value = i % 5 == 0 ? (i == 15 ? 1.0f : diagonal) : 0.0f;
@@ -188,6 +213,25 @@ void write_scene(xlate::test::Rdram& rdram) {
         rdram.set_u16(a + 2, static_cast<uint16_t>(corners[v][1]));
         rdram.set_u32(a + 12, colours[v]);
     }
+    // The textured triangle: (30, 135), (110, 135), (30, 195), two texture
+    // widths across and two heights down.
+    const int16_t textured[3][4] = {{-52, -8, 0, 0}, {-20, -8, 1024, 0}, {-52, -40, 0, 1024}};
+    for (uint32_t v = 0; v < 3; v++) {
+        const uint32_t a = kKseg0 | (kVertices + 48 + 16 * v);
+        rdram.set_u16(a, static_cast<uint16_t>(textured[v][0]));
+        rdram.set_u16(a + 2, static_cast<uint16_t>(textured[v][1]));
+        rdram.set_u16(a + 8, static_cast<uint16_t>(textured[v][2]));
+        rdram.set_u16(a + 10, static_cast<uint16_t>(textured[v][3]));
+        rdram.set_u32(a + 12, 0xFFFFFFFF);
+    }
+    for (uint32_t y = 0; y < 16; y++) {
+        for (uint32_t x = 0; x < 16; x++) {
+            rdram.set_u16(kKseg0 | (kTexture + 2 * (y * 16 + x)), texel16(x, y));
+        }
+    }
+    const uint32_t texel0L = 0xFC000000 | 8u << 20 | 16u << 15 | 7u << 12 | 7u << 9 | 8u << 5 | 16u;
+    const uint32_t texel0H =
+        8u << 28 | 8u << 24 | 7u << 21 | 7u << 18 | 1u << 15 | 7u << 12 | 1u << 9 | 1u << 6 | 7u << 3 | 1u;
     const auto corner = [](uint32_t x, uint32_t y) { return (x << 14) | (y << 2); };
     put(rdram, kList,
         {
@@ -231,6 +275,40 @@ void write_scene(xlate::test::Rdram& rdram) {
             0x00000204, // ... but shade, smooth
             0x04000000 | 3u << 10 | (3 * 16 - 1),
             kVertices, // three vertices into slots 0 to 2
+            0xBF000000,
+            0x00000204, // triangle 0, 1, 2
+            0xE7000000,
+            0, //
+            0xBA000404,
+            0xF0, // no dither
+            0xFD10000F,
+            kTexture, // texture image: RGBA 16-bit, 16 wide
+            0xF5100000,
+            0x07000000, // load tile 7
+            0xE6000000,
+            0, // load sync
+            0xF3000000,
+            0x07000000 | 255u << 12 | 512u, // load block: 256 texels, four words a row
+            0xE7000000,
+            0, //
+            0xF5100000 | 4u << 9,
+            1u << 18 | 4u << 14 | 4u << 4, // tile 0: four words a row, T mirrored, masks of 16
+            0xF2000000,
+            60u << 12 | 60u, // tile 0 size: 16 x 16
+            texel0L,
+            texel0H, // combine: texel 0
+            0xE4000000 | corner(kTextureRectangle.right, kTextureRectangle.bottom),
+            corner(kTextureRectangle.left, kTextureRectangle.top), // texture rectangle, tile 0
+            0xB4000000,
+            0, // s and t 0
+            0xB3000000,
+            1u << 26 | 1u << 10, // one texel a pixel
+            0xE7000000,
+            0, //
+            0xBB000001,
+            0xFFFFFFFF, // texture on, tile 0
+            0x04000000 | 3u << 10 | (3 * 16 - 1),
+            kVertices + 48, // the textured triangle's vertices into slots 0 to 2
             0xBF000000,
             0x00000204, // triangle 0, 1, 2
             0xE9000000,
@@ -418,6 +496,15 @@ void check_window_shows_the_frame(uint64_t windowId, const std::filesystem::path
     CHECK(21, near(show("rectangle", 70, 70), {0, 255, 0}, 8));
     CHECK(22, near(show("fill", 160, 210), {255, 0, 0}, 8));
     CHECK(23, near(show("outside the scissor", 6, 120), {0, 0, 0}, 8));
+    // Texels of the rectangle through the VI's gamma of 1 / 2.2.
+    for (const auto& [x, y] : {std::array<uint32_t, 2>{125, 45}, {141, 66}, {134, 58}}) {
+        const uint32_t t = rectangle_texel(x, y);
+        std::array<int, 3> texel{};
+        for (int ch = 0; ch < 3; ch++) {
+            texel[ch] = int(std::lround(255.0 * std::pow(double((t >> (8 * ch)) & 0xFF) / 255.0, 1.0 / 2.2)));
+        }
+        CHECK(25, near(show("texture rectangle", x, y), texel, 8));
+    }
     // Shaded: neither the fill nor black.
     const std::array<int, 3> shade = show("triangle", kCentroidX, kCentroidY);
     CHECK(24, shade[0] > 0x30 && shade[1] > 0x30 && shade[2] > 0x30 && !near(shade, {255, 0, 0}, 60));
@@ -453,6 +540,30 @@ void check_render_target() {
         CHECK(36, std::abs(channel - 85) <= 8);
     }
     CHECK(37, centroid >> 24 == 0xFF);
+    // The rectangle shows the texture wrapped in S and mirrored in T.
+    for (uint32_t y = kTextureRectangle.top; y < kTextureRectangle.bottom; y++) {
+        for (uint32_t x = kTextureRectangle.left; x < kTextureRectangle.right; x++) {
+            CHECK(38, picture.at(x, y) == rectangle_texel(x, y));
+        }
+    }
+    // Every pixel well inside the triangle is one texel, and many differ.
+    std::vector<uint32_t> seen;
+    for (uint32_t y = kTexturedTriangleBox.top + 4; y < kTexturedTriangleBox.bottom - 4; y++) {
+        for (uint32_t x = kTexturedTriangleBox.left + 4; x < kTexturedTriangleBox.right - 4; x++) {
+            // Inside the hypotenuse from (110, 135) to (30, 195), with a margin.
+            if ((x - kTexturedTriangleBox.left) * 60 + (y - kTexturedTriangleBox.top) * 80 > 80 * 60 - 600) {
+                continue;
+            }
+            bool texel = false;
+            for (uint32_t t = 0; t < 256 && !texel; t++) {
+                texel = picture.at(x, y) == texel_target(t % 16, t / 16);
+            }
+            CHECK(39, texel);
+            seen.push_back(picture.at(x, y));
+        }
+    }
+    std::sort(seen.begin(), seen.end());
+    CHECK(44, std::unique(seen.begin(), seen.end()) - seen.begin() > 64);
 }
 
 // The game's CPU draws a blue block into the shown image after the renderer
@@ -496,7 +607,7 @@ void first_frame_through_the_os_layer() {
     xlate::test::Rdram rdram;
     write_scene(rdram);
     xlate::test::DisplayListRules rules;
-    rules.vertex_blocks = {{kVertices, 3 * 16}};
+    rules.vertex_blocks = {{kVertices, 6 * 16}};
     const xlate::test::DisplayListWalk walk = xlate::test::walk_display_list(rdram.base(), kList, rules);
     if (!walk.ok()) {
         std::fprintf(stderr, "%s\n", walk.error.c_str());

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "device_buffers.h"
 #include "framebuffers/framebuffer_storage_cache.h"
 #include "framebuffers/render_target.h"
 #include "raster/framebuffer_renderer.h"
@@ -38,20 +39,8 @@ class FramebufferRendererDevice : public strata::test::VulkanTest {
 protected:
     // A device-local buffer holding `bytes`, copied in through an upload buffer.
     std::unique_ptr<RenderBuffer> gpuBuffer(const void* bytes, uint64_t size, RenderBufferFlags flags) {
-        size = std::max<uint64_t>(size, 16);
-        auto buffer = device_->createBuffer({size, RenderHeapType::DEFAULT, flags});
-        auto staging = device_->createBuffer({size, RenderHeapType::UPLOAD});
-        std::memcpy(staging->map(), bytes, size);
-        staging->unmap();
-        submitCommands([&](RenderCommandList& list) {
-            const RenderBufferBarrier copy[] = {{buffer.get(), RenderBufferAccess::WRITE},
-                                                {staging.get(), RenderBufferAccess::READ}};
-            list.barriers(RenderBarrierStages::COPY, copy, 2, nullptr, 0);
-            list.copyBufferRegion({buffer.get(), 0}, {staging.get(), 0}, size);
-            const RenderBufferBarrier after = {buffer.get(), RenderBufferAccess::READ};
-            list.barriers(RenderBarrierStages::GRAPHICS | RenderBarrierStages::COMPUTE, &after, 1, nullptr, 0);
-        });
-        return buffer;
+        return deviceBuffer(
+            *device_, [this](const auto& record) { submitCommands(record); }, bytes, size, flags);
     }
     template <typename T>
     std::unique_ptr<RenderBuffer> gpuBuffer(const std::vector<T>& v, RenderBufferFlags flags) {

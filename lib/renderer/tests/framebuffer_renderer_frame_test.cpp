@@ -10,8 +10,8 @@
 #include <mutex>
 #include <vector>
 
-#include "framebuffers/render_target.h"
-#include "framebuffers/render_target_manager.h"
+#include "framebuffer_renderer_frame_fixture.h"
+#include "presets/color_conversions.h"
 #include "primitive_combine.h"
 #include "queues/present_queue.h"
 #include "queues/shared_resources.h"
@@ -24,7 +24,6 @@
 #include "testsupport/rdram_fixture.h"
 #include "utilities/emulator_configuration.h"
 #include "utilities/user_configuration.h"
-#include "vulkan_commands_support.h"
 #include "vulkan_fixture.h"
 #include "workers/buffer_uploader.h"
 #include "workers/render_worker.h"
@@ -33,106 +32,6 @@ namespace Glint::test {
 namespace {
 
 using namespace strata;
-
-constexpr uint32_t kColorImage = 0x200000;
-constexpr uint32_t kFrameWidth = 320;
-constexpr uint32_t kFrameHeight = 240;
-constexpr uint32_t kFrameFill = 3u << 20;
-constexpr uint32_t kNoDither = 3u << 6;
-
-class FrameTest : public strata::test::VulkanTest {
-protected:
-    void SetUp() override {
-        VulkanTest::SetUp();
-        library_ = std::make_unique<ShaderLibrary>(false, false);
-        library_->setupCommonShaders(*interface_, *device_);
-        library_->setupMultisamplingShaders(*interface_, *device_, Multisampling{});
-        cache_ = std::make_unique<RasterShaderCache>(1, 2);
-        cache_->setup(device_.get(), RenderShaderFormat::SPIRV, library_.get(), Multisampling{});
-        cache_->getUber()->joinThreads();
-        for (auto& uploader : uploaders_) {
-            uploader = std::make_unique<BufferUploader>(device_.get());
-        }
-        framebufferWorker_ =
-            std::make_unique<RenderWorker>(device_.get(), "Framebuffer Graphics", RenderCommandListType::DIRECT);
-        workloadWorker_ =
-            std::make_unique<RenderWorker>(device_.get(), "Workload Graphics", RenderCommandListType::DIRECT);
-        shared_->userConfig.idleWorkActive = false;
-
-        WorkloadQueue::References refs;
-        refs.device = device_.get();
-        refs.workloadWorker = workloadWorker_.get();
-        for (int i = 0; i < 3; i++) {
-            refs.bufferUploaders[i] = uploaders_[3 + i].get();
-        }
-        refs.sharedResources = shared_.get();
-        refs.rasterShaderCache = cache_.get();
-        refs.shaderLibrary = library_.get();
-        queue_->setup(refs);
-
-        State::ExternalContext context;
-        context.device = device_.get();
-        context.framebufferGraphicsWorker = framebufferWorker_.get();
-        context.shaderLibrary = library_.get();
-        for (int i = 0; i < 3; i++) {
-            context.uploaders[i] = uploaders_[i].get();
-        }
-        context.workloadQueue = queue_.get();
-        context.presentQueue = presents_.get();
-        context.rasterShaderCache = cache_.get();
-        context.emulatorConfig = &emulator_;
-        context.enhancementConfig = &enhancement_;
-        context.userConfig = &user_;
-        emulator_.renderToRAM = false;
-        state_->setup(context);
-    }
-    void TearDown() override {
-        // Everything that holds device objects goes before the device.
-        state_.reset();
-        presents_.reset();
-        queue_.reset();
-        workloadWorker_.reset();
-        framebufferWorker_.reset();
-        for (auto& uploader : uploaders_) {
-            uploader.reset();
-        }
-        shared_.reset();
-        cache_.reset();
-        library_.reset();
-        VulkanTest::TearDown();
-    }
-
-    // The shared side's colour target of the image, `height` rows drawn,
-    // read back as RGBA8.
-    std::vector<uint32_t> readTarget(uint32_t height = kFrameHeight, uint32_t address = kColorImage) {
-        std::lock_guard lock(shared_->renderMutex);
-        RenderTarget* target = shared_->renderTargetManager->get({address, kFrameWidth, 2, RenderTarget::kColor}, true);
-        EXPECT_EQ(target->width, kFrameWidth);
-        EXPECT_EQ(target->height, height);
-        auto readback = device_->createBuffer({kFrameWidth * height * 4, RenderHeapType::READBACK});
-        submitCommands([&](RenderCommandList& list) {
-            strata::test::recordReadback(list, target->texture.get(), readback.get(), RenderFormat::R8G8B8A8_UNORM,
-                                         kFrameWidth, height);
-        });
-        return strata::test::readBack<uint32_t>(*readback, kFrameWidth * height);
-    }
-
-    xlate::test::Rdram rdram_;
-    uint32_t miInterrupt_ = 0;
-    std::unique_ptr<ShaderLibrary> library_;
-    std::unique_ptr<RasterShaderCache> cache_;
-    std::array<std::unique_ptr<BufferUploader>, 6> uploaders_;
-    std::unique_ptr<RenderWorker> framebufferWorker_;
-    std::unique_ptr<RenderWorker> workloadWorker_;
-    std::unique_ptr<SharedResources> shared_ = std::make_unique<SharedResources>();
-    std::unique_ptr<WorkloadQueue> queue_ = std::make_unique<WorkloadQueue>();
-    // Not set up: the entries the screen update queues stay in the ring.
-    std::unique_ptr<PresentQueue> presents_ = std::make_unique<PresentQueue>();
-    EmulatorConfiguration emulator_;
-    EnhancementConfiguration enhancement_;
-    UserConfiguration user_;
-    std::unique_ptr<State> state_ = std::make_unique<State>(rdram_.base(), &miInterrupt_, nullptr);
-};
 
 TEST_F(FrameTest, AFillAndAPrimitiveRectangleReachTheTargetInsideTheScissor) {
     RDP& rdp = *state_->rdp;
@@ -362,6 +261,165 @@ TEST_F(FrameTest, ACPUWriteIntoTheShownImageQueuesAPresentThatStartsWithAChangeW
     // The stored hash now matches: the next identical tick queues nothing.
     state_->updateScreen(vi, false);
     EXPECT_EQ(presents_->writeCursor.load(), 2u);
+}
+
+// Render to RAM: the State draws the pairs itself and RDRAM holds the
+// images after the full sync. Post-blend noise is off so that the pixels
+// are exact.
+class RenderToRAMTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        emulator_.renderToRAM = true;
+        emulator_.postBlendNoise = false;
+    }
+
+    // The State's own colour target of the image, read back as RGBA8.
+    std::vector<uint32_t> readStateTarget(uint32_t address, uint32_t width, uint32_t height) {
+        RenderTarget* target = state_->renderTargetManager.get({address, width, 2, RenderTarget::kColor}, true);
+        EXPECT_GE(target->width, width);
+        EXPECT_GE(target->height, height);
+        auto readback = device_->createBuffer({target->width * height * 4, RenderHeapType::READBACK});
+        submitCommands([&](RenderCommandList& list) {
+            strata::test::recordReadback(list, target->texture.get(), readback.get(), RenderFormat::R8G8B8A8_UNORM,
+                                         target->width, height);
+        });
+        std::vector<uint32_t> rows = strata::test::readBack<uint32_t>(*readback, target->width * height);
+        std::vector<uint32_t> pixels(width * height);
+        for (uint32_t y = 0; y < height; y++) {
+            std::copy_n(rows.begin() + y * target->width, width, pixels.begin() + y * width);
+        }
+        return pixels;
+    }
+
+    // RDRAM at a physical address.
+    uint16_t ramU16(uint32_t address) const { return rdram_.u16(0x80000000u | address); }
+    uint32_t ramU32(uint32_t address) const { return rdram_.u32(0x80000000u | address); }
+
+    void fill(uint32_t address, uint32_t width, uint32_t color, uint32_t right, uint32_t bottom) {
+        RDP& rdp = *state_->rdp;
+        rdp.setColorImage(0, 2, width, address);
+        rdp.setScissor(0, 0, 0, width << 2, kFrameHeight << 2);
+        rdp.setOtherMode(kFrameFill | kNoDither, 0);
+        rdp.setFillColor(color);
+        rdp.fillRect(0, 0, right << 2, bottom << 2);
+    }
+};
+
+// RGBA8 (bytes R, G, B, A from the lowest address) as a 5551 pixel.
+uint16_t encode5551(uint32_t rgba) {
+    const auto five = [](uint32_t v) { return (v * 31 + 127) / 255; };
+    return uint16_t(five(rgba & 0xFF) << 11 | five((rgba >> 8) & 0xFF) << 6 | five((rgba >> 16) & 0xFF) << 1 |
+                    ((rgba >> 24) >= 128 ? 1 : 0));
+}
+
+// A fill over the whole image and a primitive rectangle: the drawn rows of
+// RDRAM are the State's target encoded, the rows below are left as they
+// were. A width of 319 makes rows that end inside a word; at resolution
+// scale 2 the State still draws at the image's own size. The check before
+// the next list finds no CPU change.
+TEST_F(RenderToRAMTest, TheDrawnRowsOfTheColourImageAreInRDRAMAfterTheFullSync) {
+    const struct {
+        uint32_t width;
+        double scale;
+    } cases[] = {{320, 1.0}, {319, 1.0}, {320, 2.0}};
+    uint32_t syncs = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " wide at scale " << c.scale);
+        user_.resolution = UserConfiguration::Resolution::Manual;
+        user_.resolutionMultiplier = c.scale;
+        constexpr uint32_t kRows = 200;
+        const uint32_t address = kColorImage + 0x40000 * syncs;
+        rdram_.base()[(address + c.width * 2 * (kRows + 1)) ^ 3] = 0x5A;
+        fill(address, c.width, 0xF801F801, c.width - 1, kRows - 1);
+        RDP& rdp = *state_->rdp;
+        rdp.setOtherMode(kNoDither, 0);
+        rdp.setCombine(kPrimitiveCombine);
+        rdp.setPrimColor(0, 0, 0x8442C6FF);
+        rdp.fillRect(10 << 2, 20 << 2, 70 << 2, 90 << 2);
+        state_->fullSync();
+        queue_->waitForProcessed(++syncs);
+        queue_->sync();
+
+        const std::vector<uint32_t> pixels = readStateTarget(address, c.width, kRows);
+        uint32_t mismatches = 0;
+        for (uint32_t y = 0; y < kRows; y++) {
+            for (uint32_t x = 0; x < c.width; x++) {
+                mismatches += ramU16(address + (y * c.width + x) * 2) != encode5551(pixels[y * c.width + x]);
+            }
+        }
+        EXPECT_EQ(mismatches, 0u);
+        EXPECT_EQ(ramU16(address), 0xF801);
+        EXPECT_EQ(ramU16(address + (30 * c.width + 40) * 2), 0x8231);
+        EXPECT_EQ(ramU16(address + (kRows * c.width - 1) * 2), 0xF801);
+        EXPECT_EQ(ramU16(address + kRows * c.width * 2), 0u) << "the row below is not written";
+        EXPECT_EQ(rdram_.base()[(address + c.width * 2 * (kRows + 1)) ^ 3], 0x5A);
+
+        state_->checkFramebufferRAM();
+        EXPECT_TRUE(state_->pendingDiscards.empty());
+        EXPECT_TRUE(state_->pendingOperations.empty());
+        // The screen update showing it uploads nothing: no CPU change.
+        VIRegisters vi;
+        vi.status = 2;
+        vi.width = c.width;
+        vi.origin = address + c.width * 2;
+        vi.hStart = (108u << 16) | 748u;
+        vi.vStart = (37u << 16) | 511u;
+        vi.xScale = 0x200;
+        vi.yScale = 0x400;
+        const uint32_t before = presents_->writeCursor.load();
+        state_->updateScreen(vi, false);
+        ASSERT_EQ(presents_->writeCursor.load(), before + 1);
+        EXPECT_TRUE(presents_->entries[before % presents_->entries.size()].operations.empty());
+    }
+}
+
+// A depth clear drawn as colour into the depth image and a rectangle that
+// writes the primitive depth: the depth image in RDRAM decodes to both.
+TEST_F(RenderToRAMTest, AWrittenBackDepthImageDecodesToTheDrawnDepths) {
+    constexpr uint32_t kDepthImage = 0x300000;
+    constexpr uint16_t kClear = 0x8AB0;
+    fill(kDepthImage, kFrameWidth, uint32_t(kClear) << 16 | kClear, kFrameWidth - 1, kFrameHeight - 1);
+    RDP& rdp = *state_->rdp;
+    rdp.setDepthImage(kDepthImage);
+    rdp.setColorImage(0, 2, kFrameWidth, kColorImage);
+    // Z compare and update from the primitive depth.
+    rdp.setOtherMode(kNoDither, 0x30 | 0x4);
+    rdp.setCombine(kPrimitiveCombine);
+    rdp.setPrimColor(0, 0, 0x00FF00FF);
+    rdp.setPrimDepth(0x2000, 0);
+    rdp.fillRect(10 << 2, 20 << 2, 70 << 2, 90 << 2);
+    state_->fullSync();
+    queue_->waitForProcessed(1);
+    queue_->sync();
+
+    const auto depthAt = [&](uint32_t x, uint32_t y) {
+        return n64DepthToFloat(ramU16(kDepthImage + (y * kFrameWidth + x) * 2));
+    };
+    EXPECT_NEAR(depthAt(0, 0), n64DepthToFloat(kClear), 1e-4);
+    EXPECT_NEAR(depthAt(319, 239), n64DepthToFloat(kClear), 1e-4);
+    EXPECT_NEAR(depthAt(5, 50), n64DepthToFloat(kClear), 1e-4);
+    EXPECT_NEAR(depthAt(40, 50), 0x2000 / 32767.0, 2e-3);
+    EXPECT_GT(std::abs(depthAt(40, 50) - n64DepthToFloat(kClear)), 0.1);
+}
+
+// Each pair waits for the ones before it without "Copy with GPU"; with it,
+// and no pair reading what another drew, the workload is one batch.
+TEST_F(RenderToRAMTest, ThreePairsAreThreeBatchesWithoutCopyWithGPUAndOneWithIt) {
+    for (const bool copyWithGPU : {false, true}) {
+        SCOPED_TRACE(copyWithGPU);
+        emulator_.copyWithGPU = copyWithGPU;
+        const uint32_t colors[] = {0xF801F801, 0x07C107C1, 0x003F003F};
+        for (uint32_t i = 0; i < 3; i++) {
+            fill(kColorImage + i * 0x40000, kFrameWidth, colors[i], kFrameWidth - 1, 9);
+        }
+        state_->fullSync();
+        queue_->waitForProcessed(copyWithGPU ? 2 : 1);
+        EXPECT_EQ(state_->renderToRAMBatches, copyWithGPU ? 1u : 3u);
+        for (uint32_t i = 0; i < 3; i++) {
+            EXPECT_EQ(ramU32(kColorImage + i * 0x40000 + 4 * 100), colors[i]) << i;
+        }
+    }
 }
 
 } // namespace

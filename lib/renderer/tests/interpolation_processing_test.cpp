@@ -152,33 +152,47 @@ TEST(UploadProcessors, WorldMatricesAtBothWeightsAndASingularOneHarmsNoOther) {
     EXPECT_EQ(d.interpWorldTransformsInvT.size(), 3u);
 }
 
+// A broken previous matrix, or a previous projection that collapses the
+// view (singular, here all zero), is not blended with: the current one is
+// used as it is, and the products stay finite.
 TEST(UploadProcessors, ABrokenPreviousMatrixLeavesTheCurrentOne) {
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     constexpr float kInf = std::numeric_limits<float>::infinity();
-    Frames f;
-    Workload& a = f.next();
-    Matrix4 broken = at(0);
-    broken[3][1] = kInf;
-    Frames::addWorld(a, {broken, 4});
-    a.drawData.projTransforms[0][1][1] = kNaN;
-    a.drawData.viewTransforms[0][2][0] = kNaN;
-    f.match();
-    Workload& b = f.next();
-    Frames::addWorld(b, {at(10), 4});
-    b.drawData.projTransforms[0][0][0] = 2.0f;
-    f.match();
-    const ProcessorContext context{nullptr, f.ring, &f.latest(), &f.states[f.frame % 2], 0.5f, 0.25f, 1.0f};
-    WorldTransformProcessor worlds;
-    worlds.process(context);
-    ViewProjectionProcessor views;
-    views.process(context);
-    const DrawData& d = b.drawData;
-    EXPECT_EQ(d.interpWorldTransforms.at(1), at(10));
-    EXPECT_EQ(d.prevInterpWorldTransforms.at(1), at(10));
-    EXPECT_EQ(d.interpViewTransforms.at(0), identityMatrix());
-    EXPECT_EQ(d.interpProjTransforms.at(0), b.drawData.projTransforms[0]);
-    EXPECT_TRUE(isFiniteMatrix(d.interpViewProjTransforms.at(0)));
-    EXPECT_TRUE(isFiniteMatrix(d.prevInterpViewProjTransforms.at(0)));
+    for (const bool singular : {false, true}) {
+        SCOPED_TRACE(singular ? "singular projection" : "NaN in the projection");
+        Frames f;
+        Workload& a = f.next();
+        Matrix4 broken = at(0);
+        broken[3][1] = kInf;
+        // The singular case keeps every other matrix whole, so the frames match.
+        Frames::addWorld(a, {singular ? at(0) : broken, 4});
+        if (singular) {
+            a.drawData.projTransforms[0] = Matrix4{};
+        } else {
+            a.drawData.projTransforms[0][1][1] = kNaN;
+            a.drawData.viewTransforms[0][2][0] = kNaN;
+        }
+        f.match();
+        Workload& b = f.next();
+        Frames::addWorld(b, {at(10), 4});
+        b.drawData.projTransforms[0][0][0] = 2.0f;
+        f.match();
+        const ProcessorContext context{nullptr, f.ring, &f.latest(), &f.states[f.frame % 2], 0.5f, 0.25f, 1.0f};
+        WorldTransformProcessor worlds;
+        worlds.process(context);
+        ViewProjectionProcessor views;
+        views.process(context);
+        const DrawData& d = b.drawData;
+        if (!singular) {
+            EXPECT_EQ(d.interpWorldTransforms.at(1), at(10));
+            EXPECT_EQ(d.prevInterpWorldTransforms.at(1), at(10));
+        }
+        EXPECT_EQ(d.interpViewTransforms.at(0), identityMatrix());
+        EXPECT_EQ(d.interpProjTransforms.at(0), b.drawData.projTransforms[0]);
+        EXPECT_EQ(d.prevInterpProjTransforms.at(0), b.drawData.projTransforms[0]);
+        EXPECT_TRUE(isFiniteMatrix(d.interpViewProjTransforms.at(0)));
+        EXPECT_TRUE(isFiniteMatrix(d.prevInterpViewProjTransforms.at(0)));
+    }
 }
 
 TEST(UploadProcessors, EachRunsOnlyUnderItsCondition) {

@@ -74,36 +74,44 @@ uint32_t offsetOf(State& state, const uint8_t* command) {
     return static_cast<uint32_t>(command - state.rdram);
 }
 
-void mark(State& state, const uint8_t*& command) {
+const uint8_t* mark(State& state, const uint8_t* command) {
     Scene::active->trace.push_back(offsetOf(state, command));
+    return command;
 }
 
-void consumeNext(State& state, const uint8_t*& command) {
+const uint8_t* consumeNext(State& state, const uint8_t* command) {
     Scene::active->trace.push_back(offsetOf(state, command));
-    command += 8;
+    return command + 8;
 }
 
-void call(State& state, const uint8_t*& command) {
+const uint8_t* shadowMarks(State& state, const uint8_t* command) {
+    Scene::active->trace.push_back(offsetOf(state, command));
+    Scene::active->interpreter.setExtendedOpcode(GBI::w1(command) != 0 ? kMark : 0);
+    return command;
+}
+
+const uint8_t* call(State& state, const uint8_t* command) {
     Scene::active->trace.push_back(offsetOf(state, command));
     const bool push = GBI::bitsW0(command, 16, 1) == 0;
     if (push && !state.displayListStack.push(command)) {
-        return; // a refused call is not taken
+        return command; // a refused call is not taken
     }
-    command = state.rdram + GBI::w1(command) - 8;
+    return state.rdram + GBI::w1(command) - 8;
 }
 
-void end(State& state, const uint8_t*& command) {
+const uint8_t* end(State& state, const uint8_t* command) {
     Scene::active->trace.push_back(offsetOf(state, command));
-    command = state.popReturnAddress();
+    return state.popReturnAddress();
 }
 
-void extendedMark(State& state, const uint8_t*& command) {
+const uint8_t* extendedMark(State& state, const uint8_t* command) {
     Scene::active->trace.push_back(offsetOf(state, command) | kExtendedBit);
+    return command;
 }
 
 // Records the opcode and the sum of the command's words, so a carried
 // command shows whether all its bytes arrived.
-void rdpRecord(State& state, const uint8_t*& command) {
+const uint8_t* rdpRecord(State& state, const uint8_t* command) {
     const uint32_t op = (GBI::w0(command) >> 24) & 0x3F;
     uint32_t sum = 0;
     for (uint32_t i = 0; i < 2u * state.rdp->rdpList.commandLength[op]; i++) {
@@ -112,6 +120,7 @@ void rdpRecord(State& state, const uint8_t*& command) {
         sum += word;
     }
     Scene::active->trace.push_back(op << 24 | (sum & 0xFFFFFF));
+    return command;
 }
 
 } // namespace
@@ -126,6 +135,7 @@ GBITableBuilders testBuilders() {
         builds++;
         gbi.handlers[kMark] = mark;
         gbi.handlers[kConsumeNext] = consumeNext;
+        gbi.handlers[kShadowMarks] = shadowMarks;
         gbi.handlers[kCall] = call;
         gbi.handlers[kEnd] = end;
     };

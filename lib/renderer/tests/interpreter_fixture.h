@@ -58,6 +58,7 @@ uint64_t xxhsumOfSegment(const xlate::test::Rdram& rdram, uint32_t address, uint
 GBITableBuilders testBuilders();
 inline constexpr uint32_t kMark = 0x01;        // records its offset
 inline constexpr uint32_t kConsumeNext = 0x02; // records, then swallows the next command
+inline constexpr uint32_t kShadowMarks = 0x03; // records; w1 1 makes kMark the extended opcode, 0 clears it
 inline constexpr uint32_t kCall = 0x06;        // F3DEX-style: push unless w0 bit 16, go to w1
 inline constexpr uint32_t kEnd = 0xB8;         // pop; null ends the run
 inline constexpr uint32_t kExtendedMarkIndex = 5;

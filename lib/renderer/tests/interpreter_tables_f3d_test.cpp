@@ -1,6 +1,7 @@
 // The F3D and F3DEX command tables and the F3D variants on the real State.
 #include <gtest/gtest.h>
 
+#include "commands/gbi_handlers.h"
 #include "interpreter_tables_fixture.h"
 
 namespace Glint::test {
@@ -116,7 +117,7 @@ TEST_F(F3DEXTable, VariantsReplaceTheirSlots) {
     EXPECT_EQ(state.rdpHalf2, 0x33u);
     for (const GBI* gbi : {&f3d, &tri4, &colorTable, &index5}) {
         EXPECT_EQ(gbi->constants, f3d.constants);
-        EXPECT_EQ(gbi->handlers[0x00], GBIManager::getDefaultExtendedCallback());
+        EXPECT_EQ(gbi->handlers[0x00], &Glint::gbi::extendedNoOp);
         EXPECT_EQ(call(*gbi, 0xE4000000, 0), 16);
         EXPECT_EQ(call(*gbi, 0x039E0040, kMatrix), 24);
     }

@@ -51,7 +51,7 @@ protected:
         const uint8_t* start = rdram.base() + kList;
         const uint8_t* p = start;
         if (const GBIHandler handler = gbi.handlers[w0 >> 24]) {
-            handler(state, p);
+            p = handler(state, p);
         }
         return p - start;
     }

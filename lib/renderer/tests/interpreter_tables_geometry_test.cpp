@@ -1,6 +1,8 @@
 // How each family's table decodes vertex loads, triangles, lights, fog,
 // look-at, texture, modification, branches and rectangles: (family, w0, w1)
 // to what the models and the State hold afterwards.
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "interpreter_tables_fixture.h"
@@ -63,9 +65,13 @@ TEST_F(GeometryTables, AMicrocodeLoadOfAnUnknownPairEndsTheList) {
     start(kSecondText, kSecondData, GBIFamily::F3DEX);
     // 0xAF loads text at w1 with data at half-word 1: nothing known there.
     put(kList, {0xB4000000, 0x00300000, 0xAF000000, 0x00310000, 0xB7000000, 0x1, 0xB8000000, 0});
+    testing::internal::CaptureStderr();
     interpreter.processDisplayLists(kList, rdram.base() + kList);
+    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(interpreter.currentGBI(), nullptr);
     EXPECT_EQ(rsp().geometryMode(), 0u);
+    // The list ends where the table went, not as one that left RDRAM.
+    EXPECT_EQ(err.find("[brx][dl]"), std::string::npos) << err;
 }
 
 TEST_F(GeometryTables, VertexLoadsOfEachNumbering) {
@@ -233,7 +239,7 @@ TEST_F(GeometryTables, RectanglesFromTheirWords) {
     put(kList,
         {0xE5000000 | 104u << 12 | 112, 0x03000000 | 40u << 12 | 80, 0xB4000000, 0x00200040, 0xB3000000, 0x04000400});
     const uint8_t* p = rdram.base() + kList;
-    table.handlers[0xE5](state, p);
+    p = table.handlers[0xE5](state, p);
     EXPECT_EQ(p - rdram.base(), kList + 16);
     EXPECT_EQ(state.drawCall.textureTile, 3u);
     EXPECT_EQ(state.drawCall.rect, FixedPointRect(40, 80, 104, 112));
@@ -245,7 +251,7 @@ TEST_F(GeometryTables, RectanglesFromTheirWords) {
     const GBI& rdpOnly = *interpreter.gbiManager().getRDPOnlyGBI();
     put(kList, {0x24000000 | 104u << 12 | 112, 0x01000000 | 40u << 12 | 80, 0x00200040, 0x04000400});
     p = rdram.base() + kList;
-    rdpOnly.handlers[0x24](state, p);
+    p = rdpOnly.handlers[0x24](state, p);
     EXPECT_EQ(state.drawCall.textureTile, 1u);
     EXPECT_EQ(std::vector<float>(tc.end() - 10, tc.end() - 8), (std::vector<float>{17, 2}));
 }

@@ -37,7 +37,7 @@ TEST_F(S2DEXTables, TextureRectangleOnlyBeforeItsHalfWord) {
     const uint32_t last = static_cast<uint32_t>(xlate::kRdramWindowSize) - 8;
     put(last, {0xE4000000, 0});
     const uint8_t* p = rdram.base() + last;
-    s2dex.handlers[0xE4](state, p);
+    p = s2dex.handlers[0xE4](state, p);
     EXPECT_EQ(p, rdram.base() + last);
 }
 

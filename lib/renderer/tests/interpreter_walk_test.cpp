@@ -96,6 +96,13 @@ TEST(InterpreterWalk, ExtendedOpcodeShadowsTheFamilyHandlerUntilCleared) {
     scene.interpreter.clearExtendedOpcode();
     scene.run(0x1000);
     EXPECT_EQ(scene.trace, (std::vector<uint32_t>{0x1000 | kExtendedBit, 0x1008, 0x1000, 0x1008}));
+
+    // Set and cleared by commands of the list, it holds from the next one on.
+    scene.trace.clear();
+    scene.put(0x2000, {w0(kMark, kExtendedMarkIndex), 0, w0(kShadowMarks), 1, w0(kMark, kExtendedMarkIndex), 0,
+                       w0(kShadowMarks), 0, w0(kMark, kExtendedMarkIndex), 0, w0(kEnd), 0});
+    scene.run(0x2000);
+    EXPECT_EQ(scene.trace, (std::vector<uint32_t>{0x2000, 0x2008, 0x2010 | kExtendedBit, 0x2018, 0x2020, 0x2028}));
 }
 
 TEST(InterpreterWalk, ExtendedIndexBeyondTheTableDoesNothing) {

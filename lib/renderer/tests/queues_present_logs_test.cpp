@@ -111,6 +111,11 @@ protected:
         int statistics = 0;
         for (size_t at = text.str().find(line); at != std::string::npos; at = text.str().find(line, at + 1)) {
             ++statistics;
+            // Nothing is drawn here, so no draw took the ubershader.
+            const size_t end = text.str().find('\n', at);
+            if (text.str().substr(at, end - at).find("| uber draws=0") == std::string::npos) {
+                failures += "no ubershader draw count: " + text.str().substr(at, end - at) + "\n";
+            }
         }
         if (statistics != kPresents / 60) {
             failures += "statistics lines: " + std::to_string(statistics) + "\n";

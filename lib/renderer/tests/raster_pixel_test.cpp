@@ -20,29 +20,18 @@
 #include <thread>
 #include <vector>
 
+#include "device_buffers.h"
 #include "framebuffers/framebuffer_storage_cache.h"
 #include "framebuffers/render_target.h"
 #include "raster/framebuffer_renderer.h"
 #include "raster/raster_shader_cache.h"
+#include "raster_modules.h"
 #include "raster_pixel_reference.h"
 #include "shaders/shader_library.h"
 #include "testsupport/files.h"
 #include "vulkan_commands_support.h"
 #include "vulkan_fixture.h"
 #include "workers/render_worker.h"
-
-// The raster modules as the library embeds them.
-#define RASTER_PIXEL_MODULE(symbol) std::span<const uint8_t> symbol##Spirv();
-RASTER_PIXEL_MODULE(rasterVS)
-RASTER_PIXEL_MODULE(rasterPS)
-RASTER_PIXEL_MODULE(rasterMSPS)
-RASTER_PIXEL_MODULE(rasterSpecVS)
-RASTER_PIXEL_MODULE(rasterSpecFlatVS)
-RASTER_PIXEL_MODULE(rasterSpecPS)
-RASTER_PIXEL_MODULE(rasterSpecMSPS)
-RASTER_PIXEL_MODULE(rasterSpecFlatPS)
-RASTER_PIXEL_MODULE(rasterSpecFlatMSPS)
-#undef RASTER_PIXEL_MODULE
 
 namespace Glint::test {
 namespace {
@@ -90,118 +79,6 @@ struct PixelCase {
     bool viewed = false;      // checked halfway to red when ubershader draws are shown
     bool noiseTerm = false;   // RGB = shade + noise * prim alpha: one offset in [0, prim alpha] for the three channels
 };
-
-bool underCi() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::string(ci) == "true";
-}
-
-bool haveTool(const std::string& tool) {
-    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Skips the test, or fails it under CI, when a SPIRV-Tools program is missing.
-#define RASTER_REQUIRE_TOOL(tool)                                                                                      \
-    do {                                                                                                               \
-        if (!haveTool(tool)) {                                                                                         \
-            if (underCi()) {                                                                                           \
-                FAIL() << (tool) << " is missing (scripts/install-deps installs spirv-tools)";                         \
-            }                                                                                                          \
-            GTEST_SKIP() << (tool) << " is missing";                                                                   \
-        }                                                                                                              \
-    } while (0)
-
-// Standard output of a shell command; `status` its exit status.
-std::string runCapture(const std::string& command, int& status) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        status = -1;
-        return out;
-    }
-    char buffer[65536];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        out.append(buffer, n);
-    }
-    status = ::pclose(pipe);
-    return out;
-}
-
-void writeFile(const std::string& path, std::span<const uint8_t> bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-std::vector<uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-struct Module {
-    const char* name;
-    std::span<const uint8_t> (*spirv)();
-    bool specialisable;
-    bool vertex;
-};
-
-const Module kModules[] = {
-    {"rasterVS", rasterVSSpirv, false, true},
-    {"rasterPS", rasterPSSpirv, false, false},
-    {"rasterMSPS", rasterMSPSSpirv, false, false},
-    {"rasterSpecVS", rasterSpecVSSpirv, true, true},              // slot 0
-    {"rasterSpecFlatVS", rasterSpecFlatVSSpirv, true, true},      // slot 1
-    {"rasterSpecPS", rasterSpecPSSpirv, true, false},             // slot 2
-    {"rasterSpecMSPS", rasterSpecMSPSSpirv, true, false},         // slot 3
-    {"rasterSpecFlatPS", rasterSpecFlatPSSpirv, true, false},     // slot 8
-    {"rasterSpecFlatMSPS", rasterSpecFlatMSPSSpirv, true, false}, // slot 9
-};
-
-// Checks a module with spirv-val and its text for instructions the
-// specialiser does not take; returns the disassembly.
-std::string checkModule(const std::string& path, const std::string& what) {
-    int status = 0;
-    const std::string val =
-        runCapture("spirv-val --target-env vulkan1.2 --scalar-block-layout " + path + " 2>&1", status);
-    EXPECT_EQ(status, 0) << what << ": " << val;
-    const std::string text = runCapture("spirv-dis " + path + " 2>&1", status);
-    EXPECT_EQ(status, 0) << what;
-    EXPECT_EQ(text.find("OpSpecConstantOp"), std::string::npos) << what;
-    EXPECT_EQ(text.find("OpLoopMerge"), std::string::npos) << what;
-    return text;
-}
-
-// Module files of this process, gone after the test: their names repeat in
-// every run, and other builds may run the same test at once.
-struct ScratchFolder {
-    std::filesystem::path path = xlate::test::fresh_dir("raster-modules");
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
-
-// A module with the five words patched in as the constants' defaults and
-// frozen into constants. Not optimised further: the optimiser drops pixel
-// inputs the frozen code no longer reads, and the vertex stage's outputs
-// would then go unread, which validation reports.
-std::vector<uint8_t> specialise(const Module& m, const ShaderDescription& d, const std::string& dir, int n) {
-    // Named per build: the compile threads specialise at the same time.
-    const std::string in = dir + "/" + m.name + "_in_" + std::to_string(n) + ".spv";
-    const std::string out = dir + "/" + m.name + "_" + std::to_string(n) + ".spv";
-    writeFile(in, m.spirv());
-    const std::string values = "0:" + std::to_string(d.omL) + " 1:" + std::to_string(d.omH) +
-                               " 4:" + std::to_string(d.flags) +
-                               (m.vertex ? "" : " 2:" + std::to_string(d.ccL) + " 3:" + std::to_string(d.ccH));
-    int status = 0;
-    const std::string log = runCapture("spirv-opt --set-spec-const-default-value \"" + values +
-                                           "\" --freeze-spec-const --target-env=vulkan1.2 --scalar-block-layout " + in +
-                                           " -o " + out + " 2>&1",
-                                       status);
-    EXPECT_EQ(status, 0) << m.name << ": " << log;
-    checkModule(out, std::string(m.name) + " specialised");
-    return readFile(out);
-}
 
 PixelInputs baseInputs() {
     PixelInputs in;
@@ -378,20 +255,8 @@ struct TablePixels;
 class RasterPixel : public strata::test::VulkanTest {
 protected:
     std::unique_ptr<RenderBuffer> gpuBuffer(const void* bytes, uint64_t size, RenderBufferFlags flags) {
-        size = std::max<uint64_t>(size, 16);
-        auto buffer = device_->createBuffer({size, RenderHeapType::DEFAULT, flags});
-        auto staging = device_->createBuffer({size, RenderHeapType::UPLOAD});
-        std::memcpy(staging->map(), bytes, size);
-        staging->unmap();
-        submitCommands([&](RenderCommandList& list) {
-            const RenderBufferBarrier copy[] = {{buffer.get(), RenderBufferAccess::WRITE},
-                                                {staging.get(), RenderBufferAccess::READ}};
-            list.barriers(RenderBarrierStages::COPY, copy, 2, nullptr, 0);
-            list.copyBufferRegion({buffer.get(), 0}, {staging.get(), 0}, size);
-            const RenderBufferBarrier after = {buffer.get(), RenderBufferAccess::READ};
-            list.barriers(RenderBarrierStages::GRAPHICS | RenderBarrierStages::COMPUTE, &after, 1, nullptr, 0);
-        });
-        return buffer;
+        return deviceBuffer(
+            *device_, [this](const auto& record) { submitCommands(record); }, bytes, size, flags);
     }
     template <typename T>
     std::unique_ptr<RenderBuffer> gpuBuffer(const std::vector<T>& v, RenderBufferFlags flags) {
@@ -668,8 +533,9 @@ TablePixels RasterPixel::drawTable(ShaderLibrary& library, RasterShaderCache& ca
     addFills(pair2, 2);
     EXPECT_LE(cell, kColumns * kRows);
     std::vector<ShaderDescription> descriptions;
-    for (const FramebufferPair* pair : {&pair0, &pair1, &pair2}) {
-        for (const Projection& projection : pair->projections) {
+    // By index: adding the third pair may have moved the first two.
+    for (uint32_t p = 0; p < 3; p++) {
+        for (const Projection& projection : s.workload.fbPairs[p].projections) {
             for (uint32_t i = 0; i < projection.drawCallCount && i < projection.drawCalls.size(); i++) {
                 const DrawCall& c = projection.drawCalls[i];
                 descriptions.push_back({c.ccL, c.ccH, c.omL, c.omH, c.renderParams.flags});
@@ -888,9 +754,6 @@ TEST_F(RasterPixel, ModulesValidateAndKeepNoLoopsOrConstantInstructions) {
 }
 
 TEST_F(RasterPixel, SpecialisedModulesGiveTheUbershadersPixels) {
-    RASTER_REQUIRE_TOOL("spirv-opt");
-    RASTER_REQUIRE_TOOL("spirv-val");
-    RASTER_REQUIRE_TOOL("spirv-dis");
     UberSetup u;
     u.library.setupCommonShaders(*interface_, *device_);
     u.library.setupMultisamplingShaders(*interface_, *device_, Multisampling{});
@@ -903,50 +766,15 @@ TEST_F(RasterPixel, SpecialisedModulesGiveTheUbershadersPixels) {
     s.library.setupMultisamplingShaders(*interface_, *device_, Multisampling{});
     s.cache.setup(device_.get(), RenderShaderFormat::SPIRV, &s.library, Multisampling{});
     s.cache.getUber()->joinThreads();
-    const ScratchFolder scratch;
-    const std::string dir = scratch.path.string();
-    std::atomic<int> built{0};
-    std::vector<std::unique_ptr<RenderShader>> shaders; // the pipelines' shaders, kept for the draw
-    std::mutex shadersMutex;
-    s.cache.build = [&](const RasterShaderBuildInputs& inputs) {
-        const bool smooth = (inputs.description.flags & kSmoothShade) != 0;
-        const int n = built++;
-        const auto vs = specialise(kModules[smooth ? 3 : 4], inputs.description, dir, n);
-        const auto ps = specialise(kModules[smooth ? 5 : 7], inputs.description, dir, n);
-        RasterPipelineDesc desc = RasterShader::pipelineSwitches(inputs.description);
-        desc.device = inputs.device;
-        desc.layout = inputs.pipelineLayout;
-        desc.multisampling = inputs.multisampling;
-        auto vertex = inputs.device->createShader(vs.data(), vs.size(), "VSMain", RenderShaderFormat::SPIRV);
-        auto pixel = inputs.device->createShader(ps.data(), ps.size(), "PSMain", RenderShaderFormat::SPIRV);
-        desc.vertexShader = vertex.get();
-        desc.pixelShader = pixel.get();
-        auto shader = std::make_unique<RasterShader>();
-        shader->description = inputs.description;
-        shader->pipeline = RasterShader::createPipeline(desc);
-        std::lock_guard lock(shadersMutex);
-        shaders.push_back(std::move(vertex));
-        shaders.push_back(std::move(pixel));
-        return shader;
-    };
-    const TablePixels specialised = drawTable(s.library, s.cache, [&](const std::vector<ShaderDescription>& ds) {
-        std::vector<uint64_t> hashes;
-        for (const ShaderDescription& d : ds) {
-            s.cache.submit(d);
-            hashes.push_back(d.hash());
-        }
-        std::sort(hashes.begin(), hashes.end());
-        const size_t distinct = size_t(std::unique(hashes.begin(), hashes.end()) - hashes.begin());
-        // Every description compiled before the draw takes its shader.
-        while (s.cache.shaderCount() < distinct) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        for (const ShaderDescription& d : ds) {
-            const RasterShader* shader = s.cache.getRasterShader(d);
-            ASSERT_NE(shader, nullptr);
-            EXPECT_NE(shader->pipeline, nullptr);
-        }
-    });
+    SpecialisedBuilds builds(s.cache);
+    const FramebufferRenderer::Counters before = FramebufferRenderer::counters();
+    const TablePixels specialised =
+        drawTable(s.library, s.cache, [&](const std::vector<ShaderDescription>& ds) { builds.compileAll(ds); });
+    // Every description was built first: no draw fell back to the ubershader.
+    const FramebufferRenderer::Counters after = FramebufferRenderer::counters();
+    EXPECT_EQ(after.uberFallbacks, before.uberFallbacks);
+    EXPECT_EQ(after.substituted, before.substituted);
+    EXPECT_GT(after.drawCalls, before.drawCalls);
     for (uint32_t n = 0; n < uber.cases.size(); n++) {
         for (uint32_t y = 0; y < kCell; y++) {
             for (uint32_t x = 0; x < kCell; x++) {

@@ -290,18 +290,12 @@ TEST_F(VertexTest, DepthBranchesCompareTheSlotsVertex) {
         {"w slot above 255", true, 256, 0xFFFFFFFF, false},
     };
     for (const auto& c : cases) {
-        const uint8_t* p = list;
-        if (c.w) {
-            rsp().branchW(0x9000, c.slot, c.compare, p);
-        } else {
-            rsp().branchZ(0x9000, c.slot, c.compare, p);
-        }
+        const uint8_t* p =
+            c.w ? rsp().branchW(0x9000, c.slot, c.compare, list) : rsp().branchZ(0x9000, c.slot, c.compare, list);
         EXPECT_EQ(p, c.taken ? target : list) << c.name;
     }
     rsp().setForceBranch(true);
-    const uint8_t* p = list;
-    rsp().branchZ(0x9000, 0, 0, p);
-    EXPECT_EQ(p, target);
+    EXPECT_EQ(rsp().branchZ(0x9000, 0, 0, list), target);
 }
 
 } // namespace

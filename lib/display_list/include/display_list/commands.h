@@ -371,4 +371,72 @@ constexpr uint32_t rectangle_corner(uint32_t x, uint32_t y) {
     return (x << 14) | (y << 2);
 }
 
+// ---- S2DEX objects and backgrounds --------------------------------------------------
+
+// Command bytes of the sprite microcodes, in S2DEX and S2DEX2 numbering.
+inline constexpr uint32_t kS2dexScaledBackground = 0x01;
+inline constexpr uint32_t kS2dexCopyBackground = 0x02;
+inline constexpr uint32_t kS2dexObjectLoad = 0xC1;
+inline constexpr uint32_t kS2dex2ScaledBackground = 0x09;
+inline constexpr uint32_t kS2dex2CopyBackground = 0x0A;
+inline constexpr uint32_t kS2dex2ObjectLoad = 0x05;
+
+// A background record at a segmented address.
+constexpr CommandWords background(uint32_t op, uint32_t address) {
+    return {op << 24, address};
+}
+// An object texture load of the record's `bytes` (1 to 256) at the address.
+constexpr CommandWords object_load(uint32_t op, uint32_t address, uint32_t bytes = 24) {
+    return {(op << 24) | field(bytes - 1, 0, 8), address};
+}
+
+// The background record: positions 10.5, sizes and frame edges 10.2, scales
+// 5.10 (the copy background reads tmem_height as its strip's rows, 10.2).
+struct Background {
+    uint32_t src_x = 0, src_width = 0;
+    int32_t dst_x = 0;
+    uint32_t dst_width = 0;
+    uint32_t src_y = 0, src_height = 0;
+    int32_t dst_y = 0;
+    uint32_t dst_height = 0;
+    uint32_t image = 0;
+    uint32_t load_mode = 0, format = 0, size = 0, palette = 0, flip = 0;
+    uint32_t scale_x = 1024; // tmem width for the copy background (not read)
+    uint32_t scale_y = 1024; // tmem height for the copy background
+    int32_t origin_y = 0;
+};
+inline constexpr uint32_t kBackgroundWords = 10;
+constexpr std::array<uint32_t, kBackgroundWords> background_words(const Background& b) {
+    return {half_words(static_cast<int32_t>(b.src_x), static_cast<int32_t>(b.src_width)),
+            half_words(b.dst_x, static_cast<int32_t>(b.dst_width)),
+            half_words(static_cast<int32_t>(b.src_y), static_cast<int32_t>(b.src_height)),
+            half_words(b.dst_y, static_cast<int32_t>(b.dst_height)),
+            b.image,
+            field(b.load_mode, 16, 16) | field(b.format, 8, 8) | field(b.size, 0, 8),
+            half_words(static_cast<int32_t>(b.palette), static_cast<int32_t>(b.flip)),
+            half_words(static_cast<int32_t>(b.scale_x), static_cast<int32_t>(b.scale_y)),
+            static_cast<uint32_t>(b.origin_y),
+            0};
+}
+
+// The object texture record; `type`'s low six bits pick the load.
+inline constexpr uint32_t kObjectLoadPalette = 0x30;
+inline constexpr uint32_t kObjectLoadBlock = 0x33;
+inline constexpr uint32_t kObjectLoadTile = 0x34;
+struct ObjectTexture {
+    uint32_t type = kObjectLoadBlock;
+    uint32_t image = 0;
+    uint32_t tmem = 0, width = 0, line = 0, status_id = 0;
+    uint32_t flag = 0, mask = 0;
+};
+inline constexpr uint32_t kObjectTextureWords = 6;
+constexpr std::array<uint32_t, kObjectTextureWords> object_texture_words(const ObjectTexture& o) {
+    return {o.type,
+            o.image,
+            half_words(static_cast<int32_t>(o.tmem), static_cast<int32_t>(o.width)),
+            half_words(static_cast<int32_t>(o.line), static_cast<int32_t>(o.status_id)),
+            o.flag,
+            o.mask};
+}
+
 } // namespace display_list

@@ -331,6 +331,7 @@ void Application::createRenderObjects(bool usesHDR, bool hardwareResolve) {
     const strata::RenderShaderFormat shaderFormat = renderInterface->getCapabilities().shaderFormat;
     rasterShaderCache = std::make_unique<RasterShaderCache>(counts.shaderCompile, counts.uberBuild);
     rasterShaderCache->setup(device.get(), shaderFormat, shaderLibrary.get(), multisampling);
+    useSpecialisedBuild(shaderFormat);
     textureCache = std::make_unique<TextureCache>(textureDirectWorker.get(), textureCopyWorker.get(), counts.texture,
                                                   shaderLibrary.get());
     textureCache->setReplacementMemoryBudget(replacementMemoryBudget(device->getDescription().dedicatedVideoMemory));
@@ -390,6 +391,19 @@ void Application::createRenderObjects(bool usesHDR, bool hardwareResolve) {
     state->setRDPGBI(*interpreter->gbiManager().getRDPOnlyGBI());
 }
 
+void Application::useSpecialisedBuild(strata::RenderShaderFormat shaderFormat) {
+    if (shaderFormat == strata::RenderShaderFormat::DXIL) {
+        shaderCompiler = std::make_unique<ShaderCompiler>();
+        rasterShaderCache->shaderCompiler = shaderCompiler.get();
+    } else if (shaderFormat == strata::RenderShaderFormat::SPIRV &&
+               !RasterShader::parseSpirvModules(rasterShaderCache->spirvModules)) {
+        // The build checks the embedded modules, so this needs a broken build.
+        std::fprintf(stderr, "The raster modules did not parse; every draw takes the ubershader\n");
+        return;
+    }
+    rasterShaderCache->build = RasterShader::build;
+}
+
 void Application::fillSharedResources(const Multisampling& ms, bool usesHDR) {
     sharedResources = std::make_unique<SharedResources>();
     SharedResources& shared = *sharedResources;
@@ -438,6 +452,7 @@ void Application::shutdown() {
     sharedResources.reset();
     step("shared resources");
     rasterShaderCache.reset();
+    shaderCompiler.reset();
     step("raster shader cache");
     textureCache.reset();
     step("texture cache");

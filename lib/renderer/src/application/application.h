@@ -18,6 +18,7 @@
 #include "queues/present_queue.h"
 #include "queues/workload_queue.h"
 #include "raster/raster_shader_cache.h"
+#include "raster/shader_compiler.h"
 #include "seams/application_seams.h"
 #include "state/state.h"
 #include "strata/render_interface.h"
@@ -145,6 +146,7 @@ public:
     std::unique_ptr<RenderWorker> textureCopyWorker;
     std::unique_ptr<RenderWorker> workloadGraphicsWorker;
     std::unique_ptr<RenderWorker> presentGraphicsWorker;
+    std::unique_ptr<ShaderCompiler> shaderCompiler; // the DXIL build's, outlives the cache
     std::unique_ptr<RasterShaderCache> rasterShaderCache;
     std::unique_ptr<TextureCache> textureCache;
     std::unique_ptr<ShaderLibrary> shaderLibrary;
@@ -162,6 +164,8 @@ private:
     SetupResult applyWorkarounds(bool& hardwareResolve);
     void createRenderObjects(bool usesHDR, bool hardwareResolve);
     void fillSharedResources(const Multisampling& multisampling, bool usesHDR);
+    // Points the raster shader cache at the specialised build.
+    void useSpecialisedBuild(strata::RenderShaderFormat shaderFormat);
     void step(const char* name);
 
     Platform platform;

@@ -13,11 +13,12 @@ RSP& rsp(State& state) {
     return *state.rsp;
 }
 
-void matrix(State& state, const uint8_t*& c) {
+const uint8_t* matrix(State& state, const uint8_t* c) {
     rsp(state).matrix(GBI::w1(c), static_cast<uint8_t>(GBI::bitsW0(c, 16, 8)));
+    return c;
 }
 
-void moveMemory(State& state, const uint8_t*& c) {
+const uint8_t* moveMemory(State& state, const uint8_t* c) {
     const uint32_t index = GBI::bitsW0(c, 16, 8);
     if (index == 0x80) {
         rsp(state).setViewport(GBI::w1(c));
@@ -30,25 +31,30 @@ void moveMemory(State& state, const uint8_t*& c) {
         // The matrix takes the three commands that follow.
         c += 24;
     }
+    return c;
 }
 
-void clearGeometryMode(State& state, const uint8_t*& c) {
+const uint8_t* clearGeometryMode(State& state, const uint8_t* c) {
     rsp(state).clearGeometryMode(GBI::w1(c));
+    return c;
 }
 
-void setGeometryMode(State& state, const uint8_t*& c) {
+const uint8_t* setGeometryMode(State& state, const uint8_t* c) {
     rsp(state).setGeometryMode(GBI::w1(c));
+    return c;
 }
 
-void setOtherModeL(State& state, const uint8_t*& c) {
+const uint8_t* setOtherModeL(State& state, const uint8_t* c) {
     rsp(state).setOtherModeL(GBI::bitsW0(c, 8, 8), GBI::bitsW0(c, 0, 8), GBI::w1(c));
+    return c;
 }
 
-void setOtherModeH(State& state, const uint8_t*& c) {
+const uint8_t* setOtherModeH(State& state, const uint8_t* c) {
     rsp(state).setOtherModeH(GBI::bitsW0(c, 8, 8), GBI::bitsW0(c, 0, 8), GBI::w1(c));
+    return c;
 }
 
-void moveWord(State& state, const uint8_t*& c) {
+const uint8_t* moveWord(State& state, const uint8_t* c) {
     const uint32_t offset = GBI::bitsW0(c, 8, 16);
     const uint32_t value = GBI::w1(c);
     switch (GBI::bitsW0(c, 0, 8)) {
@@ -73,12 +79,14 @@ void moveWord(State& state, const uint8_t*& c) {
         default:
             break;
     }
+    return c;
 }
 
-void popMatrix(State& state, const uint8_t*& c) {
+const uint8_t* popMatrix(State& state, const uint8_t* c) {
     if (GBI::w1(c) == 0) {
         rsp(state).popMatrix(1);
     }
+    return c;
 }
 
 // The microcode's own look-at and fog at the start of a task.
@@ -90,8 +98,9 @@ void f3dTaskStart(State& state) {
 }
 
 // Vertex loads and triangles of each numbering.
-void vertices(State& state, const uint8_t*& c) {
+const uint8_t* vertices(State& state, const uint8_t* c) {
     rsp(state).setVertex(GBI::w1(c), GBI::bitsW0(c, 20, 4) + 1, GBI::bitsW0(c, 16, 4));
+    return c;
 }
 
 // A slot as a byte offset of Divisor-byte slots in the byte at `shift`.
@@ -101,27 +110,29 @@ uint32_t slot(uint32_t word, uint32_t shift) {
 }
 
 template <uint32_t Divisor>
-void triangle(State& state, const uint8_t*& c) {
+const uint8_t* triangle(State& state, const uint8_t* c) {
     const uint32_t w1 = GBI::w1(c);
     rsp(state).drawTriangle(slot<Divisor>(w1, 16), slot<Divisor>(w1, 8), slot<Divisor>(w1, 0));
+    return c;
 }
 
 template <uint32_t Divisor>
-void quad(State& state, const uint8_t*& c) {
+const uint8_t* quad(State& state, const uint8_t* c) {
     const uint32_t w1 = GBI::w1(c);
     const uint32_t p = slot<Divisor>(w1, 24), q = slot<Divisor>(w1, 16), r = slot<Divisor>(w1, 8);
     const uint32_t s = slot<Divisor>(w1, 0);
     rsp(state).drawTriangle(p, q, r);
     rsp(state).drawTriangle(p, r, s);
+    return c;
 }
 
 // One triangle per nibble pair of w1 up to its highest non-zero byte,
 // the third slot from the nibbles of w0.
-void fourTriangles(State& state, const uint8_t*& c) {
+const uint8_t* fourTriangles(State& state, const uint8_t* c) {
     uint32_t a = GBI::w1(c);
     uint32_t b = GBI::w0(c);
     if (a == 0) {
-        return;
+        return c;
     }
     while (true) {
         rsp(state).drawTriangle(a & 0xF, (a >> 4) & 0xF, b & 0xF);
@@ -131,30 +142,36 @@ void fourTriangles(State& state, const uint8_t*& c) {
         a >>= 8;
         b >>= 4;
     }
+    return c;
 }
 
-void texture(State& state, const uint8_t*& c) {
+const uint8_t* texture(State& state, const uint8_t* c) {
     rsp(state).setTexture(static_cast<uint8_t>(GBI::bitsW0(c, 8, 3)), static_cast<uint8_t>(GBI::bitsW0(c, 11, 3)),
                           static_cast<uint8_t>(GBI::bitsW0(c, 0, 8)), static_cast<uint16_t>(GBI::bitsW1(c, 16, 16)),
                           static_cast<uint16_t>(GBI::bitsW1(c, 0, 16)));
+    return c;
 }
 
-void colorTableVertices(State& state, const uint8_t*& c) {
+const uint8_t* colorTableVertices(State& state, const uint8_t* c) {
     rsp(state).setVertexIndexedColor(GBI::w1(c), GBI::bitsW0(c, 20, 4) + 1, GBI::bitsW0(c, 16, 4));
+    return c;
 }
 
-void colorTable(State& state, const uint8_t*& c) {
+const uint8_t* colorTable(State& state, const uint8_t* c) {
     rsp(state).setColorTable(GBI::w1(c));
+    return c;
 }
 
-void index5Vertices(State& state, const uint8_t*& c) {
+const uint8_t* index5Vertices(State& state, const uint8_t* c) {
     rsp(state).setVertex(GBI::w1(c), GBI::bitsW0(c, 9, 7), GBI::bitsW0(c, 16, 8) / 5);
+    return c;
 }
 
-void index5TwoTriangles(State& state, const uint8_t*& c) {
+const uint8_t* index5TwoTriangles(State& state, const uint8_t* c) {
     const uint32_t w0 = GBI::w0(c), w1 = GBI::w1(c);
     rsp(state).drawTriangle(slot<5>(w0, 16), slot<5>(w0, 8), slot<5>(w0, 0));
     rsp(state).drawTriangle(slot<5>(w1, 16), slot<5>(w1, 8), slot<5>(w1, 0));
+    return c;
 }
 
 // F3DEX: slots in 7-bit fields at bits 17, 9 and 1.
@@ -162,33 +179,38 @@ void f3dexTriangleOf(State& state, uint32_t word) {
     rsp(state).drawTriangle(GBI::bits(word, 17, 7), GBI::bits(word, 9, 7), GBI::bits(word, 1, 7));
 }
 
-void f3dexVertices(State& state, const uint8_t*& c) {
+const uint8_t* f3dexVertices(State& state, const uint8_t* c) {
     rsp(state).setVertex(GBI::w1(c), GBI::bitsW0(c, 10, 6), GBI::bitsW0(c, 17, 7));
+    return c;
 }
 
-void f3dexTriangle(State& state, const uint8_t*& c) {
+const uint8_t* f3dexTriangle(State& state, const uint8_t* c) {
     f3dexTriangleOf(state, GBI::w1(c));
+    return c;
 }
 
-void f3dexTwoTriangles(State& state, const uint8_t*& c) {
+const uint8_t* f3dexTwoTriangles(State& state, const uint8_t* c) {
     f3dexTriangleOf(state, GBI::w0(c));
     f3dexTriangleOf(state, GBI::w1(c));
+    return c;
 }
 
-void f3dexQuad(State& state, const uint8_t*& c) {
+const uint8_t* f3dexQuad(State& state, const uint8_t* c) {
     const uint32_t w1 = GBI::w1(c);
     const uint32_t p = GBI::bits(w1, 25, 7), q = GBI::bits(w1, 17, 7), r = GBI::bits(w1, 9, 7);
     const uint32_t s = GBI::bits(w1, 1, 7);
     rsp(state).drawTriangle(p, q, r);
     rsp(state).drawTriangle(p, r, s);
+    return c;
 }
 
-void f3dexBranchZ(State& state, const uint8_t*& c) {
-    rsp(state).branchZ(state.rdpHalf1, GBI::bitsW0(c, 1, 11), GBI::w1(c), c);
+const uint8_t* f3dexBranchZ(State& state, const uint8_t* c) {
+    return rsp(state).branchZ(state.rdpHalf1, GBI::bitsW0(c, 1, 11), GBI::w1(c), c);
 }
 
-void f3dexModifyVertex(State& state, const uint8_t*& c) {
+const uint8_t* f3dexModifyVertex(State& state, const uint8_t* c) {
     rsp(state).modifyVertex(GBI::bitsW0(c, 1, 15), GBI::bitsW0(c, 16, 8), GBI::w1(c));
+    return c;
 }
 
 void twoHalfWordsIndex5(GBI& gbi) {
@@ -200,20 +222,20 @@ void twoHalfWordsIndex5(GBI& gbi) {
 } // namespace
 
 namespace gbi {
-void f3dMoveWord(State& state, const uint8_t*& command) {
-    moveWord(state, command);
+const uint8_t* f3dMoveWord(State& state, const uint8_t* command) {
+    return moveWord(state, command);
 }
-void f3dOtherModeL(State& state, const uint8_t*& command) {
-    setOtherModeL(state, command);
+const uint8_t* f3dOtherModeL(State& state, const uint8_t* command) {
+    return setOtherModeL(state, command);
 }
-void f3dOtherModeH(State& state, const uint8_t*& command) {
-    setOtherModeH(state, command);
+const uint8_t* f3dOtherModeH(State& state, const uint8_t* command) {
+    return setOtherModeH(state, command);
 }
 } // namespace gbi
 
 void setupF3D(GBI& gbi) {
     auto& h = gbi.handlers;
-    h[0x00] = GBIManager::getDefaultExtendedCallback();
+    h[0x00] = &gbi::extendedNoOp;
     h[0x01] = &matrix;
     h[0x03] = &moveMemory;
     h[0x04] = &vertices;

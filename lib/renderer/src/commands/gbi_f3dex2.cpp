@@ -14,29 +14,33 @@ RSP& rsp(State& state) {
     return *state.rsp;
 }
 
-void special1(State& state, const uint8_t*& c) {
+const uint8_t* special1(State& state, const uint8_t* c) {
     const Interpreter* interpreter = state.external.interpreter;
     const GBI* gbi = interpreter != nullptr ? interpreter->currentGBI() : nullptr;
     if (GBI::bitsW0(c, 0, 8) == 1 && gbi != nullptr && GBI::bits(gbi->flags, 24, 8) != 0) {
         rsp(state).computeModelViewProjection();
     }
+    return c;
 }
 
-void popMatrix(State& state, const uint8_t*& c) {
+const uint8_t* popMatrix(State& state, const uint8_t* c) {
     rsp(state).popMatrix(GBI::w1(c) >> 6);
+    return c;
 }
 
-void geometryMode(State& state, const uint8_t*& c) {
+const uint8_t* geometryMode(State& state, const uint8_t* c) {
     rsp(state).modifyGeometryMode(GBI::bitsW0(c, 0, 24), GBI::w1(c));
+    return c;
 }
 
 // The microcode's push bit means "no push"; the map's push value turns it
 // into the model's numbering.
-void matrix(State& state, const uint8_t*& c) {
+const uint8_t* matrix(State& state, const uint8_t* c) {
     rsp(state).matrix(GBI::w1(c), static_cast<uint8_t>(GBI::bitsW0(c, 0, 8) ^ rsp(state).matrixPushMask));
+    return c;
 }
 
-void moveWord(State& state, const uint8_t*& c) {
+const uint8_t* moveWord(State& state, const uint8_t* c) {
     const uint32_t offset = GBI::bitsW0(c, 0, 16);
     const uint32_t value = GBI::w1(c);
     switch (GBI::bitsW0(c, 16, 8)) {
@@ -64,9 +68,10 @@ void moveWord(State& state, const uint8_t*& c) {
         default:
             break;
     }
+    return c;
 }
 
-void moveMemory(State& state, const uint8_t*& c) {
+const uint8_t* moveMemory(State& state, const uint8_t* c) {
     switch (GBI::bitsW0(c, 0, 8)) {
         case 8:
             rsp(state).setViewport(GBI::w1(c));
@@ -88,6 +93,7 @@ void moveMemory(State& state, const uint8_t*& c) {
         default:
             break;
     }
+    return c;
 }
 
 // Length is the field plus one; a shift that would leave the word is 0.
@@ -98,57 +104,65 @@ void otherModeBits(const uint8_t* c, uint32_t& shift, uint32_t& length) {
     shift = s > 0 ? static_cast<uint32_t>(s) : 0;
 }
 
-void setOtherModeL(State& state, const uint8_t*& c) {
+const uint8_t* setOtherModeL(State& state, const uint8_t* c) {
     uint32_t shift, length;
     otherModeBits(c, shift, length);
     rsp(state).setOtherModeL(shift, length, GBI::w1(c));
+    return c;
 }
 
-void setOtherModeH(State& state, const uint8_t*& c) {
+const uint8_t* setOtherModeH(State& state, const uint8_t* c) {
     uint32_t shift, length;
     otherModeBits(c, shift, length);
     rsp(state).setOtherModeH(shift, length, GBI::w1(c));
+    return c;
 }
 
-void setOtherMode(State& state, const uint8_t*& c) {
+const uint8_t* setOtherMode(State& state, const uint8_t* c) {
     rsp(state).setOtherMode(GBI::bitsW0(c, 0, 24), GBI::w1(c));
+    return c;
 }
 
-void vertices(State& state, const uint8_t*& c) {
+const uint8_t* vertices(State& state, const uint8_t* c) {
     const uint32_t n = GBI::bitsW0(c, 12, 8);
     // The end slot comes first; an end below the count wraps and is refused.
     rsp(state).setVertex(GBI::w1(c), n, GBI::bitsW0(c, 1, 7) - n);
+    return c;
 }
 
 void triangleOf(State& state, uint32_t word) {
     rsp(state).drawTriangle(GBI::bits(word, 17, 7), GBI::bits(word, 9, 7), GBI::bits(word, 1, 7));
 }
 
-void triangle(State& state, const uint8_t*& c) {
+const uint8_t* triangle(State& state, const uint8_t* c) {
     triangleOf(state, GBI::w0(c));
+    return c;
 }
 
-void twoTriangles(State& state, const uint8_t*& c) {
+const uint8_t* twoTriangles(State& state, const uint8_t* c) {
     triangleOf(state, GBI::w0(c));
     triangleOf(state, GBI::w1(c));
+    return c;
 }
 
-void modifyVertex(State& state, const uint8_t*& c) {
+const uint8_t* modifyVertex(State& state, const uint8_t* c) {
     rsp(state).modifyVertex(GBI::bitsW0(c, 1, 15), GBI::bitsW0(c, 16, 8), GBI::w1(c));
+    return c;
 }
 
-void branchZ(State& state, const uint8_t*& c) {
-    rsp(state).branchZ(state.rdpHalf1, GBI::bitsW0(c, 1, 11), GBI::w1(c), c);
+const uint8_t* branchZ(State& state, const uint8_t* c) {
+    return rsp(state).branchZ(state.rdpHalf1, GBI::bitsW0(c, 1, 11), GBI::w1(c), c);
 }
 
-void branchW(State& state, const uint8_t*& c) {
-    rsp(state).branchW(state.rdpHalf1, GBI::bitsW0(c, 1, 7), GBI::w1(c), c);
+const uint8_t* branchW(State& state, const uint8_t* c) {
+    return rsp(state).branchW(state.rdpHalf1, GBI::bitsW0(c, 1, 7), GBI::w1(c), c);
 }
 
-void texture(State& state, const uint8_t*& c) {
+const uint8_t* texture(State& state, const uint8_t* c) {
     rsp(state).setTexture(static_cast<uint8_t>(GBI::bitsW0(c, 8, 3)), static_cast<uint8_t>(GBI::bitsW0(c, 11, 3)),
                           static_cast<uint8_t>(GBI::bitsW0(c, 1, 7)), static_cast<uint16_t>(GBI::bitsW1(c, 16, 16)),
                           static_cast<uint16_t>(GBI::bitsW1(c, 0, 16)));
+    return c;
 }
 
 void clipRatios(State& state) {
@@ -158,17 +172,17 @@ void clipRatios(State& state) {
 } // namespace
 
 namespace gbi {
-void f3dex2MoveWord(State& state, const uint8_t*& command) {
-    moveWord(state, command);
+const uint8_t* f3dex2MoveWord(State& state, const uint8_t* command) {
+    return moveWord(state, command);
 }
-void f3dex2OtherModeL(State& state, const uint8_t*& command) {
-    setOtherModeL(state, command);
+const uint8_t* f3dex2OtherModeL(State& state, const uint8_t* command) {
+    return setOtherModeL(state, command);
 }
-void f3dex2OtherModeH(State& state, const uint8_t*& command) {
-    setOtherModeH(state, command);
+const uint8_t* f3dex2OtherModeH(State& state, const uint8_t* command) {
+    return setOtherModeH(state, command);
 }
-void rspOtherMode(State& state, const uint8_t*& command) {
-    setOtherMode(state, command);
+const uint8_t* rspOtherMode(State& state, const uint8_t* command) {
+    return setOtherMode(state, command);
 }
 } // namespace gbi
 
@@ -193,7 +207,7 @@ void setupF3DEX2(GBI& gbi) {
     h[0xDD] = &gbi::loadMicrocode;
     h[0xDE] = &gbi::displayList;
     h[0xDF] = &gbi::endDisplayList;
-    h[0xE0] = GBIManager::getDefaultExtendedCallback();
+    h[0xE0] = &gbi::extendedNoOp;
     h[0xE1] = &gbi::rdpHalf1;
     h[0xE2] = &setOtherModeL;
     h[0xE3] = &setOtherModeH;

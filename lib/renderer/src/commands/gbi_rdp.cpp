@@ -11,8 +11,6 @@
 namespace Glint {
 namespace {
 
-constexpr uint32_t kRDP = static_cast<uint32_t>(GBIFamily::RDPOnly);
-
 RDP& rdp(State& state) {
     return *state.rdp;
 }
@@ -38,39 +36,50 @@ void texRect(State& state, const uint8_t* c, uint32_t coordinates, uint32_t step
 // w1 of the two commands that follow, whatever their opcodes. A rectangle
 // whose two commands would lie past RDRAM is not drawn; the walk ends at
 // the window's edge.
-void textureRectangleDisplayList(State& state, const uint8_t*& command) {
+const uint8_t* textureRectangleDisplayList(State& state, const uint8_t* command) {
     const uint8_t* end = stateRDRAM(state) + xlate::kRdramWindowSize;
     if (command + 24 <= end) {
         texRect(state, command, GBI::w1(command + 8), GBI::w1(command + 16));
     }
-    command += 16;
+    return command + 16;
 }
 
 // The RDP list's command is 16 bytes long: the third and fourth words.
-void textureRectangleRDPList(State& state, const uint8_t*& command) {
+const uint8_t* textureRectangleRDPList(State& state, const uint8_t* command) {
     texRect(state, command, GBI::w0(command + 8), GBI::w1(command + 8));
+    return command;
 }
 
-void fillRectangle(State& state, const uint8_t*& c) {
+const uint8_t* fillRectangle(State& state, const uint8_t* c) {
     rdp(state).fillRect(static_cast<int32_t>(GBI::bitsW1(c, 12, 12)), static_cast<int32_t>(GBI::bitsW1(c, 0, 12)),
                         static_cast<int32_t>(GBI::bitsW0(c, 12, 12)), static_cast<int32_t>(GBI::bitsW0(c, 0, 12)));
+    return c;
 }
 
-void fullSync(State& state, const uint8_t*&) {
+// The walk hands over the command whole, also one carried across spans.
+const uint8_t* rawTriangle(State& state, const uint8_t* command) {
+    rdp(state).drawRawTriangle(command);
+    return command;
+}
+
+const uint8_t* fullSync(State& state, const uint8_t* command) {
     state.fullSync();
     state.dpInterrupt();
+    return command;
 }
 
-void setKeyGB(State& state, const uint8_t*& c) {
+const uint8_t* setKeyGB(State& state, const uint8_t* c) {
     rdp(state).setKeyGB(GBI::bitsW1(c, 24, 8), GBI::bitsW1(c, 16, 8), GBI::bitsW0(c, 12, 12), GBI::bitsW1(c, 8, 8),
                         GBI::bitsW1(c, 0, 8));
+    return c;
 }
 
-void setKeyR(State& state, const uint8_t*& c) {
+const uint8_t* setKeyR(State& state, const uint8_t* c) {
     rdp(state).setKeyR(GBI::bitsW1(c, 8, 8), GBI::bitsW1(c, 0, 8), GBI::bitsW1(c, 16, 12));
+    return c;
 }
 
-void setConvert(State& state, const uint8_t*& c) {
+const uint8_t* setConvert(State& state, const uint8_t* c) {
     const std::array<int32_t, 6> k = {
         static_cast<int32_t>(GBI::bitsW0(c, 13, 9)),
         static_cast<int32_t>(GBI::bitsW0(c, 4, 9)),
@@ -80,83 +89,99 @@ void setConvert(State& state, const uint8_t*& c) {
         static_cast<int32_t>(GBI::bitsW1(c, 0, 9)),
     };
     rdp(state).setConvert(k);
+    return c;
 }
 
-void setScissor(State& state, const uint8_t*& c) {
+const uint8_t* setScissor(State& state, const uint8_t* c) {
     rdp(state).setScissor(u8(GBI::bitsW1(c, 24, 2)), static_cast<int32_t>(GBI::bitsW0(c, 12, 12)),
                           static_cast<int32_t>(GBI::bitsW0(c, 0, 12)), static_cast<int32_t>(GBI::bitsW1(c, 12, 12)),
                           static_cast<int32_t>(GBI::bitsW1(c, 0, 12)));
+    return c;
 }
 
-void setPrimDepth(State& state, const uint8_t*& c) {
+const uint8_t* setPrimDepth(State& state, const uint8_t* c) {
     rdp(state).setPrimDepth(u16(GBI::bitsW1(c, 16, 16)), u16(GBI::bitsW1(c, 0, 16)));
+    return c;
 }
 
-void setOtherMode(State& state, const uint8_t*& c) {
+const uint8_t* setOtherMode(State& state, const uint8_t* c) {
     rdp(state).setOtherMode(GBI::bitsW0(c, 0, 24), GBI::w1(c));
+    return c;
 }
 
-void setTileSize(State& state, const uint8_t*& c) {
+const uint8_t* setTileSize(State& state, const uint8_t* c) {
     rdp(state).setTileSize(u8(GBI::bitsW1(c, 24, 3)), u16(GBI::bitsW0(c, 12, 12)), u16(GBI::bitsW0(c, 0, 12)),
                            u16(GBI::bitsW1(c, 12, 12)), u16(GBI::bitsW1(c, 0, 12)));
+    return c;
 }
 
 // LoadTile, LoadBlock and LoadTLUT share one layout: the upper-left corner
 // in the first word, the tile and the lower-right corner (dxt for a block)
 // in the second.
 template <void (RDP::*load)(uint8_t, uint16_t, uint16_t, uint16_t, uint16_t)>
-void loadCommand(State& state, const uint8_t*& c) {
+const uint8_t* loadCommand(State& state, const uint8_t* c) {
     (rdp(state).*load)(u8(GBI::bitsW1(c, 24, 3)), u16(GBI::bitsW0(c, 12, 12)), u16(GBI::bitsW0(c, 0, 12)),
                        u16(GBI::bitsW1(c, 12, 12)), u16(GBI::bitsW1(c, 0, 12)));
+    return c;
 }
 
-void setTile(State& state, const uint8_t*& c) {
+const uint8_t* setTile(State& state, const uint8_t* c) {
     rdp(state).setTile(u8(GBI::bitsW1(c, 24, 3)), u8(GBI::bitsW0(c, 21, 3)), u8(GBI::bitsW0(c, 19, 2)),
                        u16(GBI::bitsW0(c, 9, 9)), u16(GBI::bitsW0(c, 0, 9)), u8(GBI::bitsW1(c, 20, 4)),
                        u8(GBI::bitsW1(c, 18, 2)), u8(GBI::bitsW1(c, 14, 4)), u8(GBI::bitsW1(c, 10, 4)),
                        u8(GBI::bitsW1(c, 8, 2)), u8(GBI::bitsW1(c, 4, 4)), u8(GBI::bitsW1(c, 0, 4)));
+    return c;
 }
 
-void setFillColor(State& state, const uint8_t*& c) {
+const uint8_t* setFillColor(State& state, const uint8_t* c) {
     rdp(state).setFillColor(GBI::w1(c));
+    return c;
 }
-void setFogColor(State& state, const uint8_t*& c) {
+const uint8_t* setFogColor(State& state, const uint8_t* c) {
     rdp(state).setFogColor(GBI::w1(c));
+    return c;
 }
-void setBlendColor(State& state, const uint8_t*& c) {
+const uint8_t* setBlendColor(State& state, const uint8_t* c) {
     rdp(state).setBlendColor(GBI::w1(c));
+    return c;
 }
-void setEnvColor(State& state, const uint8_t*& c) {
+const uint8_t* setEnvColor(State& state, const uint8_t* c) {
     rdp(state).setEnvColor(GBI::w1(c));
+    return c;
 }
 
-void setPrimColor(State& state, const uint8_t*& c) {
+const uint8_t* setPrimColor(State& state, const uint8_t* c) {
     rdp(state).setPrimColor(u8(GBI::bitsW0(c, 0, 8)), u8(GBI::bitsW0(c, 8, 5)), GBI::w1(c));
+    return c;
 }
 
-void setCombine(State& state, const uint8_t*& c) {
+const uint8_t* setCombine(State& state, const uint8_t* c) {
     // The first word low, the second high, as the State reads the fields.
     rdp(state).setCombine(uint64_t{GBI::w1(c)} << 32 | GBI::w0(c));
+    return c;
 }
 
-void setTextureImage(State& state, const uint8_t*& c) {
+const uint8_t* setTextureImage(State& state, const uint8_t* c) {
     rdp(state).setTextureImage(u8(GBI::bitsW0(c, 21, 3)), u8(GBI::bitsW0(c, 19, 2)), u16(GBI::bitsW0(c, 0, 12) + 1),
                                GBI::w1(c));
+    return c;
 }
 
-void setDepthImage(State& state, const uint8_t*& c) {
+const uint8_t* setDepthImage(State& state, const uint8_t* c) {
     rdp(state).setDepthImage(GBI::w1(c));
+    return c;
 }
 
-void setColorImage(State& state, const uint8_t*& c) {
+const uint8_t* setColorImage(State& state, const uint8_t* c) {
     rdp(state).setColorImage(u8(GBI::bitsW0(c, 21, 3)), u8(GBI::bitsW0(c, 19, 2)), u16(GBI::bitsW0(c, 0, 12) + 1),
                              GBI::w1(c));
+    return c;
 }
 
 } // namespace
 
-void gbi::textureRectangle(State& state, const uint8_t*& command) {
-    textureRectangleDisplayList(state, command);
+const uint8_t* gbi::textureRectangle(State& state, const uint8_t* command) {
+    return textureRectangleDisplayList(state, command);
 }
 
 void setupRDP(GBI& gbi, bool rdpListNumbering) {
@@ -189,14 +214,9 @@ void setupRDP(GBI& gbi, bool rdpListNumbering) {
     set(0xFF, &setColorImage);
     if (rdpListNumbering) {
         // The raw triangles, edge to shaded, textured and depth forms.
-        gbi.handlers[0x08] = &gbi::notYet<0x08, kRDP>;
-        gbi.handlers[0x09] = &gbi::notYet<0x09, kRDP>;
-        gbi.handlers[0x0A] = &gbi::notYet<0x0A, kRDP>;
-        gbi.handlers[0x0B] = &gbi::notYet<0x0B, kRDP>;
-        gbi.handlers[0x0C] = &gbi::notYet<0x0C, kRDP>;
-        gbi.handlers[0x0D] = &gbi::notYet<0x0D, kRDP>;
-        gbi.handlers[0x0E] = &gbi::notYet<0x0E, kRDP>;
-        gbi.handlers[0x0F] = &gbi::notYet<0x0F, kRDP>;
+        for (uint32_t opcode = 0x08; opcode <= 0x0F; opcode++) {
+            gbi.handlers[opcode] = &rawTriangle;
+        }
     }
 }
 

@@ -10,38 +10,53 @@
 namespace Glint {
 namespace {
 
-constexpr uint32_t kS2DEX = static_cast<uint32_t>(GBIFamily::S2DEX);
-constexpr uint32_t kS2DEX2 = static_cast<uint32_t>(GBIFamily::S2DEX2);
-
-void objRenderMode(State& state, const uint8_t*& c) {
+const uint8_t* objRenderMode(State& state, const uint8_t* c) {
     state.rsp->setObjRenderMode(GBI::w1(c));
+    return c;
 }
 
 // Move word without the fog kind (8).
-void s2dexMoveWord(State& state, const uint8_t*& c) {
-    if (GBI::bitsW0(c, 0, 8) != 8) {
-        gbi::f3dMoveWord(state, c);
-    }
+const uint8_t* s2dexMoveWord(State& state, const uint8_t* c) {
+    return GBI::bitsW0(c, 0, 8) != 8 ? gbi::f3dMoveWord(state, c) : c;
 }
 
-void s2dex2MoveWord(State& state, const uint8_t*& c) {
-    if (GBI::bitsW0(c, 16, 8) != 8) {
-        gbi::f3dex2MoveWord(state, c);
-    }
+const uint8_t* s2dex2MoveWord(State& state, const uint8_t* c) {
+    return GBI::bitsW0(c, 16, 8) != 8 ? gbi::f3dex2MoveWord(state, c) : c;
 }
 
 // A texture rectangle only when its half-word command follows; a list
 // ending right after the rectangle has no such command.
 template <uint32_t HalfOpcode>
-void textureRectangleBeforeHalf(State& state, const uint8_t*& c) {
+const uint8_t* textureRectangleBeforeHalf(State& state, const uint8_t* c) {
     const uint8_t* end = stateRDRAM(state) + xlate::kRdramWindowSize;
     if (c + 16 <= end && GBI::w0(c + 8) >> 24 == HalfOpcode) {
-        gbi::textureRectangle(state, c);
+        return gbi::textureRectangle(state, c);
     }
+    return c;
+}
+
+const uint8_t* objectLoad(State& state, const uint8_t* c) {
+    state.rsp->loadObjectTexture(GBI::w1(c), (GBI::w0(c) + 1) & 0xFF);
+    return c;
+}
+
+const uint8_t* copyBackground(State& state, const uint8_t* c) {
+    state.rsp->drawCopyBackground(GBI::w1(c));
+    return c;
+}
+
+const uint8_t* scaledBackground(State& state, const uint8_t* c) {
+    state.rsp->drawScaledBackground(GBI::w1(c));
+    return c;
 }
 
 void s2dexStart(State& state) {
     state.rsp->setObjRenderMode(0);
+}
+
+void s2dex2Reset(State& state) {
+    state.rsp->setObjRenderMode(0);
+    state.rsp->resetObjects();
 }
 
 void common(GBI& gbi) {
@@ -55,13 +70,13 @@ void common(GBI& gbi) {
 void setupS2DEX(GBI& gbi) {
     common(gbi);
     auto& h = gbi.handlers;
-    h[0x00] = GBIManager::getDefaultExtendedCallback();
-    h[0x01] = &gbi::notYet<0x01, kS2DEX>; // scaled background
-    h[0x02] = &gbi::notYet<0x02, kS2DEX>; // copied background
-    h[0xC1] = &gbi::notYet<0xC1, kS2DEX>; // object texture loads
-    h[0xC2] = &gbi::notYet<0xC2, kS2DEX>;
-    h[0xC3] = &gbi::notYet<0xC3, kS2DEX>;
-    h[0xC4] = &gbi::notYet<0xC4, kS2DEX>;
+    h[0x00] = &gbi::extendedNoOp;
+    h[0x01] = &scaledBackground;
+    h[0x02] = &copyBackground;
+    h[0xC1] = &objectLoad; // the four object texture loads
+    h[0xC2] = &objectLoad;
+    h[0xC3] = &objectLoad;
+    h[0xC4] = &objectLoad;
     h[0xB1] = &objRenderMode;
     h[0x06] = &gbi::displayList;
     h[0xB8] = &gbi::endDisplayList;
@@ -80,13 +95,13 @@ void setupS2DEX(GBI& gbi) {
 void setupS2DEX2(GBI& gbi) {
     common(gbi);
     auto& h = gbi.handlers;
-    h[0xE0] = GBIManager::getDefaultExtendedCallback();
-    h[0x09] = &gbi::notYet<0x09, kS2DEX2>; // scaled background
-    h[0x0A] = &gbi::notYet<0x0A, kS2DEX2>; // copied background
-    h[0x05] = &gbi::notYet<0x05, kS2DEX2>; // object texture loads
-    h[0x06] = &gbi::notYet<0x06, kS2DEX2>;
-    h[0x07] = &gbi::notYet<0x07, kS2DEX2>;
-    h[0x08] = &gbi::notYet<0x08, kS2DEX2>;
+    h[0xE0] = &gbi::extendedNoOp;
+    h[0x09] = &scaledBackground;
+    h[0x0A] = &copyBackground;
+    h[0x05] = &objectLoad;
+    h[0x06] = &objectLoad;
+    h[0x07] = &objectLoad;
+    h[0x08] = &objectLoad;
     h[0x0B] = &objRenderMode;
     h[0xDE] = &gbi::displayList;
     h[0xDF] = &gbi::endDisplayList;
@@ -98,10 +113,8 @@ void setupS2DEX2(GBI& gbi) {
     h[0xF1] = &gbi::rdpHalf2;
     h[0xEF] = &gbi::rspOtherMode;
     h[0xE4] = &textureRectangleBeforeHalf<0xE1>;
-    // The object buffer and status words have no model yet; the render mode
-    // is all there is to reset.
-    gbi.taskStartHook = &s2dexStart;
-    gbi.microcodeLoadHook = &s2dexStart;
+    gbi.taskStartHook = &s2dex2Reset;
+    gbi.microcodeLoadHook = &s2dex2Reset;
     setF3DEX2Constants(gbi);
 }
 

@@ -9,46 +9,52 @@ namespace Glint {
 
 namespace gbi {
 
-void displayList(State& state, const uint8_t*& command) {
+const uint8_t* displayList(State& state, const uint8_t* command) {
     if (GBI::bitsW0(command, 16, 1) == 0) {
         state.pushReturnAddress(command);
     }
     // The walk checks the target against the RDRAM window before reading it.
-    command = state.fromRDRAM(state.rsp->fromSegmentedMasked(GBI::w1(command))) - 8;
+    return state.fromRDRAM(state.rsp->fromSegmentedMasked(GBI::w1(command))) - 8;
 }
 
-void endDisplayList(State& state, const uint8_t*& command) {
-    command = state.popReturnAddress();
+const uint8_t* endDisplayList(State& state, const uint8_t*) {
+    return state.popReturnAddress();
 }
 
-void rdpHalf1(State& state, const uint8_t*& command) {
+const uint8_t* rdpHalf1(State& state, const uint8_t* command) {
     state.rdpHalf1 = GBI::w1(command);
+    return command;
 }
 
-void rdpHalf2(State& state, const uint8_t*& command) {
+const uint8_t* rdpHalf2(State& state, const uint8_t* command) {
     state.rdpHalf2 = GBI::w1(command);
+    return command;
 }
 
-void loadMicrocode(State& state, const uint8_t*& command) {
+const uint8_t* loadMicrocode(State& state, const uint8_t* command) {
     if (Interpreter* interpreter = state.external.interpreter) {
         interpreter->loadUCodeGBI(GBI::w1(command), state.rdpHalf1, false);
     }
+    return command;
 }
 
-void setTextureImage(State& state, const uint8_t*& command) {
+const uint8_t* setTextureImage(State& state, const uint8_t* command) {
     state.rsp->setTextureImage(static_cast<uint8_t>(GBI::bitsW0(command, 21, 3)),
                                static_cast<uint8_t>(GBI::bitsW0(command, 19, 2)),
                                static_cast<uint16_t>(GBI::bitsW0(command, 0, 12) + 1), GBI::w1(command));
+    return command;
 }
 
-void setDepthImage(State& state, const uint8_t*& command) {
+const uint8_t* setDepthImage(State& state, const uint8_t* command) {
     state.rsp->setDepthImage(GBI::w1(command));
+    return command;
 }
 
-void setColorImage(State& state, const uint8_t*& command) {
+const uint8_t* setColorImage(State& state, const uint8_t* command) {
     state.rsp->setColorImage(static_cast<uint8_t>(GBI::bitsW0(command, 21, 3)),
                              static_cast<uint8_t>(GBI::bitsW0(command, 19, 2)),
                              static_cast<uint16_t>(GBI::bitsW0(command, 0, 12) + 1), GBI::w1(command));
+    return command;
 }
 
 } // namespace gbi
@@ -76,6 +82,7 @@ GBITableBuilders gbiTableBuilders() {
     builders.familyTables[static_cast<std::size_t>(GBIFamily::L3DEX2)] = &setupL3DEX2;
     builders.familyTables[static_cast<std::size_t>(GBIFamily::S2DEX)] = &setupS2DEX;
     builders.familyTables[static_cast<std::size_t>(GBIFamily::S2DEX2)] = &setupS2DEX2;
+    builders.extendedCommands = &setupExtended;
     return builders;
 }
 

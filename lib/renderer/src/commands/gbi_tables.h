@@ -25,5 +25,7 @@ void setupF3DZEX2(GBI& gbi);
 void setupL3DEX2(GBI& gbi);
 void setupS2DEX(GBI& gbi);
 void setupS2DEX2(GBI& gbi);
+// The 52 extended commands.
+void setupExtended(ExtendedCommandTable& table);
 
 } // namespace Glint

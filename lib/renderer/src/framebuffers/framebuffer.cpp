@@ -159,4 +159,16 @@ bool Framebuffer::copyReadbackToRAM(uint8_t* rdram, uint32_t rowWidth, uint32_t 
     return true;
 }
 
+bool Framebuffer::trackRAMRows(RenderWorker* worker, const uint8_t* rdram, uint32_t firstRow, uint32_t rowWidth,
+                               uint32_t endRow) {
+    if (endRow <= firstRow || !rowsInsideRDRAM(firstRow, endRow - firstRow, rowWidth)) {
+        return false;
+    }
+    const uint32_t rowBytes = imageRowBytes(rowWidth);
+    const uint32_t length = (endRow - firstRow) * rowBytes;
+    scratch.resize(length);
+    copyRDRAMToConsoleOrder(scratch.data(), rdram, addressStart + firstRow * rowBytes, length);
+    return changes.trackRows(worker, rowWidth, firstRow, endRow, siz, scratch.data());
+}
+
 } // namespace Glint

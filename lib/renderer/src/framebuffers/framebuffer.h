@@ -101,6 +101,11 @@ public:
     // cursor advances. False when no readback is pending or the rows lie
     // outside what it holds (nothing copied).
     bool copyReadbackRows(uint32_t firstRow, uint32_t endRow, uint32_t width, uint32_t siz, uint8_t* destination);
+    // Rows [firstRow, endRow) of console-order bytes (bytes holds just those
+    // rows) into the latest upload, the next comparison's reference, keeping
+    // its other rows. False without rows, width or a view format.
+    bool trackRows(RenderWorker* worker, uint32_t width, uint32_t firstRow, uint32_t endRow, uint32_t siz,
+                   const uint8_t* bytes);
 
     std::unique_ptr<strata::RenderBuffer> countBuffer;
     std::unique_ptr<strata::RenderBuffer> countReadback;
@@ -188,6 +193,11 @@ public:
     // order; bytes of RDRAM words only partly covered are kept. False (RDRAM
     // untouched) when nothing is pending or the rows leave the RDRAM window.
     bool copyReadbackToRAM(uint8_t* rdram, uint32_t rowWidth, uint32_t firstRow, uint32_t endRow);
+    // Rows [firstRow, endRow) of RDRAM are what the render target shows (a
+    // write-back put them there): the next comparing upload counts only
+    // what changes in them afterwards. False when they leave the window.
+    bool trackRAMRows(RenderWorker* worker, const uint8_t* rdram, uint32_t firstRow, uint32_t rowWidth,
+                      uint32_t endRow);
 
     uint32_t addressStart = 0;
     uint32_t addressEnd = 0;

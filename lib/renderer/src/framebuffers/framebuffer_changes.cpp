@@ -52,6 +52,18 @@ void releaseEntryBuffers(FramebufferChanges::Entry& entry) {
     entry.uploadSize = 0;
 }
 
+// The entry's upload buffer, input view and set, for an upload of siz pixels.
+void readyForUpload(strata::RenderDevice& device, FramebufferChanges::Entry& entry, uint32_t siz) {
+    if (entry.uploadBuffer == nullptr || entry.uploadSize < entry.byteSize) {
+        entry.uploadBuffer = device.createBuffer({entry.byteSize, strata::RenderHeapType::UPLOAD});
+        entry.uploadSize = entry.byteSize;
+    }
+    ensureView(entry.inputView, entry.inputSiz, *entry.buffer, siz);
+    if (entry.set == nullptr) {
+        entry.set = std::make_unique<FbChangesUploadDescriptorSet>(&device);
+    }
+}
+
 void createEntryBuffer(strata::RenderDevice& device, FramebufferChanges::Entry& entry, uint32_t bytes) {
     releaseEntryBuffers(entry);
     entry.buffer = device.createBuffer({bytes, strata::RenderHeapType::DEFAULT, kEntryBufferFlags});
@@ -122,6 +134,28 @@ bool FramebufferChanges::seed(RenderWorker* worker, uint32_t width, uint32_t row
     return true;
 }
 
+bool FramebufferChanges::trackRows(RenderWorker* worker, uint32_t width, uint32_t firstRow, uint32_t endRow,
+                                   uint32_t siz, const uint8_t* bytes) {
+    if (width == 0 || endRow <= firstRow || siz > 3) {
+        return false;
+    }
+    strata::RenderDevice& device = *worker->device;
+    strata::RenderCommandList& list = *worker->commandList;
+    Entry& entry = writeBackEntry(device, list, entryBytes(width, endRow, siz), siz);
+    readyForUpload(device, entry, siz);
+    const uint32_t rowBytes = imageRowBytes(width, siz);
+    const uint64_t offset = uint64_t(firstRow) * rowBytes;
+    const uint64_t length = uint64_t(endRow - firstRow) * rowBytes;
+    uint8_t* mapped = static_cast<uint8_t*>(entry.uploadBuffer->map());
+    std::memcpy(mapped + offset, bytes, length);
+    entry.uploadBuffer->unmap();
+    const RenderBufferBarrier copies[] = {{entry.uploadBuffer.get(), RenderBufferAccess::READ},
+                                          {entry.buffer.get(), RenderBufferAccess::WRITE}};
+    list.barriers(RenderBarrierStages::COPY, copies, 2, nullptr, 0);
+    list.copyBufferRegion({entry.buffer.get(), offset}, {entry.uploadBuffer.get(), offset}, length);
+    return true;
+}
+
 void FramebufferChanges::ensureCount(strata::RenderDevice& device) {
     if (countBuffer != nullptr) {
         return;
@@ -143,14 +177,7 @@ FramebufferChanges::Entry& FramebufferChanges::nextUploadEntry(strata::RenderDev
     if (entry.byteSize < bytes || entry.buffer == nullptr) {
         createEntryBuffer(device, entry, bytes);
     }
-    if (entry.uploadBuffer == nullptr || entry.uploadSize < entry.byteSize) {
-        entry.uploadBuffer = device.createBuffer({entry.byteSize, strata::RenderHeapType::UPLOAD});
-        entry.uploadSize = entry.byteSize;
-    }
-    ensureView(entry.inputView, entry.inputSiz, *entry.buffer, siz);
-    if (entry.set == nullptr) {
-        entry.set = std::make_unique<FbChangesUploadDescriptorSet>(&device);
-    }
+    readyForUpload(device, entry, siz);
     return entry;
 }
 

@@ -85,6 +85,14 @@ ProcessorRuns processorRuns(float aspectScale, bool previousMatched, bool freeCa
             match.runFirstProcessor, match.runSecondProcessor};
 }
 
+// A projection the blend may start or end at: a singular one (a frame that
+// collapses the view) would sweep the in-between frames through it.
+bool blendableProjection(const Matrix4& m) {
+    float determinant = 0.0f;
+    invertMatrix(m, determinant);
+    return isFiniteMatrix(m) && std::isfinite(determinant) && determinant != 0.0f;
+}
+
 Matrix4 inverseTranspose(const Matrix4& m) {
     float determinant = 0.0f;
     const Matrix4 inverse = invertMatrix(m, determinant);
@@ -275,7 +283,7 @@ void ViewProjectionProcessor::processGroup(const ProcessorContext& c, const Proj
             d.interpViewTransforms[t] = s->interpolate(c.curWeight, prevView, d.viewTransforms[t]);
             d.prevInterpViewTransforms[t] = s->interpolate(c.prevWeight, prevView, d.viewTransforms[t]);
             const Matrix4& earlierProj = before->projTransforms[s->previousIndex];
-            const bool blendable = isFiniteMatrix(earlierProj) && isFiniteMatrix(d.interpProjTransforms[t]);
+            const bool blendable = blendableProjection(earlierProj) && blendableProjection(d.interpProjTransforms[t]);
             if ((s->interpolateTranslation || s->interpolateRotation) && blendable) {
                 Matrix4 prevProj = earlierProj;
                 scaleFirstColumn(prevProj, h);

@@ -13,10 +13,11 @@ namespace Glint {
 
 class State;
 
-// A handler may move the command pointer forward to consume following
-// commands, point it at a branch target minus 8, or set it to null to end
-// the stream.
-using GBIHandler = void (*)(State& state, const uint8_t*& command);
+// A handler returns the command the walk goes on after: the one it was
+// given, a later one when it consumed those following it, a branch target
+// minus 8, or null to end the stream. Taking and returning the pointer by
+// value lets the walk keep it in a register.
+using GBIHandler = const uint8_t* (*)(State& state, const uint8_t* command);
 using GBIHook = void (*)(State& state);
 
 // The index of a family's command table in the manager.

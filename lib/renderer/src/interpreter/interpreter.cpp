@@ -14,11 +14,43 @@ struct Interpreter::Window {
     const uint8_t* end = nullptr;
 
     bool holdsCommand(const uint8_t* p) const { return begin != nullptr && p >= begin && p <= end - 8; }
-    uint32_t offset(const uint8_t* p) const { return static_cast<uint32_t>(p - begin); }
 };
 
+namespace {
+
+const uint8_t* skipCommand(State&, const uint8_t* command) {
+    return command;
+}
+
+const uint8_t* endWalk(State&, const uint8_t*) {
+    return nullptr;
+}
+
+} // namespace
+
 Interpreter::Interpreter(const GBITableBuilders& builders)
-    : gbiManager_(builders), extendedCallback_(GBIManager::getDefaultExtendedCallback()) {}
+    : gbiManager_(builders), extendedCallback_(GBIManager::getDefaultExtendedCallback()) {
+    fillDispatch();
+}
+
+void Interpreter::fillDispatch() {
+    if (currentGBI_ == nullptr) {
+        dispatch_.fill(&endWalk);
+        return;
+    }
+    for (std::size_t op = 0; op < dispatch_.size(); op++) {
+        const GBIHandler handler = currentGBI_->handlers[op];
+        dispatch_[op] = handler != nullptr ? handler : &skipCommand;
+    }
+    if (extendedOpcode_ != 0) {
+        dispatch_[extendedOpcode_] = extendedCallback_;
+    }
+}
+
+void Interpreter::setExtendedOpcode(uint8_t opcode) {
+    extendedOpcode_ = opcode;
+    fillDispatch();
+}
 
 Interpreter::Window Interpreter::rdramWindow() const {
     Window window;
@@ -43,6 +75,7 @@ void Interpreter::loadUCodeGBI(uint32_t textAddress, uint32_t dataAddress, bool 
     // The first pair is always identified, also when it is (0, 0).
     if (!havePair_ || textAddress != lastTextAddress_ || dataAddress != lastDataAddress_) {
         currentGBI_ = gbiManager_.getGBIForUCode(stateRDRAM(*state_), textAddress, dataAddress);
+        fillDispatch();
         if (currentGBI_ != nullptr) {
             stateSetRSPGBI(*state_, *currentGBI_);
         }
@@ -59,37 +92,35 @@ void Interpreter::loadUCodeGBI(uint32_t textAddress, uint32_t dataAddress, bool 
 }
 
 void Interpreter::walkDisplayList(const uint8_t* p, const Window& window) {
-    for (uint64_t count = 0; p != nullptr; count++) {
-        if (!window.holdsCommand(p)) {
-            if (outsideReport_.first()) {
-                std::fprintf(stderr, "[brx][dl] display list left RDRAM; the list ends there\n");
+    // The pointer is compared as a number: a handler may return one outside
+    // RDRAM (a branch target minus 8 before its start, or null).
+    constexpr uintptr_t kLastCommand = xlate::kRdramWindowSize - 8;
+    constexpr uintptr_t kNullStepped = 8;
+    const auto begin = reinterpret_cast<uintptr_t>(window.begin);
+    auto at = reinterpret_cast<uintptr_t>(p);
+    State& state = *state_;
+    if (begin != 0) {
+        // Unrolled so the loop's own jump back is taken once in a few
+        // commands, on top of each handler's call and return.
+#pragma GCC unroll 8
+        for (uint64_t left = kMaxCommandsPerList; at - begin <= kLastCommand; left--) {
+            if (left == 0) {
+                // A microcode load that dropped the table ends the list quietly.
+                if (currentGBI_ != nullptr && commandLimitReport_.first()) {
+                    std::fprintf(stderr, "[brx][dl] display list at 0x%X ran %llu commands without ending; ended\n",
+                                 static_cast<uint32_t>(at - begin),
+                                 static_cast<unsigned long long>(kMaxCommandsPerList));
+                }
+                return;
             }
-            return;
+            const auto* command = reinterpret_cast<const uint8_t*>(at);
+            at = reinterpret_cast<uintptr_t>(dispatch_[GBI::w0(command) >> 24](state, command)) + 8;
         }
-        if (count == kMaxCommandsPerList) {
-            if (commandLimitReport_.first()) {
-                std::fprintf(stderr, "[brx][dl] display list at 0x%X ran %llu commands without ending; ended\n",
-                             window.offset(p), static_cast<unsigned long long>(kMaxCommandsPerList));
-            }
-            return;
-        }
-        const uint32_t op = GBI::w0(p) >> 24;
-        if (extendedOpcode_ != 0 && extendedOpcode_ == op) {
-            extendedCallback_(*state_, p);
-        } else if (const GBIHandler handler = currentGBI_->handlers[op]) {
-            handler(*state_, p);
-        }
-        // A microcode load that names no known microcode leaves no table to
-        // walk the rest with.
-        if (p == nullptr || currentGBI_ == nullptr) {
-            return;
-        }
-        // A branch may leave p at the target minus 8, just before RDRAM's start.
-        if (p < window.begin - 8 || p >= window.end) {
-            p = window.end;
-            continue;
-        }
-        p += 8;
+    }
+    // A null return ends the list quietly, and so does a microcode load that
+    // leaves no table, whatever the command pointer.
+    if (at != kNullStepped && currentGBI_ != nullptr && outsideReport_.first()) {
+        std::fprintf(stderr, "[brx][dl] display list left RDRAM; the list ends there\n");
     }
 }
 
@@ -129,7 +160,7 @@ void Interpreter::walkRDPSpan(const uint8_t* first, const uint8_t* last, RDPList
         }
         const uint8_t* carried = rdp.carryData.data();
         if (const GBIHandler handler = rdp.rdpOnlyGBI->handlers[(GBI::w0(carried) >> 24) & 0x3F]) {
-            handler(*state_, carried);
+            handler(*state_, carried); // a carried command cannot move the stream
         }
         rdp.carryLength = 0;
         rdp.carryRemaining = 0;
@@ -142,7 +173,7 @@ void Interpreter::walkRDPSpan(const uint8_t* first, const uint8_t* last, RDPList
         const uint32_t op = (GBI::w0(first) >> 24) & 0x3F;
         uint32_t words = 1;
         if (extendedOpcode_ != 0 && extendedOpcode_ == op) {
-            extendedCallback_(*state_, first);
+            first = extendedCallback_(*state_, first);
         } else {
             words = rdp.commandLength[op];
             const std::ptrdiff_t available = last - first;
@@ -153,8 +184,7 @@ void Interpreter::walkRDPSpan(const uint8_t* first, const uint8_t* last, RDPList
                 return;
             }
             if (const GBIHandler handler = rdp.rdpOnlyGBI->handlers[op]) {
-                const uint8_t* copy = first; // RDP-list handlers cannot move the stream
-                handler(*state_, copy);
+                handler(*state_, first); // RDP-list handlers cannot move the stream
             }
         }
         if (first == nullptr || first < window.begin || first >= last) {
@@ -185,14 +215,15 @@ double Interpreter::processRDPLists(uint32_t listAddress, const uint8_t* first, 
     return stateEndProfiling(*state_);
 }
 
-void Interpreter::defaultExtendedCallback(State& state, const uint8_t*& command) {
+const uint8_t* Interpreter::defaultExtendedCallback(State& state, const uint8_t* command) {
     const uint32_t index = GBI::bitsW0(command, 0, 24);
     if (index >= kExtendedCommandCount) {
-        return;
+        return command;
     }
     if (const GBIHandler handler = extendedCommandTable[index]) {
-        handler(state, command);
+        return handler(state, command);
     }
+    return command;
 }
 
 } // namespace Glint

@@ -3,6 +3,7 @@
 // was recognised for the task. Runs on the graphics thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "interpreter/gbi.h"
@@ -33,10 +34,10 @@ public:
     // is completed from the start of the next span.
     double processRDPLists(uint32_t listAddress, const uint8_t* first, const uint8_t* last);
 
-    static void defaultExtendedCallback(State& state, const uint8_t*& command);
+    static const uint8_t* defaultExtendedCallback(State& state, const uint8_t* command);
 
-    void setExtendedOpcode(uint8_t opcode) { extendedOpcode_ = opcode; }
-    void clearExtendedOpcode() { extendedOpcode_ = 0; }
+    void setExtendedOpcode(uint8_t opcode);
+    void clearExtendedOpcode() { setExtendedOpcode(0); }
     uint8_t extendedOpcode() const { return extendedOpcode_; }
 
     GBIManager& gbiManager() { return gbiManager_; }
@@ -45,6 +46,7 @@ public:
 private:
     struct Window;
     Window rdramWindow() const;
+    void fillDispatch();
     void walkDisplayList(const uint8_t* p, const Window& window);
     void walkRDPSpan(const uint8_t* first, const uint8_t* last, RDPListState& rdp);
 
@@ -53,6 +55,11 @@ private:
     GBI* currentGBI_ = nullptr;
     uint8_t extendedOpcode_ = 0;
     GBIHandler extendedCallback_ = nullptr;
+    // What the walk calls for each opcode: the current table's handler, one
+    // that skips the command for an empty entry, the extended callback at the
+    // extended opcode. Without a table every entry ends the walk, so a
+    // microcode load that names no known microcode ends the list it is in.
+    std::array<GBIHandler, 256> dispatch_{};
     uint32_t lastTextAddress_ = 0;
     uint32_t lastDataAddress_ = 0;
     bool havePair_ = false;

@@ -15,6 +15,7 @@
 #include "present_debug.h"
 #include "queues/present_queue.h"
 #include "queues/shared_resources.h"
+#include "raster/framebuffer_renderer.h"
 #include "utilities/precise_sleep.h"
 #include "workers/render_worker.h"
 #include "xlate/trace_counter.h"
@@ -38,6 +39,8 @@ struct PresentStatistics {
 };
 
 PresentStatistics statistics;
+// The renderer's ubershader draws at the last statistics line.
+uint32_t uberDrawsBefore = 0;
 // The traces: the first 40 framebuffer operations then every 60th, every
 // 30th scratch present, every 61st blit and every 60th loop.
 xlate::TraceEvery operationTrace(60, 40);
@@ -61,12 +64,16 @@ void countPresent(uint32_t kind, bool black, double acquireMilliseconds) {
     s.presents += 1;
     if (s.presents == 60) {
         if (presentEnvironment().log) {
+            // Draws that took the ubershader since the last line: 0 once
+            // the shader threads have built every description drawn.
+            const uint32_t uberDraws = FramebufferRenderer::counters().uberFallbacks;
             std::fprintf(stderr,
                          "[brx][present] last %d presents: black=%d | notvis=%d ok=%d empty=%d scratch=%d | acquire "
-                         "avg=%.1fms max=%.1fms\n",
+                         "avg=%.1fms max=%.1fms | uber draws=%u\n",
                          60, static_cast<int>(s.black), static_cast<int>(s.kinds[0]), static_cast<int>(s.kinds[1]),
                          static_cast<int>(s.kinds[2]), static_cast<int>(s.kinds[3]), s.acquireSum / s.presents,
-                         s.acquireMax);
+                         s.acquireMax, uberDraws - uberDrawsBefore);
+            uberDrawsBefore = uberDraws;
         }
         s = PresentStatistics{};
     }

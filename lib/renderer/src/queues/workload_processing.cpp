@@ -21,6 +21,7 @@
 #include "shaders/shader_library.h"
 #include "textures/texture_cache.h"
 #include "workers/render_worker.h"
+#include "xlate/rdram.h"
 #include "xlate/trace_counter.h"
 
 namespace Glint {
@@ -64,28 +65,6 @@ void addResized(std::vector<RenderTarget*>& resized, RenderTarget* target) {
 
 strata::RenderBuffer* target(const BufferPair& pair) {
     return pair.targetBuffer.get();
-}
-
-// The streams the pairs' draws read: screen-space draws the raw RDP
-// vertices, 3D draws the vertex pass's output through the face indices.
-FramebufferRenderer::VertexBuffers vertexBuffersOf(Workload& workload) {
-    DrawBuffers& b = workload.drawBuffers;
-    const DrawData& d = workload.drawData;
-    FramebufferRenderer::VertexBuffers v;
-    v.trianglePositions = b.output(OutputBufferKind::TransformedPositions).buffer.get();
-    v.triangleTexcoords = b.output(OutputBufferKind::Texcoords).buffer.get();
-    v.triangleColors = b.output(OutputBufferKind::Colors).buffer.get();
-    v.triangleVertexCount = uint32_t(std::min<size_t>(d.worldIndices.size(), UINT32_MAX / 16));
-    v.rectPositions = target(b.holder(Holder::RawPositions));
-    v.rectTexcoords = target(b.holder(Holder::RawTexcoords));
-    v.rectColors = target(b.holder(Holder::RawColors));
-    v.rectVertexCount = uint32_t(std::min<size_t>(d.rawPositions.size() / 4, UINT32_MAX / 16));
-    v.indexBuffer = target(b.holder(Holder::FaceIndices));
-    v.indexBufferBytes = uint32_t(std::min<size_t>(d.faceIndices.size(), UINT32_MAX / 4) * 4);
-    v.testedIndexBuffer = b.output(OutputBufferKind::TestedFaceIndices).buffer.get();
-    v.testedIndexBytes = uint32_t(std::min<uint64_t>(workload.testZIndexCount, UINT32_MAX / 4) * 4);
-    v.sourceFaceIndices = v.indexBuffer;
-    return v;
 }
 
 // The first eight floats of the GPU's transformed positions against the
@@ -277,8 +256,12 @@ struct WorkloadQueue::PairPasses {
 };
 
 void WorkloadQueue::processPairs(const ProcessArguments& a, Workload& w, uint32_t sampleCount) {
-    resizedTargets.clear();
-    pairedTargets.clear();
+    pairTargets.worker = references.workloadWorker;
+    pairTargets.library = references.shaderLibrary;
+    pairTargets.framebufferManager = references.sharedResources->framebufferManager.get();
+    pairTargets.sharedDepth = &interpolationDummyTarget;
+    pairTargets.resized.clear();
+    pairTargets.paired.clear();
     uploaderWaitList.clear();
 
     // The vertex pass of the workload's vertices, from the start of its outputs.
@@ -322,13 +305,13 @@ void WorkloadQueue::sizePairTargets(PairPasses& passes) {
         for (uint32_t p = 0; p < passes.pairCount; p++) {
             sizePair(passes, p);
         }
-        for (auto& [color, depth] : pairedTargets) {
+        for (auto& [color, depth] : pairTargets.paired) {
             if (color != nullptr && depth != nullptr && depth->resize(worker, color->width, color->height)) {
-                addResized(resizedTargets, depth);
+                addResized(pairTargets.resized, depth);
             }
         }
     }
-    for (RenderTarget* resized : resizedTargets) {
+    for (RenderTarget* resized : pairTargets.resized) {
         framebufferStorageCache->removeTarget(resized);
     }
 }
@@ -338,9 +321,17 @@ void WorkloadQueue::sizePair(PairPasses& passes, uint32_t p) {
     if (!preparePair(c, p)) {
         return;
     }
+    sizeTargets(pairTargets, c);
+    const FramebufferPair& pair = passes.workload.fbPairs[p];
     RenderWorker* worker = references.workloadWorker;
-    FramebufferManager& framebuffers = *c.framebufferManager;
-    RenderTargetManager& targets = *c.renderTargetManager;
+    c.framebufferManager->processOperations(worker, pair.startOperations, c.scale, *c.renderTargetManager,
+                                            pairTargets.resized);
+    c.framebufferManager->processOperations(worker, pair.endOperations, c.scale, *c.renderTargetManager,
+                                            pairTargets.resized);
+}
+
+void WorkloadQueue::sizeTargets(PairTargets& targets, const PairPreparation& c) {
+    RenderWorker* worker = targets.worker;
     if (c.colorFramebuffer != nullptr) {
         c.colorFramebuffer->changes.reset();
     }
@@ -348,29 +339,27 @@ void WorkloadQueue::sizePair(PairPasses& passes, uint32_t p) {
         c.depthFramebuffer->changes.reset();
     }
     if (c.colorTarget != nullptr && c.colorTarget->resize(worker, c.scaled.width, c.scaled.height)) {
-        addResized(resizedTargets, c.colorTarget);
+        addResized(targets.resized, c.colorTarget);
         c.colorFramebuffer->loadedHeight = 0;
     }
     if (c.depthFramebuffer == nullptr) {
-        if (interpolationDummyTarget == nullptr) {
-            interpolationDummyTarget =
-                std::make_unique<RenderTarget>(0, RenderTarget::kDepth, targets.multisampling, targets.usesHDR);
-            interpolationDummyTarget->setupDepth(worker, c.scaled.width, c.scaled.height);
-            addResized(resizedTargets, interpolationDummyTarget.get());
-        } else if (interpolationDummyTarget->resize(worker, c.scaled.width, c.scaled.height)) {
-            addResized(resizedTargets, interpolationDummyTarget.get());
+        std::unique_ptr<RenderTarget>& shared = *targets.sharedDepth;
+        if (shared == nullptr) {
+            const RenderTargetManager& manager = *c.renderTargetManager;
+            shared = std::make_unique<RenderTarget>(0, RenderTarget::kDepth, manager.multisampling, manager.usesHDR);
+            shared->setupDepth(worker, c.scaled.width, c.scaled.height);
+            addResized(targets.resized, shared.get());
+        } else if (shared->resize(worker, c.scaled.width, c.scaled.height)) {
+            addResized(targets.resized, shared.get());
         }
-        pairedTargets.emplace_back(c.colorTarget, interpolationDummyTarget.get());
+        targets.paired.emplace_back(c.colorTarget, shared.get());
     } else if (c.depthTarget != nullptr) {
-        pairedTargets.emplace_back(c.colorTarget, c.depthTarget);
+        targets.paired.emplace_back(c.colorTarget, c.depthTarget);
         if (c.depthTarget->resize(worker, c.scaled.width, c.scaled.height)) {
-            addResized(resizedTargets, c.depthTarget);
+            addResized(targets.resized, c.depthTarget);
             c.depthFramebuffer->loadedHeight = 0;
         }
     }
-    const FramebufferPair& pair = passes.workload.fbPairs[p];
-    framebuffers.processOperations(worker, pair.startOperations, c.scale, targets, resizedTargets);
-    framebuffers.processOperations(worker, pair.endOperations, c.scale, targets, resizedTargets);
 }
 
 // The renderer's tables for the frame: texture cache, discards, framebuffers
@@ -393,7 +382,7 @@ void WorkloadQueue::prepareInstructions(PairPasses& passes) {
     framebuffers.resetOperations();
     renderer.resetFramebuffers(references.workloadWorker, false, w.ditherNoiseStrength,
                                passes.context.renderTargetManager->multisampling);
-    renderer.setVertexBuffers(vertexBuffersOf(w));
+    renderer.setVertexBuffers(FramebufferRenderer::vertexBuffersOf(w));
 }
 
 // Second pass: the instruction lists with every draw's pipeline.
@@ -514,20 +503,12 @@ void WorkloadQueue::drawPair(PairPasses& passes, uint32_t p) {
     if (!draws) {
         return;
     }
-    refreshTarget(w, p, c.colorFramebuffer, c.colorTarget, c.depthTarget, Framebuffer::kWriteColor, c.colorSync);
-    refreshTarget(w, p, c.depthFramebuffer, c.depthTarget, c.colorTarget, Framebuffer::kWriteDepth, c.depthSync);
+    refreshTarget(pairTargets, w, p, c.colorFramebuffer, c.colorTarget, c.depthTarget, Framebuffer::kWriteColor,
+                  c.colorSync);
+    refreshTarget(pairTargets, w, p, c.depthFramebuffer, c.depthTarget, c.colorTarget, Framebuffer::kWriteDepth,
+                  c.depthSync);
     framebufferRenderer->recordFramebufferPair(worker, p);
-    strata::RenderTextureBarrier barriers[2];
-    uint32_t barrierCount = 0;
-    for (RenderTarget* t : {c.colorTarget, c.depthTarget}) {
-        if (t != nullptr && t->texture != nullptr) {
-            barriers[barrierCount++] = {t->texture.get(), strata::RenderTextureLayout::SHADER_READ};
-            t->markDirty();
-        }
-    }
-    if (barrierCount != 0) {
-        worker->commandList->barriers(strata::RenderBarrierStages::GRAPHICS, nullptr, 0, barriers, barrierCount);
-    }
+    finishPairTargets(pairTargets, c);
     const ProcessArguments& a = passes.arguments;
     if (int32_t(p) == a.displayedPairIndex && passes.sampleCount >= 2 && a.interpolationTarget != nullptr &&
         c.colorTarget != nullptr) {
@@ -540,18 +521,36 @@ void WorkloadQueue::drawPair(PairPasses& passes, uint32_t p) {
                                            w.id);
 }
 
+// The pair's targets, drawn, are left readable and marked changed; they are
+// no longer new, so a later pair of the frame does not clear them again.
+void WorkloadQueue::finishPairTargets(PairTargets& targets, const PairPreparation& c) {
+    RenderWorker* worker = targets.worker;
+    std::erase_if(targets.resized, [&](const RenderTarget* t) { return t == c.colorTarget || t == c.depthTarget; });
+    strata::RenderTextureBarrier barriers[2];
+    uint32_t barrierCount = 0;
+    for (RenderTarget* t : {c.colorTarget, c.depthTarget}) {
+        if (t != nullptr && t->texture != nullptr) {
+            barriers[barrierCount++] = {t->texture.get(), strata::RenderTextureLayout::SHADER_READ};
+            t->markDirty();
+        }
+    }
+    if (barrierCount != 0) {
+        worker->commandList->barriers(strata::RenderBarrierStages::GRAPHICS, nullptr, 0, barriers, barrierCount);
+    }
+}
+
 // Brings a pair's target up to date before it draws: cleared and read from
 // RDRAM when new or synced, else copied from the other kind when that was
 // written last, then the rows not yet loaded.
-void WorkloadQueue::refreshTarget(Workload& w, uint32_t p, Framebuffer* fb, RenderTarget* t, RenderTarget* other,
-                                  uint32_t kind, bool sync) {
+void WorkloadQueue::refreshTarget(PairTargets& targets, Workload& w, uint32_t p, Framebuffer* fb, RenderTarget* t,
+                                  RenderTarget* other, uint32_t kind, bool sync, const uint8_t* rdram) {
     if (fb == nullptr || t == nullptr) {
         return;
     }
-    RenderWorker* worker = references.workloadWorker;
-    FramebufferManager& framebuffers = *references.sharedResources->framebufferManager;
-    const ShaderLibrary* library = references.shaderLibrary;
-    const bool fresh = std::find(resizedTargets.begin(), resizedTargets.end(), t) != resizedTargets.end();
+    RenderWorker* worker = targets.worker;
+    FramebufferManager& framebuffers = *targets.framebufferManager;
+    const ShaderLibrary* library = targets.library;
+    const bool fresh = std::find(targets.resized.begin(), targets.resized.end(), t) != targets.resized.end();
     if (fresh || sync) {
         // A new texture holds nothing, and a framebuffer that
         // changed its size or was drawn over by another image no
@@ -575,6 +574,14 @@ void WorkloadQueue::refreshTarget(Workload& w, uint32_t p, Framebuffer* fb, Rend
             kind == Framebuffer::kWriteColor ? Framebuffer::kChangeColor : Framebuffer::kChangeDepth;
         const uint32_t fmt = kind == Framebuffer::kWriteColor ? w.fbPairs[p].colorFormat : 0;
         const uint32_t rows = fb->height - fb->loadedHeight;
+        const uint32_t rowBytes = fb->imageRowBytes(fb->width);
+        if (rdram != nullptr && rowBytes != 0) {
+            const uint64_t start = fb->addressStart + uint64_t(fb->loadedHeight) * rowBytes;
+            const uint64_t end = std::min<uint64_t>(start + uint64_t(rows) * rowBytes, xlate::kRdramWindowSize);
+            if (start < end) {
+                w.ramSnapshot.addRegion(p, uint32_t(start), rdram + start, uint32_t(end - start));
+            }
+        }
         if (const FramebufferChange* change = fb->uploadRAMChanges(
                 worker, w.ramSnapshot, framebuffers.changePool, changeKind, fmt, p, fb->loadedHeight, rows, library)) {
             t->copyFromChanges(worker, *change, fb->width, rows, fb->loadedHeight, library);

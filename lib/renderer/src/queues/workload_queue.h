@@ -128,6 +128,19 @@ public:
         uint32_t largestHeight = 0;
     };
 
+    // What sizing and refreshing a pair's targets reach, on either drawing
+    // side: the workload thread's, and the State's when it renders to RAM.
+    struct PairTargets {
+        RenderWorker* worker = nullptr;
+        const ShaderLibrary* library = nullptr;
+        FramebufferManager* framebufferManager = nullptr;
+        // The depth target of pairs without a depth image, made on first use.
+        std::unique_ptr<RenderTarget>* sharedDepth = nullptr;
+        // Targets resized or made since they last drew: cleared before they do.
+        std::vector<RenderTarget*> resized;
+        std::vector<std::pair<RenderTarget*, RenderTarget*>> paired;
+    };
+
     // Overrides of the drawing of one output frame and the matching of the
     // current game frame against the previous one, for tests. Without a
     // process function processWorkload draws the frame; without a match
@@ -162,7 +175,17 @@ public:
     // command list of the workload worker, between two timestamps.
     void processWorkload(const ProcessArguments& arguments);
     // Sizes pair p into `context`; false when the pair draws nothing.
-    bool preparePair(PairPreparation& context, uint32_t p);
+    static bool preparePair(PairPreparation& context, uint32_t p);
+    // The prepared pair's targets grown to its scaled size (the shared depth
+    // target when it has no depth image) and paired for the depth resize.
+    static void sizeTargets(PairTargets& targets, const PairPreparation& context);
+    // Brings a pair's target up to date before it draws. With `rdram`, the
+    // rows not yet loaded are first added to the workload's RAM snapshot
+    // from it (the State's side, where RDRAM is current).
+    static void refreshTarget(PairTargets& targets, Workload& w, uint32_t p, Framebuffer* fb, RenderTarget* t,
+                              RenderTarget* other, uint32_t kind, bool sync, const uint8_t* rdram = nullptr);
+    static void finishPairTargets(PairTargets& targets, const PairPreparation& c);
+    static void markPairWritten(PairPreparation& c, const FramebufferPair& pair);
     // The pairs processWorkload draws and the calls it submits: the debugger's
     // limits plus one (held to what the workload holds), else all.
     static uint32_t pairLimit(int32_t debuggerLimit, uint32_t pairCount);
@@ -195,8 +218,7 @@ public:
     std::unique_ptr<WorldVertexProcessor> worldVertexProcessor;
     std::unique_ptr<strata::RenderQueryPool> timestampPool;
     // The workload thread's scratch, emptied at the start of each workload.
-    std::vector<RenderTarget*> resizedTargets;
-    std::vector<std::pair<RenderTarget*, RenderTarget*>> pairedTargets;
+    PairTargets pairTargets;
     std::vector<BufferUploader*> uploaderWaitList;
     ProfilingTimer rendererCpuTimer{120};
     ProfilingTimer rendererGpuTimer{120};
@@ -224,9 +246,6 @@ private:
     void uploadTiles(PairPasses& passes);
     void recordPairs(PairPasses& passes);
     void drawPair(PairPasses& passes, uint32_t p);
-    void refreshTarget(Workload& w, uint32_t p, Framebuffer* fb, RenderTarget* t, RenderTarget* other, uint32_t kind,
-                       bool sync);
-    void markPairWritten(PairPreparation& c, const FramebufferPair& pair);
     void logGpuTime();
     // The interpolation's steps (workload_interpolation.cpp).
     MatchResult matchFrame(InterpolationFrame& current, InterpolationFrame& previous);

@@ -28,6 +28,10 @@ std::atomic<uint32_t> drawCallCounter{0};
 std::atomic<uint32_t> nullPipelineCounter{0};
 std::atomic<uint32_t> uberFallbackCounter{0};
 std::atomic<uint32_t> substitutedCounter{0};
+
+strata::RenderBuffer* holderTarget(const BufferPair& pair) {
+    return pair.targetBuffer.get();
+}
 std::atomic<uint32_t> skippedCounter{0};
 std::atomic<uint32_t> executedCounter{0};
 std::atomic<uint32_t> drawCounter{0};
@@ -286,6 +290,7 @@ bool FramebufferRenderer::bindPairDescriptors(PairRecord& record, const PairPara
 void FramebufferRenderer::buildPairInstructions(const PairParams& p) {
     const uint32_t n = pairCount++;
     PairRecord& record = pairRecordFor(n);
+    record.pairIndex = p.pairIndex;
     const bool hasColor = bindPairDescriptors(record, p);
     RasterShaderUber* uber = p.rasterShaderCache != nullptr ? p.rasterShaderCache->getUber() : nullptr;
     rasterPipelineLayout = uber != nullptr ? uber->pipelineLayout.get() : nullptr;
@@ -543,6 +548,7 @@ void FramebufferRenderer::resolveTileTextures(const std::vector<DrawCallTile>& c
             std::copy_n(use.dimensions, 3, gpu.textureDimensions);
             uint32_t flags = gpu.flags & ~0x3Fu;
             flags |= use.hasMipmaps ? 2u : 0u;
+            flags |= tile.rawTMEM ? kGPUTileRawTMEM : 0u;
             flags |= use.flag4 ? 16u : 0u;
             flags |= use.flag5 ? 32u : 0u;
             gpu.flags = flags;
@@ -739,7 +745,12 @@ struct FramebufferRenderer::PairRecording {
     Trackers trackers{};
 };
 
-void FramebufferRenderer::recordFramebufferPair(RenderWorker* worker, uint32_t n) {
+void FramebufferRenderer::recordFramebufferPair(RenderWorker* worker, uint32_t pairIndex) {
+    // Records are in build order; pairs that draw nothing were not built.
+    uint32_t n = 0;
+    while (n < pairCount && n < pairRecords.size() && pairRecords[n]->pairIndex != pairIndex) {
+        n++;
+    }
     if (n >= pairCount || n >= pairRecords.size()) {
         return;
     }
@@ -988,6 +999,26 @@ void FramebufferRenderer::recordVertexTestZ(PairRecording& r, const Instruction&
     } else {
         r.trackers = Trackers{};
     }
+}
+
+FramebufferRenderer::VertexBuffers FramebufferRenderer::vertexBuffersOf(Workload& workload) {
+    DrawBuffers& b = workload.drawBuffers;
+    const DrawData& d = workload.drawData;
+    FramebufferRenderer::VertexBuffers v;
+    v.trianglePositions = b.output(OutputBufferKind::TransformedPositions).buffer.get();
+    v.triangleTexcoords = b.output(OutputBufferKind::Texcoords).buffer.get();
+    v.triangleColors = b.output(OutputBufferKind::Colors).buffer.get();
+    v.triangleVertexCount = uint32_t(std::min<size_t>(d.worldIndices.size(), UINT32_MAX / 16));
+    v.rectPositions = holderTarget(b.holder(Holder::RawPositions));
+    v.rectTexcoords = holderTarget(b.holder(Holder::RawTexcoords));
+    v.rectColors = holderTarget(b.holder(Holder::RawColors));
+    v.rectVertexCount = uint32_t(std::min<size_t>(d.rawPositions.size() / 4, UINT32_MAX / 16));
+    v.indexBuffer = holderTarget(b.holder(Holder::FaceIndices));
+    v.indexBufferBytes = uint32_t(std::min<size_t>(d.faceIndices.size(), UINT32_MAX / 4) * 4);
+    v.testedIndexBuffer = b.output(OutputBufferKind::TestedFaceIndices).buffer.get();
+    v.testedIndexBytes = uint32_t(std::min<uint64_t>(workload.testZIndexCount, UINT32_MAX / 4) * 4);
+    v.sourceFaceIndices = v.indexBuffer;
+    return v;
 }
 
 } // namespace Glint

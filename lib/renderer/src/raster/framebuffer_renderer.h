@@ -113,6 +113,7 @@ public:
         std::vector<std::vector<uint32_t>> instructionLists;
         std::vector<uint32_t> groups; // indices into instructionLists
         strata::RenderViewport viewport;
+        uint32_t pairIndex = 0; // the workload's pair it was built for
     };
 
     // The vertex and index streams of a workload the draws read.
@@ -156,6 +157,9 @@ public:
                            const Multisampling& multisampling);
     // The vertex streams the pairs' draws read; before buildPairInstructions.
     void setVertexBuffers(const VertexBuffers& buffers);
+    // A workload's: screen-space draws read the raw RDP vertices, 3D draws
+    // the vertex pass's output through the face indices.
+    static VertexBuffers vertexBuffersOf(Workload& workload);
     void buildPairInstructions(const PairParams& params);
     void resolveTileTextures(const std::vector<DrawCallTile>& callTiles, uint32_t tileCount,
                              std::vector<GPUTile>& gpuTiles, const FramebufferManager& framebufferManager,
@@ -165,6 +169,7 @@ public:
     void updateBuffers(RenderWorker* worker, const std::vector<BufferUploader*>& uploaders, RSPProcessor* processor,
                        const RSPOutputStreams* processorOutputs, const WorldVertexProcessor* worldProcessor = nullptr,
                        const WorldOutputStreams* worldOutputs = nullptr);
+    // The pair built for that workload pair index; nothing when none was.
     void recordFramebufferPair(RenderWorker* worker, uint32_t pairIndex);
     void waitForUploaders();
     void advanceFrame() { frameParams.frameCount++; }

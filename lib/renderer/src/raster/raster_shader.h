@@ -48,9 +48,16 @@ struct RasterPipelineDesc {
     Multisampling multisampling;
 };
 
-// The ten parsed SPIR-V modules the specialised build reads; the slots stay
-// empty until the specialiser exists.
+// The ten parsed SPIR-V modules the specialised build reads: slots 0 and 1
+// the vertex stage with smooth and flat shading, 2 and 3 the smooth pixel
+// stage below and at two samples or more, 8 and 9 the flat one; 4 to 7 empty.
 using SpirvModules = std::array<const SpirvShader*, 10>;
+
+// The HLSL texts of the DXIL build; the inspector shows them.
+struct RasterShaderText {
+    std::string vertexShaderText;
+    std::string pixelShaderText;
+};
 
 // What a compile thread hands the specialised build of one description.
 struct RasterShaderBuildInputs {
@@ -79,8 +86,19 @@ public:
     static std::unique_ptr<strata::RenderPipeline> createPipeline(const RasterPipelineDesc& desc);
     // The body of the HLSL path's getRenderParams.
     static std::string writeRenderParams(const ShaderDescription& description);
+    // The DXIL build's entry points around the prebuilt raster libraries.
+    static RasterShaderText generateShaderSource(const ShaderDescription& description);
+    // Parses the six embedded specialisable modules (once a process) into
+    // slots 0, 1, 2, 3, 8 and 9; false, with the parser's message, when one fails.
+    static bool parseSpirvModules(SpirvModules& slots);
+    // The specialised build the cache's compile threads run; throws when the
+    // shaders cannot be made, so the draws keep the ubershader.
+    static std::unique_ptr<RasterShader> build(const RasterShaderBuildInputs& inputs);
 
     ShaderDescription description;
+    // The pipeline's shaders, null for shaders not built here.
+    std::unique_ptr<strata::RenderShader> vertexShader;
+    std::unique_ptr<strata::RenderShader> pixelShader;
     std::unique_ptr<strata::RenderPipeline> pipeline; // may be null
 };
 

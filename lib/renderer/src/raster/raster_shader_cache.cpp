@@ -67,7 +67,6 @@ void RasterShaderCache::setup(strata::RenderDevice* newDevice, strata::RenderSha
                                                         std::max<uint32_t>(uberThreadCount, 1));
     }
     previous.reset();
-    // The parsed modules of the specialised build come with that build.
 }
 
 void RasterShaderCache::submit(const ShaderDescription& description) {

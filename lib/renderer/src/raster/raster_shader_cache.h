@@ -71,13 +71,14 @@ public:
     strata::RenderDevice* device = nullptr;
     std::unique_ptr<RasterShaderUber> ubershader;
     SpirvModules spirvModules = {};
-    // The specialised build. Empty until that build exists: then nothing is
-    // compiled and every draw takes the ubershader. Set before the first submit.
+    // The specialised build (RasterShader::build in the program). While it is
+    // empty nothing is compiled and every draw takes the ubershader. Set
+    // before the first submit.
     RasterShaderBuild build;
     uint32_t threadCount = 0;
     uint32_t uberThreadCount = 0;
     strata::RenderShaderFormat shaderFormat = strata::RenderShaderFormat::NONE;
-    ShaderCompiler* shaderCompiler = nullptr; // made by the compiler's own issue
+    ShaderCompiler* shaderCompiler = nullptr; // the DXIL build's, not owned
     Multisampling multisampling;
 
 private:

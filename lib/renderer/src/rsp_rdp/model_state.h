@@ -43,6 +43,13 @@ TextureCache* stateTextureCache(State& state);
 // The emulator configuration's "Copy with GPU"; on before setup.
 bool stateCopyWithGPU(State& state);
 FramebufferManager& stateFramebufferManager(State& state);
+// The enhancement settings "Framebuffer Fast Path" and "Fix Bilerp
+// Mismatch" of the S2DEX backgrounds; both on before setup, as configured.
+bool stateFramebufferFastPath(State& state);
+bool stateFixBilerpMismatch(State& state);
+// Calls drawn between the two form one group keyed by `key`.
+void stateBeginCallGroup(State& state, const void* key);
+void stateEndCallGroup(State& state);
 // The framebuffer operations the next pair to end takes.
 std::vector<FramebufferOperation>& statePendingOperations(State& state);
 

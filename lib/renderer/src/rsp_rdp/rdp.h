@@ -112,6 +112,9 @@ public:
     // floats each.
     void drawTriangle(uint32_t count, const float* positions, const float* texcoords, const float* colors, uint8_t tile,
                       uint8_t levels);
+    // One raw triangle command of an RDP list (0x08 to 0x0F, its whole
+    // length at `command`), rebuilt into three vertices (rdp_triangles.cpp).
+    void drawRawTriangle(const uint8_t* command);
     // Grows the texture-coordinate bounds of the call tiles of the draw call
     // under construction; nothing while it has none.
     void extendTileCoordinates(float s, float t);
@@ -137,6 +140,10 @@ public:
     // (no hash) for reversed coordinates or a region past RDRAM.
     bool hashTileLoad(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt, uint8_t b1, uint8_t b2,
                       uint16_t h1, uint16_t h2, uint64_t& hash);
+
+    // Whether a LoadTile of that region would read a framebuffer that maps
+    // onto its texels; records nothing (the S2DEX backgrounds' fast path).
+    bool loadTileFromFramebuffer(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
 
     // Extended commands only: pushes mark nothing, pops mark the attribute.
     void pushCombine();

@@ -222,4 +222,26 @@ bool RDP::hashTileLoad(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, u
     return cache != nullptr && cache->hasReplacement(hash);
 }
 
+bool RDP::loadTileFromFramebuffer(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
+    if (lrs < uls || !stateCopyWithGPU(*state)) {
+        return false;
+    }
+    TileDescriptor t = tiles[tile & (kTileCount - 1)];
+    t.uls = uls;
+    t.ult = ult;
+    t.lrs = lrs;
+    t.lrt = lrt;
+    const LoadGeometry g = tileLoadGeometry(t, textureImage);
+    const uint64_t end = g.start + g.span();
+    if (g.rows <= 0 || end > xlate::kRdramWindowSize) {
+        return false;
+    }
+    checkLoadOverlap(g.start, end);
+    Framebuffer* fb = stateFramebufferManager(*state).findMostRecentContaining(uint32_t(g.start), uint32_t(end));
+    const uint32_t lineWidth = uint32_t(t.line) << (4 - (t.siz & 3) + (g.split ? 1 : 0));
+    FramebufferTile found;
+    return fb != nullptr &&
+           makeFramebufferTile(*fb, uint32_t(g.start), uint32_t(end), lineWidth, uint32_t(g.rows), found);
+}
+
 } // namespace Glint

@@ -122,12 +122,22 @@ public:
     void setFog(int16_t multiplier, int16_t offset);
     void setTexture(uint8_t tile, uint8_t level, uint8_t on, uint16_t scaleS, uint16_t scaleT);
     void modifyVertex(uint32_t slot, uint32_t where, uint32_t value);
-    // Point the command at the target minus 8 when the test holds; slots
-    // above 255 never branch.
-    void branchZ(uint32_t segmentedTarget, uint32_t slot, uint32_t compare, const uint8_t*& command);
-    void branchW(uint32_t segmentedTarget, uint32_t slot, uint32_t compare, const uint8_t*& command);
+    // The command the list goes on after: the target minus 8 when the test
+    // holds, else the branch itself; slots above 255 never branch.
+    const uint8_t* branchZ(uint32_t segmentedTarget, uint32_t slot, uint32_t compare, const uint8_t* command);
+    const uint8_t* branchW(uint32_t segmentedTarget, uint32_t slot, uint32_t compare, const uint8_t* command);
     void setVertexOverride(uint32_t which, bool enabled, uint32_t sourceAddress, uint32_t baseAddress);
     void setForceBranch(bool on) { forceBranch = on; }
+
+    // S2DEX objects (rsp_objects.cpp): records read at the segmented
+    // address. A texture load whose flag already stands in its status word
+    // is skipped; backgrounds become texture rectangles over TMEM strips, or
+    // one rectangle over a replacement or framebuffer texture.
+    void loadObjectTexture(uint32_t segmentedAddress, uint32_t bytes);
+    void drawCopyBackground(uint32_t segmentedAddress);
+    void drawScaledBackground(uint32_t segmentedAddress);
+    // The object buffer and the status words cleared.
+    void resetObjects();
 
     // Triangles (rsp_triangles.cpp): slots, or vertex numbers when raw.
     void drawTriangle(uint32_t slot0, uint32_t slot1, uint32_t slot2);
@@ -235,6 +245,8 @@ public:
     uint16_t textureScaleS = 0;
     uint16_t textureScaleT = 0;
     uint32_t objRenderMode = 0;
+    std::array<uint8_t, 256> objectBuffer{};
+    std::array<uint32_t, 4> objectStatus{};
     float fogMultiplier = 0.0f;
     float fogOffset = 0.0f;
 
@@ -248,7 +260,7 @@ private:
     void recordLights();
     // The recorded number of the slot's vertex, or false when it names none.
     bool slotVertex(uint32_t slot, uint32_t& vertex) const;
-    void branchTo(uint32_t segmentedTarget, const uint8_t*& command);
+    const uint8_t* branchTo(uint32_t segmentedTarget);
 
     // RDRAM offset of `bytes` at the resolved address, or false (with a
     // one-time message) when they do not lie inside the RDRAM window.

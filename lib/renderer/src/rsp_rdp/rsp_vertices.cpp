@@ -449,15 +449,15 @@ void RSP::modifyVertex(uint32_t slot, uint32_t where, uint32_t value) {
     }
 }
 
-void RSP::branchTo(uint32_t segmentedTarget, const uint8_t*& command) {
+const uint8_t* RSP::branchTo(uint32_t segmentedTarget) {
     // The interpreter checks the target against the RDRAM window.
-    command = stateRDRAM(*state) + fromSegmentedMasked(segmentedTarget) - 8;
+    return stateRDRAM(*state) + fromSegmentedMasked(segmentedTarget) - 8;
 }
 
-void RSP::branchZ(uint32_t segmentedTarget, uint32_t slot, uint32_t compare, const uint8_t*& command) {
+const uint8_t* RSP::branchZ(uint32_t segmentedTarget, uint32_t slot, uint32_t compare, const uint8_t* command) {
     uint32_t g = 0;
     if (!slotVertex(slot, g)) {
-        return;
+        return command;
     }
     bool taken = forceBranch || stateForceBranch(*state);
     if (!taken) {
@@ -465,24 +465,20 @@ void RSP::branchZ(uint32_t segmentedTarget, uint32_t slot, uint32_t compare, con
         taken = g < data.screenPositions.size() &&
                 static_cast<float>(compare) / 65536.0f > data.screenPositions[g].z * 1024.0f;
     }
-    if (taken) {
-        branchTo(segmentedTarget, command);
-    }
+    return taken ? branchTo(segmentedTarget) : command;
 }
 
-void RSP::branchW(uint32_t segmentedTarget, uint32_t slot, uint32_t compare, const uint8_t*& command) {
+const uint8_t* RSP::branchW(uint32_t segmentedTarget, uint32_t slot, uint32_t compare, const uint8_t* command) {
     uint32_t g = 0;
     if (!slotVertex(slot, g)) {
-        return;
+        return command;
     }
     bool taken = forceBranch || stateForceBranch(*state);
     if (!taken) {
         const DrawData& data = stateWorkload(*state).drawData;
         taken = g < data.transformedPositions.size() && static_cast<float>(compare) > data.transformedPositions[g].w;
     }
-    if (taken) {
-        branchTo(segmentedTarget, command);
-    }
+    return taken ? branchTo(segmentedTarget) : command;
 }
 
 } // namespace Glint

@@ -1,10 +1,12 @@
 // The raster pixel arithmetic behind every raster pixel module: the colour
 // combiner, alpha compare and coverage, the blender with the memory colour
-// carried through dual-source blending, dithering, copy and fill. The caller
-// supplies getRenderParams and the entry point. Straight-line code only: the
-// specialisable modules must fold to no loops.
+// carried through dual-source blending, dithering, copy and fill, over the
+// texels of raster_texture.glsl. The caller supplies getRenderParams and the
+// entry point. Straight-line code only: the specialisable modules must fold to
+// no loops.
 #include "common.glsl"
 #include "raster_interface.glsl"
+#include "raster_texture.glsl"
 
 const uint kCycleOne = 0u;
 const uint kCycleTwo = 1u;
@@ -36,29 +38,6 @@ struct CombinerInputs {
     float primLodFraction;
     float noise;
 };
-
-// Texel 0 and 1 until the tile sampling exists: a nearest fetch from the
-// call's first two tile textures at the interpolated coordinate, with no LOD.
-void textureStandInTexels(uint renderIndex, vec2 uv, out vec4 texel0, out vec4 texel1, out float lodFraction) {
-    const RenderIndices ri = instanceRenderIndices[renderIndex];
-    texel0 = vec4(0.0);
-    texel1 = vec4(0.0);
-    lodFraction = 0.0;
-    if (ri.rdpTileCount > 0u) {
-        const GPUTile t = gpuTiles[ri.rdpTileIndex];
-        const ivec2 size = max(ivec2(t.textureDimensions.xy), ivec2(1));
-        const ivec2 c = clamp(ivec2(floor(uv * t.tcScale)), ivec2(0), size - 1);
-        texel0 = texelFetch(gTextures[nonuniformEXT(t.textureIndex)], c, 0);
-    }
-    if (ri.rdpTileCount > 1u) {
-        const GPUTile t = gpuTiles[ri.rdpTileIndex + 1u];
-        const ivec2 size = max(ivec2(t.textureDimensions.xy), ivec2(1));
-        const ivec2 c = clamp(ivec2(floor(uv * t.tcScale)), ivec2(0), size - 1);
-        texel1 = texelFetch(gTextures[nonuniformEXT(t.textureIndex)], c, 0);
-    } else {
-        texel1 = texel0;
-    }
-}
 
 // The fill word as the colour image holds it: one 32-bit pixel, or two
 // 16-bit ones with the even pixel in the high half. `x` is a framebuffer
@@ -260,6 +239,7 @@ bool RasterPS(const RenderParams rp, vec4 position, vec2 uv, vec4 smoothColor, v
     resultColor = vec4(0.0);
     resultBlend = vec4(0.0, 0.0, 0.0, 1.0);
     const uint renderIndex = rasterParams.renderIndex;
+    const TexturePoint point = texturePoint(rp, position, uv);
     if (ubershader && (rp.flags & (kRenderFlagCulling | kRenderFlagRect)) == kRenderFlagCulling && gl_FrontFacing) {
         return false;
     }
@@ -270,7 +250,7 @@ bool RasterPS(const RenderParams rp, vec4 position, vec2 uv, vec4 smoothColor, v
     const uint random = initRand(frParams.frameCount, (pixel.y << 16) | (pixel.x & 0xFFFFu));
 
     CombinerInputs i;
-    textureStandInTexels(renderIndex, uv, i.texel0, i.texel1, i.lodFraction);
+    textureTexels(rp, p, renderIndex, point, i.texel0, i.texel1, i.lodFraction);
     i.prim = p.primColor;
     i.shade = (rp.flags & kRenderFlagSmoothShade) != 0u ? smoothColor : flatColor;
     i.env = p.envColor;

@@ -94,6 +94,10 @@ struct GPUTile {
     uint32_t flags;
 };
 
+// GPUTile flags bit 6: the tile reads its raw TMEM bytes, the texture index
+// naming the TMEM texture (raster_texture.glsl holds the same).
+inline constexpr uint32_t kGPUTileRawTMEM = 1u << 6;
+
 struct RenderIndices {
     uint32_t instanceIndex;
     uint32_t faceIndicesStart;

@@ -18,6 +18,8 @@ strata_add_shaders(glint SCALAR_BLOCK_LAYOUT HLSL_CHECK HLSL_ENTRY_POINTS
     src/shaders/raster_params_dynamic.glsl
     src/shaders/raster_params_spec.glsl
     src/shaders/raster_vertex.glsl
+    src/shaders/tmem_texel.glsl
+    src/shaders/raster_texture.glsl
     src/shaders/raster_ps.glsl
     src/shaders/raster_pixel.glsl
     src/shaders/raster_post.glsl

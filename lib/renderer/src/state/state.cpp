@@ -103,6 +103,7 @@ void State::updateMultisampling() {
     }
     renderTargetManager.destroyAll();
     sharedDepthTarget.reset();
+    pairDrawing.reset();
     installMultisampling(multisampling);
 }
 
@@ -255,6 +256,18 @@ bool stateFixRectLR(State& state) {
 }
 bool stateForceBranch(State& state) {
     return state.external.enhancementConfig != nullptr && state.external.enhancementConfig->forceBranch;
+}
+bool stateFramebufferFastPath(State& state) {
+    return state.external.enhancementConfig == nullptr || state.external.enhancementConfig->framebufferFastPath;
+}
+bool stateFixBilerpMismatch(State& state) {
+    return state.external.enhancementConfig == nullptr || state.external.enhancementConfig->fixBilerpMismatch;
+}
+void stateBeginCallGroup(State& state, const void* key) {
+    state.beginCallGroup(key);
+}
+void stateEndCallGroup(State& state) {
+    state.endCallGroup();
 }
 bool stateDeveloperMode(State& state) {
     return state.external.userConfig != nullptr && state.external.userConfig->developerMode;

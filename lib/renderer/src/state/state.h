@@ -7,6 +7,7 @@
 // its lifetime; used only on the thread that drives the renderer context.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -234,6 +235,15 @@ public:
     Workload::DebuggerView debuggerView;
     int32_t debugFramebufferIndex = -1;
     uint32_t debugFramebufferAddress = 0;
+    // Render to RAM's renderer and vertex pass, made with its first full
+    // sync (state_pair_recording.cpp, which alone knows them); the batches
+    // the last full sync executed.
+    struct PairDrawing;
+    struct PairDrawingDeleter {
+        void operator()(PairDrawing* drawing) const;
+    };
+    std::unique_ptr<PairDrawing, PairDrawingDeleter> pairDrawing;
+    uint32_t renderToRAMBatches = 0;
 
 private:
     Multisampling buildMultisampling() const;
@@ -256,6 +266,25 @@ private:
     void applyMaterials(Workload& workload);
     void submitDrawData(Workload& workload);
     void presentEarly(const Workload& workload);
+    // Render to RAM (state_pair_recording.cpp).
+    struct WriteBack;
+    struct PairBatch;
+    std::vector<uint32_t> batchStarts(Workload& workload) const;
+    // TMEM and its last loads as a workload found them.
+    struct TMEMCopy {
+        std::array<uint8_t, 4096> tmem{};
+        std::array<LoadOperation, 512> loads{};
+    };
+    // tmemBefore is given when there are batch starts.
+    void drawPairsToRAM(Workload& workload, const std::vector<uint32_t>& starts, const TMEMCopy* tmemBefore);
+    void prepareRenderToRAM(PairBatch& batch);
+    void resizeDepthTargets(PairBatch& batch);
+    void recordFramebufferPairs(PairBatch& batch, uint32_t end);
+    void startBatch(PairBatch& batch, uint32_t end);
+    void uploadBatchTiles(PairBatch& batch);
+    void drawPairToRAM(PairBatch& batch, uint32_t pairIndex);
+    void recordWriteBacks(PairBatch& batch, const FramebufferPair& pair);
+    void writeBackPairs(PairBatch& batch);
     void pauseReplay();
 };
 

@@ -1,9 +1,10 @@
 // The full sync: the workload the display lists recorded is finished (tile
 // checks, every call's shader flags, parameters and material), its draw data
-// goes up to the GPU, and it is handed to the workload thread; the next one
-// is begun. Render to RAM is not part of the renderer yet: pairs are drawn
-// by the workload thread only.
+// goes up to the GPU, with Render to RAM its pairs are drawn into RDRAM
+// (state_pair_recording.cpp), and it is handed to the workload thread; the
+// next one is begun.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -542,6 +543,22 @@ void State::presentEarly(const Workload& w) {
     }
 }
 
+// Pairs after the first that wait for the ones before to be drawn into RDRAM.
+std::vector<uint32_t> State::batchStarts(Workload& w) const {
+    const bool copyWithGPU = external.emulatorConfig == nullptr || external.emulatorConfig->copyWithGPU;
+    std::vector<uint32_t> starts;
+    const uint32_t pairs = std::min<uint32_t>(w.fbPairCount, uint32_t(w.fbPairs.size()));
+    for (uint32_t i = 1; i < pairs; i++) {
+        if (!copyWithGPU) {
+            w.fbPairs[i].syncRequired = true;
+        }
+        if (w.fbPairs[i].syncRequired) {
+            starts.push_back(i);
+        }
+    }
+    return starts;
+}
+
 void State::fullSync() {
     // 1-2: the open pair ends; operations still pending join the last pair.
     flush();
@@ -566,19 +583,25 @@ void State::fullSync() {
     const bool renderToRAM = renderToRAMOverride == -1
                                  ? (external.emulatorConfig != nullptr && external.emulatorConfig->renderToRAM)
                                  : renderToRAMOverride != 0;
-    static xlate::TraceOnce renderToRAMSaid;
-    if (renderToRAM && renderToRAMSaid.first()) {
-        std::fprintf(stderr, "[brx] Render to RAM is not carried out yet: the workload thread draws the "
-                             "framebuffer pairs and RDRAM keeps what the game wrote\n");
-    }
     const bool developerMode = external.userConfig != nullptr && external.userConfig->developerMode;
 
     // 4-5, then the material pass, so that every stream is counted at 6.
+    // The texture pass gives the material keys their hashes; with Render to
+    // RAM and pairs that wait for earlier ones, the batches run it again
+    // from TMEM as it is now, with RDRAM as the earlier batches left it.
     checkTiles(w, developerMode);
-    cacheTextures(w);
     finishCalls(w, developerMode);
+    const std::vector<uint32_t> starts = renderToRAM ? batchStarts(w) : std::vector<uint32_t>{};
+    std::unique_ptr<TMEMCopy> tmemBefore;
+    if (!starts.empty()) {
+        tmemBefore = std::make_unique<TMEMCopy>(TMEMCopy{rdp->tmem, rdp->loadOperationByTmem});
+    }
+    cacheTextures(w);
     applyMaterials(w);
     submitDrawData(w);
+    if (renderToRAM) {
+        drawPairsToRAM(w, starts, tmemBefore.get());
+    }
 
     // 11: RDRAM as it is now is what the drawn images stand for; without
     // Render to RAM too, or every image would count as changed by the CPU at

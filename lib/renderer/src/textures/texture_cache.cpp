@@ -21,9 +21,14 @@ TextureCache::TextureCache(RenderWorker* directWorker, RenderWorker* copyWorker,
     uploadPool = device->createPool(pool);
     uploadThreadRunning = true;
     uploadThread = platform::start_thread([this] { uploadThreadLoop(); });
+    streamBusyCount = int32_t(streamWorkers);
+    for (uint32_t i = 0; i < streamWorkers; i++) {
+        streamWorkerList.push_back(std::make_unique<StreamWorker>(this, device));
+    }
 }
 
 TextureCache::~TextureCache() {
+    stopStreamWorkers();
     {
         std::lock_guard lock(uploadMutex);
         uploadThreadRunning = false;
@@ -60,6 +65,16 @@ void TextureCache::queueGPUUpload(uint64_t hash, uint64_t creationFrame, const u
 void TextureCache::waitForGPUUploads() {
     std::unique_lock lock(uploadMutex);
     uploadFinishedCondition.wait(lock, [this] { return uploadQueue.empty(); });
+}
+
+void TextureCache::waitForStreamResults() {
+    std::unique_lock lock(uploadMutex);
+    uploadFinishedCondition.wait(lock, [this] { return streamResults.empty() && streamResultsInBatch == 0; });
+}
+
+bool TextureCache::hasLoadedReplacement(uint32_t packIndex, const std::string& relativePath) {
+    std::lock_guard lock(mapMutex);
+    return map.replacementMap.findLoaded(packIndex, relativePath) != nullptr;
 }
 
 bool TextureCache::hasReplacement(uint64_t hash) {

@@ -4,22 +4,29 @@
 // the direct worker and enters them in the texture map once the GPU is done.
 //
 // Locks, in the order they may nest: the texture-map mutex (the map, the
-// replacement books, the lock counter) before the upload mutex (the upload
-// queue; the new-work and batch-finished conditions) and the upload-pool
-// mutex (the TMEM upload buffers). The upload thread never holds two.
+// replacement books, the lock counter) before the stream mutex (the stream
+// requests and busy count), the upload mutex (the upload queue and the
+// stream results; the new-work and batch-finished conditions) and the
+// upload-pool mutex (the TMEM upload buffers). The upload thread and the
+// stream workers never hold two. The packs' file systems are read by the
+// stream workers under a shared lock and replaced under an exclusive one.
 // Textures taken out of the map are destroyed only when the lock counter,
 // raised around every recording that samples them, returns to 0.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 #include <vector>
 
 #include "strata/render_interface.h"
+#include "textures/file_system.h"
+#include "textures/stream_workers.h"
 #include "textures/texture_map.h"
 #include "textures/texture_upload.h"
 
@@ -40,14 +47,29 @@ public:
         uint64_t memoryBudget = 0;
     };
 
-    // Starts the upload thread; a thread that cannot start throws.
+    struct StreamStatistics {
+        uint64_t totalMicroseconds = 0;
+        uint64_t loads = 0; // failed ones included
+    };
+
+    // Starts the upload thread and the stream workers; a thread that cannot
+    // start throws.
     TextureCache(RenderWorker* directWorker, RenderWorker* copyWorker, uint32_t streamWorkerCount,
                  const ShaderLibrary* library);
-    // The thread finishes the batch it is in, or handles what is queued as
-    // one last batch, before it stops.
+    // Queued stream requests are dropped and the loads in progress finish;
+    // then the upload thread finishes the batch it is in, or handles what is
+    // queued as one last batch, before it stops.
     ~TextureCache() override;
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
+
+    // A texture from the bytes of a DDS or PNG file, its copies recorded on
+    // `list` (see Texture::setDDS); null, with nothing printed, for any other
+    // signature or a file the reader refuses.
+    static std::unique_ptr<Texture> decodeTexture(strata::RenderDevice* device, strata::RenderCommandList* list,
+                                                  const uint8_t* bytes, size_t size,
+                                                  std::unique_ptr<strata::RenderBuffer>& uploadBuffer,
+                                                  strata::RenderPool* pool, std::mutex* poolMutex);
 
     void queueGPUUpload(uint64_t hash, uint64_t creationFrame, const uint8_t* bytes, int32_t byteCount, uint32_t width,
                         uint32_t height, uint32_t tlut, const TileDescriptor& tile, bool decodeTMEM) override;
@@ -78,13 +100,38 @@ public:
     void setReplacementMemoryBudget(uint64_t bytes);
     uint64_t replacementMemoryBudget();
     uint32_t streamWorkerCount() const { return streamWorkers; }
+    // The loaded packs' file systems, by pack index; the old ones are
+    // destroyed once no stream worker reads them.
+    void replacePackFileSystems(std::vector<std::unique_ptr<FileSystem>> fileSystems);
+    // Appends at the back of the stream queue and wakes the workers.
+    void queueStreamRequest(StreamRequest request);
+    // Optionally drops the queued requests, then returns once the queue is
+    // empty and every stream worker waits for work.
+    void waitForStreamIdle(bool clearQueue);
+    size_t queuedStreamRequests();
+    StreamStatistics streamStatistics();
+    // The average load in microseconds, 0 before the first.
+    uint64_t getStreamStats();
+    // Returns once every stream result published before the call is among
+    // the loaded replacements.
+    void waitForStreamResults();
+    // Whether the loaded replacements hold that file of that pack.
+    bool hasLoadedReplacement(uint32_t packIndex, const std::string& relativePath);
     Statistics statistics();
     // Tests: runs inside every batch, after its uploads were taken and
     // before anything is published.
     void setBatchHook(std::function<void()> hook) { batchHook = std::move(hook); }
 
 private:
+    friend struct StreamWorker;
     struct UploadBatch;
+    void streamThreadLoop(StreamWorker& worker);
+    bool takeStreamRequest(StreamWorker& worker, StreamRequest& request);
+    std::unique_ptr<Texture> loadStreamRequest(StreamWorker& worker, const StreamRequest& request,
+                                               std::vector<uint8_t>& bytes);
+    bool readPackFile(const StreamRequest& request, std::vector<uint8_t>& bytes);
+    void publishStreamResult(std::unique_ptr<Texture> texture, const StreamRequest& request);
+    void stopStreamWorkers();
     void uploadThreadLoop();
     bool takeBatch(UploadBatch& batch);
     void prepareSlots(UploadBatch& batch);
@@ -105,6 +152,20 @@ private:
     std::condition_variable uploadCondition;
     std::condition_variable uploadFinishedCondition;
     std::vector<TextureUpload> uploadQueue;
+    std::vector<StreamResult> streamResults;
+    size_t streamResultsInBatch = 0;
+
+    std::mutex streamMutex;
+    std::condition_variable streamCondition;
+    std::deque<StreamRequest> streamRequests;
+    int32_t streamBusyCount = 0; // workers not waiting for a request
+
+    std::mutex statisticsMutex;
+    StreamStatistics streamLoads;
+
+    std::shared_mutex packFileSystemsMutex;
+    std::vector<std::unique_ptr<FileSystem>> packFileSystems;
+    std::vector<std::unique_ptr<StreamWorker>> streamWorkerList;
 
     std::mutex uploadPoolMutex;
     std::unique_ptr<strata::RenderPool> uploadPool;

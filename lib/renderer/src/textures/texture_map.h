@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "strata/render_interface.h"
+#include "textures/replacement_database.h"
 #include "textures/texture_cache_tables.h"
 #include "utilities/key_hash_bucket.h"
 #include "workload/draw_records.h"
@@ -41,21 +43,21 @@ struct Texture {
     uint64_t memory = 0; // bytes of upload data (replacements)
     std::vector<uint8_t> bytes;
     bool decodeTMEM = false;
+
+    // Creates the texture, fills `uploadBuffer` (replacing what it held;
+    // from `pool` under `poolMutex` when a pool is given) and records on the
+    // recording `list` the barrier and the copies the caller executes. False
+    // for a refused file or a buffer that could not be mapped; the record is
+    // then to be dropped.
+    bool setRGBA32(strata::RenderDevice* device, strata::RenderCommandList* list, const uint8_t* pixels, uint32_t width,
+                   uint32_t height, uint32_t rowPitch, std::unique_ptr<strata::RenderBuffer>& uploadBuffer,
+                   strata::RenderPool* pool, std::mutex* poolMutex);
+    bool setDDS(strata::RenderDevice* device, strata::RenderCommandList* list, const uint8_t* bytes, size_t size,
+                std::unique_ptr<strata::RenderBuffer>& uploadBuffer, strata::RenderPool* pool, std::mutex* poolMutex);
 };
 static_assert(sizeof(TileDescriptor) == 22);
 
 using TextureList = std::vector<std::unique_ptr<Texture>>;
-
-// A pack's answer for one texture hash, as the cache keeps it.
-struct ResolvedReplacement {
-    uint32_t packIndex = 0;
-    uint64_t hash = 0;
-    std::string relativePath;
-    uint32_t operation = 3; // 0 preload, 1 stream, 2 stall, 3 auto
-    uint32_t declaredOperation = 3;
-    uint32_t shift = 2; // 0 none, 1 half, 2 auto
-    uint32_t declaredShift = 2;
-};
 
 // The loaded texture packs' state: which hashes they replace, the images
 // loaded from them with the slots' references, and the memory figures.
@@ -86,9 +88,9 @@ public:
 
     std::unordered_map<uint64_t, LoadedTexture, KeyHashBucket> loadedTextures;
     std::unordered_map<const Texture*, LoadedTexture*> textureIndex;
-    std::list<Texture*> unreferenced; // most recently added or released first
-    std::vector<std::unordered_map<uint64_t, ResolvedReplacement, KeyHashBucket>> resolvedMaps; // per pack
-    std::vector<std::unordered_set<std::string>> requestedPaths;                                // per pack
+    std::list<Texture*> unreferenced;                            // most recently added or released first
+    std::vector<ReplacementResolvedMap> resolvedMaps;            // per pack
+    std::vector<std::unordered_set<std::string>> requestedPaths; // per pack
     uint64_t usedMemory = 0;
     uint64_t cachedMemory = 0;
     uint64_t memoryBudget = 0;

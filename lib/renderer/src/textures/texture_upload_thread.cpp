@@ -1,7 +1,8 @@
 // The "Glint Texture" thread: whatever was queued while the last batch ran is
 // one batch, one copy submission (the TMEM bytes) and one direct submission
-// (the RGBA32 decodes) that waits for it on the copy-to-direct semaphore.
-// Nothing enters the map before the direct worker's fence was waited on.
+// (the RGBA32 decodes, and the stream results made readable) that waits for
+// it on the copy-to-direct semaphore. Nothing enters the map or the loaded
+// replacements before the direct worker's fence was waited on.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -64,10 +65,24 @@ void recordBarriers(strata::RenderCommandList& list, RenderBarrierStages stages,
     list.barriers(stages, nullptr, 0, barriers.data(), uint32_t(barriers.size()));
 }
 
+// A preloaded image stays loaded and counts as used for as long as its pack.
+void addStreamResults(ReplacementMap& replacements, std::vector<StreamResult>& results) {
+    for (StreamResult& result : results) {
+        const uint64_t memory = result.texture->memory;
+        replacements.addLoadedTexture(std::move(result.texture), result.packIndex, result.relativePath,
+                                      !result.preload);
+        if (result.preload) {
+            replacements.usedMemory += memory;
+            replacements.cachedMemory += memory;
+        }
+    }
+}
+
 } // namespace
 
 struct TextureCache::UploadBatch {
     std::vector<TextureUpload> uploads;
+    std::vector<StreamResult> results;
     std::vector<std::unique_ptr<Texture>> additions; // in upload order
     std::vector<strata::RenderTextureBarrier> beforeCopy;
     std::vector<strata::RenderTextureBarrier> afterCopy;
@@ -75,6 +90,7 @@ struct TextureCache::UploadBatch {
 
     void clear() {
         uploads.clear();
+        results.clear();
         additions.clear();
         beforeCopy.clear();
         afterCopy.clear();
@@ -104,9 +120,13 @@ void TextureCache::uploadThreadLoop() {
 // published, so waitForGPUUploads keeps waiting until then.
 bool TextureCache::takeBatch(UploadBatch& batch) {
     std::unique_lock lock(uploadMutex);
-    uploadCondition.wait(lock, [this] { return !uploadThreadRunning || !uploadQueue.empty(); });
+    uploadCondition.wait(lock,
+                         [this] { return !uploadThreadRunning || !uploadQueue.empty() || !streamResults.empty(); });
     batch.uploads = uploadQueue;
-    return !batch.uploads.empty();
+    batch.results = std::move(streamResults);
+    streamResults.clear();
+    streamResultsInBatch = batch.results.size();
+    return !batch.uploads.empty() || !batch.results.empty();
 }
 
 void TextureCache::prepareSlots(UploadBatch& batch) {
@@ -206,6 +226,9 @@ void TextureCache::recordDecodes(UploadBatch& batch) {
         list.dispatch((width + 7) / 8, (height + 7) / 8, 1);
         batch.ready.push_back({batch.additions[i]->texture.get(), RenderTextureLayout::SHADER_READ});
     }
+    for (const StreamResult& result : batch.results) {
+        batch.ready.push_back({result.texture->texture.get(), RenderTextureLayout::SHADER_READ});
+    }
     if (!batch.ready.empty()) {
         recordBarriers(list, RenderBarrierStages::GRAPHICS | RenderBarrierStages::COMPUTE, batch.ready);
     }
@@ -223,12 +246,14 @@ void TextureCache::publishBatch(UploadBatch& batch) {
         for (size_t i = 0; i < count; i++) {
             map.add(batch.uploads[i].hash, batch.uploads[i].creationFrame, std::move(batch.additions[i]));
         }
+        addStreamResults(map.replacementMap, batch.results);
         map.replacementMap.enforceMemoryBudget(map.deferredDeletion);
         uploadCount += count;
     }
     {
         std::lock_guard lock(uploadMutex);
         uploadQueue.erase(uploadQueue.begin(), uploadQueue.begin() + std::ptrdiff_t(count));
+        streamResultsInBatch = 0;
     }
     uploadFinishedCondition.notify_all();
 }

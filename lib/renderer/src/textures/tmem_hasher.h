@@ -43,6 +43,9 @@ public:
     // entries they use.
     static uint64_t hashTexture(const uint8_t* tmem, const TileDescriptor& tile, uint16_t width, uint16_t height,
                                 uint32_t tlut);
+    // The texture hash in any version packs name, 0 to 5 (hash_versions.cpp).
+    static uint64_t hashVersioned(const uint8_t* tmem, const TileDescriptor& tile, uint16_t width, uint16_t height,
+                                  uint32_t tlut, uint32_t version);
 
     // A raw range of TMEM with its start and length; a new hash queues all of
     // TMEM undecoded. A range past TMEM's end is cut at it.
@@ -71,6 +74,12 @@ public:
     std::filesystem::path dumpFolder; // dumping is on while it is not empty
 
 private:
+    struct HashFeed;
+    // Feeds one range of TMEM, wrapping inside the feed's limit.
+    static void hashRange(HashFeed& feed, uint32_t start, uint32_t base, uint32_t length, bool oddRow);
+    static void hashTexels(HashFeed& feed, const TileDescriptor& tile, uint16_t width, uint16_t height);
+    static void hashPaletteEntries(HashFeed& feed, const TileDescriptor& tile);
+
     void dumpIfOn(uint64_t hash, const TMEMContents& contents, const TileDescriptor& tile, uint16_t width,
                   uint16_t height, uint32_t tlut);
 

@@ -2,6 +2,8 @@
 // API they use. Built by the cross-compile check only; never run.
 #include <cstdio>
 
+#include "raster/shader_compiler.h"
+#include "textures/mapped_file.h"
 #include "utilities/file_dialog.h"
 #include "utilities/graphics_api_host.h"
 #include "utilities/shader_compiler_preload.h"
@@ -31,6 +33,17 @@ void callWindowHost() {
 
 int main(int argc, char**) {
     bool ok = Glint::preloadShaderCompilerLibraries();
+    Glint::MappedFile mapped;
+    if (mapped.open(L"pack.glz")) {
+        std::printf("%llu %d\n", static_cast<unsigned long long>(mapped.size()), mapped.data()[0]);
+        mapped.close();
+    }
+    {
+        Glint::ShaderCompiler compiler;
+        Glint::dxc::IDxcBlob* blob = nullptr;
+        compiler.compile("", L"VSMain", L"lib_6_3", strata::RenderShaderFormat::DXIL, &blob);
+        ok = ok && blob != nullptr;
+    }
     if (Glint::FileDialog::initialize()) {
         const std::vector<Glint::FileFilter> filters = {{"Images", "png,dds"}, {"All files", ""}};
         const auto chosen = argc > 2   ? Glint::FileDialog::saveFile(filters)

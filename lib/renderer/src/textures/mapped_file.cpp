@@ -1,0 +1,9 @@
+#include "textures/mapped_file.h"
+
+namespace Glint {
+
+MappedFile::~MappedFile() {
+    close();
+}
+
+} // namespace Glint

@@ -1,0 +1,129 @@
+// The extended commands and an S2DEX background through the program: the
+// synthetic ROM's stand-in body runs a task of the F3DEX microcode whose list
+// probes for the extended commands (the body prints the word the probe
+// wrote), fills the image and draws, with extended command 2, a rectangle
+// aligned to the image's right edge; a second task, of the S2DEX2
+// microcode, draws into the same frame a copy background whose last rows
+// fall short of a strip and are left out. The script compares the window
+// with the golden.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "display_list/commands.h"
+#include "display_list/extended.h"
+#include "synthetic_frame.h"
+#include "xlate/rdram.h"
+
+namespace brx::test {
+
+namespace {
+
+namespace dl = display_list;
+using frame::kColorImage;
+using frame::kDepthImage;
+using frame::kHeight;
+using frame::kKseg0;
+using frame::kWidth;
+
+constexpr uint32_t kRectangleList = 0x510000;
+constexpr uint32_t kBackgroundList = 0x511000;
+constexpr uint32_t kProbeWord = 0x520300;
+constexpr uint32_t kBackgroundRecord = 0x520400;
+constexpr uint32_t kBackgroundImage = 0x530000;
+constexpr uint32_t kBackgroundWidth = 64, kBackgroundHeight = 36, kStripRows = 8;
+constexpr uint32_t kExtendedOpcode = 0x64;
+constexpr frame::Microcode kMicrocodes[] = {{"F3DEX 1.23", 0x500000, 0x501000, 0},
+                                            {"S2DEX2.fifo 2.08", 0x502000, 0x503000, 50}};
+
+void put(uint8_t* rdram, uint32_t address, const std::vector<dl::CommandWords>& list) {
+    for (std::size_t i = 0; i < list.size(); i++) {
+        xlate::wr_u32(rdram, kKseg0 | (address + 8 * uint32_t(i)), list[i].w0);
+        xlate::wr_u32(rdram, kKseg0 | (address + 8 * uint32_t(i) + 4), list[i].w1);
+    }
+}
+
+// A red fill, then a green rectangle 64 x 60 whose right edge is the
+// image's, from (-64, 40) to (0, 100) aligned to the right edge.
+void write_rectangle_list(uint8_t* rdram) {
+    std::vector<dl::CommandWords> list = {
+        dl::extended_control(dl::kExtendedSlotF3d, dl::kExtendedProbe, kProbeWord),
+        {dl::colour_image(dl::kImageFormatRgba, dl::kImageSize16, kWidth), kColorImage},
+        {dl::command(dl::kDepthImage), kDepthImage},
+        dl::scissor(dl::kScissorAllLines, 0, 0, kWidth << 2, kHeight << 2),
+        dl::pipe_sync(),
+        {dl::other_mode_h(20, 2), 3u << 20}, // fill cycle
+        {dl::command(dl::kFillColour), 0xF801F801},
+        {dl::fill_rectangle(kWidth - 1, kHeight - 1), 0},
+        dl::pipe_sync(),
+        {dl::other_mode_h(20, 2), 0}, // one cycle
+        dl::combine({.d = dl::kInputPrimitive, .alpha_d = dl::kInputPrimitive}),
+        dl::primitive_colour(dl::rgba(0, 255, 0, 255)),
+        dl::extended_control(dl::kExtendedSlotF3d, dl::kExtendedSetOpcode, kExtendedOpcode),
+    };
+    for (const dl::CommandWords& c :
+         dl::extended_texture_rectangle(kExtendedOpcode, {.corners = {-64 << 2, 40 << 2, 0, 100 << 2},
+                                                         .origin_left = dl::kOriginRightEdge,
+                                                         .origin_right = dl::kOriginRightEdge})) {
+        list.push_back(c);
+    }
+    list.push_back(dl::end_list()); // the frame goes on in the background's task
+    put(rdram, kRectangleList, list);
+}
+
+// Yellow and blue squares of 8 texels, its last four rows white.
+void write_background(uint8_t* rdram) {
+    for (uint32_t y = 0; y < kBackgroundHeight; y++) {
+        for (uint32_t x = 0; x < kBackgroundWidth; x++) {
+            uint16_t texel = ((x / 8 + y / 8) & 1) != 0 ? 0x003F : 0xFFC1;
+            if (y >= 32) {
+                texel = 0xFFFF;
+            }
+            xlate::wr_u16(rdram, kKseg0 | (kBackgroundImage + (y * kBackgroundWidth + x) * 2), texel);
+        }
+    }
+    const auto words = dl::background_words({.src_width = kBackgroundWidth << 2,
+                                             .dst_x = 40 << 2,
+                                             .dst_width = kBackgroundWidth << 2,
+                                             .src_height = kBackgroundHeight << 2,
+                                             .dst_y = 120 << 2,
+                                             .dst_height = kBackgroundHeight << 2,
+                                             .image = kBackgroundImage,
+                                             .size = dl::kImageSize16,
+                                             .scale_y = kStripRows << 2});
+    for (uint32_t i = 0; i < words.size(); i++) {
+        xlate::wr_u32(rdram, kKseg0 | (kBackgroundRecord + 4 * i), words[i]);
+    }
+    constexpr uint32_t kS2dex2OtherMode = 0xEF;
+    put(rdram, kBackgroundList,
+        {{dl::colour_image(dl::kImageFormatRgba, dl::kImageSize16, kWidth), kColorImage},
+         dl::scissor(dl::kScissorAllLines, 0, 0, kWidth << 2, kHeight << 2),
+         {kS2dex2OtherMode << 24 | 2u << 20, 0}, // copy cycle
+         dl::background(dl::kS2dex2CopyBackground, kBackgroundRecord),
+         dl::full_sync(),
+         {0xDF000000, 0}}); // S2DEX2's end of the list
+}
+
+void stand_in_main_thread_body(uint8_t* rdram, xlate_context*) {
+    xlate::wr_u32(rdram, kKseg0 | kProbeWord, 0);
+    frame::write_microcodes(rdram);
+    write_rectangle_list(rdram);
+    write_background(rdram);
+    frame::show_colour_image(rdram);
+    frame::run_task(rdram, kMicrocodes[0], kRectangleList, frame::TaskEnd::RSPDone);
+    std::printf("[extended frame] probe word %u\n", xlate::rd_u32(rdram, kKseg0 | kProbeWord));
+    frame::run_task(rdram, kMicrocodes[1], kBackgroundList);
+    frame::print_colour_image_hash(rdram, "extended frame");
+}
+
+} // namespace
+
+} // namespace brx::test
+
+int main() {
+    using namespace brx::test;
+    std::_Exit(frame::run(
+        {"test.extended", "EXTENDED TEST", "Extended Test", "extended_frame", kMicrocodes, stand_in_main_thread_body}));
+}
