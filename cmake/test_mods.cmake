@@ -5,14 +5,16 @@
 # <stem>_flat (-fno-jump-tables), each as .elf and .xlm. The link puts .text,
 # .rodata and .data in one output section (the translator reads jump tables
 # from the function's own section), .bss after it, and discards .pdr,
-# .reginfo and the rest; the compiler's libgcc serves 64-bit helpers.
+# .reginfo and the rest. The 64-bit division helpers come from
+# lib/testsupport/mips/wide_division.c, built with the same flags: the cross
+# compiler's own helpers are MIPS32 code the console's CPU lacks.
 set(BRX_TEST_MOD_FLAGS -O2 -EB -march=vr4300 -mabi=32 -mfp32 -mno-odd-spreg -mno-abicalls -fno-pic -G0
     -ffreestanding -nostdlib -mno-check-zero-division -Wall -Wextra -Werror)
 # Anywhere but the mods' own load address, so the loader's relocation shows.
 set(BRX_TEST_MOD_VRAM 0x80400000)
 
 function(brx_test_mods test_target dir)
-  foreach(tool gcc ld readelf objcopy)
+  foreach(tool gcc ld ar readelf objcopy)
     find_program(BRX_MIPS_${tool} mips-linux-gnu-${tool})
     if(NOT BRX_MIPS_${tool})
       message(FATAL_ERROR "mips-linux-gnu-${tool} not found: the test mods of ${test_target} are built with it "
@@ -24,12 +26,6 @@ function(brx_test_mods test_target dir)
     message(FATAL_ERROR "zip not found: the packer zips the test mods of ${test_target} with it "
                         "(scripts/install-deps installs zip)")
   endif()
-  execute_process(COMMAND ${BRX_MIPS_gcc} -mabi=32 -EB -print-libgcc-file-name
-                  OUTPUT_VARIABLE libgcc OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE libgcc_result)
-  if(NOT libgcc_result EQUAL 0 OR NOT EXISTS "${libgcc}")
-    message(FATAL_ERROR "${BRX_MIPS_gcc} names no libgcc: the test mods of ${test_target} need its 64-bit helpers")
-  endif()
-
   set(out_dir ${CMAKE_BINARY_DIR}/test_mods)
   file(MAKE_DIRECTORY ${out_dir})
   set(script ${out_dir}/mod.ld)
@@ -41,6 +37,16 @@ function(brx_test_mods test_target dir)
     "  /DISCARD/ : { *(.pdr) *(.reginfo) *(.MIPS.abiflags) *(.MIPS.options) *(.eh_frame) *(.comment)\n"
     "                *(.gnu.attributes) *(.mdebug*) *(.note*) }\n"
     "}\n")
+  set(helpers_source ${PROJECT_SOURCE_DIR}/lib/testsupport/mips/wide_division.c)
+  # An archive, so a mod takes the helpers only when it calls one.
+  set(helpers ${out_dir}/wide_division_${test_target}.a)
+  add_custom_command(OUTPUT ${helpers}
+    COMMAND ${BRX_MIPS_gcc} ${BRX_TEST_MOD_FLAGS} -c ${helpers_source} -o ${helpers}.o
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${helpers}
+    COMMAND ${BRX_MIPS_ar} rcs ${helpers} ${helpers}.o
+    DEPENDS ${helpers_source}
+    COMMENT "Building the test mods' 64-bit helpers for ${test_target}"
+    VERBATIM)
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.c)
   set(outputs)
   foreach(source IN LISTS sources)
@@ -66,14 +72,12 @@ function(brx_test_mods test_target dir)
         set(extra -fno-jump-tables)
       endif()
       set(base ${out_dir}/${stem}_${variant})
-      # The libgcc archive is built for another ISA level; its helpers are
-      # plain code, so the mismatch is not an error here.
       add_custom_command(OUTPUT ${base}.elf ${base}.xlm
         COMMAND ${BRX_MIPS_gcc} ${BRX_TEST_MOD_FLAGS} ${own_flags} ${extra} -c ${source} -o ${base}.o
-        COMMAND ${BRX_MIPS_ld} -EB --emit-relocs --no-warn-mismatch -T ${script} -o ${base}.elf ${base}.o
-                ${symbols} ${libgcc}
+        COMMAND ${BRX_MIPS_ld} -EB --emit-relocs -T ${script} -o ${base}.elf ${base}.o
+                ${symbols} ${helpers}
         COMMAND modpack pack ${base}.elf ${side} ${base}.xlm
-        DEPENDS ${source} ${side} ${symbols} modpack ${own_flags_file}
+        DEPENDS ${source} ${side} ${symbols} ${helpers} modpack ${own_flags_file}
         COMMENT "Building test mod ${stem}_${variant}"
         VERBATIM)
       list(APPEND outputs ${base}.xlm)

@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <gtest/gtest.h>
 
@@ -56,6 +58,28 @@ TEST_F(GuardedWindow, ReleaseGivesTheRangeBack) {
     // A released range cannot be protected any more: nothing is mapped there.
     EXPECT_FALSE(platform::protect_read_write(window(), page_));
     base_ = nullptr;
+}
+
+// Bytes across the window's end: the window is read-execute, the page after it
+// read-only; each keeps its protection once the bytes are in.
+TEST_F(GuardedWindow, CodeWrittenAcrossTwoPagesKeepsEachPagesProtection) {
+    ASSERT_TRUE(platform::protect_read_write(window() + page_, page_));
+    ASSERT_TRUE(platform::protect_read_execute(window(), 2 * page_));
+    ASSERT_EQ(mprotect(window() + page_, page_, PROT_READ), 0);
+    const std::uint8_t bytes[4] = {1, 2, 3, 4};
+    std::uint8_t* at = window() + page_ - 2;
+    ASSERT_TRUE(platform::write_code(at, bytes, sizeof bytes));
+    for (std::size_t i = 0; i < sizeof bytes; ++i) {
+        EXPECT_EQ(read_byte(at + i), bytes[i]);
+    }
+    EXPECT_DEATH(write_byte(window(), 9), "");
+    EXPECT_DEATH(write_byte(window() + page_, 9), "");
+
+    // Past the reservation nothing is mapped: refused, nothing written.
+    ASSERT_TRUE(platform::release_address_space(base_, 3 * page_));
+    base_ = nullptr;
+    std::uint8_t* released = at;
+    EXPECT_FALSE(platform::write_code(released, bytes, sizeof bytes));
 }
 
 TEST(AddressSpace, ReservesFourGibibytesWithAHalfGibibyteWindow) {

@@ -1,5 +1,5 @@
 // The kernel table: gcc -O2 kernels (tests/mods/kernels.c) packed into a mod,
-// translated function by function through the live generator and run on a
+// translated by the mod system's live code handle and run on a
 // test RDRAM, against the same object linked with a driver and run under
 // qemu-mips. Both print one line per input; the lines must be equal. Each
 // kernel runs natively in a child process with a time limit, so a hang is a
@@ -21,99 +21,15 @@
 #include "testsupport/call.h"
 #include "testsupport/rdram_fixture.h"
 #include "tool_support.h"
-#include "xlate/traps.h"
-#include "xlate/xlator/live_generator.h"
-#include "xlate/xlator/translator.h"
 
 namespace Xlator::test {
 namespace {
 
 using xlate::test::sx;
 
-constexpr uint32_t kLoad = 0x80600000;   // where the mod's first section is placed
 constexpr uint32_t kBuffer = 0x80700000; // the kernels' buffer
 constexpr uint32_t kStackTop = 0x807F0000;
 constexpr int kChildSeconds = 30;
-
-// A mod placed in a test RDRAM and translated whole.
-class LoadedMod {
-public:
-    explicit LoadedMod(const std::string& name) : context_(read_mod(name)) {
-        const uint32_t first = context_.sections.at(0).vram;
-        for (const Section& s : context_.sections) {
-            const uint32_t at = kLoad + (s.vram - first);
-            local_sections_.push_back(at);
-            const std::span<const uint8_t> bytes(context_.code_image.data() + s.rom, s.size);
-            rdram_.set_bytes(at, bytes);
-        }
-        LiveGeneratorInputs inputs;
-        inputs.local_section_addresses = local_sections_.data();
-        inputs.function_lookup = lookup;
-        inputs.switch_error = xlate::switch_error;
-        inputs.do_break = xlate::do_break;
-        inputs.unhandled_syscall = xlate::unhandled_syscall;
-        LiveGenerator generator(context_.functions.size(), inputs);
-        ::testing::internal::CaptureStdout();
-        std::size_t translated = 0;
-        for (; translated < context_.functions.size(); ++translated) {
-            std::ostringstream text;
-            if (!translate_function(generator, context_, translated, text, nullptr, true)) {
-                break;
-            }
-        }
-        ::testing::internal::GetCapturedStdout();
-        EXPECT_EQ(translated, context_.functions.size()) << name << ": a function failed to translate";
-        output_ = generator.finish();
-        EXPECT_TRUE(output_.good) << name;
-        // Guest addresses of functions as they stand in RDRAM.
-        by_address().clear();
-        for (std::size_t f = 0; f < context_.functions.size() && output_.good; ++f) {
-            const Function& fn = context_.functions[f];
-            const uint32_t at =
-                local_sections_[fn.section_index] + (fn.vram - context_.sections[fn.section_index].vram);
-            by_address()[at] = output_.function_pointers[f];
-            if (!fn.name.empty()) {
-                by_name_[fn.name] = output_.function_pointers[f];
-            }
-        }
-    }
-
-    bool good() const { return output_.good; }
-    xlate_func_t* function(const std::string& name) const {
-        const auto it = by_name_.find(name);
-        return it == by_name_.end() ? nullptr : it->second;
-    }
-    xlate::test::Rdram& rdram() { return rdram_; }
-    // Where the named function's words stand in RDRAM.
-    uint32_t address_of(const std::string& name) const {
-        for (const Function& fn : context_.functions) {
-            if (fn.name == name) {
-                return local_sections_[fn.section_index] + (fn.vram - context_.sections[fn.section_index].vram);
-            }
-        }
-        return 0;
-    }
-
-private:
-    static std::map<uint32_t, xlate_func_t*>& by_address() {
-        static std::map<uint32_t, xlate_func_t*> map;
-        return map;
-    }
-    static xlate_func_t* lookup(uint32_t vram) {
-        const auto it = by_address().find(vram);
-        if (it == by_address().end()) {
-            std::fprintf(stderr, "no function at 0x%08X\n", vram);
-            std::abort();
-        }
-        return it->second;
-    }
-
-    Context context_;
-    xlate::test::Rdram rdram_;
-    std::vector<uint32_t> local_sections_;
-    LiveGeneratorOutput output_;
-    std::map<std::string, xlate_func_t*> by_name_;
-};
 
 struct Vector {
     std::string kernel;
@@ -235,7 +151,7 @@ TEST_P(KernelTable, EqualsTheCpuLineByLine) {
     }
     ASSERT_FALSE(order.empty());
     LoadedMod mod("kernels_" + variant);
-    ASSERT_TRUE(mod.good());
+    ASSERT_TRUE(mod.good()) << mod.translated() << " of " << mod.function_count() << " functions translated";
     std::size_t at = 0;
     for (const std::string& kernel : order) {
         SCOPED_TRACE(kernel);

@@ -702,7 +702,7 @@ TEST(LiveDisassembly, EveryRowsCodeDisassemblesCleanly) {
 TEST(LiveDisassembly, CallsOfEveryFormAreAlignedAndRewritableWhereRecorded) {
     XLATOR_REQUIRE_TOOL("cstool");
     LiveGeneratorInputs inputs;
-    inputs.cop0_status_read = [](xlate_context*) -> int64_t { return 0; };
+    inputs.cop0_status_read = [](const xlate_context*) -> uint32_t { return 0; };
     inputs.cop0_status_write = [](xlate_context*, uint32_t) {};
     Snippet snippet(inputs);
     snippet.generator().emit_cop0_status_read(2);

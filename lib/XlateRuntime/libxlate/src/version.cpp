@@ -77,6 +77,16 @@ bool Version::from_string(const std::string& text, Version& out) {
     return true;
 }
 
+bool version_below(const Version& a, const Version& b) {
+    if (a.major != b.major) {
+        return a.major < b.major;
+    }
+    if (a.minor != b.minor) {
+        return a.minor < b.minor;
+    }
+    return a.patch < b.patch;
+}
+
 Version& get_project_version() {
     static Version project_version;
     return project_version;

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t kGameVrom = 0x1000;
 
-std::string run(const std::string& command) {
+std::string run_tool(const std::string& command) {
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -54,7 +54,7 @@ struct ReadElf {
 // `readelf -s -r -W`: the FUNC symbols of a section and the kept relocations.
 ReadElf read_elf(const fs::path& elf) {
     ReadElf out;
-    std::istringstream lines(run(std::string(BRX_MIPS_READELF) + " -s -r -W " + elf.string()));
+    std::istringstream lines(run_tool(std::string(BRX_MIPS_READELF) + " -s -r -W " + elf.string()));
     const std::map<std::string, uint8_t> kept = {
         {"R_MIPS_32", 2}, {"R_MIPS_26", 4}, {"R_MIPS_HI16", 5}, {"R_MIPS_LO16", 6}};
     std::string line;
@@ -73,7 +73,7 @@ ReadElf read_elf(const fs::path& elf) {
 
 std::vector<uint8_t> objcopy_text(const fs::path& elf) {
     const fs::path out = elf.string() + ".text.bin";
-    run(std::string(BRX_MIPS_OBJCOPY) + " -O binary --only-section=.text " + elf.string() + " " + out.string());
+    run_tool(std::string(BRX_MIPS_OBJCOPY) + " -O binary --only-section=.text " + elf.string() + " " + out.string());
     std::ifstream in(out, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }

@@ -106,15 +106,21 @@ TEST_F(ModSystemInstalled, WrappersReachTheContext) {
     EXPECT_TRUE(get_mod_details("").empty());
 }
 
-TEST_F(ModSystemInstalled, GameStartRefusesEnabledModsWithCodeOrPatch) {
-    // Content that needs no loading and may be switched at any time.
+// The game start through the installed system: each problem with its load
+// error's text. A code mod without its code file and a patch that is no BPS
+// patch fail; content that needs no loading does not.
+TEST_F(ModSystemInstalled, GameStartReportsEachModThatCannotLoad) {
+    struct ProjectVersion {
+        Version saved = get_project_version();
+        ProjectVersion() { get_project_version() = Version(1, 0, 0); }
+        ~ProjectVersion() { get_project_version() = saved; }
+    } version; // the mods ask for 0.1.0
     system_.context().register_content_type({"textures.bin", true});
     write_mod("textures", {}, "textures.bin");
     write_mod("plain");
     write_mod("code", {}, "mod_syms.bin");
     write_mod("patch", R"(, "enabled_by_default": false)", "patch.bps");
     write_mod("needs_patch", R"(, "dependencies": ["patch"], "enabled_by_default": false)");
-    write_mod("off_code", R"(, "enabled_by_default": false)", "mod_syms.bin");
     ASSERT_TRUE(scan().empty());
     for (const auto& [id, toggleable] : std::vector<std::pair<std::string, bool>>{
              {"textures", true}, {"plain", true}, {"code", false}, {"patch", false}}) {
@@ -133,24 +139,24 @@ TEST_F(ModSystemInstalled, GameStartRefusesEnabledModsWithCodeOrPatch) {
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].mod_id, "code");
     EXPECT_EQ(failures[0].error, "Failed to load mod code");
-    EXPECT_EQ(failures[0].detail, "Code mod loading internal error");
+    EXPECT_EQ(failures[0].detail, "Mod has a symbol file but no binary file");
 
-    // Auto-enabled through a dependency counts too.
+    // Auto-enabled through a dependency counts too; the patch is checked first.
     enable_mod("needs_patch", true);
     failures = start();
-    std::vector<std::string> ids;
-    for (const ModLoadFailure& f : failures) {
-        ids.push_back(f.mod_id);
-    }
-    std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(ids, (std::vector<std::string>{"code", "patch"}));
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].mod_id, "patch");
+    EXPECT_EQ(failures[0].error, "Invalid ROM patch");
+    EXPECT_EQ(failures[0].detail, "");
 
     enable_mod("code", false);
     enable_mod("needs_patch", false);
     EXPECT_TRUE(start().empty());
     game.mod_game_id = "unregistered";
-    enable_mod("code", true);
-    EXPECT_TRUE(start().empty());
+    failures = start();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].mod_id, "unregistered");
+    EXPECT_EQ(failures[0].error, "Invalid game");
 }
 
 } // namespace

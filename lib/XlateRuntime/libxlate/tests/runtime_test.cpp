@@ -67,7 +67,7 @@ void test_entry(uint8_t* rdram, xlate_context* ctx) {
     g_seen.first_code_word = xlate::rd_u32(rdram, kTestEntry);
 }
 
-RomBuilder test_rom() {
+RomBuilder runtime_rom() {
     RomBuilder rom;
     rom.internal_name("TEST GAME").pattern(7).word(0x1000, 0x3C1D8004);
     return rom;
@@ -78,7 +78,7 @@ void set_up_game(const std::string& mod_game_id = {}, bool store_rom = true) {
     const std::filesystem::path dir = fresh_dir("runtime");
     xlate::register_config_path(dir);
 
-    const auto rom = test_rom();
+    const auto rom = runtime_rom();
     xlate::GameEntry game;
     game.rom_hash = rom.hash();
     game.internal_name = "TEST GAME";

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 using xlate::config::Config;
 using xlate::config::ConfigValue;
 
-constexpr const char* kGameId = "test.special";
+constexpr const char* kSpecialGameId = "test.special";
 constexpr std::size_t kSaveSize = 2048;
 
 const RomBuilder& special_rom() {
@@ -50,7 +50,7 @@ protected:
         game.rom_hash = special_rom().hash();
         game.internal_name = "SPECIAL";
         game.display_name = "Special files test game";
-        game.game_id = kGameId;
+        game.game_id = kSpecialGameId;
         xlate::register_game(game);
     }
     void TearDown() override {
@@ -116,11 +116,11 @@ TEST_F(SpecialFiles, FifoInPlaceOfAFileIsRefusedWithoutWaitingForAWriter) {
     const std::vector<uint8_t> good_save(kSaveSize, 0x5A);
     const std::vector<Case> cases = {
         {"ROM the user picks", dir_ / "picked.z64",
-         [&] { EXPECT_EQ(xlate::select_rom(dir_ / "picked.z64", kGameId), xlate::RomResult::ReadFailed); }},
-        {"stored ROM", xlate::stored_rom_path(kGameId),
+         [&] { EXPECT_EQ(xlate::select_rom(dir_ / "picked.z64", kSpecialGameId), xlate::RomResult::ReadFailed); }},
+        {"stored ROM", xlate::stored_rom_path(kSpecialGameId),
          [&] {
-             EXPECT_FALSE(xlate::check_stored_rom(*xlate::find_game(kGameId)));
-             EXPECT_TRUE(fs::is_fifo(xlate::stored_rom_path(kGameId))) << "not the program's to delete";
+             EXPECT_FALSE(xlate::check_stored_rom(*xlate::find_game(kSpecialGameId)));
+             EXPECT_TRUE(fs::is_fifo(xlate::stored_rom_path(kSpecialGameId))) << "not the program's to delete";
          }},
         {"settings file with a good backup", settings_file(),
          [&] {
@@ -158,7 +158,7 @@ TEST_F(SpecialFiles, FifoInPlaceOfAFileIsRefusedWithoutWaitingForAWriter) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const fs::path& p : {settings_file(), save_file(), xlate::stored_rom_path(kGameId)}) {
+        for (const fs::path& p : {settings_file(), save_file(), xlate::stored_rom_path(kSpecialGameId)}) {
             fs::remove(p);
             fs::remove(xlate::backup_path_for(p));
         }
@@ -191,8 +191,8 @@ TEST_F(SpecialFiles, LinksAtTheTemporaryAndBackupNamesAreNeverWrittenThrough) {
              ASSERT_TRUE(save->write(&v, 0, 1));
              ASSERT_TRUE(save->write_file());
          }},
-        {"stored ROM", xlate::stored_rom_path(kGameId), [] {},
-         [&] { EXPECT_EQ(xlate::select_rom(picked, kGameId), xlate::RomResult::Accepted); }},
+        {"stored ROM", xlate::stored_rom_path(kSpecialGameId), [] {},
+         [&] { EXPECT_EQ(xlate::select_rom(picked, kSpecialGameId), xlate::RomResult::Accepted); }},
     };
     const fs::path outside = dir_ / "outside";
     fs::create_directories(outside);

@@ -25,6 +25,11 @@ bool protect_read_execute(void* addr, std::size_t size);
 // Releases a whole reservation made by reserve_address_space.
 bool release_address_space(void* addr, std::size_t size);
 std::size_t page_size();
+// Copies `size` bytes over code that may be running elsewhere later: the
+// pages covering the range are made readable, writable and executable for the
+// copy and then get their former protection back. False, with nothing copied,
+// when the host refuses a step or the former protection cannot be read.
+bool write_code(void* code, const void* bytes, std::size_t size);
 
 // ---- Standard streams and console ----------------------------------------
 
@@ -250,7 +255,9 @@ public:
     DynamicLibrary(DynamicLibrary&& other) noexcept;
     DynamicLibrary& operator=(DynamicLibrary&& other) noexcept;
 
-    bool open(const std::filesystem::path& path);
+    // With `own_folder`, the library's own dependencies are also looked for
+    // beside it (Windows; the Linux loader follows the library's own paths).
+    bool open(const std::filesystem::path& path, bool own_folder = false);
     void close();
     bool is_open() const { return handle_ != nullptr; }
     void* symbol(const char* name) const;

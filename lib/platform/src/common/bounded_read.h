@@ -1,12 +1,14 @@
 // The read loops both hosts share for read_regular_file and
 // read_regular_file_chunked: the host opens and checks the file, then hands
-// over one read call of its own.
+// over one read call of its own (read_regular, each host's files.cpp).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -30,5 +32,13 @@ FileReadStatus read_bounded(std::uintmax_t known, std::size_t limit, std::vector
 // limit. The pieces come before the status is known.
 FileReadStatus read_chunked(std::size_t limit, std::span<std::uint8_t> buffer, const ReadPiece& read,
                             const FileChunkSink& take);
+
+// One of the loops above, given the file's size at the open and the host's read.
+using ReadRun = std::function<FileReadStatus(std::uintmax_t known, const ReadPiece& read)>;
+
+// The host's step: opens `path`, refuses what is missing, not a regular file
+// or larger than `limit`, then lets `run` read it through the open handle.
+FileReadStatus read_regular(const std::filesystem::path& path, std::size_t limit, std::string& error,
+                            const ReadRun& run);
 
 } // namespace platform::files

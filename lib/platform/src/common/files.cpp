@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include "bounded_read.h"
+
 #include <utility>
 
 namespace platform {
@@ -20,6 +22,22 @@ const char* file_read_status_text(FileReadStatus status) {
             return "the file could not be read";
     }
     return "unknown read status";
+}
+
+FileReadStatus read_regular_file(const std::filesystem::path& path, std::size_t limit, std::vector<std::uint8_t>& out,
+                                 std::string& error) {
+    out.clear();
+    return files::read_regular(path, limit, error, [&](std::uintmax_t known, const files::ReadPiece& read) {
+        return files::read_bounded(known, limit, out, read);
+    });
+}
+
+FileReadStatus read_regular_file_chunked(const std::filesystem::path& path, std::size_t limit,
+                                         std::span<std::uint8_t> buffer, const FileChunkSink& take,
+                                         std::string& error) {
+    return files::read_regular(path, limit, error, [&](std::uintmax_t, const files::ReadPiece& read) {
+        return files::read_chunked(limit, buffer, read, take);
+    });
 }
 
 // Ownership of the handle; creating, writing and closing are the host's.

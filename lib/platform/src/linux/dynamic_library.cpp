@@ -7,7 +7,7 @@
 
 namespace platform {
 
-bool DynamicLibrary::open(const std::filesystem::path& path) {
+bool DynamicLibrary::open(const std::filesystem::path& path, bool /*own_folder*/) {
     close();
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {

@@ -49,10 +49,12 @@ private:
     int fd_;
 };
 
+} // namespace
+
 // Opens and checks a regular file within the limit, then lets `run` read it
 // through the descriptor with its size as it was at the open.
-FileReadStatus read_regular(const std::filesystem::path& path, std::size_t limit, std::string& error,
-                            const std::function<FileReadStatus(std::uintmax_t, const files::ReadPiece&)>& run) {
+FileReadStatus files::read_regular(const std::filesystem::path& path, std::size_t limit, std::string& error,
+                                   const files::ReadRun& run) {
     // O_NONBLOCK: opening a FIFO returns at once instead of waiting for a
     // writer; for a regular file it changes nothing.
     const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -92,24 +94,6 @@ FileReadStatus read_regular(const std::filesystem::path& path, std::size_t limit
                 return false;
             }
         }
-    });
-}
-
-} // namespace
-
-FileReadStatus read_regular_file(const std::filesystem::path& path, std::size_t limit, std::vector<std::uint8_t>& out,
-                                 std::string& error) {
-    out.clear();
-    return read_regular(path, limit, error, [&](std::uintmax_t known, const files::ReadPiece& read) {
-        return files::read_bounded(known, limit, out, read);
-    });
-}
-
-FileReadStatus read_regular_file_chunked(const std::filesystem::path& path, std::size_t limit,
-                                         std::span<std::uint8_t> buffer, const FileChunkSink& take,
-                                         std::string& error) {
-    return read_regular(path, limit, error, [&](std::uintmax_t, const files::ReadPiece& read) {
-        return files::read_chunked(limit, buffer, read, take);
     });
 }
 

@@ -11,9 +11,11 @@ HMODULE module_of(void* handle) {
 }
 } // namespace
 
-bool DynamicLibrary::open(const std::filesystem::path& path) {
+bool DynamicLibrary::open(const std::filesystem::path& path, bool own_folder) {
     close();
-    handle_ = LoadLibraryW(path.c_str());
+    handle_ = own_folder ? LoadLibraryExW(path.c_str(), nullptr,
+                                          LOAD_LIBRARY_SEARCH_DEFAULT_DIRS | LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR)
+                         : LoadLibraryW(path.c_str());
     if (handle_ == nullptr) {
         const DWORD code = GetLastError();
         const std::u8string name = path.u8string();

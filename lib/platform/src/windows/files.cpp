@@ -54,10 +54,12 @@ HANDLE as_handle(std::intptr_t value) {
     return reinterpret_cast<HANDLE>(value);
 }
 
+} // namespace
+
 // Opens and checks a regular file within the limit, then lets `run` read it
 // through the handle with its size as it was at the open.
-FileReadStatus read_regular(const std::filesystem::path& path, std::size_t limit, std::string& error,
-                            const std::function<FileReadStatus(std::uintmax_t, const files::ReadPiece&)>& run) {
+FileReadStatus files::read_regular(const std::filesystem::path& path, std::size_t limit, std::string& error,
+                                   const files::ReadRun& run) {
     const Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE) {
@@ -97,24 +99,6 @@ FileReadStatus read_regular(const std::filesystem::path& path, std::size_t limit
         }
         got = read;
         return true;
-    });
-}
-
-} // namespace
-
-FileReadStatus read_regular_file(const std::filesystem::path& path, std::size_t limit, std::vector<std::uint8_t>& out,
-                                 std::string& error) {
-    out.clear();
-    return read_regular(path, limit, error, [&](std::uintmax_t known, const files::ReadPiece& read) {
-        return files::read_bounded(known, limit, out, read);
-    });
-}
-
-FileReadStatus read_regular_file_chunked(const std::filesystem::path& path, std::size_t limit,
-                                         std::span<std::uint8_t> buffer, const FileChunkSink& take,
-                                         std::string& error) {
-    return read_regular(path, limit, error, [&](std::uintmax_t, const files::ReadPiece& read) {
-        return files::read_chunked(limit, buffer, read, take);
     });
 }
 

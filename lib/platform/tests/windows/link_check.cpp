@@ -12,6 +12,9 @@ int main(int argc, char** argv) {
     void* reservation = reserve_address_space(size);
     bool ok = reservation != nullptr && protect_read_write(reservation, page_size()) &&
               protect_read_execute(reservation, page_size()) && release_address_space(reservation, size);
+    static unsigned char code[16] = {0xC3};
+    const unsigned char ret = 0xC3;
+    ok = write_code(code, &ret, 1) && ok;
 
     if (std_streams_missing()) {
         ok = redirect_std_streams(program_folder() / "link_check.log") && ok;

@@ -119,6 +119,8 @@ void LiveGenerator::emit_cop0_status_read(int r) {
     Assembler& a = *assembler_;
     a.mov(Width::W64, reg(Reg::R0), reg(Reg::S1));
     a.call(reinterpret_cast<const void*>(inputs_.cop0_status_read), 1);
+    // A 32-bit result leaves the host register's upper half undefined.
+    a.mov_sx32(reg(Reg::R0), reg(Reg::R0));
     a.mov(Width::W64, gpr_slot(static_cast<uint32_t>(r)), reg(Reg::R0));
 }
 

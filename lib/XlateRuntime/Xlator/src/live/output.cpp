@@ -123,8 +123,10 @@ LiveGeneratorOutput LiveGenerator::finish() {
         return output;
     }
     emit_switch_error_stubs(output);
-    // A block left open leaves a jump without a target.
-    if (!assembler_->resolved() || output.code.load(assembler_->code()) != CodeMemoryError::None) {
+    // A block left open leaves a jump without a target. A mod without
+    // functions has no code to map and is still whole.
+    const bool nothing = assembler_->code().empty() && state_->function_starts.empty();
+    if (!assembler_->resolved() || (!nothing && output.code.load(assembler_->code()) != CodeMemoryError::None)) {
         error_ = true;
         return LiveGeneratorOutput{};
     }

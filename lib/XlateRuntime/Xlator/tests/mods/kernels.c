@@ -9,6 +9,7 @@ typedef unsigned long long u64;
 typedef long long s64;
 typedef unsigned char u8;
 
+#if defined(__mips__)
 static float as_float(u32 w) {
     union {
         u32 w;
@@ -30,6 +31,8 @@ static double as_double(u32 hi, u32 lo) {
     } u = {(u64)hi << 32 | lo};
     return u.d;
 }
+#endif
+
 static void put(u8* buf, int at, u32 v) {
     buf[at] = (u8)(v >> 24);
     buf[at + 1] = (u8)(v >> 16);
@@ -86,6 +89,31 @@ u32 k_wide(u32 a, u32 b, u32 c, u8* buf) {
     return (u32)(((u64)a * b) >> 32);
 }
 
+/* Division and remainder of 64-bit values go through the helper routines:
+   divisors with and without a high word, above and below the dividend. */
+u32 k_wide_divide(u32 a, u32 b, u32 c, u8* buf) {
+    const u64 x = (u64)a << 32 | b;
+    u64 y = ((u64)c << (b & 31)) ^ ((b & 32) ? (u64)a << 7 : 0);
+    if (y == 0) {
+        y = 3;
+    }
+    const s64 sx = (s64)x, sy = (s64)y;
+    put(buf, 0, (u32)((x / y) >> 32));
+    put(buf, 4, (u32)(x / y));
+    put(buf, 8, (u32)((x % y) >> 32));
+    put(buf, 12, (u32)(x % y));
+    if (!(sx == (s64)(1ull << 63) && sy == -1)) {
+        put(buf, 16, (u32)((u64)(sx / sy) >> 32));
+        put(buf, 20, (u32)(sx / sy));
+        put(buf, 24, (u32)((u64)(sx % sy) >> 32));
+        put(buf, 28, (u32)(sx % sy));
+    }
+    const u64 small = (u64)(c | 1);
+    put(buf, 32, (u32)(x / small));
+    put(buf, 36, (u32)(x % small));
+    return (u32)((0 - x) / y) ^ (u32)((s64)b / -(s64)small);
+}
+
 /* Likely branches whose delay slots write the branch's own operands. */
 u32 k_branches(u32 a, u32 b, u32 c, u8* buf) {
     u32 n = 0;
@@ -112,6 +140,9 @@ u32 k_recursion(u32 a, u32 b, u32 c, u8* buf) {
     return fib(a & 15) + fib(b & 7);
 }
 
+/* The float kernels are the console CPU's instructions; the benchmark's
+   host build of the plain-C kernels leaves them out. */
+#if defined(__mips__)
 /* Every condition on NaN, infinities and zeros, as a mask. */
 #define CMP(op, fmt, r, x, y)                                                                                          \
     __asm__(".set noreorder\n c." op "." fmt " %1,%2\n bc1t 1f\n li %0,1\n li %0,0\n1:\n .set reorder"                 \
@@ -205,6 +236,8 @@ u32 k_rounding(u32 a, u32 b, u32 c, u8* buf) {
     set_mode(0);
     return w;
 }
+
+#endif
 
 struct __attribute__((packed)) Packed {
     u8 tag;

@@ -24,6 +24,9 @@ struct Version {
     friend bool operator==(const Version&, const Version&) = default;
 };
 
+// Major, then minor, then patch as signed numbers; labels never count.
+bool version_below(const Version& a, const Version& b);
+
 Version& get_project_version();
 
 } // namespace xlate

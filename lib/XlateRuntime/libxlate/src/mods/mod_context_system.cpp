@@ -1,7 +1,6 @@
 // The mod context behind the runtime's mod-system seam.
-#include <algorithm>
-
 #include "xlate/mods/mod_context_system.h"
+#include "xlate/mods/config_exports.h"
 #include "xlate/mods/mod_heap.h"
 #include "xlate/mods/mod_hooks.h"
 #include "xlate/xlator/decoder.h"
@@ -16,29 +15,11 @@ std::vector<ModOpenFailure> ContextModSystem::scan_mod_folder(const std::filesys
     return out;
 }
 
-std::vector<ModLoadFailure> ContextModSystem::load_mods(const GameEntry& game, const std::string& /*game_mode_id*/,
-                                                        uint8_t* /*rdram*/, uint32_t /*load_address*/,
-                                                        uint32_t& bytes_used) {
-    bytes_used = 0;
+std::vector<ModLoadFailure> ContextModSystem::load_mods(const GameEntry& game, const std::string& game_mode_id,
+                                                        uint8_t* rdram, uint32_t load_address, uint32_t& bytes_used) {
     std::vector<ModLoadFailure> failures;
-    const auto found = context_.games().find(game.mod_game_id);
-    if (found == context_.games().end()) {
-        return failures;
-    }
-    const std::size_t game_index = found->second;
-    for (std::size_t index : context_.load_order()) {
-        const ModHandle* mod = context_.get_mod(index);
-        const std::string& id = mod->manifest.mod_id;
-        const bool taking_part = context_.is_mod_enabled(id) || context_.is_mod_auto_enabled(id);
-        const bool of_game =
-            std::find(mod->game_indices.begin(), mod->game_indices.end(), game_index) != mod->game_indices.end();
-        const bool code_or_patch = std::any_of(mod->content_types.begin(), mod->content_types.end(), [](std::size_t t) {
-            return t == kCodeContentType || t == kRomPatchContentType;
-        });
-        if (taking_part && of_game && code_or_patch) {
-            failures.push_back({id, load_error_to_string(ModLoadError::FailedToLoadCode),
-                                code_load_error_to_string(CodeModLoadError::InternalError)});
-        }
+    for (const ModLoadResult& result : context_.load_mods(game, game_mode_id, rdram, load_address, bytes_used)) {
+        failures.push_back({result.mod_id, load_error_to_string(result.error), result.detail});
     }
     return failures;
 }
@@ -70,6 +51,17 @@ std::string ContextModSystem::get_mod_display_name_by_index(std::size_t mod_inde
     return mod_index < context_.mod_count() ? context_.get_mod_display_name(mod_index) : std::string{};
 }
 
+ModImportInfo ContextModSystem::get_mod_import_info(std::size_t mod_index, std::size_t import_index) {
+    const ModHandle* mod = context_.get_mod(mod_index);
+    if (mod == nullptr || mod->symbols == nullptr || import_index >= mod->symbols->imports.size()) {
+        return {};
+    }
+    const Xlator::Import& import = mod->symbols->imports[import_index];
+    const std::vector<std::string>& dependencies = mod->symbols->dependencies;
+    return {import.dependency_index < dependencies.size() ? dependencies[import.dependency_index] : std::string{},
+            import.name};
+}
+
 std::filesystem::path ContextModSystem::get_mod_path(std::size_t mod_index) {
     return mod_index < context_.mod_count() ? context_.get_mod_path(mod_index) : std::filesystem::path{};
 }
@@ -89,8 +81,7 @@ void ContextModSystem::init_mod_heap(uint8_t* rdram, uint32_t start_address) {
 
 void ContextModSystem::register_exports() {
     register_heap_exports();
-    // The configuration exports of mod code handles come here, between the
-    // heap's and the hooks'.
+    register_config_exports();
     register_hook_exports();
 }
 

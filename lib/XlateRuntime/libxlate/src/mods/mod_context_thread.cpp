@@ -3,6 +3,8 @@
 // a menu never waits for the disk.
 #include "platform/platform.h"
 #include "xlate/mods/mod_context.h"
+#include "xlate/mods/regeneration.h"
+#include "xlate/xlator/live_generator.h"
 
 namespace xlate::mods {
 

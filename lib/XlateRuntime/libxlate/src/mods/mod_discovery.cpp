@@ -17,17 +17,6 @@ std::string narrow(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-// Major, then minor, then patch; labels never count.
-bool version_below(const Version& a, const Version& b) {
-    if (a.major != b.major) {
-        return a.major < b.major;
-    }
-    if (a.minor != b.minor) {
-        return a.minor < b.minor;
-    }
-    return a.patch < b.patch;
-}
-
 ModDetails details_of(const ModHandle& mod) {
     const ModManifest& m = mod.manifest;
     ModDetails details;

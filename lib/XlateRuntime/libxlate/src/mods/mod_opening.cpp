@@ -206,6 +206,11 @@ const ModHandle* ModContext::get_mod(std::size_t index) const {
     return index < mods_.size() ? mods_[index].get() : nullptr;
 }
 
+ModHandle* ModContext::get_mod(std::size_t index) {
+    const std::lock_guard lock(mod_list_mutex_);
+    return index < mods_.size() ? mods_[index].get() : nullptr;
+}
+
 std::vector<std::size_t> ModContext::load_order() const {
     const std::lock_guard lock(mod_list_mutex_);
     return load_order_;

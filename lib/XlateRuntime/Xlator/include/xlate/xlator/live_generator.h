@@ -24,7 +24,7 @@ struct LiveGeneratorState;
 struct LiveGeneratorInputs {
     uint32_t base_event_index = 0;
     void (*cop0_status_write)(xlate_context* ctx, uint32_t value) = nullptr;
-    int64_t (*cop0_status_read)(xlate_context* ctx) = nullptr; // sign-extended status word
+    uint32_t (*cop0_status_read)(const xlate_context* ctx) = nullptr; // sign-extended into the register
     void (*switch_error)(const char* function, uint32_t jr_vram, uint32_t table_vram) = nullptr;
     void (*do_break)(uint32_t vram) = nullptr;
     // Called for a syscall when there is no handler; it does not return.

@@ -12,11 +12,14 @@
 // only to copy what it writes.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,9 +34,17 @@
 #include <concurrentqueue/blockingconcurrentqueue.h>
 
 #include "xlate/config_store.h"
+#include "xlate/game_table.h"
 #include "xlate/mod_system.h"
 #include "xlate/mods/errors.h"
 #include "xlate/mods/manifest.h"
+#include "xlate/overlays.h"
+#include "xlate/xlate_context.h"
+#include "xlate/xlator/context.h"
+
+namespace Xlator {
+class ShimFunction; // xlate/xlator/live_generator.h
+} // namespace Xlator
 
 namespace xlate::mods {
 
@@ -83,15 +94,83 @@ struct FlaggedMod {
     Version version;
 };
 
+// One problem of a load: the mod's id (empty for the game's own code), the
+// load error and its detail.
+struct ModLoadResult {
+    std::string mod_id;
+    ModLoadError error = ModLoadError::Good;
+    std::string detail;
+};
+
+struct DependencyProblem {
+    ModLoadError error = ModLoadError::Good; // MissingDependency or WrongDependencyVersion
+    std::string detail;
+};
+
+// A hooked place of the game: the function's section by its ROM address, its
+// VRAM, and whether the hook runs at its return.
+struct HookTarget {
+    uint32_t section_rom = 0;
+    uint32_t vram = 0;
+    bool at_return = false;
+    auto operator<=>(const HookTarget&) const = default;
+};
+
+// The first bytes of a game function's native entry before a mod's function
+// was written over them, and the mod that did it.
+inline constexpr std::size_t kPatchedEntryBytes = 16;
+struct PatchedFunction {
+    std::array<uint8_t, kPatchedEntryBytes> original{};
+    std::string mod_id;
+};
+
+// The game functions the program's own patches replace: native entry to the
+// patch function.
+using BasePatchedFunctions = std::unordered_map<xlate_func_t*, overlays::PatchFunctionRef>;
+
+// Mods' code goes into RDRAM from the load's start address (KSEG0) up to the
+// end of its read-write part, less the smallest heap, which follows it. Each
+// placed section is followed by this many free bytes.
+inline constexpr uint32_t kSectionGap = 1024;
+
 // One opened mod.
+class ModCodeHandle;   // xlate/mods/code_handles.h
+class RegeneratedCode; // xlate/mods/regeneration.h
+struct RegenerationEntry;
+struct BasePatchedHook;
+struct LoadedLibrary; // xlate/mods/mod_library.h
+
+// Members are released in reverse: the native libraries first, the manifest
+// with its file handle last. The special members are defined where the code
+// handle and the libraries are whole types, so this header stays light.
 struct ModHandle {
+    ModHandle();
+    ~ModHandle();
+    ModHandle(ModHandle&&) noexcept;
+    ModHandle& operator=(ModHandle&&) noexcept;
+
     ModManifest manifest;
     std::unique_ptr<config::Config> config;
+    std::unique_ptr<ModCodeHandle> code_handle; // null until loading makes one
+    std::unique_ptr<Xlator::Context> symbols = std::make_unique<Xlator::Context>();
     std::vector<std::size_t> game_indices;
     std::vector<std::size_t> content_types;
     std::vector<char> thumbnail;
     // False as soon as one of its content types does not allow the switch.
     bool runtime_toggleable = true;
+    std::unordered_map<std::string, xlate_func_t*> native_exports; // of its native libraries
+    std::vector<std::unique_ptr<LoadedLibrary>> loaded_libraries;
+    // Filled by loading: each section's load address (KSEG0), the exported
+    // functions by name and the mod's own events by name, local index.
+    std::vector<uint32_t> section_addresses;
+    std::unordered_map<std::string, std::size_t> exported_functions;
+    std::unordered_map<std::string, std::size_t> events;
+
+    // The translated function or native export of that name; null for none
+    // (also before the mod has a code handle).
+    xlate_func_t* find_export(const std::string& name) const;
+    // The global index of the mod's event of that name.
+    bool find_event(const std::string& name, std::size_t& index) const;
 };
 
 // ---- Requests to the mod-config thread
@@ -249,10 +328,47 @@ public:
     static void on_code_mod_enabled(ModContext& context, ModHandle& mod);
     std::vector<std::size_t> code_mods() const;
 
+    // ---- Loading at the game start (the runtime's game-start thread, with the
+    // runtime's mod-context mutex held; game threads read what it fills)
+    // Every enabled mod of the game: checked, the ROM patch applied, code
+    // placed from `start_address` (KSEG0) with its handles, links, hooks and
+    // replacements. Empty when all loaded; otherwise the problems of the
+    // first group that had any, everything set up so far undone.
+    std::vector<ModLoadResult> load_mods(const GameEntry& game, const std::string& game_mode_id, uint8_t* rdram,
+                                         uint32_t start_address, uint32_t& bytes_used);
+    // Puts every replaced and regenerated game entry back, releases the
+    // regenerated code and empties the link tables; the mods' code handles,
+    // RDRAM and the ROM patch stay.
+    void unload_mods();
+    // The hooked game functions of `list` translated again with their hooks,
+    // from `code` or, for those the program's own patch replaces, from the
+    // patch image. Empty on success; else the entries, with an empty id.
+    std::vector<ModLoadResult>
+    regenerate_hooked_functions(const std::vector<RegenerationEntry>& list,
+                                const std::unordered_map<uint32_t, uint16_t>& sections_by_rom,
+                                const BasePatchedFunctions& base_patched, std::span<const uint8_t> code);
+    // Null while nothing is regenerated.
+    const RegeneratedCode* regenerated_game_code() const { return regenerated_game_.get(); }
+    const RegeneratedCode* regenerated_patch_code() const { return regenerated_patch_.get(); }
+    ModLoadError check_mod_min_version(ModHandle& mod, std::string& detail);
+    void check_dependencies(ModHandle& mod, std::vector<DependencyProblem>& problems);
+    CodeModLoadError load_mod_code_files(uint8_t* rdram, const std::unordered_map<uint32_t, uint16_t>& sections_by_rom,
+                                         ModHandle& mod, uint32_t start_address, bool code_data_present,
+                                         uint32_t& bytes_used, std::string& detail);
+    CodeModLoadError create_code_handle(ModHandle& mod, uint32_t base_event_index, std::string& detail);
+    CodeModLoadError link_mod_code(ModHandle& mod, std::size_t mod_index, const BasePatchedFunctions& base_patched,
+                                   std::string& detail);
+    std::size_t event_count() const { return event_count_; }
+    const std::map<HookTarget, std::size_t>& hook_slot_map() const { return hook_slots_; }
+    const std::unordered_map<xlate_func_t*, PatchedFunction>& patched_functions() const { return patched_; }
+    std::size_t active_game() const;
+
     // ---- The mod list (under the mod-list mutex)
     std::size_t mod_count() const;
     // Null for an index out of range; valid until the mods are closed.
     const ModHandle* get_mod(std::size_t index) const;
+    // The same for the loading thread, which fills a mod's code and symbols.
+    ModHandle* get_mod(std::size_t index);
     std::vector<std::size_t> load_order() const;
 
 private:
@@ -263,6 +379,25 @@ private:
     void switch_enabled(const std::string& mod_id, bool enabled, ModHandle& mod);
     void move_in_load_order(const std::string& mod_game_id, std::size_t moved, std::size_t position);
     void config_thread();
+    // Load steps of their own (mod_loading.cpp, mod_linking.cpp).
+    std::vector<ModLoadResult> admit_mods(std::size_t game_index, const std::string& game_mode_id,
+                                          std::vector<std::size_t>& to_load);
+    std::vector<ModLoadResult> apply_rom_patch(const std::vector<std::size_t>& to_load);
+    void take_code_data(const GameEntry& game, const std::string& game_mode_id);
+    std::vector<ModLoadResult> check_all_dependencies(const std::vector<std::size_t>& to_load);
+    std::vector<ModLoadResult> link_code_mods(const std::vector<uint32_t>& base_events,
+                                              const BasePatchedFunctions& base_patched);
+    std::vector<ModLoadResult> place_code_mods(uint8_t* rdram, uint32_t start_address, uint32_t& bytes_used,
+                                               std::vector<uint32_t>& base_events);
+    std::vector<ModLoadResult> finish_load(std::size_t game_index, const BasePatchedFunctions& base_patched);
+    void release_regenerated_code();
+    std::vector<ModLoadResult> regenerate_patch_functions(const std::vector<BasePatchedHook>& hooks);
+    CodeModLoadError place_sections(uint8_t* rdram, ModHandle& mod, std::span<const uint8_t> code,
+                                    uint32_t start_address, uint32_t& bytes_used, std::string& detail);
+    std::vector<ModLoadResult> fail_load(std::vector<ModLoadResult> results, uint8_t* rdram);
+    CodeModLoadError link_imports(ModHandle& mod, std::size_t mod_index, std::string& detail);
+    CodeModLoadError link_callbacks(ModHandle& mod, std::size_t mod_index, std::string& detail);
+    CodeModLoadError replace_functions(ModHandle& mod, const BasePatchedFunctions& base_patched, std::string& detail);
     // Writes "mods.json" from copies taken under the mod-list mutex; false,
     // writing nothing, while the opened mods lack their file state.
     bool write_current_config();
@@ -284,6 +419,19 @@ private:
     std::unordered_map<std::string, std::size_t> loading_ids_;
     std::vector<std::size_t> code_mods_;
     std::size_t active_game_ = kNoActiveGame;
+    // What a load sets up and unloading undoes.
+    std::size_t event_count_ = 0;
+    std::map<HookTarget, std::size_t> hook_slots_;
+    std::vector<bool> absorbed_slots_; // a replacement runs the slot's hooks itself
+    std::unordered_map<xlate_func_t*, PatchedFunction> patched_;
+    std::vector<std::unique_ptr<Xlator::ShimFunction>> shims_;
+    std::unique_ptr<RegeneratedCode> regenerated_game_;
+    std::unique_ptr<RegeneratedCode> regenerated_patch_;
+    // The game's code as the load found it after the ROM patch.
+    std::vector<uint8_t> code_data_;
+    // RDRAM as it was under the sections a load wrote, put back when the
+    // load fails.
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> rdram_before_;
     std::filesystem::path mods_config_path_;
     std::filesystem::path mod_config_directory_;
     std::string latest_game_mode_;

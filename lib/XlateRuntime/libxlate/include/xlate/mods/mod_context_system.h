@@ -25,9 +25,7 @@ public:
     std::vector<ModOpenFailure> scan_mod_folder(const std::filesystem::path& mods_dir) override;
     void load_mods_config() override { context_.load_mods_config(); }
     void set_latest_game_mode(const std::string& game_mode_id) override { context_.set_latest_game_mode(game_mode_id); }
-    // Mod code and ROM patches cannot be loaded yet: each enabled mod of the
-    // game that carries either is reported as failing, so the game does not
-    // start without it. Other mods need no loading.
+    // ModContext::load_mods, each problem with its load error's text.
     std::vector<ModLoadFailure> load_mods(const GameEntry& game, const std::string& game_mode_id, uint8_t* rdram,
                                           uint32_t load_address, uint32_t& bytes_used) override;
     std::optional<std::string> get_mod_display_name(const std::string& mod_id) override;
@@ -78,9 +76,9 @@ public:
     Version get_mod_version(std::size_t mod_index) override;
     std::string get_mod_id(std::size_t mod_index) override;
     std::string get_mod_display_name_by_index(std::size_t mod_index) override;
+    // From the mod's symbols: the import's function name and its dependency's id.
+    ModImportInfo get_mod_import_info(std::size_t mod_index, std::size_t import_index) override;
     std::filesystem::path get_mod_path(std::size_t mod_index) override;
-    // No mod has symbol data before mod code loads.
-    ModImportInfo get_mod_import_info(std::size_t /*mod_index*/, std::size_t /*import_index*/) override { return {}; }
     DependencyStatus get_dependency_status(std::size_t mod_index, const std::string& dependency_id) override;
     void set_mod_index(const std::string& mod_game_id, const std::string& mod_id, std::size_t position) override {
         context_.set_mod_index(mod_game_id, mod_id, position);
