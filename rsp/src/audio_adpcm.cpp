@@ -87,17 +87,97 @@ inline __m128i decode_half_32(__m128i lo, __m128i hi, __m128i q, const BlockFilt
     }
 }
 
-// The two halves' scaled codes: each code halfword is spread over four
-// lanes, masked, multiplied (modulo 65536) and shifted by the scale.
-inline void codes_32(uint64_t codes, uint32_t shift, __m128i masks, __m128i multipliers, __m128i& first, __m128i& second) {
-    const __m128i h = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&codes));  // lanes h3, h2, h1, h0
+#ifdef BRX_AUDIO_LINES_SSE41
+// Byte picks that take a frame's code halfwords h0..h3 from the 16 host
+// bytes of the words holding it, for each of its four offsets in a word:
+// h0 and h1 four times each for the first half, h2 and h3 for the second.
+struct SpreadPicks {
+    alignas(16) uint8_t bytes[4][2][16];
+};
+constexpr SpreadPicks make_spread_picks() {
+    SpreadPicks p{};
+    for (uint32_t into = 0; into < 4; into++) {
+        for (uint32_t half = 0; half < 2; half++) {
+            for (uint32_t lane = 0; lane < 8; lane++) {
+                const uint32_t high = into + 1 + 2 * (2 * half + lane / 4);
+                p.bytes[into][half][2 * lane] = static_cast<uint8_t>((high + 1) ^ 3);
+                p.bytes[into][half][2 * lane + 1] = static_cast<uint8_t>(high ^ 3);
+            }
+        }
+    }
+    return p;
+}
+inline constexpr SpreadPicks kSpreadPicks = make_spread_picks();
+#endif
+
+// The frame's header byte; spread gets its code halfwords over four lanes
+// each, h0 and h1 in the first, h2 and h3 in the second.
+inline uint32_t frame_codes(const uint8_t* d, uint32_t frame, __m128i spread[2]) {
+#ifdef BRX_AUDIO_LINES_SSE41
+    const uint32_t word = frame & (kDmemMask - 3);
+    if (word <= kDmemMask + 1 - 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + word));
+        const auto* picks = kSpreadPicks.bytes[frame & 3];
+        spread[0] = _mm_shuffle_epi8(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(picks[0])));
+        spread[1] = _mm_shuffle_epi8(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(picks[1])));
+        return ld8(d, frame);
+    }
+#endif
+    const FrameBytes fb = read_frame(d, frame);
+    const __m128i h = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&fb.codes)); // lanes h3, h2, h1, h0
     const __m128i pairs = _mm_unpacklo_epi16(h, h);
-    const __m128i count = _mm_cvtsi32_si128(static_cast<int>(shift));
-    auto lanes = [&](__m128i spread) {
-        return _mm_sra_epi16(_mm_mullo_epi16(_mm_and_si128(spread, masks), multipliers), count);
-    };
-    first = lanes(_mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 2, 3, 3)));
-    second = lanes(_mm_shuffle_epi32(pairs, _MM_SHUFFLE(0, 0, 1, 1)));
+    spread[0] = _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 2, 3, 3));
+    spread[1] = _mm_shuffle_epi32(pairs, _MM_SHUFFLE(0, 0, 1, 1));
+    return fb.header;
+}
+
+// A half's scaled codes: its spread code halfwords masked, multiplied
+// (modulo 65536) and shifted by the scale.
+inline __m128i scaled_codes(__m128i spread, __m128i count, __m128i masks, __m128i multipliers) {
+    return _mm_sra_epi16(_mm_mullo_epi16(_mm_and_si128(spread, masks), multipliers), count);
+}
+#endif
+
+#ifdef BRX_AUDIO_LINES_SSE2
+// Prepared code-book entries by predictor, kept between commands: the game
+// loads the same book again for every voice and sub-frame, and an entry
+// whose bytes and code scale are unchanged prepares to the same filter.
+struct PreparedEntry {
+    bool valid = false;
+    int16_t code_scale = 0;
+    alignas(16) uint8_t bytes[32] = {};
+    BlockFilter filter;
+};
+thread_local PreparedEntry t_prepared[16];
+
+// The entry's raw lines match the ones prepared.
+inline bool same_entry(const PreparedEntry& e, __m128i first, __m128i second, int16_t code_scale) {
+    const __m128i eq =
+        _mm_and_si128(_mm_cmpeq_epi8(first, _mm_load_si128(reinterpret_cast<const __m128i*>(e.bytes))),
+                      _mm_cmpeq_epi8(second, _mm_load_si128(reinterpret_cast<const __m128i*>(e.bytes + 16))));
+    return e.valid && e.code_scale == code_scale && _mm_movemask_epi8(eq) == 0xFFFF;
+}
+
+// The prepared filter of the entry at DMEM address entry.
+const BlockFilter& prepared_entry(const uint8_t* d, uint32_t p, uint32_t entry, int16_t code_scale) {
+    int16_t raw[16];
+    load_raw(d, entry, raw);
+    load_raw(d, entry + 16, raw + 8);
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + 8));
+    PreparedEntry& e = t_prepared[p];
+    if (!same_entry(e, first, second, code_scale)) {
+        int16_t a[8];
+        int16_t b[8];
+        load_line(d, entry, a);
+        load_line(d, entry + 16, b);
+        prepare_block_filter(code_scale, a, b, b, e.filter);
+        _mm_store_si128(reinterpret_cast<__m128i*>(e.bytes), first);
+        _mm_store_si128(reinterpret_cast<__m128i*>(e.bytes + 16), second);
+        e.code_scale = code_scale;
+        e.valid = true;
+    }
+    return e.filter;
 }
 #endif
 
@@ -108,12 +188,13 @@ template <bool PowerOfTwo>
 void decode_frames(uint8_t* d, uint32_t in, uint32_t out, uint32_t frames, const AdpcmConstants& k, int32_t q1,
                    int32_t q2) {
 #ifdef BRX_AUDIO_LINES_SSE2
-    // Entries are read once per command unless the output runs over the book.
+    // An entry is read once per command unless the output runs over it.
     const uint32_t written = kHistoryBytes + 32 * frames;
-    const bool book_stays = written + 0x200 <= kDmemMask + 1 && ((kCodeBook - out) & kDmemMask) >= written &&
-                            ((out - kCodeBook) & kDmemMask) >= 0x200;
-    bool prepared[16] = {};
-    BlockFilter entries[16];
+    auto entry_stays = [&](uint32_t entry) {
+        return written + 32 <= kDmemMask + 1 && ((entry - out) & kDmemMask) >= written &&
+               ((out - entry) & kDmemMask) >= 32;
+    };
+    const BlockFilter* entries[16] = {};
     const __m128i e4 = _mm_set1_epi16(static_cast<int16_t>(k.out_scale));
     int shift_by = 16;
     for (int64_t v = k.out_scale; v > 1; v >>= 1) {
@@ -136,31 +217,29 @@ void decode_frames(uint8_t* d, uint32_t in, uint32_t out, uint32_t frames, const
 #endif
     for (uint32_t f = 0; f < frames; f++) {
         const uint32_t frame = in + kFrameBytes * f;
-        const FrameBytes fb = read_frame(d, frame);
-        const uint32_t p = fb.header & 15;
-        const uint32_t scale = fb.header >> 4;
+#ifdef BRX_AUDIO_LINES_SSE2
+        __m128i spread[2];
+        const uint32_t header = frame_codes(d, frame, spread);
+#else
+        const uint32_t header = read_frame(d, frame).header;
+#endif
+        const uint32_t p = header & 15;
+        const uint32_t scale = header >> 4;
         const uint32_t shift = scale < 12 ? 12 - scale : 0;
         const uint32_t entry = kCodeBook + 32 * p;
         const uint32_t dest = out + kHistoryBytes + 32 * f;
 #ifdef BRX_AUDIO_LINES_SSE2
-        BlockFilter fresh;
-        const BlockFilter* filter = &fresh;
-        if (book_stays && prepared[p]) {
-            filter = &entries[p];
-        } else {
-            int16_t a[8];
-            int16_t b[8];
-            load_line(d, entry, a);
-            load_line(d, entry + 16, b);
-            BlockFilter& target = book_stays ? entries[p] : fresh;
-            prepare_block_filter(static_cast<int16_t>(k.code_scale), a, b, b, target);
-            prepared[p] = book_stays;
-            filter = &target;
+        const BlockFilter* filter = entries[p];
+        if (filter == nullptr) {
+            filter = &prepared_entry(d, p, entry, static_cast<int16_t>(k.code_scale));
+            if (entry_stays(entry)) {
+                entries[p] = filter;
+            }
         }
         if (filter->exact_in_32_bits) {
-            __m128i x0;
-            __m128i x1;
-            codes_32(fb.codes, shift, masks_v, multipliers_v, x0, x1);
+            const __m128i count = _mm_cvtsi32_si128(static_cast<int>(shift));
+            const __m128i x0 = scaled_codes(spread[0], count, masks_v, multipliers_v);
+            const __m128i x1 = scaled_codes(spread[1], count, masks_v, multipliers_v);
             __m128i lo0, hi0, lo1, hi1;
             block_input_sums(x0, *filter, lo0, hi0);
             block_input_sums(x1, *filter, lo1, hi1);
@@ -186,7 +265,7 @@ void decode_frames(uint8_t* d, uint32_t in, uint32_t out, uint32_t frames, const
         load_line(d, entry, a);
         load_line(d, entry + 16, b);
         int32_t x[16];
-        unpack_codes(fb.codes, shift, k, x);
+        unpack_codes(read_frame(d, frame).codes, shift, k, x);
         int16_t y[16];
 #ifdef BRX_AUDIO_LINES_SSE2
         q1 = static_cast<int16_t>(_mm_extract_epi16(q, 0));

@@ -38,10 +38,39 @@ inline int32_t limit(const Ramp& r, int32_t x) {
     return past ? pinned : x;
 }
 
+#ifdef BRX_AUDIO_LINES_SSE41
+// Four lanes of the advance: the 64-bit products of the even and the odd
+// lanes shifted down by 16, saturated where bits 47-63 are not all the
+// sign, then limited.
+inline __m128i advance4(__m128i lanes, __m128i rate, __m128i target, bool rising) {
+    const __m128i even = _mm_mul_epi32(lanes, rate);
+    const __m128i odd = _mm_mul_epi32(_mm_srli_epi64(lanes, 32), rate);
+    const __m128i shifted =
+        _mm_blend_epi16(_mm_srli_epi64(even, 16), _mm_slli_epi64(_mm_srli_epi64(odd, 16), 32), 0xCC);
+    const __m128i high = _mm_blend_epi16(_mm_srli_epi64(even, 32), odd, 0xCC);
+    const __m128i sign = _mm_srai_epi32(high, 31);
+    const __m128i fits = _mm_cmpeq_epi32(_mm_srai_epi32(high, 15), sign);
+    const __m128i x = _mm_blendv_epi8(_mm_xor_si128(sign, _mm_set1_epi32(INT32_MAX)), shifted, fits);
+    const __m128i hi = _mm_srai_epi32(x, 16);
+    const __m128i past = rising ? _mm_cmpgt_epi32(hi, target) : _mm_cmpgt_epi32(target, hi);
+    const __m128i pinned = _mm_or_si128(_mm_slli_epi32(target, 16), _mm_and_si128(x, _mm_set1_epi32(0xFFFF)));
+    return _mm_blendv_epi8(x, pinned, past);
+}
+#endif
+
 inline void advance(Ramp& r) {
+#ifdef BRX_AUDIO_LINES_SSE41
+    const __m128i rate = _mm_set1_epi32(r.rate);
+    const __m128i target = _mm_set1_epi32(r.target);
+    for (int half = 0; half < 2; half++) {
+        auto* lanes = reinterpret_cast<__m128i*>(r.lanes + 4 * half);
+        _mm_storeu_si128(lanes, advance4(_mm_loadu_si128(lanes), rate, target, r.rising));
+    }
+#else
     for (int32_t& lane : r.lanes) {
         lane = limit(r, sat32((static_cast<int64_t>(lane) * r.rate) >> 16));
     }
+#endif
 }
 
 // The first group of an init: from v (times the start multipliers) towards
@@ -61,16 +90,41 @@ void set_ramp_params(Ramp& r, int32_t target, uint32_t rate) {
     r.rising = r.rate >= 0x10000;
 }
 
+// A lane is its integer half (hi) over its fraction half (lo).
+inline void split_lanes(const int32_t lanes[8], int16_t hi[8], int16_t lo[8]) {
+#ifdef BRX_AUDIO_LINES_SSE2
+    const __m128i l0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
+    const __m128i l1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(hi), _mm_packs_epi32(_mm_srai_epi32(l0, 16), _mm_srai_epi32(l1, 16)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lo), _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(l0, 16), 16),
+                                                                     _mm_srai_epi32(_mm_slli_epi32(l1, 16), 16)));
+#else
+    for (int i = 0; i < 8; i++) {
+        hi[i] = static_cast<int16_t>(lanes[i] >> 16);
+        lo[i] = static_cast<int16_t>(lanes[i]);
+    }
+#endif
+}
+inline void join_lanes(const int16_t hi[8], const int16_t lo[8], int32_t lanes[8]) {
+#ifdef BRX_AUDIO_LINES_SSE2
+    const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi));
+    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), _mm_unpacklo_epi16(l, h));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 4), _mm_unpackhi_epi16(l, h));
+#else
+    for (int i = 0; i < 8; i++) {
+        lanes[i] = static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(hi[i])) << 16) |
+                                        static_cast<uint16_t>(lo[i]));
+    }
+#endif
+}
+
 inline uint32_t pair(const uint8_t* d, uint32_t a) { return (static_cast<uint32_t>(ldu16(d, a)) << 16) | ldu16(d, a + 2); }
 
 // Each lane's integer half times a gain, rounded: the gain for its sample.
-inline void gains(const Ramp& r, int16_t gain, int16_t out[8]) {
-    int16_t hi[8];
+inline void gains(const int16_t hi[8], int16_t gain, int16_t out[8]) {
     int16_t g[8];
-    for (int i = 0; i < 8; i++) {
-        hi[i] = static_cast<int16_t>(r.lanes[i] >> 16);
-        g[i] = gain;
-    }
+    std::fill(g, g + 8, gain);
     mul_round8(hi, g, out);
 }
 
@@ -104,24 +158,34 @@ struct Side {
     int16_t wet[8] = {};
     uint16_t target_x_rate_lo = 0;
 
-    bool can_pin() const {
+    bool can_pin(const int16_t hi[8]) const {
         const Ramp& r = ramp;
         if (r.target < 0 || r.rate < 0 || (r.rising && int64_t{r.target + 1} * r.rate > INT32_MAX)) {
             return false;
         }
-        for (int32_t lane : r.lanes) {
-            if ((lane >> 16) != r.target) {
-                return false;
-            }
+        // The target is a halfword from the parameters.
+#ifdef BRX_AUDIO_LINES_SSE2
+        const __m128i at = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)),
+                                           _mm_set1_epi16(static_cast<int16_t>(r.target)));
+        return _mm_movemask_epi8(at) == 0xFFFF;
+#else
+        bool all = true;
+        for (int i = 0; i < 8; i++) {
+            all &= hi[i] == r.target;
         }
-        return true;
+        return all;
+#endif
     }
 
     // Advances to the next group (not for the first) and sets its gains.
     // Lanes pinned before the advance stay pinned after it.
     void step(bool advance_first, int16_t dry_gain, int16_t wet_gain) {
-        if (!pinned && can_pin()) {
-            pin(dry_gain, wet_gain);
+        int16_t hi[8];
+        if (!pinned) {
+            split_lanes(ramp.lanes, hi, lo);
+            if (can_pin(hi)) {
+                pin(hi, dry_gain, wet_gain);
+            }
         }
         if (pinned) {
             if (advance_first) {
@@ -132,44 +196,59 @@ struct Side {
         }
         if (advance_first) {
             advance(ramp);
+            split_lanes(ramp.lanes, hi, lo);
         }
-        if (can_pin()) {
-            pin(dry_gain, wet_gain);
+        if (can_pin(hi)) {
+            pin(hi, dry_gain, wet_gain);
             return;
         }
-        gains(ramp, dry_gain, dry);
-        gains(ramp, wet_gain, wet);
+        gains(hi, dry_gain, dry);
+        gains(hi, wet_gain, wet);
     }
 
-    void pin(int16_t dry_gain, int16_t wet_gain) {
+    // lo holds the lanes' fraction halves already.
+    void pin(const int16_t hi[8], int16_t dry_gain, int16_t wet_gain) {
         pinned = true;
-        gains(ramp, dry_gain, dry);
-        gains(ramp, wet_gain, wet);
-        for (int i = 0; i < 8; i++) {
-            lo[i] = static_cast<int16_t>(ramp.lanes[i]);
-        }
+        gains(hi, dry_gain, dry);
+        gains(hi, wet_gain, wet);
         target_x_rate_lo =
             static_cast<uint16_t>(static_cast<uint32_t>(ramp.target) * (static_cast<uint32_t>(ramp.rate) & 0xFFFF));
     }
 
     void finish() {
         if (pinned) {
-            for (int i = 0; i < 8; i++) {
-                ramp.lanes[i] = static_cast<int32_t>((static_cast<uint32_t>(ramp.target) << 16) | static_cast<uint16_t>(lo[i]));
-            }
+            int16_t hi[8];
+            std::fill(hi, hi + 8, static_cast<int16_t>(ramp.target));
+            join_lanes(hi, lo, ramp.lanes);
         }
     }
 };
 
 #ifdef BRX_AUDIO_LINES_SSE2
+// Whether every line of the buses sits on a 16-byte boundary.
+inline bool lines_aligned(const Buses& b) {
+    return ((b.in | b.dry_left | b.dry_right | (b.aux ? (b.wet_left | b.wet_right) : 0)) & 15) == 0;
+}
+
+// One group of aligned lines into the dry and wet buses, the gains as
+// (keep, gain) pairs in the order dry left, dry right, wet left, wet right.
+inline void mix_group_vec(uint8_t* d, const Buses& b, uint32_t at, const __m128i keep_gain[4][2]) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + ((b.in + at) & kDmemMask)));
+    const uint32_t lines[4] = {b.dry_left + at, b.dry_right + at, b.aux ? b.wet_left + at : kEnvelopeWetDiscard,
+                               b.aux ? b.wet_right + at : kEnvelopeWetDiscard};
+    for (int i = 0; i < 4; i++) {
+        __m128i* line = reinterpret_cast<__m128i*>(d + (lines[i] & kDmemMask));
+        _mm_storeu_si128(line, mix_vec(_mm_loadu_si128(line), s, keep_gain[i]));
+    }
+}
+
 // Groups g (whose lanes are in place) to the end, when both sides are
 // pinned and every line sits on a 16-byte boundary: the gains stay in
 // registers, only the fraction halves move. Returns the group it stopped
 // before: g when it cannot run, else the group count.
 uint32_t pinned_groups(uint8_t* d, const Buses& b, uint32_t g, uint32_t groups, Side& left, Side& right,
                        int16_t keep) {
-    if (!left.pinned || !right.pinned ||
-        ((b.in | b.dry_left | b.dry_right | (b.aux ? (b.wet_left | b.wet_right) : 0)) & 15) != 0) {
+    if (!left.pinned || !right.pinned || !lines_aligned(b)) {
         return g;
     }
     auto vec = [](const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
@@ -184,31 +263,17 @@ uint32_t pinned_groups(uint8_t* d, const Buses& b, uint32_t g, uint32_t groups, 
         rate_hi[i] = _mm_set1_epi16(static_cast<int16_t>(static_cast<uint32_t>(sides[i]->ramp.rate) >> 16));
         rate_lo[i] = _mm_set1_epi16(static_cast<int16_t>(sides[i]->ramp.rate));
     }
-    const __m128i k = _mm_set1_epi16(keep);
     __m128i keep_gain[4][2];
     for (int i = 0; i < 4; i++) {
-        keep_gain[i][0] = _mm_unpacklo_epi16(k, gains[i]);
-        keep_gain[i][1] = _mm_unpackhi_epi16(k, gains[i]);
+        keep_gain_pairs(keep, gains[i], keep_gain[i]);
     }
-    const __m128i half = _mm_set1_epi32(0x4000);
     for (const uint32_t first = g; g < groups; g++) {
         if (g != first) {
             for (int i = 0; i < 2; i++) {
                 lo[i] = advance_pinned_vec(lo[i], base[i], rate_hi[i], rate_lo[i]);
             }
         }
-        const uint32_t at = 16 * g;
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + ((b.in + at) & kDmemMask)));
-        const uint32_t lines[4] = {b.dry_left + at, b.dry_right + at, b.aux ? b.wet_left + at : kEnvelopeWetDiscard,
-                                   b.aux ? b.wet_right + at : kEnvelopeWetDiscard};
-        for (int i = 0; i < 4; i++) {
-            __m128i* line = reinterpret_cast<__m128i*>(d + (lines[i] & kDmemMask));
-            const __m128i o = _mm_loadu_si128(line);
-            const __m128i p0 = _mm_madd_epi16(_mm_unpacklo_epi16(o, s), keep_gain[i][0]);
-            const __m128i p1 = _mm_madd_epi16(_mm_unpackhi_epi16(o, s), keep_gain[i][1]);
-            _mm_storeu_si128(line, _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(p0, half), 15),
-                                                   _mm_srai_epi32(_mm_add_epi32(p1, half), 15)));
-        }
+        mix_group_vec(d, b, 16 * g, keep_gain);
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(left.lo), lo[0]);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(right.lo), lo[1]);
@@ -234,6 +299,15 @@ void mix_groups(uint8_t* d, const Buses& b, uint32_t groups, bool continuing, Ra
                 g = stop - 1;
                 continue;
             }
+            if (lines_aligned(b)) {
+                const int16_t* gains[4] = {left.dry, right.dry, left.wet, right.wet};
+                __m128i keep_gain[4][2];
+                for (int i = 0; i < 4; i++) {
+                    keep_gain_pairs(keep, _mm_loadu_si128(reinterpret_cast<const __m128i*>(gains[i])), keep_gain[i]);
+                }
+                mix_group_vec(d, b, 16 * g, keep_gain);
+                continue;
+            }
         }
 #endif
         const uint32_t at = 16 * g;
@@ -255,19 +329,13 @@ void load_lanes(const uint8_t* d, uint32_t hi_addr, uint32_t lo_addr, Ramp& r) {
     int16_t lo[8];
     load_raw(d, hi_addr, hi);
     load_raw(d, lo_addr, lo);
-    for (int i = 0; i < 8; i++) {
-        r.lanes[i] = static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(hi[i])) << 16) |
-                                          static_cast<uint16_t>(lo[i]));
-    }
+    join_lanes(hi, lo, r.lanes);
 }
 
 void store_lanes(uint8_t* d, uint32_t hi_addr, uint32_t lo_addr, const Ramp& r) {
     int16_t hi[8];
     int16_t lo[8];
-    for (int i = 0; i < 8; i++) {
-        hi[i] = static_cast<int16_t>(r.lanes[i] >> 16);
-        lo[i] = static_cast<int16_t>(r.lanes[i]);
-    }
+    split_lanes(r.lanes, hi, lo);
     store_raw(d, hi_addr, hi);
     store_raw(d, lo_addr, lo);
 }

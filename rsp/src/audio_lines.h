@@ -69,21 +69,32 @@ inline void mul_round8(const int16_t a[8], const int16_t b[8], int16_t out[8]) {
 #endif
 }
 
+#ifdef BRX_AUDIO_LINES_SSE2
+// The mix step of one line in registers; keep_gain holds the pairs
+// (keep, g) of the low and of the high four lanes.
+inline __m128i mix_vec(__m128i o, __m128i s, const __m128i keep_gain[2]) {
+    const __m128i half = _mm_set1_epi32(0x4000);
+    const __m128i p0 = _mm_madd_epi16(_mm_unpacklo_epi16(o, s), keep_gain[0]);
+    const __m128i p1 = _mm_madd_epi16(_mm_unpackhi_epi16(o, s), keep_gain[1]);
+    return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(p0, half), 15), _mm_srai_epi32(_mm_add_epi32(p1, half), 15));
+}
+inline void keep_gain_pairs(int16_t keep, __m128i g, __m128i keep_gain[2]) {
+    const __m128i k = _mm_set1_epi16(keep);
+    keep_gain[0] = _mm_unpacklo_epi16(k, g);
+    keep_gain[1] = _mm_unpackhi_epi16(k, g);
+}
+#endif
+
 // The mix step o = clamp16((keep x o + s x g + 0x4000) >> 15), the halved
 // form of floor((2 keep o + 0x8000 + 2 s g) / 65536). Exact in 32 bits for
 // every keep but -32768, which takes mix8_wide.
 inline void mix8(int16_t o[8], const int16_t s[8], const int16_t g[8], int16_t keep) {
 #ifdef BRX_AUDIO_LINES_SSE2
-    const __m128i vo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o));
-    const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    const __m128i vg = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g));
-    const __m128i vk = _mm_set1_epi16(keep);
-    const __m128i half = _mm_set1_epi32(0x4000);
-    const __m128i p0 = _mm_madd_epi16(_mm_unpacklo_epi16(vo, vs), _mm_unpacklo_epi16(vk, vg));
-    const __m128i p1 = _mm_madd_epi16(_mm_unpackhi_epi16(vo, vs), _mm_unpackhi_epi16(vk, vg));
+    __m128i keep_gain[2];
+    keep_gain_pairs(keep, _mm_loadu_si128(reinterpret_cast<const __m128i*>(g)), keep_gain);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
-                     _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(p0, half), 15),
-                                     _mm_srai_epi32(_mm_add_epi32(p1, half), 15)));
+                     mix_vec(_mm_loadu_si128(reinterpret_cast<const __m128i*>(o)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), keep_gain));
 #else
     for (int i = 0; i < 8; i++) {
         o[i] = clamp16((keep * o[i] + s[i] * g[i] + 0x4000) >> 15);
@@ -105,7 +116,9 @@ inline void mix8_any(int16_t o[8], const int16_t s[8], const int16_t g[8], int16
 
 // Eight resampler outputs from their windows (four samples each, in order)
 // and the coefficient rows picked for them: each tap rounded on its own, the
-// pair sums saturated before the final sum.
+// pair sums saturated before the final sum. Rows without -32768 never meet
+// the one product the rounded high half gets wrong, so they skip its fix.
+template <bool RowsMayHoldMin>
 inline void interpolate8(const int16_t* const taps[8], const int16_t* const rows[8], int16_t out[8]) {
 #ifdef BRX_AUDIO_LINES_SSE2
     // Two outputs per register, four taps each: round every tap, then the
@@ -114,28 +127,21 @@ inline void interpolate8(const int16_t* const taps[8], const int16_t* const rows
         return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[j])),
                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[j + 1])));
     };
-#ifdef BRX_AUDIO_LINES_SSE41
-    // The saturating pair sums within and then across the pairs of taps
-    // leave the eight outputs in order.
+    // Each output's two pair sums exactly in 32 bits, saturated by the
+    // pack; then their sum the same way, the eight outputs in order.
     __m128i t[4];
     for (int pair = 0; pair < 4; pair++) {
+#ifdef BRX_AUDIO_LINES_SSE41
+        if constexpr (!RowsMayHoldMin) {
+            t[pair] = _mm_mulhrs_epi16(two(taps, 2 * pair), two(rows, 2 * pair));
+            continue;
+        }
+#endif
         t[pair] = mul_round_vec(two(taps, 2 * pair), two(rows, 2 * pair));
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                     _mm_hadds_epi16(_mm_hadds_epi16(t[0], t[1]), _mm_hadds_epi16(t[2], t[3])));
-    return;
-#endif
-    __m128i wide[4];
-    for (int pair = 0; pair < 4; pair++) {
-        const __m128i t = mul_round_vec(two(taps, 2 * pair), two(rows, 2 * pair));
-        const __m128i sums = _mm_adds_epi16(t, _mm_shufflehi_epi16(_mm_shufflelo_epi16(t, 0xB1), 0xB1));
-        const __m128i total = _mm_adds_epi16(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 3, 0, 1)));
-        // Lanes 0-3 hold output 2 x pair, lanes 4-7 the next one.
-        wide[pair] = _mm_srai_epi32(total, 16);
-    }
-    const __m128i first = _mm_srai_epi32(_mm_slli_epi32(_mm_packs_epi32(wide[0], wide[1]), 16), 16);
-    const __m128i second = _mm_srai_epi32(_mm_slli_epi32(_mm_packs_epi32(wide[2], wide[3]), 16), 16);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(first, second));
+    const __m128i ones = _mm_set1_epi16(1);
+    auto sums = [&](__m128i a, __m128i b) { return _mm_packs_epi32(_mm_madd_epi16(a, ones), _mm_madd_epi16(b, ones)); };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), sums(sums(t[0], t[1]), sums(t[2], t[3])));
 #else
     for (int j = 0; j < 8; j++) {
         int32_t t[4];
@@ -249,7 +255,6 @@ inline __m128i history_pair(int16_t q1, int16_t q2) {
     return _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(q2)) << 16) |
                                                static_cast<uint16_t>(q1)));
 }
-inline __m128i swap_pairs(__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1); }
 #endif
 
 // Fraction halves of eight volume lanes pinned at target T under rate

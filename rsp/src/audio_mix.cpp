@@ -26,6 +26,19 @@ void op_mix(Ucode& u, uint32_t w0, uint32_t w1) {
     const uint32_t in = kSampleBase + hi16(w1);
     const uint32_t out = kSampleBase + lo16(w1);
     const uint32_t lines = 2 * ((count + 31) / 32);
+#ifdef BRX_AUDIO_LINES_SSE2
+    if (keep != INT16_MIN && ((in | out) & 15) == 0) {
+        // Whole lines, none of them across the wrap.
+        __m128i keep_gain[2];
+        keep_gain_pairs(keep, _mm_set1_epi16(gain[0]), keep_gain);
+        for (uint32_t line = 0; line < lines; line++) {
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + ((in + 16 * line) & kDmemMask)));
+            auto* o = reinterpret_cast<__m128i*>(d + ((out + 16 * line) & kDmemMask));
+            _mm_storeu_si128(o, mix_vec(_mm_loadu_si128(o), s, keep_gain));
+        }
+        return;
+    }
+#endif
     for (uint32_t line = 0; line < lines; line++) {
         int16_t s[8];
         int16_t o[8];

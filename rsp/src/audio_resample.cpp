@@ -18,13 +18,29 @@ constexpr uint32_t kStateBytes = 32;
 
 constexpr uint32_t kRows = 64;
 
-// The coefficient table in order, copied out once per command.
-void load_table(const uint8_t* d, int16_t table[kRows][4]) {
+// The coefficient table in order, copied out once per command; whether a
+// coefficient is -32768.
+bool load_table(const uint8_t* d, int16_t table[kRows][4]) {
+#ifdef BRX_AUDIO_LINES_SSE2
+    __m128i lowest = _mm_setzero_si128();
+    for (uint32_t r = 0; r < kRows; r += 2) {
+        const __m128i line = swap_pairs(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + kResampleTable + 8 * r)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(table[r]), line);
+        lowest = _mm_min_epi16(lowest, line);
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(lowest, _mm_set1_epi16(INT16_MIN))) != 0;
+#else
+    int16_t lowest = 0;
     for (uint32_t r = 0; r < kRows; r += 2) {
         int16_t line[8];
         load_line(d, kResampleTable + 8 * r, line);
         std::memcpy(table[r], line, 16);
+        for (int16_t c : line) {
+            lowest = std::min(lowest, c);
+        }
     }
+    return lowest == INT16_MIN;
+#endif
 }
 
 // Where the next output's window starts.
@@ -36,6 +52,7 @@ struct Position {
 
 // Eight outputs; src[i] is stream[base + i]. Output j of the group sits at
 // the group's start plus j steps, so the eight positions need no chain.
+template <bool RowsMayHoldMin>
 inline void group(const int16_t* src, uint32_t base, const int16_t table[kRows][4], Position& pos, int16_t y[8]) {
     const int16_t* taps[8];
     const int16_t* rows[8];
@@ -48,7 +65,7 @@ inline void group(const int16_t* src, uint32_t base, const int16_t table[kRows][
     const uint32_t next = pos.fraction + 8 * pos.step;
     pos.k += next >> 16;
     pos.fraction = next & 0xFFFF;
-    interpolate8(taps, rows, y);
+    interpolate8<RowsMayHoldMin>(taps, rows, y);
 }
 
 constexpr uint32_t kMaxCopied = 1024;
@@ -59,6 +76,41 @@ bool overlaps(uint32_t a, uint32_t a_len, uint32_t b, uint32_t b_len) {
         return true;
     }
     return ((b - a) & kDmemMask) < a_len || ((a - b) & kDmemMask) < b_len;
+}
+
+// The groups from the stream at DMEM address stream to out. When the
+// outputs cannot land on the stream, the whole stream is read at once;
+// otherwise each group reads its samples after the group before it has
+// written, as the lines come.
+template <bool RowsMayHoldMin>
+void run_groups(uint8_t* d, uint32_t stream, uint32_t out, uint32_t groups, const int16_t table[kRows][4],
+                Position& pos) {
+    const uint32_t stream_samples = ((pos.fraction + uint64_t{pos.step} * 8 * groups) >> 16) + 4;
+    if (stream_samples <= kMaxCopied && !overlaps(out, 16 * groups, stream, 2 * stream_samples)) {
+        int16_t copy[kMaxCopied + 16];
+        const uint32_t skip = (stream & 15) / 2;
+        for (uint32_t l = 0; 8 * l < skip + stream_samples; l++) {
+            load_line(d, (stream & ~15u) + 16 * l, copy + 8 * l);
+        }
+        for (uint32_t g = 0; g < groups; g++) {
+            int16_t y[8];
+            group<RowsMayHoldMin>(copy + skip, 0, table, pos, y);
+            store_line(d, out + 16 * g, y);
+        }
+        return;
+    }
+    for (uint32_t g = 0; g < groups; g++) {
+        // The group's windows lie within 25 samples from stream[k] (the
+        // position moves at most two samples per output).
+        const uint32_t first = stream + 2 * pos.k;
+        int16_t window[32];
+        for (uint32_t l = 0; l < 4; l++) {
+            load_line(d, (first & ~15u) + 16 * l, window + 8 * l);
+        }
+        int16_t y[8];
+        group<RowsMayHoldMin>(window + (first & 15) / 2, pos.k, table, pos, y);
+        store_line(d, out + 16 * g, y);
+    }
 }
 
 } // namespace
@@ -94,36 +146,12 @@ void op_resample(Ucode& u, uint32_t w0, uint32_t w1) {
 
     const uint32_t groups = count <= 16 ? 1 : static_cast<uint32_t>((count + 15) / 16);
     int16_t table[kRows][4];
-    load_table(d, table);
+    const bool rows_hold_min = load_table(d, table);
     Position pos{ldu16(d, kFraction), 0, step};
-    // When the outputs cannot land on the stream, read the whole stream at
-    // once; otherwise each group reads its samples after the group before
-    // it has written, as the lines come.
-    const uint32_t stream_samples = ((pos.fraction + uint64_t{step} * 8 * groups) >> 16) + 4;
-    if (stream_samples <= kMaxCopied && !overlaps(out, 16 * groups, stream, 2 * stream_samples)) {
-        int16_t copy[kMaxCopied + 16];
-        const uint32_t skip = (stream & 15) / 2;
-        for (uint32_t l = 0; 8 * l < skip + stream_samples; l++) {
-            load_line(d, (stream & ~15u) + 16 * l, copy + 8 * l);
-        }
-        for (uint32_t g = 0; g < groups; g++) {
-            int16_t y[8];
-            group(copy + skip, 0, table, pos, y);
-            store_line(d, out + 16 * g, y);
-        }
+    if (rows_hold_min) {
+        run_groups<true>(d, stream, out, groups, table, pos);
     } else {
-        for (uint32_t g = 0; g < groups; g++) {
-            // The group's windows lie within 25 samples from stream[k] (the
-            // position moves at most two samples per output).
-            const uint32_t first = stream + 2 * pos.k;
-            int16_t window[32];
-            for (uint32_t l = 0; l < 4; l++) {
-                load_line(d, (first & ~15u) + 16 * l, window + 8 * l);
-            }
-            int16_t y[8];
-            group(window + (first & 15) / 2, pos.k, table, pos, y);
-            store_line(d, out + 16 * g, y);
-        }
+        run_groups<false>(d, stream, out, groups, table, pos);
     }
     const uint32_t k = pos.k;
     const uint32_t fraction = pos.fraction;

@@ -34,9 +34,10 @@
 namespace brx::audio_ucode {
 
 // The microcode's scalar registers as the register dump shows them: r1 the
-// jump-table value being dispatched, r23..r31 their fixed roles (set by the
-// frame), r31 the continuation point of the last internal call. The
-// handlers keep their working values in locals, so the rest stay 0.
+// jump-table value being dispatched, r23..r31 their fixed roles (r25..r30
+// and r1 filled by the frame only for the dump), r31 the continuation point
+// of the last internal call. The handlers keep their working values in
+// locals, so the rest stay 0.
 struct Ucode {
     uint8_t* dmem = nullptr;
     uint8_t* rdram = nullptr;
@@ -87,13 +88,24 @@ inline uint32_t ld32(const uint8_t* d, uint32_t a) {
 }
 inline void st32(uint8_t* d, uint32_t a, uint32_t v) { std::memcpy(d + (a & (kDmemMask - 3)), &v, 4); }
 
+#ifdef BRX_AUDIO_LINES_SSE2
+// A line between DMEM's host order and sample order: halfword pairs swapped.
+inline __m128i swap_pairs(__m128i v) {
+#ifdef BRX_AUDIO_LINES_SSE41
+    return _mm_shuffle_epi8(v, _mm_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
+#else
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+#endif
+}
+#endif
+
 // Eight samples of the 16-byte line at a, in order. A line at a multiple of
 // 16 is one host copy with its halfword pairs swapped back.
 inline void load_line(const uint8_t* d, uint32_t a, int16_t out[8]) {
     if ((a & 15) == 0) {
 #ifdef BRX_AUDIO_LINES_SSE2
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + (a & kDmemMask)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), swap_pairs(v));
 #else
         int16_t raw[8];
         std::memcpy(raw, d + (a & kDmemMask), 16);
@@ -111,8 +123,7 @@ inline void store_line(uint8_t* d, uint32_t a, const int16_t in[8]) {
     if ((a & 15) == 0) {
 #ifdef BRX_AUDIO_LINES_SSE2
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + (a & kDmemMask)),
-                         _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + (a & kDmemMask)), swap_pairs(v));
 #else
         int16_t raw[8];
         for (int i = 0; i < 8; i++) {

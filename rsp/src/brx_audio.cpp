@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <utility>
 
 #include "audio_ucode_internal.h"
 #include "rsp/audio_ucode.h"
@@ -50,46 +51,43 @@ const SignalHandlers& best_signal_handlers() {
 #endif
 }
 
-std::atomic<bool> g_built_forms_only{false};
+void op_no_op(Ucode&, uint32_t, uint32_t) {}
 
-const SignalHandlers& signal_handlers() {
-    return g_built_forms_only.load(std::memory_order_relaxed) ? kBuiltForms : best_signal_handlers();
+// The handlers by the entry a jump-table value names (its low 12 bits; every
+// entry is a multiple of four). An empty slot names no handler.
+struct HandlerTable {
+    Handler at[0x1000 / 4] = {};
+};
+
+HandlerTable handler_table(const SignalHandlers& signal) {
+    HandlerTable t;
+    const std::pair<uint32_t, Handler> entries[] = {{0x118, op_no_op},           {0x470, signal.adpcm_decode},
+                                                    {0x1DC, op_clear},           {0xB38, signal.envelope_mixer},
+                                                    {0x214, op_load_buffer},     {0x87C, signal.resample},
+                                                    {0x254, op_save_buffer},     {0x2D0, op_set_segment},
+                                                    {0x2EC, op_set_buffers},     {0x328, op_set_volume},
+                                                    {0x40C, op_dmem_move},       {0x294, op_load_code_book},
+                                                    {0xE24, signal.mix},         {0x38C, signal.interleave},
+                                                    {0x70C, signal.pole_filter}, {0x44C, op_set_loop_address}};
+    for (const auto& [entry, handler] : entries) {
+        t.at[entry / 4] = handler;
+    }
+    return t;
 }
 
-// Runs the handler whose entry the low 12 bits of a jump-table value name;
-// false when they name none.
-bool dispatch(Ucode& u, const SignalHandlers& signal, uint32_t target, uint32_t w0, uint32_t w1) {
-    switch (target & 0xFFF) {
-    case 0x118: return true;  // no-op
-    case 0x470:
-        signal.adpcm_decode(u, w0, w1);
-        return true;
-    case 0x1DC: op_clear(u, w0, w1); return true;
-    case 0xB38:
-        signal.envelope_mixer(u, w0, w1);
-        return true;
-    case 0x214: op_load_buffer(u, w0, w1); return true;
-    case 0x87C:
-        signal.resample(u, w0, w1);
-        return true;
-    case 0x254: op_save_buffer(u, w0, w1); return true;
-    case 0x2D0: op_set_segment(u, w0, w1); return true;
-    case 0x2EC: op_set_buffers(u, w0, w1); return true;
-    case 0x328: op_set_volume(u, w0, w1); return true;
-    case 0x40C: op_dmem_move(u, w0, w1); return true;
-    case 0x294: op_load_code_book(u, w0, w1); return true;
-    case 0xE24:
-        signal.mix(u, w0, w1);
-        return true;
-    case 0x38C:
-        signal.interleave(u, w0, w1);
-        return true;
-    case 0x70C:
-        signal.pole_filter(u, w0, w1);
-        return true;
-    case 0x44C: op_set_loop_address(u, w0, w1); return true;
-    default: return false;
-    }
+std::atomic<bool> g_built_forms_only{false};
+
+const HandlerTable& handlers() {
+    static const HandlerTable built = handler_table(kBuiltForms);
+    static const HandlerTable best = handler_table(best_signal_handlers());
+    return g_built_forms_only.load(std::memory_order_relaxed) ? built : best;
+}
+
+// The handler whose entry the low 12 bits of a jump-table value name, or
+// null when they name none.
+inline Handler handler_for(const HandlerTable& table, uint32_t target) {
+    const uint32_t entry = target & 0xFFF;
+    return (entry & 3) == 0 ? table.at[entry / 4] : nullptr;
 }
 
 } // namespace
@@ -105,7 +103,7 @@ using namespace brx::audio_ucode;
 // Executes the task's audio command list: 16-bit stereo frames land in the
 // game's output buffer through the list's own save commands.
 extern "C" uint32_t brx_audio_ucode(uint8_t* rdram, uint32_t) {
-    const SignalHandlers& signal = signal_handlers();
+    const HandlerTable& table = handlers();
     Ucode u;
     u.dmem = xlate::rsp::dmem();
     u.rdram = rdram;
@@ -135,19 +133,22 @@ extern "C" uint32_t brx_audio_ucode(uint8_t* rdram, uint32_t) {
             remaining -= 8;
             command += 8;
             chunk -= 8;
-            u.r[25] = w1;
-            u.r[26] = w0;
-            u.r[27] = static_cast<uint32_t>(remaining);
-            u.r[28] = list;
-            u.r[29] = command;
-            u.r[30] = static_cast<uint32_t>(chunk);
             // Only opcode bits 0-6 index the table.
             const auto target = static_cast<uint32_t>(static_cast<int32_t>(ld16(d, kJumpTable + ((w0 >> 23) & 0xFE))));
-            u.r[1] = target;
-            if (!dispatch(u, signal, target, w0, w1)) {
+            const Handler handler = handler_for(table, target);
+            if (handler == nullptr) {
+                // The frame's registers as they stand at the jump; no handler reads them.
+                u.r[1] = target;
+                u.r[25] = w1;
+                u.r[26] = w0;
+                u.r[27] = static_cast<uint32_t>(remaining);
+                u.r[28] = list;
+                u.r[29] = command;
+                u.r[30] = static_cast<uint32_t>(chunk);
                 print_unhandled_jump(u, target);
                 return kExitUnhandledJump;
             }
+            handler(u, w0, w1);
         }
     } while (remaining > 0);
     return kExitDone;

@@ -31,8 +31,7 @@ const Entry kPredicting = {{1000, -700, 300, 0, 0, 0, 0, 0}, {3000, 1500, -200, 
 const Entry kPlain = {};
 const Entry kStructured = {{2048, 0, 0, 0, 0, 0, 0, 1024}, {2048, 0, 0, 0, 0, 0, 0, 0}};
 
-void put_book(xlate::test::Rdram& ram, std::initializer_list<Entry> entries) {
-    uint32_t at = kBook;
+void put_book(xlate::test::Rdram& ram, std::initializer_list<Entry> entries, uint32_t at = kBook) {
     for (const Entry& e : entries) {
         for (int16_t v : e.a) {
             ram.set_u16(at, static_cast<uint16_t>(v));
@@ -119,6 +118,38 @@ TEST_F(AudioAdpcm, EachHalfPredictsFromTheTwoSamplesBeforeIt) {
         EXPECT_EQ(out[i], y[i]) << i;
     }
     EXPECT_EQ(dmem_samples(kAdpcmOutAddr, 16), std::vector<int16_t>(h.begin(), h.end()));
+}
+
+TEST_F(AudioAdpcm, ABookLoadedAgainPredictsWithItsNewEntries) {
+    // The same predictor through two books in one list, in both orders.
+    constexpr uint32_t kOtherBook = kBook + 0x100;
+    put_book(ram, {kPlain});
+    put_book(ram, {kStructured}, kOtherBook);
+    std::vector<int16_t> plain(16);
+    for (int i = 0; i < 16; i++) {
+        plain[i] = static_cast<int16_t>(kCodes[i] * 16);
+    }
+    std::vector<int16_t> structured = plain; // from a zero history
+    for (int i : {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15}) {
+        structured[i] = static_cast<int16_t>(structured[i] + plain[i - 1]);
+    }
+    structured[8] = static_cast<int16_t>(structured[8] + structured[6] + structured[7]);
+    structured[15] = static_cast<int16_t>(structured[15] + (structured[6] >> 1));
+    struct Case {
+        uint32_t first_book, second_book;
+        const std::vector<int16_t>* first;
+        const std::vector<int16_t>* second;
+    };
+    for (const Case c : {Case{kBook, kOtherBook, &plain, &structured}, Case{kOtherBook, kBook, &structured, &plain}}) {
+        reset_dmem();
+        set_dmem_bytes(kSampleBase + kAdpcmIn, frame(4, 0, kCodes));
+        ASSERT_EQ(run({cmd_load_code_book(32, c.first_book), cmd_set_buffers(kAdpcmIn, kAdpcmOut, 0x20),
+                       cmd_adpcm_decode(kFlagInit, kAdpcmState), cmd_load_code_book(32, c.second_book),
+                       cmd_set_buffers(kAdpcmIn, kAdpcmOut + 0x80, 0x20), cmd_adpcm_decode(kFlagInit, kAdpcmState)}),
+                  kExitDone);
+        EXPECT_EQ(dmem_samples(kAdpcmOutAddr + 32, 16), *c.first) << "first book " << std::hex << c.first_book;
+        EXPECT_EQ(dmem_samples(kAdpcmOutAddr + 0x80 + 32, 16), *c.second) << "first book " << std::hex << c.first_book;
+    }
 }
 
 TEST_F(AudioAdpcm, SumsSaturateAndTheNextHalfUsesTheSaturatedSamples) {

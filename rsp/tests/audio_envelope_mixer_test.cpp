@@ -179,7 +179,12 @@ TEST_F(AudioEnvelopeMixer, LanesAtTheirTargetKeepMovingTheirFractionHalves) {
     struct Case {
         Side side;
     };
-    const Case cases[] = {{{0x1000, 0x1100, 0x00013579}}, {{0x3000, 0x2800, 0x0000ABCD}}, {{0x0400, 0x0400, 0x00010001}}};
+    // The last two products leave 32 bits, above and below.
+    const Case cases[] = {{{0x1000, 0x1100, 0x00013579}},
+                          {{0x3000, 0x2800, 0x0000ABCD}},
+                          {{0x0400, 0x0400, 0x00010001}},
+                          {{0x6000, 0x7FFF, 0x00030000}},
+                          {{0x6000, 0x1000, 0xFFFD0000}}};
     for (const Case& c : cases) {
         reset_dmem();
         set_dmem_samples(kSampleBase + kMixerIn, ramp_input(160));

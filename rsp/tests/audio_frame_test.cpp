@@ -128,8 +128,8 @@ TEST_F(AudioFrame, UnhandledJumpTargetPrintsTheTargetAndRegisterDumpAndExitsWith
         uint32_t printed;
     };
     // Negative values print sign-extended; continuation points inside a
-    // handler are not entries.
-    const Case cases[] = {{0x8123, 0xFFFF8123}, {0x0123, 0x0123}, {0x1130, 0x1130}};
+    // handler are not entries, nor is an address just past one (0x1DC clears).
+    const Case cases[] = {{0x8123, 0xFFFF8123}, {0x0123, 0x0123}, {0x1130, 0x1130}, {0x01DE, 0x01DE}};
     for (const Case& c : cases) {
         reset_dmem();
         xlate::rsp::dmem_set_u16(kJumpTable + 2 * 6, c.table_value);
