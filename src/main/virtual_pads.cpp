@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include <SDL.h>
@@ -18,6 +20,11 @@ constexpr int kButtons = 21;
 constexpr uint32_t kPeriodMs = 2000;
 constexpr uint32_t kPressMs = 500;
 constexpr uint32_t kStaggerMs = 250;
+constexpr uint64_t kFramesPerSecond = 60;
+// The controller mapping reads a trigger's raw axis from its lowest value,
+// so the centre would be half pressed.
+constexpr int16_t kTriggerPressed = 32767;
+constexpr int16_t kTriggerReleased = -32768;
 
 struct Pads {
     bool started = false;
@@ -25,6 +32,9 @@ struct Pads {
     int device[kMaxPads] = {-1, -1, -1, -1};
     SDL_Joystick* joystick[kMaxPads] = {};
     TickSource ticks = nullptr;
+    bool scripted = false;
+    std::vector<PadStep> script;
+    uint32_t first_ms = 0;
 };
 Pads g_pads;
 
@@ -32,16 +42,137 @@ uint32_t now_ms() {
     return g_pads.ticks != nullptr ? g_pads.ticks() : SDL_GetTicks();
 }
 
+bool whole_number(std::string_view text, uint32_t& out) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc{} && end == text.data() + text.size() && !text.empty();
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// A button by SDL's name, else one of the two triggers.
+bool find_control(std::string_view name, PadStep& step) {
+    const std::string text(name);
+    const SDL_GameControllerButton button = SDL_GameControllerGetButtonFromString(text.c_str());
+    if (button != SDL_CONTROLLER_BUTTON_INVALID) {
+        step.control = button;
+        step.trigger = false;
+        return true;
+    }
+    const SDL_GameControllerAxis axis = SDL_GameControllerGetAxisFromString(text.c_str());
+    if (axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
+        step.control = axis;
+        step.trigger = true;
+        return true;
+    }
+    return false;
+}
+
+PadScriptError parse_step(std::string_view text, PadStep& step) {
+    if (text.empty()) {
+        return PadScriptError::empty_step;
+    }
+    const size_t colon = text.find(':');
+    uint32_t pad = 0;
+    if (colon == std::string_view::npos || !whole_number(text.substr(0, colon), pad) || pad < 1 || pad > kMaxPads) {
+        return PadScriptError::bad_pad;
+    }
+    step.pad = static_cast<int>(pad) - 1;
+    const std::string_view rest = text.substr(colon + 1);
+    const size_t at = rest.find('@');
+    if (!find_control(rest.substr(0, at), step)) {
+        return PadScriptError::unknown_control;
+    }
+    const std::string_view timing = at == std::string_view::npos ? std::string_view{} : rest.substr(at + 1);
+    const size_t plus = timing.find('+');
+    if (!whole_number(timing.substr(0, plus), step.start)) {
+        return PadScriptError::bad_start;
+    }
+    if (plus == std::string_view::npos || !whole_number(timing.substr(plus + 1), step.length) || step.length == 0) {
+        return PadScriptError::bad_length;
+    }
+    return PadScriptError::none;
+}
+
+int attach_count(const char* value) {
+    if (value == nullptr || !is_pad_script(value)) {
+        return virtual_pad_count(value);
+    }
+    size_t failed = 0;
+    const PadScriptError error = parse_pad_script(value, g_pads.script, failed);
+    if (error != PadScriptError::none) {
+        std::fprintf(stderr, "[brx] BRX_VPADS refused: step %zu: %s\n", failed + 1, pad_script_error_text(error));
+        return 0;
+    }
+    g_pads.scripted = true;
+    int count = 0;
+    for (const PadStep& step : g_pads.script) {
+        count = std::max(count, step.pad + 1);
+    }
+    std::fprintf(stderr, "[brx] virtual pads follow a script of %zu steps\n", g_pads.script.size());
+    return count;
+}
+
 void attach_pads() {
-    g_pads.count = virtual_pad_count(std::getenv("BRX_VPADS"));
+    g_pads.count = attach_count(std::getenv("BRX_VPADS"));
+    g_pads.first_ms = now_ms();
     for (int i = 0; i < g_pads.count; i++) {
         const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, kAxes, kButtons, 0);
         g_pads.device[i] = device;
         if (device >= 0) {
             g_pads.joystick[i] = SDL_JoystickOpen(device);
         }
+        if (g_pads.joystick[i] != nullptr) {
+            for (const SDL_GameControllerAxis trigger :
+                 {SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT}) {
+                SDL_JoystickSetVirtualAxis(g_pads.joystick[i], trigger, kTriggerReleased);
+            }
+        }
         std::fprintf(stderr, "[brx] virtual pad %d attached (dev=%d joy=%p)\n", i + 1, device,
                      static_cast<void*>(g_pads.joystick[i]));
+    }
+}
+
+void press_on_timer(uint32_t t) {
+    for (int i = 0; i < g_pads.count; i++) {
+        if (g_pads.joystick[i] == nullptr) {
+            continue;
+        }
+        const bool pressed = (t + kStaggerMs * static_cast<uint32_t>(i)) % kPeriodMs < kPressMs;
+        SDL_JoystickSetVirtualButton(g_pads.joystick[i], i, pressed ? SDL_PRESSED : SDL_RELEASED);
+    }
+}
+
+// Every control a step names is set each update: held while one of its
+// steps covers the frame, released otherwise.
+void press_by_script(uint32_t t) {
+    const uint64_t frame = static_cast<uint64_t>(t - g_pads.first_ms) * kFramesPerSecond / 1000;
+    bool buttons[kMaxPads][SDL_CONTROLLER_BUTTON_MAX] = {};
+    bool triggers[kMaxPads][SDL_CONTROLLER_AXIS_MAX] = {};
+    for (const PadStep& step : g_pads.script) {
+        const bool now = frame >= step.start && frame < uint64_t{step.start} + step.length;
+        bool& held = step.trigger ? triggers[step.pad][step.control] : buttons[step.pad][step.control];
+        held = held || now;
+    }
+    for (const PadStep& step : g_pads.script) {
+        SDL_Joystick* pad = g_pads.joystick[step.pad];
+        if (pad == nullptr) {
+            continue;
+        }
+        if (step.trigger) {
+            SDL_JoystickSetVirtualAxis(pad, step.control,
+                                       triggers[step.pad][step.control] ? kTriggerPressed : kTriggerReleased);
+        } else {
+            SDL_JoystickSetVirtualButton(pad, step.control,
+                                         buttons[step.pad][step.control] ? SDL_PRESSED : SDL_RELEASED);
+        }
     }
 }
 
@@ -63,6 +194,47 @@ int virtual_pad_count(const char* value) {
     return static_cast<int>(std::clamp<long>(n, 0, kMaxPads));
 }
 
+const char* pad_script_error_text(PadScriptError error) {
+    switch (error) {
+        case PadScriptError::none:
+            return "no error";
+        case PadScriptError::empty_step:
+            return "the step is empty";
+        case PadScriptError::bad_pad:
+            return "the step names no pad 1..4 before its ':'";
+        case PadScriptError::unknown_control:
+            return "the step names no game-controller button or trigger before its '@'";
+        case PadScriptError::bad_start:
+            return "the step's start frame is not a number";
+        case PadScriptError::bad_length:
+            return "the step's length after its '+' is not a number of 1 or more frames";
+    }
+    return "unknown error";
+}
+
+bool is_pad_script(std::string_view value) {
+    return value.find(':') != std::string_view::npos;
+}
+
+PadScriptError parse_pad_script(std::string_view text, std::vector<PadStep>& steps, std::size_t& failed) {
+    steps.clear();
+    failed = 0;
+    for (size_t begin = 0;; failed++) {
+        const size_t comma = text.find(',', begin);
+        PadStep step;
+        const PadScriptError error = parse_step(trimmed(text.substr(begin, comma - begin)), step);
+        if (error != PadScriptError::none) {
+            steps.clear();
+            return error;
+        }
+        steps.push_back(step);
+        if (comma == std::string_view::npos) {
+            return PadScriptError::none;
+        }
+        begin = comma + 1;
+    }
+}
+
 void update_virtual_pads() {
     if (!g_pads.started) {
         g_pads.started = true;
@@ -72,12 +244,10 @@ void update_virtual_pads() {
         return;
     }
     const uint32_t t = now_ms();
-    for (int i = 0; i < g_pads.count; i++) {
-        if (g_pads.joystick[i] == nullptr) {
-            continue;
-        }
-        const bool pressed = (t + kStaggerMs * static_cast<uint32_t>(i)) % kPeriodMs < kPressMs;
-        SDL_JoystickSetVirtualButton(g_pads.joystick[i], i, pressed ? SDL_PRESSED : SDL_RELEASED);
+    if (g_pads.scripted) {
+        press_by_script(t);
+    } else {
+        press_on_timer(t);
     }
 }
 

@@ -1,16 +1,43 @@
 // Test pads for unattended runs (BRX_VPADS): SDL virtual controllers that
-// press one button each on a timer. Main thread only.
+// press one button each on a timer, or follow a script. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 namespace brx {
 
 // BRX_VPADS as a pad count: its decimal value clamped to 0..4; unset or not a number: 0.
 int virtual_pad_count(const char* value);
 
-// First call: attaches the pads BRX_VPADS asks for. Every call: pad i holds
-// its button i for 500 ms of every 2 s, 250 ms after pad i - 1.
+// The script form of BRX_VPADS: steps separated by commas, each
+// "pad:control@start+length": pad 1..4, control a game-controller button or
+// trigger by SDL's name ("a", "start", "dpdown", "righttrigger"), start and
+// length in frames of 1/60 s counted from the first update, length at least 1.
+// "1:a@120+6,1:dpdown@180+6" presses A on pad 1 for frames 120..125, then
+// D-down. The script attaches as many pads as the highest one it names.
+struct PadStep {
+    int pad = 0;     // 0..3
+    int control = 0; // SDL_GameControllerButton, or SDL_GameControllerAxis for a trigger
+    bool trigger = false;
+    uint32_t start = 0;
+    uint32_t length = 0;
+};
+enum class PadScriptError { none, empty_step, bad_pad, unknown_control, bad_start, bad_length };
+const char* pad_script_error_text(PadScriptError error);
+
+// A value holding ':' is a script; anything else is the count form.
+bool is_pad_script(std::string_view value);
+// Parses the whole script or nothing: on an error `steps` is left empty and
+// `failed` is the index of the step that failed.
+PadScriptError parse_pad_script(std::string_view text, std::vector<PadStep>& steps, std::size_t& failed);
+
+// First call: attaches the pads BRX_VPADS asks for (a malformed script is
+// refused with a line on standard error and attaches none). Every call: in the
+// count form pad i holds its button i for 500 ms of every 2 s, 250 ms after
+// pad i - 1; in the script form each pad holds what its steps press now.
 void update_virtual_pads();
 
 // Where the pads read the time; SDL's millisecond ticks unless a test sets

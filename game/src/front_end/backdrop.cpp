@@ -16,6 +16,7 @@
 #include "game/system_library/matrix_kit.h"
 #include "game/system_library/memory.h"
 #include "game/system_library/trigonometry.h"
+#include "node_setup.h"
 #include "xlate/code_registry.h"
 #include "xlate/fpu.h"
 #include "xlate/rdram.h"
@@ -58,11 +59,6 @@ uint32_t global(uint32_t n) {
 }
 double constant(const uint8_t* rdram, auto field) {
     return xlate::read(rdram, kBackdropConstants.address, field);
-}
-
-void set_up_node(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t n, uint8_t kind) {
-    stack.set_argument(rdram, 0, float_word(0.0f));
-    call(func_80001730, rdram, ctx, n, kind, float_word(0.0f), float_word(0.0f));
 }
 
 // A drawn node: its vertex and list words, its layer and its registration.

@@ -5,7 +5,10 @@
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/hand_over_records.h"
+#include "game/front_end/element_drawers.h"
+#include "game/front_end/entry_selection.h"
 #include "game/front_end/frame_loop_records.h"
+#include "game/front_end/menu_flow_records.h"
 #include "game/front_end/screen_records.h"
 #include "game/front_end/screens.h"
 #include "game/rom_data.h"
@@ -96,7 +99,7 @@ uint8_t step_alpha(uint8_t* rdram, uint32_t e, uint8_t target) {
         return target;
     }
     int32_t speed = signed_byte(xlate::read(rdram, e, ScreenElement::alpha_speed));
-    const bool slow = xlate::read(rdram, kSlowFades.address, SlowFades::value) != 0;
+    const bool slow = xlate::read(rdram, kScreenHistory.address, ScreenHistory::screen_changed) != 0;
     speed += slow ? half_ticks(rdram) : ticks(rdram);
     approach(alpha, speed, static_cast<int32_t>(target));
     xlate::write(rdram, e, ScreenElement::alpha, static_cast<uint8_t>(alpha));

@@ -12,6 +12,7 @@
 #include "image_words.h"
 #include "pending_routines.h"
 #include "screen_lists.h"
+#include "vertex_slots.h"
 #include "xlate/code_registry.h"
 #include "xlate/record.h"
 
@@ -25,13 +26,6 @@ constexpr uint32_t kFrame = 0x38;
 
 constexpr uint32_t kDefaultPicture = 166;
 constexpr uint32_t kFrameTexels = 0xA8;
-
-void put_quad_corners(uint8_t* rdram, uint32_t cell, uint32_t first, int32_t x, int32_t y, int32_t w, int32_t h) {
-    put_corner(rdram, cell, first, x, y);
-    put_corner(rdram, cell, first + 1, x + w, y);
-    put_corner(rdram, cell, first + 2, x, y + h);
-    put_corner(rdram, cell, first + 3, x + w, y + h);
-}
 } // namespace
 
 // Mode 0: the picture in the nine vertices of a frame; other modes: on a
@@ -68,3 +62,22 @@ extern "C" void func_800927A4(uint8_t* rdram, xlate_context* ctx) {
     put_command(rdram, cell, dl::triangles({10, 12, 11}, {10, 11, 9}));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kFrontEndOverlay, 0x800927A4, 0x33C, func_800927A4);
+
+// The set-up panel's frame picture stretched over a rectangle; nothing while
+// its image loads.
+extern "C" void func_800935C4(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t cell = arg(ctx, 0);
+    const auto x = static_cast<int32_t>(arg(ctx, 1)), y = static_cast<int32_t>(arg(ctx, 2));
+    const auto w = static_cast<int32_t>(arg(ctx, 3)), h = static_cast<int32_t>(stack_word(rdram, ctx, 0));
+    const StackFrame stack(ctx, kFrame);
+    const uint32_t start = xlate::rd_u32(rdram, cell);
+    put_vertices(rdram, ctx, cell, 4, rom::kBlitVertices);
+    put_quad_corners(rdram, cell, 0, x, y, w, h);
+    put_command(rdram, cell, dl::call_list(physical_texture(rom::kVertexDrawingList.address)));
+    if (call(func_800B7344, rdram, ctx, cell, xlate::rd_u16(rdram, rom::kFramePicture.address)) == 0) {
+        xlate::wr_u32(rdram, cell, start);
+        return;
+    }
+    put_command(rdram, cell, dl::triangles({1, 3, 2}, {1, 2, 0}));
+}
+XLATE_REGISTER_FUNCTION(brx::code::kFrontEndOverlay, 0x800935C4, 0x180, func_800935C4);

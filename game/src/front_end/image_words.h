@@ -29,6 +29,9 @@ inline constexpr display_list::CommandWords kTexturedCombine =
 inline constexpr display_list::CommandWords kSolidCombine =
     display_list::combine({.d = display_list::kInputPrimitive, .alpha_d = display_list::kInputPrimitive});
 
+// G_SETOTHERMODE_H: the texture look-up through RGBA16 palettes.
+inline constexpr display_list::CommandWords kRgba16Lookup = {display_list::other_mode_h(14, 2), 2u << 14};
+
 inline constexpr uint32_t kSmallPalette = 16;
 inline constexpr uint32_t kLargePalette = 256;
 

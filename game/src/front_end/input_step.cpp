@@ -8,6 +8,7 @@
 #include "game/engine/pads.h"
 #include "game/engine/pads_records.h"
 #include "game/front_end/frame_loop_records.h"
+#include "game/front_end/menu_support.h"
 #include "game/front_end/screen_records.h"
 #include "game/system_library/memory.h"
 #include "game/system_library/serial_records.h"

@@ -1,13 +1,17 @@
-// The curtain bars that frame the overlay layers, and the renderer of
-// text-item lists, which sends each item by its key's class to a drawer.
+// The curtain bars that frame the overlay layers, the set-up panel with the
+// participants' portraits and names, and the renderer of text-item lists,
+// which sends each item by its key's class to a drawer.
 #include "game/front_end/panels.h"
 #include "display_list/commands.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
+#include "game/engine/text.h"
+#include "game/front_end/entry_selection.h"
 #include "game/front_end/image_records.h"
 #include "game/front_end/images.h"
 #include "game/front_end/layer_records.h"
 #include "game/front_end/overlay_layers.h"
+#include "game/front_end/panel_records.h"
 #include "game/front_end/text_drawers.h"
 #include "game/front_end/text_item_records.h"
 #include "game/front_end/text_items.h"
@@ -15,6 +19,7 @@
 #include "image_words.h"
 #include "pending_routines.h"
 #include "screen_lists.h"
+#include "vertex_slots.h"
 #include "xlate/code_registry.h"
 #include "xlate/record.h"
 
@@ -58,6 +63,77 @@ extern "C" void func_8009104C(uint8_t* rdram, xlate_context* ctx) {
     }
 }
 XLATE_REGISTER_FUNCTION(brx::code::kFrontEndOverlay, 0x8009104C, 0x1BC, func_8009104C);
+
+namespace {
+
+constexpr uint32_t kPanelFrameSlots = 13, kNameSlots = 8;
+constexpr uint32_t kNameFont = 0x108;
+constexpr int32_t kPortraitWidth = 100, kPortraitHeight = 69;
+
+struct Participant {
+    int32_t x, y, name_dy;
+    bool present() const { return x != 0 || y != 0; }
+};
+Participant participant(const uint8_t* rdram, uint32_t layout, uint32_t i) {
+    const uint32_t at = layout + PanelPosition::size * i;
+    return {xlate::read(rdram, at, PanelPosition::x), xlate::read(rdram, at, PanelPosition::y),
+            xlate::read(rdram, at, PanelPosition::name_dy)};
+}
+// The screen x of a panel position, `left` pixels to its left.
+int32_t screen_x(const uint8_t* rdram, int32_t x, double left) {
+    return static_cast<int32_t>(static_cast<double>(x * 106) / xlate::rd_f64(rdram, rom::kPanelPositionScale.address) +
+                                240.0 - left);
+}
+int32_t screen_y(int32_t y, int32_t top) {
+    return y * 34 / 32 + top;
+}
+
+void put_portraits(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t cell) {
+    put_vertices(rdram, ctx, cell, kPanelFrameSlots, rom::kFrameVertices);
+    const uint32_t layout = call(func_800A36E8, rdram, ctx);
+    for (uint32_t i = 0; i < kPanelPositions; i++) {
+        const Participant p = participant(rdram, layout, i);
+        if (p.present()) {
+            stack.set_argument(rdram, 0, kPortraitWidth);
+            stack.set_argument(rdram, 1, kPortraitHeight);
+            stack.set_argument(rdram, 2, 0);
+            const uint32_t picture = call(func_800A5CB0, rdram, ctx, i);
+            call(func_800927A4, rdram, ctx, cell, picture, static_cast<uint32_t>(screen_x(rdram, p.x, 50.0)),
+                 static_cast<uint32_t>(screen_y(p.y, 68)));
+        }
+    }
+}
+
+void put_names(uint8_t* rdram, xlate_context* ctx, uint32_t cell) {
+    put_vertices(rdram, ctx, cell, kNameSlots, rom::kBlitVertices);
+    call(func_80029070, rdram, ctx, cell);
+    const uint32_t layout = call(func_800A36E8, rdram, ctx);
+    for (uint32_t i = 0; i < kPanelPositions; i++) {
+        const Participant p = participant(rdram, layout, i);
+        const uint32_t key = p.present() ? call(func_800A5CE8, rdram, ctx, i) : 0;
+        const uint32_t text = key != 0 ? call(func_800B65E4, rdram, ctx, key, kNameFont) : 0;
+        if (text != 0) {
+            call(func_8009312C, rdram, ctx, cell, text, static_cast<uint32_t>(screen_x(rdram, p.x, 0.0)),
+                 static_cast<uint32_t>(screen_y(p.y + p.name_dy, 102)));
+        }
+    }
+}
+
+} // namespace
+
+// In grey level c at the layer's alpha: the frame, then each participant's
+// portrait and name where the current mode's layout places them.
+extern "C" void func_80093880(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t cell = arg(ctx, 0), grey = arg(ctx, 1) & 0xFF, alpha = arg(ctx, 2);
+    const StackFrame stack(ctx, kFrame);
+    put_command(rdram, cell, dl::primitive_colour(dl::rgba(grey, grey, grey, alpha)));
+    put_command(rdram, cell, dl::environment_colour(kWhite));
+    stack.set_argument(rdram, 0, 50);
+    call(func_800935C4, rdram, ctx, cell, 201, 83, 77);
+    put_portraits(rdram, ctx, stack, cell);
+    put_names(rdram, ctx, cell);
+}
+XLATE_REGISTER_FUNCTION(brx::code::kFrontEndOverlay, 0x80093880, 0x2B8, func_80093880);
 
 namespace {
 

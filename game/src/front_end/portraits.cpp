@@ -6,12 +6,14 @@
 #include "game/engine/roster.h"
 #include "game/front_end/image_records.h"
 #include "game/front_end/images.h"
+#include "game/front_end/menu_support.h"
 #include "game/front_end/panels.h"
 #include "game/front_end/text_drawers.h"
 #include "game/rom_data.h"
 #include "image_words.h"
 #include "pending_routines.h"
 #include "screen_lists.h"
+#include "vertex_slots.h"
 #include "xlate/code_registry.h"
 #include "xlate/record.h"
 
@@ -27,15 +29,6 @@ constexpr uint32_t kFrameSlots = 13;
 constexpr uint32_t kIconFile = 163;
 constexpr int32_t kIconRows = 24, kIconWidth = 24, kIconHeight = 16;
 
-void put_vertices(uint8_t* rdram, xlate_context* ctx, uint32_t cell, int32_t count, const rom::RomData& table) {
-    put_command(rdram, cell, {dl::vertex_load(0, count), physical(rdram, ctx, table.address)});
-}
-void put_quad_corners(uint8_t* rdram, uint32_t cell, uint32_t first, int32_t x, int32_t y, int32_t w, int32_t h) {
-    put_corner(rdram, cell, first, x, y);
-    put_corner(rdram, cell, first + 1, x + w, y);
-    put_corner(rdram, cell, first + 2, x, y + h);
-    put_corner(rdram, cell, first + 3, x + w, y + h);
-}
 void put_picture_number(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t cell, uint32_t picture,
                         int32_t x, int32_t y, int32_t a) {
     stack.set_argument(rdram, 0, static_cast<uint32_t>(a));

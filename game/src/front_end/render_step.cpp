@@ -18,6 +18,7 @@
 #include "game/front_end/images.h"
 #include "game/front_end/screen_records.h"
 #include "game/front_end/screens.h"
+#include "game/front_end/title_scene.h"
 #include "game/front_end/transitions.h"
 #include "game/system_library/trigonometry.h"
 #include "pending_routines.h"

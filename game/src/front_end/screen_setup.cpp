@@ -12,6 +12,7 @@
 #include "game/front_end/screens.h"
 #include "game/rom_data.h"
 #include "game/system_library/matrix_kit.h"
+#include "node_setup.h"
 #include "xlate/code_registry.h"
 #include "xlate/record.h"
 
@@ -41,12 +42,6 @@ uint32_t driver() {
 }
 uint32_t root_node() {
     return ScreenDriver::root_node.at(driver());
-}
-
-// A node set up as `kind` at the origin.
-void set_up_node(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t node, uint8_t kind) {
-    stack.set_argument(rdram, 0, float_word(0.0f));
-    call(func_80001730, rdram, ctx, node, kind, float_word(0.0f), float_word(0.0f));
 }
 
 // The highlight's and the overlay layers' node: the screens' fixed quad.

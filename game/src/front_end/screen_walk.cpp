@@ -7,6 +7,8 @@
 #include "game/engine/scene_records.h"
 #include "game/front_end/frame_loop_records.h"
 #include "game/front_end/images.h"
+#include "game/front_end/menu_flow_records.h"
+#include "game/front_end/menu_input.h"
 #include "game/front_end/menu_records.h"
 #include "game/front_end/overlay_layers.h"
 #include "game/front_end/screen_records.h"
@@ -137,7 +139,7 @@ void request_help(uint8_t* rdram, xlate_context* ctx, int32_t fade) {
 }
 
 int32_t leave(uint8_t* rdram) {
-    if (xlate::read(rdram, kExitWord.address, ExitWord::value) < 0) {
+    if (xlate::read(rdram, kMenuFrameWords.address, MenuFrameWords::title_counter) < 0) {
         xlate::write(rdram, kMenuGlobals.address, MenuGlobals::display_mode, -1);
     }
     return 1;

@@ -14,13 +14,13 @@
 #include "game/rom_data.h"
 #include "image_words.h"
 #include "screen_lists.h"
+#include "text_box_image.h"
 #include "xlate/code_registry.h"
 #include "xlate/record.h"
 
 using namespace brx;
 using namespace brx::front_end;
 namespace dl = display_list;
-using engine::TextBox;
 
 namespace {
 
@@ -30,8 +30,6 @@ constexpr int32_t kWidestVertexText = 420;
 constexpr int32_t kScreenWidth = 480;
 constexpr int32_t kCaptionTop = 16;
 constexpr uint32_t kRevealedPicture = 127;
-// G_SETOTHERMODE_H: texture look-up RGBA16 after a picture.
-constexpr dl::CommandWords kRgba16Lookup = {dl::other_mode_h(14, 2), 2u << 14};
 
 enum TextFlags : uint32_t {
     kVertexPath = 0x00010000,
@@ -53,15 +51,6 @@ int32_t tall(int32_t h, int32_t a) {
 }
 int32_t soft(int32_t v, int32_t a) {
     return v * (320 - a / 4) / 255;
-}
-struct Box {
-    uint32_t image;
-    int32_t stride, height, width;
-};
-Box box_of(const uint8_t* rdram, uint32_t t) {
-    return {xlate::read(rdram, t, TextBox::image), static_cast<int16_t>(xlate::read(rdram, t, TextBox::width)),
-            static_cast<int16_t>(xlate::read(rdram, t, TextBox::height)),
-            static_cast<int16_t>(xlate::read(rdram, t, TextBox::text_width))};
 }
 
 void put_list(uint8_t* rdram, uint32_t cell, const rom::RomData& list) {
@@ -185,7 +174,7 @@ extern "C" void func_80091E8C(uint8_t* rdram, xlate_context* ctx) {
         return;
     }
     call(func_80029070, rdram, ctx, c.cell);
-    const Box b = box_of(rdram, t);
+    const TextBoxImage b = text_box_image(rdram, t);
     if ((c.tflags & kCentreHorizontally) != 0 || (c.flags2 & kCentreBoth) != 0) {
         c.x -= b.width / 2;
     }
@@ -211,7 +200,7 @@ extern "C" void func_80091FDC(uint8_t* rdram, xlate_context* ctx) {
     }
     put_list(rdram, c.cell, rom::kVertexDrawingList);
     call(func_80029070, rdram, ctx, c.cell);
-    const Box b = box_of(rdram, t);
+    const TextBoxImage b = text_box_image(rdram, t);
     int32_t w = b.width, h = b.height;
     size_for_vertices(w, h, c.tflags, c.flags2);
     if ((c.flags2 & kNoZoom) == 0) {
@@ -273,7 +262,7 @@ extern "C" void func_80092490(uint8_t* rdram, xlate_context* ctx) {
     }
     put_list(rdram, c.cell, rom::kVertexDrawingList);
     call(func_80029070, rdram, ctx, c.cell);
-    const Box b = box_of(rdram, t);
+    const TextBoxImage b = text_box_image(rdram, t);
     call_reveal(rdram, ctx, stack, c.cell, {b.image, c.x, c.y, b.stride, b.height, b.width, c.a, c.tflags, c.flags2});
     put_list(rdram, c.cell, rom::kVertexDrawingEnd);
 }
@@ -328,7 +317,7 @@ extern "C" void func_80093744(uint8_t* rdram, xlate_context* ctx) {
     if (t == 0) {
         return;
     }
-    const Box b = box_of(rdram, t);
+    const TextBoxImage b = text_box_image(rdram, t);
     const int32_t dh = (512 - a) * b.height / 255;
     put_command(rdram, cell, dl::primitive_colour(static_cast<uint32_t>(a) & 0xFF));
     put_command(rdram, cell, dl::environment_colour(0));

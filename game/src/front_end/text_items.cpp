@@ -8,6 +8,7 @@
 #include "game/engine/heap.h"
 #include "game/front_end/frame_loop_records.h"
 #include "game/front_end/layer_records.h"
+#include "game/front_end/menu_support.h"
 #include "game/front_end/panels.h"
 #include "game/front_end/text_item_records.h"
 #include "game/rom_data.h"

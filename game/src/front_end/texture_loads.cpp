@@ -10,6 +10,7 @@
 #include "game/rom_data.h"
 #include "image_words.h"
 #include "screen_lists.h"
+#include "text_block.h"
 #include "xlate/code_registry.h"
 #include "xlate/record.h"
 
@@ -58,16 +59,6 @@ void put_render_size(uint8_t* rdram, uint32_t cell, int32_t w, int32_t h) {
                                   static_cast<uint32_t>((h - 1) << 2)));
 }
 
-// A text image's texels, 4-bit, S wide and H high, as one block.
-void put_text_block(uint8_t* rdram, uint32_t cell, uint32_t box) {
-    const int32_t s = static_cast<int16_t>(xlate::read(rdram, box, TextBox::width));
-    const int32_t h = static_cast<int16_t>(xlate::read(rdram, box, TextBox::height));
-    put_block_load(rdram, cell, physical_texture(xlate::read(rdram, box, TextBox::image)), (s * h + 3) >> 2, s >> 4);
-    put_command(rdram, cell,
-                dl::set_tile(ci_tile(dl::kImageSize4, static_cast<uint32_t>((s + 14) >> 4), dl::kRenderTile)));
-    put_render_size(rdram, cell, s, h);
-}
-
 // The text image of a key: v0 = its box after the palette (unless the flags
 // are negative) and the block load, or 0 with nothing written.
 uint32_t load_text(uint8_t* rdram, xlate_context* ctx, uint32_t cell, uint32_t key, uint32_t flags) {
@@ -83,6 +74,16 @@ uint32_t load_text(uint8_t* rdram, xlate_context* ctx, uint32_t cell, uint32_t k
 }
 
 } // namespace
+
+// A text image's texels, 4-bit, S wide and H high, as one block.
+void brx::front_end::put_text_block(uint8_t* rdram, uint32_t cell, uint32_t box) {
+    const int32_t s = static_cast<int16_t>(xlate::read(rdram, box, TextBox::width));
+    const int32_t h = static_cast<int16_t>(xlate::read(rdram, box, TextBox::height));
+    put_block_load(rdram, cell, physical_texture(xlate::read(rdram, box, TextBox::image)), (s * h + 3) >> 2, s >> 4);
+    put_command(rdram, cell,
+                dl::set_tile(ci_tile(dl::kImageSize4, static_cast<uint32_t>((s + 14) >> 4), dl::kRenderTile)));
+    put_render_size(rdram, cell, s, h);
+}
 
 // The whole image as one block load: the load tile reads 16-bit units, the
 // render tile takes them at their true depth.

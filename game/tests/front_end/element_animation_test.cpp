@@ -7,6 +7,7 @@
 
 #include "game/calling.h"
 #include "game/front_end/frame_loop_records.h"
+#include "game/front_end/menu_flow_records.h"
 #include "game/rom_data.h"
 #include "screens_fixture.h"
 #include "xlate/function_lookup.h"
@@ -100,7 +101,7 @@ TEST_F(ElementAnimation, AlphaFadesInOverThirteenFramesAndOutWhenTheScreenIsNotC
     EXPECT_EQ(read(ram, e0(), ScreenElement::alpha_speed), 0);
 
     // Out: not current; slow fades grow the speed by the half step.
-    write(ram, kSlowFades.address, SlowFades::value, int16_t{1});
+    write(ram, kScreenHistory.address, ScreenHistory::screen_changed, int16_t{1});
     frame(e0(), 0);
     frame(e0(), 0);
     EXPECT_EQ(read(ram, e0(), ScreenElement::alpha), 249);

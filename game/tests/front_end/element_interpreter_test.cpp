@@ -69,6 +69,7 @@ protected:
     void run(const Case& c) {
         reset_trace();
         mark_image_loaders();
+        mark_element_drawers();
         for (uint32_t a : {0x800A5D24u, 0x800A5CB0u, 0x800A5CE8u, 0x800B7244u, 0x800B85ECu}) {
             on_call(a,
                     [c](uint8_t*, xlate_context* ctx) { ctx->r2 = sx(static_cast<uint32_t>(c.result.value_or(0))); });

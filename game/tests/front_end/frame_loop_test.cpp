@@ -38,8 +38,10 @@ void note_only_the_engine() {
     record_only({0x800014B0, 0x800298F0, 0x80006860, 0x80002274, 0x8002910C, 0x800022EC, 0x80003E2C,
                  0x8000441C, 0x8000992C, 0x800007F4, 0x8000C854, 0x8000CEB8, 0x80003430, 0x8000CB8C,
                  0x80009B14, 0x800008FC, 0x8000544C, 0x8002924C, 0x800C34E8, 0x800B825C, 0x800B8368,
-                 0x800B85EC, 0x80090AE4, 0x80090090, 0x80090DE4, 0x80093E8C, 0x80093F8C, 0x800965C4});
+                 0x800B85EC, 0x80090AE4, 0x80090090, 0x80090DE4, 0x80093E8C, 0x80093F8C, 0x800965C4,
+                 0x800C1664, 0x800C1754, 0x800C1AC4, 0x800BC4F8, 0x800BC564});
     on_call(0x800007F4, [](uint8_t*, xlate_context* ctx) { ctx->r2 = sx(kModelBlock); });
+    on_call(0x800C1970, [](uint8_t*, xlate_context* ctx) { ctx->r2 = 0; });
 }
 
 std::vector<std::string> names(std::initializer_list<const char*> list) {

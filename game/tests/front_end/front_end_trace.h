@@ -25,6 +25,7 @@ struct PendingRoutine {
     uint32_t address;
     uint32_t rom_size;
     xlate_func_t* stand_in;
+    const char* group;
 };
 std::span<const PendingRoutine> pending_routines();
 
@@ -46,9 +47,17 @@ void reset_trace();
 // place of its own body.
 using Hook = std::function<void(uint8_t* rdram, xlate_context* ctx)>;
 void on_call(uint32_t address, Hook hook);
+// A pending routine's hook that also answers its calls inside a traced
+// routine that runs: for an answer the whole scene relies on (which records
+// a mode allows), not one call's.
+void on_every_call(uint32_t address, Hook hook);
 // The traced routines that are noted and not run, for a test whose RDRAM does
 // not hold what they need.
 void record_only(std::initializer_list<uint32_t> addresses);
+// The landed menu routines that answer their stand-in's value to their
+// callers' tests (menu_stand_in_results.cpp) run their bodies instead, until
+// the next reset: for tests of the routines together.
+void run_landed_routines();
 // The traced routines whose list cell (a0) gets a pending drawer's mark in
 // place of their body, v0 = 0: for a test of the drawing around them.
 void mark_only(std::initializer_list<uint32_t> addresses);

@@ -21,15 +21,11 @@ using xlate::test::CallArgs;
 using xlate::test::regs;
 using xlate::test::sx;
 using xlate::test::TextureRectangleRecord;
+using xlate::test::with_stack;
 
 constexpr uint32_t kImage = 0x80150000;
 constexpr uint32_t kImageBytes = 0x4000;
 constexpr uint32_t kVertices = 0x800CEAE0;
-
-CallArgs with_stack(CallArgs args, std::vector<uint32_t> stack) {
-    args.stack = std::move(stack);
-    return args;
-}
 
 template <typename R>
 std::vector<R> records(const xlate::test::DisplayListWalk& walk) {

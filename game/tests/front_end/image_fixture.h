@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "game/front_end/image_cache_records.h"
 #include "game/front_end/images.h"
 #include "game/rom_data.h"
+#include "list_opening.h"
 #include "testsupport/call.h"
 #include "testsupport/display_list_checker.h"
 #include "testsupport/rdram_fixture.h"
@@ -34,7 +34,6 @@ inline constexpr uint32_t kList = 0x80140000;
 inline constexpr uint32_t kListBytes = 0x8000;
 inline constexpr uint32_t kTexts = 0x80138000; // zero-terminated texts, 0x40 apart
 inline constexpr uint32_t kOpening = 0x8013F000;
-inline constexpr uint32_t kFramebuffer = 0x00300000;
 
 class ImageFixture : public ::testing::Test {
 protected:
@@ -98,21 +97,10 @@ protected:
     // from a frame's opening that sets the colour image and a matrix (the
     // list's commands are at depth 1).
     xlate::test::DisplayListWalk close_and_walk(const xlate::test::DisplayListRules& rules = {}) {
-        namespace dl = display_list;
         const uint32_t at = ram.u32(kCell);
-        ram.set_u32(at, dl::end_list().w0);
+        ram.set_u32(at, display_list::end_list().w0);
         ram.set_u32(at + 4, 0);
-        const dl::CommandWords opening[] = {
-            {dl::colour_image(dl::kImageFormatRgba, dl::kImageSize16, 480), kFramebuffer},
-            {dl::command(dl::kMatrix) | dl::kMatrixBytes, kOpening + 0x100}, // zeros
-            dl::call_list(kList),
-            dl::end_list(),
-        };
-        for (uint32_t i = 0; i < std::size(opening); i++) {
-            ram.set_u32(kOpening + 8 * i, opening[i].w0);
-            ram.set_u32(kOpening + 8 * i + 4, opening[i].w1);
-        }
-        return xlate::test::walk_display_list(ram, kOpening, rules);
+        return walk_called_list(ram, kList, kOpening, rules);
     }
 
     uint32_t acquire(uint32_t key, uint32_t flags = 0) {

@@ -21,6 +21,7 @@ using xlate::test::call;
 using xlate::test::CallArgs;
 using xlate::test::regs;
 using xlate::test::sx;
+using xlate::test::with_stack;
 
 constexpr uint32_t kWords = 0x80138800; // texel word, palette word
 constexpr uint32_t kPicture = 0x80138900;
@@ -91,11 +92,6 @@ struct Case {
     std::function<std::vector<uint32_t>(const uint32_t* file)> words;
     std::function<uint32_t(const uint32_t* file)> result;
 };
-
-CallArgs with_stack(CallArgs args, std::vector<uint32_t> stack) {
-    args.stack = std::move(stack);
-    return args;
-}
 
 TEST_F(ImageLoaders, EachLoaderFindsTheTexelsAndPaletteOfItsImage) {
     const Case cases[] = {

@@ -19,9 +19,11 @@
 #include "game/front_end/screen_records.h"
 #include "game/front_end/text_item_records.h"
 #include "game/rom_data.h"
+#include "list_opening.h"
 #include "overlay_fixture.h"
 #include "testsupport/call.h"
 #include "testsupport/display_list_checker.h"
+#include "testsupport/rdp_model.h"
 #include "xlate/calling.h"
 #include "xlate/function_lookup.h"
 #include "xlate/record.h"
@@ -44,7 +46,7 @@ constexpr uint32_t kRequests = 0x80170000;
 constexpr uint32_t kEmpty = 0x80171000;
 constexpr uint32_t kView1 = 0x80172000, kView2 = 0x80172010;
 constexpr uint32_t kOpening = 0x80173000;
-constexpr uint32_t kFramebuffer = 0x00300000;
+constexpr uint32_t kPicture219 = 0x80200000, kPicture220 = 0x80220000;
 
 std::string hex(uint32_t v) {
     char s[16];
@@ -56,7 +58,7 @@ class OverlayLayers_ : public brx::test::OverlayFixture {
 protected:
     void SetUp() override {
         reset_trace();
-        mark_only({0x8009104C}); // the curtains' own tests see their list
+        mark_only({0x8009104C, 0x80093880}); // the curtains' and the panel's own tests see their lists
         map();
         write(ram, kTextRequestBlock.address, TextRequestBlock::requests, kRequests); // all free
         ram.fill(kRequests, 0x480, 0);
@@ -113,16 +115,7 @@ protected:
         for (const auto& list : {rom::kLayerSetUpList, rom::kVertexDrawingEnd, rom::kHighlightList}) {
             ram.set_u32(list.address, dl::end_list().w0);
         }
-        const dl::CommandWords opening[] = {
-            {dl::colour_image(dl::kImageFormatRgba, dl::kImageSize16, 480), kFramebuffer},
-            dl::call_list(kList),
-            dl::end_list(),
-        };
-        for (uint32_t i = 0; i < 3; i++) {
-            ram.set_u32(kOpening + 8 * i, opening[i].w0);
-            ram.set_u32(kOpening + 8 * i + 4, opening[i].w1);
-        }
-        return xlate::test::walk_display_list(ram, kOpening);
+        return walk_called_list(ram, kList, kOpening);
     }
 
     std::vector<std::vector<int32_t>> blits;
@@ -146,7 +139,7 @@ TEST_F(OverlayLayers_, TheDriversListFollowsTheFadeLevel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
         reset_trace();
-        mark_only({0x8009104C});
+        mark_only({0x8009104C, 0x80093880});
         EXPECT_EQ(frame(c.level), c.list);
         EXPECT_EQ(read(ram, kNode, engine::SceneNode::display_list), kList);
         ASSERT_FALSE(trace().empty());
@@ -278,6 +271,71 @@ TEST_F(OverlayLayers_, TheTimelineMixesItsColoursAndFadesItsPicturesByFrame) {
     write(ram, kMenuGlobals.address, MenuGlobals::display_mode, 0);
     EXPECT_EQ(frame(0), (std::vector<std::string>{"dl 000CE9C0", "mark 8009104C", "fill ECCDBDFF", "dl 000CE9C0",
                                                   "dl 000CEAC0", "colour 00000050", "end"}));
+}
+
+// The game's rectangles end at x 479.0, and the RDP leaves a rectangle's
+// right edge out, so the last column stays as it was.
+TEST_F(OverlayLayers_, TheEightFillBandsCoverEveryLineOnce) {
+    ram.set_u32(kCell, kList);
+    run(0x800957A4, xlate::test::with_stack(regs(kCell, 10, 20, 30), {40}));
+    ram.set_u32(ram.u32(kCell), dl::end_list().w0);
+    const auto checked = walk();
+    ASSERT_TRUE(checked.ok()) << checked.error;
+    xlate::test::RdpModel model(ram, {});
+    const auto ran = model.run(checked.commands);
+    ASSERT_TRUE(ran.ok()) << ran.error;
+    for (uint32_t y = 0; y < 240; y++) {
+        for (uint32_t x = 0; x < 480; x++) {
+            ASSERT_EQ(model.canvas().at(x, y).count, x < 479 ? 1u : 0u) << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(model.primitive_colour(), 0x0A141E28u);
+}
+
+TEST_F(OverlayLayers_, EachPictureFadeShowsItsPictureOverTheWholeFrame) {
+    constexpr uint32_t kBytes = 480 * 240;
+    auto texel = [](uint32_t x, uint32_t y, uint32_t salt) { return static_cast<uint8_t>(x * 3 + y * 5 + salt); };
+    for (uint32_t y = 0; y < 240; y++) {
+        for (uint32_t x = 0; x < 480; x++) {
+            ram.set_u8(kPicture219 + 480 * y + x, texel(x, y, 0));
+            ram.set_u8(kPicture220 + 480 * y + x, texel(x, y, 0x55));
+        }
+    }
+    // The loader answers only for the picture the fade asks for.
+    auto shows = [&](uint32_t picture, uint32_t image, uint32_t salt) {
+        SCOPED_TRACE(picture);
+        reset_trace();
+        mark_only({0x8009104C, 0x80093880});
+        on_call(0x800B769C, [picture, image](uint8_t*, xlate_context* ctx) {
+            ctx->r2 = static_cast<uint32_t>(ctx->r5) == picture ? sx(image) : 0;
+        });
+        frame(0);
+        const auto checked = walk();
+        ASSERT_TRUE(checked.ok()) << checked.error;
+        xlate::test::RdpModel model(ram, {{image, kBytes}});
+        const auto ran = model.run(checked.commands);
+        ASSERT_TRUE(ran.ok()) << ran.error;
+        // The blit's rectangles end one pixel short of the picture's right
+        // and lower edges, so the last column and line stay as they were.
+        for (uint32_t y = 0; y < 240; y++) {
+            ASSERT_EQ(model.canvas().at(479, y).count, 0u) << y;
+            for (uint32_t x = 0; x < 479; x++) {
+                if (y == 239) {
+                    ASSERT_EQ(model.canvas().at(x, y).count, 0u) << x;
+                    continue;
+                }
+                ASSERT_EQ(model.canvas().at(x, y).texel, texel(x, y, salt))
+                    << x << ", " << y << "\n"
+                    << model.canvas().texel_rows(x > 8 ? x - 8 : 0, y > 2 ? y - 2 : 0, 16, 4);
+            }
+        }
+        EXPECT_EQ(model.primitive_colour(), 9u) << "black at the fade's first alpha";
+    };
+    write(ram, kOverlayLayers.address, OverlayLayers::picture_fade_1, 1);
+    shows(219, kPicture219, 0);
+    write(ram, kOverlayLayers.address, OverlayLayers::picture_fade_1, 0);
+    write(ram, kOverlayLayers.address, OverlayLayers::picture_fade_2, 1);
+    shows(220, kPicture220, 0x55);
 }
 
 TEST_F(OverlayLayers_, TheHighlightFadesOutJumpsAndFadesInInsideTheCurtains) {

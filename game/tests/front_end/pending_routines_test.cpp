@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -43,12 +44,12 @@ std::vector<std::string> rows_with_routines(std::span<const PendingRoutine> rows
 }
 
 void landed_routine(uint8_t*, xlate_context*) {}
-XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800C1664, 0, landed_routine);
+XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800BEE00, 0, landed_routine);
 
 TEST(PendingRoutines, NoRowNamesARoutineThatHasLanded) {
     std::vector<PendingRoutine> rows;
     for (const PendingRoutine& row : pending_routines()) {
-        if (row.address != 0x800C1664) {
+        if (row.address != 0x800BEE00) {
             rows.push_back(row);
         }
     }
@@ -60,12 +61,30 @@ TEST(PendingRoutines, NoRowNamesARoutineThatHasLanded) {
 TEST(PendingRoutines, ARowWhoseRoutineHasLandedIsNamed) {
     std::vector<PendingRoutine> rows;
     for (const PendingRoutine& row : pending_routines()) {
-        if (row.address == 0x800C1664) {
+        if (row.address == 0x800BEE00) {
             rows.push_back(row);
         }
     }
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows_with_routines(rows), std::vector<std::string>{"0x800C1664 has a routine in section 3"});
+    EXPECT_EQ(rows_with_routines(rows), std::vector<std::string>{"0x800BEE00 has a routine in section 3"});
+}
+
+// The front end's own routines, its drawers among them, have all landed:
+// what stays pending is the menu logic's and the pak saves'.
+TEST(PendingRoutines, OnlyTheMenuLogicsRoutinesArePending) {
+    const std::set<std::string> menu_logic = {"series",        "controller_pages", "series_screens",   "option_pages",
+                                              "button_screen", "descriptor_pages", "mode_descriptors", "statistics",
+                                              "profiles",      "keyboard",         "pair_order",       "variant_edit",
+                                              "pak_notes",     "pak_blocks",       "pak_saves",        "dialogs"};
+    std::vector<std::string> others;
+    for (const PendingRoutine& row : pending_routines()) {
+        if (!menu_logic.contains(row.group)) {
+            char line[80];
+            std::snprintf(line, sizeof line, "0x%08X (%s)", row.address, row.group);
+            others.emplace_back(line);
+        }
+    }
+    EXPECT_EQ(others, std::vector<std::string>{});
 }
 
 } // namespace

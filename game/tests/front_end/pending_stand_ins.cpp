@@ -10,6 +10,7 @@
 #include "display_list/commands.h"
 #include "front_end_trace.h"
 #include "game/code_sections.h"
+#include "menu_stand_in_results.h"
 #include "pending_routines.h"
 #include "traced_routines.h"
 #include "xlate/code_registry.h"
@@ -23,7 +24,9 @@ std::vector<TracedCall> g_trace;
 std::map<uint32_t, Hook> g_hooks;
 std::set<uint32_t> g_record_only;
 std::set<uint32_t> g_marking;
+std::set<uint32_t> g_everywhere;
 int g_depth = 0; // inside a traced routine that runs
+bool g_answer_landed = true;
 
 void note(uint32_t address, const xlate_context* ctx) {
     if (g_depth == 0) {
@@ -42,19 +45,13 @@ bool run_hook(uint32_t address, uint8_t* rdram, xlate_context* ctx) {
 }
 
 // The pending routines whose callers read v0: without a hook they return 0,
-// a value each of them can give (the controlling-port code among 0..5, a
-// frame result that stays, an empty decoration count).
-constexpr uint32_t kReturnsValue[] = {0x800A5CB0, 0x800A5CE8, 0x800A5D24, 0x800A5FCC,
-                                      0x800A9464, 0x800C1970, 0x800C1AC4};
+// a value each of them can give (a frame result that stays, an empty
+// decoration count).
+constexpr uint32_t kReturnsValue[] = {0x800C1970, 0x800C1AC4};
 
-// The pending drawers: a0 is a list cell. Each appends one G_SPNOOP whose
-// second word is its own address, so a test sees where in the list it drew.
-constexpr uint32_t kDrawers[] = {0x80093880, 0x80095718, 0x80099790, 0x80099CD4, 0x8009A148, 0x8009B438, 0x8009B94C,
-                                 0x8009B9D8, 0x8009BDF8, 0x8009C6A0, 0x8009CB70, 0x8009CE50, 0x8009D3C4, 0x8009D544,
-                                 0x8009DE4C, 0x8009E374, 0x8009E5C8, 0x8009ED7C, 0x8009EF78, 0x8009F16C, 0x8009F360,
-                                 0x800A0034, 0x800A05E4, 0x800A08AC, 0x800A0B60, 0x800A1318, 0x800A1624, 0x800A1800,
-                                 0x800A1B0C, 0x800A1BF4, 0x800A1F0C, 0x800A2940, 0x800A2B00, 0x800A2F0C};
-
+// A marked routine's mark: a0 is a list cell, which gets one G_SPNOOP whose
+// second word is the routine's address, so a test sees where in the list
+// it drew.
 void append_marker(uint32_t address, uint8_t* rdram, const xlate_context* ctx) {
     const auto cell = static_cast<uint32_t>(ctx->r4);
     const uint32_t at = xlate::rd_u32(rdram, cell);
@@ -66,21 +63,28 @@ void append_marker(uint32_t address, uint8_t* rdram, const xlate_context* ctx) {
 void stand_in(uint32_t address, uint8_t* rdram, xlate_context* ctx) {
     const bool outermost = g_depth == 0;
     note(address, ctx);
-    if (outermost && run_hook(address, rdram, ctx)) {
+    if ((outermost || g_everywhere.contains(address)) && run_hook(address, rdram, ctx)) {
         return;
-    }
-    if (std::ranges::find(kDrawers, address) != std::end(kDrawers)) {
-        append_marker(address, rdram, ctx);
     }
     if (std::ranges::find(kReturnsValue, address) != std::end(kReturnsValue)) {
         ctx->r2 = 0;
     }
+    menu_stand_in_result(address, ctx);
 }
 
 void traced(uint32_t address, xlate_func_t* real, uint8_t* rdram, xlate_context* ctx) {
     const bool outermost = g_depth == 0;
     note(address, ctx);
-    if (outermost && (run_hook(address, rdram, ctx) || g_record_only.contains(address))) {
+    if ((outermost || g_everywhere.contains(address)) && run_hook(address, rdram, ctx)) {
+        return;
+    }
+    if (outermost && g_record_only.contains(address)) {
+        return;
+    }
+    // A landed menu routine keeps the answer its stand-in gave its callers'
+    // tests, however deep the call; its own tests reach it through the
+    // lookup, or let it run.
+    if (g_answer_landed && menu_stand_in_result(address, ctx)) {
         return;
     }
     if (outermost && g_marking.contains(address)) {
@@ -124,7 +128,7 @@ namespace brx::front_end::test {
 
 namespace {
 constexpr PendingRoutine kPending[] = {
-#define BRX_ROW(address, size, group) {0x##address, size, __wrap_func_##address},
+#define BRX_ROW(address, size, group) {0x##address, size, __wrap_func_##address, #group},
     BRX_FRONT_END_PENDING_ROUTINES(BRX_ROW)
 #undef BRX_ROW
 };
@@ -162,11 +166,22 @@ void reset_trace() {
     g_hooks.clear();
     g_record_only.clear();
     g_marking.clear();
+    g_everywhere.clear();
     g_depth = 0;
+    g_answer_landed = true;
+}
+
+void run_landed_routines() {
+    g_answer_landed = false;
 }
 
 void on_call(uint32_t address, Hook hook) {
     g_hooks[address] = std::move(hook);
+}
+
+void on_every_call(uint32_t address, Hook hook) {
+    g_hooks[address] = std::move(hook);
+    g_everywhere.insert(address);
 }
 
 void record_only(std::initializer_list<uint32_t> addresses) {

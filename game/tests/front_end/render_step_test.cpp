@@ -63,7 +63,7 @@ protected:
 
     void quiet_engine() {
         record_only({0x80002274, 0x800022EC, 0x800033E8, 0x800033A0, 0x8000CEB8, 0x80009D00, 0x8000CB24, 0x80001CD4,
-                     0x8000CD08, 0x8000CE84, 0x80004DDC, 0x8000A2E0, 0x800B88A4, 0x800B8A04, 0x8009051C});
+                     0x8000CD08, 0x8000CE84, 0x80004DDC, 0x8000A2E0, 0x800B88A4, 0x800B8A04, 0x8009051C, 0x800C17BC});
         on_call(0x80009678, [](uint8_t*, xlate_context* ctx) { ctx->r2 = 30; });
     }
 

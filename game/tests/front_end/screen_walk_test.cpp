@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "game/front_end/menu_flow_records.h"
 #include "game/front_end/menu_records.h"
 #include "screens_fixture.h"
 #include "xlate/function_lookup.h"
@@ -104,7 +105,7 @@ TEST_F(ScreenWalk, TheExitFadeCountsToItsEndAndTheFrameLeavesHoldsOrFreezes) {
         transition(c.running);
         write(ram, kMenuGlobals.address, MenuGlobals::state, c.e);
         write(ram, kMenuGlobals.address, MenuGlobals::display_mode, 1);
-        write(ram, kExitWord.address, ExitWord::value, c.exit_word);
+        write(ram, kMenuFrameWords.address, MenuFrameWords::title_counter, c.exit_word);
         write(ram, kScreenDriver.address, ScreenDriver::fade, static_cast<uint32_t>(c.f));
         set_screen(c.screen);
         EXPECT_EQ(walk(), c.result);
@@ -139,8 +140,8 @@ TEST_F(ScreenWalk, HelpTextsAreRequestedOnlyWithoutATransitionAtFadeLevelZero) {
     }
 }
 
-// The fullest frame the screens can make, every element showing with a
-// stand-in drawer. The game bounds neither its list half nor its vertex
+// The fullest frame the screens can make, every element showing, its
+// picture loader marked by one command. The game bounds neither its list half nor its vertex
 // half, so the test measures what one walk writes into them.
 class FullFrame : public ScreensFixture {
 protected:

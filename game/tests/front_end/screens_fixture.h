@@ -37,10 +37,19 @@ inline constexpr uint32_t kElementList = kListBlock + 0x100;
 
 using ScreenCounts = std::array<uint32_t, kScreenCount>;
 
-// The image loaders the element interpreter calls, marked in the list in
-// place of their texture loads.
+// The image loaders the element interpreter calls, the message images' among
+// them, marked in the list in place of their texture loads.
 inline void mark_image_loaders() {
-    mark_only({0x800B7244, 0x800B7344, 0x800B745C, 0x800B74F0, 0x800B75CC, 0x800B7848});
+    mark_only({0x800B7244, 0x800B7344, 0x800B745C, 0x800B74F0, 0x800B75CC, 0x800B7848, 0x80095718});
+}
+
+// The element drawers the interpreter calls by kind, marked in the list in
+// place of their commands, for tests of the interpreter's own choices.
+inline void mark_element_drawers() {
+    mark_only({0x80099790, 0x80099CD4, 0x8009A148, 0x8009B438, 0x8009B94C, 0x8009B9D8, 0x8009BDF8, 0x8009C6A0,
+               0x8009CB70, 0x8009CE50, 0x8009D3C4, 0x8009D544, 0x8009DE4C, 0x8009E374, 0x8009E5C8, 0x8009ED7C,
+               0x8009EF78, 0x8009F16C, 0x8009F360, 0x800A0034, 0x800A05E4, 0x800A08AC, 0x800A0B60, 0x800A1318,
+               0x800A1624, 0x800A1800, 0x800A1B0C, 0x800A1BF4, 0x800A1F0C, 0x800A2940, 0x800A2B00, 0x800A2F0C});
 }
 
 class ScreensFixture : public brx::test::OverlayFixture {
@@ -57,13 +66,7 @@ protected:
         brx::test::write_placements(ram, kPlacements);
         brx::test::write_screen_views(ram);
         brx::test::write_initial_slots(ram, {});
-        // The overlay layers' attract timeline, empty, the text items'
-        // requests, all free, and the caption empty, as the front end's
-        // set-up leaves them.
-        ram.set_u32(rom::kTimeline.address, 0xFFFF0000);
-        ram.fill(kTextRequests, TextDrawRequest::size * kTextDrawRequests, 0);
-        xlate::write(ram, kTextRequestBlock.address, TextRequestBlock::requests, kTextRequests);
-        xlate::write(ram, kOverlayLayers.address, OverlayLayers::caption, rom::kEmptyText.address);
+        brx::test::write_layer_start(ram, kTextRequests);
     }
 
     // Descriptors of all 36 screens with their definitions one after another.

@@ -25,6 +25,7 @@ using xlate::write;
 using xlate::test::CallArgs;
 using xlate::test::regs;
 using xlate::test::sx;
+using xlate::test::with_stack;
 
 constexpr uint32_t kCell = 0x80130000;
 constexpr uint32_t kList = 0x80140000;
@@ -69,10 +70,6 @@ protected:
         write(ram, kBox, TextBox::text_width, static_cast<uint16_t>(width));
     }
     void run(uint32_t address, const CallArgs& args) { xlate::test::call(xlate::get_function(address), ram, args); }
-    static CallArgs with_stack(CallArgs args, std::vector<uint32_t> stack) {
-        args.stack = std::move(stack);
-        return args;
-    }
 
     std::vector<Blit> blits;
 };
@@ -118,7 +115,7 @@ TEST_F(TextDrawers, FadeLevelFlagsAndSizeGiveTheBlitsArguments) {
         SCOPED_TRACE(c.what);
         blits.clear();
         box(c.stride, c.height, c.width);
-        run(0x8009257C, with_stack(regs(kCell, kKey, 100, 50), {sx(c.a), c.tflags, c.flags2}));
+        run(0x8009257C, with_stack(regs(kCell, kKey, 100, 50), {static_cast<uint32_t>(c.a), c.tflags, c.flags2}));
         EXPECT_EQ(blits, c.blits);
     }
 }

@@ -19,15 +19,11 @@ using xlate::test::call;
 using xlate::test::CallArgs;
 using xlate::test::regs;
 using xlate::test::sx;
+using xlate::test::with_stack;
 
 constexpr uint32_t kTexels = 0x80150000;
 constexpr uint32_t kPalette = 0x80160000;
 constexpr uint32_t kBoxImage = 0x80170000;
-
-CallArgs with_stack(CallArgs args, std::vector<uint32_t> stack) {
-    args.stack = std::move(stack);
-    return args;
-}
 
 // The six-command palette load of `colours` from the physical palette.
 std::vector<uint32_t> palette(uint32_t colours, uint32_t at = 0x00160000) {

@@ -1,6 +1,10 @@
-// Virtual test pads in SDL's game-controller enumeration, and their button
-// windows under injected ticks.
+// Virtual test pads in SDL's game-controller enumeration, their button
+// windows under injected ticks, and the script form: its parse and refusals,
+// and the buttons and triggers it holds frame by frame.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include <SDL.h>
 
@@ -101,6 +105,109 @@ TEST_F(VirtualPads, EachPadPressesItsButtonInItsWindows) {
     for (SDL_Joystick* pad : pads) {
         SDL_JoystickClose(pad);
     }
+}
+
+TEST(PadScript, StepsParseOrTheWholeScriptIsRefusedAtItsFirstBadStep) {
+    std::vector<PadStep> steps;
+    size_t failed = 9;
+    ASSERT_EQ(parse_pad_script("1:a@120+6, 2:dpdown@0+1,4:righttrigger@7+30", steps, failed), PadScriptError::none);
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].pad, 0);
+    EXPECT_EQ(steps[0].control, SDL_CONTROLLER_BUTTON_A);
+    EXPECT_FALSE(steps[0].trigger);
+    EXPECT_EQ(steps[0].start, 120u);
+    EXPECT_EQ(steps[0].length, 6u);
+    EXPECT_EQ(steps[1].pad, 1);
+    EXPECT_EQ(steps[1].control, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    EXPECT_EQ(steps[2].pad, 3);
+    EXPECT_EQ(steps[2].control, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+    EXPECT_TRUE(steps[2].trigger);
+    EXPECT_EQ(failed, 2u);
+
+    struct Case {
+        const char* script;
+        PadScriptError error;
+        size_t failed;
+    };
+    const Case cases[] = {
+        {"", PadScriptError::empty_step, 0},
+        {"1:a@1+1,", PadScriptError::empty_step, 1},
+        {"1:a@1+1,,1:b@2+1", PadScriptError::empty_step, 1},
+        {"0:a@1+1", PadScriptError::bad_pad, 0},
+        {"5:a@1+1", PadScriptError::bad_pad, 0},
+        {"-1:a@1+1", PadScriptError::bad_pad, 0},
+        {":a@1+1", PadScriptError::bad_pad, 0},
+        {"1:a@1+1,x:b@1+1", PadScriptError::bad_pad, 1},
+        {"1:q@1+1", PadScriptError::unknown_control, 0},
+        {"1:@1+1", PadScriptError::unknown_control, 0},
+        {"1:leftx@1+1", PadScriptError::unknown_control, 0},
+        {"1:a", PadScriptError::bad_start, 0},
+        {"1:a@+1", PadScriptError::bad_start, 0},
+        {"1:a@-3+1", PadScriptError::bad_start, 0},
+        {"1:a@99999999999+1", PadScriptError::bad_start, 0},
+        {"1:a@3", PadScriptError::bad_length, 0},
+        {"1:a@3+0", PadScriptError::bad_length, 0},
+        {"1:a@3+2x", PadScriptError::bad_length, 0},
+        {"1:a@3+99999999999", PadScriptError::bad_length, 0},
+    };
+    for (const Case& c : cases) {
+        steps.assign(2, PadStep{});
+        EXPECT_EQ(parse_pad_script(c.script, steps, failed), c.error) << c.script;
+        EXPECT_EQ(failed, c.failed) << c.script;
+        EXPECT_TRUE(steps.empty()) << c.script;
+        EXPECT_STRNE(pad_script_error_text(c.error), "unknown error");
+    }
+    EXPECT_TRUE(is_pad_script("1:a@1+1"));
+    EXPECT_FALSE(is_pad_script("4"));
+}
+
+TEST_F(VirtualPads, AScriptHoldsEachControlForItsFramesAndReleasesItAfter) {
+    setenv("BRX_VPADS", "2:a@2+3,1:dpdown@0+1,2:righttrigger@4+2,2:a@10+1", 1);
+    g_ticks = 5000;
+    testing::internal::CaptureStderr();
+    update_virtual_pads();
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("[brx] virtual pads follow a script of 4 steps"), std::string::npos) << out;
+    ASSERT_EQ(game_controllers(), 2) << "as many pads as the highest it names";
+    SDL_Joystick* first = SDL_JoystickOpen(0);
+    SDL_Joystick* second = SDL_JoystickOpen(1);
+    SDL_GameController* second_controller = SDL_GameControllerOpen(1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second_controller, nullptr);
+    std::string a, down, trigger;
+    for (uint32_t f = 0; f < 13; f++) {
+        // The first tick of frame f after the first update.
+        g_ticks = 5000 + (f * 1000 + 59) / 60;
+        update_virtual_pads();
+        SDL_JoystickUpdate();
+        a += SDL_JoystickGetButton(second, SDL_CONTROLLER_BUTTON_A) != 0 ? 'A' : '.';
+        down += SDL_JoystickGetButton(first, SDL_CONTROLLER_BUTTON_DPAD_DOWN) != 0 ? 'D' : '.';
+        SDL_GameControllerUpdate();
+        const int16_t right = SDL_GameControllerGetAxis(second_controller, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+        trigger += right == 32767 ? 'R' : right == 0 ? '.' : '?';
+        EXPECT_EQ(SDL_GameControllerGetAxis(second_controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT), 0) << "frame " << f;
+        EXPECT_EQ(SDL_JoystickGetButton(first, SDL_CONTROLLER_BUTTON_A), 0) << "frame " << f;
+    }
+    EXPECT_EQ(a, "..AAA.....A..");
+    EXPECT_EQ(down, "D............");
+    EXPECT_EQ(trigger, "....RR.......");
+    SDL_GameControllerClose(second_controller);
+    SDL_JoystickClose(first);
+    SDL_JoystickClose(second);
+}
+
+TEST_F(VirtualPads, AMalformedScriptIsRefusedWithItsStepAndAttachesNoPad) {
+    setenv("BRX_VPADS", "1:a@2+3,1:jump@4+1", 1);
+    testing::internal::CaptureStderr();
+    update_virtual_pads();
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("[brx] BRX_VPADS refused: step 2: the step names no game-controller button or trigger before "
+                       "its '@'"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(game_controllers(), 0);
+    EXPECT_EQ(out.find("attached"), std::string::npos) << out;
 }
 
 } // namespace brx::test

@@ -13,6 +13,10 @@ void func_800927A4(uint8_t* rdram, xlate_context* ctx);
 void func_80092AE0(uint8_t* rdram, xlate_context* ctx); // (cell, roster id, centre x, centre y; a, mode)
 void func_80092C6C(uint8_t* rdram, xlate_context* ctx); // (cell, slot, x, y; a) label and member portraits
 void func_80092F90(uint8_t* rdram, xlate_context* ctx); // (cell, n, x, y) icon n, 24 x 16
+// (cell, text box, centre x, y) a text stretched over a strip of vertex pairs
+void func_8009312C(uint8_t* rdram, xlate_context* ctx);
+void func_800935C4(uint8_t* rdram, xlate_context* ctx); // (cell, x, y, w; h) the frame picture
+void func_80093880(uint8_t* rdram, xlate_context* ctx); // (cell, grey, alpha) the set-up panel
 // (cell, descriptor, alpha, fade flags) every item of a text-item list
 void func_80093B38(uint8_t* rdram, xlate_context* ctx);
 }

@@ -50,11 +50,16 @@ struct ElementDefinition {
     static constexpr Field<int16_t, 0x00> x{};
     static constexpr Field<int16_t, 0x02> y{};
     static constexpr Field<uint16_t, 0x04> scale{}; // x 1024
+    // Neighbours for the cursor: element indices up, down, left, right.
+    static constexpr Field<uint8_t, 0x06> up{};
+    static constexpr Field<uint8_t, 0x07> down{};
+    static constexpr Field<uint8_t, 0x08> left{};
+    static constexpr Field<uint8_t, 0x09> right{};
     static constexpr Field<uint16_t, 0x0A> type{};
     static constexpr Field<uint16_t, 0x0C> help{};
     static constexpr Field<uint8_t, 0x0E> placement{};
-    static constexpr Field<uint8_t, 0x0F> image_class{};
-    static constexpr Field<int16_t, 0x10> linked{}; // -1 none
+    static constexpr Field<uint8_t, 0x0F> image_class{}; // low nibble also the value class
+    static constexpr Field<int16_t, 0x10> linked{};      // -1 none
     static constexpr Field<int16_t, 0x12> action{};
     static constexpr Field<uint16_t, 0x14> flags{}; // DefinitionFlags
 };
@@ -69,19 +74,26 @@ struct FrontEndScreen {
     static constexpr Field<int16_t, 0x0E> y_offset{};
     static constexpr Field<int16_t, 0x10> depth_offset{};
     static constexpr Field<uint32_t, 0x14> first_element{};
+    static constexpr Field<int32_t, 0x20> held_record{};              // the record a dialog asks about
     static constexpr xlate::RecordAt<engine::SceneNode, 0x58> node{}; // kind 6
 };
 static_assert(FrontEndScreen::node.end <= FrontEndScreen::size);
 
 enum class ElementFlags : uint16_t {
     invisible = 0x01,
+    picked = 0x02,
+    returning = 0x04,
     place_swap = 0x06,
     bouncing = 0x08,
+    decided = 0x10,
     hidden = 0x20,
     dimmed = 0x40,
     pulse = 0x80,
     range_last = 0x0F00,
     range_first = 0xF000,
+    single_slot = 0x2000, // a side's first slot when the side sends one participant
+    // The cursor never rests on an element with one of these.
+    not_for_cursor = invisible | picked | decided | dimmed,
 };
 // `ScreenElement`, 328 bytes per element, consecutive for a screen.
 struct ScreenElement {
@@ -179,18 +191,7 @@ struct InitialSlot {
 };
 inline constexpr int16_t kLastScreen = 35;
 
-// Words of the screen driver's neighbours that the walk reads: the menus'
-// leave word (negative: leave the front end) and the scene camera's depth.
-struct ExitWord {
-    static constexpr uint32_t size = 4;
-    static constexpr Field<int32_t, 0> value{};
-};
-inline constexpr Block<ExitWord, 0x800E06B4> kExitWord{};
-struct SlowFades {
-    static constexpr uint32_t size = 2;
-    static constexpr Field<int16_t, 0> value{};
-};
-inline constexpr Block<SlowFades, 0x800E04F2> kSlowFades{};
+// The scene camera's depth, which the walk reads.
 struct CameraDepth {
     static constexpr uint32_t size = 4;
     static constexpr Field<float, 0> z{};
@@ -199,11 +200,12 @@ inline constexpr Block<CameraDepth, 0x800E18F4> kCameraDepth{};
 
 // Front-end scratch words that each screen sets up on entry. The views:
 struct NameEntryState {
-    static constexpr uint32_t size = 16;
+    static constexpr uint32_t size = 0x20;
     static constexpr Field<int32_t, 0x0> column{};
     static constexpr Field<int32_t, 0x4> row{};
     static constexpr Field<int32_t, 0x8> field{};
     static constexpr Field<int32_t, 0xC> text_cursor{};
+    static constexpr Field<int32_t, 0x1C> copied_back{}; // 1 when a name was copied back
 };
 struct NoticeWords {
     static constexpr uint32_t size = 16;
@@ -223,6 +225,7 @@ struct PanelMarkers {
 // two place swaps of the current screen as element indices.
 struct PlaceSwapWords {
     static constexpr uint32_t size = 0x28;
+    static constexpr xlate::ArrayField<int32_t, 0x00, 2> side_rows{}; // the series screens' row word per side
     static constexpr Field<int32_t, 0x08> selected{};
     static constexpr xlate::ArrayField<int32_t, 0x10, 2> first{};
     static constexpr xlate::ArrayField<int32_t, 0x20, 2> partner{};
@@ -233,8 +236,11 @@ static_assert(kScratchWords + PlaceSwapWords::first.offset == 0x800E0680 &&
 // Row tables of the table screens, the per-port display words, and the
 // shares of the category screens, all at 0x800E0518.
 struct TableRows {
-    static constexpr uint32_t size = 0x80;
+    static constexpr uint32_t size = 0x100;
     static constexpr xlate::ArrayField<int32_t, 0, 32> word{};
+    // The two-pair tables' first pairs, or the record numbers of the
+    // statistics tables, one a row.
+    static constexpr xlate::ArrayField<int32_t, 0x80, 32> second_word{};
 };
 struct PortDisplayWords {
     static constexpr uint32_t size = 0x80;
@@ -246,5 +252,19 @@ struct CategoryItems {
     static constexpr xlate::ArrayField<int32_t, 4, 16, 8> share{};
 };
 inline constexpr uint32_t kRowWords = 0x800E0518;
+
+// The share chart's boundaries in chart units, the seventh 0 when the chart
+// has six sectors, and the chart's count of draws. Its selected sector is
+// the cursor of screen kChartScreen: the sector's colour index + 1, 0 none.
+struct ChartBoundaries {
+    static constexpr uint32_t size = 0x1C;
+    static constexpr xlate::ArrayField<int32_t, 0, 7> boundary{};
+};
+inline constexpr Block<ChartBoundaries, 0x800E06C8> kChartBoundaries{};
+inline constexpr uint32_t kChartScreen = 26;
+inline constexpr xlate::Global<int32_t, 0x800E02E0> kChartDraws{};
+// The colour phase of the character grid's cursor, a word of the overlay's
+// data that every draw of the grid moves on.
+inline constexpr xlate::Global<int32_t, 0x800D4F68> kGridCursorPhase{};
 
 } // namespace brx::front_end
