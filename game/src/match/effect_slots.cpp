@@ -16,6 +16,7 @@
 #include "game/match/effect_slot_records.h"
 #include "game/rom_data.h"
 #include "game/system_library/matrix_kit.h"
+#include "node_drawing.h"
 #include "xlate/code_registry.h"
 #include "xlate/fpu.h"
 #include "xlate/record.h"
@@ -79,13 +80,6 @@ const EffectModel kModelTable[kEffectModels] = {
      4,
      {10.0f, -5.0f, 40.0f}},
 };
-
-void set_not_drawn(uint8_t* rdram, uint32_t node, bool not_drawn) {
-    const uint32_t record = xlate::read(rdram, node, SceneNode::first_record);
-    const uint32_t word = xlate::address_of(record, engine::DrawRecord::kind);
-    const uint32_t v = xlate::rd_u32(rdram, word);
-    xlate::wr_u32(rdram, word, not_drawn ? v | engine::kDrawRecordNotDrawn : v & ~engine::kDrawRecordNotDrawn);
-}
 
 void attach(uint8_t* rdram, xlate_context* ctx, uint32_t node, const EffectModel& m) {
     call(func_80008A30, rdram, ctx, node, m.parts, xlate::rd_u32(rdram, m.list), 0);

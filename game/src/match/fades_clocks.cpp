@@ -9,6 +9,7 @@
 #include "game/engine/sprites.h"
 #include "game/match/participant_records.h"
 #include "game/match/scene_records.h"
+#include "node_drawing.h"
 #include "xlate/code_registry.h"
 #include "xlate/record.h"
 
@@ -28,13 +29,6 @@ constexpr uint32_t kFadeNode = MatchScene::fade_node.at(kMatchScene.address);
 
 int16_t fade_alpha(const uint8_t* rdram) {
     return xlate::read(rdram, kMatchScene.address, MatchScene::fade_alpha);
-}
-
-void set_not_drawn(uint8_t* rdram, bool not_drawn) {
-    const uint32_t record = xlate::read(rdram, kFadeNode, engine::SceneNode::first_record);
-    const uint32_t word = xlate::address_of(record, engine::DrawRecord::kind);
-    const uint32_t v = xlate::rd_u32(rdram, word);
-    xlate::wr_u32(rdram, word, not_drawn ? v | engine::kDrawRecordNotDrawn : v & ~engine::kDrawRecordNotDrawn);
 }
 
 // The rectangle rebuilt in the colour of a0..a2 at the new alpha.
@@ -58,7 +52,7 @@ extern "C" void func_8009DD58(uint8_t* rdram, xlate_context* ctx) {
     }
     alpha = static_cast<int16_t>(alpha + kFadeStep);
     fill(rdram, ctx, alpha > kSolid ? kSolid : alpha);
-    set_not_drawn(rdram, false);
+    set_not_drawn(rdram, kFadeNode, false);
     ctx->r2 = 1;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x8009DD58, 0x98, func_8009DD58);
@@ -66,7 +60,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x8009DD58, 0x98, func_8009DD5
 extern "C" void func_8009DDF0(uint8_t* rdram, xlate_context* ctx) {
     const int16_t alpha = fade_alpha(rdram);
     if (alpha <= kHiddenAtOrBelow) {
-        set_not_drawn(rdram, true);
+        set_not_drawn(rdram, kFadeNode, true);
         ctx->r2 = 0;
         return;
     }

@@ -22,6 +22,8 @@
 #include "game/match/arena_unit.h"
 #include "game/match/camera_records.h"
 #include "game/match/effect_slots.h"
+#include "game/match/hud.h"
+#include "game/match/layers.h"
 #include "game/match/match_camera.h"
 #include "game/match/match_loop_records.h"
 #include "game/match/scene_records.h"

@@ -14,18 +14,79 @@
 // X(address, ROM bytes, group), one routine a line (the build reads the lines).
 #define BRX_MATCH_PENDING_ROUTINES(X)                                                                                  \
     X(800903D8, 0xD28, no_participant)                                                                                 \
-    X(800952EC, 0x808, hud)                                                                                            \
-    X(80095AF4, 0x8C, hud)                                                                                             \
-    X(80095B80, 0x100, hud)                                                                                            \
-    X(8009A108, 0x188, layers)                                                                                         \
-    X(8009A290, 0x60, layers)                                                                                          \
-    X(8009A2F0, 0x610, layers)                                                                                         \
-    X(8009A900, 0x478, layers)                                                                                         \
-    X(8009AD78, 0xC8, layers)                                                                                          \
-    X(8009AE40, 0x4D0, pause_menu)                                                                                     \
-    X(8009BDD4, 0xE8, match_camera)                                                                                    \
-    X(800B07C0, 0x1DC, phase_machine)                                                                                  \
-    X(800B099C, 0x17BC, phase_machine)
+    X(8009EBF0, 0x98, contests)                                                                                        \
+    X(800A4010, 0xDC, directions)                                                                                      \
+    X(800A40EC, 0x6C, directions)                                                                                      \
+    X(800A7AD0, 0x168, camera_code)                                                                                    \
+    X(800B5590, 0x1F0, cpu_entry)                                                                                      \
+    X(800B5780, 0x30C, cpu_entry)                                                                                      \
+    X(800BB410, 0x3C8, moves)                                                                                          \
+    X(800BB7D8, 0x7EC, moves)                                                                                          \
+    X(800BC2C4, 0x19C, moves)                                                                                          \
+    X(800BDC60, 0xF2C, moves)                                                                                          \
+    X(800BEB8C, 0x454, moves)                                                                                          \
+    X(800BEFE0, 0x288, moves)                                                                                          \
+    X(800BF268, 0x1D4, moves)                                                                                          \
+    X(800BF43C, 0x1DC, moves)                                                                                          \
+    X(800BF618, 0x204, moves)                                                                                          \
+    X(800BF81C, 0x4E4, moves)                                                                                          \
+    X(800BFD00, 0x1110, moves)                                                                                         \
+    X(800C1030, 0x4CC, moves)                                                                                          \
+    X(800C14FC, 0x56C, moves)                                                                                          \
+    X(800C1A68, 0x680, moves)                                                                                          \
+    X(800C20E8, 0x194, moves)                                                                                          \
+    X(800C227C, 0x154, moves)                                                                                          \
+    X(800C23D0, 0x630, moves)                                                                                          \
+    X(800C56DC, 0x5A0, moves)                                                                                          \
+    X(800C5F84, 0x6E4, moves)                                                                                          \
+    X(800C6668, 0x794, moves)                                                                                          \
+    X(800C7A18, 0x574, moves)                                                                                          \
+    X(800C7F8C, 0x468, moves)                                                                                          \
+    X(800C83F4, 0x7D0, moves)                                                                                          \
+    X(800C8BC4, 0x54C, moves)                                                                                          \
+    X(800CC14C, 0xB8, move_services)                                                                                   \
+    X(800CC3A4, 0x334, moves)                                                                                          \
+    X(800CC6D8, 0x46C, moves)                                                                                          \
+    X(800CCB44, 0x334, moves)                                                                                          \
+    X(800CCE78, 0x55C, moves)                                                                                          \
+    X(800CD3D4, 0x2B4, moves)                                                                                          \
+    X(800CD688, 0x20C, moves)                                                                                          \
+    X(800CDBB0, 0x1C0, moves)                                                                                          \
+    X(800CDD70, 0x510, moves)                                                                                          \
+    X(800CE280, 0x27C, moves)                                                                                          \
+    X(800CE4FC, 0x8D4, moves)                                                                                          \
+    X(800CEEB8, 0x6CC, moves)                                                                                          \
+    X(800CF584, 0x2DC, moves)                                                                                          \
+    X(800CF860, 0x5E4, moves)                                                                                          \
+    X(800CFE44, 0xB78, moves)                                                                                          \
+    X(800D09BC, 0xBCC, moves)                                                                                          \
+    X(800D1588, 0x5F8, moves)                                                                                          \
+    X(800D1DF0, 0x548, moves)                                                                                          \
+    X(800D2338, 0xE88, moves)                                                                                          \
+    X(800D3560, 0xFB4, moves)                                                                                          \
+    X(800D4514, 0x838, moves)                                                                                          \
+    X(800D5AF0, 0x5CC, moves)                                                                                          \
+    X(800D60BC, 0x35C, moves)                                                                                          \
+    X(800D7DC0, 0x12C, move_services)                                                                                  \
+    X(800D7EEC, 0x13C, move_services)                                                                                  \
+    X(800D8028, 0x6C, move_services)                                                                                   \
+    X(800D85A8, 0x3D8, moves)                                                                                          \
+    X(800D8AB0, 0x96C, moves)                                                                                          \
+    X(800D941C, 0x7F4, moves)                                                                                          \
+    X(800DA380, 0xC0, move_services)                                                                                   \
+    X(800DA440, 0x6B0, moves)                                                                                          \
+    X(800DAAF0, 0x460, moves)                                                                                          \
+    X(800DAF50, 0x51C, moves)                                                                                          \
+    X(800DB46C, 0x144, moves)                                                                                          \
+    X(800DB5B0, 0x4BC, moves)                                                                                          \
+    X(800DBA6C, 0x648, moves)                                                                                          \
+    X(800DC4E0, 0x6A0, moves)                                                                                          \
+    X(800DCB80, 0x680, moves)                                                                                          \
+    X(800DE680, 0x2B8, moves)                                                                                          \
+    X(800DE938, 0x208, moves)                                                                                          \
+    X(800DEB40, 0x12C, moves)                                                                                          \
+    X(800E57A0, 0x310, moves)                                                                                          \
+    X(800E5AB0, 0x4C0, moves)
 
 extern "C" {
 #define BRX_PENDING_DECLARATION(address, size, group) void func_##address(uint8_t* rdram, xlate_context* ctx);

@@ -1,6 +1,7 @@
 // The effect slots' changes as a table of owner, model and placement
-// transitions from the states a match reaches, and a released slot staying
-// where its owner held it.
+// transitions from the states a match reaches, a released slot staying
+// where its owner held it, and the per-frame update's points and draw
+// classes.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,6 +13,7 @@
 #include "game/match/effect_slot_records.h"
 #include "game/match/effect_slots.h"
 #include "game/rom_data.h"
+#include "game/system_library/matrix_kit.h"
 #include "match_fixture.h"
 #include "testsupport/call.h"
 #include "xlate/function_lookup.h"
@@ -168,6 +170,98 @@ TEST_F(EffectSlots, AReleasedSlotStaysWhereItsOwnerHeldItWithTheOwnersTurn) {
     EXPECT_EQ(xlate::read(ram, record(), EffectSlot::heading), 0);
     EXPECT_EQ(xlate::read(ram, record(), EffectSlot::angles[2]), 0);
     EXPECT_EQ(position(ram, record()), (std::array{-20.0f, -5.0f, 30.0f}));
+}
+
+// The frame's update over nodes whose global matrix is a plain move by t:
+// the origin is t, sample point k of model m is t plus entry 4 m + k of the
+// offset tables; an owned slot takes the class of its owner's node 17, an
+// unowned one classes its last point without the body nodes' inner square,
+// and a slot without a model is left alone.
+class EffectUpdate : public EffectSlots {
+protected:
+    static constexpr double kClassHeight = 50.0;
+    void SetUp() override {
+        for (uint32_t k = 0; k < 16; k += 4) {
+            // Model k / 4: x offsets k + 1, k + 2, k + 3, 0 and z the negatives.
+            const auto x = [&](uint32_t i) { return i % 4 == 3 ? 0u : (k + i % 4 + 1) & 0xFF; };
+            const auto z = [&](uint32_t i) { return i % 4 == 3 ? 0u : (0x100 - (k + i % 4 + 1)) & 0xFF; };
+            plant_word(rom::kEffectPointX.address + k, x(0) << 24 | x(1) << 16 | x(2) << 8 | x(3));
+            plant_word(rom::kEffectPointZ.address + k, z(0) << 24 | z(1) << 16 | z(2) << 8 | z(3));
+        }
+        plant_double(rom::kEffectClassHeight.address, kClassHeight);
+        EffectSlots::SetUp();
+        ram.set_f64(rom::kRaisedFloorHalfSize.address, 260.0);
+    }
+    void set_slot(uint32_t slot, int8_t owner, int8_t model, uint8_t points, engine::Vec3 t) {
+        const uint32_t r = kEffectSlotRecords.at(slot);
+        xlate::write(ram, r, EffectSlot::owner, owner);
+        xlate::write(ram, r, EffectSlot::model, model);
+        xlate::write(ram, r, EffectSlot::point_count, points);
+        const uint32_t m = xlate::address_of(kEffectNodes.at(slot), engine::SceneNode::global_matrix);
+        for (uint32_t row = 0; row < 4; row++) {
+            for (uint32_t column = 0; column < 4; column++) {
+                ram.set_f32(m + syslib::matrix_element(row, column), row == column ? 1.0f : 0.0f);
+            }
+        }
+        ram.set_f32(m + syslib::matrix_element(3, 0), t.x);
+        ram.set_f32(m + syslib::matrix_element(3, 1), t.y);
+        ram.set_f32(m + syslib::matrix_element(3, 2), t.z);
+        xlate::write(ram, kEffectNodes.at(slot), engine::SceneNode::layer, uint8_t{0xEE});
+    }
+    uint8_t layer(uint32_t slot) { return xlate::read(ram, kEffectNodes.at(slot), engine::SceneNode::layer); }
+    void update() {
+        front_end::test::reset_trace();
+        record_only({0x80008BD0, 0x80008D54, 0x80002004, 0x80008D34, 0x80002274});
+        on_call(0x800110A0, [this](uint8_t*, xlate_context* ctx) { ctx->r2 = sx(seen ? 0x10 + (ctx->r4 & 3) : 0); });
+        // The routine itself, not its recorder, so that its own calls are
+        // the ones noted.
+        xlate::test::call(xlate::get_function(0x800921D0), ram, regs());
+    }
+    bool seen = true;
+};
+
+TEST_F(EffectUpdate, PointsFollowTheOffsetTablesAndUnownedClassesHaveNoInnerSquare) {
+    set_slot(0, -1, -1, 0, {0.0f, 0.0f, 0.0f});
+    engine::write_vec3f(ram, EffectSlot::origin.at(kEffectSlotRecords.at(0)), {1.0f, 2.0f, 3.0f});
+    set_slot(1, 3, 2, 4, {40.0f, 60.0f, -10.0f});
+    xlate::write(ram, engine::EntityNodes::nodes.at(engine::kBodyNodes.at(3), 17), engine::SceneNode::layer,
+                 uint8_t{7});
+    set_slot(2, -1, 1, 2, {100.0f, 60.0f, 20.0f});
+    update();
+    EXPECT_EQ(layer(0), 0xEE);
+    const engine::Vec3 untouched = engine::read_vec3f(ram, EffectSlot::origin.at(kEffectSlotRecords.at(0)));
+    EXPECT_EQ((std::array{untouched.x, untouched.y, untouched.z}), (std::array{1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(layer(1), 7);
+    const uint32_t r1 = kEffectSlotRecords.at(1);
+    const engine::Vec3 o = engine::read_vec3f(ram, EffectSlot::origin.at(r1));
+    EXPECT_EQ((std::array{o.x, o.y, o.z}), (std::array{40.0f, 60.0f, -10.0f}));
+    for (uint32_t k = 0; k < 4; k++) {
+        const engine::Vec3 p = engine::read_vec3f(ram, EffectSlot::points.at(r1, k));
+        const float d = k == 3 ? 0.0f : static_cast<float>(8 + k + 1); // model 2's entries 8..11
+        EXPECT_EQ((std::array{p.x, p.y, p.z}), (std::array{40.0f + d, 60.0f, -10.0f - d})) << k;
+    }
+    // Model 1's two points: its last one, (100 + 6, 60, 20 - 6), is within 230.
+    EXPECT_EQ(layer(2), 4);
+    struct Case {
+        engine::Vec3 last;
+        bool seen;
+        uint8_t kind;
+    };
+    const Case cases[] = {
+        {{100.0f, 49.0f, 0.0f}, true, 0x10 + 0},  // low: no inner square, the side's visibility
+        {{229.0f, 50.0f, 0.0f}, true, 4},         // high and within 230
+        {{-10.0f, 50.0f, 230.0f}, true, 5},       // on 230, in the central square, seen
+        {{230.0f, 50.0f, 10.0f}, false, 1},       // not seen
+        {{0.0f, 50.0f, -270.0f}, true, 0x10 + 2}, // outside the square: the side's visibility
+        {{-270.0f, 80.0f, 10.0f}, true, 0x10 + 3},
+    };
+    for (const Case& c : cases) {
+        seen = c.seen;
+        // Model 3's last entry is (0, 0): its last point is the move itself.
+        set_slot(3, -1, 3, 4, c.last);
+        update();
+        EXPECT_EQ(layer(3), static_cast<uint8_t>(c.kind)) << c.last.x << " " << c.last.y << " " << c.last.z;
+    }
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "front_end_trace.h"
+#include "game/match/participant_records.h"
 #include "overlay_fixture.h"
 
 namespace brx::match::test {
@@ -16,9 +18,32 @@ inline constexpr brx::test::OverlayImage kShellImage{brx::test::kMatch,
                                                      brx::test::kMatch.rom + (kShellDataEnd - 0x80090000),
                                                      brx::test::kMatchImage.text_end, kShellDataEnd, kShellBssEnd};
 
+inline constexpr uint32_t kPoseUpdate = 0x80009D00;
+
+// Participant i's record.
+inline uint32_t record(uint32_t i) {
+    return kParticipantRecords.at(i);
+}
+
+// The trace's calls of one routine, in order.
+inline std::vector<front_end::test::TracedCall> calls_of(uint32_t address) {
+    std::vector<front_end::test::TracedCall> out;
+    for (const front_end::test::TracedCall& c : front_end::test::trace()) {
+        if (c.address == address) {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 class MatchFixture : public brx::test::OverlayFixture {
 protected:
-    MatchFixture() : OverlayFixture(kShellImage) { front_end::test::reset_trace(); }
+    // No character slot streams an animation here: the engine's pose update
+    // is noted, not run (a test that looks at the pose gives it a hook).
+    MatchFixture() : OverlayFixture(kShellImage) {
+        front_end::test::reset_trace();
+        front_end::test::record_only({kPoseUpdate});
+    }
     ~MatchFixture() override { front_end::test::reset_trace(); }
 };
 

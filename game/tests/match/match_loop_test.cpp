@@ -1,9 +1,10 @@
 // The match overlay's entry and match loop over scripted pads, pause results
-// and a phase machine stand-in that ends the match on a scripted frame: the
-// opening fade, the pause owner, restart, leave and the end by the phase
-// machine with the rule flags they leave, and the match music.
+// and the phase machine, put on its result screen's last frame on a scripted
+// frame: the opening fade, the pause owner, restart, leave and the end by the
+// phase machine with the rule flags they leave, and the match music.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <map>
@@ -14,12 +15,18 @@
 #include "game/engine/hand_over_records.h"
 #include "game/engine/pads_records.h"
 #include "game/engine/scene_records.h"
+#include "game/engine/text_records.h"
+#include "game/match/action_records.h"
+#include "game/match/layer_records.h"
 #include "game/match/match_loop.h"
 #include "game/match/match_loop_records.h"
 #include "game/match/participant_records.h"
 #include "game/match/scene_records.h"
+#include "game/rom_data.h"
+#include "hud_fixture.h"
 #include "match_fixture.h"
 #include "testsupport/call.h"
+#include "xlate/function_lookup.h"
 #include "xlate/record.h"
 
 namespace brx::match::test {
@@ -41,8 +48,13 @@ constexpr uint32_t kPadRead = 0x8000544C;
 constexpr uint32_t kPauseMenu = 0x8009AE40;
 constexpr uint32_t kSceneFrame = 0x8009B6A8;
 constexpr uint32_t kSongRequest = 0x8000E218;
-constexpr uint32_t kPhaseMachine = 0x800B099C;
-constexpr uint32_t kDataLoad = 0x800B07C0;
+// The control loop's first routine, run once in every frame of the phase
+// machine.
+constexpr uint32_t kPhaseMachineFrame = 0x800A1998;
+// The data load's first file, the common move set, once per match.
+constexpr uint32_t kFileLoad = 0x80004DDC;
+constexpr uint32_t kCommonMoveFile = 221;
+constexpr uint32_t kFileBases = 0x80310000;
 
 // One frame's script: START on these ports, this pause result.
 struct FrameScript {
@@ -68,19 +80,20 @@ protected:
             xlate::write(ram, kMatchScene.address, MatchScene::fade_alpha, int16_t{255});
         });
         // The data load clears the match state; each match starts at frame 0.
-        on_call(kDataLoad, [this](uint8_t*, xlate_context*) {
+        // Its files are not read.
+        ram.set_u32(rom::kSelectionFileBases.address, kFileBases);
+        on_call(kFileLoad, [this](uint8_t*, xlate_context* ctx) {
+            if (ctx->r5 != kCommonMoveFile) {
+                return;
+            }
             xlate::write(ram, kMatchGlobals.address, MatchGlobals::state, uint8_t{0x21});
             rule_flags_at_set_up.push_back(
                 xlate::read(ram, engine::kMatchRules.address, engine::MatchRules::rule_flags));
             frame = 0;
         });
         on_call(kPadRead, [this](uint8_t*, xlate_context*) { read_pads(); });
-        on_call(kPhaseMachine, [this](uint8_t*, xlate_context*) {
-            if (frame == phase_ends_at) {
-                const uint8_t state = xlate::read(ram, kMatchGlobals.address, MatchGlobals::state);
-                xlate::write(ram, kMatchGlobals.address, MatchGlobals::state, static_cast<uint8_t>(state | 0x80));
-            }
-        });
+        // Participants stand in action 0, whose entry's move routine is pending.
+        xlate::write(ram, kActionTable.at(0), ActionEntry::function, 0x800A9858u);
         on_call(kPauseMenu, [this](uint8_t*, xlate_context* ctx) {
             owners.push_back(static_cast<int16_t>(ctx->r4));
             const auto it = script.find(frame);
@@ -105,6 +118,12 @@ protected:
 
     // The pads of this frame: START where the script says, nothing elsewhere.
     void read_pads() {
+        // The match is ended here: its phase machine reaches the result
+        // screen's last frame and raises bit 7 in this frame.
+        if (frame == phase_ends_at) {
+            xlate::write(ram, kMatchGlobals.address, MatchGlobals::phase, uint8_t{7});
+            xlate::write(ram, kMatchGlobals.address, MatchGlobals::result_frames, 899);
+        }
         const auto it = script.find(frame);
         for (uint32_t port = 0; port < 4; port++) {
             xlate::write(ram, engine::kPadRecordBlock.at(port), engine::PadRecord::pressed, uint16_t{0});
@@ -132,14 +151,22 @@ protected:
         SetUp();
     }
 
-    std::vector<TracedCall> calls_of(uint32_t address) const {
-        std::vector<TracedCall> out;
-        for (const TracedCall& c : trace()) {
-            if (c.address == address) {
-                out.push_back(c);
+    // Counts the matches' data loads; the second match ends on frame 35.
+    void end_the_rematch_early(int& matches) {
+        on_call(kFileLoad, [this, &matches](uint8_t*, xlate_context* ctx) {
+            if (ctx->r5 != kCommonMoveFile) {
+                return;
             }
-        }
-        return out;
+            rule_flags_at_set_up.push_back(rule_flags());
+            frame = 0;
+            if (++matches == 2) {
+                script.clear();
+                phase_ends_at = 35;
+            }
+        });
+    }
+    std::size_t data_loads() const {
+        return std::ranges::count_if(calls_of(kFileLoad), [](const TracedCall& c) { return c.a1 == kCommonMoveFile; });
     }
     int first_frame_over() const {
         for (std::size_t f = 0; f < over.size(); f++) {
@@ -183,14 +210,14 @@ TEST_F(MatchLoop, TheOpeningFadeDrawsThirtyTimesAndHoldsWhilePaused) {
     EXPECT_TRUE(not_drawn[35]);
     EXPECT_EQ(owners[21], 0);
     // The phase machine stood still on the paused frames.
-    EXPECT_EQ(calls_of(kPhaseMachine).size(), alphas.size() - 5 - 1);
+    EXPECT_EQ(calls_of(kPhaseMachineFrame).size(), alphas.size() - 5 - 1);
     // The phase machine's end: the closing fade from 15 runs 30 frames.
     EXPECT_EQ(first_frame_over(), 100);
     EXPECT_EQ(alphas.size(), 101u + 31u);
     EXPECT_EQ(alphas.back(), 255);
     EXPECT_FALSE(not_drawn.back());
     EXPECT_EQ(rule_flags(), kRuleFlags);
-    EXPECT_EQ(calls_of(kDataLoad).size(), 1u);
+    EXPECT_EQ(data_loads(), 1u);
 }
 
 struct OwnerCase {
@@ -282,15 +309,7 @@ TEST_F(MatchLoop, RestartRaisesTheEndOnTheSixtiethFrameAndStartsAMatchWithTheRul
     script[40].pause = 3;
     phase_ends_at = 500;
     int matches = 0;
-    on_call(kDataLoad, [this, &matches](uint8_t*, xlate_context*) {
-        xlate::write(ram, kMatchGlobals.address, MatchGlobals::state, uint8_t{0});
-        rule_flags_at_set_up.push_back(rule_flags());
-        frame = 0;
-        if (++matches == 2) {
-            script.clear();
-            phase_ends_at = 35;
-        }
-    });
+    end_the_rematch_early(matches);
     run_entry();
     ASSERT_EQ(matches, 2);
     // Frame 40 is the first of 60: bit 7 from frame 99 on.
@@ -306,7 +325,7 @@ TEST_F(MatchLoop, LeaveReturnsWithTheRuleFlagsClearedAndAPhaseMachineEndLeavesTh
     script[40].pause = 4;
     phase_ends_at = 500;
     run_entry();
-    EXPECT_EQ(calls_of(kDataLoad).size(), 1u);
+    EXPECT_EQ(data_loads(), 1u);
     EXPECT_EQ(first_frame_over(), 99);
     EXPECT_EQ(rule_flags(), 0u);
     // The release's order.
@@ -321,14 +340,19 @@ TEST_F(MatchLoop, LeaveReturnsWithTheRuleFlagsClearedAndAPhaseMachineEndLeavesTh
 TEST_F(MatchLoop, TheSetUpRunsInItsOrder) {
     phase_ends_at = 40;
     run_entry();
+    // The data load reads the common set and two slots' four files.
     std::vector<uint32_t> head;
-    for (std::size_t i = 0; i < 6; i++) {
+    for (std::size_t i = 0; i < 14; i++) {
         head.push_back(trace()[i].address);
     }
-    EXPECT_EQ(head, (std::vector<uint32_t>{0x80005A58, 0x80005874, kDataLoad, 0x8009B310, 0x8009A900, 0x8000441C}));
+    std::vector<uint32_t> want = {0x80005A58, 0x80005874};
+    want.insert(want.end(), 9, kFileLoad);
+    want.insert(want.end(), {0x8009B310, 0x8009A900, 0x8000441C});
+    EXPECT_EQ(head, want);
     EXPECT_EQ(trace()[0].a0, 0u);
     EXPECT_EQ(trace()[1].a0, 15u);
-    EXPECT_EQ(trace()[5].a0, 0xFFFFFFFEu);
+    EXPECT_EQ(trace()[2].a1, kCommonMoveFile);
+    EXPECT_EQ(trace()[13].a0, 0xFFFFFFFEu);
 }
 
 TEST_F(MatchLoop, TheSongStartsOnceTheHudHasOpenedAndBecomesNineWhenItCloses) {
@@ -370,6 +394,101 @@ TEST_F(MatchLoop, WithNoParticipantTheSequenceRunsOnceAndNoMatch) {
     run_entry();
     ASSERT_EQ(trace().size(), 1u);
     EXPECT_EQ(trace()[0].address, 0x800903D8u);
+}
+
+// The real pause menu over its layer, each of its texts one 16 x 8 box; the
+// pad of port 0 takes the next buttons of a queue on each frame the panel
+// is open.
+class RealPause : public MatchLoop {
+protected:
+    static constexpr uint32_t kBox = 0x80320000;
+    static constexpr uint16_t kA = xlate::bits(engine::PadButtons::a);
+    static constexpr uint16_t kDown = xlate::bits(engine::PadButtons::down);
+    static constexpr uint16_t kUp = xlate::bits(engine::PadButtons::up);
+
+    void SetUp() override {
+        MatchLoop::SetUp();
+        start_record_pool(ram);
+        xlate::write(ram, kBox, engine::TextBox::image, kBox + 0x100);
+        xlate::write(ram, kBox, engine::TextBox::width, uint16_t{16});
+        xlate::write(ram, kBox, engine::TextBox::height, uint16_t{8});
+        xlate::write(ram, kBox, engine::TextBox::text_width, uint16_t{11});
+        for (uint32_t s = 0; s < rom::kStylePalettes.count; s++) {
+            ram.set_u32(rom::kStylePalettes.address + 4 * s, kBox + 0x200);
+        }
+        ram.set_u16(rom::kPauseMasks.address, kA);
+        xlate::write(ram, kPauseStarted, uint8_t{1});
+        on_call(0x80028E90, [](uint8_t*, xlate_context* ctx) { ctx->r2 = kBox; });
+        record_only({0x80028FCC});
+        on_call(0x80003E60, [](uint8_t*, xlate_context* ctx) { ctx->r2 = 6; });
+        for (const uint32_t layer : {0x8009A900u, 0x8009AD78u}) {
+            on_call(layer, [layer](uint8_t* rdram, xlate_context* ctx) { xlate::get_function(layer)(rdram, ctx); });
+        }
+        on_call(kPauseMenu, [this](uint8_t* rdram, xlate_context* ctx) {
+            xlate::get_function(kPauseMenu)(rdram, ctx);
+            results.push_back(static_cast<int16_t>(ctx->r2));
+        });
+        on_call(kPadRead, [this](uint8_t*, xlate_context*) {
+            read_pads();
+            if (xlate::read(ram, kPausePanelStep) == 6 && !buttons.empty() && !hidden(ram, kPauseLayerNode.address)) {
+                xlate::write(ram, engine::kPadRecordBlock.at(0), engine::PadRecord::pressed, buttons.front());
+                buttons.erase(buttons.begin());
+            }
+        });
+        script[40].start_ports = {0};
+        phase_ends_at = 300;
+    }
+    std::size_t results_of(int16_t r) const { return std::ranges::count(results, r); }
+    std::vector<uint32_t> levels() const {
+        std::vector<uint32_t> out;
+        for (const TracedCall& c : calls_of(0x80003E2C)) {
+            out.push_back(c.a0);
+        }
+        return out;
+    }
+
+    std::vector<uint16_t> buttons;
+    std::vector<int16_t> results;
+};
+
+TEST_F(RealPause, OpenMoveAndResumeThenTheMatchGoesOn) {
+    buttons = {kDown, kUp, kA};
+    run_entry();
+    EXPECT_TRUE(buttons.empty());
+    EXPECT_EQ(results_of(2), 1u);
+    EXPECT_EQ(results_of(3) + results_of(4), 0u);
+    // Six opening frames, the two moves, six closing, all 1; then 0 with
+    // the panel hidden.
+    EXPECT_EQ(results_of(1), 6u + 2u + 6u);
+    EXPECT_EQ(results.back(), 0);
+    EXPECT_EQ(levels(), (std::vector<uint32_t>{6, 3, 6}));
+    EXPECT_EQ(data_loads(), 1u);
+    EXPECT_NE(rule_flags(), 0u);
+}
+
+TEST_F(RealPause, RestartAskedAndConfirmedStartsTheRematch) {
+    buttons = {kDown, kA, kUp, kA};
+    int matches = 0;
+    end_the_rematch_early(matches);
+    run_entry();
+    EXPECT_EQ(results_of(3), 1u);
+    EXPECT_EQ(matches, 2);
+    EXPECT_EQ(rule_flags_at_set_up, (std::vector<uint32_t>{kRuleFlags, 0}));
+    EXPECT_EQ(calls_of(0x800B2158).size(), 1u);
+    EXPECT_EQ(std::ranges::count(levels(), 3u), 1);
+}
+
+TEST_F(RealPause, LeaveAskedAndConfirmedEndsWithTheRuleFlagsCleared) {
+    buttons = {kDown, kDown, kA, kUp, kA};
+    run_entry();
+    EXPECT_EQ(results_of(4), 1u);
+    EXPECT_EQ(data_loads(), 1u);
+    EXPECT_EQ(rule_flags(), 0u);
+    EXPECT_EQ(calls_of(0x800B2158).size(), 1u);
+    const auto l = levels();
+    EXPECT_EQ(std::ranges::count(l, 3u), 1);
+    ASSERT_GE(l.size(), 3u);
+    EXPECT_EQ(l[l.size() - 1], 6u);
 }
 
 } // namespace

@@ -82,7 +82,8 @@ protected:
         record_only({0x800014B0, 0x80003388, 0x8000992C, 0x80006860, 0x80006934, 0x80010B18, 0x80091100, 0x80010F74,
                      0x8000C854, 0x80008D54, 0x80008D34, 0x80002274, 0x8000CB24, 0x80001730, 0x800080EC, 0x8000E3BC,
                      0x800916B4, 0x80001CD4, 0x80010C6C, 0x8000E498, 0x800022EC, 0x800033A0, 0x80003430, 0x8000CB8C,
-                     0x800082D0, 0x8000E430, 0x800916D4, 0x80010F2C, 0x80009B14, 0x80091B80, 0x80091D14, 0x800921D0});
+                     0x800082D0, 0x8000E430, 0x800916D4, 0x80010F2C, 0x80009B14, 0x80091B80, 0x80091D14, 0x800921D0,
+                     0x8009BDD4, 0x800952EC, 0x80095AF4, 0x80095B80});
         on_call(0x800110A0, [](uint8_t*, xlate_context* ctx) { ctx->r2 = sx(0x100 + 10 + (ctx->r4 & 3)); });
         on_call(0x8000E180, [this](uint8_t*, xlate_context* ctx) { ctx->r2 = sx(event_sound); });
         on_call(0x80009728, [this](uint8_t*, xlate_context* ctx) { ctx->r2 = sx(codes[ctx->r4 & 3]); });
@@ -94,15 +95,6 @@ protected:
         }
         brx::test::write_player_setup(ram, p);
         xlate::write(ram, engine::kPlayerSetup.address, engine::PlayerSetup::variant[1], 0x20003);
-    }
-    std::vector<TracedCall> calls_of(uint32_t address) const {
-        std::vector<TracedCall> out;
-        for (const TracedCall& c : trace()) {
-            if (c.address == address) {
-                out.push_back(c);
-            }
-        }
-        return out;
     }
     uint8_t classify(float x, float y, float z) {
         const uint32_t node = engine::EntityNodes::nodes.at(kBodyNodes.at(3), 4);
@@ -187,6 +179,41 @@ TEST_F(Scene, AFrameTakesThePlacesRelightsOneCharacterInTurnAndHandsTheFrameOver
     EXPECT_EQ((std::array{xlate::read(ram, p, ParticipantPoint::x), xlate::read(ram, p, ParticipantPoint::y),
                           xlate::read(ram, p, ParticipantPoint::z)}),
               (std::array{12.5f, 91.0f, -40.0f}));
+}
+
+// Four participants: each is created, placed from its own joint 0 and
+// classed every frame, and the relight visits them in turn, one a frame.
+TEST_F(Scene, AFourParticipantSceneRelightsEachCharacterInTurn) {
+    fill({true, true, true, true});
+    xlate::test::call(scene_routine(0x8009B310), ram, regs());
+    EXPECT_EQ(xlate::read(ram, kMatchScene.address, MatchScene::participant_count), 4);
+    const auto created = calls_of(0x8000C854);
+    ASSERT_EQ(created.size(), 4u);
+    for (uint32_t slot = 0; slot < 4; slot++) {
+        EXPECT_EQ(created[slot].a0, slot);
+        place_joint(ram, slot, 0, 10.0f * slot, 1.0f + slot, -5.0f * slot);
+    }
+    EXPECT_EQ(calls_of(0x800952EC)[0].a0, 4u);
+    EXPECT_EQ(calls_of(0x80091100)[0].a0, 4u);
+    xlate::write(ram, kSceneCounters.address, SceneCounters::frame_counter, 6);
+    std::vector<uint32_t> relit;
+    for (int f = 0; f < 5; f++) {
+        front_end::test::reset_trace();
+        install();
+        frame(0);
+        ASSERT_EQ(calls_of(0x80001CD4).size(), 1u);
+        relit.push_back(calls_of(0x80001CD4)[0].a0);
+        EXPECT_EQ(calls_of(0x8000CB24).size(), 4u);
+    }
+    EXPECT_EQ(relit, (std::vector<uint32_t>{kBodyNodes.at(2), kBodyNodes.at(3), kBodyNodes.at(0), kBodyNodes.at(1),
+                                            kBodyNodes.at(2)}));
+    for (uint32_t slot = 0; slot < 4; slot++) {
+        const uint32_t p = MatchScene::points.at(kMatchScene.address, slot);
+        EXPECT_EQ((std::array{xlate::read(ram, p, ParticipantPoint::x), xlate::read(ram, p, ParticipantPoint::y),
+                              xlate::read(ram, p, ParticipantPoint::z)}),
+                  (std::array{10.0f * slot, 1.0f + slot, -5.0f * slot}))
+            << slot;
+    }
 }
 
 TEST_F(Scene, ThePauseResultHoldsTheArenaStepAndTheRopesButNotTheRest) {

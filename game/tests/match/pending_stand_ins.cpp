@@ -1,6 +1,6 @@
 // The recording stand-ins of the match's pending routines, registered at
-// their addresses in the match's section, and the recorders of its traced
-// routines.
+// their addresses in the match's section, the recorders of its traced
+// routines and the notes of its noted ones.
 #include "game/code_sections.h"
 #include "match/pending_routines.h"
 #include "match_pending.h"
@@ -23,6 +23,13 @@ BRX_MATCH_PENDING_ROUTINES(BRX_STAND_IN)
     }
 BRX_MATCH_TRACED_ROUTINES(BRX_RECORDER)
 #undef BRX_RECORDER
+
+#define BRX_NOTED(address)                                                                                             \
+    void __wrap_func_##address(uint8_t* rdram, xlate_context* ctx) {                                                   \
+        brx::front_end::test::pending_call(0x##address, rdram, ctx);                                                   \
+    }
+BRX_MATCH_NOTED_ROUTINES(BRX_NOTED)
+#undef BRX_NOTED
 }
 
 namespace brx::match::test {

@@ -1,9 +1,15 @@
 // The routines that the match's tests answer in their place or note: the
 // scene's set-up, frame and release, which the loop's tests answer, the
-// arena unit's bodies and effect slots, which the scene's tests answer, and
-// the main-segment routines of the scene that the front end's list does not
-// hold (their own tests reach them through the
-// function lookup). game_match_tests links every call of one to a recorder
+// arena unit's bodies, effect slots and camera, which the scene's tests
+// answer, the action library's routines that the set-up's, dispatcher's,
+// phases' and decisions' tests answer or note, the dispatcher's per-step
+// counters and the set-up's per-participant resets, which the dispatcher's
+// and the set-up's tests see in their order, and the main-segment routines
+// of the scene and the end rules that the front end's list does not hold
+// (their own tests reach them through the function lookup), the pause menu,
+// which the loop's tests answer, the music level, leave request and text
+// boxes it calls, and the names the end-of-match line reads. game_match_tests
+// links every call of one to a recorder
 // (GNU ld's --wrap, set up from this list in CMakeLists.txt) that notes the
 // call and runs the routine, or only notes it where a test says so.
 #pragma once
@@ -12,12 +18,16 @@
 #define BRX_MATCH_TRACED_ROUTINES(X)                                                                                   \
     X(80001730)                                                                                                        \
     X(800017AC)                                                                                                        \
+    X(80002004)                                                                                                        \
+    X(80003E60)                                                                                                        \
     X(80006934)                                                                                                        \
     X(800082D0)                                                                                                        \
     X(80008A30)                                                                                                        \
+    X(80008BD0)                                                                                                        \
     X(80008D34)                                                                                                        \
     X(80008D54)                                                                                                        \
     X(80009728)                                                                                                        \
+    X(8000DE1C)                                                                                                        \
     X(8000E180)                                                                                                        \
     X(8000E3BC)                                                                                                        \
     X(8000E430)                                                                                                        \
@@ -27,12 +37,65 @@
     X(80010F2C)                                                                                                        \
     X(80010F74)                                                                                                        \
     X(800110A0)                                                                                                        \
+    X(80011BF0)                                                                                                        \
+    X(80028E90)                                                                                                        \
+    X(80028FCC)                                                                                                        \
+    X(80029568)                                                                                                        \
     X(80091100)                                                                                                        \
-    X(80091B80)                                                                                                        \
-    X(80091D14)                                                                                                        \
     X(800916B4)                                                                                                        \
     X(800916D4)                                                                                                        \
+    X(80091B80)                                                                                                        \
+    X(80091D14)                                                                                                        \
     X(800921D0)                                                                                                        \
+    X(800952EC)                                                                                                        \
+    X(80095AF4)                                                                                                        \
+    X(80095B80)                                                                                                        \
+    X(80098354)                                                                                                        \
+    X(8009AE40)                                                                                                        \
     X(8009B310)                                                                                                        \
     X(8009B6A8)                                                                                                        \
-    X(8009B988)
+    X(8009B988)                                                                                                        \
+    X(8009BDD4)                                                                                                        \
+    X(8009DF20)                                                                                                        \
+    X(8009FB94)                                                                                                        \
+    X(800A02D4)                                                                                                        \
+    X(800A0410)                                                                                                        \
+    X(800A0594)                                                                                                        \
+    X(800A06F8)                                                                                                        \
+    X(800A08D4)                                                                                                        \
+    X(800A1998)                                                                                                        \
+    X(800A2490)                                                                                                        \
+    X(800A5658)                                                                                                        \
+    X(800A56E0)                                                                                                        \
+    X(800A5D70)                                                                                                        \
+    X(800A649C)                                                                                                        \
+    X(800B2158)                                                                                                        \
+    X(800B9664)                                                                                                        \
+    X(800C95E0)                                                                                                        \
+    X(800DD5E8)                                                                                                        \
+    X(800DD6C4)                                                                                                        \
+    X(800DD74C)
+
+// Landed routines that the match's tests note without running them, as
+// their stand-ins did before: the HUD's hooks, the end-of-match line, the
+// banners' image attach and
+// the flat layers' set-up, frame and release, whose objects only their own tests set up (they reach
+// the routines through the function lookup).
+// X(address), one routine a line (the build reads the lines).
+#define BRX_MATCH_NOTED_ROUTINES(X)                                                                                    \
+    X(800970FC)                                                                                                        \
+    X(800974C8)                                                                                                        \
+    X(80097530)                                                                                                        \
+    X(800976E8)                                                                                                        \
+    X(80097BF4)                                                                                                        \
+    X(80097CB0)                                                                                                        \
+    X(80098194)                                                                                                        \
+    X(80098ACC)                                                                                                        \
+    X(80098B04)                                                                                                        \
+    X(80099018)                                                                                                        \
+    X(80099D40)                                                                                                        \
+    X(8009A108)                                                                                                        \
+    X(8009A290)                                                                                                        \
+    X(8009A2F0)                                                                                                        \
+    X(8009A900)                                                                                                        \
+    X(8009AD78)

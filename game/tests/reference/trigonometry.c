@@ -8,6 +8,7 @@
  *   3 arctangent: the reflection doubles for x > 1 and x < -1; arguments x.
  *   4 two-argument arctangent: the two reflection doubles, the float for y = 0
  *     and x < 0, the quarter turns for y >= 0 and y < 0 (doubles); pairs y, x. */
+#include "arctangent.h"
 #include "reference_io.h"
 
 enum { SINE = 0, COSINE = 1, SQUARE_ROOT = 2, ARCTANGENT = 3, ARCTANGENT2 = 4 };
@@ -85,37 +86,6 @@ static float square_root(float x) {
     float r;
     __asm__("sqrt.s %0, %1" : "=f"(r) : "f"(x));
     return r;
-}
-
-static float arctangent(const double reflect[2], float x) {
-    float t = (x > 1.0f || x < -1.0f) ? 1.0f / x : x;
-    float d = 15.0f + ((t * 64.0f) * t) / 17.0f;
-    float r;
-    d = 13.0f + ((t * 49.0f) * t) / d;
-    d = 11.0f + ((t * 36.0f) * t) / d;
-    d = 9.0f + ((t * 25.0f) * t) / d;
-    d = 7.0f + ((t * 16.0f) * t) / d;
-    d = 5.0f + ((t * 9.0f) * t) / d;
-    d = 3.0f + ((t * 4.0f) * t) / d;
-    r = t / ((t * t) / d + 1.0f);
-    if (x > 1.0f) {
-        return (float)(reflect[0] - (double)r);
-    }
-    if (x < -1.0f) {
-        return (float)(reflect[1] - (double)r);
-    }
-    return r;
-}
-
-static float arctangent2(const double reflect[2], float negative_x_axis, const double quarter[2], float y, float x) {
-    if (y == 0.0f) {
-        return x >= 0.0f ? 0.0f : negative_x_axis;
-    }
-    double r = arctangent(reflect, x / y);
-    if (y >= 0.0f) {
-        return (float)(quarter[0] - r);
-    }
-    return (float)(-(quarter[1] + r));
 }
 
 int main(void) {

@@ -17,11 +17,13 @@ struct MatchRequest {
 inline constexpr xlate::Block<MatchRequest, 0x800E9400> kMatchRequest{};
 
 // Written by the HUD: closing rises once the rule flags end the HUD; opening
-// is set while the HUD's opening banner runs.
+// is set while the HUD's opening banner runs; the participant panels show
+// from the end of that banner until the end-of-match line.
 struct HudFlags {
-    static constexpr uint32_t size = 4;
+    static constexpr uint32_t size = 6;
     static constexpr xlate::Field<int16_t, 0> closing{};
     static constexpr xlate::Field<int16_t, 2> opening{};
+    static constexpr xlate::Field<int16_t, 4> panels_on{};
 };
 inline constexpr xlate::Block<HudFlags, 0x800EFE84> kHudFlags{};
 

@@ -27,11 +27,12 @@ enum class FlagsA : uint32_t {
     took_part_in_hit = 0x100,
     not_nearby = 0x200,
     tracking = 0x400,
-    query_bit_10 = 0x800,
+    query_bit_10 = 0x800, // set by the holder of a hold
     effect_pending = 0x2000,
+    situation_variant = 0x4000, // with effect_pending: the first special situation animation
     carried_status = 0x8000,
-    count_steps = 0x10000,
-    steps_exceeded = 0x20000,
+    count_steps = 0x10000,    // out of place: not permitted to act and off its side's waiting sides
+    steps_exceeded = 0x20000, // out of place for longer than the count allows
     above_corner = 0x40000,
     knocked_down = 0x80000,
     corner_results_off = 0x100000,
@@ -75,6 +76,9 @@ enum class FlagsB : uint32_t {
 };
 // Bits the dispatcher clears at the start of every step.
 inline constexpr uint32_t kFlagsBClearedEachStep = 0x11034000;
+// The zone bits: exactly one of inside, edge zone and outside.
+inline constexpr uint32_t kZoneBits =
+    xlate::bits(FlagsB::inside) | xlate::bits(FlagsB::edge_zone) | xlate::bits(FlagsB::outside);
 
 // One body point: x, y, z and a word.
 struct BodyPoint {
@@ -155,6 +159,7 @@ enum class Abilities : uint32_t {
     result_family_1 = 0x1,
     result_family_2 = 0x2,
     double_damage = 0x4,
+    body_variant_4 = 0x4,
     body_variant_8 = 0x8,
     body_variant_10 = 0x10,
     body_variant_20 = 0x20,
@@ -177,12 +182,13 @@ struct ProfileBlock {
     static constexpr Field<uint32_t, 0x1C> abilities{}; // Abilities
 };
 
-// Eight statistics entries per participant.
+// The strike memory: per participant, the learned reach and timing of its
+// strikes of eight kinds, which the CPU opponents read.
 struct StatisticsEntry {
     static constexpr uint32_t size = 8;
-    static constexpr Field<float, 0x0> value{};
-    static constexpr Field<int16_t, 0x4> first{};
-    static constexpr Field<int16_t, 0x6> second{};
+    static constexpr Field<float, 0x0> reach{}; // a distance plus 15, averaged
+    static constexpr Field<int16_t, 0x4> first_active_frame{};
+    static constexpr Field<int16_t, 0x6> samples{};
 };
 struct ParticipantStatistics {
     static constexpr uint32_t size = 64;
@@ -209,6 +215,10 @@ struct HalfEntry {
 struct WordEntry {
     static constexpr uint32_t size = 4;
     static constexpr Field<int32_t, 0> value{};
+};
+struct FloatEntry {
+    static constexpr uint32_t size = 4;
+    static constexpr Field<float, 0> value{};
 };
 struct TrackingAngles {
     static constexpr uint32_t size = 12;
@@ -316,16 +326,32 @@ inline constexpr Block<HalfEntry, 0x800F0620, kParticipants> kMeterDriftTimer{};
 inline constexpr Block<HalfEntry, 0x800F0628, kParticipants> kMeterEmptyTimer{};
 inline constexpr Block<HalfEntry, 0x800F0630, kParticipants> kMeterFullTimer{};
 inline constexpr Block<WordEntry, 0x800F0640, kParticipants> kLastPlayMode{};
+// The animation id a participant held before its last play call.
+inline constexpr Block<HalfEntry, 0x800F0650, kParticipants> kHeldAnimation{};
 inline constexpr Block<TrackingAngles, 0x800F0658, kParticipants> kTrackingAngles{};
+// A curved path's parameter t (0..1) and its step per frame.
+inline constexpr Block<FloatEntry, 0x800F0690, kParticipants> kPathParameter{};
+inline constexpr Block<FloatEntry, 0x800F06A0, kParticipants> kPathStep{};
 inline constexpr Block<WordEntry, 0x800F16A0, kParticipants> kStandingTargetHeading{};
 inline constexpr Block<HalfEntry, 0x800F1978, kParticipants> kEdgePushCounter{};
 inline constexpr Block<HalfEntry, 0x800F1B90, kParticipants> kStepTimer{};
 inline constexpr Block<EffectParameters, 0x800F1C20, kParticipants> kEffectParameters{};
 inline constexpr Block<HalfEntry, 0x800F1CB0, kParticipants> kStanding{};
+// The reference health: the health at set-up, again when the participant
+// comes in through a corner exchange.
 inline constexpr Block<HalfEntry, 0x800F1D30, kParticipants> kStartHealth{};
+// Frames spent active (flags B `active`) under the teams rule.
 inline constexpr Block<HalfEntry, 0x800F1D38, kParticipants> kActiveFrames{};
+// Out-of-place time: frames spent with flags A `count_steps`.
 inline constexpr Block<HalfEntry, 0x800F1D40, kParticipants> kStepCount{};
 inline constexpr Block<ParticipantStatistics, 0x800F1870, kParticipants> kStatistics{};
+// Radius of each body point 1..19 of participant i, from its model's node
+// extents; entries 0 and 20..22 are not written.
+struct BodyPointRadii {
+    static constexpr uint32_t size = 92;
+    static constexpr ArrayField<float, 0, 23> radius{};
+};
+inline constexpr Block<BodyPointRadii, 0x800F1A20, kParticipants> kBodyPointRadii{};
 // Main segment: 1 while participant i is player controlled.
 inline constexpr Block<ByteEntry, 0x80057668, kParticipants> kPlayerControlled{};
 

@@ -1,0 +1,28 @@
+// The geometry routines the match's files call most, as host helpers over
+// the calls: the heading of a vector, the folded difference and the wrapped
+// sum of two headings.
+#pragma once
+
+#include <cstdint>
+
+#include "game/calling.h"
+#include "game/match/geometry.h"
+
+namespace brx::match {
+
+inline int32_t heading_of(uint8_t* rdram, xlate_context* ctx, float x, float z) {
+    ctx->f12.fl = x;
+    ctx->f14.fl = z;
+    func_8009F988(rdram, ctx);
+    return static_cast<int32_t>(ctx->r2);
+}
+
+inline int32_t folded(uint8_t* rdram, xlate_context* ctx, int32_t a, int32_t b) {
+    return static_cast<int32_t>(call(func_8009F8A8, rdram, ctx, static_cast<uint32_t>(a), static_cast<uint32_t>(b)));
+}
+
+inline int32_t wrapped_sum(uint8_t* rdram, xlate_context* ctx, int32_t a, int32_t b) {
+    return static_cast<int32_t>(call(func_8009F6FC, rdram, ctx, static_cast<uint32_t>(a), static_cast<uint32_t>(b)));
+}
+
+} // namespace brx::match

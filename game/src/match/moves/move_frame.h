@@ -1,0 +1,111 @@
+// What every move routine shares: the participants it works on, its step
+// machine, the flag word, the three forms of a hit, the link of a paired
+// move when the lead passes, and the normal end. README.md beside it shows
+// the form of a routine.
+#pragma once
+
+#include <cstdint>
+
+#include "../participant_state.h"
+#include "../pending_routines.h"
+#include "game/calling.h"
+#include "game/match/animation_play.h"
+#include "game/match/dispatcher.h"
+#include "game/match/hit_damage.h"
+#include "game/match/move_selection.h"
+#include "game/match/participant_records.h"
+#include "xlate/record.h"
+
+namespace brx::match::moves {
+
+inline constexpr int16_t kRestAction = 0x27;
+inline constexpr uint8_t kHoldsNobody = 0xFF;
+
+inline uint32_t current(const uint8_t* rdram) {
+    return xlate::read(rdram, kCurrentWords.address, CurrentWords::current);
+}
+inline uint32_t opponent(const uint8_t* rdram) {
+    return xlate::read(rdram, kCurrentWords.address, CurrentWords::opponent);
+}
+inline uint8_t current_index(const uint8_t* rdram) {
+    return static_cast<uint8_t>(xlate::read(rdram, kCurrentIndex.address, CurrentIndex::index));
+}
+inline uint8_t opponent_index(const uint8_t* rdram) {
+    return static_cast<uint8_t>(xlate::read(rdram, kMatchGlobals.address, MatchGlobals::opponent_index));
+}
+
+// The step as the dispatch reads it: unsigned, so a negative step lies at or
+// above every routine's count and the routine does nothing.
+inline uint16_t step_of(const uint8_t* rdram, uint32_t record) {
+    return static_cast<uint16_t>(xlate::read(rdram, record, ParticipantRecord::step));
+}
+inline void set_step(uint8_t* rdram, uint32_t record, int16_t step) {
+    xlate::write(rdram, record, ParticipantRecord::step, step);
+}
+inline void advance(uint8_t* rdram, uint32_t record) {
+    set_step(rdram, record, static_cast<int16_t>(xlate::read(rdram, record, ParticipantRecord::step) + 1));
+}
+
+// Flags A and B are one 64-bit word, A the high half: a change reads and
+// writes both halves.
+inline constexpr uint64_t flag_a(FlagsA flag) {
+    return uint64_t{xlate::bits(flag)} << 32;
+}
+inline constexpr uint64_t flag_b(FlagsB flag) {
+    return xlate::bits(flag);
+}
+inline void change_flags(uint8_t* rdram, uint32_t record, uint64_t clear, uint64_t set) {
+    const uint64_t word = (uint64_t{xlate::read(rdram, record, ParticipantRecord::flags_a)} << 32) |
+                          xlate::read(rdram, record, ParticipantRecord::flags_b);
+    const uint64_t changed = (word & ~clear) | set;
+    xlate::write(rdram, record, ParticipantRecord::flags_a, static_cast<uint32_t>(changed >> 32));
+    xlate::write(rdram, record, ParticipantRecord::flags_b, static_cast<uint32_t>(changed));
+}
+// The dispatcher calls the routine again in this frame, at its new step.
+inline void run_again(uint8_t* rdram, uint32_t record) {
+    change_flags(rdram, record, 0, flag_b(FlagsB::run_again));
+}
+
+// The animation tests: its last frame, or run out. The frame pass counts
+// +0x04 down between two calls, so the two are not interchangeable.
+inline bool last_frame(const uint8_t* rdram, uint32_t record) {
+    return xlate::read(rdram, record, ParticipantRecord::frames_left) == 1;
+}
+inline bool run_out(const uint8_t* rdram, uint32_t record) {
+    return xlate::read(rdram, record, ParticipantRecord::frames_left) <= 0;
+}
+
+// A hit, by who hurts whom: the current participant's own move lands, the
+// opponent's move hurts the current one, or the current one selects common
+// move `k` whose power the opponent's blow takes.
+inline void hit_opponent(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp) {
+    call(func_8009DF20, rdram, ctx, cur, cur, opp);
+}
+inline void hurt_by_opponent(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp) {
+    call(func_8009DF20, rdram, ctx, opp, opp, cur);
+}
+inline void countered(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp, int16_t k) {
+    call(func_800A649C, rdram, ctx, cur, k);
+    call(func_8009DF20, rdram, ctx, cur, opp, cur);
+}
+
+// The current participant takes the lead of the pair from its opponent.
+inline void take_lead(uint8_t* rdram, uint32_t cur, uint32_t opp) {
+    change_flags(rdram, cur, 0, flag_b(FlagsB::drives_pair));
+    xlate::write(rdram, cur, ParticipantRecord::first_held, opponent_index(rdram));
+    change_flags(rdram, opp, flag_b(FlagsB::drives_pair), 0);
+    xlate::write(rdram, opp, ParticipantRecord::first_held, kHoldsNobody);
+    xlate::write(rdram, opp, ParticipantRecord::first_link, current_index(rdram));
+}
+// A leader that held its partner lets go when its move ends.
+inline void let_go(uint8_t* rdram, uint32_t record) {
+    change_flags(rdram, record, flag_b(FlagsB::drives_pair), 0);
+    xlate::write(rdram, record, ParticipantRecord::first_held, kHoldsNobody);
+}
+// The normal end: the finished animation applied, action 0x27 in this frame.
+inline void end_move(uint8_t* rdram, xlate_context* ctx, uint32_t record) {
+    call(func_800A1C98, rdram, ctx, record);
+    call(func_800A553C, rdram, ctx, record, kRestAction);
+}
+
+} // namespace brx::match::moves
