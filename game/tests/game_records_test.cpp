@@ -17,6 +17,7 @@
 #include "game/engine/roster_records.h"
 #include "game/engine/scene_records.h"
 #include "game/engine/text_records.h"
+#include "game/front_end/menu_flow_records.h"
 #include "game/front_end/menu_records.h"
 #include "game/front_end/pak_save_image_records.h"
 #include "game/front_end/screen_records.h"
@@ -24,6 +25,7 @@
 #include "game/match/cpu_records.h"
 #include "game/match/move_records.h"
 #include "game/match/participant_records.h"
+#include "game/match/relation_records.h"
 #include "kestrel/os_records.h"
 #include "testsupport/hex.h"
 #include "testsupport/rdram_fixture.h"
@@ -238,9 +240,9 @@ const std::vector<Group>& match_groups() {
         {"statistics of participant 3, entry 7",
          m::ParticipantStatistics::entries.at(m::kStatistics.at(3), 7),
          0x800F1870 + 64 * 3 + 8 * 7,
-         {{"value", probe(m::StatisticsEntry::value), 0},
-          {"first", probe(m::StatisticsEntry::first), 4},
-          {"second", probe(m::StatisticsEntry::second), 6}}},
+         {{"reach", probe(m::StatisticsEntry::reach), 0},
+          {"first active frame", probe(m::StatisticsEntry::first_active_frame), 4},
+          {"samples", probe(m::StatisticsEntry::samples), 6}}},
         {"current-participant words",
          m::kCurrentWords.address,
          0,
@@ -296,6 +298,13 @@ const std::vector<Group>& match_groups() {
          {{"minutes", probe(m::ClockRecord::minutes), 0x800F16EC},
           {"seconds", probe(m::ClockRecord::seconds), 0x800F16EE},
           {"ticks", probe(m::ClockRecord::ticks), 0x800F16F0}}},
+        {"planar relation",
+         0x80300000,
+         0x80300000,
+         {{"dx", probe(m::PlanarRelation::dx), 0},
+          {"distance", probe(m::PlanarRelation::distance), 4},
+          {"dz", probe(m::PlanarRelation::dz), 8},
+          {"heading", probe(m::PlanarRelation::heading), 0xC}}},
         // Per-participant tables: element 3 of each.
         {"weakest attribute 3", m::kWeakestAttribute.at(3), 0, {{"value", probe(m::ByteEntry::value), 0x800F05A3}}},
         {"contest counter 0 of 3", m::kContestCounters0.at(3), 0, {{"value", probe(m::HalfEntry::value), 0x800F05AE}}},
@@ -560,7 +569,11 @@ const std::vector<Group>& front_end_groups() {
           {"image class", probe(f::ElementDefinition::image_class), 0x0F},
           {"linked", probe(f::ElementDefinition::linked), 0x10},
           {"action", probe(f::ElementDefinition::action), 0x12},
-          {"flags", probe(f::ElementDefinition::flags), 0x14}}},
+          {"flags", probe(f::ElementDefinition::flags), 0x14},
+          {"up", probe(f::ElementDefinition::up), 6},
+          {"down", probe(f::ElementDefinition::down), 7},
+          {"left", probe(f::ElementDefinition::left), 8},
+          {"right", probe(f::ElementDefinition::right), 9}}},
         {"screen 35",
          f::kScreens.at(35),
          0x800DD430 + 312 * 35,
@@ -571,7 +584,39 @@ const std::vector<Group>& front_end_groups() {
           {"x offset", probe(f::FrontEndScreen::x_offset), 0x0C},
           {"y offset", probe(f::FrontEndScreen::y_offset), 0x0E},
           {"depth offset", probe(f::FrontEndScreen::depth_offset), 0x10},
-          {"first element", probe(f::FrontEndScreen::first_element), 0x14}}},
+          {"first element", probe(f::FrontEndScreen::first_element), 0x14},
+          {"held record", probe(f::FrontEndScreen::held_record), 0x20}}},
+        {"screen history",
+         f::kScreenHistory.address,
+         0,
+         {{"entries", probe(f::ScreenHistory::entries), 0x800E0470, 2},
+          {"depth", probe(f::ScreenHistory::depth), 0x800E04F0},
+          {"screen changed", probe(f::ScreenHistory::screen_changed), 0x800E04F2},
+          {"selection copy", probe(f::ScreenHistory::selection_copy), 0x800E04F4},
+          {"entries mark", probe(f::ScreenHistory::entries_mark), 0x800E04F6}}},
+        {"dialog control",
+         f::kDialogControl.address,
+         0,
+         {{"state", probe(f::DialogControl::state), 0x800E04F8},
+          {"timer", probe(f::DialogControl::timer), 0x800E04FC},
+          {"subject", probe(f::DialogControl::subject), 0x800E0500},
+          {"target screen", probe(f::DialogControl::target_screen), 0x800E0504},
+          {"code", probe(f::DialogControl::code), 0x800E0508}}},
+        {"menu input words",
+         f::kMenuInputWords.address,
+         0,
+         {{"list length", probe(f::MenuInputWords::list_length), 0x800E0648},
+          {"list offset", probe(f::MenuInputWords::list_offset), 0x800E064C},
+          {"slide", probe(f::MenuInputWords::slide), 0x800E0650},
+          {"grid turn", probe(f::MenuInputWords::grid_turn), 0x800E065C},
+          {"pending result", probe(f::MenuInputWords::pending_result), 0x800E0660}}},
+        {"menu frame words",
+         f::kMenuFrameWords.address,
+         0,
+         {{"sound", probe(f::MenuFrameWords::sound), 0x800E06B0},
+          {"title counter", probe(f::MenuFrameWords::title_counter), 0x800E06B4},
+          {"record frames", probe(f::MenuFrameWords::record_frames), 0x800E06B8},
+          {"applied mono", probe(f::MenuFrameWords::applied_mono), 0x800E06BC}}},
         {"node of screen 35",
          f::FrontEndScreen::node.at(f::kScreens.at(35)),
          0x800DD430 + 312 * 35,
@@ -655,7 +700,8 @@ const std::vector<Group>& front_end_groups() {
          {{"column", probe(f::NameEntryState::column), 0},
           {"row", probe(f::NameEntryState::row), 4},
           {"field", probe(f::NameEntryState::field), 8},
-          {"text cursor", probe(f::NameEntryState::text_cursor), 12}}},
+          {"text cursor", probe(f::NameEntryState::text_cursor), 12},
+          {"copied back", probe(f::NameEntryState::copied_back), 0x1C}}},
         {"notice words", f::kScratchWords, 0x800E0670, {{"words", probe(f::NoticeWords::word), 0, 4}}},
         {"port lists",
          f::kScratchWords,
@@ -1016,6 +1062,24 @@ TEST(GameRecords, EveryFieldLandsAtTheGamesAddress) {
             }
         }
     }
+}
+
+// A league going on into a bracket keeps its class: the mode halfword read
+// and written through its field, seen byte by byte as the game sees it.
+TEST(GameRecords, ALeagueGoingOnIntoABracketKeepsItsClassInTheModeHalfword) {
+    Rdram rdram;
+    for (const auto& [before, after] : {std::pair<uint16_t, uint16_t>{0x15, 0x1014}, {0x25, 0x1024}}) {
+        xlate::write(rdram, e::kGameSetup.address, GS::mode, before);
+        const uint16_t m = e::league_to_bracket(xlate::read(rdram, e::kGameSetup.address, GS::mode));
+        xlate::write(rdram, e::kGameSetup.address, GS::mode, m);
+        EXPECT_EQ(xlate::rd_u8(rdram.base(), 0x800604F8), after >> 8);
+        EXPECT_EQ(xlate::rd_u8(rdram.base(), 0x800604F9), after & 0xFF);
+        EXPECT_EQ(e::mode_type(m), xlate::bits(e::ModeType::bracket));
+        EXPECT_EQ(e::mode_class(m), before & 0xF0);
+    }
+    xlate::write(rdram, e::kMatchRules.address, e::MatchRules::rule_flags, 0x201u | 0x1000u | 0x8000u);
+    EXPECT_EQ(xlate::rd_u8(rdram.base(), 0x80062056), 0x92);
+    EXPECT_EQ(e::result_kind(xlate::read(rdram, e::kMatchRules.address, e::MatchRules::rule_flags)), 2u);
 }
 
 // Records inside records: offsets a reader of the layout computes.

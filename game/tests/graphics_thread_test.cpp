@@ -23,6 +23,8 @@
 #include "game/engine/heap_records.h"
 #include "game/engine/scene_records.h"
 #include "game/engine/scheduler_records.h"
+#include "game/system_library/addresses.h"
+#include "game/system_library/vi_records.h"
 #include "kestrel/external_messages.h"
 #include "kestrel/messages.h"
 #include "kestrel/os_records.h"
@@ -46,9 +48,8 @@ using xlate::test::sx;
 // context the pre-reset writes to.
 constexpr uint32_t kVideoModeNtsc = 0x80033990;
 constexpr uint32_t kVideoModeOther = 0x800339E0;
-constexpr uint32_t kTvTypeWord = 0x80000300;
-constexpr uint32_t kViNextContextWord = 0x80033B24;
-constexpr uint32_t kViNextContext = 0x80033AF0;
+// The context the pre-reset writes to: the second of the two.
+constexpr uint32_t kPreResetContext = brx::syslib::kViContextBlock.at(1);
 // The ROM reads' reply queue and the cartridge handle, as the idle thread
 // leaves them.
 constexpr uint32_t kDmaReplyQueue = 0x8003CA40;
@@ -125,8 +126,8 @@ protected:
             rdram.set_u32(kVideoModeNtsc + 4 * i, ntsc[i]);
             rdram.set_u32(kVideoModeOther + 4 * i, other[i]);
         }
-        rdram.set_u32(kTvTypeWord, 1);
-        rdram.set_u32(kViNextContextWord, kViNextContext);
+        xlate::write(rdram, brx::syslib::kTvType, 1u);
+        xlate::write(rdram, brx::syslib::kViNextContext, kPreResetContext);
         xlate::write(rdram, kRetraceMessage, SchedulerMessage::type, SchedulerMessageType::retrace);
         xlate::write(rdram, kPreResetMessage, SchedulerMessage::type, SchedulerMessageType::pre_reset);
 
@@ -314,7 +315,7 @@ uint32_t heap_units(const xlate::test::Rdram& rdram, uint32_t payload) {
 }
 
 TEST_P(GfxSetUp, FirstCallSetsUpVideoThreadAndBuffersAndEveryCallEmptiesTheScene) {
-    rdram.set_u32(kTvTypeWord, GetParam().tv_type);
+    xlate::write(rdram, brx::syslib::kTvType, GetParam().tv_type);
     struct Seen {
         uint32_t free_list = 0;
         std::vector<uint32_t> words_after_first, words_after_second;
@@ -520,8 +521,9 @@ TEST_F(GfxThreadScene, PreResetStopsFurtherListsAndMarksTheVideoState) {
     EXPECT_THAT(trace(), ElementsAre("main: F1 handed over: fb0, next fb1", "console: start -> b0 b1 b2 b3",
                                      "console: pre-reset -> -", "console: done b0 -> -", "console: done b1 -> -"));
     EXPECT_EQ(rdram.u32(kPreResetSeen), 1u);
-    EXPECT_EQ(rdram.f32(kViNextContext + 0x24), 1.0f);
-    EXPECT_EQ(rdram.u16(kViNextContext) & 0x4, 0x4);
+    EXPECT_EQ(xlate::read(rdram, kPreResetContext, brx::syslib::ViContext::y_factor), 1.0f);
+    EXPECT_EQ(xlate::read(rdram, kPreResetContext, brx::syslib::ViContext::flags) & brx::syslib::kViFlagYScale,
+              brx::syslib::kViFlagYScale);
 }
 
 // Two frames through the thread: records of every layer and kind registered

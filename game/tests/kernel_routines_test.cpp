@@ -683,7 +683,7 @@ TEST(ViContexts, SetUpChoosesTheModeOfTheTvTypeAndStartsBlank) {
         SCOPED_TRACE(testing::Message() << "TV type " << tv_type);
         Rdram ram;
         RecordingBus bus;
-        ram.set_u32(0x80000300, tv_type);
+        xlate::write(ram, kTvType, tv_type);
         ram.set_u32(mode + kestrel::kOSViModeControl, 0x311E);
         ram.fill(kViContexts, 2 * ViContext::size, 0xEE);
         call(func_8001E680, ram, {});

@@ -71,15 +71,6 @@ protected:
         SerialTest::TearDown();
     }
 
-    // The read left in flight must not land in the next test's queue.
-    static void drain_game_si_queue(uint8_t* r) {
-        for (int pass = 0; pass < 2; pass++) {
-            kestrel::deliver_external_messages(r);
-            while (kestrel::mesg_recv(r, engine::kSiQueue, 0, false)) {
-            }
-        }
-    }
-
     uint32_t init() { return call(func_800052B0).v0_u32(); }
     // Initialisation as the game leaves it for its loops: every port forced.
     void init_for_play() {

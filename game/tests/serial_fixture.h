@@ -77,6 +77,16 @@ inline const kestrel::input_callbacks kScriptedInput{
         },
 };
 
+// The read the game's pad reading leaves in flight must not land in the next
+// test's queue.
+inline void drain_game_si_queue(uint8_t* rdram) {
+    for (int pass = 0; pass < 2; pass++) {
+        kestrel::deliver_external_messages(rdram);
+        while (kestrel::mesg_recv(rdram, engine::kSiQueue, 0, false)) {
+        }
+    }
+}
+
 // ---- The fixture --------------------------------------------------------------------
 
 // The SI queue the routines are given, and the test's own records: above the

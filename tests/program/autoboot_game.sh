@@ -6,9 +6,13 @@
 # The main thread then makes its five set-ups (graphics, audio, controllers,
 # file table, sound effects) and loads the front-end overlay, whose image is
 # section 2's size: the load maps the program's front-end routines, the main
-# loop enters the overlay at 0x80090000, and its first run's set-up goes on
-# until the first routine the program does not have yet, where the run ends on
-# the function lookup's line.
+# loop enters the overlay at 0x80090000, and its first run's set-up (the
+# Controller Pak save image built, the camera held still, the screens set up
+# over the tables the test game carries) goes through to the scene's start,
+# whose entities ask for models the test game does not hold: the run ends on
+# the heap's line when their textures find no room. The image also holds section 3 and its
+# descriptor, for the match overlay the main loop loads after the front end;
+# this run ends in the front end before that.
 # Arguments: the program, the test game, the test game of another version.
 . "$(dirname "$0")/lib.sh"
 game=$2
@@ -20,21 +24,17 @@ cp "$other_version" other_version.z64
 # Line number of the first line holding the text, or "" when none does.
 line_of() { grep -n -F -m1 -- "$1" stderr.txt | cut -d: -f1; }
 
-# Runs the program until it ends or the front end's set-up has reached its
-# first missing routine, in a process group of its own: what the program
-# leaves running past that point goes with it.
-the_end="Failed to find function at 0x800BC4F8"
-BRX_AUTOBOOT=test_game.z64 setsid "$program" >stdout.txt 2>stderr.txt &
-pid=$!
-for _ in $(seq 600); do
-  kill -0 "$pid" 2>/dev/null || break
-  grep -q -F "$the_end" stderr.txt && sleep 0.5 && break
-  sleep 0.1
-done
-kill -KILL -- "-$pid" 2>/dev/null || true
-wait "$pid" 2>/dev/null || true
+# Runs the program until it ends or the front end's scene start has met the
+# test game's missing models.
+the_end="func_80006954: the heap has no block of 512 bytes; the game cannot go on"
+run_until_error_text "$the_end" BRX_AUTOBOOT=test_game.z64
 
 size=$(printf '0x%X' "$(stat -c %s test_game.z64)")
+# The match overlay's descriptor (at ROM 0x337C4) gives section 3, ROM
+# 0xA69570 to 0xABF4E0, and the image reaches its end.
+match_section=$(od -A n -t x1 -j $((0x337C4)) -N 8 test_game.z64 | tr -d ' \n')
+[ "$match_section" = "00a6957000abf4e0" ] || fail "the match descriptor gives $match_section"
+[ "$((size))" -ge $((0xABF4E0)) ] || fail "the image ends at $size, inside section 3"
 stored=$(line_of '[brx] autoboot: ROM "test_game.z64" stored')
 started=$(line_of "[brx] calling xlate::start...")
 start_game=$(line_of "[brx] autoboot: start_game ")

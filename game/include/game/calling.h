@@ -34,10 +34,13 @@ using xlate::call_with;
 // a0..a(count - 1) stored in their home slots, the caller's 16 bytes at sp,
 // as a routine's code does that keeps its arguments there before its own
 // frame lowers sp.
+// keep_argument stores one of them alone.
+inline void keep_argument(uint8_t* rdram, const xlate_context* ctx, uint32_t i) {
+    xlate::wr_u32(rdram, static_cast<uint32_t>(ctx->r29) + 4 * i, arg(ctx, i));
+}
 inline void keep_arguments(uint8_t* rdram, const xlate_context* ctx, uint32_t count) {
-    const auto sp = static_cast<uint32_t>(ctx->r29);
     for (uint32_t i = 0; i < count; i++) {
-        xlate::wr_u32(rdram, sp + 4 * i, arg(ctx, i));
+        keep_argument(rdram, ctx, i);
     }
 }
 

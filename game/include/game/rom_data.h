@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "game/match/action_records.h"
+#include "game/match/camera_records.h"
 #include "game/match/cpu_records.h"
 
 namespace brx::rom {
@@ -277,7 +278,16 @@ inline constexpr RomData kCpuRoutineTable{
 inline constexpr RomData kCpuBaseSkill{"CPU base skill by level", 0x800E7560, Layout::halfword, 2, 3, "func_800B5590"};
 inline constexpr RomData kCornerPoints{"corner points",          0x800E6FF0, Layout::record,
                                        match::CornerPoint::size, 4,          "func_800B5780"};
-inline constexpr RomData kDamageFactors{"damage factors by level", 0x800E6D3C, Layout::float32, 4, 9, "the hit damage"};
+inline constexpr RomData kDamageFactors{"damage factors by level", 0x800E6D3C, Layout::float32, 4, 9, "func_8009DF20"};
+inline constexpr RomData kMeterFullDamageScale{
+    "damage scale of a meter-full attacker", 0x800E7D90, Layout::float64, 8, 1, "func_8009DF20"};
+// The half turn in the unit of the library sine (one factor, one divisor)
+// and the four terms of the elliptic reach radius.
+inline constexpr RomData kHalfTurnFactor{
+    "half turn, angle to sine unit", 0x800E7E50, Layout::float64, 8, 1, "func_8009F73C"};
+inline constexpr RomData kHalfTurnDivisor{
+    "half turn, sine unit to angle", 0x800E7E58, Layout::float64, 8, 1, "func_8009F780"};
+inline constexpr RomData kReachTerms{"reach radius terms", 0x800E7E60, Layout::float64, 8, 4, "func_800A0100"};
 // The effect models' file and part value lists (s16 per part; models 0 and 1
 // share their file list), the sample points' x and z offsets (s8, four per
 // model) and the three doubles of the slots' angles and draw class.
@@ -294,29 +304,192 @@ inline constexpr RomData kEffectAngleDegrees{
 inline constexpr RomData kCameraSnapThreshold{
     "camera approach snap threshold", 0x800E6C38, Layout::float64, 8, 1, "func_8009BEBC"};
 inline constexpr RomData kCameraTurn{"camera wrap period", 0x800E6C40, Layout::float64, 8, 1, "func_8009BF0C"};
+inline constexpr RomData kGroupSpanFactor{
+    "group camera span factor", 0x800E6C48, Layout::float64, 8, 1, "func_8009BF80"};
+// The pair camera's span factor, height-difference limit, random-shot
+// distance limit, centring factor, the wrap of an angle difference (upper
+// limit, amount taken off, lower limit, amount added) and swing threshold.
+inline constexpr RomData kPairSpanFactor{"pair camera span factor", 0x800E6C50, Layout::float64, 8, 1, "func_8009C308"};
+inline constexpr RomData kPairHeightLimit{
+    "pair camera height-difference limit", 0x800E6C58, Layout::float64, 8, 1, "func_8009C308"};
+inline constexpr RomData kPairShotDistance{
+    "pair camera random-shot distance limit", 0x800E6C60, Layout::float64, 8, 1, "func_8009C308"};
+inline constexpr RomData kPairCentring{
+    "pair camera centring factor", 0x800E6CB0, Layout::float64, 8, 1, "func_8009C308"};
+inline constexpr RomData kPairSwingWrap{
+    "pair camera angle-difference wrap", 0x800E6CB8, Layout::float64, 8, 4, "func_8009C308"};
+inline constexpr RomData kPairSwingThreshold{
+    "pair camera swing threshold", 0x800E6CD8, Layout::float64, 8, 1, "func_8009C308"};
+// The cue camera's heading factor of a new cue, orbit step of shots 31 and
+// 32, heading factors of shots 34, 33 and 35, its angle-difference wrap, and
+// the orbit radius and eye height per cue shot, read at 0x800E6718 + 2 x shot
+// and 0x800E6738 + 2 x shot for the shots from 20.
+inline constexpr RomData kCueHeadingFactor{
+    "cue camera heading factor of a new cue", 0x800E6CE0, Layout::float64, 8, 1, "func_8009D750"};
+inline constexpr RomData kCueOrbitStep{"cue camera orbit step", 0x800E6D00, Layout::float64, 8, 1, "func_8009D750"};
+inline constexpr RomData kCueShotFactors{
+    "cue camera heading factors of shots 34, 33, 35", 0x800E6D08, Layout::float64, 8, 3, "func_8009D750"};
+inline constexpr RomData kCueWrap{
+    "cue camera angle-difference wrap", 0x800E6D20, Layout::float64, 8, 4, "func_8009D750"};
+inline constexpr uint32_t kFirstCueShot = 20;
+inline constexpr RomData kCueShotRadii{"cue shot orbit radii", 0x800E6740, Layout::halfword, 2, 16, "func_8009D750"};
+inline constexpr RomData kCueShotHeights{"cue shot eye heights", 0x800E6760, Layout::halfword, 2, 16, "func_8009D750"};
+// The camera's words and the free camera's orbit start as the image has them.
+inline constexpr RomData kCameraChoiceStart{"camera mode and pair shot start values",
+                                            match::kCameraChoice.address,
+                                            Layout::record,
+                                            match::CameraChoice::size,
+                                            1,
+                                            "func_8009BDD4, func_8009C308"};
+inline constexpr RomData kFreeCameraStart{"free camera start values",
+                                          match::kFreeCamera.address,
+                                          Layout::record,
+                                          match::FreeCamera::size,
+                                          1,
+                                          "func_8009D474"};
 inline constexpr RomData kDrawClassHeight{
     "height threshold of the body nodes' draw class", 0x800E6C30, Layout::float64, 8, 1, "func_8009BBC8"};
 
+// The match's set-up, control, decisions and end rules: outside counts by
+// choice, the side masks and the winner and loser bits of the result word,
+// file bases by selection group, the draw words by number outside, the pin
+// count's sounds, the time limits in minutes (choice 1 at the first byte),
+// the CPU masks, the start positions (x, z), the function slots' command
+// bits, the end camera codes and the result score's scale.
+inline constexpr RomData kOutsideCounts{"outside counts by choice", 0x800E7450, Layout::byte, 1, 4, "func_800B2628"};
+inline constexpr RomData kFirstSideMasks{
+    "first-side masks", 0x800E7454, Layout::halfword, 2, 4, "func_800B3400, func_800B12FC"};
+inline constexpr RomData kWinnerBits{"winner bits", 0x800E745C, Layout::halfword, 2, 4, "func_800B2BAC, func_800B5304"};
+inline constexpr RomData kLoserBits{"loser bits", 0x800E7464, Layout::halfword, 2, 4, "func_800B2BAC, func_800B5304"};
+inline constexpr RomData kSelectionFileBases{
+    "file base arrays by selection group", 0x800E74CC, Layout::word, 4, 5, "func_800B07C0"};
+inline constexpr RomData kDrawWords{"draw words by number outside", 0x800E74E0, Layout::word, 4, 4, "func_800B12FC"};
+inline constexpr RomData kCountSounds{"pin count sounds", 0x800E74F0, Layout::word, 4, 4, "func_800B2238"};
+inline constexpr RomData kTimeLimitMinutes{"time limits in minutes", 0x800E7500, Layout::byte, 1, 8, "func_800B28BC"};
+inline constexpr RomData kCpuMasks{"CPU masks", 0x800E7508, Layout::halfword, 2, 4, "func_800B3400"};
+inline constexpr RomData kSinglesStarts{"singles start positions", 0x800E7510, Layout::record, 8, 4, "func_800B3400"};
+inline constexpr RomData kTeamStarts{"team start positions", 0x800E7530, Layout::record, 8, 4, "func_800B3400"};
+inline constexpr RomData kSlotCommandBits{
+    "function slot command bits", 0x800E7550, Layout::halfword, 2, 7, "func_800B4C38"};
+// For each side (0 for participants 0 and 1, 1 for 2 and 3) the two arena
+// sides on which its waiting participant counts as in place.
+inline constexpr RomData kWaitingSides{"waiting arena sides", 0x800E7AD0, Layout::halfword, 2, 4, "func_800DD368"};
+// A factor per body point 1..19 for its radius; entry 0 is not read.
+inline constexpr RomData kBodyPointScales{
+    "body point radius factors", 0x800E7958, Layout::float32, 4, 20, "func_800C9680"};
+// Animations: the first step of each move in the step animation tables,
+// the situation animations (rows of four by body variant: near 0, near 1,
+// low 0, low 1, then kinds 2..8), the tracking terms (yaw factor, upper and
+// lower yaw limit, pitch factor) and the situation distances (near and far
+// of kind 0, then of kind 1).
+inline constexpr RomData kMoveFirstSteps{
+    "first step of each move", 0x800E7BD0, Layout::halfword, 2, 222, "func_800A2400"};
+inline constexpr RomData kSituationAnimations{
+    "situation animations by body variant", 0x800E6F40, Layout::halfword, 2, 44, "func_800A1EEC"};
+inline constexpr RomData kTrackingTerms{
+    "tracking factors and limits", 0x800E7EA0, Layout::float64, 8, 4, "func_800A13A4"};
+inline constexpr RomData kSituationDistances{
+    "situation animation distances", 0x800E7F40, Layout::float64, 8, 4, "func_800A1EEC"};
+// Arena positions: the attribute-3 thresholds of size classes 1, 2 and 3
+// (from halfwords 0, 2 and 6), the step rows {toward, away}, the two
+// direction masks of each arena side, the heading of each eight-way code, the
+// diagonal step factors (x, z) and, for the edge snap, the side headings and
+// the side lines (z, x, z, x).
+inline constexpr RomData kSizeClassThresholds{
+    "step thresholds by size class", 0x800E6FA0, Layout::halfword, 2, 10, "func_800A2574"};
+inline constexpr RomData kStepRows{"step rows", 0x800E6FB4, Layout::float32, 4, 8, "func_800A2574"};
+inline constexpr RomData kSideDirectionMasks{
+    "first direction masks of the sides", 0x800E6FD4, Layout::halfword, 2, 4, "func_800A2830"};
+inline constexpr RomData kSecondSideMasks{
+    "second direction masks of the sides", 0x800E6FDC, Layout::halfword, 2, 4, "func_800A2830"};
+inline constexpr RomData kDirectionHeadings{
+    "headings of the eight-way codes", 0x800E709C, Layout::word, 4, 9, "func_800A2964"};
+inline constexpr RomData kDiagonalStepFactors{"diagonal step factors", 0x800E7F60, Layout::float64, 8, 2,
+                                              "func_800A2964"};
+inline constexpr RomData kSideHeadings{"arena side headings", 0x800E7040, Layout::word, 4, 4, "func_800BB2A8"};
+inline constexpr RomData kSideLines{"arena side lines", 0x800E8630, Layout::float32, 4, 4, "func_800BB2A8"};
+// The body box: per arena region {largest z, largest x, smallest z,
+// smallest x} (0 inside, 3..6 outside by side, 7..10 on the edge zone), the
+// open edges of the outside regions 3..6 and the contact distances (the
+// limit, then the measure the overlap is taken from).
+inline constexpr RomData kArenaRegions{"arena region rectangles", 0x800E70D0, Layout::record, 16, 11, "func_800A4994"};
+inline constexpr RomData kOpenEdgeMasks{
+    "open edges of the outside regions", 0x800E70C0, Layout::word, 4, 4, "func_800A4994"};
+inline constexpr RomData kContactDistances{"contact distances", 0x800E7F90, Layout::float64, 8, 2, "func_800A4170"};
+// Placement: the diagonal headings of the direction pad's sides, the
+// carried pair's diagonal factors (x, z), the x range of a ray meeting a z
+// line, the corner reach by mode, the path speed factors by turn and the
+// slides of animations 0xBB3/0xBB5 and 0xBB4/0xBB8 by frame.
+inline constexpr RomData kDiagonalHeadings{"diagonal headings", 0x800E7030, Layout::word, 4, 4, "func_800A5C08"};
+inline constexpr RomData kCarryDiagonalFactors{
+    "carried pair diagonal factors", 0x800E7F70, Layout::float64, 8, 2, "func_800A30F8"};
+inline constexpr RomData kRayRange{"arena ray range on a z line", 0x800E7F80, Layout::float64, 8, 2, "func_800A37F8"};
+inline constexpr RomData kCornerReach{"corner reach by mode", 0x800E7FA0, Layout::float32, 4, 4, "func_800A52D8"};
+inline constexpr RomData kPathSpeedFactors{"path speed factors", 0x800E6EF0, Layout::float32, 4, 19, "func_800A3390"};
+inline constexpr RomData kSlidesA{"slides of 0xBB3 and 0xBB5", 0x800E7180, Layout::float32, 4, 6, "func_800A5F00"};
+inline constexpr RomData kSlidesB{"slides of 0xBB4 and 0xBB8", 0x800E7198, Layout::float32, 4, 6, "func_800A5F00"};
+inline constexpr RomData kEndCameraCodes{"end camera codes", 0x800E7BB0, Layout::halfword, 2, 4, "func_800B099C"};
+inline constexpr RomData kResultScoreScale{"result score scale", 0x800E84B0, Layout::float64, 8, 1, "func_800B2BAC"};
+
 // ---- Front-end overlay data ----------------------------------------------------
 
-// 0x800D5340 is read both as the option presets and as the pie order table;
-// no reader relies on the two at once.
-inline constexpr RomData kOptionPresets{"option presets", 0x800D5340, Layout::byte, 1, 10, "func_800A3000"};
-inline constexpr RomData kPieOrder{"pie order table", 0x800D5340, Layout::byte, 1, 6, "the category screen"};
+// 0x800D5340 is read both as the option presets (nine 12-byte rows, the
+// first ten bytes the match options) and as the pie order table; no reader
+// relies on the two at once.
+inline constexpr RomData kOptionPresets{"option presets", 0x800D5340, Layout::record, 12, 9, "func_800A3000"};
+inline constexpr RomData kPieOrder{
+    "pie order table", 0x800D5340, Layout::byte, 1, 7, "the category screen, func_8009CE50"};
+// An option descriptor's value count is its halfword +2.
 inline constexpr RomData kOptionDescriptors{"option descriptors", 0x800D4A98, Layout::record, 8, 10, "func_800A3000"};
+inline constexpr uint32_t kOptionValueCount = 2;
+// Rows of the option pages: ten default match options and, at +10, the text
+// item of the page's header.
+inline constexpr RomData kOptionPageRows{"option page rows", 0x800D4A40, Layout::record, 12, 7, "func_800A9910"};
+inline constexpr uint32_t kOptionPageText = 10;
+inline constexpr RomData kButtonDefaults{"button assignment defaults", 0x800D4B14, Layout::byte, 1, 7, "func_800A3170"};
+// The general options' defaults, option bytes 0x0C..0x12.
+inline constexpr RomData kGeneralOptionDefaults{
+    "general option defaults", 0x800D4B0C, Layout::byte, 1, 7, "func_800B8B84"};
+// The pak save image's items (front_end::PakItemEntry): ranges on the
+// 32-byte grid of the note layer.
+inline constexpr RomData kPakItems{"pak save items", 0x800D5BA0, Layout::record, 8, 41, "func_800B92C0, func_800B9CE8"};
+inline constexpr RomData kPakNoteName{"pak note name", 0x800D5CE8, Layout::byte, 1, 16, "func_800B976C, func_800B999C"};
+inline constexpr RomData kPakNoteExtension{"pak note extension",          0x800D5CF8, Layout::byte, 1, 4,
+                                           "func_800B976C, func_800B999C"};
+// The note list's texts: two bytes of text per pak character code, the two
+// bytes between a name and its extension, and the text of an entry past the
+// list; the name and extension base of the sixteen test notes.
+inline constexpr RomData kPakCharacters{"pak character texts", 0x800D5D24, Layout::record, 2, 256, "func_800B95AC"};
+inline constexpr RomData kPakNoteSeparator{"pak note separator", 0x800D5F28, Layout::byte, 1, 2, "func_800B9E9C"};
+inline constexpr RomData kPakTestNoteExtension{
+    "pak test note extension", 0x800D5F2C, Layout::byte, 1, 4, "func_800BC58C"};
+inline constexpr RomData kPakTestNoteName{"pak test note name", 0x800D5D10, Layout::byte, 1, 16, "func_800BC58C"};
+inline constexpr RomData kPakNoNoteText{"pak text of no note", 0x800D79A0, Layout::byte, 1, 1, "func_800BA088"};
 inline constexpr RomData kScreenDescriptors{"screen descriptors", 0x800D4884, Layout::record, 12, 36,
                                             "the screen driver"};
-inline constexpr RomData kScreenViews{"screen views", 0x800D47EC, Layout::record, 16, 1, "the screen driver"};
+inline constexpr RomData kScreenViews{
+    "screen views", 0x800D47EC, Layout::record, 16, 4, "the screen driver, func_800A393C"};
+// The grid screens' x offsets: screens 23 and 24 beside the slide, then at
+// their fixed places.
+// The level state's marker offsets beside a level number: x right of the
+// centre, y, x left of it.
+inline constexpr RomData kMarkerOffsets{
+    "participant marker offsets", 0x800D7940, Layout::float64, 8, 3, "func_800AF4A0"};
+// The descriptor pages' x steps: screen 6's shift while no group is complete
+// (func_800B0A24), screen 7's step after the first of an odd count, and its
+// other steps.
+inline constexpr RomData kDescriptorSteps{"descriptor steps", 0x800D7958, Layout::float64, 8, 3, "func_800B0B94"};
+inline constexpr RomData kGridSlideOffsets{"grid slide offsets", 0x800D7380, Layout::float64, 8, 4, "func_800A393C"};
 // The screens' placements (indexed by a byte), the initial slot table up
 // to the descriptors, the element nodes' vertex array and display list, and
 // the zoom's step per frame.
 inline constexpr RomData kElementPlacements{
     "element placements", 0x800D18F0, Layout::record, 16, 256, "func_800968E0, func_800978E8, func_80096D00"};
 inline constexpr RomData kInitialSlots{"initial element slots", 0x800D482C, Layout::record, 8, 11, "func_800968E0"};
-inline constexpr RomData kElementNodeVertices{"element node vertices", 0x800D4B20, Layout::record, 16, 6,
-                                              "func_80098FD8"};
-inline constexpr RomData kElementNodeList{"element node display list",   0x800D4B80, Layout::record, 8, 1,
-                                          "func_800968E0, func_80098FD8"};
+inline constexpr RomData kElementNodeVertices{"element node vertices",       0x800D4B20, Layout::record, 16, 6,
+                                              "func_80098FD8, func_800C1560"};
+inline constexpr RomData kElementNodeList{
+    "element node display list", 0x800D4B80, Layout::record, 8, 1, "func_800968E0, func_80098FD8, func_800C1560"};
 inline constexpr RomData kZoomStep{"screen zoom step", 0x800D7308, Layout::float64, 8, 1, "func_80099238"};
 // The element animation's constants: the y correction of every pose, the
 // brightness of a fixed pulse, and the scale of a vanished class 11 element.
@@ -332,9 +505,11 @@ inline constexpr RomData kImageKeys{"element image keys", 0x800C86F0, Layout::ha
 inline constexpr RomData kPictureEntries{"element picture entries", 0x800C8738, Layout::record, 8, 46, "func_80096D00"};
 inline constexpr RomData kGaugeKeys{"gauge image keys", 0x800C8888, Layout::halfword, 2, 256, "func_80096D00"};
 inline constexpr RomData kGaugeBases{"gauge key bases", 0x800D4A94, Layout::record, 8, 1, "func_80096D00"};
-// The 2D image services' data: the blit's four screen vertices, the fixed
+// The 2D image services' data: the blit's four screen vertices (the name
+// strip loads eight from there, running into the icon vertices), the fixed
 // IA16 palette of the element pictures and the nine-part frame's list.
-inline constexpr RomData kBlitVertices{"blit vertices", 0x800CEAE0, Layout::record, 16, 4, "func_8009184C"};
+inline constexpr RomData kBlitVertices{
+    "blit vertices", 0x800CEAE0, Layout::record, 16, 8, "func_8009184C, func_800935C4, func_80093880"};
 inline constexpr RomData kPicturePalette{
     "picture palette", 0x800D5B20, Layout::halfword, 2, 16, "func_800B7848, func_800B7924"};
 inline constexpr RomData kFrameList{"nine-part frame display list", 0x800D5B40, Layout::record, 8, 1, "func_800B7824"};
@@ -362,10 +537,46 @@ inline constexpr RomData kFrameVertices{"frame vertices", 0x800CEB60, Layout::re
 inline constexpr RomData kIconVertices{"icon vertices", 0x800CEB20, Layout::record, 16, 4, "func_80092F90"};
 inline constexpr RomData kFramedPictureList{
     "framed picture list word", 0x800D1980, Layout::word, 4, 1, "func_800927A4"};
+// The set-up panel's frame picture (an entry of the element image keys), the
+// name strip's span over widths of 160 texels and more, and the scale from
+// a panel position to the screen.
+inline constexpr RomData kFramePicture{"set-up frame picture", 0x800C8714, Layout::halfword, 2, 1, "func_800935C4"};
+inline constexpr RomData kNameStripSpan{"name strip span", 0x800D72C0, Layout::float64, 8, 1, "func_8009312C"};
+inline constexpr RomData kPanelPositionScale{
+    "set-up panel position scale", 0x800D72C8, Layout::float64, 8, 1, "func_80093880"};
+// The character grid's tables: the codes of the rows that carry a marker,
+// in row order, the code of the row that ends every page, the markers, the
+// rows (ended by a row whose first byte is 0), the blank cell, the text the
+// page's set-up returns and the fixed names (the higher numbers reach into
+// the tables that follow).
+inline constexpr RomData kGridCodes{"grid marker codes", 0x800CCA7C, Layout::halfword, 2, 44, "func_8009526C"};
+inline constexpr RomData kGridEndCode{"grid end code", 0x800CCAD4, Layout::halfword, 2, 1, "func_80095398"};
+inline constexpr RomData kGridMarkers{"grid markers", 0x800CCAD8, Layout::record, 4, 44, "func_80095398"};
+inline constexpr RomData kGridRows{"grid rows", 0x800CCB90, Layout::record, 30, 1, "func_800951D8"};
+inline constexpr RomData kGridBlankCell{"grid blank cell", 0x800CEC8C, Layout::halfword, 2, 1, "func_80095398"};
+inline constexpr RomData kGridPageText{"grid page text word", 0x800CEC88, Layout::word, 4, 1, "func_800956F0"};
+inline constexpr RomData kFixedNames{"fixed name texts", 0x800CEC90, Layout::word, 4, 128, "func_800956A8"};
+// The composed texts' short fixed texts: nine separators 4 bytes apart, the
+// 6 bytes between two joined names and the byte that closes them.
+inline constexpr RomData kTextSeparators{
+    "composed text separators", 0x800D7290, Layout::record, 4, 9, "func_8009489C, func_800949FC, func_80094DF0"};
+inline constexpr RomData kNameJoint{"joined names separator", 0x800CEC78, Layout::byte, 1, 6, "func_80094534"};
+inline constexpr RomData kNameJointEnd{"joined names end", 0x800CEC80, Layout::byte, 1, 1, "func_80094534"};
+// The title scene's four-model script, ended by a step whose command is 0.
+inline constexpr RomData kModelScript{"four-model script", 0x800D69F0, Layout::record, 16, 1, "func_800C17BC"};
 inline constexpr RomData kCurtainList{"curtain display list", 0x800CEC38, Layout::record, 8, 1, "func_8009104C"};
 inline constexpr RomData kHighlightList{"highlight display list", 0x800CED90, Layout::record, 8, 1, "func_80096654"};
 inline constexpr RomData kTimeline{
     "attract timeline", 0x800CEC9C, Layout::record, 20, 1, "func_80095A74, func_80095C44"};
+// The participant panels' layouts: one per mode class, four {x, y, h}
+// halfword entries each, one entry a position.
+inline constexpr RomData kPanelLayouts{"participant panel layouts", 0x800D5270, Layout::record, 24, 6, "func_800A36E8"};
+// The pair index of entries a != b is byte min(a, b) (signed) + max(a, b).
+inline constexpr RomData kPairIndexBases{"league pair index bases", 0x800D5300, Layout::byte, 1, 8, "func_800A5584"};
+// Word n points to the n - 1 slot descriptors of a bracket of n entries:
+// bits 0..3 winner's destination, 4..7 second, 8..11 first, 12..14 round.
+inline constexpr RomData kBracketDescriptors{
+    "bracket slot descriptor lists", 0x800D2890, Layout::word, 4, 9, "func_800A351C, func_800A3340, func_800A4A84"};
 // Four masks of 64 words, 0 bits marked: face, head, part 3 by body bit 7 clear, set.
 inline constexpr RomData kMarkMasks{"entity mark masks", 0x8002DA30, Layout::word, 4, 4 * 64, "func_8000C6A0"};
 
@@ -390,6 +601,125 @@ inline constexpr RomData kPartBytes{"part bytes of parts 1..19",   0x8002DE31, L
                                     "func_8000BB8C, func_8000BF70"};
 inline constexpr RomData kEntityFirstCreation{
     "entity first-creation flag", 0x80032B70, Layout::word, 4, 1, "func_8000C854"};
+
+// The element drawers' tables: the panel's bar colours and the players'
+// colours (RGB triples), the messages of the value, card and message
+// elements by parameter, the card's second numbers, the badge pictures by
+// parameter, the value's factors by the scene option, the card's caption and
+// its background list.
+inline constexpr RomData kBarColours{"panel bar colours", 0x800D4CD4, Layout::record, 3, 8, "func_8009BDF8"};
+inline constexpr RomData kPlayerColours{"player colours", 0x800D4CEC, Layout::record, 3, 8, "func_8009BDF8"};
+inline constexpr RomData kValueMessages{"value messages", 0x800D4BC0, Layout::halfword, 2, 6, "func_8009CB70"};
+inline constexpr RomData kCardNumbers{"card second numbers", 0x800D4BCC, Layout::byte, 1, 12, "func_8009E374"};
+inline constexpr RomData kCardMessages{"card messages", 0x800D4BD8, Layout::halfword, 2, 28, "func_8009E374"};
+inline constexpr RomData kMessagePictures{"message pictures", 0x800D4C10, Layout::halfword, 2, 70, "func_8009D3C4"};
+inline constexpr RomData kBadgePictures{"badge pictures", 0x800D4C9C, Layout::halfword, 2, 24, "func_800A2F0C"};
+inline constexpr RomData kValueFactors{"value factors", 0x800D4CCC, Layout::halfword, 2, 4, "func_8009CB70"};
+inline constexpr RomData kCardCaption{"card caption", 0x800D7310, Layout::byte, 1, 1, "func_8009E374"};
+inline constexpr RomData kCardList{"card background list", 0x800CEDF0, Layout::record, 8, 1, "func_8009E374"};
+// The HUD's picture ids (s16 texel file ids; a pair's palette is the next
+// file down where the HUD loads one), the record words of its clock and
+// layer nodes and the panels' layout positions.
+inline constexpr RomData kEndBannerOverlayTexels{
+    "end banner overlay texels", 0x800E651C, Layout::halfword, 2, 7, "func_800952EC"};
+inline constexpr RomData kEndBannerTexels{"end banner texels", 0x800E652C, Layout::halfword, 2, 7, "func_800952EC"};
+inline constexpr RomData kTimedBannerTexels{"timed banner texels", 0x800E654C, Layout::halfword, 2, 7, "func_800952EC"};
+inline constexpr RomData kPairNoticeTexels{
+    "two-participant notice texels", 0x800E65FC, Layout::halfword, 2, 2, "func_800952EC"};
+inline constexpr RomData kStartBannerTexels{"start banner texels", 0x800E6600, Layout::halfword, 2, 3, "func_800952EC"};
+inline constexpr RomData kBadgeTexels{"controller badge pictures", 0x800E6630, Layout::halfword, 2, 5, "func_800952EC"};
+inline constexpr RomData kPanelX{"panel x by layout", 0x800E664C, Layout::halfword, 2, 4, "func_80095F20"};
+inline constexpr RomData kPanelY{"panel y by layout", 0x800E6654, Layout::halfword, 2, 4, "func_80095F20"};
+inline constexpr RomData kClockNodeWord{"clock node record word", 0x800E6860, Layout::word, 4, 1, "func_800925E0"};
+inline constexpr RomData kHudLayerWord{"HUD layer record word", 0x800E6864, Layout::word, 4, 1, "func_800927EC"};
+
+// The flat layers' text styles (a 16-colour palette each), the pause
+// panel's texts, label heights, button masks and the layers' record words.
+inline constexpr RomData kStylePalettes{"text style palettes", 0x800E64F0, Layout::word, 4, 6, "func_80098B84"};
+inline constexpr RomData kPauseLabelTexts{"pause label texts", 0x800E66B0, Layout::word, 4, 13, "func_8009A900"};
+inline constexpr RomData kPauseLabelY{"pause label heights", 0x800E66E4, Layout::halfword, 2, 13, "func_8009A900"};
+inline constexpr RomData kPausePromptTexts{"pause prompt texts", 0x800E6700, Layout::word, 4, 2, "func_8009A900"};
+inline constexpr RomData kPauseMaskIndexes{"pause entry mask indexes", 0x800E6708, Layout::byte, 1, 5, "func_8009A900"};
+inline constexpr RomData kPauseMasks{"pause button masks", 0x800E6710, Layout::halfword, 2, 2, "func_8009AE40"};
+inline constexpr RomData kPausingPlayerTexts{"pausing player texts", 0x800E6714, Layout::word, 4, 4, "func_8009A900"};
+inline constexpr RomData kCalloutX{"callout record x", 0x800E6698, Layout::halfword, 2, 3, "func_800992F0"};
+inline constexpr RomData kCalloutY{"callout record y", 0x800E66A0, Layout::halfword, 2, 2, "func_800992F0"};
+// The third record's y is the band's top.
+inline constexpr RomData kCalloutBandTop{"callout band top", 0x800E66A4, Layout::halfword, 2, 1, "func_800994C0"};
+inline constexpr RomData kFurtherTextX{"further text x", 0x800E6670, Layout::halfword, 2, 6, "func_80099734"};
+inline constexpr RomData kFurtherTextY{"further text y", 0x800E667C, Layout::halfword, 2, 6, "func_80099734"};
+inline constexpr RomData kBannerTexels{"result banner texels", 0x800E6690, Layout::halfword, 2, 2, "func_80099734"};
+// The end-of-match line's fixed texts, zero-terminated, one after another.
+inline constexpr RomData kEndLineTexts{"end-of-match texts", 0x800E6A00, Layout::byte, 1, 0x94, "func_80099D40"};
+inline constexpr RomData kTextLayerRecordWord{"text layer record word", 0x800E6A94, Layout::word, 4, 1,
+                                              "func_8009A108"};
+inline constexpr RomData kPauseLayerRecordWord{
+    "pause layer record word", 0x800E6C20, Layout::word, 4, 1, "func_8009A900"};
+
+// The HUD drawers' per-phase anchors, scales and steps: the zoom-in banner's
+// first anchor pair, zoom step and the anchor pairs of its later phases;
+// the countdown digit's scale pairs; the sliding banner's anchor pairs; the
+// timed banner's scales; the start banner's two zoom steps; the
+// two-participant notice's anchors; the sliding banner's shake offsets.
+inline constexpr RomData kZoomFirstAnchors{
+    "zoom-in banner first anchors", 0x800E6868, Layout::float32, 4, 2, "func_80092D4C"};
+inline constexpr RomData kHudZoomStep{"zoom-in banner step", 0x800E6870, Layout::float64, 8, 1, "func_80092D4C"};
+inline constexpr RomData kZoomAnchors{"zoom-in banner anchors", 0x800E6878, Layout::float32, 4, 16, "func_80092D4C"};
+inline constexpr RomData kCountdownScales{"countdown scales", 0x800E68B8, Layout::float32, 4, 8, "func_800935E8"};
+inline constexpr RomData kSlideAnchors{"sliding banner anchors", 0x800E68D8, Layout::float32, 4, 18, "func_80093D18"};
+inline constexpr RomData kTimedScales{"timed banner scales", 0x800E6920, Layout::float32, 4, 9, "func_800944F8"};
+inline constexpr RomData kStartZoomSteps{"start banner zoom steps", 0x800E6948, Layout::float64, 8, 2, "func_80094CAC"};
+inline constexpr RomData kPairNoticeAnchors{
+    "two-participant notice anchors", 0x800E69CC, Layout::float32, 4, 10, "func_800984C4"};
+inline constexpr RomData kShakeOffsets{"sliding banner shake", 0x800E6660, Layout::byte, 1, 5, "func_80093D18"};
+
+// The HUD hooks' tables: the clock characters' and countdown places' x, the
+// end and timed banners' sound ids (negative = none) and, by option 0, the
+// addresses of the timed-banner script's byte lists (entry, minute, second).
+inline constexpr RomData kClockX{"clock character x", 0x800E6508, Layout::halfword, 2, 5, "func_800970FC"};
+inline constexpr RomData kCountdownX{"countdown x", 0x800E6514, Layout::halfword, 2, 3, "func_800976E8"};
+inline constexpr RomData kEndBannerSounds{"end banner sounds", 0x800E653C, Layout::halfword, 2, 7, "func_800976E8"};
+inline constexpr RomData kTimedBannerSounds{"timed banner sounds",         0x800E655C, Layout::halfword, 2, 7,
+                                            "func_800970FC, func_800976E8"};
+inline constexpr RomData kScriptEntries{"timed script entries", 0x800E6588, Layout::word, 4, 5, "func_800970FC"};
+inline constexpr RomData kScriptMinutes{"timed script minutes", 0x800E65B8, Layout::word, 4, 5, "func_800970FC"};
+inline constexpr RomData kScriptSeconds{"timed script seconds", 0x800E65E8, Layout::word, 4, 5, "func_800970FC"};
+
+// The participant panels: badge and icon x by layout, the pulse's two shape
+// factors, the glow's anchor x, its scale terms (x factor and base, y factor
+// and base) and its blink lengths by the seconds of full time left.
+inline constexpr RomData kBadgeX{"badge x by layout", 0x800E6644, Layout::halfword, 2, 4, "func_800960A0"};
+inline constexpr RomData kIconX{"status icon x by layout", 0x800E6608, Layout::halfword, 2, 4, "func_800960A0"};
+inline constexpr RomData kPulseShape{"panel pulse shape", 0x800E6958, Layout::float64, 8, 2, "func_800960A0"};
+inline constexpr RomData kGlowAnchorX{"glow anchor x", 0x800E6968, Layout::float32, 4, 1, "func_800960A0"};
+inline constexpr RomData kGlowScale{"glow scale terms", 0x800E6970, Layout::float64, 8, 4, "func_800960A0"};
+inline constexpr RomData kGlowBlinks{"glow blink lengths", 0x800E665C, Layout::byte, 1, 3, "func_800960A0"};
+
+// The second set of element drawers' tables. The card tints (RGB triples,
+// the seventh the chart's colour when it has no seventh sector) and the
+// card captions by parameter lie beside the card messages; the row captions
+// of the two-pair tables inside the message pictures. The row backings and
+// the card's backing are static lists, the bracket table words by entry
+// count, the chart's angle ratio D2 / D1, the command list's row shapes (six
+// vertices a row, rows three apart) and page line, and the command list's
+// heading and page-line entries of the gauge keys' table.
+inline constexpr RomData kCardTints{"card and chart tints",        0x800D4B90, Layout::record, 3, 7,
+                                    "func_8009DE4C, func_8009CE50"};
+inline constexpr RomData kCardCaptions{"player card captions", 0x800D4BEC, Layout::halfword, 2, 17, "func_8009DE4C"};
+inline constexpr RomData kRowCaptions{"table row captions", 0x800D4C18, Layout::halfword, 2, 38, "func_8009E5C8"};
+inline constexpr RomData kHeaderRowList{"table header row list", 0x800D4E80, Layout::record, 8, 1, "func_8009E5C8"};
+inline constexpr RomData kPairRowList{"two-pair row list", 0x800D4EC8, Layout::record, 8, 1, "func_8009E5C8"};
+inline constexpr RomData kRecordRowList{"record row list", 0x800D4F00, Layout::record, 8, 1, "func_8009ED7C"};
+inline constexpr RomData kSummaryRowList{"summary row list", 0x800D4F38, Layout::record, 8, 1, "func_8009EF78"};
+inline constexpr RomData kRecordCardList{"record card list", 0x800D4F70, Layout::record, 8, 1, "func_800A08AC"};
+inline constexpr RomData kBrackets{"bracket table", 0x800D2890, Layout::word, 4, 17, "func_80099E70"};
+inline constexpr RomData kChartAngleDivisor{"chart angle D1", 0x800D7318, Layout::float64, 8, 1, "func_8009CE50"};
+inline constexpr RomData kChartAngleFactor{"chart angle D2", 0x800D7320, Layout::float64, 8, 1, "func_8009CE50"};
+inline constexpr RomData kChartOverlayList{"chart overlay list", 0x800D4E10, Layout::record, 8, 1, "func_8009CE50"};
+inline constexpr RomData kCommandRowShapes{"command row shapes", 0x800D4FA0, Layout::record, 16, 27, "func_800A0B60"};
+inline constexpr RomData kPageLineShape{"command page line shape", 0x800D5180, Layout::record, 16, 14, "func_800A0B60"};
+inline constexpr RomData kCommandHeadings{
+    "command heading entries", 0x800D5260, Layout::halfword, 2, 4, "func_800A0B60"};
 
 // Hand-aligned in columns; new entries go at the end.
 // clang-format off
@@ -436,11 +766,47 @@ inline constexpr RomData kCatalogue[] = {
     kPoseYCorrection,       kFixedPulse,           kVanishedScale,
     kDrawClassHeight,       kEffectPointX,         kEffectPointZ,        kEffectModelLists,
     kEffectTurnDegrees,     kEffectClassHeight,    kEffectAngleDegrees,  kCameraSnapThreshold,
-    kCameraTurn,
+    kCameraTurn,            kGroupSpanFactor,      kPairSpanFactor,      kPairHeightLimit,
+    kPairShotDistance,      kPairCentring,         kPairSwingWrap,       kPairSwingThreshold,
+    kCueHeadingFactor,      kCueOrbitStep,         kCueShotFactors,      kCueWrap,
+    kCueShotRadii,          kCueShotHeights,       kCameraChoiceStart,   kFreeCameraStart,
     kStaticTextItems,       kTextItemLists,        kMessages,            kEmptyText,
     kVertexDrawingList,     kVertexDrawingEnd,     kPictureRecords,      kLayerSetUpList,
     kHighlightList,         kTimeline,             kCurtainList,         kFrameVertices,
-    kIconVertices,          kFramedPictureList,
+    kIconVertices,          kFramedPictureList,    kButtonDefaults,      kOptionPageRows,
+    kOutsideCounts,         kFirstSideMasks,       kWinnerBits,          kLoserBits,
+    kSelectionFileBases,    kDrawWords,            kCountSounds,         kTimeLimitMinutes,
+    kCpuMasks,              kSinglesStarts,        kTeamStarts,          kSlotCommandBits,
+    kEndCameraCodes,        kResultScoreScale,     kFramePicture,        kNameStripSpan,
+    kPanelPositionScale,    kGridCodes,            kGridEndCode,         kGridMarkers,
+    kGridRows,              kGridBlankCell,        kGridPageText,        kFixedNames,
+    kTextSeparators,        kNameJoint,            kNameJointEnd,        kModelScript,
+    kMeterFullDamageScale,  kHalfTurnFactor,       kHalfTurnDivisor,     kReachTerms,
+    kWaitingSides,          kBodyPointScales,      kPanelLayouts,        kGridSlideOffsets,
+    kMarkerOffsets,         kBarColours,           kPlayerColours,       kValueMessages,
+    kCardNumbers,           kCardMessages,         kMessagePictures,     kBadgePictures,
+    kValueFactors,          kCardCaption,          kCardList,
+    kEndBannerOverlayTexels, kEndBannerTexels,   kTimedBannerTexels,
+    kPairNoticeTexels,      kStartBannerTexels,    kBadgeTexels,         kPanelX,
+    kPanelY,                kClockNodeWord,        kHudLayerWord,        kZoomFirstAnchors,
+    kHudZoomStep,           kZoomAnchors,          kCountdownScales,     kSlideAnchors,
+    kTimedScales,           kStartZoomSteps,       kPairNoticeAnchors,   kShakeOffsets,
+    kClockX,                kCountdownX,           kEndBannerSounds,     kTimedBannerSounds,
+    kScriptEntries,         kScriptMinutes,        kScriptSeconds,       kBadgeX,
+    kIconX,                 kPulseShape,           kGlowAnchorX,         kGlowScale,
+    kGlowBlinks,
+    kMoveFirstSteps,       kSituationAnimations, kTrackingTerms,
+    kSituationDistances,    kSizeClassThresholds,  kStepRows,            kSideDirectionMasks,
+    kSecondSideMasks,       kDirectionHeadings,    kDiagonalStepFactors, kSideHeadings,
+    kSideLines,             kArenaRegions,         kOpenEdgeMasks,       kContactDistances,
+    kDiagonalHeadings,      kCarryDiagonalFactors, kRayRange,            kCornerReach,
+    kPathSpeedFactors,      kSlidesA,              kSlidesB,             kDescriptorSteps,
+    kPakItems,              kPakNoteName,          kPakNoteExtension,    kPakNoteSeparator,
+    kPakTestNoteName,       kPakTestNoteExtension, kPakNoNoteText,       kPakCharacters,
+    kGeneralOptionDefaults,
+    kCardTints, kCardCaptions, kRowCaptions, kHeaderRowList, kPairRowList, kRecordRowList, kSummaryRowList, kRecordCardList, kBrackets, kChartAngleDivisor, kChartAngleFactor, kChartOverlayList, kCommandRowShapes, kPageLineShape, kCommandHeadings,
+    kStylePalettes, kPauseLabelTexts, kPauseLabelY, kPausePromptTexts, kPauseMaskIndexes, kPauseMasks, kPausingPlayerTexts, kTextLayerRecordWord, kPauseLayerRecordWord, kCalloutX, kCalloutY, kCalloutBandTop, kFurtherTextX, kFurtherTextY, kBannerTexels, kEndLineTexts,
+    kPairIndexBases, kBracketDescriptors,
 };
 // clang-format on
 

@@ -77,7 +77,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kFolderVariable = "BRX_GAME_AUDIO_FOLDER";
-constexpr const char* kGameId = "test.game.audio";
+constexpr const char* kAudioGameId = "test.game.audio";
 constexpr const char* kInternalName = "GAME AUDIO TEST";
 constexpr uint32_t kRate = 22050;
 
@@ -318,7 +318,7 @@ void drive_the_run(kestrel::gfx_callbacks::gfx_data_t) {
     static const auto deadline = std::chrono::steady_clock::now() + 60s;
     if (!started) {
         started = true;
-        xlate::start_game(kGameId, "");
+        xlate::start_game(kAudioGameId, "");
         return;
     }
     if (g_scene_done) {
@@ -350,12 +350,12 @@ TEST(GameAudioEndToEnd, DISABLED_Run) {
     xlate::GameEntry game = make_game_entry();
     game.rom_hash = rom.hash();
     game.internal_name = kInternalName;
-    game.game_id = kGameId;
+    game.game_id = kAudioGameId;
     game.start_hook = install_stand_in;
     xlate::register_game(game);
     const std::filesystem::path rom_file = folder / "game.z64";
     xlate::test::write_file(rom_file, rom.big_endian());
-    ASSERT_EQ(xlate::select_rom(rom_file, kGameId), xlate::RomResult::Accepted);
+    ASSERT_EQ(xlate::select_rom(rom_file, kAudioGameId), xlate::RomResult::Accepted);
     code::register_code_tables();
 
     const CallbackRecords records = make_callback_records();

@@ -41,6 +41,17 @@ enum class ModeBits : uint16_t {
 constexpr uint16_t mode(ModeType type, ModeClass cls) {
     return static_cast<uint16_t>(static_cast<uint16_t>(type) | static_cast<uint16_t>(cls));
 }
+constexpr uint16_t mode_type(uint16_t m) {
+    return m & static_cast<uint16_t>(ModeBits::type_mask);
+}
+constexpr uint16_t mode_class(uint16_t m) {
+    return m & static_cast<uint16_t>(ModeBits::class_mask);
+}
+// A league whose kept entries go on into a bracket: type 5 becomes type 4
+// with the class kept.
+constexpr uint16_t league_to_bracket(uint16_t m) {
+    return static_cast<uint16_t>((m & ~0x5u) | 0x1004u);
+}
 
 // ---- GameSetupRecord -----------------------------------------------------------
 
@@ -87,8 +98,9 @@ struct GameSetupRecord {
     static constexpr ArrayField<int16_t, 0x24, 8> league_points{};
     static constexpr ArrayField<int16_t, 0x34, 8> marker_position{};
     static constexpr ArrayField<int16_t, 0x44, 8> marker_target{};
-    static constexpr Field<uint32_t, 0x54> page_entry{}; // roster page entry
-    static constexpr Field<uint32_t, 0x58> descriptor{}; // ModeDescriptor
+    static constexpr ArrayField<int16_t, 0x34, 16> progress{}; // a bracket's view of the two above
+    static constexpr Field<uint32_t, 0x54> page_entry{};       // roster page entry
+    static constexpr Field<uint32_t, 0x58> descriptor{};       // ModeDescriptor
     static constexpr RecordAt<SetupEntry, 0x74, 16> entries{};
     static constexpr Field<uint16_t, 0x174> available{};
     static constexpr Field<uint16_t, 0x176> available_page_8{};
@@ -210,7 +222,32 @@ enum class RuleFlags : uint32_t {
     draw = 0x800,
     end_kind_mask = 0xFFC00,
     ended_by_command = 0x100000,
+    // The match's readings of the side bits, the end kinds and the last bit.
+    first_side_won = side_23_won,
+    other_side_won = side_01_won,
+    compared = 0x400,
+    end_request_1000 = 0x1000,
+    pin_count = 0x2000,
+    time_limit = 0x4000,
+    end_request_8000 = 0x8000,
+    count_out = 0x10000,
+    double_count_out = 0x20000,
+    match_over = ended_by_command,
 };
+
+// Result kind 0..9 of the rule flags: the lowest end bit set, 3 with none.
+constexpr uint32_t result_kind(uint32_t rule_flags) {
+    const uint32_t ends = rule_flags & static_cast<uint32_t>(RuleFlags::end_kind_mask);
+    if (ends == 0) {
+        return 3;
+    }
+    uint32_t kind = 0;
+    for (uint32_t bit = static_cast<uint32_t>(RuleFlags::end_kind_first); (ends & bit) == 0; bit <<= 1) {
+        kind++;
+    }
+    return kind;
+}
+static_assert(result_kind(0x800) == 1 && result_kind(0x80000 | 0x100000) == 9 && result_kind(0x1) == 3);
 
 // Match-type flags A (0x80062058). The first names are the match's readings
 // of the bits; the class names are how the front end derives them.

@@ -16,6 +16,10 @@ struct RosterPage {
     static constexpr Field<uint32_t, 0x4> count{};
     static constexpr Field<uint32_t, 0x8> menu_word_a{};
     static constexpr Field<uint32_t, 0xC> menu_word_b{};
+
+    // The front end's names: the page's mode descriptors and their count.
+    static constexpr auto descriptors = menu_word_a;
+    static constexpr auto descriptor_count = menu_word_b;
 };
 inline constexpr uint32_t kRosterPageCount = 6;
 inline constexpr xlate::Block<RosterPage, 0x800372C8, kRosterPageCount> kRosterPages{};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "xlate/xlate_context.h"
@@ -31,6 +32,12 @@ inline CallArgs regs(uint64_t a0 = 0, uint64_t a1 = 0, uint64_t a2 = 0, uint64_t
     args.a1 = a1;
     args.a2 = a2;
     args.a3 = a3;
+    return args;
+}
+
+// The same with arguments 5, 6, ... on the stack.
+inline CallArgs with_stack(CallArgs args, std::vector<uint32_t> stack) {
+    args.stack = std::move(stack);
     return args;
 }
 
