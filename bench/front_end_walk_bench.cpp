@@ -1,15 +1,12 @@
-// One screens' frame over the fullest screen set, every element showing with
-// a stand-in drawer that appends one command, against plain stores of the
-// same command words and vertices. Both report the frame's list bytes and
+// One screens' frame over the fullest screen set, every element showing a
+// picture whose image is not loaded (its loader draws nothing), against
+// plain stores of the same command words and vertices. Both report the frame's list bytes and
 // vertices against the halves the game gives them, which it never checks.
-#include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "display_list/commands.h"
 #include "front_end_fixture.h"
 #include "game/engine/scene_records.h"
 #include "game/front_end/screen_records.h"
@@ -23,30 +20,19 @@
 namespace {
 
 using namespace brx::front_end;
-namespace dl = display_list;
 
 constexpr uint32_t kDefinitions = 0x80120000;
 constexpr uint32_t kRecordPool = 0x80380000;
 constexpr uint32_t kPlacements = 16;
+constexpr uint32_t kTextRequests = 0x803A0000;
 constexpr uint32_t kListHalf = 0x8000;
 constexpr uint32_t kVertexHalf = 0x2000;
 constexpr uint32_t kVertexBytes = 16;
 
-// The drawers of the fixture's kinds append one no-op naming themselves; the
-// other pending routines give 0.
-constexpr uint32_t kDrawers[] = {0x800A1F0C, 0x8009B9D8, 0x800A2F0C, 0x800A0B60, 0x8009CE50, 0x800A05E4};
-
+// The pending routines give 0.
 template <uint32_t Address>
-void stand_in(uint8_t* rdram, xlate_context* ctx) {
+void stand_in(uint8_t*, xlate_context* ctx) {
     ctx->r2 = 0;
-    if (std::ranges::find(kDrawers, Address) == std::end(kDrawers)) {
-        return;
-    }
-    const auto cell = static_cast<uint32_t>(ctx->r4);
-    const uint32_t at = xlate::rd_u32(rdram, cell);
-    xlate::wr_u32(rdram, at, dl::command(dl::kSpNoop));
-    xlate::wr_u32(rdram, at + 4, Address);
-    xlate::wr_u32(rdram, cell, at + dl::kCommandBytes);
 }
 
 void add_stand_ins() {
@@ -62,6 +48,7 @@ struct FullScreens {
         brx::test::write_placements(ram, kPlacements);
         brx::test::write_screen_views(ram);
         brx::test::write_initial_slots(ram, {});
+        brx::test::write_layer_start(ram, kTextRequests);
         elements = brx::test::write_full_screens(ram, kDefinitions, kPlacements);
         xlate::test::call(func_8009918C, ram, {});
     }

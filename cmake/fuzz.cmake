@@ -16,6 +16,10 @@ macro(brx_fuzz_toolchain what)
   find_program(BRX_CLANGXX NAMES clang++ clang++-14)
   set(fuzz_flags -std=c++20 -O1 -g -fno-omit-frame-pointer
       -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Wall -Wextra)
+  # A finding's trace needs line tables only, as the main build's (CMakeLists.txt).
+  if(NOT BRX_FULL_DEBUG_INFO)
+    list(APPEND fuzz_flags -gline-tables-only)
+  endif()
   # Each source compiles alone through the compiler cache, as the main build's
   # do (brx_ccache, set at the top), so another clone's build hits it.
   set(fuzz_compile ${BRX_CLANGXX})

@@ -53,7 +53,7 @@ end_program() {
   wait "$program_pid" 2>/dev/null || true
 }
 press() {
-  xdotool windowfocus --sync "$main_window" >/dev/null 2>&1 || true
+  focus_window "$main_window"
   xdotool key --clearmodifiers "$1"
   sleep 0.3
 }
@@ -91,19 +91,6 @@ shot() {
   fail "the window does not show $name ($differing pixels differ; the shot is $(keep_shot "$work/$name.png" "launcher-$name.png"))"
 }
 
-# Another window with the program's title: SDL's error box (it names itself
-# only through the window manager's UTF-8 name, which xdotool does not read).
-wait_for_box() {
-  local id
-  for _ in $(seq 300); do
-    for id in $(xwininfo -root -tree | awk -v t="\"$title\":" 'index($0, t) { print $1 }'); do
-      [ "$((id))" -ne "$((main_window))" ] && echo "$id" && return 0
-    done
-    sleep 0.1
-  done
-  return 1
-}
-
 # Opens the dialog from the focused start row and picks the file (or, for
 # an empty path, presses Escape in it).
 pick() {
@@ -119,7 +106,7 @@ pick() {
   # while the dialog stays open the keys go again.
   sleep 1
   for _ in 1 2 3; do
-    xdotool windowfocus --sync "$dialog" >/dev/null 2>&1 || true
+    focus_window "$dialog"
     if [ -z "$path" ]; then
       xdotool key --clearmodifiers Escape
     else
@@ -153,13 +140,7 @@ rejected() {
   box=$(wait_for_box) || fail "no error box for $path: $(tail -5 "$work/stderr.txt")"
   sleep 0.5
   xwd -silent -id "$box" | convert xwd:- "png:$work/box-$name.png" || fail "no screenshot of the box"
-  xdotool windowfocus --sync "$box" >/dev/null 2>&1 || true
-  xdotool key --window "$box" Return
-  for _ in $(seq 100); do
-    xwininfo -id "$box" >/dev/null 2>&1 || break
-    sleep 0.1
-  done
-  xwininfo -id "$box" >/dev/null 2>&1 && fail "the error box for $path stayed open"
+  close_box "$box" || fail "the error box for $path stayed open"
   [ "$(grep -c -F "[ERROR]" "$work/stdout.txt")" -eq "$((lines_before + 1))" ] || fail "not one [ERROR] line for $path"
   python3 -c 'import sys; sys.exit(("[ERROR] " + sys.argv[1] + "\n") not in open(sys.argv[2]).read())' \
     "$message" "$work/stdout.txt" || fail "no '$message' on standard output: $(cat "$work/stdout.txt")"
@@ -207,9 +188,10 @@ idle_thread=$(line_of "[brx][thread] id=1 entry=0x800004AC pri=8")
 [ -n "$idle_thread" ] && [ "$entry_read" -lt "$idle_thread" ] || fail "the boot did not start its first thread"
 ! grep -q -F "<<< OUT OF RANGE" "$work/stderr.txt" || fail "a ROM read left the image"
 # The test game runs its set-ups and enters the front end, whose first run
-# ends on the first routine not in the program yet: status 1, that line and
-# no crash report.
-the_end="Failed to find function at 0x800BC4F8"
+# ends where the scene's entities find no models in the test game (the
+# heap's line, as in autoboot_game.sh): status 1, that line and no crash
+# report.
+the_end="[brx] func_80006954: the heap has no block of 512 bytes; the game cannot go on"
 for _ in $(seq 600); do
   kill -0 "$program_pid" 2>/dev/null || break
   sleep 0.1

@@ -60,6 +60,12 @@ wait_for_window() {
   return 1
 }
 
+# Gives the window the keyboard. Without a window manager the focus may never
+# be seen to change, and xdotool's wait for it has no end of its own.
+focus_window() {
+  timeout 5 xdotool windowfocus --sync "$1" >/dev/null 2>&1 || true
+}
+
 # A private X server and a portable folder in "$work" as the working folder.
 start_in_portable_folder() {
   start_xvfb
@@ -77,6 +83,49 @@ start_as_new_user() {
   cd "$work/run"
   ln -s "$(dirname "$program")/assets" assets
   touch portable.txt
+}
+
+# Another window with the program's title than $main_window: SDL's error box
+# (it names itself only through the window manager's UTF-8 name, which
+# xdotool does not read).
+wait_for_box() {
+  local id
+  for _ in $(seq 300); do
+    for id in $(xwininfo -root -tree | awk -v t="\"$title\":" 'index($0, t) { print $1 }'); do
+      [ "$((id))" -ne "$((main_window))" ] && echo "$id" && return 0
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# Presses Return in the box and waits until it is gone; false when it stays.
+close_box() {
+  focus_window "$1"
+  xdotool key --window "$1" Return
+  for _ in $(seq 100); do
+    xwininfo -id "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Runs the program, with the variables given as `env` takes them, in a
+# process group of its own until it ends or its standard error holds the
+# text, then ends the group: what the program leaves running goes with it.
+# Its output goes to stdout.txt and stderr.txt.
+run_until_error_text() {
+  local text=$1
+  shift
+  env "$@" setsid "$program" >stdout.txt 2>stderr.txt &
+  local pid=$!
+  for _ in $(seq 600); do
+    kill -0 "$pid" 2>/dev/null || break
+    grep -q -F -- "$text" stderr.txt && sleep 0.5 && break
+    sleep 0.1
+  done
+  kill -KILL -- "-$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
 }
 
 # Starts the program, waits for its window and asks it to quit (SIGTERM,

@@ -16,7 +16,7 @@ window=$(echo "$info" | awk '/Window id:/ { print $4 }')
 xdotool mousemove 1900 1070
 sleep 1
 key() {
-  xdotool windowfocus --sync "$window" >/dev/null 2>&1 || true
+  focus_window "$window"
   xdotool key --clearmodifiers "$1"
   sleep 0.5
 }

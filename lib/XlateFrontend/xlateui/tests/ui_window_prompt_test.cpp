@@ -27,10 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool prompt_shown() {
-    return is_context_shown(get_prompt_context_id());
-}
-
 // The prompt's confirm and cancel buttons, in that order.
 std::vector<Button*> prompt_buttons() {
     std::vector<Button*> out;
@@ -139,7 +135,7 @@ TEST(UiWindowPromptTest, ATabbedModalIsDrawnWithItsTabsPageAndPrompts) {
                     column->set_flex_direction(FlexDirection::Column);
                     column->set_padding(32, Unit::Dp);
                     for (int row = 0; row < 4; row++) {
-                        page_context.create_element<Label>(
+                        page_context.create_element<xlateui::Label>(
                             column, std::string(name) + " row " + std::to_string(row + 1), LabelStyle::Normal);
                     }
                 },

@@ -49,10 +49,6 @@ uint32_t shown_index(ConfigOptionEnum* row) {
     return row->get_radio()->get_index();
 }
 
-bool prompt_shown() {
-    return is_context_shown(get_prompt_context_id());
-}
-
 int discard_an_unapplied_resolution() {
     xlate::test::ManualClock clock;
     xlateinput::set_up_default_profiles();

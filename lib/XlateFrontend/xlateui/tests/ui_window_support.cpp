@@ -25,6 +25,7 @@
 #include "xlateui/document.h"
 #include "xlateui/input_events.h"
 #include "xlateui/program_config.h"
+#include "xlateui/prompt.h"
 #include "xlateui/ui_state.h"
 
 // Last: Xlib's macros (None among them) would break the headers above.
@@ -329,6 +330,10 @@ bool focus_within(const std::string& id) {
         }
     }
     return false;
+}
+
+bool prompt_shown() {
+    return is_context_shown(get_prompt_context_id());
 }
 
 WindowPad::WindowPad() {

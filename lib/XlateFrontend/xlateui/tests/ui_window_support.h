@@ -150,6 +150,9 @@ std::string focused_id();
 // Whether the focused element is the element of this id or lies inside it.
 bool focus_within(const std::string& id);
 
+// Whether the prompt's context is shown.
+bool prompt_shown();
+
 // An SDL virtual game controller opened through the input layer's hot-plug.
 class WindowPad {
 public:
