@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "animation_fixture.h"
@@ -11,6 +12,8 @@
 #include "game/engine/pads.h"
 #include "game/match/action_records.h"
 #include "game/match/control_loop.h"
+#include "game/match/random.h"
+#include "game/system_library/addresses.h"
 #include "geometry_fixture.h"
 #include "participant_fixture.h"
 #include "serial_fixture.h"
@@ -38,13 +41,28 @@ constexpr Slot kSlotStubs[kMoveSlots] = {
 };
 
 constexpr uint32_t kChance = 0x800A0410;
+constexpr uint32_t kMatchSeed = 10;
 constexpr uint32_t kReadAll = 0x0F;
 
 } // namespace
 
+std::string show_float(float v) {
+    char s[32];
+    std::snprintf(s, sizeof s, "%.9g", v + 0.0f);
+    // The shortest of the forms that read back to the same float.
+    for (int digits = 1; digits < 9; digits++) {
+        char t[32];
+        std::snprintf(t, sizeof t, "%.*g", digits, v + 0.0f);
+        if (std::strtof(t, nullptr) == v) {
+            return t;
+        }
+    }
+    return s;
+}
+
 Watched watch_b(const char* name, FlagsB flag) {
     return {name, [flag](const uint8_t* rdram, uint32_t record) {
-                return int64_t{(xlate::read(rdram, record, R::flags_b) & xlate::bits(flag)) != 0 ? 1 : 0};
+                return std::string{(xlate::read(rdram, record, R::flags_b) & xlate::bits(flag)) != 0 ? "1" : "0"};
             }};
 }
 
@@ -56,7 +74,7 @@ void FrameRecorder::record(const uint8_t* rdram) {
     for (uint32_t i : participants_) {
         line += " | " + std::to_string(i) + ":";
         for (const Watched& w : fields_) {
-            line += " " + w.name + "=" + std::to_string(w.read(rdram, kParticipantRecords.at(i)));
+            line += " " + w.name + "=" + w.show(rdram, kParticipantRecords.at(i));
         }
     }
     lines_.push_back(line);
@@ -88,6 +106,16 @@ void MoveFixture::SetUp() {
     // The pose update places the skeleton where the record stands, so the
     // body points follow the position from frame to frame.
     on_call(kPoseUpdate, [this](uint8_t*, xlate_context* ctx) { brx::test::pose_skeleton(ram, arg(ctx, 0) & 3); });
+    seed_generator(kLibrarySeed);
+}
+
+void MoveFixture::seed_generator(uint32_t library_seed) {
+    ram.set_u32(syslib::kRandomSeed, library_seed);
+    xlate::test::call(func_800A02D4, ram, regs(kMatchSeed));
+}
+
+void MoveFixture::script_chances(std::initializer_list<uint32_t> results) {
+    chances_.assign(results);
     on_call(kChance, [this](uint8_t*, xlate_context* ctx) {
         if (chances_.empty()) {
             ADD_FAILURE() << "a chance nobody scripted, frame " << frame_;

@@ -2,15 +2,17 @@
 // their records, action ids naming entry stubs whose routines a test
 // writes, scripted pads read by the game's own pad reading, the real control
 // step and dispatcher one call per game frame, animations in the engine's
-// tables with skeletons posed where the records stand, a stand-in that keeps
-// the chance contract, and a recorder of the fields a test names,
-// per participant per frame, compared with a trace written by hand.
+// tables with skeletons posed where the records stand, the match's own
+// generator seeded as a match seeds it (scripted chances where a test needs
+// a forced roll), and a recorder of the fields a test names, per participant
+// per frame, compared with a trace written by hand.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "game/match/participant_records.h"
@@ -20,19 +22,29 @@
 
 namespace brx::match::test {
 
+// A float as the traces show it: the shortest form that reads back exactly
+// ("2", "-0.5", "1.10000002").
+std::string show_float(float v);
+
 // A move routine written by a test, in the translated form: no arguments,
 // the participants through the current-participant words.
 using MoveRoutine = std::function<void(uint8_t* rdram, xlate_context* ctx)>;
 
-// One watched value of one participant: a name for the trace and a reader.
+// One watched value of one participant: a name for the trace and how it
+// reads.
 struct Watched {
     std::string name;
-    std::function<int64_t(const uint8_t* rdram, uint32_t record)> read;
+    std::function<std::string(const uint8_t* rdram, uint32_t record)> show;
 };
 template <typename T, uint32_t Offset>
 Watched watch(const char* name, xlate::Field<T, Offset> field) {
-    return {name,
-            [field](const uint8_t* rdram, uint32_t record) { return int64_t{xlate::read(rdram, record, field)}; }};
+    return {name, [field](const uint8_t* rdram, uint32_t record) {
+                if constexpr (std::is_floating_point_v<T>) {
+                    return show_float(xlate::read(rdram, record, field));
+                } else {
+                    return std::to_string(int64_t{xlate::read(rdram, record, field)});
+                }
+            }};
 }
 // A flag bit of flags B, shown as 0 or 1.
 Watched watch_b(const char* name, FlagsB flag);
@@ -73,9 +85,14 @@ protected:
     void use_routine(int16_t action, uint32_t slot, MoveRoutine routine);
     // Animation `id` lasts `frames` frames (the engine's tables).
     void animation(int16_t id, int16_t frames);
-    // The chance stand-in answers these in order, and fails the test when a
-    // call finds none left.
-    void script_chances(std::initializer_list<uint32_t> results) { chances_.assign(results); }
+    // The library's seed word set to `library_seed`, then the match's
+    // generator seeded with 10 as the match's set-up does; SetUp seeds it
+    // from kLibrarySeed, so a test states the draws it relies on.
+    void seed_generator(uint32_t library_seed);
+    static constexpr uint32_t kLibrarySeed = 174325;
+    // From now on the chance answers these in order in place of the
+    // generator, and fails the test when a call finds none left.
+    void script_chances(std::initializer_list<uint32_t> results);
     // The buttons port `port` holds from the next frame on.
     static void hold(uint32_t port, uint16_t buttons);
     // One game frame: the pad reading, then the control step of every

@@ -40,7 +40,7 @@ constexpr uint32_t kSideOf = 0x800A5D70;
 
 Watched pushes() {
     return {"n", [](const uint8_t* rdram, uint32_t r) {
-                return int64_t{xlate::read(rdram, kEdgePushCounter.at(index_of(rdram, r)), HalfEntry::value)};
+                return std::to_string(xlate::read(rdram, kEdgePushCounter.at(index_of(rdram, r)), HalfEntry::value));
             }};
 }
 

@@ -13,6 +13,7 @@
 #include "game/match/dispatcher.h"
 #include "game/match/participant_records.h"
 #include "game/match/random.h"
+#include "game/match/random_records.h"
 #include "match/moves/move_frame.h"
 #include "move_fixture.h"
 #include "xlate/record.h"
@@ -180,7 +181,6 @@ TEST_F(MoveFrame, APairedExchangeFromAHeldButtonToTheNormalEnd) {
     use_routine(kFollow, 2, follow);
     use_routine(kTurnLead, 3, turn_lead);
     use_routine(kTurnFollow, 4, turn_follow);
-    script_chances({0, 1});
     FrameRecorder recorder({0, 1},
                            {watch("a", R::action), watch("s", R::step), watch("c", R::step_counter),
                             watch("m", R::action_scratch), watch("held", R::first_held), watch("link", R::first_link),
@@ -230,6 +230,19 @@ TEST_F(MoveFrame, APairedExchangeFromAHeldButtonToTheNormalEnd) {
         "f8 1:0x27", "f8 0:0x4D", "f8 0:0x27", "f9 0:0x27", "f9 1:0x27", "f10 1:0x27", "f10 0:0x27",
     };
     EXPECT_EQ(runs, want_runs);
+    // The follower's two rolls on the kit's generator: library seed 174325,
+    // ten values skipped, state 0xD4AC1B8A and increment 0x17D76E01 fill the
+    // table {31, 556, 477, 500, ..., 504 in slot 10, ...}; the next library
+    // values 0x0300960A and 0x1EC1CFC3 pick slots 10 and 3, drawing 504 (above
+    // 500: no) in frame 4 and 500 (at most 500: yes) in frame 5, and refill
+    // them with the next steps, 145 and 100.
+    std::vector<uint32_t> chances;
+    for (const front_end::test::TracedCall& c : calls_of(0x800A0410)) {
+        chances.push_back(c.a0);
+    }
+    EXPECT_EQ(chances, (std::vector<uint32_t>{kEvenChance, kEvenChance}));
+    EXPECT_EQ(read(ram, kMatchGenerator.address, MatchGenerator::slots, 10), 145);
+    EXPECT_EQ(read(ram, kMatchGenerator.address, MatchGenerator::slots, 3), 100);
 }
 
 // Advances and marks its signal word on every call; participant 0 sets its
