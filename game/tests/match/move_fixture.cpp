@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include "animation_fixture.h"
@@ -48,16 +48,14 @@ constexpr uint32_t kReadAll = 0x0F;
 
 std::string show_float(float v) {
     char s[32];
-    std::snprintf(s, sizeof s, "%.9g", v + 0.0f);
-    // The shortest of the forms that read back to the same float.
-    for (int digits = 1; digits < 9; digits++) {
-        char t[32];
-        std::snprintf(t, sizeof t, "%.*g", digits, v + 0.0f);
-        if (std::strtof(t, nullptr) == v) {
-            return t;
-        }
-    }
-    return s;
+    const auto end = std::to_chars(s, s + sizeof s, v + 0.0f).ptr;
+    return {s, end};
+}
+
+Watched watch_a(const char* name, FlagsA flag) {
+    return {name, [flag](const uint8_t* rdram, uint32_t record) {
+                return std::string{(xlate::read(rdram, record, R::flags_a) & xlate::bits(flag)) != 0 ? "1" : "0"};
+            }};
 }
 
 Watched watch_b(const char* name, FlagsB flag) {

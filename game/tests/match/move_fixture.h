@@ -23,7 +23,7 @@
 namespace brx::match::test {
 
 // A float as the traces show it: the shortest form that reads back exactly
-// ("2", "-0.5", "1.10000002").
+// ("2", "-0.5", "0.1", "-2.875"), -0 as 0.
 std::string show_float(float v);
 
 // A move routine written by a test, in the translated form: no arguments,
@@ -46,7 +46,8 @@ Watched watch(const char* name, xlate::Field<T, Offset> field) {
                 }
             }};
 }
-// A flag bit of flags B, shown as 0 or 1.
+// A flag bit of flags A or B, shown as 0 or 1.
+Watched watch_a(const char* name, FlagsA flag);
 Watched watch_b(const char* name, FlagsB flag);
 
 // The values of every watched field of the recorded participants after each
