@@ -174,24 +174,31 @@ protected:
         animation(kTurnAnimation, 2);
         animation(kTurnedAnimation, 2);
     }
+
+    // The paired exchange: up held before frame 1 only, then ten frames
+    // recorded. Each pad read collects the transfer the previous one started:
+    // up reaches the command bits in frame 2, and in frame 2 only, though let
+    // go before it.
+    std::vector<std::string> exchange() {
+        use_routine(kLead, 1, lead);
+        use_routine(kFollow, 2, follow);
+        use_routine(kTurnLead, 3, turn_lead);
+        use_routine(kTurnFollow, 4, turn_follow);
+        FrameRecorder recorder({0, 1}, {watch("a", R::action), watch("s", R::step), watch("c", R::step_counter),
+                                        watch("m", R::action_scratch), watch("held", R::first_held),
+                                        watch("link", R::first_link), watch_b("again", FlagsB::run_again),
+                                        watch_b("drives", FlagsB::drives_pair)});
+        hold(0, kUp);
+        frames(1, &recorder);
+        hold(0, 0);
+        frames(9, &recorder);
+        return recorder.lines();
+    }
+    int16_t slot(uint32_t k) { return read(ram, kMatchGenerator.address, MatchGenerator::slots, k); }
 };
 
 TEST_F(MoveFrame, APairedExchangeFromAHeldButtonToTheNormalEnd) {
-    use_routine(kLead, 1, lead);
-    use_routine(kFollow, 2, follow);
-    use_routine(kTurnLead, 3, turn_lead);
-    use_routine(kTurnFollow, 4, turn_follow);
-    FrameRecorder recorder({0, 1},
-                           {watch("a", R::action), watch("s", R::step), watch("c", R::step_counter),
-                            watch("m", R::action_scratch), watch("held", R::first_held), watch("link", R::first_link),
-                            watch_b("again", FlagsB::run_again), watch_b("drives", FlagsB::drives_pair)});
-    // Each pad read collects the transfer the previous one started: up held
-    // before frame 1 reaches the command bits in frame 2, and in frame 2
-    // only, though let go before it.
-    hold(0, kUp);
-    frames(1, &recorder);
-    hold(0, 0);
-    frames(9, &recorder);
+    const std::vector<std::string> lines = exchange();
     // The frame order: from a start index that moves on each frame, the pair's
     // leader first with the participant it holds.
     const std::vector<std::string> want = {
@@ -203,9 +210,10 @@ TEST_F(MoveFrame, APairedExchangeFromAHeldButtonToTheNormalEnd) {
         "drives=0",
         "f3 | 0: a=10 s=1 c=2 m=0 held=1 link=0 again=0 drives=1 | 1: a=11 s=1 c=0 m=0 held=255 link=0 again=0 "
         "drives=0",
-        // The lead animation's last frame: the grip ends; the roll fails.
+        // The lead animation's last frame: the grip ends; the roll draws 504 and fails.
         "f4 | 0: a=10 s=2 c=3 m=1 held=1 link=0 again=0 drives=1 | 1: a=11 s=1 c=0 m=0 held=255 link=0 again=0 "
         "drives=0",
+        // The second draws 500 and passes: 1 lets go.
         "f5 | 0: a=10 s=2 c=3 m=1 held=1 link=0 again=0 drives=1 | 1: a=11 s=1 c=0 m=2 held=255 link=0 again=0 "
         "drives=0",
         // Both actions set, the signal words cleared; 1, held, steps after 0
@@ -223,7 +231,7 @@ TEST_F(MoveFrame, APairedExchangeFromAHeldButtonToTheNormalEnd) {
         "f10 | 0: a=39 s=0 c=6 m=0 held=255 link=1 again=0 drives=0 | 1: a=39 s=0 c=3 m=0 held=255 link=0 again=0 "
         "drives=0",
     };
-    EXPECT_EQ(recorder.lines(), want);
+    EXPECT_EQ(lines, want);
     const std::vector<std::string> want_runs = {
         "f1 0:0x01", "f1 1:0x01", "f2 1:0x01", "f2 0:0x01", "f2 0:0x0A", "f3 0:0x0A",  "f3 1:0x0B",  "f4 0:0x0A",
         "f4 1:0x0B", "f5 0:0x0A", "f5 1:0x0B", "f6 0:0x0A", "f6 1:0x4C", "f7 1:0x4C",  "f7 0:0x4D",  "f8 1:0x4C",
@@ -241,8 +249,48 @@ TEST_F(MoveFrame, APairedExchangeFromAHeldButtonToTheNormalEnd) {
         chances.push_back(c.a0);
     }
     EXPECT_EQ(chances, (std::vector<uint32_t>{kEvenChance, kEvenChance}));
-    EXPECT_EQ(read(ram, kMatchGenerator.address, MatchGenerator::slots, 10), 145);
-    EXPECT_EQ(read(ram, kMatchGenerator.address, MatchGenerator::slots, 3), 100);
+    EXPECT_EQ(slot(10), 145);
+    EXPECT_EQ(slot(3), 100);
+}
+
+// The first roll forced to pass: the follower lets go in frame 4, so the
+// frame of the failed roll drops out and everything after comes a frame
+// sooner; the counters of the two rests go on to 7 and 4 in frame 10. The
+// run order of frames 9 and 10 follows the start index (0 first in 9, 1 in
+// 10). The generator is not drawn from: slots 10 and 3 keep 504 and 500.
+TEST_F(MoveFrame, APairedExchangeWithAForcedRollLetsGoAFrameSooner) {
+    script_chances({1});
+    const std::vector<std::string> want = {
+        "f1 | 0: a=1 s=0 c=0 m=0 held=255 link=0 again=0 drives=0 | 1: a=1 s=0 c=0 m=0 held=255 link=1 again=0 "
+        "drives=0",
+        "f2 | 0: a=10 s=1 c=1 m=0 held=1 link=0 again=0 drives=1 | 1: a=11 s=0 c=0 m=0 held=255 link=0 again=0 "
+        "drives=0",
+        "f3 | 0: a=10 s=1 c=2 m=0 held=1 link=0 again=0 drives=1 | 1: a=11 s=1 c=0 m=0 held=255 link=0 again=0 "
+        "drives=0",
+        "f4 | 0: a=10 s=2 c=3 m=1 held=1 link=0 again=0 drives=1 | 1: a=11 s=1 c=0 m=2 held=255 link=0 again=0 "
+        "drives=0",
+        "f5 | 0: a=77 s=0 c=3 m=0 held=255 link=1 again=0 drives=0 | 1: a=76 s=1 c=0 m=0 held=0 link=0 again=0 "
+        "drives=1",
+        "f6 | 0: a=77 s=1 c=3 m=0 held=255 link=1 again=0 drives=0 | 1: a=76 s=1 c=0 m=0 held=0 link=0 again=0 "
+        "drives=1",
+        "f7 | 0: a=39 s=0 c=4 m=0 held=255 link=1 again=0 drives=0 | 1: a=39 s=0 c=1 m=0 held=255 link=0 again=0 "
+        "drives=0",
+        "f8 | 0: a=39 s=0 c=5 m=0 held=255 link=1 again=0 drives=0 | 1: a=39 s=0 c=2 m=0 held=255 link=0 again=0 "
+        "drives=0",
+        "f9 | 0: a=39 s=0 c=6 m=0 held=255 link=1 again=0 drives=0 | 1: a=39 s=0 c=3 m=0 held=255 link=0 again=0 "
+        "drives=0",
+        "f10 | 0: a=39 s=0 c=7 m=0 held=255 link=1 again=0 drives=0 | 1: a=39 s=0 c=4 m=0 held=255 link=0 again=0 "
+        "drives=0",
+    };
+    EXPECT_EQ(exchange(), want);
+    const std::vector<std::string> want_runs = {
+        "f1 0:0x01", "f1 1:0x01", "f2 1:0x01", "f2 0:0x01", "f2 0:0x0A", "f3 0:0x0A",  "f3 1:0x0B",  "f4 0:0x0A",
+        "f4 1:0x0B", "f5 0:0x0A", "f5 1:0x4C", "f6 1:0x4C", "f6 0:0x4D", "f7 1:0x4C",  "f7 1:0x27",  "f7 0:0x4D",
+        "f7 0:0x27", "f8 0:0x27", "f8 1:0x27", "f9 0:0x27", "f9 1:0x27", "f10 1:0x27", "f10 0:0x27",
+    };
+    EXPECT_EQ(runs, want_runs);
+    EXPECT_EQ(slot(10), 504);
+    EXPECT_EQ(slot(3), 500);
 }
 
 // Advances and marks its signal word on every call; participant 0 sets its
