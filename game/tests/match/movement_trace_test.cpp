@@ -282,6 +282,30 @@ TEST_F(MovementTrace, TheCorrectionHoldsEachRegionsRectangleFrameByFrame) {
     }
 }
 
+// Up and right together into the corner of region 3: the diagonal takes
+// 10 x 0.5 = 5 in x and 10 x 0.25 = 2.5 in z a frame, from (152, 361) both
+// limits (170, 370) are crossed in frame 5. Of the bits 0x900 the open 0x100
+// is taken out, the closed 0x800 goes to the high half and, the centre still
+// on side 0, the open one comes back in the low half: 0x8000100, both axes
+// set back.
+TEST_F(MovementTrace, ACornerOfAnOutsideRegionReportsItsOpenAndClosedEdgesApart) {
+    step_lengths(10.0f, 10.0f);
+    stand_at(0, 152.0f, 361.0f, kOutside);
+    stand_at(1, 2000.0f, 2000.0f, kInside);
+    write(ram, record(0), R::action, kWalk);
+    FrameRecorder recorder({0}, {watch("x", R::x), watch("z", R::z), bits()});
+    hold(0, kUp | kRight);
+    frames(6, &recorder);
+    EXPECT_EQ(recorder.lines(), (std::vector<std::string>{
+                                    "f1 | 0: x=152 z=361 e=0",
+                                    "f2 | 0: x=157 z=363.5 e=0",
+                                    "f3 | 0: x=162 z=366 e=0",
+                                    "f4 | 0: x=167 z=368.5 e=0",
+                                    "f5 | 0: x=170 z=370 e=8000100",
+                                    "f6 | 0: x=170 z=370 e=8000100",
+                                }));
+}
+
 // Participant 0 walks toward 1, 100 to its right (+x), turning toward it at
 // heading 1024: at most 341 a frame from heading 0, so 341, 682, 1023, then
 // the remaining 1 as less than a step, which marks it faced, and from then on
