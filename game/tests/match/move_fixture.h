@@ -2,10 +2,11 @@
 // their records, action ids naming entry stubs whose routines a test
 // writes, scripted pads read by the game's own pad reading, the real control
 // step and dispatcher one call per game frame, animations in the engine's
-// tables with skeletons posed where the records stand, the match's own
-// generator seeded as a match seeds it (scripted chances where a test needs
-// a forced roll), and a recorder of the fields a test names, per participant
-// per frame, compared with a trace written by hand.
+// tables with skeletons posed where the records stand, the direction code
+// of the pad's bits, the match's own generator seeded as a match seeds it
+// (scripted chances where a test needs a forced roll), and a recorder of the
+// fields a test names, per participant per frame, compared with a trace
+// written by hand.
 #pragma once
 
 #include <cstdint>

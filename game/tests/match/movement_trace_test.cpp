@@ -36,7 +36,6 @@ constexpr int16_t kBracing = 41;
 constexpr uint16_t kUp = 0x800, kRight = 0x100, kDown = 0x400, kLeft = 0x200;
 constexpr uint16_t kDirections = 0xF00;
 constexpr int16_t kLongAnimation = 3500;
-constexpr uint32_t kEightWay = 0x800A4010;
 constexpr uint32_t kLargestTurn = 0x155;
 constexpr uint32_t kInside = 0x4, kEdge = 0x8, kOutside = 0x10;
 // The contact step's frame: its own locals and one stack argument.
@@ -58,19 +57,6 @@ constexpr float kRegions[11][4] = {
     {-110, 110, -130, -110},
     {110, -110, -110, -130},
 };
-
-// The eight-way code of the direction bits, compared exactly: odd codes
-// straight, even ones diagonal.
-uint32_t eight_way(uint32_t bits) {
-    constexpr uint32_t kCodes[][2] = {{0x800, 1}, {0x900, 2}, {0x100, 3}, {0x500, 4},
-                                      {0x400, 5}, {0x600, 6}, {0x200, 7}, {0xA00, 8}};
-    for (const auto& c : kCodes) {
-        if ((bits & 0xF00) == c[0]) {
-            return c[1];
-        }
-    }
-    return 0;
-}
 
 std::string hex(uint32_t v) {
     char s[16];
@@ -122,7 +108,6 @@ protected:
             write(ram, kProfiles.at(i), ProfileBlock::size_class, int8_t{1});
             write(ram, kProfiles.at(i), ProfileBlock::abilities, 0x4u);
         }
-        front_end::test::on_call(kEightWay, [](uint8_t*, xlate_context* ctx) { ctx->r2 = eight_way(arg(ctx, 0)); });
         use_routine(kWalk, 0, [this](uint8_t* rdram, xlate_context* ctx) { walk(rdram, ctx); });
         use_routine(kStand, 1, stand);
         use_routine(kBracing, 2, brace);
