@@ -3,8 +3,9 @@
 // pad's direction bits every frame, so each trace shows what the loop, the
 // step, the repositioning, the body-box correction and the turning pass make
 // of it together. The clamp at every region rectangle with open and closed
-// edges, a walk turning toward its opponent, and a push started, carried and
-// ended. Every expected value is worked out by hand in the comments.
+// edges and at an outside corner, a walk turning toward its opponent, and a
+// push started, carried and ended. Every expected value is worked out by
+// hand in the comments.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -38,7 +39,8 @@ constexpr uint16_t kDirections = 0xF00;
 constexpr int16_t kLongAnimation = 3500;
 constexpr uint32_t kLargestTurn = 0x155;
 constexpr uint32_t kInside = 0x4, kEdge = 0x8, kOutside = 0x10;
-// The contact step's frame: its own locals and one stack argument.
+// The walk's frame: the home area and the stack words of its calls (two for
+// the turn's flag mask, one for the contact step's distance).
 constexpr uint32_t kWalkFrame = 0x20;
 
 // {largest z, largest x, smallest z, smallest x} of regions 0..10 (1 and 2
