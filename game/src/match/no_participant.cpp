@@ -40,8 +40,8 @@ constexpr uint32_t kSoundsGroup = 15;
 constexpr int16_t kOpeningCue = 19;
 constexpr int16_t kOpeningSounds[] = {187, 189};
 constexpr int16_t kEndingSounds[] = {188, 190};
-// Scenes below this one start the ending sounds with a press.
-constexpr int32_t kFirstPairedScene = 4;
+// A press in a scene before this one also starts the ending sounds.
+constexpr int32_t kFirstQuietPressScene = 4;
 constexpr uint32_t kWhite = 255;
 
 constexpr int32_t kSceneOneFrom = 150;
@@ -119,7 +119,7 @@ private:
             ending_ = true;
             call(func_8000DCBC, rdram_, ctx_, 0);
             call(func_8000DCBC, rdram_, ctx_, 0);
-            if (scene_ < kFirstPairedScene) {
+            if (scene_ < kFirstQuietPressScene) {
                 ending_sounds();
             }
         }
