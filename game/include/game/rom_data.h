@@ -721,6 +721,14 @@ inline constexpr RomData kPageLineShape{"command page line shape", 0x800D5180, L
 inline constexpr RomData kCommandHeadings{
     "command heading entries", 0x800D5260, Layout::halfword, 2, 4, "func_800A0B60"};
 
+// The no-participant sequence's falling character: its start height, the
+// height below which it starts again from the standing height, and the
+// height at which its animation steps on a frame.
+inline constexpr RomData kDropStartY{"no-participant drop start y", 0x800E6804, Layout::float32, 4, 1, "func_800903D8"};
+inline constexpr RomData kDropLowestY{
+    "no-participant drop lowest y", 0x800E6808, Layout::float64, 8, 1, "func_800903D8"};
+inline constexpr RomData kDropStepY{"no-participant drop step y", 0x800E6810, Layout::float64, 8, 1, "func_800903D8"};
+
 // Hand-aligned in columns; new entries go at the end.
 // clang-format off
 inline constexpr RomData kCatalogue[] = {
@@ -807,6 +815,7 @@ inline constexpr RomData kCatalogue[] = {
     kCardTints, kCardCaptions, kRowCaptions, kHeaderRowList, kPairRowList, kRecordRowList, kSummaryRowList, kRecordCardList, kBrackets, kChartAngleDivisor, kChartAngleFactor, kChartOverlayList, kCommandRowShapes, kPageLineShape, kCommandHeadings,
     kStylePalettes, kPauseLabelTexts, kPauseLabelY, kPausePromptTexts, kPauseMaskIndexes, kPauseMasks, kPausingPlayerTexts, kTextLayerRecordWord, kPauseLayerRecordWord, kCalloutX, kCalloutY, kCalloutBandTop, kFurtherTextX, kFurtherTextY, kBannerTexels, kEndLineTexts,
     kPairIndexBases, kBracketDescriptors,
+    kDropStartY, kDropLowestY, kDropStepY,
 };
 // clang-format on
 

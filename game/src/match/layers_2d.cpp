@@ -15,6 +15,7 @@
 #include "game/engine/text.h"
 #include "game/engine/text_records.h"
 #include "game/engine/textures.h"
+#include "game/match/hud.h"
 #include "game/match/layer_records.h"
 #include "game/match/layers.h"
 #include "game/match/match_text.h"
@@ -74,6 +75,14 @@ constexpr uint32_t kTextBlockWidth = 64;
 constexpr uint32_t kTextBlockHeight = 32;
 constexpr uint32_t kPaletteColours = 16;
 constexpr uint32_t kTextBlocksFrame = 0x48;
+
+// The text layer's frame keeps its cursor word above the call arguments.
+constexpr uint32_t kTextFrameFrame = 0x20;
+constexpr uint32_t kTextFrameCursor = 0x18;
+// The quad placer's eight stack words.
+constexpr uint32_t kPlacedObjectFrame = 0x38;
+// The objects after the four result banners.
+constexpr uint32_t kFurtherObjects = kBannerObjects - kCalloutParticipants;
 
 constexpr uint32_t kObjectVertexBytes = 64;
 constexpr uint32_t kObjectSubListBytes = 64;
@@ -160,6 +169,21 @@ void set_up_pause_records(uint8_t* rdram, xlate_context* ctx) {
         set_text_record(rdram, kPausingPlayerRecords.at(p), kHiddenStyle, 1, kCentre, 42,
                         text_box(rdram, ctx, rom::kPausingPlayerTexts, p));
     }
+}
+
+// One frame of the text layer: the cursor at the list the rotation
+// selects, the drawers, the end, the hidden flag when nothing was drawn.
+template <typename Draw>
+void text_layer_frame(uint8_t* rdram, const StackFrame& stack, Draw draw) {
+    const uint32_t cursor_word = stack.at(kTextFrameCursor);
+    const uint8_t index = xlate::read(rdram, kTextLayerIndex);
+    const uint32_t begin = xlate::read(rdram, kTextLayerLists.address, LayerLists::buffer[index % kLayerListCount]);
+    xlate::wr_u32(rdram, cursor_word, begin);
+    draw(cursor_word);
+    const bool drawn = end_layer_list(rdram, begin, xlate::rd_u32(rdram, cursor_word), "text layer");
+    set_not_drawn(rdram, kTextLayerNode.address, !drawn);
+    xlate::write(rdram, kTextLayerIndex, static_cast<uint8_t>((index + 1) % kLayerListCount));
+    xlate::write(rdram, kTextLayerNode.address, SceneNode::display_list, begin);
 }
 
 void set_up_pause_entries(uint8_t* rdram) {
@@ -357,6 +381,30 @@ extern "C" void func_80099018(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x80099018, 0x7C, func_80099018);
 
+// The object's quad centred on (x, y) at the scale, white at the alpha, and
+// its list called from the layer's.
+extern "C" void func_80099094(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t object = arg(ctx, 0);
+    const uint32_t cursor_word = arg(ctx, 1);
+    const uint32_t x = arg(ctx, 2);
+    const uint32_t y = arg(ctx, 3);
+    const uint32_t scale = float_word(stack_float(rdram, ctx, 0));
+    const uint32_t alpha = stack_word(rdram, ctx, 1) & 0xFF;
+    const StackFrame stack(ctx, kPlacedObjectFrame);
+    const uint32_t placement[] = {float_word(0.5f), float_word(0.5f), scale, scale, 0xFF, 0xFF, 0xFF, alpha};
+    for (uint32_t i = 0; i < std::size(placement); i++) {
+        stack.set_argument(rdram, i, placement[i]);
+    }
+    call(func_80092AE4, rdram, ctx, 0, object, widened(static_cast<int16_t>(x)), widened(static_cast<int16_t>(y)));
+    if (layer_room(rdram, cursor_word, dl::kCommandBytes)) {
+        uint32_t at = xlate::rd_u32(rdram, cursor_word);
+        const uint32_t list = xlate::read(rdram, object, ModelRecord::display_list);
+        put_layer_command(rdram, at, dl::call_list(physical(rdram, ctx, list)));
+        xlate::wr_u32(rdram, cursor_word, at);
+    }
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x80099094, 0x24C, func_80099094);
+
 extern "C" void func_800992E0(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t address = arg(ctx, 0);
     xlate::wr_u8(rdram, address, 0);
@@ -387,19 +435,33 @@ extern "C" void func_8009A290(uint8_t* rdram, xlate_context* ctx) {
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x8009A290, 0x60, func_8009A290);
 
 extern "C" void func_8009A2F0(uint8_t* rdram, xlate_context* ctx) {
-    const StackFrame stack(ctx, 0x20);
-    const uint32_t cursor_word = stack.at(0x18);
-    const uint8_t index = xlate::read(rdram, kTextLayerIndex);
-    const uint32_t begin = xlate::read(rdram, kTextLayerLists.address, LayerLists::buffer[index % kLayerListCount]);
-    xlate::wr_u32(rdram, cursor_word, begin);
-    call(func_800994C0, rdram, ctx, cursor_word);
-    call(func_80099A04, rdram, ctx, cursor_word);
-    const bool drawn = end_layer_list(rdram, begin, xlate::rd_u32(rdram, cursor_word), "text layer");
-    set_not_drawn(rdram, kTextLayerNode.address, !drawn);
-    xlate::write(rdram, kTextLayerIndex, static_cast<uint8_t>((index + 1) % kLayerListCount));
-    xlate::write(rdram, kTextLayerNode.address, SceneNode::display_list, begin);
+    const StackFrame stack(ctx, kTextFrameFrame);
+    text_layer_frame(rdram, stack, [&](uint32_t cursor_word) {
+        call(func_800994C0, rdram, ctx, cursor_word);
+        call(func_80099A04, rdram, ctx, cursor_word);
+    });
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x8009A2F0, 0xE0, func_8009A2F0);
+
+// The text layer's list of a frame with the six further records and the
+// two further objects, each object at the place of the record of its index.
+extern "C" void func_80099AA4(uint8_t* rdram, xlate_context* ctx) {
+    const StackFrame stack(ctx, kTextFrameFrame);
+    text_layer_frame(rdram, stack, [&](uint32_t cursor_word) {
+        for (uint32_t k = 0; k < kFurtherRecords; k++) {
+            call(func_80098B84, rdram, ctx, cursor_word, kFurtherTexts.at(k));
+        }
+        for (uint32_t j = 0; j < kFurtherObjects; j++) {
+            const uint32_t record = kFurtherTexts.at(j);
+            stack.set_argument(rdram, 0, float_word(1.0f));
+            stack.set_argument(rdram, 1, 0xFF);
+            call(func_80099094, rdram, ctx, kBannerObjectRecords.at(kCalloutParticipants + j), cursor_word,
+                 widened(xlate::read(rdram, record, TextRecord::x)),
+                 widened(xlate::read(rdram, record, TextRecord::y)));
+        }
+    });
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x80099AA4, 0x29C, func_80099AA4);
 
 // ---- Pause layer --------------------------------------------------------------------
 

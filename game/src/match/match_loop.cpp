@@ -17,10 +17,10 @@
 #include "game/match/match_loop_records.h"
 #include "game/match/match_scene.h"
 #include "game/match/match_setup.h"
+#include "game/match/no_participant.h"
 #include "game/match/participant_records.h"
 #include "game/match/pause_menu.h"
 #include "game/match/phases.h"
-#include "pending_routines.h"
 #include "xlate/code_registry.h"
 #include "xlate/record.h"
 

@@ -13,7 +13,6 @@
 
 // X(address, ROM bytes, group), one routine a line (the build reads the lines).
 #define BRX_MATCH_PENDING_ROUTINES(X)                                                                                  \
-    X(800903D8, 0xD28, no_participant)                                                                                 \
     X(8009EBF0, 0x98, contests)                                                                                        \
     X(800A4010, 0xDC, directions)                                                                                      \
     X(800A40EC, 0x6C, directions)                                                                                      \

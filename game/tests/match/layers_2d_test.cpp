@@ -1,10 +1,12 @@
 // The match's flat layers: the text record drawer's and the rectangle's
 // words, a text drawn through the RDP model, the display objects, the text
-// layer's list rotation and hidden flag, the bound of its 4,096-byte lists
+// layer's list rotation and hidden flag, the bound of its 4,096-byte lists,
+// the scaled display object and the uncalled frame of the further records,
 // and the pause layer's set-up and release.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <string>
 #include <utility>
 #include <vector>
@@ -210,6 +212,41 @@ TEST_F(Layers, ADisplayObjectDrawsItsImageAsTwoTrianglesThroughTheFaceList) {
     ASSERT_TRUE(walk.ok()) << walk.error;
 }
 
+TEST_F(Layers, AScaledObjectIsCentredOnItsPointAndCalledFromTheList) {
+    constexpr uint32_t kObject = 0x80485000;
+    xlate::test::call(func_80098F04, ram, regs(kObject));
+    // A 16 x 8 picture attached.
+    xlate::write(ram, kObject, ModelRecord::texture_width, int16_t{16});
+    xlate::write(ram, kObject, ModelRecord::texture_height, int16_t{8});
+    struct Case {
+        float scale;
+        uint32_t alpha;
+        int16_t left, top, right, bottom;
+    };
+    for (const Case c :
+         {Case{2.0f, 0x80, 84, 42, 116, 58}, Case{1.0f, 0x1FF, 92, 46, 108, 54}, Case{0.5f, 0, 96, 48, 104, 52}}) {
+        SCOPED_TRACE(c.scale);
+        ram.set_u32(kCursor, kList);
+        xlate::test::call(func_80099094, ram,
+                          with_stack(regs(kObject, kCursor, 100, 50), {std::bit_cast<uint32_t>(c.scale), c.alpha}));
+        const uint32_t v = xlate::read(ram, kObject, ModelRecord::vertices);
+        const std::array<std::pair<int16_t, int16_t>, 4> corners{
+            {{c.left, c.top}, {c.left, c.bottom}, {c.right, c.top}, {c.right, c.bottom}}};
+        for (uint32_t k = 0; k < 4; k++) {
+            const uint32_t at = v + k * engine::RspVertex::size;
+            EXPECT_EQ(xlate::read(ram, at, engine::RspVertex::x), corners[k].first) << k;
+            EXPECT_EQ(xlate::read(ram, at, engine::RspVertex::y), corners[k].second) << k;
+            // White at the alpha's low byte.
+            EXPECT_EQ(ram.u32(at + 12), 0xFFFFFF00u | (c.alpha & 0xFF)) << k;
+        }
+        const uint32_t list = xlate::read(ram, kObject, ModelRecord::display_list);
+        EXPECT_EQ(words(kList, kList + 8), (std::vector<uint32_t>{0x06000000, list & 0x1FFFFFFF}));
+        EXPECT_EQ(ram.u32(kCursor), kList + 8);
+        const auto walk = close_and_walk();
+        ASSERT_TRUE(walk.ok()) << walk.error;
+    }
+}
+
 TEST_F(Layers, TheUncalledByteClearReturnsItsAddressAndKeepsItsValue) {
     ram.set_u8(kList, 0x77);
     xlate::test::CallArgs args = regs(kList, 0x1234);
@@ -310,6 +347,51 @@ TEST_F(TextLayer, TheReleaseGivesBackTheListsAndReleasesTheRecords) {
         EXPECT_EQ(text_list(b), 0u);
     }
     EXPECT_EQ(heap_free_bytes(ram), free_before_set_up);
+}
+
+TEST_F(TextLayer, TheUncalledFurtherFrameDrawsTheShownRecordsThenBothObjectsAtRecordsZeroAndOne) {
+    const uint32_t node = kTextLayerNode.address;
+    for (uint32_t k = 0; k < kFurtherRecords; k++) {
+        xlate::write(ram, kFurtherTexts.at(k), TextRecord::x, static_cast<int16_t>(40 + 60 * k));
+        xlate::write(ram, kFurtherTexts.at(k), TextRecord::y, static_cast<int16_t>(30 + 10 * k));
+    }
+    // Record 3 shown: its commands, then the two objects' calls.
+    xlate::write(ram, kFurtherTexts.at(3), TextRecord::style, int16_t{0});
+    xlate::write(ram, kFurtherTexts.at(3), TextRecord::box, kBox);
+    xlate::write(ram, kTextLayerIndex, uint8_t{1});
+    xlate::test::call(func_80099AA4, ram, {});
+    const uint32_t list = text_list(1);
+    EXPECT_EQ(xlate::read(ram, node, SceneNode::display_list), list);
+    EXPECT_EQ(xlate::read(ram, kTextLayerIndex), 2);
+    EXPECT_FALSE(hidden(ram, node));
+    EXPECT_EQ(ram.u32(list), 0xFC5196A3u);
+    const uint32_t calls = list + 96 + engine::kSpriteBlockBytes;
+    const uint32_t objects[] = {kBannerObjectRecords.at(4), kBannerObjectRecords.at(5)};
+    EXPECT_EQ(words(calls, calls + 24),
+              (std::vector<uint32_t>{0x06000000, xlate::read(ram, objects[0], ModelRecord::display_list) & 0x1FFFFFFF,
+                                     0x06000000, xlate::read(ram, objects[1], ModelRecord::display_list) & 0x1FFFFFFF,
+                                     0xB8000000, 0}));
+    // Plain quads, 1 x 1 at scale 1, centred: the near corner half a unit
+    // back, truncated, from the record's point.
+    for (uint32_t j = 0; j < 2; j++) {
+        const uint32_t v = xlate::read(ram, objects[j], ModelRecord::vertices);
+        EXPECT_EQ(xlate::read(ram, v, engine::RspVertex::x), static_cast<int16_t>(39 + 60 * j)) << j;
+        EXPECT_EQ(xlate::read(ram, v, engine::RspVertex::y), static_cast<int16_t>(29 + 10 * j)) << j;
+    }
+    const auto walk = front_end::test::walk_called_list(ram, list, kOpening);
+    ASSERT_TRUE(walk.ok()) << walk.error;
+}
+
+TEST_F(TextLayer, AScaledObjectThatDoesNotFitIsLeftOutOfAFullList) {
+    const uint32_t list = text_list(0);
+    const uint32_t object = kBannerObjectRecords.at(4);
+    const uint32_t tail = list + kLayerListBytes - 16;
+    ram.set_words(tail, {0x11111111, 0x22222222, 0x33333333, 0x44444444});
+    ram.set_u32(kCursor, tail);
+    xlate::test::call(func_80099094, ram, with_stack(regs(object, kCursor, 100, 50), {0x3F800000, 0xFF}));
+    // The cursor at the full mark; the last two slots as they were.
+    EXPECT_EQ(ram.u32(kCursor), tail + 8);
+    EXPECT_EQ(words(tail, tail + 16), (std::vector<uint32_t>{0x11111111, 0x22222222, 0x33333333, 0x44444444}));
 }
 
 class Callout : public TextLayer {

@@ -388,12 +388,25 @@ TEST_F(MatchLoop, TheSongStartsOnceTheHudHasOpenedAndBecomesNineWhenItCloses) {
 
 TEST_F(MatchLoop, WithNoParticipantTheSequenceRunsOnceAndNoMatch) {
     brx::test::write_player_setup(ram, {PositionValues{}, PositionValues{}, PositionValues{}, PositionValues{}});
-    on_call(0x800903D8, [this](uint8_t*, xlate_context*) {
-        xlate::write(ram, kMatchRequest.address, MatchRequest::rematch, int16_t{1});
+    // A rematch asked for before does not start a match after the sequence.
+    xlate::write(ram, kMatchRequest.address, MatchRequest::rematch, int16_t{1});
+    record_only({0x8000DB2C, 0x8000CD08, 0x8000CE84, 0x800033E8});
+    on_call(0x80009678, [](uint8_t*, xlate_context* ctx) { ctx->r2 = 30; });
+    // A button held on frame 3 starts the fade to white from 231.
+    on_call(kPadRead, [this](uint8_t*, xlate_context*) {
+        xlate::write(ram, engine::kPadRecordBlock.at(1), engine::PadRecord::held,
+                     static_cast<uint16_t>(frame == 3 ? kStart : 0));
     });
     run_entry();
-    ASSERT_EQ(trace().size(), 1u);
-    EXPECT_EQ(trace()[0].address, 0x800903D8u);
+    EXPECT_EQ(frame, 7);
+    EXPECT_EQ(calls_of(0x8009B310).size(), 1u);
+    EXPECT_EQ(calls_of(0x8009B988).size(), 1u);
+    EXPECT_EQ(data_loads(), 0u);
+    EXPECT_TRUE(owners.empty());
+    EXPECT_TRUE(calls_of(0x8009A900).empty());
+    EXPECT_EQ(calls_of(kPoseUpdate).size(), 14u);
+    EXPECT_EQ(alphas, (std::vector<int16_t>{247, 239, 231, 239, 247, 255, 255}));
+    EXPECT_EQ(xlate::read(ram, engine::kPlayerSetup.address, engine::PlayerSetup::record[0]), 0x103);
 }
 
 // The real pause menu over its layer, each of its texts one 16 x 8 box; the

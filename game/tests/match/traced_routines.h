@@ -8,7 +8,8 @@
 // of the scene and the end rules that the front end's list does not hold
 // (their own tests reach them through the function lookup), the pause menu,
 // which the loop's tests answer, the music level, leave request and text
-// boxes it calls, and the names the end-of-match line reads. game_match_tests
+// boxes it calls, the names the end-of-match line reads, and the stereo
+// sounds of the no-participant sequence. game_match_tests
 // links every call of one to a recorder
 // (GNU ld's --wrap, set up from this list in CMakeLists.txt) that notes the
 // call and runs the routine, or only notes it where a test says so.
@@ -27,6 +28,7 @@
     X(80008D34)                                                                                                        \
     X(80008D54)                                                                                                        \
     X(80009728)                                                                                                        \
+    X(8000DB2C)                                                                                                        \
     X(8000DE1C)                                                                                                        \
     X(8000E180)                                                                                                        \
     X(8000E3BC)                                                                                                        \

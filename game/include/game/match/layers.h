@@ -28,5 +28,8 @@ void func_80098B84(uint8_t* rdram, xlate_context* ctx); // (&cursor, text record
 void func_80098E40(uint8_t* rdram, xlate_context* ctx);
 void func_80098F04(uint8_t* rdram, xlate_context* ctx); // (object) a textured quad's blocks and list
 void func_80099018(uint8_t* rdram, xlate_context* ctx); // (object, image pair) the image's list
+// (object, &cursor, x, y; scale float, alpha on the stack) the object's quad centred there, called
+void func_80099094(uint8_t* rdram, xlate_context* ctx);
 void func_800992E0(uint8_t* rdram, xlate_context* ctx); // (address, value) clears the byte; v0 = address
+void func_80099AA4(uint8_t* rdram, xlate_context* ctx); // () the text layer's list with the further records
 }
