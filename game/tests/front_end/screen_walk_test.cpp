@@ -297,9 +297,6 @@ protected:
 // anyway. One element of each together stays within both halves; the
 // records allow far more, and the game checks neither half.
 TEST_F(FullDrawerFrame, OneOfEachHeaviestDrawerAddsItsMeasuredShareAndStaysWithinTheHalves) {
-    // The first frame after the start grows the zoom to where the help
-    // texts show; the frames measured come after it.
-    walk_showing([](uint32_t) { return false; });
     const Use none = walk_showing([](uint32_t) { return false; });
     EXPECT_EQ(none.vertices, 0u);
     const std::vector<xlate::test::VertexBlock> tables = {
