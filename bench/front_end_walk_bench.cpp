@@ -49,7 +49,8 @@ struct FullScreens {
         brx::test::write_screen_views(ram);
         brx::test::write_initial_slots(ram, {});
         brx::test::write_layer_start(ram, kTextRequests);
-        elements = brx::test::write_full_screens(ram, kDefinitions, kPlacements);
+        constexpr uint16_t kPictures[] = {brx::test::kUnloadedPicture};
+        elements = brx::test::write_full_screens(ram, kDefinitions, kPlacements, kPictures);
         xlate::test::call(func_8009918C, ram, {});
     }
     // The animation fades the screens that are not current: every frame

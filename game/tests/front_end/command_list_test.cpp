@@ -2,6 +2,8 @@
 // centred headings and the page line, and a page past the page count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "drawer_fixture.h"
@@ -23,10 +25,10 @@ constexpr uint32_t kBandLoader = 0x800B74F0;
 
 class CommandList : public DrawerFixture {
 protected:
-    void draw(uint16_t type, uint16_t value, int16_t width) {
+    void draw(uint16_t type, uint16_t value, int16_t width, uint32_t image = kDrawerBox) {
         reset();
         box(width, 64, 12);
-        answer({kMessageLoader, kIconLoader, kNumberLoader, kBandLoader}, kDrawerBox);
+        answer({kMessageLoader, kIconLoader, kNumberLoader, kBandLoader}, image);
         write(ram, kInputWords.address, InputWords::connected, 2);
         ram.set_u16(rom::kGaugeKeys.address + 2 * 29, 777);
         ram.set_u16(rom::kCommandHeadings.address + 2 * 1, 40);
@@ -74,6 +76,29 @@ TEST_F(CommandList, RowCodesGiveIconRowsHeadingsAndThePageLine) {
     EXPECT_TRUE(has(cmd, {0xB2100004, 0xFFFFFF00}) && has(cmd, {0xB2100006, 0xFFFFFF00}));
     EXPECT_TRUE(has(cmd, {0xB1040A06, 0x00040600}));
     EXPECT_EQ(cmd[3], dl::primitive_colour(75));
+}
+
+// Without text images (the cache full) the icons and the page line stay;
+// the captions' texture corners and triangles and the heading's vertices
+// and quad, which need the image's sizes, are left out.
+TEST_F(CommandList, RowsWithoutTextImagesKeepTheirIconsAndThePageLine) {
+    const dl::CommandWords caption = dl::triangles({1, 4, 3}, {1, 3, 0});
+    struct Case {
+        uint32_t image;
+        std::ptrdiff_t captions; // the page line's text and one a caption
+        uint32_t pool;
+    };
+    for (const Case& c : {Case{kDrawerBox, 7, 4 * 16}, Case{0, 1, 0}}) {
+        SCOPED_TRACE(c.image);
+        draw(0x6400, 0x403, 64, c.image);
+        const auto cmd = commands();
+        EXPECT_EQ(std::count(cmd.begin(), cmd.end(), caption), c.captions);
+        EXPECT_EQ(std::count(cmd.begin(), cmd.end(), dl::triangles({2, 5, 4}, {2, 4, 1})), 7);
+        EXPECT_EQ(has(cmd, {0xB2140002, 64u << 21}), c.image != 0);
+        EXPECT_EQ(has(cmd, {0xB1020604, 0x00020400}), c.image != 0);
+        EXPECT_EQ(pool_used(), c.pool);
+        EXPECT_TRUE(loaded(kIconLoader, 5, kAny) && loaded(kNumberLoader, 8, 8));
+    }
 }
 
 TEST_F(CommandList, ANarrowCaptionStillGetsSixtyFourTexelsAndAPagePastTheCountOnlyItsFrame) {

@@ -156,6 +156,25 @@ protected:
     }
 };
 
+// The text and picture loaders, however deep the call, set `texels` as the
+// image their loads read and give the text box `box`.
+inline constexpr uint32_t kTextAndPictureLoaders[] = {0x80095718, 0x800B7E70, 0x800B7A24, 0x800B75CC,
+                                                      0x800B74F0, 0x800B7344, 0x800B7848, 0x800B80AC};
+inline void answer_loaders_with_box(uint32_t box, uint32_t texels) {
+    for (const uint32_t a : kTextAndPictureLoaders) {
+        on_every_call(a, [box, texels](uint8_t* rdram, xlate_context* ctx) {
+            const auto cell = static_cast<uint32_t>(ctx->r4);
+            const uint32_t at = xlate::rd_u32(rdram, cell);
+            const auto image =
+                display_list::texture_image(display_list::kImageFormatCi, display_list::kImageSize16, 1, texels);
+            xlate::wr_u32(rdram, at, image.w0);
+            xlate::wr_u32(rdram, at + 4, image.w1);
+            xlate::wr_u32(rdram, cell, at + 8);
+            ctx->r2 = xlate::test::sx(box);
+        });
+    }
+}
+
 inline bool has(const std::vector<display_list::CommandWords>& c, const display_list::CommandWords& w) {
     return std::find(c.begin(), c.end(), w) != c.end();
 }

@@ -71,18 +71,7 @@ protected:
     void answer_all() {
         box(100, 128, 14);
         answer({kImageGetter}, kDrawerBox);
-        for (const uint32_t a :
-             {0x80095718, 0x800B7E70, 0x800B7A24, 0x800B75CC, 0x800B74F0, 0x800B7344, 0x800B7848, 0x800B80AC}) {
-            on_call(a, [](uint8_t* rdram, xlate_context* ctx) {
-                const auto cell = static_cast<uint32_t>(ctx->r4);
-                const uint32_t at = xlate::rd_u32(rdram, cell);
-                const auto image = dl::texture_image(dl::kImageFormatCi, dl::kImageSize16, 1, kDrawerTexels);
-                xlate::wr_u32(rdram, at, image.w0);
-                xlate::wr_u32(rdram, at + 4, image.w1);
-                xlate::wr_u32(rdram, cell, at + 8);
-                ctx->r2 = sx(kDrawerBox);
-            });
-        }
+        answer_loaders_with_box(kDrawerBox, kDrawerTexels);
         for (const uint32_t a :
              {0x800A5C28u, 0x800A5D24u, 0x800A5660u, 0x800A5D4Cu, 0x800A5CE8u, 0x800BC254u, 0x800BC294u, 0x800BC2ECu,
               0x800BC344u, 0x800BBB68u, 0x800956A8u, 0x8002980Cu, 0x80029544u, 0x80028614u}) {

@@ -70,12 +70,10 @@ TEST(PendingRoutines, ARowWhoseRoutineHasLandedIsNamed) {
 }
 
 // The front end's own routines, its drawers among them, have all landed:
-// what stays pending is the menu logic's and the pak saves'.
+// what stays pending is the rest of the menu logic's screens and dialogs.
 TEST(PendingRoutines, OnlyTheMenuLogicsRoutinesArePending) {
-    const std::set<std::string> menu_logic = {"series",        "controller_pages", "series_screens",   "option_pages",
-                                              "button_screen", "descriptor_pages", "mode_descriptors", "statistics",
-                                              "profiles",      "keyboard",         "pair_order",       "variant_edit",
-                                              "pak_notes",     "pak_blocks",       "pak_saves",        "dialogs"};
+    const std::set<std::string> menu_logic = {"button_screen", "statistics",   "profiles",
+                                              "keyboard",      "variant_edit", "dialogs"};
     std::vector<std::string> others;
     for (const PendingRoutine& row : pending_routines()) {
         if (!menu_logic.contains(row.group)) {

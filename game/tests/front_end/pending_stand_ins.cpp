@@ -1,9 +1,7 @@
 // The recording stand-ins of the pending routines, registered at their
 // addresses in the front end's section, and the recorders of the traced
 // main-segment routines.
-#include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <map>
 #include <set>
 
@@ -44,11 +42,6 @@ bool run_hook(uint32_t address, uint8_t* rdram, xlate_context* ctx) {
     return true;
 }
 
-// The pending routines whose callers read v0: without a hook they return 0,
-// a value each of them can give (a frame result that stays, an empty
-// decoration count).
-constexpr uint32_t kReturnsValue[] = {0x800C1970, 0x800C1AC4};
-
 // A marked routine's mark: a0 is a list cell, which gets one G_SPNOOP whose
 // second word is the routine's address, so a test sees where in the list
 // it drew.
@@ -65,9 +58,6 @@ void stand_in(uint32_t address, uint8_t* rdram, xlate_context* ctx) {
     note(address, ctx);
     if ((outermost || g_everywhere.contains(address)) && run_hook(address, rdram, ctx)) {
         return;
-    }
-    if (std::ranges::find(kReturnsValue, address) != std::end(kReturnsValue)) {
-        ctx->r2 = 0;
     }
     menu_stand_in_result(address, ctx);
 }

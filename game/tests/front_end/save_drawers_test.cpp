@@ -165,23 +165,36 @@ TEST_F(SaveDrawers, TheGridCursorStandsByColumnWithOrWithoutTheMarkerAndAPending
 }
 
 TEST_F(SaveDrawers, TheRecordCardStretchesTextsFrom99TexelsAndAnEmptyRecordShowsOnlyItsBacking) {
-    for (const int16_t w : {98, 99}) {
-        SCOPED_TRACE(w);
+    struct Case {
+        int16_t width;
+        uint32_t text; // what the text loader gives
+        bool stretched;
+    };
+    // With no text image (the cache full) the texts' quads 1 and 3 are left
+    // out and nothing reads a width at address 0; the captions stay.
+    for (const Case& c : {Case{98, kDrawerBox, false}, Case{99, kDrawerBox, true}, Case{200, 0, false}}) {
+        SCOPED_TRACE(c.width);
         reset();
-        box(w);
-        answer({kMessageLoader, kTextLoader}, kDrawerBox);
+        box(c.width);
+        answer({kMessageLoader}, kDrawerBox);
+        answer({kTextLoader}, c.text);
         on_call(0x800BC344, [](uint8_t*, xlate_context* ctx) { ctx->r2 = 2; });
         on_call(0x800BC294, [](uint8_t*, xlate_context* ctx) { ctx->r2 = sx(0x80300000); });
         on_call(0x800BC2EC, [](uint8_t*, xlate_context* ctx) { ctx->r2 = sx(0x80300100); });
         element(0x7903);
         run(0x800A08AC, regs(kDrawerCell, kDrawerElement));
         const auto cmd = commands();
-        const uint32_t s = static_cast<uint32_t>(w) << 21;
-        EXPECT_EQ(has(cmd, {0xB214000A, s}) && has(cmd, {0xB214000E, s | 0x1C0}), w == 99);
-        EXPECT_EQ(has(cmd, {0xB214001A, s}) && has(cmd, {0xB214001E, s | 0x1C0}), w == 99);
+        const uint32_t s = static_cast<uint32_t>(c.width) << 21;
+        EXPECT_EQ(has(cmd, {0xB214000A, s}) && has(cmd, {0xB214000E, s | 0x1C0}), c.stretched);
+        EXPECT_EQ(has(cmd, {0xB214001A, s}) && has(cmd, {0xB214001E, s | 0x1C0}), c.stretched);
         EXPECT_EQ(loaded_by(kMessageLoader), (std::vector<uint32_t>{708, 454}));
         EXPECT_EQ(loaded_by(kTextLoader), (std::vector<uint32_t>{0x80300000, 0x80300100}));
-        EXPECT_EQ(cmd.back(), (dl::CommandWords{0xB11A1E1C, 0x001A1C18}));
+        EXPECT_TRUE(has(cmd, {0xB1020604, 0x00020400}) && has(cmd, {0xB1121614, 0x00121410}));
+        EXPECT_EQ(has(cmd, {0xB10A0E0C, 0x000A0C08}), c.text != 0);
+        EXPECT_EQ(has(cmd, {0xB11A1E1C, 0x001A1C18}), c.text != 0);
+        const dl::CommandWords last = c.text != 0 ? dl::CommandWords{0xB11A1E1C, 0x001A1C18}
+                                                  : dl::CommandWords{dl::command(dl::kSpNoop), kTextLoader};
+        EXPECT_EQ(cmd.back(), last);
     }
     reset();
     on_call(0x800BC344, [](uint8_t*, xlate_context* ctx) { ctx->r2 = 0; });

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "display_list/commands.h"
 #include "front_end_fixture.h"
@@ -103,9 +104,10 @@ protected:
     }
 
     // Walks an element's list as the frame's list reaches it: behind a
-    // matrix load, with this frame's vertices and the placements' vertices
-    // as the blocks a G_VTX may read.
-    xlate::test::DisplayListWalk walk_element_list(uint32_t list) {
+    // matrix load, with this frame's vertices, the placements' vertices and
+    // the static vertex `tables` as the blocks a G_VTX may read.
+    xlate::test::DisplayListWalk walk_element_list(uint32_t list,
+                                                   const std::vector<xlate::test::VertexBlock>& tables = {}) {
         namespace dl = display_list;
         const dl::CommandWords frame[] = {
             {dl::command(dl::kMatrix) | dl::kMatrixBytes, kFrameMatrix}, dl::call_list(list), dl::end_list()};
@@ -113,9 +115,10 @@ protected:
             ram.set_u32(kFrameList + 8 * k, frame[k].w0);
             ram.set_u32(kFrameList + 8 * k + 4, frame[k].w1);
         }
-        return xlate::test::walk_display_list(
-            ram, kFrameList,
-            {.vertex_blocks = {{brx::test::kPlacementVertices, 0x200 * kPlacements}, {kVertexBlock, 0x4000}}});
+        std::vector<xlate::test::VertexBlock> blocks = {{brx::test::kPlacementVertices, 0x200 * kPlacements},
+                                                        {kVertexBlock, 0x4000}};
+        blocks.insert(blocks.end(), tables.begin(), tables.end());
+        return xlate::test::walk_display_list(ram, kFrameList, {.vertex_blocks = blocks});
     }
 
 private:

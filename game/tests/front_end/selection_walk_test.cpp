@@ -1,8 +1,9 @@
 // One match chosen through the menus frame by frame: the mode and class, the
 // controllers, the two roster grids with page turns and variant steps, the
 // option page, participant control with levels from two ports, and the
-// match start. The menu input handler runs every frame; only the option
-// pages, not translated yet, answer as stand-ins.
+// match start. The menu input handler and the screens' routines, the
+// option pages among them, run every frame; the options' pack answers
+// through a hook that notes the scene byte.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -43,12 +43,14 @@ TEST_F(TableRowDrawers, PairRowsGrowBrighterDownTheTableAndRowsPastItShowOnlyThe
         uint16_t row;
         uint32_t shade;
         bool drawn;
+        uint32_t image = kDrawerBox; // what the loaders give
     };
-    for (const Case& c : {Case{3, 76, true}, Case{4, 16, true}, Case{15, 124, true}, Case{16, 64, false}}) {
-        SCOPED_TRACE(c.row);
+    for (const Case& c :
+         {Case{3, 76, true}, Case{4, 16, true}, Case{15, 124, true}, Case{16, 64, false}, Case{3, 76, true, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.row << " image " << c.image);
         reset();
         box(20);
-        answer({kNumberLoader, kMessageLoader}, kDrawerBox);
+        answer({kNumberLoader, kMessageLoader}, c.image);
         table(10, 0);
         element(0x7401, c.row);
         write(ram, kRowWords, TableRows::word[2 * c.row], 70 + c.row);
@@ -67,6 +69,12 @@ TEST_F(TableRowDrawers, PairRowsGrowBrighterDownTheTableAndRowsPastItShowOnlyThe
         ASSERT_EQ(n.size(), 4u);
         EXPECT_EQ(n[1], (std::array<uint32_t, 2>{90u + c.row, 0x80000018}));
         EXPECT_EQ(n[2], (std::array<uint32_t, 2>{70u + c.row, 0x80002018}));
+        // Without text images (the cache full) the caption's and the
+        // widened numbers' quads are left out, the plain numbers' stay.
+        EXPECT_EQ(has(cmd, {0xB1020604, 0x00020400}), c.image != 0);
+        EXPECT_EQ(has(cmd, {0xB10A0E0C, 0x000A0C08}), c.image != 0);
+        EXPECT_EQ(has(cmd, {0xB1121614, 0x00121410}), c.image != 0);
+        EXPECT_TRUE(has(cmd, {0xB11A1E1C, 0x001A1C18}) && has(cmd, {0xB1222624, 0x00222420}));
     }
 }
 
@@ -163,12 +171,13 @@ TEST_F(TableRowDrawers, StatisticsRowsShadeByTheirCountAndShowTheRecordsNameAndN
     struct Case {
         int32_t count;
         uint32_t k, shade;
+        uint32_t image = kDrawerBox; // what the loaders give
     };
-    for (const Case& c : {Case{4, 1, 80}, Case{4, 2, 32}, Case{0, 1, 0}}) {
-        SCOPED_TRACE(c.count);
+    for (const Case& c : {Case{4, 1, 80}, Case{4, 2, 32}, Case{0, 1, 0}, Case{4, 1, 80, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.count << " image " << c.image);
         reset();
         box(96);
-        answer({kNumberLoader, 0x800B7A24}, kDrawerBox);
+        answer({kNumberLoader, 0x800B7A24}, c.image);
         for (const uint32_t a : {0x8002980Cu, 0x80029544u}) {
             on_call(a, [](uint8_t*, xlate_context* ctx) { ctx->r2 = xlate::test::sx(0x80300000); });
         }
@@ -177,8 +186,13 @@ TEST_F(TableRowDrawers, StatisticsRowsShadeByTheirCountAndShowTheRecordsNameAndN
         write(ram, engine::kWinLoss.at(3), engine::WinLossRecord::share, 777u);
         element(0x7502);
         run(0x8009ED7C, regs(kDrawerCell, kDrawerElement, c.k));
-        EXPECT_EQ(commands()[0], dl::primitive_colour(dl::rgba(c.shade, c.shade, c.shade, 75)));
-        EXPECT_TRUE(has(commands(), {0xB2140002, 96u << 21}));
+        const auto cmd = commands();
+        EXPECT_EQ(cmd[0], dl::primitive_colour(dl::rgba(c.shade, c.shade, c.shade, 75)));
+        // The name's stretch and quad need its text image; the record's
+        // fifth number on quad 5 does not.
+        EXPECT_EQ(has(cmd, {0xB2140002, 96u << 21}), c.image != 0);
+        EXPECT_EQ(has(cmd, {0xB1020604, 0x00020400}), c.image != 0);
+        EXPECT_EQ(cmd.back(), (dl::CommandWords{0xB12A2E2C, 0x002A2C28}));
         EXPECT_EQ(trace()[0].a0, 3u); // the record's id by its number
         EXPECT_EQ(numbers().back(), (std::array<uint32_t, 2>{777, 0x80002018}));
     }

@@ -66,11 +66,12 @@ TEST_F(TextQuads, MessageQuadsLoadTheMessageAndPassTheStackedAnchor) {
     EXPECT_EQ(pool_used(), 0u);
 }
 
-// Every entry of the image cache taken: the label and the text quad keep
-// what they appended before the missing image and add nothing that needs it.
+// Every entry of the image cache taken: the label, the message and the text
+// quad keep what they appended before the missing image and add nothing that
+// needs it.
 class FullImageCache : public ImageFixture {};
 
-TEST_F(FullImageCache, LabelsAndTextQuadsSkipWhatNeedsTheMissingImage) {
+TEST_F(FullImageCache, LabelsMessagesAndTextQuadsSkipWhatNeedsTheMissingImage) {
     start(FileTableWriter{});
     for (uint32_t i = 0; i < kImageCacheEntries; i++) {
         xlate::write(ram, kImageCache.at(i), ImageCacheEntry::key, static_cast<int32_t>(1 + i));
@@ -85,6 +86,13 @@ TEST_F(FullImageCache, LabelsAndTextQuadsSkipWhatNeedsTheMissingImage) {
     EXPECT_EQ(xlate::read(ram, kScreenDriver.address, ScreenDriver::vertex_pointer), kPoolStart);
     open_list();
     xlate::test::call(func_80099A1C, ram, regs(kCell, 0, 42, 0));
+    EXPECT_TRUE(untouched());
+    // A message fitted to quad 0: its texture coordinates and quad need the
+    // image's sizes.
+    constexpr uint32_t kMessage = 700;
+    ram.set_u32(rom::kMessages.address + 4 * kMessage, text(1, "I"));
+    open_list();
+    xlate::test::call(func_8009D2C0, ram, regs(kCell, 0x10000 + kMessage));
     EXPECT_TRUE(untouched());
 }
 
