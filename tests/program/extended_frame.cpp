@@ -4,8 +4,9 @@
 // wrote), fills the image and draws, with extended command 2, a rectangle
 // aligned to the image's right edge; a second task, of the S2DEX2
 // microcode, draws into the same frame a copy background whose last rows
-// fall short of a strip and are left out. The script compares the window
-// with the golden.
+// fall short of a strip and are left out. The window is 16:9; the script
+// compares it with the golden and checks the rectangle's pixels at the
+// picture's right edge.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -124,6 +125,8 @@ void stand_in_main_thread_body(uint8_t* rdram, xlate_context*) {
 
 int main() {
     using namespace brx::test;
-    std::_Exit(frame::run(
-        {"test.extended", "EXTENDED TEST", "Extended Test", "extended_frame", kMicrocodes, stand_in_main_thread_body}));
+    // A 16:9 window: the 4:3 picture stands in its middle, the rectangle
+    // at the picture's right edge.
+    std::_Exit(frame::run({"test.extended", "EXTENDED TEST", "Extended Test", "extended_frame", kMicrocodes,
+                           stand_in_main_thread_body, 1280, 720}));
 }

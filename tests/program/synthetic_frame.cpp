@@ -107,6 +107,13 @@ void set_boot_argument(uint8_t*, xlate_context* ctx) {
     ctx->r4 = 0;
 }
 
+// The program's window, at the size the program asks for.
+kestrel::WindowHandle sized_window(kestrel::gfx_callbacks::gfx_data_t gfx) {
+    const kestrel::WindowHandle handle = brx::create_window(gfx);
+    SDL_SetWindowSize(brx::get_window(), g_program->window_width, g_program->window_height);
+    return handle;
+}
+
 void update(kestrel::gfx_callbacks::gfx_data_t gfx) {
     static bool started = false;
     brx::update_gfx(gfx);
@@ -210,6 +217,9 @@ int run(const Program& program) {
 
     brx::CallbackRecords r = brx::make_callback_records();
     r.gfx.update_gfx = update;
+    if (program.window_width > 0 && program.window_height > 0) {
+        r.gfx.create_window = sized_window;
+    }
     r.renderer.create_render_context = frame_renderer;
     xlate::start(xlate::Version(0, 1, 2), kestrel::kNoWindow, r.rsp, r.renderer, r.audio, r.input, r.gfx, r.events,
                  r.errors, r.threads);

@@ -52,6 +52,9 @@ struct Program {
     const char* scratch; // the configuration folder's name
     std::span<const Microcode> microcodes;
     void (*body)(uint8_t* rdram, xlate_context* ctx);
+    // The window's size in pixels; 0 keeps the program's own.
+    int window_width = 0;
+    int window_height = 0;
 };
 // Boots the synthetic ROM; returns the program's exit status.
 int run(const Program& program);

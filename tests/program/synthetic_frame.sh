@@ -9,7 +9,8 @@
 # S2DEX copy background). The window must equal the golden, the colour image
 # the program read back from RDRAM after its tasks must hash as the golden's
 # does, every line of the golden's "_lines.txt" (when there is one) must be
-# among the program's output, the log must not say that tiles sample the
+# among the program's output, every "x y colour" line of its "_pixels.txt"
+# (when there is one) must name a pixel of the window, the log must not say that tiles sample the
 # dummy texture and the validation layers must stay silent.
 # Arguments: the program, the goldens' folder, the frame's name.
 # XLATEUI_WRITE_GOLDENS=1 writes the golden instead.
@@ -20,6 +21,7 @@ label="[${name//_/ }]"
 golden="$goldens/$name.png"
 golden_hash="$goldens/${name}_rdram.txt"
 golden_lines="$goldens/${name}_lines.txt"
+golden_pixels="$goldens/${name}_pixels.txt"
 require_tools xwd convert compare
 layers=(/usr/share/vulkan/explicit_layer.d/VkLayer_khronos_validation.json)
 [ -f "${layers[0]}" ] || fail "the Vulkan validation layers are not installed (scripts/install-deps)"
@@ -70,6 +72,12 @@ if [ -f "$golden_lines" ]; then
   while IFS= read -r line; do
     grep -q -F -- "$line" stdout.txt || fail "the program did not print \"$line\""
   done <"$golden_lines"
+fi
+if [ -f "$golden_pixels" ]; then
+  while read -r x y colour; do
+    seen=$(convert "$work/shot.png" -format "%[pixel:p{$x,$y}]" info:)
+    [ "$seen" = "$colour" ] || fail "the window's pixel ($x, $y) is $seen, not $colour"
+  done <"$golden_pixels"
 fi
 if grep -q -F "every tile samples the dummy texture" stderr.txt; then
   fail "tiles sample the dummy texture"

@@ -4,6 +4,7 @@
 // workload's raw streams hold.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "interpreter_tables_fixture.h"
@@ -142,42 +143,73 @@ TEST_F(RDPTriangles, EdgesOnlyGiveBlackTransparentVerticesAtWOne) {
     EXPECT_EQ(state.drawCall.textureLevels, 3);
 }
 
-TEST_F(RDPTriangles, ShadeTextureAndDepthAreEvaluatedAtEachVertex) {
+// Each opcode's blocks in their place: the depth block follows whichever of
+// the shade and texture blocks come before it, and a block left out reads
+// as zero colours, zero texture coordinates, w 1 or depth 0.
+TEST_F(RDPTriangles, EveryOpcodeEvaluatesItsBlocksAtEachVertex) {
     // Offsets from row 2: 0.25, 8 and 4; the third vertex lies 32 columns
     // right of the major edge.
+    const float rgba[12] = {100.75f, 9.75f, 0, 255, 124, 2, 0, 255, 176, 22, 0, 255};
+    // s at the vertices 64.5, 80, 104; t 33, 64, 48; w 2.
+    const float st[6] = {64.5f, 33, 80, 64, 104, 48};
+    // (16384 + 8 x dy + 4 x dx) x 65536 x 2^-31.
+    const float z[3] = {16386.0f / 32768.0f, 16448.0f / 32768.0f, 16544.0f / 32768.0f};
+    const float xy[6] = {10.5f, 2.25f, 26, 10, 50, 6};
     struct Row {
         uint32_t opcode;
         bool perspective;
     };
-    for (const Row row : {Row{0x0C, false}, Row{0x0A, false}, Row{0x0B, true}, Row{0x0F, false}}) {
-        SCOPED_TRACE(row.opcode);
+    const Row rows[] = {{0x08, false}, {0x09, false}, {0x0A, false}, {0x0B, false}, {0x0C, false},
+                        {0x0D, false}, {0x0E, false}, {0x0F, false}, {0x0A, true},  {0x0B, true},
+                        {0x0E, true},  {0x0F, true},  {0x08, true},  {0x0D, true}};
+    for (const Row row : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << row.opcode << (row.perspective ? " perspective" : ""));
         rdp().setOtherMode(row.perspective ? 1u << 19 : 0u, 0);
-        runList(baseTriangle(row.opcode).words());
+        const std::vector<uint32_t> words = baseTriangle(row.opcode).words();
+        ASSERT_EQ(words.size(),
+                  8u + ((row.opcode & 4) ? 16 : 0) + ((row.opcode & 2) ? 16 : 0) + ((row.opcode & 1) ? 4 : 0));
+        runList(words);
         const std::vector<float> colors = last(data().rawColors, 4);
         const std::vector<float> texcoords = last(data().rawTexcoords, 2);
         const std::vector<float> positions = last(data().rawPositions, 4);
-        if (row.opcode & 4) {
-            EXPECT_FLOAT_EQ(colors[0], 100.75f / 255.0f);
-            EXPECT_FLOAT_EQ(colors[4], 124.0f / 255.0f);
-            EXPECT_FLOAT_EQ(colors[8], (100.0f + 12.0f + 64.0f) / 255.0f);
-            EXPECT_FLOAT_EQ(colors[9], (10.0f - 4.0f + 16.0f) / 255.0f);
-            EXPECT_FLOAT_EQ(colors[11], 1.0f);
-        }
-        if (row.opcode & 2) {
-            // s at the vertices 64.5, 80, 104; t 33, 64, 48; w 2.
-            const float s[3] = {64.5f, 80.0f, 104.0f}, t[3] = {33.0f, 64.0f, 48.0f};
-            for (int i = 0; i < 3; i++) {
-                const float scale = row.perspective ? 1024.0f / 2.0f : 1.0f / 16.0f;
-                EXPECT_FLOAT_EQ(texcoords[2 * i], s[i] * scale);
-                EXPECT_FLOAT_EQ(texcoords[2 * i + 1], t[i] * scale);
-                EXPECT_FLOAT_EQ(positions[4 * i + 3], row.perspective ? 65536000.0f / 2.0f : 1.0f);
+        const bool shade = (row.opcode & 4) != 0, texture = (row.opcode & 2) != 0, depth = (row.opcode & 1) != 0;
+        const float scale = row.perspective ? 1024.0f / 2.0f : 1.0f / 16.0f;
+        for (int i = 0; i < 3; i++) {
+            SCOPED_TRACE(i);
+            for (int l = 0; l < 4; l++) {
+                EXPECT_FLOAT_EQ(colors[4 * i + l], shade ? rgba[4 * i + l] / 255.0f : 0.0f);
             }
+            EXPECT_FLOAT_EQ(texcoords[2 * i], texture ? st[2 * i] * scale : 0.0f);
+            EXPECT_FLOAT_EQ(texcoords[2 * i + 1], texture ? st[2 * i + 1] * scale : 0.0f);
+            EXPECT_FLOAT_EQ(positions[4 * i], xy[2 * i]);
+            EXPECT_FLOAT_EQ(positions[4 * i + 1], xy[2 * i + 1]);
+            EXPECT_FLOAT_EQ(positions[4 * i + 2], depth ? z[i] : 0.0f);
+            EXPECT_FLOAT_EQ(positions[4 * i + 3], texture && row.perspective ? 65536000.0f / 2.0f : 1.0f);
         }
-        if (row.opcode & 1) {
-            // (16384 + 8 x dy + 4 x dx) x 65536 x 2^-31.
-            EXPECT_FLOAT_EQ(positions[2], (16384.0f + 2.0f) / 32768.0f);
-            EXPECT_FLOAT_EQ(positions[10], (16384.0f + 32.0f + 128.0f) / 32768.0f);
+    }
+}
+
+// A w of 0 has no perspective divide: it counts as the smallest 16.16 step,
+// so positions and texture coordinates stay finite.
+TEST_F(RDPTriangles, AZeroWUnderPerspectiveStaysFinite) {
+    rdp().setOtherMode(1u << 19, 0);
+    RawTriangle zero = baseTriangle(0x0A);
+    zero.texture[2] = {0, 0, 0};
+    RawTriangle oneVertex = baseTriangle(0x0A);
+    oneVertex.texture[2] = {-0.25, 0, 1}; // w 0 at vertex 0 only, 7.75 and 3.75 at the others
+    for (const RawTriangle& t : {zero, oneVertex}) {
+        runList(t.words());
+        const std::vector<float> texcoords = last(data().rawTexcoords, 2);
+        const std::vector<float> positions = last(data().rawPositions, 4);
+        for (float v : texcoords) {
+            EXPECT_TRUE(std::isfinite(v)) << v;
         }
+        for (float v : positions) {
+            EXPECT_TRUE(std::isfinite(v)) << v;
+        }
+        EXPECT_FLOAT_EQ(positions[3], 65536000.0f * 65536.0f);
+        EXPECT_FLOAT_EQ(texcoords[0], 64.5f * 65536.0f * 1024.0f);
+        EXPECT_FLOAT_EQ(texcoords[1], 33.0f * 65536.0f * 1024.0f);
     }
 }
 

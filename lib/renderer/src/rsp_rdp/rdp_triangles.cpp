@@ -17,6 +17,7 @@ constexpr uint32_t kDepth = 1u << 24;
 constexpr uint32_t kPerspective = 1u << 19;
 constexpr uint32_t kEdgeWords = 8;
 constexpr uint32_t kBlockWords = 16;
+constexpr double kSmallestW = 1.0 / 65536.0;
 
 struct CommandWords32 {
     const uint8_t* at;
@@ -93,9 +94,12 @@ void RDP::drawRawTriangle(const uint8_t* command) {
         const bool perspective = (otherModeH & kPerspective) != 0;
         for (uint32_t i = 0; i < 3; i++) {
             if (perspective) {
-                positions[4 * i + 3] = static_cast<float>(65536000.0 / w[i]);
-                texcoords[2 * i] = static_cast<float>(s[i] / w[i] * 1024.0);
-                texcoords[2 * i + 1] = static_cast<float>(t[i] / w[i] * 1024.0);
+                // A w of 0 would divide to infinities: it counts as the
+                // smallest 16.16 step.
+                const double wi = w[i] == 0.0 ? kSmallestW : w[i];
+                positions[4 * i + 3] = static_cast<float>(65536000.0 / wi);
+                texcoords[2 * i] = static_cast<float>(s[i] / wi * 1024.0);
+                texcoords[2 * i + 1] = static_cast<float>(t[i] / wi * 1024.0);
             } else {
                 texcoords[2 * i] = static_cast<float>(s[i] * 1024.0 / 16384.0);
                 texcoords[2 * i + 1] = static_cast<float>(t[i] * 1024.0 / 16384.0);
