@@ -15,6 +15,7 @@
 #include "screen_lists.h"
 #include "screen_setup.h"
 #include "xlate/code_registry.h"
+#include "xlate/fpu.h"
 #include "xlate/record.h"
 
 using namespace brx;
@@ -50,8 +51,10 @@ void put_rim(uint8_t* rdram, xlate_context* ctx, int32_t v, uint32_t colour) {
     const auto angle =
         static_cast<float>(static_cast<double>(v) * xlate::rd_f64(rdram, rom::kChartAngleFactor.address) /
                            xlate::rd_f64(rdram, rom::kChartAngleDivisor.address));
-    const auto x = static_cast<int32_t>(kRadius * turn(rdram, ctx, func_8001C970, angle));
-    const auto y = -static_cast<int32_t>(kRadius * turn(rdram, ctx, func_8001CB30, angle));
+    // trunc.w and a wrapping negate, as the console converts and subtracts.
+    const int32_t x = xlate::trunc_w(kRadius * turn(rdram, ctx, func_8001C970, angle));
+    const auto y = static_cast<int32_t>(
+        0u - static_cast<uint32_t>(xlate::trunc_w(kRadius * turn(rdram, ctx, func_8001CB30, angle))));
     put_pool_vertex(rdram, {.x = x, .y = y, .colour = colour});
 }
 

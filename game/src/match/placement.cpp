@@ -51,7 +51,9 @@ extern "C" void func_800A5D70(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t point = arg(ctx, 0);
     const int32_t h =
         heading_of(rdram, ctx, xlate::read(rdram, point, Vec3f::axis, kX), xlate::read(rdram, point, Vec3f::axis, kZ));
-    const auto side = static_cast<int16_t>(((h + kSideOffset) / kQuarterTurn) & kSideMask);
+    // addiu wraps: a heading near the top of the range is no overflow.
+    const auto shifted = static_cast<int32_t>(static_cast<uint32_t>(h) + kSideOffset);
+    const auto side = static_cast<int16_t>((shifted / kQuarterTurn) & kSideMask);
     ctx->r2 = xlate::n64_reg(widened(side));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800A5D70, 0x7C, func_800A5D70);
