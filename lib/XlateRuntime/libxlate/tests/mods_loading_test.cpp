@@ -328,18 +328,35 @@ TEST_F(ModLoading, OnePatchModPatchesTheRomAndASecondOneConflicts) {
     EXPECT_EQ(digest(get_rom()), digest(target));
 }
 
-TEST_F(ModLoading, ADamagedPatchLeavesTheRomAsItWas) {
+TEST_F(ModLoading, ARefusedPatchLeavesTheRomAsItWasAndSaysWhy) {
     std::vector<uint8_t> target = synthetic_rom();
     target[0x10] = 0;
-    std::vector<uint8_t> patch = xlate::test::bps_encode(synthetic_rom(), target).patch;
-    patch[patch.size() / 2] ^= 0x01;
+    std::vector<uint8_t> damaged = xlate::test::bps_encode(synthetic_rom(), target).patch;
+    damaged[damaged.size() / 2] ^= 0x01;
+    // Made from a source of the same size but other bytes.
+    std::vector<uint8_t> other_source = synthetic_rom();
+    other_source[0x20] ^= 0xFF;
+    const std::vector<uint8_t> for_another_rom = xlate::test::bps_encode(other_source, target).patch;
+    const struct {
+        const char* id;
+        std::vector<uint8_t> patch;
+        const char* detail;
+    } cases[] = {
+        {"damaged", damaged, "the patch checksum does not match"},
+        {"another_rom", for_another_rom, "the patch is for another ROM"},
+    };
     const uint64_t before = digest(get_rom());
-    add_folder("damaged", "", {{"patch.bps", patch}});
-    const std::vector<ModLoadResult> results = load();
-    ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0].error, ModLoadError::InvalidRomPatch);
-    EXPECT_EQ(results[0].detail, "");
-    EXPECT_EQ(digest(get_rom()), before);
+    for (const auto& c : cases) {
+        context().unload_mods();
+        add_folder(c.id, "", {{"patch.bps", c.patch}});
+        const std::vector<ModLoadResult> results = load();
+        ASSERT_EQ(results.size(), 1u) << c.id;
+        EXPECT_EQ(results[0].mod_id, c.id);
+        EXPECT_EQ(results[0].error, ModLoadError::InvalidRomPatch) << c.id;
+        EXPECT_EQ(results[0].detail, c.detail) << c.id;
+        EXPECT_EQ(digest(get_rom()), before) << c.id;
+        context().enable_mod(c.id, false, false);
+    }
 }
 
 // ---- Imports, hooks ----------------------------------------------------------

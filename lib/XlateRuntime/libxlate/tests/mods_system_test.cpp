@@ -147,7 +147,7 @@ TEST_F(ModSystemInstalled, GameStartReportsEachModThatCannotLoad) {
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].mod_id, "patch");
     EXPECT_EQ(failures[0].error, "Invalid ROM patch");
-    EXPECT_EQ(failures[0].detail, "");
+    EXPECT_EQ(failures[0].detail, "not a BPS patch");
 
     enable_mod("code", false);
     enable_mod("needs_patch", false);

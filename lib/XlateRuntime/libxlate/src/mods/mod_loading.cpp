@@ -218,8 +218,9 @@ std::vector<ModLoadResult> ModContext::apply_rom_patch(const std::vector<std::si
         return {{patch_mod->manifest.mod_id, ModLoadError::InvalidRomPatch, "Internal error"}};
     }
     std::vector<uint8_t> patched;
-    if (apply_bps_patch(get_rom(), bytes_of(patch), patched) != kBpsApplied) {
-        return {{patch_mod->manifest.mod_id, ModLoadError::InvalidRomPatch, ""}};
+    BpsRefusal refusal = BpsRefusal::None;
+    if (apply_bps_patch(get_rom(), bytes_of(patch), patched, &refusal) != kBpsApplied) {
+        return {{patch_mod->manifest.mod_id, ModLoadError::InvalidRomPatch, bps_refusal_to_string(refusal)}};
     }
     set_rom_contents(std::move(patched));
     return {};
