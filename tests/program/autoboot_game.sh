@@ -24,8 +24,9 @@ start_in_portable_folder
 cp "$game" test_game.z64
 cp "$other_version" other_version.z64
 
-# Line number of the first line holding the text, or "" when none does.
-line_of() { grep -n -F -m1 -- "$1" stderr.txt | cut -d: -f1; }
+# Line number of the first line holding the text, or "" when none does
+# (which the step checks report, rather than ending the script here).
+line_of() { grep -n -F -m1 -- "$1" stderr.txt | cut -d: -f1 || true; }
 
 # Runs the program until it ends or a function lookup has failed.
 the_end="Failed to find function at 0x"
@@ -48,6 +49,10 @@ audio=$(line_of "[brx][thread] id=11 entry=0x80004078 pri=6")
 controllers=$(line_of "[brx][pak] identity -> RUMBLE PAK")
 file_table=$(line_of "off=0x7C1A78 nbytes=0x2000 ")
 mapped=$(line_of "[brx][ovl] map overlay rom=0xA21750 -> 0x80090000 size=0x33BC0")
+# The title's frames reach the screen: the first three swaps show the test
+# game's three framebuffers in turn.
+first_swap=$(line_of "[brx][viswap#1] fb=0x80150000")
+third_swap=$(line_of "[brx][viswap#3] fb=0x801C0800")
 match=$(line_of "[brx][ovl] map overlay rom=0xA69570 -> 0x80090000 size=0x55F70")
 ended=$(line_of "$the_end")
 [ -n "$stored" ] || fail "the ROM was not stored: $(cat stderr.txt)"
@@ -60,7 +65,7 @@ ended=$(line_of "$the_end")
 # (nor do the overlay's reads: the ROM reads' log ends with the file table's
 # size words), the overlay's mapping comes after it.
 previous=$main_thread
-for step in graphics audio controllers file_table mapped match ended; do
+for step in graphics audio controllers file_table mapped first_swap third_swap match ended; do
   at=${!step}
   [ -n "$at" ] && [ "$previous" -lt "$at" ] || fail "no $step step after the one before: $(cat stderr.txt)"
   previous=$at
