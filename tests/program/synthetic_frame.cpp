@@ -215,7 +215,9 @@ void write_matrix(uint8_t* rdram, uint32_t address, float diagonal, float x) {
 }
 
 void start_retraces(uint8_t* rdram, uint32_t retrace_count) {
-    kestrel::osCreateMesgQueue(rdram, kKseg0 | kViQueue, kKseg0 | kViRing, 8);
+    // One message deep: retraces that pass while a frame is drawn are not
+    // kept to rush the frames after it.
+    kestrel::osCreateMesgQueue(rdram, kKseg0 | kViQueue, kKseg0 | kViRing, 1);
     kestrel::osViSetEvent(kKseg0 | kViQueue, kRetrace, retrace_count);
 }
 
