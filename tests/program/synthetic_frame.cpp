@@ -1,5 +1,7 @@
 #include "synthetic_frame.h"
 
+#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include "kestrel/os_task.h"
 #include "kestrel/threads.h"
 #include "kestrel/vi_state.h"
+#include "queues/present_queue.h"
 #include "render_context.h"
 #include "shell_callbacks.h"
 #include "testsupport/call.h"
@@ -43,6 +46,10 @@ constexpr uint32_t kViMode = 0x520100;
 constexpr uint32_t kDpQueue = 0x520200;
 constexpr uint32_t kDpRing = 0x520220;
 constexpr uint32_t kReceived = 0x520240;
+constexpr uint32_t kViQueue = 0x520260;
+constexpr uint32_t kViRing = 0x520280;
+constexpr uint32_t kViReceived = 0x5202A0;
+constexpr uint32_t kRetrace = 0x97;
 constexpr uint32_t kSpDone = 0x98;
 constexpr uint32_t kDpDone = 0x99;
 
@@ -61,6 +68,7 @@ struct Known {
 };
 Known g_known;
 const Program* g_program = nullptr;
+std::atomic<xlateui::renderer::GlintContext*> g_glint{nullptr};
 
 void know_the_microcodes(std::span<const Microcode> microcodes) {
     g_known.candidates.assign(microcodes.size(), nullptr);
@@ -92,6 +100,9 @@ std::unique_ptr<kestrel::renderer::RendererContext> frame_renderer(uint8_t* rdra
     auto* glint = dynamic_cast<xlateui::renderer::GlintContext*>(context.get());
     if (glint != nullptr && glint->is_valid() && !g_known.text.empty()) {
         Glint::test::GBIManagerRows::install(glint->application->interpreter->gbiManager(), g_known.text, g_known.data);
+    }
+    if (glint != nullptr && glint->is_valid()) {
+        g_glint.store(glint);
     }
     return context;
 }
@@ -191,6 +202,32 @@ void print_colour_image_hash(uint8_t* rdram, const char* label) {
                 static_cast<unsigned long long>(XXH3_64bits(image.data(), image.size())));
     std::printf("[%s] the task ran\n", label);
     std::fflush(stdout);
+}
+
+void write_matrix(uint8_t* rdram, uint32_t address, float diagonal, float x) {
+    for (uint32_t i = 0; i < 16; i++) {
+        float value = i % 5 == 0 ? (i == 15 ? 1.0f : diagonal) : 0.0f;
+        value = i == 12 ? x : value;
+        const auto fixed = static_cast<uint32_t>(static_cast<int32_t>(std::lround(value * 65536.0f)));
+        xlate::wr_u16(rdram, kKseg0 | (address + 2 * i), static_cast<uint16_t>(fixed >> 16));
+        xlate::wr_u16(rdram, kKseg0 | (address + 32 + 2 * i), static_cast<uint16_t>(fixed & 0xFFFF));
+    }
+}
+
+void start_retraces(uint8_t* rdram, uint32_t retrace_count) {
+    // One message deep: retraces that pass while a frame is drawn are not
+    // kept to rush the frames after it.
+    kestrel::osCreateMesgQueue(rdram, kKseg0 | kViQueue, kKseg0 | kViRing, 1);
+    kestrel::osViSetEvent(kKseg0 | kViQueue, kRetrace, retrace_count);
+}
+
+void wait_for_retrace(uint8_t* rdram) {
+    kestrel::osRecvMesg(rdram, kKseg0 | kViQueue, kKseg0 | kViReceived, kestrel::kMesgBlock);
+}
+
+uint64_t presented_frames() {
+    xlateui::renderer::GlintContext* glint = g_glint.load();
+    return glint == nullptr ? 0 : glint->application->presentQueue->totals().presents;
 }
 
 void wait_forever(uint8_t* rdram) {

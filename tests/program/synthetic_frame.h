@@ -42,6 +42,16 @@ void run_task(uint8_t* rdram, const Microcode& microcode, uint32_t list, TaskEnd
 // Prints the XXH3-64 of the colour image as the game would read it, under
 // the program's label.
 void print_colour_image_hash(uint8_t* rdram, const char* label);
+// A 16.16 matrix as the RSP reads it (the integer halves, then the
+// fractions): `diagonal` on the first three places of the diagonal, 1 on the
+// last, and `x` as the translation along x.
+void write_matrix(uint8_t* rdram, uint32_t address, float diagonal, float x = 0.0f);
+// The VI event once every `retrace_count` retraces, as a game paces its
+// frames; wait_for_retrace takes the next one.
+void start_retraces(uint8_t* rdram, uint32_t retrace_count);
+void wait_for_retrace(uint8_t* rdram);
+// The output frames the program's renderer has presented so far.
+uint64_t presented_frames();
 // Never returns: the stand-in body's thread waits from here on.
 [[noreturn]] void wait_forever(uint8_t* rdram);
 

@@ -12,11 +12,17 @@
 # among the program's output, every "x y colour" line of its "_pixels.txt"
 # (when there is one) must name a pixel of the window, the log must not say that tiles sample the
 # dummy texture and the validation layers must stay silent.
-# Arguments: the program, the goldens' folder, the frame's name.
+# Arguments: the program, the goldens' folder, the frame's name and, for a
+# program that shows its frame until the renderer has presented that many
+# frames, their number: its BRX_PRESENT_LOG statistics lines (one every 60
+# presents) must all be there and the last must count no draw through the
+# ubershader, the shader threads having built the frame's specialised
+# pipelines by then.
 # XLATEUI_WRITE_GOLDENS=1 writes the golden instead.
 . "$(dirname "$0")/lib.sh"
 goldens=$2
 name=$3
+presents=${4:-}
 label="[${name//_/ }]"
 golden="$goldens/$name.png"
 golden_hash="$goldens/${name}_rdram.txt"
@@ -31,6 +37,7 @@ export TMPDIR="$work"
 
 export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation
 export VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT
+[ -z "$presents" ] || export BRX_PRESENT_LOG=1
 setsid "$program" >stdout.txt 2>stderr.txt &
 pid=$!
 ended() { kill -KILL -- "-$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; }
@@ -78,6 +85,14 @@ if [ -f "$golden_pixels" ]; then
     seen=$(convert "$work/shot.png" -format "%[pixel:p{$x,$y}]" info:)
     [ "$seen" = "$colour" ] || fail "the window's pixel ($x, $y) is $seen, not $colour"
   done <"$golden_pixels"
+fi
+if [ -n "$presents" ]; then
+  statistics="[brx][present] last 60 presents"
+  lines=$(grep -c -F "$statistics" stderr.txt || true)
+  [ "$lines" -ge "$((presents / 60))" ] ||
+    fail "$presents presents gave $lines statistics lines, not $((presents / 60)): $(tail -5 stderr.txt)"
+  last=$(grep -F "$statistics" stderr.txt | tail -1)
+  [[ "$last" == *"| uber draws=0" ]] || fail "the last presents still drew through the ubershader: $last"
 fi
 if grep -q -F "every tile samples the dummy texture" stderr.txt; then
   fail "tiles sample the dummy texture"

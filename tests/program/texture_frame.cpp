@@ -4,15 +4,18 @@
 // the ROM's RDRAM as a block and a 32 x 32 CI4 image loaded as a tile with
 // its palette, sampled through the texture cache, then the RGBA16 image over
 // a triangle that wraps it in S and mirrors it in T and over a filtered
-// rectangle at twice its size. Once the task ran it
-// prints the XXH3-64 of the colour image as RDRAM holds it then (the
-// renderer draws it back into RDRAM); the script takes the screenshot and
-// ends the program.
+// rectangle at twice its size. The frame is drawn into two colour images in
+// turn, one a retrace, as a game shows a still scene, until the renderer has
+// presented 120 frames, so that the shader threads build the specialised
+// pipelines while it runs. Once the last task ran it prints the XXH3-64 of
+// the first colour image as RDRAM holds it then (the renderer draws it back
+// into RDRAM); the script takes the screenshot and ends the program.
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <span>
 
+#include "kestrel/events.h"
 #include "synthetic_frame.h"
 #include "xlate/rdram.h"
 
@@ -27,6 +30,11 @@ using frame::kKseg0;
 using frame::kWidth;
 
 constexpr uint32_t kList = 0x510000;
+constexpr uint32_t kSecondImage = 0x680000;
+// Presents, not game frames: a slow device skips the presents of frames
+// that a newer one overtook. The bound ends a run whose presents stall.
+constexpr uint64_t kPresents = 120;
+constexpr uint32_t kMostFrames = 3000;
 constexpr uint32_t kBlockImage = 0x530000;
 constexpr uint32_t kIndexImage = 0x531000;
 constexpr uint32_t kPalette = 0x532000;
@@ -60,22 +68,11 @@ void write_textures(uint8_t* rdram) {
     }
 }
 
-// A 16.16 matrix of one diagonal value (1 in the last place), as the RSP
-// reads it: the integer halves, then the fractions.
-void write_matrix(uint8_t* rdram, uint32_t address, float diagonal) {
-    for (uint32_t i = 0; i < 16; i++) {
-        const float value = i % 5 == 0 ? (i == 15 ? 1.0f : diagonal) : 0.0f;
-        const auto fixed = static_cast<uint32_t>(static_cast<int32_t>(value * 65536.0f));
-        xlate::wr_u16(rdram, kKseg0 | (address + 2 * i), static_cast<uint16_t>(fixed >> 16));
-        xlate::wr_u16(rdram, kKseg0 | (address + 32 + 2 * i), static_cast<uint16_t>(fixed & 0xFFFF));
-    }
-}
-
 // The textured triangle at (20, 135), (120, 135), (20, 225): two texture
 // widths across and two heights down, white shade.
 void write_triangle(uint8_t* rdram) {
-    write_matrix(rdram, kProjection, 1.0f);
-    write_matrix(rdram, kModelView, 1.0f / 64);
+    frame::write_matrix(rdram, kProjection, 1.0f);
+    frame::write_matrix(rdram, kModelView, 1.0f / 64);
     // Scale and translation of a 320 x 240 screen, in quarter pixels.
     const int16_t viewport[8] = {640, 480, 511, 0, 640, 480, 511, 0};
     for (uint32_t i = 0; i < 8; i++) {
@@ -227,7 +224,15 @@ void write_scene(uint8_t* rdram) {
 void stand_in_main_thread_body(uint8_t* rdram, xlate_context*) {
     write_scene(rdram);
     frame::show_colour_image(rdram);
-    frame::run_task(rdram, kMicrocode, kList);
+    frame::start_retraces(rdram, 1);
+    for (uint32_t i = 0; i < kMostFrames && frame::presented_frames() < kPresents; i++) {
+        // The list's colour image, the second word.
+        const uint32_t image = i % 2 == 0 ? kColorImage : kSecondImage;
+        xlate::wr_u32(rdram, kKseg0 | (kList + 4), image);
+        frame::run_task(rdram, kMicrocode, kList);
+        kestrel::osViSwapBuffer(kKseg0 | image);
+        frame::wait_for_retrace(rdram);
+    }
     frame::print_colour_image_hash(rdram, "texture frame");
 }
 

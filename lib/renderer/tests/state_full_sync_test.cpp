@@ -205,6 +205,42 @@ TEST_F(FullSyncTest, AFramebufferTileReadAsEightBitTexelsIsReinterpretedOnce) {
     }
 }
 
+// The texture pass hashes each call's tiles once the loads before the call
+// reached TMEM: a call names its tiles in recording order, also a call
+// without tiles that opens the next workload after textured ones.
+TEST_F(FullSyncTest, CallsNameTheirTilesInRecordingOrderAcrossWorkloads) {
+    RDP& rdp = *state_.rdp;
+    const auto texturedRectangle = [&](int32_t x) {
+        rdp.setTextureImage(0, 2, 32, 0x300000);
+        rdp.setTile(7, 0, 2, 8, 0, 0, 0, 0, 0, 0, 0, 0);
+        rdp.loadBlock(7, 0, 0, 255, 0);
+        rdp.setOtherMode(kOneCycle, 0);
+        rdp.setCombine((kPrimitiveCombine & ~uint64_t(15u << 5)) | (1u << 5)); // colour A: texel 0
+        rdp.setTile(0, 0, 2, 8, 0, 0, 0, 0, 0, 0, 0, 0);
+        rdp.setTileSize(0, 0, 0, 31 << 2, 7 << 2);
+        rdp.texRect(x << 2, 0, (x + 32) << 2, 8 << 2, 0, 0, 0, 1024, 1024, false);
+    };
+    texturedRectangle(0);
+    texturedRectangle(40);
+    state_.fullSync();
+    fill(0xF801F801, 0, 0, 319 << 2, 239 << 2);
+    texturedRectangle(80);
+    state_.fullSync();
+
+    const Workload& w = queue_.workloads[1];
+    ASSERT_EQ(w.fbPairCount, 1u);
+    const Projection& projection = w.fbPairs[0].projections[0];
+    ASSERT_EQ(projection.drawCallCount, 2u);
+    uint64_t end = 0;
+    for (uint32_t i = 0; i < projection.drawCallCount; i++) {
+        const DrawCall& call = projection.drawCalls[i];
+        EXPECT_LE(end, call.tileIndex) << "call " << i;
+        end = uint64_t(call.tileIndex) + call.tileCount;
+        EXPECT_LE(end, w.drawData.callTiles.size()) << "call " << i;
+    }
+    EXPECT_EQ(projection.drawCalls[1].tileCount, 1u);
+}
+
 TEST_F(FullSyncTest, WarningsAreRecordedOnlyInDeveloperMode) {
     for (const bool developer : {false, true}) {
         user_.developerMode = developer;

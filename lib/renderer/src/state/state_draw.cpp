@@ -286,6 +286,9 @@ void State::rebuildTiles(Workload& w) {
         count = t1 ? 2 : (t0 ? 1 : 0);
     }
     if (count == 0) {
+        // At the end of the tiles: an index kept from a call of the previous
+        // workload would have its tiles hashed before its loads reach TMEM.
+        drawCall.tileIndex = static_cast<uint32_t>(data.rdpTiles.size());
         drawCall.tileCount = 0;
     } else {
         drawCall.tileIndex = static_cast<uint32_t>(data.rdpTiles.size());
