@@ -113,7 +113,7 @@ void stand_in_main_thread_body(uint8_t* rdram, xlate_context*) {
     write_rectangle_list(rdram);
     write_background(rdram);
     frame::show_colour_image(rdram);
-    frame::run_task(rdram, kMicrocodes[0], kRectangleList, frame::TaskEnd::RSPDone);
+    frame::run_task(rdram, kMicrocodes[0], kRectangleList);
     std::printf("[extended frame] probe word %u\n", xlate::rd_u32(rdram, kKseg0 | kProbeWord));
     frame::run_task(rdram, kMicrocodes[1], kBackgroundList);
     frame::print_colour_image_hash(rdram, "extended frame");

@@ -160,7 +160,7 @@ void show_colour_image(uint8_t* rdram) {
     kestrel::osViSwapBuffer(kKseg0 | kColorImage);
 }
 
-void run_task(uint8_t* rdram, const Microcode& microcode, uint32_t list, TaskEnd end) {
+void run_task(uint8_t* rdram, const Microcode& microcode, uint32_t list) {
     const uint32_t task[16] = {kestrel::kTaskTypeGraphics,
                                0,
                                0,
@@ -181,9 +181,9 @@ void run_task(uint8_t* rdram, const Microcode& microcode, uint32_t list, TaskEnd
         xlate::wr_u32(rdram, kKseg0 | (kTask + 4 * i), task[i]);
     }
     kestrel::submit_rsp_task(rdram, kKseg0 | kTask);
-    // The task's own messages: its end, and the RDP's with a full sync; none
-    // is left for the next task to take as its own.
-    bool rspDone = false, rdpDone = end != TaskEnd::FullSync;
+    // Both of the task's messages, so none is left for the next task to take
+    // as its own; the RSP's alone comes before the list has run.
+    bool rspDone = false, rdpDone = false;
     while (!rspDone || !rdpDone) {
         kestrel::osRecvMesg(rdram, kKseg0 | kDpQueue, kKseg0 | kReceived, kestrel::kMesgBlock);
         const uint32_t message = xlate::rd_u32(rdram, kKseg0 | kReceived);

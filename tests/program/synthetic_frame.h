@@ -34,11 +34,10 @@ void write_microcodes(uint8_t* rdram);
 // The 320 x 240 16-bit VI mode shows the colour image; the task events come
 // to the stand-in body.
 void show_colour_image(uint8_t* rdram);
-// One graphics task of the microcode over the list, waited for until the RDP
-// is done (the list's full sync) or, for a list that leaves the frame to a
-// later task, until the RSP is.
-enum class TaskEnd { FullSync, RSPDone };
-void run_task(uint8_t* rdram, const Microcode& microcode, uint32_t list, TaskEnd end = TaskEnd::FullSync);
+// One graphics task of the microcode over the list, waited for until the
+// RDP's message: the OS layer posts the RSP's before the list runs and the
+// RDP's once it has run, with or without a full sync in the list.
+void run_task(uint8_t* rdram, const Microcode& microcode, uint32_t list);
 // Prints the XXH3-64 of the colour image as the game would read it, under
 // the program's label.
 void print_colour_image_hash(uint8_t* rdram, const char* label);
