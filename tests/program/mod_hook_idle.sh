@@ -52,7 +52,9 @@ hz=$(getconf CLK_TCK)
 spin=$(ticks_in_hook hook_spin test.hook_spin)
 idle=$(ticks_in_hook hook_idle test.hook_idle)
 # A spinning thread takes most of two seconds even on a busy machine; the
-# idle loop takes next to nothing.
+# idle loop leaves the other game threads' own work (a few ticks at rest,
+# more when the machine is loaded), far from a core.
 [ "$spin" -ge "$hz" ] || fail "the spinning hook used $spin of $((2 * hz)) ticks: it did not run"
-[ "$idle" -le "$((hz / 10))" ] || fail "the idle hook used $idle of $((2 * hz)) ticks"
+[ "$idle" -le "$((hz / 2))" ] && [ "$((4 * idle))" -le "$spin" ] ||
+  fail "the idle hook used $idle of $((2 * hz)) ticks (the spinning one $spin)"
 echo "mod_hook_idle: ok (spinning $spin ticks, idle $idle)"
