@@ -49,6 +49,7 @@ class Phases : public MatchFixture {
 protected:
     void SetUp() override {
         map();
+        free_effect_slots(ram);
         record_only({kSound});
         write(ram, kActionTable.at(0), ActionEntry::function, kStub);
         for (uint32_t i = 0; i < kParticipants; i++) {
