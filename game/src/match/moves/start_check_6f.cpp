@@ -34,13 +34,14 @@ extern "C" void func_800D84A4(uint8_t* rdram, xlate_context* ctx) {
     const auto held = static_cast<uint16_t>(arg(ctx, 1));
     const auto pressed = static_cast<uint16_t>(arg(ctx, 2));
     const auto directions = static_cast<uint16_t>(arg(ctx, 3));
-    ctx->r2 = 0;
     if (!has_flag(rdram, record, FlagsB::outside) || (pressed & kPressed) == 0 ||
         has_flag(rdram, moves::current(rdram), FlagsA::carrying_object)) {
+        ctx->r2 = 0;
         return;
     }
     const uint32_t code = call(func_800A4010, rdram, ctx, directions);
     if ((directions & held & allowed(rdram, code)) == 0) {
+        ctx->r2 = 0;
         return;
     }
     const auto side = static_cast<int16_t>(call(func_800A3FA4, rdram, ctx, directions));
