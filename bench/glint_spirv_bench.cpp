@@ -2,7 +2,9 @@
 // parse once per module; specialise the vertex and pixel raster modules per
 // description beside SPIRV-Tools' freeze-spec-const and -O on the same
 // input, in time, surviving words and allocations (the specialiser's should
-// be 0 after its first call on a thread).
+// be 0 after its first call on a thread); and on the headless device the
+// textured frame drawn with its specialised pipeline against the same frame
+// through the ubershader, in turn in the same run, as a ratio per frame.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -13,8 +15,10 @@
 #include <spirv-tools/optimizer.hpp>
 
 #include "allocation_counter.h"
+#include "raster/framebuffer_renderer.h"
 #include "raster/shader_description.h"
 #include "spirv/spirv_shader.h"
+#include "textured_frame_rig.h"
 
 std::span<const uint8_t> rasterSpecVSSpirv();
 std::span<const uint8_t> rasterSpecPSSpirv();
@@ -105,5 +109,38 @@ BENCHMARK(BM_SpirvOptimiserBaseline)
     ->ArgNames({"pixel", "description"})
     ->ArgsProduct({{0, 1}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
+
+void BM_GlintSpecialisedTexturedFrameAgainstUbershader(benchmark::State& state) {
+    HeadlessDevice& shared = headlessDevice();
+    if (shared.device == nullptr) {
+        state.SkipWithError("no Vulkan device");
+        return;
+    }
+    TexturedFrameRig rig(shared);
+    if (!rig.compileSpecialised()) {
+        state.SkipWithError("the frame's specialised pipeline was not built");
+        return;
+    }
+    rig.frame(true);
+    rig.frame(true, true);
+    double specialisedMs = 0, uberMs = 0;
+    uint32_t uberDraws = 0;
+    for (auto _ : state) {
+        const uint32_t before = Glint::FramebufferRenderer::counters().uberFallbacks;
+        specialisedMs += rig.frame(true);
+        uberDraws += Glint::FramebufferRenderer::counters().uberFallbacks - before;
+        uberMs += rig.frame(true, true);
+    }
+    // A specialised frame that fell back would time the ubershader twice.
+    if (uberDraws != 0) {
+        state.SkipWithError("the specialised frames drew through the ubershader");
+        return;
+    }
+    const double iterations = double(state.iterations());
+    state.counters["specialised_frame_ms"] = specialisedMs / iterations;
+    state.counters["uber_frame_ms"] = uberMs / iterations;
+    state.counters["specialised_vs_uber"] = specialisedMs / uberMs;
+}
+BENCHMARK(BM_GlintSpecialisedTexturedFrameAgainstUbershader)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

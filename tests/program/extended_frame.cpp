@@ -4,9 +4,9 @@
 // wrote), fills the image and draws, with extended command 2, a rectangle
 // aligned to the image's right edge; a second task, of the S2DEX2
 // microcode, draws into the same frame a copy background whose last rows
-// fall short of a strip and are left out. The window is 16:9; the script
-// compares it with the golden and checks the rectangle's pixels at the
-// picture's right edge.
+// fall short of a strip and are left out. The window is 16:9 with the wide
+// picture on; the script compares it with the golden and checks the
+// rectangle's pixels at the window's right edge.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +15,7 @@
 
 #include "display_list/commands.h"
 #include "display_list/extended.h"
+#include "kestrel/events.h"
 #include "synthetic_frame.h"
 #include "xlate/rdram.h"
 
@@ -36,6 +37,11 @@ constexpr uint32_t kBackgroundRecord = 0x520400;
 constexpr uint32_t kBackgroundImage = 0x530000;
 constexpr uint32_t kBackgroundWidth = 64, kBackgroundHeight = 36, kStripRows = 8;
 constexpr uint32_t kExtendedOpcode = 0x64;
+constexpr uint32_t kSecondImage = 0x680000;
+constexpr uint32_t kRectangleListImage = 2; // the colour image command's place
+// Presents, not game frames; the bound ends a run whose presents stall.
+constexpr uint64_t kPresents = 30;
+constexpr uint32_t kMostFrames = 1000;
 constexpr frame::Microcode kMicrocodes[] = {{"F3DEX 1.23", 0x500000, 0x501000, 0},
                                             {"S2DEX2.fifo 2.08", 0x502000, 0x503000, 50}};
 
@@ -47,29 +53,33 @@ void put(uint8_t* rdram, uint32_t address, const std::vector<dl::CommandWords>& 
 }
 
 // A red fill, then a green rectangle 64 x 60 whose right edge is the
-// image's, from (-64, 40) to (0, 100) aligned to the right edge.
+// image's, from (-64, 40) to (0, 100) aligned to the right edge. The
+// scissor's edges are aligned to the image's: one without origins keeps
+// to the 4:3 picture in the middle of a wider screen.
 void write_rectangle_list(uint8_t* rdram) {
     std::vector<dl::CommandWords> list = {
         dl::extended_control(dl::kExtendedSlotF3d, dl::kExtendedProbe, kProbeWord),
+        dl::extended_control(dl::kExtendedSlotF3d, dl::kExtendedSetOpcode, kExtendedOpcode),
         {dl::colour_image(dl::kImageFormatRgba, dl::kImageSize16, kWidth), kColorImage},
         {dl::command(dl::kDepthImage), kDepthImage},
-        dl::scissor(dl::kScissorAllLines, 0, 0, kWidth << 2, kHeight << 2),
-        dl::pipe_sync(),
-        {dl::other_mode_h(20, 2), 3u << 20}, // fill cycle
-        {dl::command(dl::kFillColour), 0xF801F801},
-        {dl::fill_rectangle(kWidth - 1, kHeight - 1), 0},
-        dl::pipe_sync(),
-        {dl::other_mode_h(20, 2), 0}, // one cycle
-        dl::combine({.d = dl::kInputPrimitive, .alpha_d = dl::kInputPrimitive}),
-        dl::primitive_colour(dl::rgba(0, 255, 0, 255)),
-        dl::extended_control(dl::kExtendedSlotF3d, dl::kExtendedSetOpcode, kExtendedOpcode),
     };
-    for (const dl::CommandWords& c :
-         dl::extended_texture_rectangle(kExtendedOpcode, {.corners = {-64 << 2, 40 << 2, 0, 100 << 2},
-                                                         .origin_left = dl::kOriginRightEdge,
-                                                         .origin_right = dl::kOriginRightEdge})) {
-        list.push_back(c);
-    }
+    const auto scissor = dl::extended_scissor(kExtendedOpcode, dl::kScissorAllLines, dl::kOriginLeftEdge,
+                                              dl::kOriginRightEdge, {.right = 0, .bottom = int32_t(kHeight << 2)});
+    list.insert(list.end(), scissor.begin(), scissor.end());
+    list.insert(list.end(), {
+                                dl::pipe_sync(),
+                                {dl::other_mode_h(20, 2), 3u << 20}, // fill cycle
+                                {dl::command(dl::kFillColour), 0xF801F801},
+                                {dl::fill_rectangle(kWidth - 1, kHeight - 1), 0},
+                                dl::pipe_sync(),
+                                {dl::other_mode_h(20, 2), 0}, // one cycle
+                                dl::combine({.d = dl::kInputPrimitive, .alpha_d = dl::kInputPrimitive}),
+                                dl::primitive_colour(dl::rgba(0, 255, 0, 255)),
+                            });
+    const auto rectangle = dl::extended_texture_rectangle(kExtendedOpcode, {.corners = {-64 << 2, 40 << 2, 0, 100 << 2},
+                                                                            .origin_left = dl::kOriginRightEdge,
+                                                                            .origin_right = dl::kOriginRightEdge});
+    list.insert(list.end(), rectangle.begin(), rectangle.end());
     list.push_back(dl::end_list()); // the frame goes on in the background's task
     put(rdram, kRectangleList, list);
 }
@@ -113,9 +123,23 @@ void stand_in_main_thread_body(uint8_t* rdram, xlate_context*) {
     write_rectangle_list(rdram);
     write_background(rdram);
     frame::show_colour_image(rdram);
-    frame::run_task(rdram, kMicrocodes[0], kRectangleList);
-    std::printf("[extended frame] probe word %u\n", xlate::rd_u32(rdram, kKseg0 | kProbeWord));
-    frame::run_task(rdram, kMicrocodes[1], kBackgroundList);
+    frame::start_retraces(rdram, 1);
+    // Drawn again every retrace: the frames before the window has its
+    // 16:9 size are drawn at the size the window had.
+    for (uint32_t i = 0; i < kMostFrames && frame::presented_frames() < kPresents; i++) {
+        // Two images in turn, as a game swaps them: a VI left on one image
+        // asks for no new present.
+        const uint32_t image = i % 2 == 0 ? kColorImage : kSecondImage;
+        xlate::wr_u32(rdram, kKseg0 | (kRectangleList + kRectangleListImage * 8 + 4), image);
+        xlate::wr_u32(rdram, kKseg0 | (kBackgroundList + 4), image);
+        frame::run_task(rdram, kMicrocodes[0], kRectangleList);
+        if (i == 0) {
+            std::printf("[extended frame] probe word %u\n", xlate::rd_u32(rdram, kKseg0 | kProbeWord));
+        }
+        frame::run_task(rdram, kMicrocodes[1], kBackgroundList);
+        kestrel::osViSwapBuffer(kKseg0 | image);
+        frame::wait_for_retrace(rdram);
+    }
     frame::print_colour_image_hash(rdram, "extended frame");
 }
 
@@ -125,8 +149,10 @@ void stand_in_main_thread_body(uint8_t* rdram, xlate_context*) {
 
 int main() {
     using namespace brx::test;
-    // A 16:9 window: the 4:3 picture stands in its middle, the rectangle
-    // at the picture's right edge.
+    // A 16:9 window and the wide picture: the 4:3 image widened to the
+    // window, the rectangle at the window's right edge.
+    const char* settings = R"({"res_option": "Auto", "ar_option": "Expand", "hr_option": "Expand",
+                               "msaa_option": "None", "hpfb_option": "Auto"})";
     std::_Exit(frame::run({"test.extended", "EXTENDED TEST", "Extended Test", "extended_frame", kMicrocodes,
-                           stand_in_main_thread_body, 1280, 720}));
+                           stand_in_main_thread_body, 1280, 720, settings}));
 }

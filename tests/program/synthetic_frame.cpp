@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 #include <xxhash.h>
@@ -28,6 +29,7 @@
 #include "kestrel/vi_state.h"
 #include "queues/present_queue.h"
 #include "render_context.h"
+#include "settings_pages.h"
 #include "shell_callbacks.h"
 #include "testsupport/call.h"
 #include "testsupport/files.h"
@@ -240,6 +242,11 @@ int run(const Program& program) {
     g_program = &program;
     const std::filesystem::path dir = xlate::test::fresh_dir(program.scratch);
     xlate::register_config_path(dir);
+    if (program.graphics_settings != nullptr) {
+        std::ofstream(dir / "graphics.json") << program.graphics_settings;
+    }
+    // The settings reach the renderer as the program's own start hands them over.
+    brx::register_settings_pages();
     know_the_microcodes(program.microcodes);
 
     xlate::test::RomBuilder rom(0x200000);

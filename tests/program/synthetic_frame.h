@@ -64,6 +64,9 @@ struct Program {
     // The window's size in pixels; 0 keeps the program's own.
     int window_width = 0;
     int window_height = 0;
+    // The graphics settings file the program's settings pages load, as a
+    // user would leave it in the configuration folder.
+    const char* graphics_settings = nullptr;
 };
 // Boots the synthetic ROM; returns the program's exit status.
 int run(const Program& program);

@@ -242,6 +242,9 @@ void stand_in_main_thread_body(uint8_t* rdram, xlate_context*) {
 
 int main() {
     using namespace brx::test;
+    // The picture at the image's own size and aspect, single-sampled.
+    const char* settings = R"({"res_option": "Original", "ar_option": "Original", "hr_option": "Original",
+                               "msaa_option": "None", "hpfb_option": "Auto"})";
     std::_Exit(frame::run({"test.texture", "TEXTURE TEST", "Texture Test", "texture_frame", std::span(&kMicrocode, 1),
-                           stand_in_main_thread_body}));
+                           stand_in_main_thread_body, 0, 0, settings}));
 }

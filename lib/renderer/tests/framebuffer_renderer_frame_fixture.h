@@ -101,18 +101,19 @@ protected:
     }
 
     // The shared side's colour target of the image, `height` rows drawn,
-    // read back as RGBA8.
-    std::vector<uint32_t> readTarget(uint32_t height = kFrameHeight, uint32_t address = kColorImage) {
+    // read back as RGBA8; `width` and `height` in target pixels.
+    std::vector<uint32_t> readTarget(uint32_t height = kFrameHeight, uint32_t address = kColorImage,
+                                     uint32_t width = kFrameWidth) {
         std::lock_guard lock(shared_->renderMutex);
         RenderTarget* target = shared_->renderTargetManager->get({address, kFrameWidth, 2, RenderTarget::kColor}, true);
-        EXPECT_EQ(target->width, kFrameWidth);
+        EXPECT_EQ(target->width, width);
         EXPECT_EQ(target->height, height);
-        auto readback = device_->createBuffer({kFrameWidth * height * 4, RenderHeapType::READBACK});
+        auto readback = device_->createBuffer({uint64_t(width) * height * 4, RenderHeapType::READBACK});
         submitCommands([&](RenderCommandList& list) {
             strata::test::recordReadback(list, target->texture.get(), readback.get(), RenderFormat::R8G8B8A8_UNORM,
-                                         kFrameWidth, height);
+                                         width, height);
         });
-        return strata::test::readBack<uint32_t>(*readback, kFrameWidth * height);
+        return strata::test::readBack<uint32_t>(*readback, size_t(width) * height);
     }
 
     xlate::test::Rdram rdram_;

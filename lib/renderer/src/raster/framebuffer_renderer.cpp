@@ -70,6 +70,13 @@ strata::RenderRect toRenderRect(const PixelRect& r) {
     return {r.left, r.top, r.right, r.bottom};
 }
 
+// A scissor the device takes: an edge moved by an origin and the target's
+// misalignment can lie a few pixels outside the target, which a scissor
+// may not.
+PixelRect insideTarget(const PixelRect& scissor, uint32_t targetWidth, uint32_t targetHeight) {
+    return scissor.intersection({0, 0, int32_t(targetWidth), int32_t(targetHeight)});
+}
+
 } // namespace
 
 FramebufferRenderer::Counters FramebufferRenderer::counters() {
@@ -851,7 +858,7 @@ void FramebufferRenderer::recordGroup(PairRecording& r, const std::vector<uint32
 // False for a draw left out: an empty scissor, no pipeline, or no colour
 // target, which every raster pipeline writes.
 bool FramebufferRenderer::drawRecorded(const PairRecording& r, const Instruction& ins) {
-    if (ins.scissor.isEmpty()) {
+    if (insideTarget(ins.scissor, r.targetWidth, r.targetHeight).isEmpty()) {
         const uint32_t skipped = ++skippedCounter;
         if (skipped <= 8) {
             const strata::RenderViewport& v = r.record.viewport;
@@ -901,10 +908,11 @@ void FramebufferRenderer::bindDrawState(PairRecording& r, const Instruction& ins
     } else if ((ins.otherModeL & OtherMode::kDepthUpdate) != 0 && r.depthRead) {
         toDepthWrite(r, true);
     }
-    if (!trackers.scissorSet || !(trackers.scissor == ins.scissor)) {
-        const strata::RenderRect rect = toRenderRect(ins.scissor);
+    const PixelRect scissor = insideTarget(ins.scissor, r.targetWidth, r.targetHeight);
+    if (!trackers.scissorSet || !(trackers.scissor == scissor)) {
+        const strata::RenderRect rect = toRenderRect(scissor);
         list.setScissors(&rect, 1);
-        trackers.scissor = ins.scissor;
+        trackers.scissor = scissor;
         trackers.scissorSet = true;
     }
     if (ins.pipeline != trackers.pipeline) {
