@@ -1,0 +1,136 @@
+// What every dialog step shares: the pending sound, the prompt that stays
+// once a step has waited for confirm, the confirm read from the held
+// buttons, and the end step that every unlisted state runs.
+#include <gtest/gtest.h>
+
+#include "dialog_fixture.h"
+
+namespace brx::front_end::test {
+namespace {
+
+using xlate::read;
+using xlate::write;
+
+class DialogStates : public DialogFixture {};
+
+struct HeldCase {
+    int32_t state;
+    int32_t cursor;
+    int32_t next;
+};
+
+// A press held over from the question before is taken the first frame the
+// question reads the buttons.
+TEST_F(DialogStates, AConfirmHeldFromTheQuestionBeforeIsTakenOnceTheTimerReaches32) {
+    for (const HeldCase c : {HeldCase{16, 1, 17}, {16, 0, 114}, {20, 1, 18}, {20, 0, 114}}) {
+        SCOPED_TRACE(c.state * 10 + c.cursor);
+        SetUp();
+        set_entry_count(2);
+        write(ram, kDialogWords.address, DialogWords::cursor, c.cursor);
+        start(c.state, 0x2);
+        std::vector<DialogFrame> frames;
+        for (int i = 0; i < 40 && (frames.empty() || frames.back().state == c.state); i++) {
+            frames.push_back(frame(holding(kPadA)));
+        }
+        ASSERT_EQ(frames.size(), 32u);
+        EXPECT_EQ(frames.back().state, c.next);
+        EXPECT_EQ(frames.back().timer, 0);
+    }
+}
+
+TEST_F(DialogStates, ThePromptBlinksInEveryStepOnceAStepHasWaitedForConfirm) {
+    write(ram, kInputWords.address, InputWords::screen_port_code, 2);
+    start(114);
+    set_shade(-255);
+    EXPECT_FALSE(asked(frame({}), 311)) << "no step has waited yet";
+    start(63);
+    const DialogFrame confirmed = frame(pressing(kPadA));
+    EXPECT_EQ(confirmed.state, 64);
+    set_shade(-400);
+    int shown = 0;
+    int hidden = 0;
+    for (int i = 0; i < 32; i++) {
+        const uint16_t counter = read(ram, engine::kGameSetup.address, engine::GameSetupRecord::frame_counter);
+        const DialogFrame f = frame({});
+        EXPECT_EQ(f.state, 114);
+        // The handler raised the counter before the step.
+        EXPECT_EQ(asked(f, 311), ((counter + 1) & 0x10) == 0) << counter;
+        (asked(f, 311) ? shown : hidden)++;
+    }
+    EXPECT_EQ(shown, 16);
+    EXPECT_EQ(hidden, 16);
+    EXPECT_EQ(word<int32_t>(DialogWords::prompt), 1);
+}
+
+TEST_F(DialogStates, ThePendingSoundIsPlayedAtTheEndOfItsStepOnly) {
+    start(108);
+    const size_t before = trace().size();
+    const DialogFrame toggled = frame(pressing(kPadDown));
+    EXPECT_EQ(toggled.sound, 1039);
+    EXPECT_EQ(word<int32_t>(DialogWords::cursor), 1);
+    EXPECT_EQ(sounds_since(before), " 40F");
+    const DialogFrame quiet = frame({});
+    EXPECT_EQ(quiet.sound, -1);
+    EXPECT_EQ(sounds_since(before), " 40F");
+}
+
+// The unlisted values, those outside 1..115 and 116 all end the dialog:
+// the front end starts again from its stored set-up.
+TEST_F(DialogStates, EveryUnlistedStateRunsTheEndStep) {
+    for (const int32_t s : {4,  36, 42, 43, 44, 47, 54,  57,  58,  68,  69,  70,  86,  87,  88, 89,
+                            90, 94, 95, 96, 97, 98, 104, 105, 110, 111, 112, 113, 116, 200, -1, 0x7FFFFFFF}) {
+        SCOPED_TRACE(s);
+        SetUp();
+        start(s);
+        set_shade(-300);
+        const DialogFrame f = frame({});
+        EXPECT_EQ(f.state, 0);
+        EXPECT_EQ(f.shade, 255);
+        EXPECT_EQ(hand_over(), -1);
+        EXPECT_EQ(read(ram, kMenuGlobals.address, MenuGlobals::return_screen), 1);
+        EXPECT_EQ(arguments_of(kEndStepStore), std::vector<uint32_t>{1});
+    }
+}
+
+TEST_F(DialogStates, TheEndStepLeavesItsShadeAndHandOverEvenFromTheNoteManager) {
+    on_call(0x800B9CA4, [](uint8_t*, xlate_context* ctx) { ctx->r2 = 1; });
+    write(ram, kMenuGlobals.address, MenuGlobals::display_mode, 2);
+    start(81);
+    frame({});
+    frame({});
+    ASSERT_EQ(control(DialogControl::state), 82);
+    write(ram, kDialogControl.address, DialogControl::state, 116);
+    const DialogFrame f = frame({});
+    EXPECT_EQ(f.state, 0);
+    EXPECT_EQ(f.shade, 255);
+    EXPECT_EQ(hand_over(), -1);
+}
+
+struct ShadeCase {
+    int32_t state;
+    int32_t shade_before;
+    int32_t timer; // after the handler's raise
+    int32_t shade, next;
+};
+
+// The ramps and fades of the closing states, one step each.
+TEST_F(DialogStates, TheClosingStatesStepTheShadeAndLeaveAtTheirBounds) {
+    const ShadeCase cases[] = {
+        {114, -16, 1, -8, 114},    {114, -8, 1, 0, 0},        {115, -240, 1, -248, 115}, {115, -250, 1, -258, 116},
+        {106, -500, 1, -508, 106}, {106, -504, 1, -512, 116}, {21, -500, 1, -508, 21},   {21, -505, 1, -511, 116},
+        {109, 0, 64, -511, 116},   {67, -128, 32, 0, 0},      {61, 0, 16, -128, 62},     {3, 0, 64, -511, 4},
+    };
+    for (const ShadeCase& c : cases) {
+        SCOPED_TRACE(c.state * 1000 + c.timer);
+        SetUp();
+        start(c.state);
+        write(ram, kDialogControl.address, DialogControl::timer, c.timer - 1);
+        set_shade(c.shade_before);
+        const DialogFrame f = frame({});
+        EXPECT_EQ(f.shade, c.shade);
+        EXPECT_EQ(f.state, c.next);
+    }
+}
+
+} // namespace
+} // namespace brx::front_end::test
