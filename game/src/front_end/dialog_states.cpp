@@ -124,9 +124,13 @@ void series_end_announce(const Step& s) {
 
 // ---- The league's first place and its ties (5 to 21) ------------------------------------
 
+// In a descriptor series a first place without entry 0 is the player's loss.
+bool entry_zero_behind(const Step& s) {
+    return s.m && (s.d.subject() & 1) == 0;
+}
+
 void league_start(const Step& s) {
-    const bool question = !s.m && (s.d.subject() & 1) == 0;
-    s.d.go(question && s.n() != 1 ? 20 : 6);
+    s.d.go(entry_zero_behind(s) && s.n() != 1 ? 20 : 6);
 }
 
 // The announcement under the tie walk; with one entry it names it.
@@ -199,7 +203,7 @@ void league_step(const Step& s) {
 void league_outcome(const Step& s) {
     const Dialog& d = s.d;
     const bool open = call(func_800BCE60, d.rdram, d.ctx) == 1;
-    if (!s.m && (d.subject() & 1) == 0) {
+    if (entry_zero_behind(s)) {
         if (open) {
             d.set_cursor(1);
             d.go(20);

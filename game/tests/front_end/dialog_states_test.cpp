@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "dialog_fixture.h"
+#include "game/rom_data.h"
 
 namespace brx::front_end::test {
 namespace {
@@ -104,6 +105,49 @@ TEST_F(DialogStates, TheEndStepLeavesItsShadeAndHandOverEvenFromTheNoteManager) 
     EXPECT_EQ(f.state, 0);
     EXPECT_EQ(f.shade, 255);
     EXPECT_EQ(hand_over(), -1);
+}
+
+struct LeagueCase {
+    int32_t state;
+    uint16_t mode;
+    int32_t subject;
+    int32_t played; // what the relation of every pairing answers: 0 open
+    int32_t next, subject_after, cursor;
+};
+
+// A descriptor series' first place without entry 0 is asked about or left;
+// otherwise one leader is announced, and a tie goes to a bracket.
+TEST_F(DialogStates, TheLeaguesFirstPlaceBranchesOnTheSeriesItsLeaderAndAnOpenPairing) {
+    const LeagueCase cases[] = {
+        {5, 0x8010, 0x4, 0, 6, 0x4, 0},   {5, 0x8010, 0x6, 0, 20, 0x6, 0},  {5, 0x8010, 0x3, 0, 6, 0x3, 0},
+        {5, 0x0010, 0x6, 0, 6, 0x6, 0},   {15, 0x8010, 0x4, 0, 20, 0x4, 1}, {15, 0x8010, 0x4, 1, 114, 0x4, 0},
+        {15, 0x8010, 0x1, 0, 16, 0x1, 1}, {15, 0x0010, 0x4, 0, 16, 0x4, 1}, {15, 0x0010, 0x4, 1, 17, 2, 0},
+        {15, 0x0010, 0x6, 1, 19, 0x6, 0},
+    };
+    for (const LeagueCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << " mode " << std::hex << c.mode << " subject " << c.subject);
+        SetUp();
+        set_entry_count(4);
+        set_mode(c.mode);
+        const int32_t played = c.played;
+        on_call(0x800A5660, [played](uint8_t*, xlate_context* ctx) { ctx->r2 = static_cast<uint32_t>(played); });
+        start(c.state, c.subject);
+        const DialogFrame f = frame({});
+        EXPECT_EQ(f.state, c.next);
+        EXPECT_EQ(f.timer, 0);
+        EXPECT_EQ(f.subject, c.subject_after);
+        EXPECT_EQ(word<int32_t>(DialogWords::cursor), c.cursor);
+        EXPECT_EQ(f.fade1, c.next == 114 ? -255 : 0);
+    }
+}
+
+TEST_F(DialogStates, ACreditTableWithoutItsEndStopsAtItsLastPage) {
+    const uint32_t last = rom::kCreditPages.count - 1;
+    start(101, static_cast<int32_t>(last), 0);
+    write(ram, kDialogControl.address, DialogControl::timer, 127);
+    const DialogFrame f = frame({});
+    EXPECT_EQ(f.state, 102);
+    EXPECT_EQ(f.subject, static_cast<int32_t>(last) + 1);
 }
 
 struct ShadeCase {

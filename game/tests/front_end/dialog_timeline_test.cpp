@@ -68,12 +68,12 @@ TEST_F(DialogTimeline, AnEliminationSeriesEndAnnouncesTheSideAndEndsInTheEndStep
     }
 }
 
-TEST_F(DialogTimeline, ALeagueWonByOneEntryNamesItAndGoesBackToTheMenus) {
+TEST_F(DialogTimeline, ALeagueWonByOneEntryNamesItAndEndsInTheEndStep) {
     set_entry_count(4);
     on_call(0x800A5660, [](uint8_t*, xlate_context* ctx) { ctx->r2 = 1; }); // every pairing played
     start(5, 0x8);
     const auto frames = run({in_state(7, 0, holding(kPadA))});
-    EXPECT_EQ(path(frames), (Path{6, 7, 15, 114, 0}));
+    EXPECT_EQ(path(frames), (Path{6, 7, 15, 17, 18, 21, 116, 0}));
     const auto walk = in(frames, 7);
     ASSERT_FALSE(walk.empty());
     EXPECT_EQ(walk.front().pairing, 3);
@@ -82,16 +82,15 @@ TEST_F(DialogTimeline, ALeagueWonByOneEntryNamesItAndGoesBackToTheMenus) {
     EXPECT_TRUE(asked(walk.back(), 722));
     EXPECT_EQ(frames[95].fade1, 0);
     EXPECT_EQ(frames[96].fade1, 1);
-    EXPECT_EQ(frames[entered(frames, 114)].fade1, -255);
-    EXPECT_EQ(shade(), 0);
-    EXPECT_EQ(hand_over(), 0);
+    EXPECT_EQ(in(frames, 17).front().subject, 3);
+    expect_end_step();
 }
 
 // With two entries tied the walk holds on bits 2 and 5 until the timer's
 // next multiple of 16 and passes the clear bits in a frame each.
 TEST_F(DialogTimeline, ATieWalksItsEntriesAndStartsABracketOfThem) {
     set_entry_count(8);
-    set_mode(kFromDescriptor | kOneOnOne);
+    set_mode(kOneOnOne);
     start(5, 0x24);
     const auto frames =
         run({{[](const DialogFrame& f) { return f.state >= 7 && f.state <= 14 && f.timer >= 150; }, holding(kPadA)}});
@@ -108,7 +107,7 @@ TEST_F(DialogTimeline, ATieWalksItsEntriesAndStartsABracketOfThem) {
         } else {
             EXPECT_EQ(f.state, f.ran == 14 ? 7 : f.ran + 1) << f.timer;
         }
-        EXPECT_TRUE(asked(f, 730)); // M
+        EXPECT_TRUE(asked(f, 729));
     }
     EXPECT_GT(walked, 100);
     EXPECT_EQ(path(frames).back(), 0);
@@ -118,6 +117,25 @@ TEST_F(DialogTimeline, ATieWalksItsEntriesAndStartsABracketOfThem) {
     EXPECT_EQ(screen(), 16);
     EXPECT_EQ(depth(), 0);
     EXPECT_EQ(shade(), 0);
+}
+
+// A league of a descriptor series led by entry 0 with a pairing still open:
+// playing on leads to its descriptor match and the hand-over.
+TEST_F(DialogTimeline, PlayingOnFromTheLeagueQuestionHandsOverToADescriptorMatch) {
+    set_entry_count(4);
+    set_mode(kFromDescriptor | kOneOnOne);
+    on_call(0x800A5660, [](uint8_t*, xlate_context* ctx) { ctx->r2 = 0; }); // a pairing open
+    start(5, 0x1);
+    const auto frames = run({in_state(7, 0, holding(kPadA)), in_state(16, 0, holding(kPadA))});
+    EXPECT_EQ(path(frames), (Path{6, 7, 15, 16, 17, 31, 32, 33, 34, 35, 0}));
+    EXPECT_TRUE(asked(in(frames, 16).back(), 726)); // M
+    EXPECT_EQ(in(frames, 16).size(), 32u);
+    EXPECT_EQ(in(frames, 17).front().subject, 0);
+    EXPECT_EQ(frames[entered(frames, 34)].level, 255);
+    EXPECT_EQ(hand_over(), 2110);
+    EXPECT_EQ(mode(), (kFromDescriptor | kOneOnOne | 0x800) & 0xFFF0);
+    EXPECT_EQ(shade(), 255);
+    EXPECT_FALSE(called(kEndStepStore));
 }
 
 TEST_F(DialogTimeline, TheLastPlaceQuestionEndsInTheEndStepOrGoesBack) {
@@ -226,6 +244,53 @@ TEST_F(DialogTimeline, ASaveThatFailsShowsTheStatusNoticeAndFadesBack) {
     EXPECT_EQ(screen(), 19);
     EXPECT_EQ(depth(), 1);
     EXPECT_EQ(shade(), 0);
+}
+
+// The load of everything finds no pak: the status dialog asks whether to go
+// on without saving, and its first option returns to the load's screen.
+TEST_F(DialogTimeline, ALoadOfEverythingWithoutAPakOpensTheStatusDialog) {
+    set_screen(3, 2);
+    set_action(3, 2, 0x435);
+    on_call(0x800B9CE8, [](uint8_t*, xlate_context* ctx) { ctx->r2 = 1; });
+    ASSERT_EQ(frame(pressing(kPadA)).state, 71);
+    EXPECT_EQ(control(DialogControl::subject), 0x101);
+    const auto frames = run({at_time(72, 0, pressing(kPadDown)), in_state(72, 1, pressing(kPadA))});
+    EXPECT_EQ(path(frames), (Path{71, 72, 80, 0}));
+    EXPECT_EQ(in(frames, 71).size(), 16u);
+    EXPECT_TRUE(asked(in(frames, 72).front(), 758));
+    EXPECT_EQ(read(ram, kMenuGlobals.address, MenuGlobals::save_off), 1);
+    EXPECT_EQ(screen(), 30);
+    EXPECT_EQ(shade(), 0);
+}
+
+struct NoNoteCase {
+    int32_t subject;
+    Path path;
+    int16_t screen, depth;
+};
+
+// The note missing: declining to create it and going on without saving
+// turns writing off; after a save the dialog also confirms and goes back to
+// the options page.
+TEST_F(DialogTimeline, NoNoteDeclinedGoesOnWithoutSaving) {
+    for (const NoNoteCase c :
+         {NoNoteCase{0x105, {71, 72, 74, 80, 0}, 19, 4}, {0x205, {71, 72, 74, 63, 64, 114, 0}, 18, 0}}) {
+        SCOPED_TRACE(c.subject);
+        SetUp();
+        set_screen(19, 0);
+        set_depth(4);
+        start(71, c.subject);
+        // 74 keeps the timer of 72: the first frame there toggles, the next confirms.
+        const PadRule toggle{[](const DialogFrame& f) { return f.state == 74 && f.ran == 72; }, pressing(kPadDown)};
+        const PadRule choose{[](const DialogFrame& f) { return f.state == 74 && f.ran == 74; }, pressing(kPadA)};
+        const auto frames = run({in_state(72, 1, pressing(kPadA)), toggle, choose, in_state(63, 0, pressing(kPadA))});
+        EXPECT_EQ(path(frames), c.path);
+        EXPECT_TRUE(asked(in(frames, 72).back(), 754));
+        EXPECT_TRUE(asked(in(frames, 74).back(), 767));
+        EXPECT_EQ(read(ram, kMenuGlobals.address, MenuGlobals::save_off), 1);
+        EXPECT_EQ(screen(), c.screen);
+        EXPECT_EQ(depth(), c.depth);
+    }
 }
 
 TEST_F(DialogTimeline, TheLeaveQuestionsSecondOptionStepsBackOnlyFromAboveDepthZero) {
