@@ -150,6 +150,67 @@ TEST_F(DialogStates, ACreditTableWithoutItsEndStopsAtItsLastPage) {
     EXPECT_EQ(f.subject, static_cast<int32_t>(last) + 1);
 }
 
+// Four new records: the fourth name shares its row with the caption.
+TEST_F(DialogStates, FourRecordsAreNamedOnFourRowsAndTheCaptionJoinsTheLast) {
+    record_only({0x80029544});
+    for (uint32_t k = 0; k < 4; k++) {
+        write(ram, kScratchWords, NoticeWords::word, k, static_cast<int32_t>(0x30 + k));
+    }
+    start(45);
+    write(ram, kDialogControl.address, DialogControl::timer, 23);
+    const size_t before = trace().size();
+    frame({});
+    std::vector<std::pair<uint32_t, int32_t>> rows; // (what, y)
+    for (size_t i = before; i < trace().size(); i++) {
+        const TracedCall& c = trace()[i];
+        if (c.address == kTextRequest || c.address == kKeyedRequest) {
+            rows.emplace_back(c.address == kTextRequest ? c.a0 : 0, static_cast<int32_t>(c.a2));
+        }
+    }
+    EXPECT_EQ(rows, (std::vector<std::pair<uint32_t, int32_t>>{{0, 40}, {0, 70}, {0, 100}, {0, 130}, {746, 130}}));
+    EXPECT_EQ(arguments_of(0x80029544), (std::vector<uint32_t>{0x30, 0x31, 0x32, 0x33}));
+    EXPECT_EQ(sounds_since(before), " 26");
+}
+
+struct StatusEndCase {
+    int32_t target;
+    int32_t pak; // what the pak check answers
+    int32_t state, code;
+    int16_t screen;
+};
+
+// After a load (target 1) the end confirms it unless a Rumble Pak answers;
+// otherwise the dialog fades back, to the target when there is one.
+TEST_F(DialogStates, TheStatusDialogsEndConfirmsALoadUnlessARumblePakAnswers) {
+    const StatusEndCase cases[] = {
+        {1, 0, 63, 1, 5}, {1, 5, 63, 1, 5}, {1, 64, 0, 0, 1}, {-1, 0, 0, 0, 5}, {30, 0, 0, 0, 30},
+    };
+    for (const StatusEndCase& c : cases) {
+        SCOPED_TRACE(c.target * 100 + c.pak);
+        SetUp();
+        set_screen(5, 0);
+        const int32_t pak = c.pak;
+        on_call(0x800B9CA4, [pak](uint8_t*, xlate_context* ctx) { ctx->r2 = static_cast<uint32_t>(pak); });
+        start(80, 0, 0, c.target);
+        write(ram, kDialogControl.address, DialogControl::timer, 15);
+        const DialogFrame f = frame({});
+        EXPECT_EQ(f.state, c.state);
+        EXPECT_EQ(control(DialogControl::code), c.code);
+        EXPECT_EQ(screen(), c.screen);
+        EXPECT_EQ(called(0x800B9CA4), c.target == 1);
+    }
+}
+
+TEST_F(DialogStates, AfterALoadTheMenusStartAgainAtTheModeScreen) {
+    set_screen(19, 0);
+    set_depth(3);
+    start(64, 0, 1);
+    EXPECT_EQ(frame({}).state, 114);
+    EXPECT_EQ(screen(), 1);
+    EXPECT_EQ(depth(), 0);
+    EXPECT_EQ(mode(), 0);
+}
+
 struct ShadeCase {
     int32_t state;
     int32_t shade_before;

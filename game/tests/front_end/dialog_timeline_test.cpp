@@ -168,7 +168,7 @@ TEST_F(DialogTimeline, ABracketsWinnerIsNamedAndTheOthersHidden) {
     EXPECT_EQ(path(frames), (Path{23, 24, 27, 116, 0}));
     EXPECT_EQ(entered(frames, 24), 128u);
     for (uint32_t k = 1; k <= 16; k++) {
-        const bool kept = k == 3 || k == 9 + 1 || k == 9 + 6 || k > 4 && k < 9;
+        const bool kept = k == 3 || k == 9 + 1 || k == 9 + 6 || (k > 4 && k < 9);
         EXPECT_EQ((flags(16, k) & kHidden) == 0, kept) << k;
     }
     EXPECT_TRUE(asked(in(frames, 23).back(), 740));
@@ -273,7 +273,7 @@ struct NoNoteCase {
 // turns writing off; after a save the dialog also confirms and goes back to
 // the options page.
 TEST_F(DialogTimeline, NoNoteDeclinedGoesOnWithoutSaving) {
-    for (const NoNoteCase c :
+    for (const NoNoteCase& c :
          {NoNoteCase{0x105, {71, 72, 74, 80, 0}, 19, 4}, {0x205, {71, 72, 74, 63, 64, 114, 0}, 18, 0}}) {
         SCOPED_TRACE(c.subject);
         SetUp();
