@@ -301,9 +301,9 @@ TEST_F(NoteListPanel, UpAndDownWalkTheNotesAndTheExitRow) {
     }
 }
 
-// ---- The note manager over the pak stack ------------------------------------------------
+// ---- The dialogs over the pak stack -----------------------------------------------------
 
-class NoteManager : public PakSaves {
+class DialogsOnAPak : public PakSaves {
 protected:
     void SetUp() override {
         PakSaves::SetUp();
@@ -342,7 +342,7 @@ protected:
     }
 };
 
-TEST_F(NoteManager, StartHeldAtStartUpOpensTheListWhoseDeleteRemovesAForeignNote) {
+TEST_F(DialogsOnAPak, StartHeldAtStartUpOpensTheListWhoseDeleteRemovesAForeignNote) {
     pak_with_foreign_notes();
     frame(holding(kPadStart));
     EXPECT_EQ(state(), 82);
@@ -372,7 +372,7 @@ TEST_F(NoteManager, StartHeldAtStartUpOpensTheListWhoseDeleteRemovesAForeignNote
     EXPECT_EQ(read(ram, kMenuGlobals.address, MenuGlobals::display_mode), 0);
 }
 
-TEST_F(NoteManager, TheResetQuestionsFirstOptionResetsTheSaveDataAndLeavesThePak) {
+TEST_F(DialogsOnAPak, TheResetQuestionsFirstOptionResetsTheSaveDataAndLeavesThePak) {
     pak_with_foreign_notes();
     frame(holding(kPadStart));
     frames_in(82);
@@ -391,7 +391,7 @@ TEST_F(NoteManager, TheResetQuestionsFirstOptionResetsTheSaveDataAndLeavesThePak
 }
 
 // Another pak put in while the list shows: the list is read again, empty.
-TEST_F(NoteManager, APakChangeUnderTheListReadsItAgain) {
+TEST_F(DialogsOnAPak, APakChangeUnderTheListReadsItAgain) {
     pak_with_foreign_notes();
     frame(holding(kPadStart));
     frames_in(82);
@@ -402,6 +402,40 @@ TEST_F(NoteManager, APakChangeUnderTheListReadsItAgain) {
     EXPECT_NE(read(ram, kDialogWords.address, DialogWords::pak_status), 0);
     EXPECT_EQ(subject(), -1);
     EXPECT_EQ(call_routine(0x800BA108), 0);
+}
+
+} // namespace
+} // namespace brx::front_end::test
+
+namespace brx::front_end::test {
+namespace {
+
+// Saving the options onto a pak without the game's note: the save fails
+// with the save path, the dialog asks to create the note, and the created
+// note holds the image.
+TEST_F(DialogsOnAPak, ASaveWithoutTheNoteCreatesItThroughTheStatusDialog) {
+    use_save_buffer(img::formatted(1));
+    on_every_call(0x800ACE74, [](uint8_t*, xlate_context*) {}); // the options rows: no screens here
+    write(ram, engine::kGameSetup.address, engine::GameSetupRecord::mode, uint16_t{0x11});
+    write(ram, kMenuGlobals.address, MenuGlobals::start_checked, 1);
+    write(ram, kMenuGlobals.address, MenuGlobals::screen, int16_t{19});
+    write(ram, kScreenHistory.address, ScreenHistory::depth, int16_t{2});
+    write(ram, kDialogControl.address, DialogControl::state, 61);
+    std::vector<int32_t> states;
+    for (int i = 0; i < 200 && state() != 0; i++) {
+        const int32_t s = state();
+        frame(s == 62 || s == 72 || s == 63 ? pressing(kPadA) : DialogPad{});
+        if (states.empty() || states.back() != state()) {
+            states.push_back(state());
+        }
+    }
+    EXPECT_EQ(states, (std::vector<int32_t>{61, 62, 72, 63, 64, 114, 0}));
+    EXPECT_EQ(read(ram, kDialogWords.address, DialogWords::save_path), 1);
+    const img::Bytes p = pak();
+    EXPECT_IMAGE_SOUND(p);
+    EXPECT_EQ(note(p), image_bytes());
+    EXPECT_EQ(read(ram, kMenuGlobals.address, MenuGlobals::screen), 18);
+    EXPECT_EQ(read(ram, kScreenHistory.address, ScreenHistory::depth), 0);
 }
 
 } // namespace
