@@ -37,6 +37,7 @@
 #include "game/front_end/transition_records.h"
 #include "game/match/action_records.h"
 #include "game/match/camera_records.h"
+#include "game/match/carried_object_records.h"
 #include "game/match/cpu_records.h"
 #include "game/match/effect_slot_records.h"
 #include "game/match/hud_records.h"
@@ -342,7 +343,8 @@ constexpr MapBlock kBlocks[] = {
     block("body point radii", m::kBodyPointRadii, kMatch),
     block("edge push counters", m::kEdgePushCounter, kMatch),
     block("step timers", m::kStepTimer, kMatch),
-    block("effect parameters", m::kEffectParameters, kMatch),
+    block("carried objects", m::kCarriedObjectRecords, kMatch),
+    block("carried object of each participant", m::kCarriedObjectOf, kMatch),
     block("standing", m::kStanding, kMatch),
     block("start health", m::kStartHealth, kMatch),
     block("active frames", m::kActiveFrames, kMatch),

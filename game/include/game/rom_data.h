@@ -277,7 +277,7 @@ inline constexpr RomData kCpuRoutineTable{
     "CPU routine table", match::kCpuRoutineTable.address, Layout::word, 4, match::kCpuStateCount, "func_800B5780"};
 inline constexpr RomData kCpuBaseSkill{"CPU base skill by level", 0x800E7560, Layout::halfword, 2, 3, "func_800B5590"};
 inline constexpr RomData kCornerPoints{"corner points",          0x800E6FF0, Layout::record,
-                                       match::CornerPoint::size, 4,          "func_800B5780"};
+                                       match::CornerPoint::size, 4,          "func_800B5780, func_800D6EA0"};
 inline constexpr RomData kDamageFactors{"damage factors by level", 0x800E6D3C, Layout::float32, 4, 9, "func_8009DF20"};
 inline constexpr RomData kMeterFullDamageScale{
     "damage scale of a meter-full attacker", 0x800E7D90, Layout::float64, 8, 1, "func_8009DF20"};
@@ -406,7 +406,8 @@ inline constexpr RomData kDirectionHeadings{
     "headings of the eight-way codes", 0x800E709C, Layout::word, 4, 9, "func_800A2964"};
 inline constexpr RomData kDiagonalStepFactors{"diagonal step factors", 0x800E7F60, Layout::float64, 8, 2,
                                               "func_800A2964"};
-inline constexpr RomData kSideHeadings{"arena side headings", 0x800E7040, Layout::word, 4, 4, "func_800BB2A8"};
+inline constexpr RomData kSideHeadings{"arena side headings",         0x800E7040, Layout::word, 4, 4,
+                                       "func_800BB2A8, func_800D6EA0"};
 inline constexpr RomData kSideLines{"arena side lines", 0x800E8630, Layout::float32, 4, 4, "func_800BB2A8"};
 // The body box: per arena region {largest z, largest x, smallest z,
 // smallest x} (0 inside, 3..6 outside by side, 7..10 on the edge zone), the
@@ -420,7 +421,8 @@ inline constexpr RomData kContactDistances{"contact distances", 0x800E7F90, Layo
 // carried pair's diagonal factors (x, z), the x range of a ray meeting a z
 // line, the corner reach by mode, the path speed factors by turn and the
 // slides of animations 0xBB3/0xBB5 and 0xBB4/0xBB8 by frame.
-inline constexpr RomData kDiagonalHeadings{"diagonal headings", 0x800E7030, Layout::word, 4, 4, "func_800A5C08"};
+inline constexpr RomData kDiagonalHeadings{"diagonal headings",           0x800E7030, Layout::word, 4, 4,
+                                           "func_800A5C08, func_800D6EA0"};
 inline constexpr RomData kCarryDiagonalFactors{
     "carried pair diagonal factors", 0x800E7F70, Layout::float64, 8, 2, "func_800A30F8"};
 inline constexpr RomData kRayRange{"arena ray range on a z line", 0x800E7F80, Layout::float64, 8, 2, "func_800A37F8"};
@@ -430,6 +432,23 @@ inline constexpr RomData kSlidesA{"slides of 0xBB3 and 0xBB5", 0x800E7180, Layou
 inline constexpr RomData kSlidesB{"slides of 0xBB4 and 0xBB8", 0x800E7198, Layout::float32, 4, 6, "func_800A5F00"};
 inline constexpr RomData kEndCameraCodes{"end camera codes", 0x800E7BB0, Layout::halfword, 2, 4, "func_800B099C"};
 inline constexpr RomData kResultScoreScale{"result score scale", 0x800E84B0, Layout::float64, 8, 1, "func_800B2BAC"};
+
+// The thrown path: beside the diagonal and side headings (its tables A and
+// B), a third heading and a turn per arena side, the distances from the
+// side's point of actions 0x09 and 0x6D, the side coordinates of action
+// 0x55 and the steering thresholds of actions 0x0C and 0x0E. The start
+// check of action 0x6F takes the direction bits allowed for each eight-way
+// code; codes 7 and 8 read the first word of the eight-way headings.
+inline constexpr RomData kThrowHeadings{"thrown-path side headings", 0x800E7050, Layout::word, 4, 4, "func_800D6EA0"};
+inline constexpr RomData kThrowTurns{"thrown-path side turns", 0x800E7060, Layout::word, 4, 4, "func_800D6EA0"};
+inline constexpr RomData kThrowSideDistances{
+    "thrown-path distances from the side point", 0x800E8FC8, Layout::float32, 4, 2, "func_800D6EA0"};
+inline constexpr RomData kThrowSideTargets{
+    "thrown-path side coordinates of action 0x55", 0x800E8FD0, Layout::float32, 4, 4, "func_800D6EA0"};
+inline constexpr RomData kSteeringThresholds{
+    "thrown-path steering thresholds", 0x800E8FE0, Layout::float64, 8, 4, "func_800D6EA0"};
+inline constexpr RomData kEightWayDirectionMasks{
+    "direction bits allowed by eight-way code", 0x800E708E, Layout::halfword, 2, 9, "func_800D84A4"};
 
 // ---- Front-end overlay data ----------------------------------------------------
 
@@ -823,6 +842,8 @@ inline constexpr RomData kCatalogue[] = {
     kStylePalettes, kPauseLabelTexts, kPauseLabelY, kPausePromptTexts, kPauseMaskIndexes, kPauseMasks, kPausingPlayerTexts, kTextLayerRecordWord, kPauseLayerRecordWord, kCalloutX, kCalloutY, kCalloutBandTop, kFurtherTextX, kFurtherTextY, kBannerTexels, kEndLineTexts,
     kPairIndexBases, kBracketDescriptors,
     kDropStartY, kDropLowestY, kDropStepY,
+    kThrowHeadings,         kThrowTurns,           kThrowSideDistances,  kThrowSideTargets,
+    kSteeringThresholds,    kEightWayDirectionMasks,
 };
 // clang-format on
 

@@ -2,6 +2,7 @@
 // routine does all of the action's work on the current participant. Four
 // move routines serve two entries each.
 #include "game/code_sections.h"
+#include "game/match/moves/carried_objects.h"
 #include "pending_routines.h"
 #include "xlate/code_registry.h"
 

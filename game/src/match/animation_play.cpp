@@ -361,8 +361,8 @@ double situation_distance(const uint8_t* rdram, uint32_t kind, uint32_t far) {
 }
 
 int16_t near_or_far(uint8_t* rdram, xlate_context* ctx, uint32_t record, uint32_t kind, float distance, uint32_t v) {
-    if (has_flag(rdram, record, FlagsA::effect_pending)) {
-        return has_flag(rdram, record, FlagsA::situation_variant) ? kSpecialFirst[kind] : kSpecialSecond[kind];
+    if (has_flag(rdram, record, FlagsA::carrying_object)) {
+        return has_flag(rdram, record, FlagsA::light_object) ? kSpecialFirst[kind] : kSpecialSecond[kind];
     }
     const uint32_t weak = xlate::read(rdram, kWeakestAttribute.at(index_of(rdram, record)), ByteEntry::value);
     const auto a = static_cast<int32_t>(call(func_800A04F0, rdram, ctx, record, weak));

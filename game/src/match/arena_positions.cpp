@@ -261,7 +261,7 @@ void start_or_walk(const Step& s, uint32_t code) {
     }
     const int8_t n = s.reposition();
     if (n == xlate::read(s.rdram, s.p, R::opponent) && xlate::read(s.rdram, s.o, R::action) == kBracing &&
-        !has_flag(s.rdram, s.p, FlagsA::effect_pending)) {
+        !has_flag(s.rdram, s.p, FlagsA::carrying_object)) {
         const uint32_t relation = s.stack.at(kRelationSlot);
         call(func_8009FB94, s.rdram, s.ctx, R::body_points.at(s.p, kReferencePoint),
              R::body_points.at(s.o, kReferencePoint), relation);

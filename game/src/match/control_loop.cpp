@@ -14,6 +14,7 @@
 #include "game/match/animation_play.h"
 #include "game/match/cpu_records.h"
 #include "game/match/dispatcher.h"
+#include "game/match/moves/carried_objects.h"
 #include "game/match/participant_records.h"
 #include "game/match/placement.h"
 #include "game/rom_data.h"

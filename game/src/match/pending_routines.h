@@ -14,6 +14,7 @@
 // X(address, ROM bytes, group), one routine a line (the build reads the lines).
 #define BRX_MATCH_PENDING_ROUTINES(X)                                                                                  \
     X(8009EBF0, 0x98, contests)                                                                                        \
+    X(800A3FA4, 0x6C, directions)                                                                                      \
     X(800A4010, 0xDC, directions)                                                                                      \
     X(800A40EC, 0x6C, directions)                                                                                      \
     X(800A7AD0, 0x168, camera_code)                                                                                    \
@@ -66,10 +67,6 @@
     X(800D4514, 0x838, moves)                                                                                          \
     X(800D5AF0, 0x5CC, moves)                                                                                          \
     X(800D60BC, 0x35C, moves)                                                                                          \
-    X(800D7DC0, 0x12C, move_services)                                                                                  \
-    X(800D7EEC, 0x13C, move_services)                                                                                  \
-    X(800D8028, 0x6C, move_services)                                                                                   \
-    X(800D85A8, 0x3D8, moves)                                                                                          \
     X(800D8AB0, 0x96C, moves)                                                                                          \
     X(800D941C, 0x7F4, moves)                                                                                          \
     X(800DA380, 0xC0, move_services)                                                                                   \

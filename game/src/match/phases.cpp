@@ -17,6 +17,7 @@
 #include "game/match/hud.h"
 #include "game/match/match_setup.h"
 #include "game/match/match_text.h"
+#include "game/match/moves/carried_objects.h"
 #include "game/match/participant_records.h"
 #include "game/match/random.h"
 #include "game/rom_data.h"

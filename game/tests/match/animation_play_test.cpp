@@ -327,8 +327,8 @@ TEST_F(SituationAnimation, KindsAndDistancesChooseTheEntryOfTheBodyVariant) {
         int16_t playing;
         int32_t want;
     };
-    const uint32_t special = xlate::bits(FlagsA::effect_pending);
-    const uint32_t first = special | xlate::bits(FlagsA::situation_variant);
+    const uint32_t special = xlate::bits(FlagsA::carrying_object);
+    const uint32_t first = special | xlate::bits(FlagsA::light_object);
     const Case cases[] = {
         {"kind 2", 2, 0.0f, 0, 40, 0, 402},
         {"kind 8", 8, 0.0f, 0, 40, 0, 1002},

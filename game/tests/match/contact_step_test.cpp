@@ -171,7 +171,7 @@ TEST_F(ContactStep, APushNeedsTheFacedBracingOpponentFacingWithin22AndTheDirecti
         uint32_t blocks;
         bool push;
     };
-    const uint32_t blocks = xlate::bits(FlagsA::effect_pending);
+    const uint32_t blocks = xlate::bits(FlagsA::carrying_object);
     const Case cases[] = {
         {"all met", kBracing, 22, kUp, 1, 0, true},
         {"not bracing", 40, 0, kUp, 1, 0, false},

@@ -186,6 +186,7 @@ TEST_F(Dispatcher, EachStubCallsItsMoveRoutine) {
     std::vector<std::string> faults;
     for (const auto& [stub, move] : stubs) {
         front_end::test::reset_trace();
+        front_end::test::record_only({0x800D85A8}); // landed: its records are not set up here
         xlate::test::call(xlate::get_function(stub), ram, {});
         if (trace().size() != 1 || trace()[0].address != move) {
             faults.push_back(std::to_string(stub));

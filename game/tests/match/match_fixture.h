@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "front_end_trace.h"
+#include "game/match/effect_slot_records.h"
 #include "game/match/participant_records.h"
 #include "overlay_fixture.h"
 
@@ -34,6 +35,16 @@ inline std::vector<front_end::test::TracedCall> calls_of(uint32_t address) {
         }
     }
     return out;
+}
+
+// The effect slots as the scene's set-up leaves them, with no owner and no
+// model, for a test that runs match frames without the scene: the carried
+// objects' slot pass then changes nothing in them.
+inline void free_effect_slots(xlate::test::Rdram& ram) {
+    for (uint32_t k = 0; k < kEffectSlots; k++) {
+        xlate::write(ram, kEffectSlotRecords.at(k), EffectSlot::owner, int8_t{-1});
+        xlate::write(ram, kEffectSlotRecords.at(k), EffectSlot::model, int8_t{-1});
+    }
 }
 
 class MatchFixture : public brx::test::OverlayFixture {

@@ -66,6 +66,7 @@ class MatchLoop : public MatchFixture {
 protected:
     void SetUp() override {
         map();
+        free_effect_slots(ram);
         record_only({0x80005A58, 0x80005874, 0x8000441C, 0x80003E2C, kSongRequest, 0x8000DCBC, kPadRead, 0x800080EC,
                      0x8009B988});
         brx::test::write_player_setup(ram,

@@ -13,6 +13,7 @@
 #include "game/engine/pads_records.h"
 #include "game/match/action_records.h"
 #include "game/match/camera_records.h"
+#include "game/match/carried_object_records.h"
 #include "game/match/participant_records.h"
 #include "game/match/phases.h"
 #include "game/rom_data.h"
@@ -49,6 +50,7 @@ class Phases : public MatchFixture {
 protected:
     void SetUp() override {
         map();
+        free_effect_slots(ram);
         record_only({kSound});
         write(ram, kActionTable.at(0), ActionEntry::function, kStub);
         for (uint32_t i = 0; i < kParticipants; i++) {
@@ -107,6 +109,28 @@ protected:
         record_only({kSound});
     }
 };
+
+// The set-up frame frees the objects a previous match left, words and all.
+TEST_F(Phases, TheSetUpFrameFreesEveryObjectRecord) {
+    for (uint32_t k = 0; k < kCarriedObjects; k++) {
+        for (uint32_t a = kCarriedObjectRecords.at(k); a < kCarriedObjectRecords.at(k) + CarriedObjectRecord::size;
+             a++) {
+            ram.set_u8(a, 0x5A);
+        }
+    }
+    frame();
+    for (uint32_t k = 0; k < kCarriedObjects; k++) {
+        SCOPED_TRACE(k);
+        const uint32_t o = kCarriedObjectRecords.at(k);
+        EXPECT_EQ(read(ram, o, CarriedObjectRecord::kind), -1);
+        EXPECT_EQ(read(ram, o, CarriedObjectRecord::shown_kind), -1);
+        EXPECT_EQ(read(ram, o, CarriedObjectRecord::owner), -1);
+        EXPECT_EQ(read(ram, o, CarriedObjectRecord::flags), 0);
+        for (uint32_t w = 0; w < CarriedObjectRecord::words.count; w++) {
+            EXPECT_EQ(read(ram, o, CarriedObjectRecord::words, w), 0u);
+        }
+    }
+}
 
 // Each entrance is made the frame after it is allowed; the order is the one
 // in which the allowances come.

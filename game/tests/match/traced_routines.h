@@ -9,7 +9,9 @@
 // (their own tests reach them through the function lookup), the pause menu,
 // which the loop's tests answer, the music level, leave request and text
 // boxes it calls, the names the end-of-match line reads, and the stereo
-// sounds of the no-participant sequence. game_match_tests
+// sounds of the no-participant sequence, and the carried objects' frame
+// passes and pick-up, which the loop's and the dispatcher's tests see in
+// their order. game_match_tests
 // links every call of one to a recorder
 // (GNU ld's --wrap, set up from this list in CMakeLists.txt) that notes the
 // call and runs the routine, or only notes it where a test says so.
@@ -74,6 +76,9 @@
     X(800B2158)                                                                                                        \
     X(800B9664)                                                                                                        \
     X(800C95E0)                                                                                                        \
+    X(800D7EEC)                                                                                                        \
+    X(800D8028)                                                                                                        \
+    X(800D85A8)                                                                                                        \
     X(800DD5E8)                                                                                                        \
     X(800DD6C4)                                                                                                        \
     X(800DD74C)

@@ -75,6 +75,7 @@ class WholeMatch : public MatchFixture {
 protected:
     void SetUp() override {
         map();
+        free_effect_slots(ram);
         record_only({0x8000DE1C});
         start_scripted_pads(ram);
         load_data_files();

@@ -28,8 +28,8 @@ enum class FlagsA : uint32_t {
     not_nearby = 0x200,
     tracking = 0x400,
     query_bit_10 = 0x800, // set by the holder of a hold
-    effect_pending = 0x2000,
-    situation_variant = 0x4000, // with effect_pending: the first special situation animation
+    carrying_object = 0x2000,
+    light_object = 0x4000, // the carried object is of kind 0 or 1
     carried_status = 0x8000,
     count_steps = 0x10000,    // out of place: not permitted to act and off its side's waiting sides
     steps_exceeded = 0x20000, // out of place for longer than the count allows
@@ -224,9 +224,6 @@ struct TrackingAngles {
     static constexpr uint32_t size = 12;
     static constexpr ArrayField<float, 0, 3> angle{};
 };
-struct EffectParameters {
-    static constexpr uint32_t size = 32;
-};
 struct StepAnimationTable {
     static constexpr uint32_t size = 1232;
     static constexpr ArrayField<int16_t, 0, 616> step{};
@@ -335,7 +332,6 @@ inline constexpr Block<FloatEntry, 0x800F06A0, kParticipants> kPathStep{};
 inline constexpr Block<WordEntry, 0x800F16A0, kParticipants> kStandingTargetHeading{};
 inline constexpr Block<HalfEntry, 0x800F1978, kParticipants> kEdgePushCounter{};
 inline constexpr Block<HalfEntry, 0x800F1B90, kParticipants> kStepTimer{};
-inline constexpr Block<EffectParameters, 0x800F1C20, kParticipants> kEffectParameters{};
 inline constexpr Block<HalfEntry, 0x800F1CB0, kParticipants> kStanding{};
 // The reference health: the health at set-up, again when the participant
 // comes in through a corner exchange.
@@ -359,6 +355,7 @@ inline constexpr Block<ByteEntry, 0x80057668, kParticipants> kPlayerControlled{}
 // step, which the hold checks compare with 3.
 inline constexpr Block<HalfEntry, 0x800F06C0, kParticipants> kHeldStanceA{};
 inline constexpr Block<HalfEntry, 0x800F06C8, kParticipants> kHeldStanceB{};
+// The direction bits a move routine keeps for each participant.
 struct HeldDirections {
     static constexpr uint32_t size = 2;
     static constexpr Field<uint16_t, 0> directions{};
