@@ -21,6 +21,7 @@
 #include "game/engine/text_records.h"
 #include "game/front_end/backdrop_records.h"
 #include "game/front_end/curve_records.h"
+#include "game/front_end/dialog_records.h"
 #include "game/front_end/frame_loop_records.h"
 #include "game/front_end/grid_page_records.h"
 #include "game/front_end/image_cache_records.h"
@@ -164,6 +165,7 @@ constexpr MapBlock kBlocks[] = {
     block("text request block word", f::kTextRequestBlock, kFront),
     block("screen history", f::kScreenHistory, kFront),
     block("dialog control", f::kDialogControl, kFront),
+    block("dialog words", f::kDialogWords, kFront),
     block("menu input words", f::kMenuInputWords, kFront),
     block("league outlook", f::kLeagueOutlook, kFront),
     block("menu frame words", f::kMenuFrameWords, kFront),

@@ -484,6 +484,12 @@ inline constexpr RomData kPakTestNoteExtension{
     "pak test note extension", 0x800D5F2C, Layout::byte, 1, 4, "func_800BC58C"};
 inline constexpr RomData kPakTestNoteName{"pak test note name", 0x800D5D10, Layout::byte, 1, 16, "func_800BC58C"};
 inline constexpr RomData kPakNoNoteText{"pak text of no note", 0x800D79A0, Layout::byte, 1, 1, "func_800BA088"};
+// The credits: pages of {first line, line count}, ended by a negative first
+// line, over the line records {text, kind, closing}.
+inline constexpr RomData kCreditPages{
+    "credit pages", 0x800D6930, Layout::record, 8, 24, "func_800BEA60, func_800BEE00"};
+inline constexpr RomData kCreditLines{
+    "credit lines", 0x800D6618, Layout::record, 8, 99, "func_800BEA60, func_800BEAC0"};
 inline constexpr RomData kScreenDescriptors{"screen descriptors", 0x800D4884, Layout::record, 12, 36,
                                             "the screen driver"};
 inline constexpr RomData kScreenViews{
@@ -830,6 +836,7 @@ inline constexpr RomData kCatalogue[] = {
     kPathSpeedFactors,      kSlidesA,              kSlidesB,             kDescriptorSteps,
     kPakItems,              kPakNoteName,          kPakNoteExtension,    kPakNoteSeparator,
     kPakTestNoteName,       kPakTestNoteExtension, kPakNoNoteText,       kPakCharacters,
+    kCreditPages,           kCreditLines,
     kGeneralOptionDefaults,
     kCardTints, kCardCaptions, kRowCaptions, kHeaderRowList, kPairRowList, kRecordRowList, kSummaryRowList, kRecordCardList, kBrackets, kChartAngleDivisor, kChartAngleFactor, kChartOverlayList, kCommandRowShapes, kPageLineShape, kCommandHeadings,
     kStylePalettes, kPauseLabelTexts, kPauseLabelY, kPausePromptTexts, kPauseMaskIndexes, kPauseMasks, kPausingPlayerTexts, kTextLayerRecordWord, kPauseLayerRecordWord, kCalloutX, kCalloutY, kCalloutBandTop, kFurtherTextX, kFurtherTextY, kBannerTexels, kEndLineTexts,

@@ -9,6 +9,7 @@
 
 #include "game/code_sections.h"
 #include "game/engine/sound_effects.h"
+#include "game/front_end/dialogs.h"
 #include "game/front_end/menu_states.h"
 #include "game/front_end/menu_support.h"
 #include "game/front_end/participant_control.h"

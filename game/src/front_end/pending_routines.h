@@ -27,9 +27,7 @@
     X(800B54C4, 0x16C, variant_edit)                                                                                   \
     X(800B5630, 0xA8, variant_edit)                                                                                    \
     X(800B56D8, 0xD4, variant_edit)                                                                                    \
-    X(800B57AC, 0xB4, variant_edit)                                                                                    \
-    X(800BECA4, 0x15C, dialogs)                                                                                        \
-    X(800BEE00, 0x2760, dialogs)
+    X(800B57AC, 0xB4, variant_edit)
 
 extern "C" {
 #define BRX_PENDING_DECLARATION(address, size, group) void func_##address(uint8_t* rdram, xlate_context* ctx);

@@ -13,6 +13,7 @@
 #include "game/engine/roster.h"
 #include "game/engine/sound_effects.h"
 #include "game/engine/sound_requests.h"
+#include "game/front_end/dialogs.h"
 #include "game/front_end/frame_loop.h"
 #include "game/front_end/frame_loop_records.h"
 #include "game/front_end/screens.h"

@@ -47,7 +47,8 @@ protected:
     void start() {
         on_call(0x800B85EC, [](uint8_t*, xlate_context* ctx) { ctx->r2 = 0; });
         on_call(kMusicState, [this](uint8_t*, xlate_context* ctx) { ctx->r2 = music_playing ? 1 : 0; });
-        record_only({kSoundEffect, kMusicFade, 0x800044A4, 0x80094254, 0x80094440, 0x800B65E4, 0x8000DCBC});
+        record_only({kSoundEffect, kMusicFade, 0x800044A4, 0x80094254, 0x80094440, 0x8009448C, 0x800944E4, 0x800B65E4,
+                     0x8000DCBC});
         on_call(0x80029648, [](uint8_t*, xlate_context* ctx) { ctx->r2 = 0; });
     }
     const TracedCall& trace_of(uint32_t address) const {
@@ -143,11 +144,13 @@ TEST_F(MenuInput, StartJumpsToTheConfirmElementOfTheOptionPagesOrRunsItsCode) {
 TEST_F(MenuInput, ZWithStartOnThePakLoadOpensTheNoteDialogInstead) {
     set_screen(3, 2);
     set_action(3, 2, 0x400);
+    on_call(0x800B9CA4, [](uint8_t*, xlate_context* ctx) { ctx->r2 = 1; }); // no pak
+    // The next frame runs the dialog: the note manager checks the pak and lists its notes.
     EXPECT_EQ(frames({{kZ | kStart, kStart}, hold(0)}), (std::vector<std::string>{
                                                             "screen 3 cursor 2 depth 0 dialog 81 sounds",
-                                                            "screen 3 cursor 2 depth 0 dialog 81 sounds",
+                                                            "screen 3 cursor 2 depth 0 dialog 82 sounds",
                                                         }));
-    EXPECT_TRUE(called(0x800BEE00));
+    EXPECT_TRUE(called(0x800B9CA4));
     EXPECT_FALSE(called(0x800B9CE8));
 }
 
@@ -298,13 +301,15 @@ TEST_F(MenuInput, StartHeldOnTheFirstFrameOpensTheNoteManager) {
     write(ram, kMenuGlobals.address, MenuGlobals::start_checked, 0);
     write(ram, kMenuGlobals.address, MenuGlobals::display_mode, 0);
     set_screen(0, 0);
+    on_call(0x800B9CA4, [](uint8_t*, xlate_context* ctx) { ctx->r2 = 1; }); // no pak
+    // The dialog runs in the frame that starts it: the list, then its fade from black.
     EXPECT_EQ(frames({hold(kStart), hold(kStart)}), (std::vector<std::string>{
-                                                        "screen 0 cursor 0 depth 0 dialog 81 sounds",
-                                                        "screen 0 cursor 0 depth 0 dialog 81 sounds",
+                                                        "screen 0 cursor 0 depth 0 dialog 82 sounds",
+                                                        "screen 0 cursor 0 depth 0 dialog 82 sounds",
                                                     }));
     EXPECT_EQ(read(ram, kMenuGlobals.address, MenuGlobals::display_mode), 2);
-    EXPECT_EQ(read(ram, kDialogControl.address, DialogControl::timer), 2);
-    EXPECT_EQ(arguments_of(0x800BEE00).size(), 2u);
+    EXPECT_EQ(read(ram, kDialogControl.address, DialogControl::timer), 1);
+    EXPECT_EQ(read(ram, kScreenDriver.address, ScreenDriver::fade), static_cast<uint32_t>(16 * 1 - 511));
 }
 
 TEST_F(MenuInput, NoPostStepRunsOnTheFrameOfAChange) {

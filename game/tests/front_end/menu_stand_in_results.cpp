@@ -19,7 +19,7 @@ const std::map<uint32_t, int32_t> kResults = {
     {0x800B4D3C, kArgument}, {0x800B4F78, kStay}, {0x800B5630, kStay}, {0x800B9554, 0},     {0x800B9CE8, 0},
     {0x800B9D74, 0},         {0x800BA22C, -1},    {0x800BA254, -1},    {0x800BA27C, -1},    {0x800BA2A4, 0},
     {0x800BA55C, 0},         {0x800BA838, 0},     {0x800BAAF4, 0},     {0x800BADCC, 0},     {0x800BB06C, 0},
-    {0x800BB268, 0},         {0x800BB358, 0},     {0x800BB62C, -1},    {0x800BB8B8, 0},     {0x800BECA4, kStay},
+    {0x800BB268, 0},         {0x800BB358, 0},     {0x800BB62C, -1},    {0x800BB8B8, 0},
 };
 
 } // namespace

@@ -127,7 +127,7 @@ TEST_F(PakRecords, AStoredRecordLoadsBackWithItsCountsLimitedAndItsShareComputed
     write_status = 4;
 
     const std::size_t before = trace().size();
-    EXPECT_EQ(call(func_800BC0BC, ram, regs(6)).v0_s32(), 4) << "the write's status";
+    EXPECT_EQ(call(xlate::get_function(0x800BC0BC), ram, regs(6)).v0_s32(), 4) << "the write's status";
     ASSERT_EQ(trace().size(), before + 1);
     EXPECT_EQ(trace().back().address, kWriteItem);
     EXPECT_EQ(trace().back().a0, 28u);
@@ -138,7 +138,7 @@ TEST_F(PakRecords, AStoredRecordLoadsBackWithItsCountsLimitedAndItsShareComputed
     EXPECT_EQ(ram.u8(record(6) + PakRecord::second_text + 16), 'T') << "and the third text's first";
 
     ram.fill(work(), W::size, 0);
-    EXPECT_EQ(call(func_800BBF58, ram, regs(6)).v0_s32(), 0);
+    EXPECT_EQ(call(xlate::get_function(0x800BBF58), ram, regs(6)).v0_s32(), 0);
     EXPECT_EQ(read(ram, work(), W::kind), 0x0103) << "the first text's copy brings the high byte back";
     EXPECT_EQ(count(work_win_loss(), 0), 562815u);
     EXPECT_EQ(count(work_win_loss(), 1), 100u);
@@ -160,7 +160,7 @@ TEST_F(PakRecords, AnEmptyOrUnknownKindLoadsAsRefusedWithOnlyTheKindTaken) {
     set_count(0, 77);
     for (const uint8_t kind : {uint8_t{0}, uint8_t{4}}) {
         write(ram, record(2), PakRecord::kind, kind);
-        EXPECT_EQ(call(func_800BBF58, ram, regs(2)).v0_s32(), -1);
+        EXPECT_EQ(call(xlate::get_function(0x800BBF58), ram, regs(2)).v0_s32(), -1);
         EXPECT_EQ(read(ram, work(), W::kind), kind);
         EXPECT_EQ(count(work_win_loss(), 0), 77u);
     }
@@ -171,7 +171,7 @@ TEST_F(PakRecords, AClearedRecordIsWrittenAndItsStatusKept) {
     write(ram, record(14), PakRecord::kind, uint8_t{1});
     ram.fill(record(14) + PakRecord::stream_2, PakRecord::stream_size, 0x5A);
     write_status = 2;
-    EXPECT_EQ(call(func_800B9930, ram, regs(14)).v0_s32(), 2);
+    EXPECT_EQ(call(xlate::get_function(0x800B9930), ram, regs(14)).v0_s32(), 2);
     EXPECT_EQ(read(ram, kPakSaveWords.address, PakSaveWords::result), 2);
     EXPECT_EQ(trace().back().a0, 36u);
     EXPECT_EQ(read(ram, record(14), PakRecord::kind), 0);

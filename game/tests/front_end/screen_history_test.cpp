@@ -232,15 +232,18 @@ TEST_F(ScreenHistoryTest, TheMusicOfEachScreen) {
     }
 }
 
+// The credits' music comes with 8 steps; the credits' fade-out fades the
+// music itself and asks the selector for none.
 TEST_F(ScreenHistoryTest, ARunningDialogChoosesTheSongAndANegativeSongAsksForNone) {
-    write(ram, kDialogControl.address, DialogControl::state, 61);
+    write(ram, kDialogControl.address, DialogControl::state, 101);
     set_screen(17, 0);
     call(func_800A97BC, ram, {});
-    EXPECT_FALSE(called(kMusicFade));
-    on_call(0x800BECA4, [](uint8_t*, xlate_context* ctx) { ctx->r2 = 3; });
-    call(func_800A97BC, ram, {});
-    EXPECT_EQ(arguments_of(kMusicFade), std::vector<uint32_t>{3});
+    EXPECT_EQ(arguments_of(kMusicFade), std::vector<uint32_t>{12});
     EXPECT_EQ(trace().back().a1, 8u);
+    write(ram, kDialogControl.address, DialogControl::state, 106);
+    call(func_800A97BC, ram, {});
+    EXPECT_EQ(arguments_of(kMusicFade), (std::vector<uint32_t>{12, 0}));
+    EXPECT_EQ(trace().back().a1, 16u);
 }
 
 } // namespace

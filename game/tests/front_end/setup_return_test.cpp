@@ -221,7 +221,7 @@ TEST_F(SetUpReturn, ASaveIsTriedTwiceAndASecondFailureIsHandedToTheDialog) {
         set_mode(c.mode);
         write(ram, kDialogControl.address, DialogControl::code, 0);
         write(ram, kDialogControl.address, DialogControl::target_screen, 0);
-        const int32_t r = call(func_800A4798, ram, {}).v0_s32();
+        const int32_t r = call(xlate::get_function(0x800A4798), ram, {}).v0_s32();
         const bool failed = c.failures == 2;
         EXPECT_EQ(arguments_of(c.routine).size(), c.failures == 0 ? 1u : 2u);
         EXPECT_EQ(r, failed ? 0x207 : 0);
