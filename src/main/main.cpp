@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
 
     // Before the game's registration, which names the game to the mod system.
     xlate::mods::set_mod_system(&xlate::mods::program_mod_system());
+    brx::register_texture_pack_content();
     brx::register_game();
     brx::code::register_code_tables();
     // The program exports no patch functions and names no game events.
