@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "settings_pages.h"
 #include "startup.h"
+#include "texture_pack_content.h"
 #include "xlate/mod_exports.h"
 #include "xlate/mod_system.h"
 #include "xlate/mods/mod_context_system.h"

@@ -68,19 +68,4 @@ void register_game() {
     xlate::register_game(games.back());
 }
 
-void register_texture_pack_content() {
-    xlate::mods::ModContentType packs;
-    packs.file_name = "glint.json";
-    packs.allow_runtime_toggle = true;
-    packs.on_enabled = [](xlate::mods::ModContext&, xlate::mods::ModHandle& mod) {
-        xlateui::renderer::queue_texture_pack_enable(mod.manifest.mod_id);
-    };
-    packs.on_disabled = [](xlate::mods::ModContext&, xlate::mods::ModHandle& mod) {
-        xlateui::renderer::queue_texture_pack_disable(mod.manifest.mod_id);
-    };
-    packs.on_reordered = [](xlate::mods::ModContext&) { xlateui::renderer::queue_texture_pack_update(); };
-    const std::lock_guard lock(xlate::mods::mod_context_mutex());
-    xlate::mods::program_mod_system().context().register_content_type(packs);
-}
-
 } // namespace brx

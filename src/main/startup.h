@@ -19,8 +19,5 @@ inline constexpr const char* kControllerDatabaseFile = "xlatecontrollerdb.txt";
 void load_controller_database(const std::filesystem::path& program_folder);
 // Builds the game record, keeps it in the supported-games list and registers it.
 void register_game();
-// Mods carrying "glint.json" are texture packs: switched on and off with the
-// mod, also while the game runs, and reloaded in a new load order.
-void register_texture_pack_content();
 
 } // namespace brx

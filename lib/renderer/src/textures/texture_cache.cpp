@@ -165,6 +165,17 @@ uint64_t TextureCache::replacementMemoryBudget() {
     return map.replacementMap.memoryBudget;
 }
 
+std::vector<uint64_t> TextureCache::cachedHashes() {
+    std::lock_guard lock(mapMutex);
+    std::vector<uint64_t> hashes;
+    for (uint32_t slot = 0; slot < map.slotCount(); slot++) {
+        if (map.textureAt(slot) != nullptr) {
+            hashes.push_back(map.hashes[slot]);
+        }
+    }
+    return hashes;
+}
+
 TextureCache::Statistics TextureCache::statistics() {
     std::lock_guard lock(mapMutex);
     Statistics s;

@@ -165,6 +165,8 @@ public:
     // Whether the loaded replacements hold that file of that pack.
     bool hasLoadedReplacement(uint32_t packIndex, const std::string& relativePath);
     Statistics statistics();
+    // The hashes of the textures the map holds, in slot order.
+    std::vector<uint64_t> cachedHashes();
     // Tests: runs inside every batch, after its uploads were taken and
     // before anything is published.
     void setBatchHook(std::function<void()> hook) { batchHook = std::move(hook); }
