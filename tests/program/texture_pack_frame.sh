@@ -5,12 +5,14 @@
 # by each hash is then put into the mods folder. Enabled in "mods.json", the
 # game start loads it, the graphics task hands its pack to the texture cache
 # and the window shows the PNGs in place of the textures (the
-# texture_pack_frame golden); disabled, the frame is texture_frame's again.
+# texture_pack_frame golden); the same mod zipped as an ".xlm" does the
+# same through the zip pack reader; disabled, the frame is texture_frame's
+# again.
 # Arguments: the program and the goldens' folder.
 . "$(dirname "$0")/lib.sh"
 goldens=$2
 frame="$(dirname "$0")/synthetic_frame.sh"
-require_tools convert
+require_tools convert zip
 export FRAME_LABEL="[texture frame]"
 
 "$frame" "$program" "$goldens" texture_frame 120 "$work/plain.txt" || fail "the frame without mods"
@@ -36,6 +38,11 @@ printf '{"enabled_mods": ["test.texture_pack"], "latest_game_mode": "", "mod_ord
   >"$work/setup/mods.json"
 "$frame" "$program" "$goldens" texture_pack_frame 120 "$work/packed.txt" || fail "the frame with the pack"
 grep -q -F -x "Loading mod test.texture_pack" "$work/packed.txt" || fail "the mod was not loaded: $(cat "$work/packed.txt")"
+
+mv "$pack" "$work/folder_mod"
+(cd "$work/folder_mod" && zip -q -X -r "$pack.xlm" .) || fail "the mod could not be zipped"
+"$frame" "$program" "$goldens" texture_pack_frame 120 "$work/zipped.txt" || fail "the frame with the zipped pack"
+grep -q -F -x "Loading mod test.texture_pack" "$work/zipped.txt" || fail "the zipped mod was not loaded"
 
 printf '{"enabled_mods": [], "latest_game_mode": "", "mod_order": ["test.texture_pack"]}\n' >"$work/setup/mods.json"
 "$frame" "$program" "$goldens" texture_frame 120 "$work/disabled.txt" || fail "the frame with the pack disabled"

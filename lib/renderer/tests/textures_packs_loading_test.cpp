@@ -20,6 +20,7 @@
 #include "texture_file_writers.h"
 #include "textures/replacement_resolution.h"
 #include "textures/texture_cache.h"
+#include "textures/tmem_hasher.h"
 #include "textures_pack_fixture.h"
 #include "vulkan_commands_support.h"
 #include "vulkan_fixture.h"
@@ -45,8 +46,9 @@ struct Entry {
     const char* operation = "stall";
     std::string path;
 };
-std::string databaseOf(const std::vector<Entry>& entries) {
-    std::string text = R"({"configuration": {"configurationVersion": 3, "hashVersion": 5}, "textures": [)";
+std::string databaseOf(const std::vector<Entry>& entries, uint32_t hashVersion = 5) {
+    std::string text = R"({"configuration": {"configurationVersion": 3, "hashVersion": )" +
+                       std::to_string(hashVersion) + R"(}, "textures": [)";
     for (size_t i = 0; i < entries.size(); i++) {
         text += std::string(i == 0 ? "" : ", ") + R"({"hashes": {"glint": ")" + hex(entries[i].hash) +
                 R"("}, "operation": ")" + entries[i].operation + "\"" +
@@ -68,11 +70,8 @@ protected:
         cache_->setReplacementMemoryBudget(1ull << 30);
         root_ = xlate::test::fresh_dir("texture_packs");
         for (uint64_t hash : {kHash, kOtherHash}) {
-            const std::vector<uint8_t> tmem(4096, uint8_t(hash));
-            TileDescriptor tile;
-            tile.siz = 2;
-            tile.line = 2;
-            cache_->queueGPUUpload(hash, 1, tmem.data(), int32_t(tmem.size()), 8, 8, 0, tile, true);
+            const std::vector<uint8_t> tmem = tmemOf(hash);
+            cache_->queueGPUUpload(hash, 1, tmem.data(), int32_t(tmem.size()), 8, 8, 0, tileOf(), true);
         }
         cache_->waitForGPUUploads();
     }
@@ -82,6 +81,14 @@ protected:
         direct_.reset();
         library_.reset();
         VulkanTest::TearDown();
+    }
+
+    static std::vector<uint8_t> tmemOf(uint64_t hash) { return std::vector<uint8_t>(4096, uint8_t(hash)); }
+    static TileDescriptor tileOf() {
+        TileDescriptor tile;
+        tile.siz = 2;
+        tile.line = 2;
+        return tile;
     }
 
     // A folder pack: its database and one PNG of `side` x `side` per name.
@@ -223,6 +230,20 @@ TEST_F(TexturePackTest, ALaterPackWinsAndTheEarlierOneShowsOnceItIsRemoved) {
     ASSERT_TRUE(load({a}));
     EXPECT_EQ(shownWidth(kHash), 8u);
     ASSERT_TRUE(load({}));
+    EXPECT_EQ(shownWidth(kHash), 0u);
+}
+
+TEST_F(TexturePackTest, EachPackIsLookedUpWithTheHashOfItsOwnVersion) {
+    const uint64_t version3 = TMEMHasher::hashVersioned(tmemOf(kHash).data(), tileOf(), 8, 8, 0, 3);
+    ASSERT_NE(version3, kHash);
+    const fs::path old = pack("old", databaseOf({{version3, "stall"}}, 3), {{hex(version3) + ".png", 4}});
+    const fs::path current = pack("current", databaseOf({{kOtherHash, "stall"}}), {{hex(kOtherHash) + ".png", 8}});
+    ASSERT_TRUE(load({old, current}));
+    EXPECT_EQ(shownWidth(kHash), 4u);
+    EXPECT_EQ(shownWidth(kOtherHash), 8u);
+    // A version-5 pack knows the texture only by its own hash.
+    const fs::path misnamed = pack("misnamed", databaseOf({{version3, "stall"}}), {{hex(version3) + ".png", 4}});
+    ASSERT_TRUE(load({misnamed}));
     EXPECT_EQ(shownWidth(kHash), 0u);
 }
 

@@ -233,7 +233,9 @@ void TextureCache::lookupReplacement(uint64_t hash, const Texture& texture,
         }
         if (const auto found = replacements.resolvedMaps[i].find(packHash);
             found != replacements.resolvedMaps[i].end()) {
+            // The slot is found by the cache's own hash, whatever the pack's version.
             updates.push_back(found->second);
+            updates.back().hash = hash;
             return;
         }
     }
