@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstring>
 
-#include "textures/texture_cache.h"
 #include "textures/texture_decoding.h"
 
 namespace Glint {
@@ -166,80 +165,6 @@ LowMipRefusal readLowMipCache(std::span<const uint8_t> file, std::vector<LowMipR
         records.push_back(std::move(record));
     }
     return LowMipRefusal::None;
-}
-
-bool TextureCache::loadLowMipCache(strata::RenderDevice* device, strata::RenderCommandList* list, const uint8_t* bytes,
-                                   uint64_t size, std::unique_ptr<strata::RenderBuffer>& uploadBuffer,
-                                   LowMipMap& lowMips, uint64_t& memory, TextureList& replaced) {
-    std::vector<LowMipRecord> records;
-    if (readLowMipCache({bytes, size_t(size)}, records) != LowMipRefusal::None) {
-        return false;
-    }
-    uploadBuffer.reset();
-    uploadBuffer = device->createBuffer({size, strata::RenderHeapType::UPLOAD});
-    void* mapped = uploadBuffer != nullptr ? uploadBuffer->map() : nullptr;
-    if (mapped == nullptr) {
-        uploadBuffer.reset();
-        return false;
-    }
-    std::memcpy(mapped, bytes, size_t(size));
-    uploadBuffer->unmap();
-    // Paths known when the call began are skipped; within the file the later
-    // record of a path wins.
-    std::vector<std::pair<std::string, std::unique_ptr<Texture>>> created;
-    std::vector<strata::RenderTextureBarrier> barriers;
-    for (const LowMipRecord& record : records) {
-        if (lowMips.contains(record.path)) {
-            continue;
-        }
-        auto texture = std::make_unique<Texture>();
-        strata::RenderTextureDesc desc;
-        desc.dimension = strata::RenderTextureDimension::TEXTURE_2D;
-        desc.width = record.width;
-        desc.height = record.height;
-        desc.mipLevels = uint32_t(record.mips.size());
-        desc.format = record.format;
-        texture->texture = device->createTexture(desc);
-        texture->format = uint32_t(record.format);
-        texture->width = record.width;
-        texture->height = record.height;
-        texture->mipmaps = uint32_t(record.mips.size());
-        texture->memory = record.memory;
-        memory += record.memory;
-        barriers.push_back({texture->texture.get(), strata::RenderTextureLayout::COPY_DEST});
-        created.emplace_back(record.path, std::move(texture));
-    }
-    if (!barriers.empty()) {
-        list->barriers(strata::RenderBarrierStages::COPY, nullptr, 0, barriers.data(), uint32_t(barriers.size()));
-    }
-    size_t next = 0;
-    for (const LowMipRecord& record : records) {
-        if (lowMips.contains(record.path)) {
-            continue;
-        }
-        const Texture& texture = *created[next++].second;
-        for (uint32_t j = 0; j < record.mips.size(); j++) {
-            const LowMipCopy& mip = record.mips[j];
-            strata::RenderTextureCopyLocation destination;
-            destination.texture = texture.texture.get();
-            destination.type = strata::RenderTextureCopyType::SUBRESOURCE;
-            destination.subresource = {j, 0};
-            strata::RenderTextureCopyLocation source;
-            source.buffer = uploadBuffer.get();
-            source.type = strata::RenderTextureCopyType::PLACED_FOOTPRINT;
-            source.placedFootprint = {record.format, mip.width, mip.height, 1, mip.rowLength, mip.offset};
-            list->copyTextureRegion(destination, source);
-        }
-    }
-    for (auto& [path, texture] : created) {
-        LowMipTexture& entry = lowMips[path];
-        if (entry.texture != nullptr) {
-            replaced.push_back(std::move(entry.texture));
-        }
-        entry.texture = std::move(texture);
-        entry.barrierRecorded = false;
-    }
-    return true;
 }
 
 } // namespace Glint
