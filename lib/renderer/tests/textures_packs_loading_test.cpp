@@ -127,6 +127,11 @@ protected:
         EXPECT_TRUE(cache_->useTexture(hash, 2, lookup));
         return lookup.hasReplacement ? uint32_t(lookup.size[0]) : 0;
     }
+    bool shownHalfShifted(uint64_t hash) {
+        TextureLookup lookup;
+        cache_->useTexture(hash, 2, lookup);
+        return lookup.shiftHalf;
+    }
     // The first texel of the image the slot shows.
     std::vector<uint8_t> shownTexel(uint64_t hash) {
         TextureLookup lookup;
@@ -326,6 +331,40 @@ TEST_F(TexturePackTest, TheOneFolderPackIsEditedAndEachSaveKeepsTheFileItReplace
     fs::remove(folder / "glint.json");
     ASSERT_TRUE(load({folder}));
     EXPECT_EQ(shownWidth(kOtherHash), 16u);
+}
+
+TEST_F(TexturePackTest, DefaultsReachEveryEntryAndEntriesNamingNoFileAreDropped) {
+    const uint64_t kMissingHash = 0x0000000000000bad;
+    const std::string database =
+        R"({"configuration": {"configurationVersion": 3, "hashVersion": 5, "defaultShift": "none"}, "textures": [)"
+        R"({"path": "named", "hashes": {"glint": ")" +
+        hex(kHash) +
+        R"("}, "operation": "stall"}, )"
+        R"({"hashes": {"glint": ")" +
+        hex(kOtherHash) +
+        R"("}, "operation": "stall"}, )"
+        R"({"hashes": {"glint": ")" +
+        hex(kMissingHash) + R"("}}]})";
+    const fs::path folder = pack("defaults", database, {{"named.png", 8}, {hex(kOtherHash) + ".png", 16}});
+    ASSERT_TRUE(load({folder}));
+    EXPECT_FALSE(shownHalfShifted(kHash));
+    EXPECT_FALSE(shownHalfShifted(kOtherHash));
+    cache_->setReplacementDefaultShift(ReplacementShift::Half);
+    settle();
+    EXPECT_TRUE(shownHalfShifted(kHash));
+    EXPECT_TRUE(shownHalfShifted(kOtherHash));
+    // One entry's own shift stands against the default.
+    cache_->setReplacementShift(kHash, ReplacementShift::None);
+    settle();
+    EXPECT_FALSE(shownHalfShifted(kHash));
+
+    cache_->removeUnusedEntries();
+    std::vector<std::string> kept;
+    for (const ReplacementTexture& texture : cache_->editableDatabase().textures) {
+        kept.push_back(texture.hashes.glint);
+    }
+    EXPECT_EQ(kept, (std::vector<std::string>{hex(kHash), hex(kOtherHash)}));
+    EXPECT_EQ(cache_->editableDatabase().getReplacement(kMissingHash).hashes.glint, "");
 }
 
 } // namespace
