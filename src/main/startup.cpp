@@ -8,12 +8,9 @@
 #include <SDL.h>
 
 #include "game_registration.h"
-#include "glint/glint_context.h"
 #include "platform/platform.h"
 #include "rom_identity.h"
 #include "xlate/game_table.h"
-#include "xlate/mod_system.h"
-#include "xlate/mods/mod_context_system.h"
 #include "xlateui/program_config.h"
 
 namespace brx {
@@ -67,5 +64,6 @@ void register_game() {
     games.push_back(brx::make_game_entry());
     xlate::register_game(games.back());
 }
+
 
 } // namespace brx
