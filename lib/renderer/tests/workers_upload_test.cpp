@@ -177,6 +177,31 @@ TEST_F(UploaderTest, OutgrownPairIsRemadeAndUploadedFromElementZero) {
     EXPECT_EQ(slice(readTarget(pair), 0, grown.size()), grown);
 }
 
+// Requests of several megabytes are copied in pieces by the thread and the
+// waiter together: every byte arrives, also in a range that starts and ends
+// inside a piece, and the bytes outside the range stay.
+TEST_F(UploaderTest, LargeRequestsArriveWholeWhenCopiedInPieces) {
+    BufferUploader uploader(device_.get());
+    BufferPair large;
+    BufferPair odd;
+    const std::vector<uint8_t> first = pattern(3 * 1024 * 1024 + 12, 11);
+    const std::vector<uint8_t> small = pattern(777 * 3, 12);
+    upload(uploader, {{first.data(), 0, first.size() / 4, 4, RenderBufferFlags::STORAGE, {}, &large},
+                      {small.data(), 0, 777, 3, RenderBufferFlags::STORAGE, {}, &odd}});
+    EXPECT_EQ(slice(readTarget(large), 0, first.size()), first);
+    EXPECT_EQ(slice(readTarget(odd), 0, small.size()), small);
+
+    poison(large, 0xCD);
+    const std::vector<uint8_t> second = pattern(first.size(), 200);
+    const uint64_t from = 100001, to = 700003; // elements of 4 bytes
+    upload(uploader, {{second.data(), from, to, 4, RenderBufferFlags::STORAGE, {}, &large}});
+    const std::vector<uint8_t> bytes = readTarget(large);
+    EXPECT_EQ(slice(bytes, 4 * from, 4 * to), slice(second, 4 * from, 4 * to));
+    EXPECT_EQ(slice(bytes, 0, 4 * from), std::vector<uint8_t>(4 * from, 0xCD));
+    EXPECT_EQ(slice(bytes, 4 * to, bytes.size()), std::vector<uint8_t>(bytes.size() - 4 * to, 0xCD));
+    uploader.stop();
+}
+
 TEST_F(UploaderTest, EmptyRangeOrNoSourceMakesBuffersButCopiesNothing) {
     BufferUploader uploader(device_.get());
     const std::vector<uint8_t> data = pattern(4000, 5);

@@ -5,6 +5,10 @@
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define XLATE_RDRAM_AVX2 1
+#endif
 
 #include "platform/platform.h"
 
@@ -12,11 +16,38 @@ namespace xlate {
 
 namespace {
 
+#ifdef XLATE_RDRAM_AVX2
+// The words of whole 64-byte steps, one byte shuffle per 32 bytes; returns
+// how many it did. ROM DMA and overlay loads move kilobytes at a time.
+__attribute__((target("avx2"))) std::size_t swap_words_avx2(uint8_t* out, const uint8_t* in, std::size_t words) {
+    const __m256i order = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5, 4,
+                                           11, 10, 9, 8, 15, 14, 13, 12);
+    std::size_t i = 0;
+    for (; i + 16 <= words; i += 16) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * i + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i), _mm256_shuffle_epi8(a, order));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i + 32), _mm256_shuffle_epi8(b, order));
+    }
+    return i;
+}
+
+bool host_has_avx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // Reverses the bytes of each word, sixteen bytes a step where SSE2 is there:
 // big-endian words in host order and back. Swapping the bytes of each
 // halfword and then the halfwords of each word is five SSE2 steps.
 void swap_words(uint8_t* out, const uint8_t* in, std::size_t words) {
     std::size_t i = 0;
+#ifdef XLATE_RDRAM_AVX2
+    if (words >= 16 && host_has_avx2()) {
+        i = swap_words_avx2(out, in, words);
+    }
+#endif
 #if defined(__SSE2__) || defined(_M_X64)
     for (; i + 4 <= words; i += 4) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * i));

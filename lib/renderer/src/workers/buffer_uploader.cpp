@@ -1,5 +1,6 @@
 #include "workers/buffer_uploader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -13,6 +14,10 @@ namespace {
 
 // Larger requests would overflow the half-again sizing; no caller comes near.
 constexpr uint64_t kMaxRequestBytes = std::numeric_limits<uint64_t>::max() / 4;
+// Small enough that two takers share a few megabytes evenly, large enough
+// that taking one costs nothing beside its copy.
+constexpr uint64_t kPieceBytes = 512 * 1024;
+constexpr std::size_t kPiecesForTheWaiter = 2;
 
 // Cleared, never freed, between calls: recording allocates nothing once warm.
 thread_local std::vector<strata::RenderBufferBarrier> t_barriersBefore;
@@ -80,25 +85,85 @@ void BufferUploader::stop() {
     std::lock_guard<std::mutex> lock(workMutex);
     uploads.clear();
     uploads.shrink_to_fit();
-    {
-        // A list submitted but never copied no longer keeps a waiter waiting.
-        std::lock_guard<std::mutex> idle(idleMutex);
-        busy = false;
+    // A list submitted but never copied no longer keeps a waiter waiting;
+    // its buffers are unmapped without it.
+    if (piecesToCopy.exchange(0) != 0) {
+        nextPiece.store(pieces.size());
+        endPass();
     }
-    idleCondition.notify_all();
 }
 
 void BufferUploader::submit(const RenderWorker* worker, const std::vector<Upload>& uploadList) {
+    bool copies = false;
     {
         std::lock_guard<std::mutex> lock(workMutex);
         if (&uploadList != &uploads) {
             uploads = uploadList;
         }
         prepare(worker->device, uploads);
-        std::lock_guard<std::mutex> idle(idleMutex);
-        busy = true;
+        makePieces();
+        copies = !pieces.empty();
+        if (copies) {
+            std::lock_guard<std::mutex> idle(idleMutex);
+            busy = true;
+        }
     }
-    workCondition.notify_all();
+    // A pass of a piece or two is left to the waiter: waking the thread costs
+    // about as much as such a copy, and on a busy machine the woken thread
+    // takes the cores the caller and the GPU's own copy would run on.
+    if (copies && pieces.size() > kPiecesForTheWaiter) {
+        workCondition.notify_all();
+    }
+}
+
+void BufferUploader::makePieces() {
+    pieces.clear();
+    mapped.clear();
+    for (const Upload& upload : uploads) {
+        if (!isPending(upload)) {
+            continue;
+        }
+        const uint64_t begin = upload.first * upload.stride;
+        const uint64_t end = upload.last * upload.stride;
+        void* target = upload.buffers->uploadBuffer->map(0, nullptr);
+        if (target == nullptr) {
+            std::fprintf(stderr, "Glint Buffer: an upload buffer could not be mapped; %llu bytes were not uploaded.\n",
+                         static_cast<unsigned long long>(end - begin));
+            continue;
+        }
+        mapped.push_back({upload.buffers->uploadBuffer.get(), {begin, end}});
+        auto* to = static_cast<uint8_t*>(target);
+        const auto* from = static_cast<const uint8_t*>(upload.source);
+        for (uint64_t at = begin; at < end; at += kPieceBytes) {
+            pieces.push_back({to + at, from + at, std::min(kPieceBytes, end - at)});
+        }
+    }
+    piecesToCopy.store(pieces.size());
+    nextPiece.store(0);
+}
+
+void BufferUploader::takePieces() {
+    for (;;) {
+        const std::size_t i = nextPiece.fetch_add(1);
+        if (i >= pieces.size()) {
+            return;
+        }
+        std::memcpy(pieces[i].to, pieces[i].from, pieces[i].bytes);
+        if (piecesToCopy.fetch_sub(1) == 1) {
+            endPass();
+        }
+    }
+}
+
+void BufferUploader::endPass() {
+    for (const Mapped& m : mapped) {
+        m.buffer->unmap(0, &m.written);
+    }
+    {
+        std::lock_guard<std::mutex> idle(idleMutex);
+        busy = false;
+    }
+    idleCondition.notify_all();
 }
 
 void BufferUploader::prepare(strata::RenderDevice* renderDevice, std::vector<Upload>& list) {
@@ -152,43 +217,23 @@ void BufferUploader::recordBarriersAfterCopy(RenderWorker* worker) {
 }
 
 void BufferUploader::waitForIdle() {
+    // The submitting thread is this one or done, so the pieces stand still.
+    // A stopped uploader copies nothing more.
+    if (running.load()) {
+        takePieces();
+    }
     std::unique_lock<std::mutex> lock(idleMutex);
     idleCondition.wait(lock, [this] { return !busy; });
 }
 
 void BufferUploader::threadLoop() {
     platform::set_current_thread_name("Glint Buffer");
+    std::unique_lock<std::mutex> lock(workMutex);
     while (running.load()) {
-        std::unique_lock<std::mutex> lock(workMutex);
-        workCondition.wait(lock, [this] { return !running.load() || busy; });
+        workCondition.wait(lock, [this] { return !running.load() || piecesLeft(); });
         if (running.load()) {
-            copyPending();
+            takePieces();
         }
-        {
-            std::lock_guard<std::mutex> idle(idleMutex);
-            busy = false;
-        }
-        idleCondition.notify_all();
-    }
-}
-
-void BufferUploader::copyPending() {
-    for (const Upload& upload : uploads) {
-        if (!isPending(upload)) {
-            continue;
-        }
-        const uint64_t begin = upload.first * upload.stride;
-        const uint64_t end = upload.last * upload.stride;
-        void* mapped = upload.buffers->uploadBuffer->map(0, nullptr);
-        if (mapped == nullptr) {
-            std::fprintf(stderr, "Glint Buffer: an upload buffer could not be mapped; %llu bytes were not uploaded.\n",
-                         static_cast<unsigned long long>(end - begin));
-            continue;
-        }
-        std::memcpy(static_cast<uint8_t*>(mapped) + begin, static_cast<const uint8_t*>(upload.source) + begin,
-                    end - begin);
-        const strata::RenderRange written = {begin, end};
-        upload.buffers->uploadBuffer->unmap(0, &written);
     }
 }
 

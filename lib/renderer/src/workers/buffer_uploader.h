@@ -9,13 +9,19 @@
 // The next submit comes after those copies have executed. submit, the
 // recording operations and waitForIdle are called from one thread at a time.
 //
-// Locks: workMutex guards the request list and `busy` on the submit side and
-// is held by the thread for a whole copy pass; idleMutex guards `busy` on the
-// idle side. workMutex is taken first whenever both are held.
+// A copy pass is cut into pieces that the thread and a caller waiting in
+// waitForIdle take in turn, so a large upload is copied by both; whoever
+// copies the last piece unmaps the upload buffers and ends the pass. A pass
+// of at most two pieces does not wake the thread: the waiter copies it.
+//
+// Locks: workMutex guards the request list and the pieces and is held by the
+// thread while it takes pieces, so submit never remakes them under it;
+// idleMutex guards `busy`. workMutex is taken first whenever both are held.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -64,13 +70,30 @@ public:
     void recordBarriersBeforeCopy(RenderWorker* worker);
     void recordCopies(RenderWorker* worker);
     void recordBarriersAfterCopy(RenderWorker* worker);
-    // Until the thread has copied everything submitted; at once when idle.
+    // Until everything submitted is copied, taking pieces itself meanwhile;
+    // at once when idle.
     void waitForIdle();
 
 private:
+    // Bytes of one request's mapped upload buffer, copied by one taker.
+    struct Piece {
+        uint8_t* to = nullptr;
+        const uint8_t* from = nullptr;
+        uint64_t bytes = 0;
+    };
+    // A mapped upload buffer and the range the pass writes.
+    struct Mapped {
+        strata::RenderBuffer* buffer = nullptr;
+        strata::RenderRange written;
+    };
+
     void prepare(strata::RenderDevice* device, std::vector<Upload>& list);
     void threadLoop();
-    void copyPending();
+    // Maps the pending requests' upload buffers and cuts their bytes into pieces.
+    void makePieces();
+    bool piecesLeft() const { return nextPiece.load() < pieces.size(); }
+    void takePieces();
+    void endPass();
 
     std::thread thread;
     std::atomic<bool> running{true};
@@ -81,6 +104,10 @@ private:
     std::condition_variable idleCondition;
     strata::RenderDevice* device = nullptr;
     std::vector<Upload> uploads;
+    std::vector<Piece> pieces;
+    std::vector<Mapped> mapped;
+    std::atomic<std::size_t> nextPiece{0};
+    std::atomic<std::size_t> piecesToCopy{0};
 };
 
 } // namespace Glint
