@@ -187,11 +187,10 @@ idle_thread=$(line_of "[brx][thread] id=1 entry=0x800004AC pri=8")
 [ -n "$entry_read" ] || fail "no read of the image's entry segment: $(tail -20 "$work/stderr.txt")"
 [ -n "$idle_thread" ] && [ "$entry_read" -lt "$idle_thread" ] || fail "the boot did not start its first thread"
 ! grep -q -F "<<< OUT OF RANGE" "$work/stderr.txt" || fail "a ROM read left the image"
-# The test game runs its set-ups and enters the front end, whose first run
-# ends where the scene's entities find no models in the test game (the
-# heap's line, as in autoboot_game.sh): status 1, that line and no crash
-# report.
-the_end="[brx] func_80006954: the heap has no block of 512 bytes; the game cannot go on"
+# The test game runs its set-ups and the front end, which hands over to the
+# match, whose first missing routine ends the run (the function lookup's
+# line, as in autoboot_game.sh): status 1, that line and no crash report.
+the_end="Failed to find function at 0x"
 for _ in $(seq 600); do
   kill -0 "$program_pid" 2>/dev/null || break
   sleep 0.1
@@ -202,7 +201,7 @@ wait "$program_pid" || status=$?
 ! grep -q -F "==== [brx] unhandled exception" "$work/stderr.txt" ||
   fail "the boot run crashed: $(grep -A12 -F "==== [brx] unhandled exception" "$work/stderr.txt")"
 [ "$status" -eq 1 ] || fail "the boot run ended with status $status: $(tail -20 "$work/stderr.txt")"
-grep -q -F -x "$the_end" "$work/stderr.txt" && ! grep -q -F "Exiting with exit status" "$work/stderr.txt" ||
+grep -q -E -x "$the_end[0-9A-F]{8}" "$work/stderr.txt" && ! grep -q -F "Exiting with exit status" "$work/stderr.txt" ||
   fail "the boot run did not end on '$the_end': $(tail -20 "$work/stderr.txt")"
 
 # The second start: the stored ROM is valid.

@@ -5,12 +5,14 @@
 # and A on the first roster grid. The program attaches the script's pad from
 # its main loop and the game runs until the first routine the program does not
 # have yet, whose function lookup's line must name a row of the front end's
-# pending list, or until the test game's data runs out (its scene asks for
-# models the test game does not carry, and the heap's line ends the game);
-# either way with no crash report. How far the presses get depends on that:
-# while the front end's first set-up or scene start ends the run, they reach
-# no menu.
-# Arguments: the program, the test game, the front end's pending list.
+# pending list, or of the match's once the front end has handed over and the
+# match overlay is mapped, or until the test game's data runs out (the heap's
+# line ends the game); either way with no crash report. How far the presses
+# get depends on that: the test game starts in the title scene, where a press
+# leaves the title as its timer does, and the main loop loads the match
+# before the menus' screens.
+# Arguments: the program, the test game, the front end's pending list (the
+# match's sits beside it).
 . "$(dirname "$0")/lib.sh"
 game=$2
 pending_list=$3
@@ -45,5 +47,12 @@ if [ "$ended" = "the game cannot go on" ]; then
   exit 0
 fi
 address=${ended##*0x}
-grep -q -E "^ *X\($address, " "$pending_list" || fail "the run ended at 0x$address, which is no pending row"
-echo "menu_walk: ok, ended at the pending routine 0x$address"
+if grep -q -E "^ *X\($address, " "$pending_list"; then
+  echo "menu_walk: ok, ended at the front end's pending routine 0x$address"
+  exit 0
+fi
+match_pending="$(dirname "$pending_list")/../match/pending_routines.h"
+grep -q -E "^ *X\($address, " "$match_pending" || fail "the run ended at 0x$address, which is no pending row"
+grep -q -F "[brx][ovl] map overlay rom=0xA69570 -> 0x80090000 size=0x55F70" stderr.txt ||
+  fail "the run ended at the match's 0x$address with no match overlay mapped"
+echo "menu_walk: ok, ended at the match's pending routine 0x$address"

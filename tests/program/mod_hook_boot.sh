@@ -3,8 +3,9 @@
 # audio library's open, a routine the boot's audio set-up runs, whose MIPS
 # code the test game holds at its ROM offset. Enabled in "mods.json", the
 # game start loads it: the open is translated again from those words with
-# the hooks built in, and the boot goes on through the audio set-up to the
-# front end's scene start as it does without mods (a load that cannot
+# the hooks built in, and the boot goes on through the audio set-up and the
+# front end to the match's first missing routine as it does without mods (a
+# load that cannot
 # regenerate the routine fails with "Error loading mods:" and keeps the game
 # idle instead). Disabled, the same boot runs without loading it.
 # Arguments: the program, the test game, the mod.
@@ -16,11 +17,11 @@ cp "$game" test_game.z64
 mkdir mods
 cp "$mod" mods/boot_hook.xlm
 
-the_end="func_80006954: the heap has no block of 512 bytes; the game cannot go on"
+the_end="Failed to find function at 0x"
 line_of() { grep -n -F -m1 -- "$1" stderr.txt | cut -d: -f1; }
 
-# Runs the boot to the front end's scene start and checks its steps come in
-# order after the audio set-up.
+# Runs the boot to its first missing routine (autoboot_game.sh checks which)
+# and checks its steps come in order after the audio set-up.
 run_boot() {
   run_until_error_text "$the_end" BRX_AUTOBOOT=test_game.z64
   ! grep -q -F "Error loading mods:" stderr.txt || fail "$1: the mods did not load: $(cat stderr.txt)"

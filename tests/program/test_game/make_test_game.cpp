@@ -6,17 +6,27 @@
 #include <filesystem>
 
 #include "boot_rom_fixture.h"
+#include "character_fixture.h"
+#include "file_table_fixture.h"
+#include "front_end_fixture.h"
 #include "game/audio_library/addresses.h"
 #include "game/audio_library/synthesizer.h"
+#include "game/code_sections.h"
+#include "game/engine/audio_records.h"
+#include "game/engine/frame_records.h"
 #include "game/front_end/curve_records.h"
+#include "game/front_end/frame_loop_records.h"
+#include "game/front_end/menu_records.h"
 #include "game/front_end/screen_records.h"
 #include "game/front_end/transition_records.h"
 #include "game/rom_data.h"
 #include "pak_items_fixture.h"
 #include "testsupport/audio_ucode_fixture.h"
+#include "testsupport/rdram_fixture.h"
 #include "testsupport/rom_builder.h"
 #include "xlate/code_registry.h"
 #include "xlate/overlays.h"
+#include "xlate/record.h"
 
 // The assembled library open (library_open.s), embedded by the build.
 std::span<const uint8_t> brx_library_open_code();
@@ -56,6 +66,115 @@ void place_front_end_data(RomBuilder& rom) {
         rom.word(front_end_offset(at), 0);
     }
     rom.word(front_end_offset(rom::kInitialSlots.address), static_cast<uint32_t>(front_end::kLastScreen) << 16);
+}
+
+// The three 480 x 240 16-bit framebuffers fill the room between the audio
+// heap and the graphics set-up's block.
+constexpr uint32_t kFramebufferBytes = 480 * 240 * 2;
+constexpr uint32_t kFirstFramebuffer = engine::kAudioHeapArea + engine::kAudioHeapAreaSize;
+static_assert(kFirstFramebuffer + engine::kFramebufferCount * kFramebufferBytes == engine::kGfxSetUpBlock);
+
+const xlate::CodeRegistration* registration_of(xlate_func_t* func);
+
+// The end of the main segment's last translated routine: its text up to
+// there is never read as data (the microcodes' text follows).
+uint32_t main_code_end() {
+    uint32_t end = 0;
+    for (const xlate::CodeRegistration* r = xlate::registered_code(); r != nullptr; r = r->next) {
+        if (r->section == code::kMainSegment) {
+            end = std::max(end, r->address + r->rom_size);
+        }
+    }
+    return end;
+}
+
+// The front end's scene shows character 1 in its first variant, and every
+// entity has its shadow blobs: the character tables of the entity tests
+// under that code, with the model and image files they name. Their lists
+// and records lie in the main segment's translated text, which the program
+// never reads as data, behind the library open the mods read.
+constexpr uint16_t kSceneCharacter = 0x0001;
+constexpr uint32_t kCharacterArea = 0x80020000;
+
+bool place_characters(RomBuilder& rom) {
+    CharacterTables tables = test_characters();
+    auto fixture = tables.characters.begin();
+    tables.characters = {{kSceneCharacter, fixture->second}};
+    tables.area = kCharacterArea;
+    xlate::test::Rdram ram;
+    const uint32_t end = place_character_tables(ram, tables);
+    const xlate::CodeRegistration* open = registration_of(func_80013F8C);
+    if (open == nullptr || open->address + open->rom_size > kCharacterArea || end > main_code_end()) {
+        std::fprintf(stderr, "the character tables leave the main segment's translated text\n");
+        return false;
+    }
+    const auto copy = [&](uint32_t from, uint32_t bytes) { rom.data(rom_offset_of(from), ram.bytes(from, bytes)); };
+    copy(kCharacterArea, end - kCharacterArea);
+    // Only the words the tables fill: the tables' ranges reach over other data
+    // (the overlay descriptors follow the variant lists).
+    for (const auto& [code, character] : tables.characters) {
+        const uint32_t group = (code >> 8) & 31;
+        copy(rom::kCharacterVariants.address + 4 * group, 4);
+        copy(rom::kHeadSets.address + 4 * group, 4);
+    }
+    for (const auto& [type, ids] : tables.part_models) {
+        copy(rom::kPartModelTables.address + 4 * type, 4);
+    }
+    copy(rom::kPartBytes.address, rom::kPartBytes.end() - rom::kPartBytes.address);
+    copy(rom::kEntityFirstCreation.address, 4);
+    FileTableWriter files;
+    add_character_files(files, tables);
+    files.place(rom);
+    return true;
+}
+
+// The screens: every screen a row of the fixture's elements, the set-up's
+// line-up screen (22) wide enough for its four panels and selectors. The
+// definitions lie in the front end's text, which the program never reads
+// as data.
+constexpr uint32_t kScreenDefinitions = xlate::kOverlayArea + 0x100;
+constexpr uint32_t kLineUpScreen = 22;
+constexpr uint32_t kLineUpElements = 24;
+constexpr uint32_t kScreenElements = 12;
+
+bool place_screens(RomBuilder& rom) {
+    xlate::test::Rdram ram;
+    uint32_t at = kScreenDefinitions;
+    for (uint32_t i = 0; i < front_end::kScreenCount; i++) {
+        const uint32_t descriptor = rom::kScreenDescriptors.address + front_end::ScreenDescriptor::size * i;
+        at = write_screen_definitions(ram, i, descriptor, at, i == kLineUpScreen ? kLineUpElements : kScreenElements);
+        xlate::write(ram, descriptor, front_end::ScreenDescriptor::view,
+                     static_cast<uint8_t>(i % rom::kScreenViews.count));
+    }
+    if (at > kFrontEndImage.text_end) {
+        std::fprintf(stderr, "the screen definitions run past the front end's text\n");
+        return false;
+    }
+    write_screen_views(ram);
+    // Placement k for element k of any screen: a list that ends at once and a
+    // few vertices.
+    const uint32_t lists = at;
+    const uint32_t vertices = lists + 0x10 * kLineUpElements;
+    const uint32_t end = write_placements(ram, kLineUpElements, lists, vertices);
+    if (end + 4 > kFrontEndImage.text_end) {
+        std::fprintf(stderr, "the screens' data runs past the front end's text\n");
+        return false;
+    }
+    // The screens' texts: no static item has items, every list is empty.
+    const uint32_t empty_list = end;
+    ram.set_u16(empty_list, 0xFFFF);
+    for (uint32_t n = 0; n < rom::kTextItemLists.count; n++) {
+        ram.set_u32(rom::kTextItemLists.address + 4 * n, empty_list);
+    }
+    const auto copy = [&](uint32_t from, uint32_t to) { rom.data(front_end_offset(from), ram.bytes(from, to - from)); };
+    copy(kScreenDefinitions, empty_list + 4);
+    copy(rom::kStaticTextItems.address, rom::kStaticTextItems.end());
+    copy(rom::kTextItemLists.address, rom::kTextItemLists.end());
+    copy(rom::kElementPlacements.address,
+         rom::kElementPlacements.address + front_end::ElementPlacement::size * kLineUpElements);
+    copy(rom::kScreenDescriptors.address, rom::kScreenDescriptors.end());
+    copy(rom::kScreenViews.address, rom::kScreenViews.end());
+    return true;
 }
 
 const xlate::CodeRegistration* registration_of(xlate_func_t* func) {
@@ -105,6 +224,22 @@ RomBuilder test_game(uint32_t seed) {
     place_overlay_image(rom, kFrontEndImage);
     place_overlay_image(rom, kMatchImage);
     place_front_end_data(rom);
+    for (uint32_t i = 0; i < engine::kFramebufferCount; i++) {
+        rom.word(rom_offset_of(engine::kFramebuffers + 4 * i), kFirstFramebuffer + i * kFramebufferBytes);
+    }
+    // The graphics thread's indexes as the first frame finds them.
+    const uint8_t zero[2] = {0, 0};
+    for (const uint32_t at : {engine::kNextFramebufferIndex.address, engine::kNextListBufferIndex.address,
+                              engine::kFirstListClearRequest.address, engine::kMatrixSlot.address}) {
+        rom.data(rom_offset_of(at), zero);
+    }
+    // The menu globals as a first start finds them: the menus run from the
+    // title scene.
+    for (uint32_t at = 0; at < front_end::MenuGlobals::size; at += 4) {
+        rom.word(rom_offset_of(front_end::kMenuGlobals.address + at), 0);
+    }
+    rom.word(rom_offset_of(front_end::kMenuGlobals.address + front_end::MenuGlobals::display_mode.offset),
+             static_cast<uint32_t>(front_end::kDisplayTitle));
     rom.data(rom_offset_of(rom::kAudioUcodeData.address), xlate::test::audio_ucode_data());
     return rom;
 }
@@ -112,11 +247,13 @@ RomBuilder test_game(uint32_t seed) {
 int run(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     RomBuilder game = test_game(1);
-    if (!place_library_open(game)) {
+    RomBuilder other_version = test_game(2);
+    if (!place_library_open(game) || !place_characters(game) || !place_characters(other_version) ||
+        !place_screens(game) || !place_screens(other_version)) {
         return 1;
     }
     xlate::test::write_file(folder / "brx_test_game.z64", game.big_endian());
-    xlate::test::write_file(folder / "brx_test_game_other_version.z64", test_game(2).big_endian());
+    xlate::test::write_file(folder / "brx_test_game_other_version.z64", other_version.big_endian());
 
     const std::filesystem::path identity = folder / "test_game_identity.cmake";
     FILE* f = std::fopen(identity.string().c_str(), "w");
