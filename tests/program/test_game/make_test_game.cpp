@@ -75,6 +75,10 @@ void place_front_end_data(RomBuilder& rom) {
         rom.word(front_end_offset(at), 0);
     }
     rom.word(front_end_offset(rom::kInitialSlots.address), static_cast<uint32_t>(front_end::kLastScreen) << 16);
+    // The render step starts on the first frame record.
+    for (uint32_t at = 0; at < front_end::RenderCounters::size; at += 4) {
+        rom.word(front_end_offset(front_end::kRenderCounters.address + at), 0);
+    }
 }
 
 // The three 480 x 240 16-bit framebuffers fill the room between the audio
