@@ -151,6 +151,7 @@ bool place_roster(RomBuilder& rom, FileTableWriter& files, uint32_t area) {
     return true;
 }
 
+// The character tables, and the roster behind them.
 bool place_characters(RomBuilder& rom, FileTableWriter& files) {
     CharacterTables tables = test_characters();
     const CharacterFields fixture = tables.characters.begin()->second;
@@ -190,9 +191,9 @@ uint32_t match_offset(uint32_t address) {
     return address - xlate::kOverlayArea + kMatch.rom;
 }
 
-// The match's data starts as zeros, with the arena unit's tables over it;
-// their lists lie in the match's text, which the program never reads as
-// data.
+// The match's data starts as zeros, with the tables of the arena unit, the
+// effect models and the HUD over it; the arena's lists lie in the match's
+// text, which the program never reads as data.
 constexpr uint32_t kArenaLists = xlate::kOverlayArea + 0x100;
 constexpr int16_t kEffectFile = 970;
 static_assert(match::kCommonMoveSet.address + match::MoveSet::size <= kMatchImage.bss_end);
