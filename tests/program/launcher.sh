@@ -46,8 +46,8 @@ stop_program() {
   kill -TERM "$program_pid" 2>/dev/null || true
   wait "$program_pid" 2>/dev/null || true
 }
-# A booted game runs on into the front end, which is not translated, and
-# the program's end from there waits on error boxes: it goes at once.
+# A booted game runs on through the front end and the match, and a quit
+# request from there opens the quit prompt: the program goes at once.
 end_program() {
   kill -KILL -- "-$program_pid" 2>/dev/null || true
   wait "$program_pid" 2>/dev/null || true
@@ -187,23 +187,22 @@ idle_thread=$(line_of "[brx][thread] id=1 entry=0x800004AC pri=8")
 [ -n "$entry_read" ] || fail "no read of the image's entry segment: $(tail -20 "$work/stderr.txt")"
 [ -n "$idle_thread" ] && [ "$entry_read" -lt "$idle_thread" ] || fail "the boot did not start its first thread"
 ! grep -q -F "<<< OUT OF RANGE" "$work/stderr.txt" || fail "a ROM read left the image"
-# The test game runs its set-ups and enters the front end, whose first run
-# ends where the scene's entities find no models in the test game (the
-# heap's line, as in autoboot_game.sh): status 1, that line and no crash
-# report.
-the_end="[brx] func_80006954: the heap has no block of 512 bytes; the game cannot go on"
-for _ in $(seq 600); do
+# The test game runs its set-ups and the front end, which hands over to the
+# match (autoboot_game.sh follows the run further): the match overlay's
+# mapping and no crash report, where the run is ended.
+the_end="[brx][ovl] map overlay rom=0xA69570 -> 0x80090000 size=0x55F70"
+for _ in $(seq 900); do
   kill -0 "$program_pid" 2>/dev/null || break
+  grep -q -F -- "$the_end" "$work/stderr.txt" && break
   sleep 0.1
 done
-kill -0 "$program_pid" 2>/dev/null && { end_program; fail "the boot run did not end at the front end: $(tail -20 "$work/stderr.txt")"; }
-status=0
-wait "$program_pid" || status=$?
 ! grep -q -F "==== [brx] unhandled exception" "$work/stderr.txt" ||
   fail "the boot run crashed: $(grep -A12 -F "==== [brx] unhandled exception" "$work/stderr.txt")"
-[ "$status" -eq 1 ] || fail "the boot run ended with status $status: $(tail -20 "$work/stderr.txt")"
-grep -q -F -x "$the_end" "$work/stderr.txt" && ! grep -q -F "Exiting with exit status" "$work/stderr.txt" ||
-  fail "the boot run did not end on '$the_end': $(tail -20 "$work/stderr.txt")"
+kill -0 "$program_pid" 2>/dev/null || fail "the boot run ended before the match: $(tail -20 "$work/stderr.txt")"
+end_program
+grep -q -F -- "$the_end" "$work/stderr.txt" || fail "the boot run did not reach the match: $(tail -20 "$work/stderr.txt")"
+! grep -q -F "Failed to find function" "$work/stderr.txt" ||
+  fail "the boot run met a missing routine: $(tail -20 "$work/stderr.txt")"
 
 # The second start: the stored ROM is valid.
 start_program

@@ -117,11 +117,19 @@ close_box() {
 run_until_error_text() {
   local text=$1
   shift
+  run_until_seen "$text" 1 "$@"
+}
+
+# The same until the text has come `count` times; up to 150 s, as a run
+# through the front end into the match and back takes half a minute alone.
+run_until_seen() {
+  local text=$1 count=$2
+  shift 2
   env "$@" setsid "$program" >stdout.txt 2>stderr.txt &
   local pid=$!
-  for _ in $(seq 600); do
+  for _ in $(seq 1500); do
     kill -0 "$pid" 2>/dev/null || break
-    grep -q -F -- "$text" stderr.txt && sleep 0.5 && break
+    [ "$(grep -c -F -- "$text" stderr.txt)" -ge "$count" ] && sleep 0.5 && break
     sleep 0.1
   done
   kill -KILL -- "-$pid" 2>/dev/null || true

@@ -3,10 +3,11 @@
 # audio library's open, a routine the boot's audio set-up runs, whose MIPS
 # code the test game holds at its ROM offset. Enabled in "mods.json", the
 # game start loads it: the open is translated again from those words with
-# the hooks built in, and the boot goes on through the audio set-up to the
-# front end's scene start as it does without mods (a load that cannot
-# regenerate the routine fails with "Error loading mods:" and keeps the game
-# idle instead). Disabled, the same boot runs without loading it.
+# the hooks built in, and the boot goes on through the audio set-up and the
+# front end until the front end hands over to the match, as it does without
+# mods (a load that cannot regenerate the routine fails with "Error loading
+# mods:" and keeps the game idle instead). Disabled, the same boot runs
+# without loading it.
 # Arguments: the program, the test game, the mod.
 . "$(dirname "$0")/lib.sh"
 game=$2
@@ -16,15 +17,16 @@ cp "$game" test_game.z64
 mkdir mods
 cp "$mod" mods/boot_hook.xlm
 
-the_end="func_80006954: the heap has no block of 512 bytes; the game cannot go on"
+the_end="[brx][ovl] map overlay rom=0xA69570 -> 0x80090000 size=0x55F70"
 line_of() { grep -n -F -m1 -- "$1" stderr.txt | cut -d: -f1; }
 
-# Runs the boot to the front end's scene start and checks its steps come in
-# order after the audio set-up.
+# Runs the boot until the match overlay is mapped (autoboot_game.sh follows
+# the run further) and checks its steps come in order after the audio set-up.
 run_boot() {
   run_until_error_text "$the_end" BRX_AUTOBOOT=test_game.z64
   ! grep -q -F "Error loading mods:" stderr.txt || fail "$1: the mods did not load: $(cat stderr.txt)"
   ! grep -q -F "unhandled exception" stderr.txt || fail "$1: the program crashed: $(cat stderr.txt)"
+  ! grep -q -F "Failed to find function" stderr.txt || fail "$1: a routine was missing: $(cat stderr.txt)"
   local previous=0 at
   for step in "[brx][thread] id=11 entry=0x80004078 pri=6" "[brx][pak] identity -> RUMBLE PAK" \
     "off=0x7C1A78 nbytes=0x2000 " "[brx][ovl] map overlay rom=0xA21750 -> 0x80090000 size=0x33BC0" "$the_end"; do

@@ -10,7 +10,9 @@ game=$2
 built=$3
 start_in_portable_folder
 cp "$game" test_game.z64
-the_end="func_80006954: the heap has no block of 512 bytes; the game cannot go on"
+# The front end's mapping follows the audio set-up: a boot held in the hook
+# never gets there.
+the_end="[brx][ovl] map overlay rom=0xA21750 -> 0x80090000 size=0x33BC0"
 
 # Clock ticks used by the program's game threads so far.
 game_ticks() {

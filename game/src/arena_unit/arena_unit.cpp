@@ -29,10 +29,6 @@ constexpr uint32_t kBaseDrawable = 2;
 constexpr uint8_t kBaseKind = 6;
 constexpr uint8_t kPartKind = 3;
 constexpr uint8_t kFixtureKind = 5;
-constexpr uint32_t kRaisedModel = 991;
-constexpr uint32_t kRaisedPalette = 992;
-constexpr uint32_t kRaisedTexels = 993;
-constexpr uint32_t kFixtureModel = 985;
 constexpr float kRaisedHeight = 500.0f;
 constexpr float kHalfTurn = 180.0f;
 // The stack arguments of the node calls, then the group's turn.
@@ -92,7 +88,7 @@ void build_raised(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, c
     stack.set_argument(rdram, 1, float_word(0.0f));
     call(func_80005F5C, rdram, ctx, n, record(u, 1), 0u, float_word(0.0f));
     load_model(rdram, ctx, stack, n, record(u, 1), kRaisedModel, 0, 0);
-    call(func_80006540, rdram, ctx, record(u, 1), kRaisedTexels, kRaisedPalette);
+    call(func_80006540, rdram, ctx, record(u, 1), widened(kRaisedTexels), widened(kRaisedPalette));
     const uint32_t dr = draw_record(rdram, n);
     xlate::write(rdram, dr, DrawRecord::depth_bias, xlate::rd_f32(rdram, u.raised_depth));
     xlate::write(rdram, dr, DrawRecord::kind, engine::DrawRecordKind::node);

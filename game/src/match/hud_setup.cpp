@@ -49,23 +49,6 @@ constexpr dl::CommandWords kTexelShadeCombine =
 constexpr uint32_t kPaletteEntries = 16;
 constexpr uint16_t kFullIntensity = 0xFF00;
 
-// Picture ids of the HUD's images.
-constexpr uint32_t kClockTexels = 633;
-constexpr uint32_t kClockPalette = 632;
-constexpr uint32_t kNoticeTexels = 649;
-constexpr uint32_t kNoticeOverlayTexels = 645;
-constexpr uint32_t kPicturePalette = 648;
-constexpr uint32_t kOverlayPalette = 644;
-constexpr uint32_t kDigitTexels = 662;
-constexpr uint32_t kDigitOverlayTexels = 652;
-constexpr uint32_t kPairNoticePalette = 629;
-constexpr uint32_t kPairNoticeOverlayPalette = 628;
-constexpr uint32_t kIconTexels = 672;
-constexpr uint32_t kIconPalette = 693;
-constexpr uint32_t kBackgroundTexels = 631;
-constexpr uint32_t kBackgroundPalette = 630;
-constexpr uint32_t kGlowTexels = 2872;
-constexpr uint32_t kGlowPalette = 2871;
 constexpr uint32_t kRedChannel = 0;
 constexpr uint32_t kBlueChannel = 2;
 

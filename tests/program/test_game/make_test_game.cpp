@@ -4,19 +4,38 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <vector>
 
+#include "animation_fixture.h"
+#include "arena_fixture.h"
 #include "boot_rom_fixture.h"
+#include "character_fixture.h"
+#include "engine_fixture.h"
+#include "file_table_fixture.h"
+#include "front_end_fixture.h"
 #include "game/audio_library/addresses.h"
 #include "game/audio_library/synthesizer.h"
+#include "game/code_sections.h"
+#include "game/engine/animation_records.h"
+#include "game/engine/audio_records.h"
+#include "game/engine/frame_records.h"
+#include "game/engine/roster_records.h"
 #include "game/front_end/curve_records.h"
+#include "game/front_end/frame_loop_records.h"
+#include "game/front_end/menu_records.h"
 #include "game/front_end/screen_records.h"
 #include "game/front_end/transition_records.h"
+#include "game/match/hud_records.h"
+#include "game/match/move_records.h"
 #include "game/rom_data.h"
 #include "pak_items_fixture.h"
 #include "testsupport/audio_ucode_fixture.h"
+#include "testsupport/rdram_fixture.h"
 #include "testsupport/rom_builder.h"
 #include "xlate/code_registry.h"
 #include "xlate/overlays.h"
+#include "xlate/record.h"
 
 // The assembled library open (library_open.s), embedded by the build.
 std::span<const uint8_t> brx_library_open_code();
@@ -56,6 +75,264 @@ void place_front_end_data(RomBuilder& rom) {
         rom.word(front_end_offset(at), 0);
     }
     rom.word(front_end_offset(rom::kInitialSlots.address), static_cast<uint32_t>(front_end::kLastScreen) << 16);
+    // The render step starts on the first frame record.
+    for (uint32_t at = 0; at < front_end::RenderCounters::size; at += 4) {
+        rom.word(front_end_offset(front_end::kRenderCounters.address + at), 0);
+    }
+}
+
+// The three 480 x 240 16-bit framebuffers fill the room between the audio
+// heap and the graphics set-up's block.
+constexpr uint32_t kFramebufferBytes = 480 * 240 * 2;
+constexpr uint32_t kFirstFramebuffer = engine::kAudioHeapArea + engine::kAudioHeapAreaSize;
+static_assert(kFirstFramebuffer + engine::kFramebufferCount * kFramebufferBytes == engine::kGfxSetUpBlock);
+
+const xlate::CodeRegistration* registration_of(xlate_func_t* func);
+
+// The end of the main segment's last translated routine: its text up to
+// there is never read as data (the microcodes' text follows).
+uint32_t main_code_end() {
+    uint32_t end = 0;
+    for (const xlate::CodeRegistration* r = xlate::registered_code(); r != nullptr; r = r->next) {
+        if (r->section == code::kMainSegment) {
+            end = std::max(end, r->address + r->rom_size);
+        }
+    }
+    return end;
+}
+
+// The front end's scene shows character 1 in its first variant, the
+// match's sequence without participants characters of the first two groups
+// in their first two, and every entity has its shadow blobs: the character
+// tables of the entity tests under every code of those groups, with the
+// model and image files they name. Their lists and records lie in the main
+// segment's translated text, which the program never reads as data, behind
+// the library open the mods read.
+constexpr uint16_t kCharacterGroups = 2;
+constexpr uint16_t kGroupMembers = 16;
+constexpr uint32_t kCharacterArea = 0x80020000;
+
+// The roster's first page holds every character the tables hold, under its
+// code, the others are empty; a look-up that finds none gets the default
+// record. Every record's picture is kRosterPicture (and the one after it).
+// Records and texts follow the character tables.
+constexpr uint16_t kRosterPicture = 1800;
+constexpr uint32_t kRosterPictures = 64;
+
+bool place_roster(RomBuilder& rom, FileTableWriter& files, uint32_t area) {
+    xlate::test::Rdram ram;
+    std::vector<RosterEntry> entries;
+    for (uint16_t group = 0; group < kCharacterGroups; group++) {
+        for (uint16_t member = 1; member <= kGroupMembers; member++) {
+            const auto character = static_cast<uint8_t>(entries.size());
+            entries.push_back({static_cast<uint16_t>(group << 8 | member), character, "{NAME}", "NAME"});
+        }
+    }
+    for (uint32_t page = 0; page < engine::kRosterPageCount; page++) {
+        xlate::write(ram, engine::kRosterPages.at(page), engine::RosterPage::records, 0u);
+        xlate::write(ram, engine::kRosterPages.at(page), engine::RosterPage::count, 0u);
+    }
+    uint32_t end = write_roster_page(ram, 0, area, entries);
+    end = write_roster_record(ram, engine::kDefaultRosterRecord, end, {0, 0, "{NAME}", "NAME"}, 0, 0);
+    if (end > main_code_end()) {
+        std::fprintf(stderr, "the roster leaves the main segment's translated text\n");
+        return false;
+    }
+    for (uint32_t k = 0; k < kRosterPictures; k++) {
+        ram.set_u16(engine::kRosterImageNumbers + 2 * k, kRosterPicture);
+    }
+    const auto copy = [&](uint32_t from, uint32_t bytes) { rom.data(rom_offset_of(from), ram.bytes(from, bytes)); };
+    copy(area, end - area);
+    copy(engine::kRosterPages.address, engine::RosterPage::size * engine::kRosterPageCount);
+    copy(engine::kDefaultRosterRecord, engine::RosterRecord::size);
+    copy(engine::kRosterImageNumbers, 2 * kRosterPictures);
+    add_test_image(files, {.palette = 0, .texels = kRosterPicture});
+    add_test_image(files, {.palette = 0, .texels = kRosterPicture + 1});
+    return true;
+}
+
+// The character tables, and the roster behind them.
+bool place_characters(RomBuilder& rom, FileTableWriter& files) {
+    CharacterTables tables = test_characters();
+    const CharacterFields fixture = tables.characters.begin()->second;
+    tables.characters.clear();
+    for (uint16_t group = 0; group < kCharacterGroups; group++) {
+        for (uint16_t member = 1; member <= kGroupMembers; member++) {
+            tables.characters[static_cast<uint16_t>(group << 8 | member)] = fixture;
+        }
+    }
+    tables.area = kCharacterArea;
+    xlate::test::Rdram ram;
+    const uint32_t end = place_character_tables(ram, tables);
+    const xlate::CodeRegistration* open = registration_of(func_80013F8C);
+    if (open == nullptr || open->address + open->rom_size > kCharacterArea || end > main_code_end()) {
+        std::fprintf(stderr, "the character tables leave the main segment's translated text\n");
+        return false;
+    }
+    const auto copy = [&](uint32_t from, uint32_t bytes) { rom.data(rom_offset_of(from), ram.bytes(from, bytes)); };
+    copy(kCharacterArea, end - kCharacterArea);
+    // Only the words the tables fill: the tables' ranges reach over other data
+    // (the overlay descriptors follow the variant lists).
+    for (const auto& [code, character] : tables.characters) {
+        const uint32_t group = (code >> 8) & 31;
+        copy(rom::kCharacterVariants.address + 4 * group, 4);
+        copy(rom::kHeadSets.address + 4 * group, 4);
+    }
+    for (const auto& [type, ids] : tables.part_models) {
+        copy(rom::kPartModelTables.address + 4 * type, 4);
+    }
+    copy(rom::kPartBytes.address, rom::kPartBytes.end() - rom::kPartBytes.address);
+    copy(rom::kEntityFirstCreation.address, 4);
+    add_character_files(files, tables);
+    return place_roster(rom, files, end);
+}
+
+uint32_t match_offset(uint32_t address) {
+    return address - xlate::kOverlayArea + kMatch.rom;
+}
+
+// The match's data starts as zeros, with the tables of the arena unit, the
+// effect models and the HUD over it; the arena's lists lie in the match's
+// text, which the program never reads as data.
+constexpr uint32_t kArenaLists = xlate::kOverlayArea + 0x100;
+constexpr int16_t kEffectFile = 970;
+static_assert(match::kCommonMoveSet.address + match::MoveSet::size <= kMatchImage.bss_end);
+
+// A HUD picture or palette: a texel file, whose first colours serve as a
+// palette as well.
+void add_picture(FileTableWriter& files, uint32_t id, uint32_t count = 1) {
+    for (uint32_t k = 0; k < count; k++) {
+        add_test_image(files, {.palette = 0, .texels = static_cast<int16_t>(id + k)});
+    }
+}
+
+// The HUD's own pictures, and its tables of picture ids naming pictures t
+// and t + 1 from kHudTablePictures on.
+constexpr uint32_t kHudTablePictures = 1700;
+
+void place_hud_pictures(xlate::test::Rdram& ram, FileTableWriter& files) {
+    using namespace match;
+    add_picture(files, kClockTexels, kClockImages);
+    add_picture(files, kNoticeTexels, kCountNotices);
+    add_picture(files, kNoticeOverlayTexels, kCountNotices);
+    add_picture(files, kDigitTexels, kDigits);
+    add_picture(files, kDigitOverlayTexels, kDigits);
+    add_picture(files, kIconTexels, kStatusIcons);
+    for (const uint32_t id :
+         {kClockPalette, kPicturePalette, kOverlayPalette, kPairNoticePalette, kPairNoticeOverlayPalette, kIconPalette,
+          kBackgroundTexels, kBackgroundPalette, kGlowTexels, kGlowPalette}) {
+        add_picture(files, id);
+    }
+    uint32_t id = kHudTablePictures;
+    for (const rom::RomData& table :
+         {rom::kPairNoticeTexels, rom::kEndBannerTexels, rom::kEndBannerOverlayTexels, rom::kTimedBannerTexels,
+          rom::kStartBannerTexels, rom::kBadgeTexels, rom::kBannerTexels}) {
+        for (uint32_t k = 0; k < table.count; k++, id += 2) {
+            ram.set_u16(table.address + 2 * k, static_cast<uint16_t>(id));
+            add_picture(files, id, 2);
+        }
+    }
+}
+
+bool place_match_data(RomBuilder& rom, FileTableWriter& files) {
+    xlate::test::Rdram ram;
+    const uint32_t end = place_arena_tables(ram, arena::kMatchArena, kArenaLists);
+    if (end > kMatchImage.text_end) {
+        std::fprintf(stderr, "the arena's lists run past the match's text\n");
+        return false;
+    }
+    // Every effect model's parts load one test model with one test image.
+    for (uint32_t k = 0; k < rom::kEffectModelLists.count; k++) {
+        ram.set_u16(rom::kEffectModelLists.address + 2 * k, static_cast<uint16_t>(kEffectFile));
+    }
+    add_test_model(files, kEffectFile);
+    add_test_image(files, {.palette = kEffectFile, .texels = kEffectFile + 1});
+    place_hud_pictures(ram, files);
+    rom.data(match_offset(kArenaLists), ram.bytes(kArenaLists, end - kArenaLists));
+    rom.data(match_offset(kMatchImage.text_end),
+             ram.bytes(kMatchImage.text_end, kMatchImage.data_end - kMatchImage.text_end));
+    add_arena_files(files);
+    return true;
+}
+
+// The screens: every screen a row of the fixture's elements, the set-up's
+// line-up screen (22) wide enough for its four panels and selectors. The
+// definitions lie in the front end's text, which the program never reads
+// as data.
+constexpr uint32_t kScreenDefinitions = xlate::kOverlayArea + 0x100;
+constexpr uint32_t kLineUpScreen = 22;
+constexpr uint32_t kLineUpElements = 24;
+constexpr uint32_t kScreenElements = 12;
+
+bool place_screens(RomBuilder& rom) {
+    xlate::test::Rdram ram;
+    uint32_t at = kScreenDefinitions;
+    for (uint32_t i = 0; i < front_end::kScreenCount; i++) {
+        const uint32_t descriptor = rom::kScreenDescriptors.address + front_end::ScreenDescriptor::size * i;
+        at = write_screen_definitions(ram, i, descriptor, at, i == kLineUpScreen ? kLineUpElements : kScreenElements);
+        xlate::write(ram, descriptor, front_end::ScreenDescriptor::view,
+                     static_cast<uint8_t>(i % rom::kScreenViews.count));
+    }
+    if (at > kFrontEndImage.text_end) {
+        std::fprintf(stderr, "the screen definitions run past the front end's text\n");
+        return false;
+    }
+    write_screen_views(ram);
+    // Placement k for element k of any screen: a list that ends at once and a
+    // few vertices.
+    const uint32_t lists = at;
+    const uint32_t vertices = lists + 0x10 * kLineUpElements;
+    const uint32_t end = write_placements(ram, kLineUpElements, lists, vertices);
+    if (end + 4 > kFrontEndImage.text_end) {
+        std::fprintf(stderr, "the screens' data runs past the front end's text\n");
+        return false;
+    }
+    // The screens' texts: no static item has items, every list is empty.
+    const uint32_t empty_list = end;
+    ram.set_u16(empty_list, 0xFFFF);
+    for (uint32_t n = 0; n < rom::kTextItemLists.count; n++) {
+        ram.set_u32(rom::kTextItemLists.address + 4 * n, empty_list);
+    }
+    const auto copy = [&](uint32_t from, uint32_t to) { rom.data(front_end_offset(from), ram.bytes(from, to - from)); };
+    copy(kScreenDefinitions, empty_list + 4);
+    copy(rom::kStaticTextItems.address, rom::kStaticTextItems.end());
+    copy(rom::kTextItemLists.address, rom::kTextItemLists.end());
+    copy(rom::kElementPlacements.address,
+         rom::kElementPlacements.address + front_end::ElementPlacement::size * kLineUpElements);
+    copy(rom::kScreenDescriptors.address, rom::kScreenDescriptors.end());
+    copy(rom::kScreenViews.address, rom::kScreenViews.end());
+    return true;
+}
+
+// Every animation has 32 frames (a key frame for two), longer than a fade:
+// the match's sequence without participants, whose scenes play one to its
+// end, fades back from black while its scenes run, and a fade to white
+// begun before that fade has ended would undo its steps frame by frame.
+constexpr int16_t kAnimationFrames = 32;
+
+void place_animations(FileTableWriter& files) {
+    AnimationFile file;
+    file.frames = kAnimationFrames;
+    for (uint32_t k = 0; k < static_cast<uint32_t>(kAnimationFrames) / 2; k++) {
+        file.key_frames.push_back(test_key_frame(k));
+    }
+    std::map<int32_t, AnimationFile> animations;
+    for (uint32_t i = 0; i < engine::kAnimationCount; i++) {
+        animations[engine::kFirstAnimationFile + static_cast<int32_t>(i)] = file;
+    }
+    add_animations(files, animations, {});
+}
+
+// Everything that is not the boot's: the characters, the screens, the
+// match's data and the files they name.
+bool place_game_data(RomBuilder& rom) {
+    FileTableWriter files;
+    if (!place_characters(rom, files) || !place_screens(rom) || !place_match_data(rom, files)) {
+        return false;
+    }
+    place_animations(files);
+    files.place(rom);
+    return true;
 }
 
 const xlate::CodeRegistration* registration_of(xlate_func_t* func) {
@@ -105,6 +382,22 @@ RomBuilder test_game(uint32_t seed) {
     place_overlay_image(rom, kFrontEndImage);
     place_overlay_image(rom, kMatchImage);
     place_front_end_data(rom);
+    for (uint32_t i = 0; i < engine::kFramebufferCount; i++) {
+        rom.word(rom_offset_of(engine::kFramebuffers + 4 * i), kFirstFramebuffer + i * kFramebufferBytes);
+    }
+    // The graphics thread's indexes as the first frame finds them.
+    const uint8_t zero[2] = {0, 0};
+    for (const uint32_t at : {engine::kNextFramebufferIndex.address, engine::kNextListBufferIndex.address,
+                              engine::kFirstListClearRequest.address, engine::kMatrixSlot.address}) {
+        rom.data(rom_offset_of(at), zero);
+    }
+    // The menu globals as a first start finds them: the menus run from the
+    // title scene.
+    for (uint32_t at = 0; at < front_end::MenuGlobals::size; at += 4) {
+        rom.word(rom_offset_of(front_end::kMenuGlobals.address + at), 0);
+    }
+    rom.word(rom_offset_of(front_end::kMenuGlobals.address + front_end::MenuGlobals::display_mode.offset),
+             static_cast<uint32_t>(front_end::kDisplayTitle));
     rom.data(rom_offset_of(rom::kAudioUcodeData.address), xlate::test::audio_ucode_data());
     return rom;
 }
@@ -112,11 +405,12 @@ RomBuilder test_game(uint32_t seed) {
 int run(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     RomBuilder game = test_game(1);
-    if (!place_library_open(game)) {
+    RomBuilder other_version = test_game(2);
+    if (!place_library_open(game) || !place_game_data(game) || !place_game_data(other_version)) {
         return 1;
     }
     xlate::test::write_file(folder / "brx_test_game.z64", game.big_endian());
-    xlate::test::write_file(folder / "brx_test_game_other_version.z64", test_game(2).big_endian());
+    xlate::test::write_file(folder / "brx_test_game_other_version.z64", other_version.big_endian());
 
     const std::filesystem::path identity = folder / "test_game_identity.cmake";
     FILE* f = std::fopen(identity.string().c_str(), "w");

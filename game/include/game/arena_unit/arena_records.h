@@ -20,6 +20,12 @@ inline constexpr uint32_t kRingNodes = 4;
 inline constexpr uint32_t kCornerGroups = 4;
 inline constexpr uint32_t kCornerParts = 3;
 inline constexpr int16_t kRaisedVariant = 2;
+// The files of the raised fixture and of the corner groups' fixtures, which
+// no table names.
+inline constexpr int16_t kRaisedModel = 991;
+inline constexpr int16_t kRaisedPalette = 992;
+inline constexpr int16_t kRaisedTexels = 993;
+inline constexpr int16_t kFixtureModel = 985;
 
 struct ArenaState {
     static constexpr uint32_t size = 6;

@@ -31,6 +31,25 @@ inline constexpr uint32_t kStartBannerLayerCount = 4;
 inline constexpr uint32_t kStatusIcons = 21;
 inline constexpr uint32_t kBadges = 5;
 
+// File ids of the HUD's pictures and palettes (runs of texels from the
+// first, one per image of the kind).
+inline constexpr uint32_t kClockTexels = 633;
+inline constexpr uint32_t kClockPalette = 632;
+inline constexpr uint32_t kNoticeTexels = 649;
+inline constexpr uint32_t kNoticeOverlayTexels = 645;
+inline constexpr uint32_t kPicturePalette = 648;
+inline constexpr uint32_t kOverlayPalette = 644;
+inline constexpr uint32_t kDigitTexels = 662;
+inline constexpr uint32_t kDigitOverlayTexels = 652;
+inline constexpr uint32_t kPairNoticePalette = 629;
+inline constexpr uint32_t kPairNoticeOverlayPalette = 628;
+inline constexpr uint32_t kIconTexels = 672;
+inline constexpr uint32_t kIconPalette = 693;
+inline constexpr uint32_t kBackgroundTexels = 631;
+inline constexpr uint32_t kBackgroundPalette = 630;
+inline constexpr uint32_t kGlowTexels = 2872;
+inline constexpr uint32_t kGlowPalette = 2871;
+
 // Sizes of the blocks each quad takes from the heap.
 inline constexpr uint32_t kQuadVertexBytes = 64;
 inline constexpr uint32_t kQuadSubListBytes = 64;
