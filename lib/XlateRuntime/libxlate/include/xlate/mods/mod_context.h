@@ -206,6 +206,9 @@ public:
     explicit ModContext(std::unique_ptr<ModConfigQueue> queue = nullptr);
     // Ends the mod-config thread, which first writes a pending request.
     ~ModContext();
+    // The same, ahead of the destructor: for a process that ends without
+    // releasing the mods' code. Later requests are not written.
+    void end_config_thread();
     ModContext(const ModContext&) = delete;
     ModContext& operator=(const ModContext&) = delete;
 
