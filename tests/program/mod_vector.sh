@@ -2,9 +2,10 @@
 # BRX_AUTOBOOT with the vector mod and the mod whose export it calls: the
 # library open, translated again with the mod's hooks, runs them in the
 # boot's audio set-up, and their lines on standard output are those the same
-# C gives under qemu-mips, for the build with jump tables and the one
-# without. The factor setting comes from the mod's stored configuration.
-# Disabled, the boot prints none of them.
+# C gives under qemu-mips, for the build with jump tables, the one without,
+# and the offline mod whose library has the hooks written by hand. The
+# factor setting comes from the mod's stored configuration. Disabled, the
+# boot prints none of them.
 # Arguments: the program, the test game, the folder of the built test mods,
 # the mod's C built with its driver for qemu-mips.
 . "$(dirname "$0")/lib.sh"
@@ -27,11 +28,17 @@ enable() {
   printf '{"enabled_mods": [%s], "latest_game_mode": "", "mod_order": ["test_vector_scale", "test.vector"]}\n' "$1" >mods.json
 }
 
-for variant in tables flat; do
+for variant in tables flat offline; do
   rm -rf mods
   mkdir mods
-  cp "$built/vector_${variant}.xlm" mods/vector.xlm
-  cp "$built/vector_scale_${variant}.xlm" mods/vector_scale.xlm
+  if [ "$variant" = offline ]; then
+    cp "$built/vector_flat.xlm" mods/vector.offline.xlm
+    cp "$built/vector.offline.dll" mods/
+    cp "$built/vector_scale_flat.xlm" mods/vector_scale.xlm
+  else
+    cp "$built/vector_${variant}.xlm" mods/vector.xlm
+    cp "$built/vector_scale_${variant}.xlm" mods/vector_scale.xlm
+  fi
   enable '"test_vector_scale", "test.vector"'
   run_until_error_text "$the_end" BRX_AUTOBOOT=test_game.z64
   ! grep -q -F "Error loading mods:" stderr.txt || fail "$variant: the mods did not load: $(cat stderr.txt)"

@@ -1,167 +1,30 @@
 /* Hooks the entry and the return of the audio library's open, which the test
-   game's boot reaches, with sums over small vectors: integer arithmetic, a
-   switch, loops, single and double floats, a call into the vector scale mod
-   and a setting read through the mod API. Each hook's first run writes its
-   lines into a block of the mod heap and prints them through the program
+   game's boot reaches, with the sums of vector_lines.h, their factor read
+   from the mod's settings through the mod API. Each hook's first run writes
+   its lines into a block of the mod heap and prints them through the program
    tests' print export; the same C runs under qemu-mips beside a driver, and
    the two outputs must match line by line. */
+#include "vector_lines.h"
+
 extern void* xlate_alloc(unsigned size);
 extern int xlate_get_config_u32(const char* option);
 extern void print_text(const char* text, unsigned length);
-extern int vector_scale(int value, int numerator, int shift);
-
-enum { kLength = 8, kTextSize = 1024 };
-
-static const int kWhole[kLength] = {3, -7, 12, 0x7FFF, -0x8000, 5, 99, -1};
-static const float kSingles[kLength] = {1.5f, -2.25f, 3.0e7f, 0.1f, -0.0f, 1.0e-30f, 7.75f, -123.5f};
-static const double kDoubles[4] = {2.5, -1.0e100, 3.141592653589793, 1.0e-300};
-
-struct Text {
-    char* bytes;
-    unsigned used;
-};
-
-static void put(struct Text* text, const char* s) {
-    while (*s != '\0' && text->used < kTextSize) {
-        text->bytes[text->used++] = *s++;
-    }
-}
-
-static void put_hex(struct Text* text, unsigned value) {
-    char digits[9];
-    for (int i = 7; i >= 0; i--) {
-        digits[i] = "0123456789abcdef"[value & 15];
-        value >>= 4;
-    }
-    digits[8] = '\0';
-    put(text, digits);
-}
-
-static void line(struct Text* text, const char* name, unsigned value) {
-    put(text, "vector: ");
-    put(text, name);
-    put(text, " ");
-    put_hex(text, value);
-    put(text, "\n");
-}
-
-static unsigned float_bits(float f) {
-    union {
-        float f;
-        unsigned u;
-    } v = {f};
-    return v.u;
-}
-
-static unsigned long long double_bits(double d) {
-    union {
-        double d;
-        unsigned long long u;
-    } v = {d};
-    return v.u;
-}
-
-/* Enough cases for a jump table where the build allows one; what could
-   overflow is done unsigned, so both compilers agree. */
-static int step(int kind, int x) {
-    switch (kind) {
-        case 0:
-            return (int)((unsigned)x + 17);
-        case 1:
-            return (int)((unsigned)x * 0xFFFFFFFDu);
-        case 2:
-            return x >> 2;
-        case 3:
-            return (int)((unsigned)x >> 3);
-        case 4:
-            return x ^ 0x5A5A;
-        case 5:
-            return x / 7;
-        case 6:
-            return x % 5;
-        case 7:
-            return ~x & 0xFFFF;
-        default:
-            return (int)(0u - (unsigned)x);
-    }
-}
-
-static void integer_lines(struct Text* text, int factor) {
-    int dot = 0;
-    unsigned mix = 0x12345678;
-    for (int i = 0; i < kLength; i++) {
-        dot += kWhole[i] * kWhole[kLength - 1 - i];
-        mix = (mix << 5 | mix >> 27) ^ (unsigned)kWhole[i];
-    }
-    line(text, "dot", (unsigned)dot);
-    line(text, "mix", mix);
-    int walked = 1;
-    for (int i = 0; i < 20; i++) {
-        walked = step(i % 9, (int)((unsigned)walked + (unsigned)kWhole[i % kLength]));
-    }
-    line(text, "steps", (unsigned)walked);
-    long long wide = (long long)kWhole[3] * kWhole[4] * factor;
-    line(text, "wide.hi", (unsigned)(wide >> 32));
-    line(text, "wide.lo", (unsigned)wide);
-    unsigned collatz = 27, count = 0;
-    while (collatz != 1) {
-        collatz = (collatz & 1) != 0 ? collatz * 3 + 1 : collatz / 2;
-        count++;
-    }
-    line(text, "collatz", count);
-    line(text, "scaled", (unsigned)vector_scale(dot, factor, 3));
-}
-
-static void float_lines(struct Text* text, int factor) {
-    float sum = 0.0f, product = 1.0f, largest = kSingles[0];
-    for (int i = 0; i < kLength; i++) {
-        sum += kSingles[i] * (float)(i + factor);
-        product *= kSingles[i] != 0.0f ? kSingles[i] : 1.0f;
-        largest = kSingles[i] > largest ? kSingles[i] : largest;
-    }
-    line(text, "fsum", float_bits(sum));
-    line(text, "fproduct", float_bits(product));
-    line(text, "fmax", float_bits(largest));
-    line(text, "fquot", float_bits(kSingles[2] / kSingles[3]));
-    line(text, "ftrunc", (unsigned)(int)(sum * 0.5f));
-    double total = 0.0;
-    for (int i = 0; i < 4; i++) {
-        total = total * 0.5 + kDoubles[i] / (double)(i + 1);
-    }
-    const unsigned long long bits = double_bits(total);
-    line(text, "dsum.hi", (unsigned)(bits >> 32));
-    line(text, "dsum.lo", (unsigned)bits);
-    line(text, "dsingle", float_bits((float)kDoubles[2]));
-    line(text, "dless", kDoubles[1] < kDoubles[3] ? 1u : 0u);
-}
 
 static int entries;
 static int returns;
 
-static void print_lines(void (*fill)(struct Text*, int)) {
-    struct Text text = {xlate_alloc(kTextSize), 0};
-    fill(&text, xlate_get_config_u32("factor"));
-    print_text(text.bytes, text.used);
-}
-
-static void entry_lines(struct Text* text, int factor) {
-    line(text, "factor", (unsigned)factor);
-    integer_lines(text, factor);
-    float_lines(text, factor);
-}
-
-static void return_lines(struct Text* text, int factor) {
-    line(text, "returned", (unsigned)(entries * 16 + returns) * (unsigned)factor);
-}
-
 void vector_entry(void) {
     if (entries++ == 0) {
-        print_lines(entry_lines);
+        struct Text text = {xlate_alloc(kTextSize), 0};
+        entry_lines(&text, xlate_get_config_u32("factor"));
+        print_text(text.bytes, text.used);
     }
 }
 
 void vector_return(void) {
     if (returns++ == 0) {
-        print_lines(return_lines);
+        struct Text text = {xlate_alloc(kTextSize), 0};
+        return_lines(&text, xlate_get_config_u32("factor"), entries, returns);
+        print_text(text.bytes, text.used);
     }
 }
