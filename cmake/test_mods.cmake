@@ -48,6 +48,8 @@ function(brx_test_mods test_target dir)
     COMMENT "Building the test mods' 64-bit helpers for ${test_target}"
     VERBATIM)
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.c)
+  # A header beside the mods may be shared by them.
+  file(GLOB headers CONFIGURE_DEPENDS ${dir}/*.h)
   set(outputs)
   foreach(source IN LISTS sources)
     get_filename_component(stem ${source} NAME_WE)
@@ -77,7 +79,7 @@ function(brx_test_mods test_target dir)
         COMMAND ${BRX_MIPS_ld} -EB --emit-relocs -T ${script} -o ${base}.elf ${base}.o
                 ${symbols} ${helpers}
         COMMAND modpack pack ${base}.elf ${side} ${base}.xlm
-        DEPENDS ${source} ${side} ${symbols} ${helpers} modpack ${own_flags_file}
+        DEPENDS ${source} ${headers} ${side} ${symbols} ${helpers} modpack ${own_flags_file}
         COMMENT "Building test mod ${stem}_${variant}"
         VERBATIM)
       list(APPEND outputs ${base}.xlm)

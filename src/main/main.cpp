@@ -104,5 +104,13 @@ int main(int argc, char** argv) {
         const std::lock_guard lock(xlate::mods::mod_context_mutex());
         xlate::mods::set_mod_system(nullptr);
     }
+    if (xlate::game_threads_left_running()) {
+        // A game thread that could not be stopped may be in mod code or
+        // waiting on the OS layer: "mods.json" is written, then the process
+        // ends without releasing anything that thread may use.
+        xlate::mods::program_mod_system().context().end_config_thread();
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     return 0;
 }

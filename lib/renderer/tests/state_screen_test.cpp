@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "glint/render_hooks.h"
 #include "queues/present_queue.h"
 #include "queues/workload_queue.h"
 #include "rsp_rdp/rdp.h"
@@ -123,6 +124,64 @@ TEST_F(ScreenUpdateTest, PresentEarlyLeavesThePresentToTheFullSync) {
     rdp.fillRect(0, 0, 16, 16);
     state_.fullSync();
     EXPECT_EQ(queued(), 1u);
+}
+
+bool uiShown = false;
+bool uiShownHook() {
+    return uiShown;
+}
+
+// While the game shows no new picture the UI still gets frames: a shown UI
+// is presented again at every tick once ten ticks went by without one.
+class StalledGameTest : public ScreenUpdateTest {
+protected:
+    void SetUp() override {
+        ScreenUpdateTest::SetUp();
+        setRenderRedrawHook(&uiShownHook);
+    }
+    void TearDown() override {
+        setRenderRedrawHook(nullptr);
+        uiShown = false;
+    }
+    // Presents queued by `ticks` ticks of an unchanged picture; each is
+    // taken off the ring at once, as the present thread would.
+    uint64_t presentsIn(int ticks) {
+        const uint64_t before = state_.presentId;
+        for (int i = 0; i < ticks; i++) {
+            state_.updateScreen(picture(), false);
+            presents_.retireCursor.store(presents_.writeCursor.load());
+        }
+        return state_.presentId - before;
+    }
+    const PresentEntry& latest() const { return entry(presents_.latestIndex()); }
+};
+
+TEST_F(StalledGameTest, AShownUiIsPresentedOnlyOnceTheGameStalls) {
+    EXPECT_EQ(presentsIn(1), 1u);
+    EXPECT_EQ(presentsIn(30), 0u) << "no UI shown";
+
+    uiShown = true;
+    EXPECT_EQ(presentsIn(5), 5u) << "the game stalled long before";
+    EXPECT_EQ(latest().vi, picture());
+    EXPECT_EQ(latest().presentId, state_.presentId);
+    EXPECT_EQ(latest().workloadId, state_.workloadId);
+
+    // A picture of the game's own starts the wait again.
+    rdram_.base()[kImage + 8] = 0x11;
+    EXPECT_EQ(presentsIn(1), 1u);
+    EXPECT_EQ(presentsIn(10), 0u);
+    EXPECT_EQ(presentsIn(3), 3u);
+
+    uiShown = false;
+    EXPECT_EQ(presentsIn(10), 0u);
+}
+
+TEST_F(StalledGameTest, PresentEarlyStillPresentsAShownUiWithoutFullSyncs) {
+    enhancement_.presentationMode = EnhancementConfiguration::PresentationMode::PresentEarly;
+    uiShown = true;
+    EXPECT_EQ(presentsIn(10), 0u);
+    EXPECT_EQ(presentsIn(2), 2u);
+    EXPECT_EQ(latest().vi, picture());
 }
 
 } // namespace

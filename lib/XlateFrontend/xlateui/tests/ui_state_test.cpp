@@ -1,6 +1,8 @@
 // The UI state's lifetime, the render hooks' slots, the start-up steps, the
 // shown list and the focus it keeps.
+#include <future>
 #include <stdexcept>
+#include <thread>
 
 #include "application/application.h"
 #include "ui_state_support.h"
@@ -16,7 +18,9 @@ TEST(UiStateHooks, SetRenderHooksFillsTheRenderersSlots) {
     EXPECT_EQ(Glint::getRenderInitHook(), &init_hook);
     EXPECT_EQ(Glint::getRenderDrawHook(), &draw_hook);
     EXPECT_EQ(Glint::getRenderDeinitHook(), &deinit_hook);
+    EXPECT_EQ(Glint::getRenderRedrawHook(), &is_any_context_shown);
     Glint::setRenderHooks(nullptr, nullptr, nullptr);
+    Glint::setRenderRedrawHook(nullptr);
 }
 
 TEST(UiStateHooks, WithoutStateTheDrawHookAndTheQueriesDoNothing) {
@@ -28,6 +32,7 @@ TEST(UiStateHooks, WithoutStateTheDrawHookAndTheQueriesDoNothing) {
     EXPECT_STREQ(SDL_GetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS), "untouched");
     EXPECT_FALSE(is_context_capturing_input());
     EXPECT_FALSE(is_context_capturing_mouse());
+    EXPECT_FALSE(is_any_context_shown());
     EXPECT_FALSE(is_controller_active());
     EXPECT_FALSE(release_image("logo"));
 }
@@ -128,6 +133,30 @@ TEST_F(UiStateTest, ShowingTwiceReportsAndOneHideRemovesBoth) {
     EXPECT_FALSE(is_context_shown(id));
     hide_context(id);
     EXPECT_EQ(boxes.back(), "Attemped to hide a context that isn't shown");
+}
+
+// The renderer's redraw question: a shown context asks for frames, and a lock
+// held on another thread answers yes at once instead of waiting for it.
+TEST_F(UiStateTest, TheRedrawQueryFollowsTheShownListWithoutWaiting) {
+    const ContextId id = list_context({"a"});
+    EXPECT_FALSE(is_any_context_shown());
+    show_context(id);
+    EXPECT_TRUE(is_any_context_shown());
+    hide_context(id);
+    EXPECT_FALSE(is_any_context_shown());
+
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread holder([&] {
+        UiStateLock lock(ui_state_mutex());
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    EXPECT_TRUE(is_any_context_shown());
+    release.set_value();
+    holder.join();
+    EXPECT_FALSE(is_any_context_shown());
 }
 
 TEST_F(UiStateTest, ShowAndHideKeepTheCallersOpenContext) {

@@ -362,6 +362,31 @@ const std::vector<TranslationCase>& cases() {
           "emit_branch_close", "emit_function_call 2", "emit_return 0", "emit_function_end"},
          "[Info] Tail call in f to 0x803FFF00\n",
          ""},
+        // The packer links imports at the mod's own address: a jump to one
+        // is the import's tail call, not a loop back or the idle loop (the
+        // analysis still labels the address).
+        {"a jump to an import linked inside the function is the import's tail call",
+         "nop\n.word 0x08100000\nnop\njr $31\nnop",
+         [](Context& c) {
+             c.imports.push_back({});
+             c.sections[0].relocs = {reloc(kVram + 4, kRelocMips26, kSectionImport, 0, true, 0)};
+         },
+         true,
+         {"emit_label L_80400000", "emit_function_call_reference_symbol 0xFFFD 0 0x0", "emit_return 0", "emit_return 0",
+          "emit_function_end"},
+         "[Info] Tail call in f to 0x80400000\n",
+         ""},
+        {"a jump to an import linked at the jump itself is no idle loop",
+         "nop\n.word 0x08100001\nnop\njr $31\nnop",
+         [](Context& c) {
+             c.imports.push_back({});
+             c.sections[0].relocs = {reloc(kVram + 4, kRelocMips26, kSectionImport, 0, true, 0)};
+         },
+         true,
+         {"emit_label L_80400004", "emit_function_call_reference_symbol 0xFFFD 0 0x0", "emit_return 0", "emit_return 0",
+          "emit_function_end"},
+         "[Info] Tail call in f to 0x80400004\n",
+         ""},
         {"a conditional branch out of the function where no function starts",
          ".word 0x1480FFBF\nnop\njr $31\nnop",
          nullptr,

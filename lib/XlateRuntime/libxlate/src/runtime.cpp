@@ -31,6 +31,7 @@ constexpr auto kGameThreadStopLimit = std::chrono::milliseconds(1000);
 
 // Raised by the first quit; never lowered.
 std::atomic<bool> g_quit_requested{false};
+std::atomic<bool> g_game_threads_left_running{false};
 
 // Lock order: current-game mutex, then the mod-context mutex. quit and
 // start_game change the status and the thread hook under the current-game
@@ -263,6 +264,10 @@ bool wait_for_game_started(uint8_t* rdram, xlate_context* ctx) {
     return true;
 }
 
+bool game_threads_left_running() {
+    return g_game_threads_left_running.load();
+}
+
 void start(const Version& project_version, kestrel::WindowHandle window, const rsp::callbacks& rsp,
            const kestrel::renderer::callbacks& renderer, const kestrel::audio_callbacks& audio,
            const kestrel::input_callbacks& input, const kestrel::gfx_callbacks& gfx,
@@ -324,6 +329,7 @@ void start(const Version& project_version, kestrel::WindowHandle window, const r
 
     if (!game_threads_ended) {
         std::fprintf(stderr, "Game threads still running at exit; RDRAM stays mapped\n");
+        g_game_threads_left_running.store(true);
         // Leaked on purpose: the mapping lasts as long as the process.
         static_cast<void>(rdram.release());
         return;

@@ -25,6 +25,7 @@ namespace {
 RenderInitHook initHook = nullptr;
 RenderDrawHook drawHook = nullptr;
 RenderDeinitHook deinitHook = nullptr;
+RenderRedrawHook redrawHook = nullptr;
 
 // Driver versions as four 16-bit parts, most significant first.
 constexpr uint64_t driverVersion(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
@@ -57,6 +58,14 @@ RenderDrawHook getRenderDrawHook() {
 
 RenderDeinitHook getRenderDeinitHook() {
     return deinitHook;
+}
+
+void setRenderRedrawHook(RenderRedrawHook redraw) {
+    redrawHook = redraw;
+}
+
+RenderRedrawHook getRenderRedrawHook() {
+    return redrawHook;
 }
 
 DeviceWorkarounds deviceWorkarounds(const strata::RenderDeviceDescription& description, bool preferHDR,

@@ -203,6 +203,7 @@ public:
     VIRegisters lastVI{};
     uint64_t lastPresentHash = 0;
     uint32_t visSinceChange = 0;
+    uint32_t visWithoutPicture = 0; // VI ticks since the game last gave something to present
     VIHistory viHistory;
     bool paused = false;                          // the debugger's "Pause (F4)"
     bool configurationChangedByInspector = false; // cleared once the change is saved
@@ -286,6 +287,7 @@ private:
     void recordWriteBacks(PairBatch& batch, const FramebufferPair& pair);
     void writeBackPairs(PairBatch& batch);
     void pauseReplay();
+    bool uiRedrawDue() const;
 };
 
 } // namespace Glint

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "framebuffers/framebuffer_manager.h"
+#include "glint/render_hooks.h"
 #include "queues/present_debug.h"
 #include "queues/present_queue.h"
 #include "queues/state_hand_over.h"
@@ -26,6 +27,9 @@ namespace Glint {
 namespace {
 
 constexpr uint32_t kAddressMask = 0xFFFFFF;
+// A game slower than six pictures a second is taken as stalled: the UI's
+// own frames go on at the VI rate meanwhile.
+constexpr uint32_t kUiRedrawAfterVIs = 10;
 
 // Every 60th pass through the trace point is traced.
 xlate::TraceEvery presentTrace(60);
@@ -79,6 +83,11 @@ void State::pauseReplay() {
     handOver()->replayLatest(*workloads, *presents);
 }
 
+bool State::uiRedrawDue() const {
+    const RenderRedrawHook redraw = getRenderRedrawHook();
+    return visWithoutPicture >= kUiRedrawAfterVIs && redraw != nullptr && redraw();
+}
+
 void State::updateScreen(const VIRegisters& vi, bool fromFullSync) {
     if (!fromFullSync && paused) {
         pauseReplay();
@@ -104,6 +113,7 @@ void State::updateScreen(const VIRegisters& vi, bool fromFullSync) {
     const bool active = vi.isDisplayActive();
 
     bool viChanged = false;
+    bool uiRedraw = false;
     if (!fromFullSync) {
         viChanged = vi.differsFrom(lastVI);
         lastVI = vi;
@@ -115,7 +125,9 @@ void State::updateScreen(const VIRegisters& vi, bool fromFullSync) {
         } else if (active) {
             visSinceChange += 1;
         }
-        if (presentEarly) {
+        uiRedraw = uiRedrawDue();
+        if (presentEarly && !uiRedraw) {
+            visWithoutPicture = std::min(visWithoutPicture + 1, kUiRedrawAfterVIs);
             return; // the full sync presents
         }
     }
@@ -162,7 +174,10 @@ void State::updateScreen(const VIRegisters& vi, bool fromFullSync) {
         }
     }
 
-    if (fromFullSync || viChanged || uploaded || imageChanged) {
+    // With Present Early only the full sync brings the game's pictures.
+    const bool picture = fromFullSync || (!presentEarly && (viChanged || uploaded || imageChanged));
+    visWithoutPicture = picture ? 0 : std::min(visWithoutPicture + 1, kUiRedrawAfterVIs);
+    if (picture || uiRedraw) {
         e.vi = vi;
         presentId += 1;
         e.presentId = presentId;
@@ -173,7 +188,7 @@ void State::updateScreen(const VIRegisters& vi, bool fromFullSync) {
         if (handOver() != nullptr) {
             handOver()->publishPresent(*queue);
         }
-        if (!fromFullSync && !viChanged && !uploaded) {
+        if (picture && !fromFullSync && !viChanged && !uploaded) {
             viHistory.pushFrameInterval(visSinceChange);
             visSinceChange = 0;
         }

@@ -143,6 +143,8 @@ void show_context(ContextId id);
 void hide_context(ContextId id);
 void hide_all_contexts();
 bool is_context_shown(ContextId id);
+// Never waits for the UI-state lock: the renderer's redraw hook.
+bool is_any_context_shown();
 bool is_context_capturing_input();
 bool is_context_capturing_mouse();
 

@@ -259,6 +259,16 @@ bool is_context_shown(ContextId id) {
     return false;
 }
 
+bool is_any_context_shown() {
+    // The renderer asks from its own thread; a lock held elsewhere means
+    // the UI is busy with something, worth a frame.
+    std::unique_lock lock(g_ui_mutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        return true;
+    }
+    return g_state != nullptr && !g_state->shown.empty();
+}
+
 bool is_context_capturing_input() {
     UiStateLock lock(g_ui_mutex);
     if (g_state == nullptr) {

@@ -106,6 +106,7 @@ void process_shown_contexts(UIState& state) {
 
 void set_render_hooks() {
     Glint::setRenderHooks(&init_hook, &draw_hook, &deinit_hook);
+    Glint::setRenderRedrawHook(&is_any_context_shown);
 }
 
 void init_hook(strata::RenderInterface* render_interface, strata::RenderDevice* device) {

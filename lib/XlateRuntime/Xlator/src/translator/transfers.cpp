@@ -189,8 +189,22 @@ bool resolve_jal_target(const InstructionStep& step, uint32_t target, bool tail_
     return true;
 }
 
+// A jump that a relocation names an import or an event for goes there: the
+// address it was linked with may be anywhere, even inside this function.
+bool relocated_tail_call(const InstructionStep& step) {
+    return step.view.has_relocation && (step.view.section == kSectionImport || step.view.section == kSectionEvent);
+}
+
 bool translate_jump(const InstructionStep& step, uint32_t target) {
     const FunctionTranslation& f = step.function;
+    if (relocated_tail_call(step)) {
+        fmt::print(stdout, "[Info] Tail call in {} to 0x{:08X}\n", f.function.name, target);
+        if (!resolve_jal_target(step, target, true, false)) {
+            return false;
+        }
+        f.generator.emit_return(f.context, f.function_index);
+        return true;
+    }
     if (target == f.instructions[step.index].vram) {
         f.generator.emit_pause_self(); // the idle loop
         return true;

@@ -19,6 +19,10 @@ void start(const Version& project_version, kestrel::WindowHandle window, const r
            const kestrel::input_callbacks& input, const kestrel::gfx_callbacks& gfx,
            const kestrel::events_callbacks& events, const kestrel::error_handling_callbacks& errors,
            const kestrel::threads_callbacks& threads);
+// True once start returned with game threads it could not stop (one hung in
+// a mod's hook, say): they may still run translated or mod code, so nothing
+// they use may be released before the process ends.
+bool game_threads_left_running();
 
 void register_config_path(const std::filesystem::path& path);
 std::filesystem::path get_config_path();

@@ -29,8 +29,14 @@ ModContext::ModContext(std::unique_ptr<ModConfigQueue> queue)
 }
 
 ModContext::~ModContext() {
-    config_queue_->send(ModConfigQueueEnd{});
-    config_thread_.join();
+    end_config_thread();
+}
+
+void ModContext::end_config_thread() {
+    if (config_thread_.joinable()) {
+        config_queue_->send(ModConfigQueueEnd{});
+        config_thread_.join();
+    }
 }
 
 void ModContext::set_mods_config_path(const std::filesystem::path& path) {

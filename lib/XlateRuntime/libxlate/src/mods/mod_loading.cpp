@@ -3,6 +3,7 @@
 // code handles. Linking and replacement are in mod_linking.cpp, regeneration
 // of hooked game functions in regeneration.cpp.
 #include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 
@@ -61,6 +62,16 @@ std::size_t ModContext::active_game() const {
     return active_game_;
 }
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+} // namespace
+
 std::vector<ModLoadResult> ModContext::load_mods(const GameEntry& game, const std::string& game_mode_id, uint8_t* rdram,
                                                  uint32_t start_address, uint32_t& bytes_used) {
     bytes_used = 0;
@@ -91,12 +102,17 @@ std::vector<ModLoadResult> ModContext::load_mods(const GameEntry& game, const st
         return fail_load(std::move(problems), rdram);
     }
     std::vector<uint32_t> base_events;
+    load_times_ = {};
+    const Clock::time_point placing = Clock::now();
     auto problems = place_code_mods(rdram, start_address, bytes_used, base_events);
+    load_times_.symbols = seconds_since(placing);
     if (problems.empty()) {
         problems = link_code_mods(base_events, base_patched);
     }
     if (problems.empty()) {
+        const Clock::time_point finishing = Clock::now();
         problems = finish_load(game_found->second, base_patched);
+        load_times_.regeneration = seconds_since(finishing);
     }
     if (!problems.empty()) {
         bytes_used = 0;
@@ -136,6 +152,7 @@ std::vector<ModLoadResult> ModContext::link_code_mods(const std::vector<uint32_t
     absorbed_slots_.assign(hook_slots_.size(), false);
     std::vector<ModLoadResult> problems;
     const std::vector<std::size_t> code_mods = code_mods_;
+    const Clock::time_point translating = Clock::now();
     for (std::size_t index : code_mods) {
         std::string detail;
         if (const CodeModLoadError e = create_code_handle(*mods_[index], base_events[index], detail);
@@ -143,6 +160,8 @@ std::vector<ModLoadResult> ModContext::link_code_mods(const std::vector<uint32_t
             problems.push_back(code_failure(mods_[index]->manifest.mod_id, e, detail));
         }
     }
+    load_times_.translation = seconds_since(translating);
+    const Clock::time_point linking = Clock::now();
     for (std::size_t index : problems.empty() ? code_mods : std::vector<std::size_t>{}) {
         std::string detail;
         if (const CodeModLoadError e = link_mod_code(*mods_[index], index, base_patched, detail);
@@ -150,6 +169,7 @@ std::vector<ModLoadResult> ModContext::link_code_mods(const std::vector<uint32_t
             problems.push_back(code_failure(mods_[index]->manifest.mod_id, e, detail));
         }
     }
+    load_times_.linking = seconds_since(linking);
     return problems;
 }
 

@@ -102,6 +102,15 @@ struct ModLoadResult {
     std::string detail;
 };
 
+// The steps of the latest load_mods, in seconds (the start-up benchmark's
+// split; a step that did not run reads 0).
+struct ModLoadTimes {
+    double symbols = 0;      // symbol files read, sections placed and relocated
+    double translation = 0;  // the code handles: live translation or offline libraries
+    double linking = 0;      // imports, callbacks, hooks, replacements
+    double regeneration = 0; // hooked game functions translated again
+};
+
 struct DependencyProblem {
     ModLoadError error = ModLoadError::Good; // MissingDependency or WrongDependencyVersion
     std::string detail;
@@ -206,6 +215,9 @@ public:
     explicit ModContext(std::unique_ptr<ModConfigQueue> queue = nullptr);
     // Ends the mod-config thread, which first writes a pending request.
     ~ModContext();
+    // The same, ahead of the destructor: for a process that ends without
+    // releasing the mods' code. Later requests are not written.
+    void end_config_thread();
     ModContext(const ModContext&) = delete;
     ModContext& operator=(const ModContext&) = delete;
 
@@ -336,6 +348,7 @@ public:
     // first group that had any, everything set up so far undone.
     std::vector<ModLoadResult> load_mods(const GameEntry& game, const std::string& game_mode_id, uint8_t* rdram,
                                          uint32_t start_address, uint32_t& bytes_used);
+    const ModLoadTimes& last_load_times() const { return load_times_; }
     // Puts every replaced and regenerated game entry back, releases the
     // regenerated code and empties the link tables; the mods' code handles,
     // RDRAM and the ROM patch stay.
@@ -410,6 +423,7 @@ private:
 
     mutable std::mutex mod_list_mutex_;
     std::vector<std::unique_ptr<ModHandle>> mods_;
+    ModLoadTimes load_times_;
     std::unordered_map<std::string, std::size_t> mod_ids_;
     std::unordered_map<std::string, std::size_t> mod_file_names_;
     std::vector<std::size_t> load_order_;
