@@ -13,10 +13,6 @@
 
 // X(address, ROM bytes, group), one routine a line (the build reads the lines).
 #define BRX_MATCH_PENDING_ROUTINES(X)                                                                                  \
-    X(8009EBF0, 0x98, contests)                                                                                        \
-    X(800A3FA4, 0x6C, directions)                                                                                      \
-    X(800A4010, 0xDC, directions)                                                                                      \
-    X(800A40EC, 0x6C, directions)                                                                                      \
     X(800A7AD0, 0x168, camera_code)                                                                                    \
     X(800B5590, 0x1F0, cpu_entry)                                                                                      \
     X(800B5780, 0x30C, cpu_entry)                                                                                      \

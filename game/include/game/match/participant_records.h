@@ -329,6 +329,10 @@ inline constexpr Block<TrackingAngles, 0x800F0658, kParticipants> kTrackingAngle
 // A curved path's parameter t (0..1) and its step per frame.
 inline constexpr Block<FloatEntry, 0x800F0690, kParticipants> kPathParameter{};
 inline constexpr Block<FloatEntry, 0x800F06A0, kParticipants> kPathStep{};
+// The presses counted toward a struggle's target, and the presses a second
+// count keeps for the routine that reads it back.
+inline constexpr Block<HalfEntry, 0x800F06B0, kParticipants> kPressCounters{};
+inline constexpr Block<HalfEntry, 0x800F06B8, kParticipants> kSecondPressCounters{};
 inline constexpr Block<WordEntry, 0x800F16A0, kParticipants> kStandingTargetHeading{};
 inline constexpr Block<HalfEntry, 0x800F1978, kParticipants> kEdgePushCounter{};
 inline constexpr Block<HalfEntry, 0x800F1B90, kParticipants> kStepTimer{};
