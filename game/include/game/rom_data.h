@@ -450,6 +450,27 @@ inline constexpr RomData kSteeringThresholds{
 inline constexpr RomData kEightWayDirectionMasks{
     "direction bits allowed by eight-way code", 0x800E708E, Layout::halfword, 2, 9, "func_800D84A4"};
 
+// The start checks: a side's two direction masks, the direction toward each
+// corner and the edge of each side from which its corner starts, the reach
+// margins of the five paired starts and the distance limit of the pair with
+// a kneeling opponent.
+inline constexpr RomData kStartSideMasks{
+    "start checks' first direction masks of the sides", 0x800E7070, Layout::halfword, 2, 4, "func_800B93F0"};
+inline constexpr RomData kStartSecondSideMasks{
+    "start checks' second direction masks of the sides", 0x800E7078, Layout::halfword, 2, 4, "func_800B93F0"};
+inline constexpr RomData kCornerDirectionMasks{
+    "direction masks toward the corners", 0x800E78C0, Layout::halfword, 2, 4, "func_800BA1E8"};
+inline constexpr RomData kEdgeCornerMasks{
+    "edge masks of the corner start by side", 0x800E78C8, Layout::halfword, 2, 4, "func_800BA1E8"};
+inline constexpr RomData kPairReachMargins{"paired starts' reach margins",
+                                           0x800E8600,
+                                           Layout::float64,
+                                           8,
+                                           5,
+                                           "func_800B9E44, func_800B9FE8, func_800BA448, func_800BAA0C, func_800BADA4"};
+inline constexpr RomData kKneelingPairLimit{
+    "distance limit of the pair with a kneeling opponent", 0x800E8628, Layout::float64, 8, 1, "func_800BADA4"};
+
 // The contest ratings' situation chances: threshold tables of short entries
 // {threshold, chance} and long ones {threshold, 2 bytes, float chance},
 // searched from the first entry for the first threshold at or below the key
@@ -876,6 +897,8 @@ inline constexpr RomData kCatalogue[] = {
     kSituationKind7,        kSituationKind8,       kSituationKind9,      kSituationKind11,
     kSituationLevelChances, kSituationProfileTerms, kSituationKind12Rows, kSituationKind13,
     kSituationKind15,       kSituationFactors,
+    kStartSideMasks,        kStartSecondSideMasks, kCornerDirectionMasks, kEdgeCornerMasks,
+    kPairReachMargins,      kKneelingPairLimit,
 };
 // clang-format on
 

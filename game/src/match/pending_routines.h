@@ -74,6 +74,8 @@
     X(800DBA6C, 0x648, moves)                                                                                          \
     X(800DC4E0, 0x6A0, moves)                                                                                          \
     X(800DCB80, 0x680, moves)                                                                                          \
+    X(800DD970, 0x508, corner_exchange)                                                                                \
+    X(800DDF9C, 0x47C, corner_exchange)                                                                                \
     X(800DE680, 0x2B8, moves)                                                                                          \
     X(800DE938, 0x208, moves)                                                                                          \
     X(800DEB40, 0x12C, moves)                                                                                          \
