@@ -13,7 +13,7 @@
 // passes and pick-up, which the loop's and the dispatcher's tests see in
 // their order, and the situation chances and the eight-way code, which the
 // knock-out's, the carried objects', the placement's and a start check's
-// tests answer. game_match_tests
+// tests answer, and the effect start, which the start checks' tests see. game_match_tests
 // links every call of one to a recorder
 // (GNU ld's --wrap, set up from this list in CMakeLists.txt) that notes the
 // call and runs the routine, or only notes it where a test says so.
@@ -82,6 +82,7 @@
     X(800C95E0)                                                                                                        \
     X(800D7EEC)                                                                                                        \
     X(800D8028)                                                                                                        \
+    X(800D8094)                                                                                                        \
     X(800D85A8)                                                                                                        \
     X(800DD5E8)                                                                                                        \
     X(800DD6C4)                                                                                                        \
