@@ -240,6 +240,8 @@ constexpr MapBlock kBlocks[] = {
     block("tracking angles", m::kTrackingAngles, kMatch),
     block("path parameters", m::kPathParameter, kMatch),
     block("path steps", m::kPathStep, kMatch),
+    block("press counters", m::kPressCounters, kMatch),
+    block("second press counters", m::kSecondPressCounters, kMatch),
     block("held stance A", m::kHeldStanceA, kMatch, kStanceUnion),
     block("hold-prone counters", m::kHeldStanceA, kMatch, kStanceUnion),
     block("held stance B", m::kHeldStanceB, kMatch),

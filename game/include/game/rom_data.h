@@ -450,6 +450,62 @@ inline constexpr RomData kSteeringThresholds{
 inline constexpr RomData kEightWayDirectionMasks{
     "direction bits allowed by eight-way code", 0x800E708E, Layout::halfword, 2, 9, "func_800D84A4"};
 
+// The start checks: a side's two direction masks, the direction toward each
+// corner and the edge of each side from which its corner starts, the reach
+// margins of the five paired starts and the distance limit of the pair with
+// a kneeling opponent.
+inline constexpr RomData kStartSideMasks{
+    "start checks' first direction masks of the sides", 0x800E7070, Layout::halfword, 2, 4, "func_800B93F0"};
+inline constexpr RomData kStartSecondSideMasks{
+    "start checks' second direction masks of the sides", 0x800E7078, Layout::halfword, 2, 4, "func_800B93F0"};
+inline constexpr RomData kCornerDirectionMasks{
+    "direction masks toward the corners", 0x800E78C0, Layout::halfword, 2, 4, "func_800BA1E8"};
+inline constexpr RomData kEdgeCornerMasks{
+    "edge masks of the corner start by side", 0x800E78C8, Layout::halfword, 2, 4, "func_800BA1E8"};
+inline constexpr RomData kPairReachMargins{"paired starts' reach margins",
+                                           0x800E8600,
+                                           Layout::float64,
+                                           8,
+                                           5,
+                                           "func_800B9E44, func_800B9FE8, func_800BA448, func_800BAA0C, func_800BADA4"};
+inline constexpr RomData kKneelingPairLimit{
+    "distance limit of the pair with a kneeling opponent", 0x800E8628, Layout::float64, 8, 1, "func_800BADA4"};
+
+// The contest ratings' situation chances: threshold tables of short entries
+// {threshold, chance} and long ones {threshold, 2 bytes, float chance},
+// searched from the first entry for the first threshold at or below the key
+// (the counts are the room up to the next table), a float chance by the
+// second situation level, a halfword term by profile value 0x1B, the rows of
+// kind 12 and the factors of the reciprocal forms.
+inline constexpr RomData kSituationKind0{
+    "situation kind 0 by meter", 0x800E6D60, Layout::record, 4, 6, "func_8009EBF0"};
+inline constexpr RomData kSituationKind1{
+    "situation kind 1 by meter", 0x800E6D78, Layout::record, 4, 6, "func_8009EBF0"};
+inline constexpr RomData kSituationKind2{
+    "situation kind 2 by health value", 0x800E6D90, Layout::record, 8, 5, "func_8009EBF0"};
+inline constexpr RomData kSituationKind3{
+    "situation kind 3 by meter", 0x800E6DB8, Layout::record, 4, 6, "func_8009EBF0"};
+inline constexpr RomData kSituationKind7{
+    "situation kind 7 by health value", 0x800E6DD0, Layout::record, 8, 4, "func_8009EBF0"};
+inline constexpr RomData kSituationKind8{
+    "situation kind 8 divisors by health value", 0x800E6DF0, Layout::record, 8, 2, "func_8009EBF0"};
+inline constexpr RomData kSituationKind9{
+    "situation kind 9 by meter", 0x800E6E00, Layout::record, 8, 5, "func_8009EBF0"};
+inline constexpr RomData kSituationKind11{
+    "situation kind 11 by meter", 0x800E6E28, Layout::record, 4, 4, "func_8009EBF0"};
+inline constexpr RomData kSituationLevelChances{
+    "situation kind 5 chances by level", 0x800E6E38, Layout::float32, 4, 6, "func_8009EBF0"};
+inline constexpr RomData kSituationProfileTerms{
+    "situation kind 6 terms by profile value", 0x800E6E50, Layout::halfword, 2, 4, "func_8009EBF0"};
+inline constexpr RomData kSituationKind12Rows{
+    "situation kind 12 rows by health value", 0x800E6E58, Layout::record, 20, 5, "func_8009EBF0"};
+inline constexpr RomData kSituationKind13{
+    "situation kind 13 by meter", 0x800E6EBC, Layout::record, 4, 5, "func_8009EBF0"};
+inline constexpr RomData kSituationKind15{
+    "situation kind 15 by countdown", 0x800E6ED0, Layout::record, 4, 8, "func_8009EBF0"};
+inline constexpr RomData kSituationFactors{
+    "situation factors of kinds 4, 6, 8, 10, 14", 0x800E7E20, Layout::float64, 8, 5, "func_8009EBF0"};
+
 // ---- Front-end overlay data ----------------------------------------------------
 
 // 0x800D5340 is read both as the option presets (nine 12-byte rows, the
@@ -844,6 +900,12 @@ inline constexpr RomData kCatalogue[] = {
     kDropStartY, kDropLowestY, kDropStepY,
     kThrowHeadings,         kThrowTurns,           kThrowSideDistances,  kThrowSideTargets,
     kSteeringThresholds,    kEightWayDirectionMasks,
+    kSituationKind0,        kSituationKind1,       kSituationKind2,      kSituationKind3,
+    kSituationKind7,        kSituationKind8,       kSituationKind9,      kSituationKind11,
+    kSituationLevelChances, kSituationProfileTerms, kSituationKind12Rows, kSituationKind13,
+    kSituationKind15,       kSituationFactors,
+    kStartSideMasks,        kStartSecondSideMasks, kCornerDirectionMasks, kEdgeCornerMasks,
+    kPairReachMargins,      kKneelingPairLimit,
 };
 // clang-format on
 

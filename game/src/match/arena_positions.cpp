@@ -4,6 +4,7 @@
 // opponent, on the edge zone at a fixed step, and starts or carries on a push
 // against an opponent that braces for it (action 41).
 #include "game/match/arena_positions.h"
+#include "game/match/counters.h"
 
 #include <cstdio>
 

@@ -13,10 +13,6 @@
 
 // X(address, ROM bytes, group), one routine a line (the build reads the lines).
 #define BRX_MATCH_PENDING_ROUTINES(X)                                                                                  \
-    X(8009EBF0, 0x98, contests)                                                                                        \
-    X(800A3FA4, 0x6C, directions)                                                                                      \
-    X(800A4010, 0xDC, directions)                                                                                      \
-    X(800A40EC, 0x6C, directions)                                                                                      \
     X(800A7AD0, 0x168, camera_code)                                                                                    \
     X(800B5590, 0x1F0, cpu_entry)                                                                                      \
     X(800B5780, 0x30C, cpu_entry)                                                                                      \
@@ -78,6 +74,8 @@
     X(800DBA6C, 0x648, moves)                                                                                          \
     X(800DC4E0, 0x6A0, moves)                                                                                          \
     X(800DCB80, 0x680, moves)                                                                                          \
+    X(800DD970, 0x508, corner_exchange)                                                                                \
+    X(800DDF9C, 0x47C, corner_exchange)                                                                                \
     X(800DE680, 0x2B8, moves)                                                                                          \
     X(800DE938, 0x208, moves)                                                                                          \
     X(800DEB40, 0x12C, moves)                                                                                          \

@@ -3,6 +3,7 @@
 // and a participant placed somewhere takes its body points along through the
 // shift of the arena positions.
 #include "game/match/placement.h"
+#include "game/match/counters.h"
 
 #include <cstdio>
 

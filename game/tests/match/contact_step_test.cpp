@@ -32,22 +32,9 @@ using xlate::write;
 using xlate::test::CallArgs;
 using xlate::test::regs;
 
-constexpr uint32_t kEightWay = 0x800A4010;
 constexpr uint16_t kUp = 0x800, kRight = 0x100, kDown = 0x400, kLeft = 0x200;
 constexpr int16_t kBracing = 41;
 constexpr int16_t kNear = 3000; // the situation rows' entries: 3000 + 10 row + variant
-
-// The eight-way code of the direction bits, as the counters' code gives it.
-uint32_t eight_way(uint32_t bits) {
-    const uint32_t codes[][2] = {{0x800, 1}, {0x900, 2}, {0x100, 3}, {0x500, 4},
-                                 {0x400, 5}, {0x600, 6}, {0x200, 7}, {0xA00, 8}};
-    for (const auto& c : codes) {
-        if ((bits & 0xF00) == c[0]) {
-            return c[1];
-        }
-    }
-    return 0;
-}
 
 class ContactStep : public MatchFixture {
 protected:
@@ -90,7 +77,6 @@ protected:
             file.frames = 20;
             brx::test::place_animation(ram, id, file);
         }
-        on_call(kEightWay, [](uint8_t*, xlate_context* ctx) { ctx->r2 = eight_way(arg(ctx, 0)); });
         p = brx::test::write_participant(ram, {.index = 0, .opponent = 1});
         o = brx::test::write_participant(ram, {.index = 1, .z = 30.0f, .opponent = 0});
         for (uint32_t i = 2; i < kParticipants; i++) {

@@ -40,23 +40,9 @@ constexpr Slot kSlotStubs[kMoveSlots] = {
     {0x800AA5EC, 0x800CC3A4}, {0x800AB148, 0x800CCB44}, {0x800AB170, 0x800CCE78}, {0x800AB198, 0x800CD3D4},
 };
 
-constexpr uint32_t kEightWay = 0x800A4010;
 constexpr uint32_t kChance = 0x800A0410;
 constexpr uint32_t kMatchSeed = 10;
 constexpr uint32_t kReadAll = 0x0F;
-
-// The eight-way code of the direction bits, compared exactly: odd codes
-// straight, even ones diagonal, 0 for none.
-uint32_t eight_way(uint32_t bits) {
-    constexpr uint32_t kCodes[][2] = {{0x800, 1}, {0x900, 2}, {0x100, 3}, {0x500, 4},
-                                      {0x400, 5}, {0x600, 6}, {0x200, 7}, {0xA00, 8}};
-    for (const auto& c : kCodes) {
-        if ((bits & 0xF00) == c[0]) {
-            return c[1];
-        }
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -118,10 +104,6 @@ void MoveFixture::SetUp() {
     // The pose update places the skeleton where the record stands, so the
     // body points follow the position from frame to frame.
     on_call(kPoseUpdate, [this](uint8_t*, xlate_context* ctx) { brx::test::pose_skeleton(ram, arg(ctx, 0) & 3); });
-    // The direction code is still a pending row: its stand-in gives the
-    // code, so a walk through the contact step is straight or diagonal as
-    // its bits say.
-    on_call(kEightWay, [](uint8_t*, xlate_context* ctx) { ctx->r2 = eight_way(arg(ctx, 0)); });
     seed_generator(kLibrarySeed);
 }
 

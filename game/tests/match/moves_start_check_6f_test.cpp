@@ -23,7 +23,6 @@ using xlate::write;
 using xlate::test::regs;
 
 constexpr uint32_t kEightWay = 0x800A4010;
-constexpr uint32_t kFourWay = 0x800A3FA4;
 constexpr uint16_t kUp = 0x800;
 constexpr uint16_t kDown = 0x400;
 constexpr uint16_t kLeft = 0x200;
@@ -56,26 +55,6 @@ protected:
         for (uint32_t d = 0; d < 9; d++) {
             ram.set_u16(rom::kEightWayDirectionMasks.address + 2 * d, kMasks[d]);
         }
-        // The two direction codes are still pending rows; their stand-ins
-        // give the codes of the bits.
-        on_call(kEightWay, [](uint8_t*, xlate_context* ctx) {
-            constexpr uint16_t kCodes[9] = {0,     kUp,           kUp | kRight, kRight,     kDown | kRight,
-                                            kDown, kDown | kLeft, kLeft,        kUp | kLeft};
-            ctx->r2 = 0;
-            for (uint32_t d = 0; d < 9; d++) {
-                if ((ctx->r4 & 0xF00) == kCodes[d]) {
-                    ctx->r2 = d;
-                }
-            }
-        });
-        on_call(kFourWay, [](uint8_t*, xlate_context* ctx) {
-            const auto bits = static_cast<uint32_t>(ctx->r4);
-            ctx->r2 = (bits & kUp) != 0      ? 0
-                      : (bits & kRight) != 0 ? 1
-                      : (bits & kDown) != 0  ? 2
-                      : (bits & kLeft) != 0  ? 3
-                                             : xlate::test::sx(0xFFFFFFFF);
-        });
     }
 };
 

@@ -11,7 +11,9 @@
 // boxes it calls, the names the end-of-match line reads, and the stereo
 // sounds of the no-participant sequence, and the carried objects' frame
 // passes and pick-up, which the loop's and the dispatcher's tests see in
-// their order. game_match_tests
+// their order, and the situation chances and the eight-way code, which the
+// knock-out's, the carried objects', the placement's and a start check's
+// tests answer, and the effect start, which the start checks' tests see. game_match_tests
 // links every call of one to a recorder
 // (GNU ld's --wrap, set up from this list in CMakeLists.txt) that notes the
 // call and runs the routine, or only notes it where a test says so.
@@ -61,6 +63,7 @@
     X(8009B988)                                                                                                        \
     X(8009BDD4)                                                                                                        \
     X(8009DF20)                                                                                                        \
+    X(8009EBF0)                                                                                                        \
     X(8009FB94)                                                                                                        \
     X(800A02D4)                                                                                                        \
     X(800A0410)                                                                                                        \
@@ -69,6 +72,7 @@
     X(800A08D4)                                                                                                        \
     X(800A1998)                                                                                                        \
     X(800A2490)                                                                                                        \
+    X(800A4010)                                                                                                        \
     X(800A5658)                                                                                                        \
     X(800A56E0)                                                                                                        \
     X(800A5D70)                                                                                                        \
@@ -78,6 +82,7 @@
     X(800C95E0)                                                                                                        \
     X(800D7EEC)                                                                                                        \
     X(800D8028)                                                                                                        \
+    X(800D8094)                                                                                                        \
     X(800D85A8)                                                                                                        \
     X(800DD5E8)                                                                                                        \
     X(800DD6C4)                                                                                                        \

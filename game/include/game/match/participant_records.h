@@ -163,6 +163,10 @@ enum class Abilities : uint32_t {
     body_variant_8 = 0x8,
     body_variant_10 = 0x10,
     body_variant_20 = 0x20,
+    no_pair_33_34 = 0x2, // falls back to the edge and single moves instead
+    corner_from_edge = 0x4000,
+    edge_move_59 = 0x10000,
+    edge_move_5b = 0x100000,
 };
 struct ProfileBlock {
     static constexpr uint32_t size = 32;
@@ -329,6 +333,10 @@ inline constexpr Block<TrackingAngles, 0x800F0658, kParticipants> kTrackingAngle
 // A curved path's parameter t (0..1) and its step per frame.
 inline constexpr Block<FloatEntry, 0x800F0690, kParticipants> kPathParameter{};
 inline constexpr Block<FloatEntry, 0x800F06A0, kParticipants> kPathStep{};
+// The presses counted toward a struggle's target, and the presses a second
+// count keeps for the routine that reads it back.
+inline constexpr Block<HalfEntry, 0x800F06B0, kParticipants> kPressCounters{};
+inline constexpr Block<HalfEntry, 0x800F06B8, kParticipants> kSecondPressCounters{};
 inline constexpr Block<WordEntry, 0x800F16A0, kParticipants> kStandingTargetHeading{};
 inline constexpr Block<HalfEntry, 0x800F1978, kParticipants> kEdgePushCounter{};
 inline constexpr Block<HalfEntry, 0x800F1B90, kParticipants> kStepTimer{};

@@ -4,6 +4,7 @@
 // and the falling pass frees it once it is below the floor. Record k always
 // drives effect slot k, which the slot pass feeds after every frame's steps.
 #include "game/match/moves/carried_objects.h"
+#include "game/match/contest_ratings.h"
 
 #include <bit>
 

@@ -4,6 +4,7 @@
 // variant choice the defender's pad does. An out defender records why in its
 // result byte and goes to action 0x26 (by the move) or 0x25 at once.
 #include "game/match/moves/knock_out.h"
+#include "game/match/contest_ratings.h"
 
 #include "../participant_state.h"
 #include "../pending_routines.h"

@@ -3,6 +3,7 @@
 // direction that the approach step, the pad and the eight-way code's mask
 // all share; the four-way code of that direction goes with the action.
 #include "game/match/moves/start_check_6f.h"
+#include "game/match/counters.h"
 
 #include "game/calling.h"
 #include "game/code_sections.h"
