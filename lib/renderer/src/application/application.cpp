@@ -22,11 +22,6 @@ namespace Glint {
 using API = UserConfiguration::GraphicsAPI;
 
 namespace {
-RenderInitHook initHook = nullptr;
-RenderDrawHook drawHook = nullptr;
-RenderDeinitHook deinitHook = nullptr;
-RenderRedrawHook redrawHook = nullptr;
-
 // Driver versions as four 16-bit parts, most significant first.
 constexpr uint64_t driverVersion(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
     return a << 48 | b << 32 | c << 16 | d;
@@ -41,32 +36,6 @@ bool amdRx7000(const std::string& name) {
     return name.find("AMD Radeon RX 7") != std::string::npos || name.find("AMD Radeon(TM) RX 7") != std::string::npos;
 }
 } // namespace
-
-void setRenderHooks(RenderInitHook init, RenderDrawHook draw, RenderDeinitHook deinit) {
-    initHook = init;
-    drawHook = draw;
-    deinitHook = deinit;
-}
-
-RenderInitHook getRenderInitHook() {
-    return initHook;
-}
-
-RenderDrawHook getRenderDrawHook() {
-    return drawHook;
-}
-
-RenderDeinitHook getRenderDeinitHook() {
-    return deinitHook;
-}
-
-void setRenderRedrawHook(RenderRedrawHook redraw) {
-    redrawHook = redraw;
-}
-
-RenderRedrawHook getRenderRedrawHook() {
-    return redrawHook;
-}
 
 DeviceWorkarounds deviceWorkarounds(const strata::RenderDeviceDescription& description, bool preferHDR,
                                     const UserConfiguration& configured, API chosen) {
