@@ -83,6 +83,11 @@ uint32_t rowWidthFor(uint32_t width) {
     return (width + 63) / 64 * 64;
 }
 
+bool holds(const PresentFrames& record, uint32_t address) {
+    return std::find(record.frameAddresses.begin(), record.frameAddresses.end(), address) !=
+           record.frameAddresses.end();
+}
+
 } // namespace
 
 double presentLuminance(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t rowWidth) {
@@ -191,8 +196,17 @@ struct PresentQueue::FrameSnapshot {
     uint32_t filtering = 1;
     uint32_t gameFrameRate = 0;
     uint32_t targetRate = 0;
+    // The record of the workload that drew the shown image, while it is
+    // still that workload's (the workload thread reuses the older slot).
     PresentFrames* record = nullptr;
+    uint64_t recordWorkload = 0;
     uint32_t frameCount = 0;
+    std::vector<uint32_t> frameAddresses;
+    // The older record shown in full before: the newest workload may be
+    // redrawing its interpolation targets, so only its own picture is shown.
+    bool pictureOnly = false;
+
+    bool ownsRecord() const { return record->workloadId == recordWorkload; }
 };
 
 // The picture an entry shows and how many output frames show it.
@@ -217,10 +231,36 @@ PresentQueue::FrameSnapshot PresentQueue::takeSnapshot() {
         s.gameFrameRate = shared.gameFrameRate;
         s.targetRate = shared.targetRate;
     }
-    std::lock_guard lock(shared.presentFramesMutex);
-    s.record = &shared.presentFrames[shared.presentFramesIndex];
-    s.frameCount = s.record->frameCount;
     return s;
+}
+
+// The record of the workload whose image at `address` is shown: the older
+// one when only its list holds the image, else the newest. Showing the
+// newest workload's picture ends the older one's frames, which its
+// successor may be waiting for. Under presentFramesMutex.
+PresentFrames& PresentQueue::recordShowing(uint32_t address) {
+    SharedResources& shared = *references.sharedResources;
+    PresentFrames& newest = shared.presentFrames[shared.presentFramesIndex];
+    PresentFrames& older = shared.presentFrames[shared.presentFramesIndex ^ 1];
+    if (!holds(newest, address) && holds(older, address) && older.workloadId < newest.workloadId) {
+        return older;
+    }
+    if (older.workloadId < newest.workloadId && older.presentedCount < older.frameCount) {
+        older.presentedCount = older.frameCount;
+        shared.presentFramesCondition.notify_all();
+    }
+    return newest;
+}
+
+void PresentQueue::takeRecord(FrameSnapshot& s, uint32_t address) {
+    SharedResources& shared = *references.sharedResources;
+    std::lock_guard lock(shared.presentFramesMutex);
+    s.record = &recordShowing(address);
+    s.pictureOnly = s.record != &shared.presentFrames[shared.presentFramesIndex] && s.record->presentedCount > 0 &&
+                    s.record->presentedCount >= s.record->readyCount;
+    s.recordWorkload = s.record->workloadId;
+    s.frameCount = s.record->frameCount;
+    s.frameAddresses = s.record->frameAddresses;
 }
 
 void PresentQueue::runOperations(PresentEntry& entry, const FrameSnapshot& s) {
@@ -244,11 +284,12 @@ void PresentQueue::runOperations(PresentEntry& entry, const FrameSnapshot& s) {
         *shared.renderTargetManager, s.resolutionScale, 0, 0, nullptr);
 }
 
-PresentQueue::FramePicture PresentQueue::choosePicture(PresentEntry& entry, const FrameSnapshot& s,
+PresentQueue::FramePicture PresentQueue::choosePicture(PresentEntry& entry, FrameSnapshot& s,
                                                        std::unique_lock<std::mutex>& renderLock) {
     FramePicture picture;
     picture.viAddress = entry.vi.framebufferAddress();
     if (!entry.vi.isDisplayActive()) {
+        takeRecord(s, picture.viAddress);
         return picture;
     }
     FramebufferManager& framebuffers = *references.sharedResources->framebufferManager;
@@ -260,6 +301,7 @@ PresentQueue::FramePicture PresentQueue::choosePicture(PresentEntry& entry, cons
         Framebuffer* selected = framebuffers.find(entry.debugFramebufferAddress);
         chosen = selected != nullptr ? selected : fbAtVI;
     }
+    takeRecord(s, chosen != nullptr ? chosen->addressStart : picture.viAddress);
     if (fbAtVI == nullptr || chosen == nullptr) {
         showScratch(entry, picture);
     } else {
@@ -313,14 +355,15 @@ void PresentQueue::showScratch(PresentEntry& entry, FramePicture& picture) {
     picture.kind = kScratch;
 }
 
-// Marks the one framebuffer of the frame list that is shown, which Skip
-// Buffering may take from the VI history in place of the chosen one.
+// Marks the one framebuffer of the shown workload's list that is shown,
+// which Skip Buffering may take from the VI history in place of the chosen
+// one.
 Framebuffer* PresentQueue::markDisplayed(const PresentEntry& entry, const FrameSnapshot& s, Framebuffer* chosen) {
     SharedResources& shared = *references.sharedResources;
     std::lock_guard lock(shared.targetsMutex);
     const bool skipBuffering = s.presentationMode == EnhancementConfiguration::PresentationMode::SkipBuffering &&
                                !entry.debugFramebufferSelected;
-    for (const uint32_t address : shared.frameAddresses) {
+    for (const uint32_t address : s.frameAddresses) {
         Framebuffer* fb = shared.framebufferManager->find(address);
         if (fb == nullptr) {
             continue;
@@ -356,7 +399,7 @@ void PresentQueue::showFramebuffer(const PresentEntry& entry, const FrameSnapsho
     if (interpolated) {
         // Before the first workload the record holds no frames: its
         // own picture is still one frame.
-        picture.framesToPresent = std::max(s.frameCount, 1u);
+        picture.framesToPresent = s.pictureOnly ? 1 : std::max(s.frameCount, 1u);
     }
     RenderTarget* target = references.sharedResources->renderTargetManager->get(
         {chosen.addressStart, chosen.width, chosen.siz, RenderTarget::kColor}, true);
@@ -429,7 +472,7 @@ void PresentQueue::traceLoop(const FrameSnapshot& s, const FramePicture& picture
         uint32_t readyCount = 0;
         {
             std::lock_guard lock(references.sharedResources->presentFramesMutex);
-            readyCount = s.record->readyCount;
+            readyCount = s.ownsRecord() ? s.record->readyCount : 0;
         }
         std::fprintf(stderr,
                      "[brx][present-loop#%d] framesToPresent=%d counters.count=%u avail=%u target=%p "
@@ -457,12 +500,14 @@ std::optional<uint32_t> PresentQueue::waitForFrame(const FrameSnapshot& s, Frame
         const uint32_t n = s.sampleCount < 2 ? i - 1 : i;
         std::unique_lock lock(shared.presentFramesMutex);
         bool ready = true;
-        while (record->readyCount <= n) {
-            // A stopped workload will not draw this frame; at shut-down
-            // nobody will.
-            if (record->stopped || !running.load()) {
+        while (!s.ownsRecord() || record->readyCount <= n) {
+            // A stopped workload will not draw this frame, nor one whose
+            // record went to a newer workload; at shut-down nobody will.
+            if (!s.ownsRecord() || record->stopped || !running.load()) {
                 picture.framesToPresent = std::min(n, i + 1);
-                publish = record->frameCount;
+                if (s.ownsRecord()) {
+                    publish = record->frameCount;
+                }
                 ready = false;
                 break;
             }
@@ -629,7 +674,9 @@ void PresentQueue::presentFrames(const PresentEntry& entry, const FrameSnapshot&
         }
         if (publish.has_value()) {
             std::lock_guard lock(shared.presentFramesMutex);
-            s.record->presentedCount = *publish;
+            if (s.ownsRecord()) {
+                s.record->presentedCount = *publish;
+            }
             shared.presentFramesCondition.notify_all();
         }
         if (i == 0) {
@@ -642,7 +689,7 @@ void PresentQueue::presentFrames(const PresentEntry& entry, const FrameSnapshot&
 }
 
 void PresentQueue::presentFrame(PresentEntry& entry, bool& swapChainValid) {
-    const FrameSnapshot s = takeSnapshot();
+    FrameSnapshot s = takeSnapshot();
     runOperations(entry, s);
     std::unique_lock renderLock(references.sharedResources->renderMutex, std::defer_lock);
     FramePicture picture = choosePicture(entry, s, renderLock);
