@@ -196,17 +196,14 @@ struct PresentQueue::FrameSnapshot {
     uint32_t filtering = 1;
     uint32_t gameFrameRate = 0;
     uint32_t targetRate = 0;
-    // The record of the workload that drew the shown image, while it is
-    // still that workload's (the workload thread reuses the older slot).
+    // The record of the workload that drew the shown image; the workload
+    // thread does not replace it while it is shown.
     PresentFrames* record = nullptr;
-    uint64_t recordWorkload = 0;
     uint32_t frameCount = 0;
     std::vector<uint32_t> frameAddresses;
     // The older record shown in full before: the newest workload may be
     // redrawing its interpolation targets, so only its own picture is shown.
     bool pictureOnly = false;
-
-    bool ownsRecord() const { return record->workloadId == recordWorkload; }
 };
 
 // The picture an entry shows and how many output frames show it.
@@ -258,9 +255,16 @@ void PresentQueue::takeRecord(FrameSnapshot& s, uint32_t address) {
     s.record = &recordShowing(address);
     s.pictureOnly = s.record != &shared.presentFrames[shared.presentFramesIndex] && s.record->presentedCount > 0 &&
                     s.record->presentedCount >= s.record->readyCount;
-    s.recordWorkload = s.record->workloadId;
     s.frameCount = s.record->frameCount;
     s.frameAddresses = s.record->frameAddresses;
+    s.record->showing = true;
+}
+
+void PresentQueue::releaseRecord(const FrameSnapshot& s) {
+    SharedResources& shared = *references.sharedResources;
+    std::lock_guard lock(shared.presentFramesMutex);
+    s.record->showing = false;
+    shared.presentFramesCondition.notify_all();
 }
 
 void PresentQueue::runOperations(PresentEntry& entry, const FrameSnapshot& s) {
@@ -472,7 +476,7 @@ void PresentQueue::traceLoop(const FrameSnapshot& s, const FramePicture& picture
         uint32_t readyCount = 0;
         {
             std::lock_guard lock(references.sharedResources->presentFramesMutex);
-            readyCount = s.ownsRecord() ? s.record->readyCount : 0;
+            readyCount = s.record->readyCount;
         }
         std::fprintf(stderr,
                      "[brx][present-loop#%d] framesToPresent=%d counters.count=%u avail=%u target=%p "
@@ -500,14 +504,12 @@ std::optional<uint32_t> PresentQueue::waitForFrame(const FrameSnapshot& s, Frame
         const uint32_t n = s.sampleCount < 2 ? i - 1 : i;
         std::unique_lock lock(shared.presentFramesMutex);
         bool ready = true;
-        while (!s.ownsRecord() || record->readyCount <= n) {
-            // A stopped workload will not draw this frame, nor one whose
-            // record went to a newer workload; at shut-down nobody will.
-            if (!s.ownsRecord() || record->stopped || !running.load()) {
+        while (record->readyCount <= n) {
+            // A stopped workload will not draw this frame; at shut-down
+            // nobody will.
+            if (record->stopped || !running.load()) {
                 picture.framesToPresent = std::min(n, i + 1);
-                if (s.ownsRecord()) {
-                    publish = record->frameCount;
-                }
+                publish = record->frameCount;
                 ready = false;
                 break;
             }
@@ -674,9 +676,7 @@ void PresentQueue::presentFrames(const PresentEntry& entry, const FrameSnapshot&
         }
         if (publish.has_value()) {
             std::lock_guard lock(shared.presentFramesMutex);
-            if (s.ownsRecord()) {
-                s.record->presentedCount = *publish;
-            }
+            s.record->presentedCount = *publish;
             shared.presentFramesCondition.notify_all();
         }
         if (i == 0) {
@@ -696,10 +696,12 @@ void PresentQueue::presentFrame(PresentEntry& entry, bool& swapChainValid) {
     createSwapChainFramebuffers();
     traceLoop(s, picture, swapChainValid);
     if (picture.framesToPresent < 1) {
+        releaseRecord(s);
         notifyPresented(entry);
         return;
     }
     presentFrames(entry, s, picture, renderLock, swapChainValid);
+    releaseRecord(s);
     // A frame loop cut short keeps no lock.
     if (renderLock.owns_lock()) {
         renderLock.unlock();

@@ -157,6 +157,7 @@ private:
     FramePicture choosePicture(PresentEntry& entry, FrameSnapshot& s, std::unique_lock<std::mutex>& renderLock);
     PresentFrames& recordShowing(uint32_t address);
     void takeRecord(FrameSnapshot& s, uint32_t address);
+    void releaseRecord(const FrameSnapshot& s);
     void showScratch(PresentEntry& entry, FramePicture& picture);
     Framebuffer* markDisplayed(const PresentEntry& entry, const FrameSnapshot& s, Framebuffer* chosen);
     void showFramebuffer(const PresentEntry& entry, const FrameSnapshot& s, const Framebuffer& fbAtVI,

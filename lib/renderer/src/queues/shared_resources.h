@@ -41,6 +41,8 @@ struct PresentFrames {
     uint32_t frameCount = 0;
     bool stopped = false;
     uint64_t workloadId = 0;
+    // Set by the present thread while it shows the record's frames.
+    bool showing = false;
     // The colour images of the workload's pairs that may be interpolated,
     // newest first: the present thread marks the shown one displayed.
     std::vector<uint32_t> frameAddresses;

@@ -240,27 +240,28 @@ void WorkloadQueue::countOutputFrames(TakenWorkload& t) {
     shared.gameFrameRate = gameRate;
 }
 
-// The handshake record of this workload.
+// The handshake record of this workload. A new present id takes the other
+// record, once the present thread no longer shows it: an entry may show the
+// older workload's frames after the newer one was taken.
 void WorkloadQueue::startHandshake(TakenWorkload& t) {
     SharedResources& shared = *references.sharedResources;
     t.samePresent = t.workload.presentId == lastPresentId;
-    {
-        std::unique_lock lock(shared.presentFramesMutex);
-        PresentFrames* previousRecord = &shared.presentFrames[shared.presentFramesIndex];
-        t.previousRecord = previousRecord;
-        if (t.samePresent) {
-            if (t.interpolate) {
-                shared.presentFramesCondition.wait(lock, [&] {
-                    return previousRecord->presentedCount == 0 ||
-                           previousRecord->presentedCount >= previousRecord->readyCount || !running.load();
-                });
-            }
-        } else {
-            shared.presentFramesIndex ^= 1;
-            lastPresentId = t.workload.presentId;
+    std::unique_lock lock(shared.presentFramesMutex);
+    PresentFrames* previousRecord = &shared.presentFrames[shared.presentFramesIndex];
+    t.previousRecord = previousRecord;
+    if (t.samePresent) {
+        if (t.interpolate) {
+            shared.presentFramesCondition.wait(lock, [&] {
+                return previousRecord->presentedCount == 0 ||
+                       previousRecord->presentedCount >= previousRecord->readyCount || !running.load();
+            });
         }
+    } else {
+        const PresentFrames& replaced = shared.presentFrames[shared.presentFramesIndex ^ 1];
+        shared.presentFramesCondition.wait(lock, [&] { return !replaced.showing || !running.load(); });
+        shared.presentFramesIndex ^= 1;
+        lastPresentId = t.workload.presentId;
     }
-    std::lock_guard lock(shared.presentFramesMutex);
     t.previousSnapshot = *t.previousRecord;
     PresentFrames& record = shared.presentFrames[shared.presentFramesIndex];
     record = PresentFrames{};
