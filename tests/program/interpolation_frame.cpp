@@ -2,7 +2,8 @@
 // submits a task every second retrace (30 game frames a second, also told
 // to the renderer by the extended game-rate command) whose green triangle,
 // inside a transform group, moves by a fixed step each game frame, into two
-// images in turn. The renderer runs at a "Manual" refresh rate of 60. Over
+// images in turn. The renderer runs at a "Manual" refresh rate of 60, the
+// settings file's rr_manual_value. Over
 // five seconds the body counts its game frames and the program's presents
 // and prints both; then it goes on drawing so that the script can take
 // screenshots between game frames. The window is small: lavapipe blits a
@@ -96,9 +97,8 @@ void write_scene(uint8_t* rdram) {
 }
 
 // Game frame n: the triangle n steps along, back after kSteps. It is drawn
-// a while after the retrace, as a game's logic comes first: a workload taken
-// before the present thread shows the image swapped in at that retrace
-// finds that image not yet shown, and gets one output frame.
+// a while after the retrace, as a game's logic comes first, into the image
+// not shown.
 void draw_game_frame(uint8_t* rdram, uint32_t n) {
     std::this_thread::sleep_for(std::chrono::milliseconds(8));
     const uint32_t phase = n % (2 * kSteps);
@@ -144,7 +144,8 @@ void stand_in_main_thread_body(uint8_t* rdram, xlate_context*) {
 int main() {
     using namespace brx::test;
     const char* settings = R"({"res_option": "Original", "ar_option": "Original", "hr_option": "Original",
-                               "msaa_option": "None", "hpfb_option": "Auto"})";
+                               "msaa_option": "None", "hpfb_option": "Auto", "rr_option": "Manual",
+                               "rr_manual_value": 60})";
     std::_Exit(frame::run({"test.interpolation", "INTERPOLATION TEST", "Interpolation Test", "interpolation_frame",
-                           std::span(&kMicrocode, 1), stand_in_main_thread_body, 640, 480, settings, 60}));
+                           std::span(&kMicrocode, 1), stand_in_main_thread_body, 640, 480, settings, true}));
 }

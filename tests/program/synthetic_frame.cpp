@@ -248,10 +248,9 @@ int run(const Program& program) {
     }
     // The settings reach the renderer as the program's own start hands them over.
     brx::register_settings_pages();
-    if (program.manual_refresh_rate != 0) {
+    if (program.manual_framerate) {
         kestrel::renderer::GraphicsConfig config = kestrel::renderer::get_graphics_config();
         config.rr_option = 2;
-        config.rr_manual_value = program.manual_refresh_rate;
         kestrel::renderer::set_graphics_config(config);
     }
     know_the_microcodes(program.microcodes);
