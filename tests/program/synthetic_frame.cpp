@@ -24,6 +24,7 @@
 #include "interpreter/ucode_database.h"
 #include "interpreter_fixture.h"
 #include "kestrel/events.h"
+#include "kestrel/graphics_config.h"
 #include "kestrel/messages.h"
 #include "kestrel/os_task.h"
 #include "kestrel/threads.h"
@@ -271,6 +272,11 @@ int run(const Program& program) {
     }
     // The settings reach the renderer as the program's own start hands them over.
     brx::register_settings_pages();
+    if (program.manual_framerate) {
+        kestrel::renderer::GraphicsConfig config = kestrel::renderer::get_graphics_config();
+        config.rr_option = 2;
+        kestrel::renderer::set_graphics_config(config);
+    }
     know_the_microcodes(program.microcodes);
     const bool mods = install_test_mods(dir);
 

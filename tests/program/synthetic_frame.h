@@ -67,6 +67,10 @@ struct Program {
     // The graphics settings file the program's settings pages load, as a
     // user would leave it in the configuration folder.
     const char* graphics_settings = nullptr;
+    // The settings pages lock this game's framerate to "Original" whatever
+    // the file says: true hands the renderer "Manual" at the file's
+    // rr_manual_value, as an unlocked page would.
+    bool manual_framerate = false;
 };
 // Boots the synthetic ROM; returns the program's exit status.
 int run(const Program& program);

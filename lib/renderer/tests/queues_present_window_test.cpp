@@ -108,7 +108,7 @@ TEST_F(PresentQueueTest, SkipBufferingShowsTheNewestFramebufferAnEarlierVIShowed
         colourFramebuffer(kAddressA, kGreen);
         colourFramebuffer(kAddressB, kBlue);
         shared->enhancementConfig.presentationMode = c.mode;
-        shared->frameAddresses = {kAddressB, kAddressA};
+        shared->presentFrames[0].frameAddresses = {kAddressB, kAddressA};
         startQueue();
         waitForPresented(publish([](PresentEntry& e) { e.vi = pictureVI(kAddressB); }));
         const uint64_t id = publish([](PresentEntry& e) { e.vi = pictureVI(kAddressA); });
@@ -125,7 +125,6 @@ TEST_F(PresentQueueTest, InterpolatedFramesFollowTheHandshakeUntilTheWorkloadSto
     // One sample: frame 0 is the game's framebuffer, frame n the
     // interpolation target n - 1 once the workload thread made it ready.
     colourFramebuffer(kAddressA, kRed);
-    shared->frameAddresses = {kAddressA};
     for (const float* colour : {kGreen, kBlue}) {
         auto target = std::make_unique<RenderTarget>(kAddressA, RenderTarget::kColor, Multisampling{}, false);
         target->resize(worker.get(), kPictureWidth, kPictureHeight);
@@ -134,7 +133,7 @@ TEST_F(PresentQueueTest, InterpolatedFramesFollowTheHandshakeUntilTheWorkloadSto
     }
     {
         std::lock_guard lock(shared->presentFramesMutex);
-        shared->presentFrames[0] = PresentFrames{0, 0, 3, false};
+        shared->presentFrames[0] = PresentFrames{.frameCount = 3, .frameAddresses = {kAddressA}};
     }
     startQueue();
     const uint64_t id = publish([](PresentEntry& e) { e.vi = pictureVI(kAddressA); });
@@ -160,6 +159,55 @@ TEST_F(PresentQueueTest, InterpolatedFramesFollowTheHandshakeUntilTheWorkloadSto
     std::lock_guard lock(shared->presentFramesMutex);
     EXPECT_EQ(shared->presentFrames[0].presentedCount, 3u);
     EXPECT_TRUE(shared->framebufferManager->find(kAddressA)->displayed);
+}
+
+TEST_F(PresentQueueTest, AnEntryTakesTheRecordOfTheWorkloadThatDrewItsImage) {
+    // Workload 1 drew A with one interpolated frame ready; the workload
+    // thread has already taken workload 2, drawing B, when the entry comes.
+    struct Case {
+        const char* name;
+        uint32_t shown;
+        bool aDisplayed;
+        bool bDisplayed;
+        uint32_t olderPresented; // workload 1's record: 2 once it is over
+        uint32_t newestPresented;
+        uint64_t presents;
+        const char* colour;
+    };
+    const Case cases[] = {
+        {"A: workload 1's frames, its interpolated one last", kAddressA, true, false, 1, 0, 2, "0000FF"},
+        {"B: workload 2's picture, workload 1's frames over", kAddressB, false, true, 2, 1, 1, "00FF00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        colourFramebuffer(kAddressA, kRed).displayed = false;
+        colourFramebuffer(kAddressB, kGreen).displayed = false;
+        auto target = std::make_unique<RenderTarget>(kAddressA, RenderTarget::kColor, Multisampling{}, false);
+        target->resize(worker.get(), kPictureWidth, kPictureHeight);
+        clearTarget(*worker, *target, kBlue);
+        shared->interpolationTargets.push_back(std::move(target));
+        {
+            std::lock_guard lock(shared->presentFramesMutex);
+            shared->presentFrames[0] =
+                PresentFrames{.readyCount = 1, .frameCount = 2, .workloadId = 1, .frameAddresses = {kAddressA}};
+            shared->presentFrames[1] = PresentFrames{.frameCount = 1, .workloadId = 2, .frameAddresses = {kAddressB}};
+            shared->presentFramesIndex = 1;
+        }
+        startQueue();
+        waitForPresented(publish([&](PresentEntry& e) {
+            e.vi = pictureVI(c.shown);
+            e.workloadId = 2;
+        }));
+        queue->sync();
+        EXPECT_EQ(waitForPixel(160, 120, c.colour), c.colour);
+        EXPECT_EQ(queue->totals().presents, c.presents);
+        EXPECT_EQ(shared->framebufferManager->find(kAddressA)->displayed, c.aDisplayed);
+        EXPECT_EQ(shared->framebufferManager->find(kAddressB)->displayed, c.bDisplayed);
+        std::lock_guard lock(shared->presentFramesMutex);
+        EXPECT_EQ(shared->presentFrames[0].presentedCount, c.olderPresented);
+        EXPECT_EQ(shared->presentFrames[1].presentedCount, c.newestPresented);
+    }
 }
 
 TEST_F(PresentQueueTest, AnEmptySwapChainSkipsEntriesAndCountsThemPresented) {
@@ -267,7 +315,8 @@ TEST_F(PresentQueueTest, AFailedAcquireStillPublishesAndTheNextEntryResizes) {
     swapChain->failAcquires.store(1);
     {
         std::lock_guard lock(shared->presentFramesMutex);
-        shared->presentFrames[0] = PresentFrames{0, 0, 1, false};
+        shared->presentFrames[0] = PresentFrames{};
+        shared->presentFrames[0].frameCount = 1;
     }
     // Returns: the entry counts as shown although nothing reached the screen.
     waitForPresented(publish([](PresentEntry& e) { e.vi = pictureVI(kAddressA); }));

@@ -358,6 +358,33 @@ TEST(WorkloadSettingsTest, AppliedConfigurationAndHandshakeRecord) {
     EXPECT_EQ(record.frameCount, 2u);
     EXPECT_EQ(record.readyCount, 1u); // the interpolated frame; the first is the game's own
     EXPECT_FALSE(record.stopped);
+    // The record names its workload and the image the present thread marks.
+    EXPECT_EQ(record.workloadId, 1u);
+    EXPECT_EQ(record.frameAddresses, std::vector<uint32_t>{kDisplayedAddress});
+}
+
+TEST(WorkloadSettingsTest, ANewRecordWaitsUntilTheRecordItReplacesIsNoLongerShown) {
+    QueueHarness h(60);
+    {
+        std::lock_guard lock(h.shared.presentFramesMutex);
+        h.shared.presentFrames[1].showing = true;
+    }
+    const uint64_t id = h.publish(30, /*presentId=*/1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    {
+        std::lock_guard lock(h.queue->processedMutex);
+        EXPECT_LT(h.queue->processedWorkloadId, id);
+    }
+    {
+        std::lock_guard lock(h.shared.presentFramesMutex);
+        EXPECT_EQ(h.shared.presentFramesIndex, 0u);
+        h.shared.presentFrames[1].showing = false;
+        h.shared.presentFramesCondition.notify_all();
+    }
+    h.drain();
+    std::lock_guard lock(h.shared.presentFramesMutex);
+    EXPECT_EQ(h.shared.presentFramesIndex, 1u);
+    EXPECT_EQ(h.shared.presentFrames[1].workloadId, id);
 }
 
 } // namespace

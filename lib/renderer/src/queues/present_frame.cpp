@@ -83,6 +83,11 @@ uint32_t rowWidthFor(uint32_t width) {
     return (width + 63) / 64 * 64;
 }
 
+bool holds(const PresentFrames& record, uint32_t address) {
+    return std::find(record.frameAddresses.begin(), record.frameAddresses.end(), address) !=
+           record.frameAddresses.end();
+}
+
 } // namespace
 
 double presentLuminance(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t rowWidth) {
@@ -191,8 +196,14 @@ struct PresentQueue::FrameSnapshot {
     uint32_t filtering = 1;
     uint32_t gameFrameRate = 0;
     uint32_t targetRate = 0;
+    // The record of the workload that drew the shown image; the workload
+    // thread does not replace it while it is shown.
     PresentFrames* record = nullptr;
     uint32_t frameCount = 0;
+    std::vector<uint32_t> frameAddresses;
+    // The older record shown in full before: the newest workload may be
+    // redrawing its interpolation targets, so only its own picture is shown.
+    bool pictureOnly = false;
 };
 
 // The picture an entry shows and how many output frames show it.
@@ -217,10 +228,43 @@ PresentQueue::FrameSnapshot PresentQueue::takeSnapshot() {
         s.gameFrameRate = shared.gameFrameRate;
         s.targetRate = shared.targetRate;
     }
-    std::lock_guard lock(shared.presentFramesMutex);
-    s.record = &shared.presentFrames[shared.presentFramesIndex];
-    s.frameCount = s.record->frameCount;
     return s;
+}
+
+// The record of the workload whose image at `address` is shown: the older
+// one when only its list holds the image, else the newest. Showing the
+// newest workload's picture ends the older one's frames, which its
+// successor may be waiting for. Under presentFramesMutex.
+PresentFrames& PresentQueue::recordShowing(uint32_t address) {
+    SharedResources& shared = *references.sharedResources;
+    PresentFrames& newest = shared.presentFrames[shared.presentFramesIndex];
+    PresentFrames& older = shared.presentFrames[shared.presentFramesIndex ^ 1];
+    if (!holds(newest, address) && holds(older, address) && older.workloadId < newest.workloadId) {
+        return older;
+    }
+    if (older.workloadId < newest.workloadId && older.presentedCount < older.frameCount) {
+        older.presentedCount = older.frameCount;
+        shared.presentFramesCondition.notify_all();
+    }
+    return newest;
+}
+
+void PresentQueue::takeRecord(FrameSnapshot& s, uint32_t address) {
+    SharedResources& shared = *references.sharedResources;
+    std::lock_guard lock(shared.presentFramesMutex);
+    s.record = &recordShowing(address);
+    s.pictureOnly = s.record != &shared.presentFrames[shared.presentFramesIndex] && s.record->presentedCount > 0 &&
+                    s.record->presentedCount >= s.record->readyCount;
+    s.frameCount = s.record->frameCount;
+    s.frameAddresses = s.record->frameAddresses;
+    s.record->showing = true;
+}
+
+void PresentQueue::releaseRecord(const FrameSnapshot& s) {
+    SharedResources& shared = *references.sharedResources;
+    std::lock_guard lock(shared.presentFramesMutex);
+    s.record->showing = false;
+    shared.presentFramesCondition.notify_all();
 }
 
 void PresentQueue::runOperations(PresentEntry& entry, const FrameSnapshot& s) {
@@ -244,11 +288,12 @@ void PresentQueue::runOperations(PresentEntry& entry, const FrameSnapshot& s) {
         *shared.renderTargetManager, s.resolutionScale, 0, 0, nullptr);
 }
 
-PresentQueue::FramePicture PresentQueue::choosePicture(PresentEntry& entry, const FrameSnapshot& s,
+PresentQueue::FramePicture PresentQueue::choosePicture(PresentEntry& entry, FrameSnapshot& s,
                                                        std::unique_lock<std::mutex>& renderLock) {
     FramePicture picture;
     picture.viAddress = entry.vi.framebufferAddress();
     if (!entry.vi.isDisplayActive()) {
+        takeRecord(s, picture.viAddress);
         return picture;
     }
     FramebufferManager& framebuffers = *references.sharedResources->framebufferManager;
@@ -260,6 +305,7 @@ PresentQueue::FramePicture PresentQueue::choosePicture(PresentEntry& entry, cons
         Framebuffer* selected = framebuffers.find(entry.debugFramebufferAddress);
         chosen = selected != nullptr ? selected : fbAtVI;
     }
+    takeRecord(s, chosen != nullptr ? chosen->addressStart : picture.viAddress);
     if (fbAtVI == nullptr || chosen == nullptr) {
         showScratch(entry, picture);
     } else {
@@ -313,14 +359,15 @@ void PresentQueue::showScratch(PresentEntry& entry, FramePicture& picture) {
     picture.kind = kScratch;
 }
 
-// Marks the one framebuffer of the frame list that is shown, which Skip
-// Buffering may take from the VI history in place of the chosen one.
+// Marks the one framebuffer of the shown workload's list that is shown,
+// which Skip Buffering may take from the VI history in place of the chosen
+// one.
 Framebuffer* PresentQueue::markDisplayed(const PresentEntry& entry, const FrameSnapshot& s, Framebuffer* chosen) {
     SharedResources& shared = *references.sharedResources;
     std::lock_guard lock(shared.targetsMutex);
     const bool skipBuffering = s.presentationMode == EnhancementConfiguration::PresentationMode::SkipBuffering &&
                                !entry.debugFramebufferSelected;
-    for (const uint32_t address : shared.frameAddresses) {
+    for (const uint32_t address : s.frameAddresses) {
         Framebuffer* fb = shared.framebufferManager->find(address);
         if (fb == nullptr) {
             continue;
@@ -356,7 +403,7 @@ void PresentQueue::showFramebuffer(const PresentEntry& entry, const FrameSnapsho
     if (interpolated) {
         // Before the first workload the record holds no frames: its
         // own picture is still one frame.
-        picture.framesToPresent = std::max(s.frameCount, 1u);
+        picture.framesToPresent = s.pictureOnly ? 1 : std::max(s.frameCount, 1u);
     }
     RenderTarget* target = references.sharedResources->renderTargetManager->get(
         {chosen.addressStart, chosen.width, chosen.siz, RenderTarget::kColor}, true);
@@ -642,17 +689,19 @@ void PresentQueue::presentFrames(const PresentEntry& entry, const FrameSnapshot&
 }
 
 void PresentQueue::presentFrame(PresentEntry& entry, bool& swapChainValid) {
-    const FrameSnapshot s = takeSnapshot();
+    FrameSnapshot s = takeSnapshot();
     runOperations(entry, s);
     std::unique_lock renderLock(references.sharedResources->renderMutex, std::defer_lock);
     FramePicture picture = choosePicture(entry, s, renderLock);
     createSwapChainFramebuffers();
     traceLoop(s, picture, swapChainValid);
     if (picture.framesToPresent < 1) {
+        releaseRecord(s);
         notifyPresented(entry);
         return;
     }
     presentFrames(entry, s, picture, renderLock, swapChainValid);
+    releaseRecord(s);
     // A frame loop cut short keeps no lock.
     if (renderLock.owns_lock()) {
         renderLock.unlock();

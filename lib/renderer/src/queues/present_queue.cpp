@@ -230,7 +230,7 @@ void PresentQueue::publishSkipped(const PresentEntry& entry) {
     SharedResources& shared = *references.sharedResources;
     {
         std::lock_guard lock(shared.presentFramesMutex);
-        PresentFrames& record = shared.presentFrames[shared.presentFramesIndex];
+        PresentFrames& record = recordShowing(entry.vi.framebufferAddress());
         record.presentedCount = record.frameCount;
         shared.presentFramesCondition.notify_all();
     }

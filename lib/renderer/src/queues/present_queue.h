@@ -47,6 +47,7 @@ class ApplicationWindow;
 class RenderTarget;
 class ShaderLibrary;
 class WorkloadQueue;
+struct PresentFrames;
 struct RenderWorker;
 struct SharedResources;
 
@@ -153,7 +154,10 @@ private:
     struct FramePicture;
     FrameSnapshot takeSnapshot();
     void runOperations(PresentEntry& entry, const FrameSnapshot& s);
-    FramePicture choosePicture(PresentEntry& entry, const FrameSnapshot& s, std::unique_lock<std::mutex>& renderLock);
+    FramePicture choosePicture(PresentEntry& entry, FrameSnapshot& s, std::unique_lock<std::mutex>& renderLock);
+    PresentFrames& recordShowing(uint32_t address);
+    void takeRecord(FrameSnapshot& s, uint32_t address);
+    void releaseRecord(const FrameSnapshot& s);
     void showScratch(PresentEntry& entry, FramePicture& picture);
     Framebuffer* markDisplayed(const PresentEntry& entry, const FrameSnapshot& s, Framebuffer* chosen);
     void showFramebuffer(const PresentEntry& entry, const FrameSnapshot& s, const Framebuffer& fbAtVI,

@@ -6,7 +6,6 @@ namespace Glint {
 SharedResources::~SharedResources() {
     interpolationTargets.clear();
     addressSet.clear();
-    frameAddresses.clear();
     renderTargetManager.reset();
     framebufferManager.reset();
 }

@@ -4,8 +4,8 @@
 //   mutex: the fields from swapChainWidth to gameFrameRate. refreshRate and
 //     swapChainHeight are atomic as well: the renderer context reads them
 //     without the lock.
-//   targetsMutex: frameAddresses, addressSet, interpolationTargets and
-//     render-target rebuilds.
+//   targetsMutex: addressSet, interpolationTargets and render-target
+//     rebuilds.
 //   presentFramesMutex with presentFramesCondition: presentFrames and
 //     presentFramesIndex.
 //   renderMutex: held by the workload thread for a whole output frame and by
@@ -30,11 +30,22 @@
 
 namespace Glint {
 
+// One workload's output frames as the present thread shows them. The two
+// records are the newest workload's (presentFramesIndex) and the one before;
+// an entry takes the record of the workload that drew the image it shows,
+// which need not be the newest: the workload thread may take the next
+// workload before the present thread reaches the entry.
 struct PresentFrames {
     uint32_t presentedCount = 0;
     uint32_t readyCount = 0;
     uint32_t frameCount = 0;
     bool stopped = false;
+    uint64_t workloadId = 0;
+    // Set by the present thread while it shows the record's frames.
+    bool showing = false;
+    // The colour images of the workload's pairs that may be interpolated,
+    // newest first: the present thread marks the shown one displayed.
+    std::vector<uint32_t> frameAddresses;
 };
 
 struct SharedResources {
@@ -65,7 +76,6 @@ struct SharedResources {
     std::unique_ptr<FramebufferManager> framebufferManager = std::make_unique<FramebufferManager>();
     std::unique_ptr<RenderTargetManager> renderTargetManager = std::make_unique<RenderTargetManager>();
 
-    std::vector<uint32_t> frameAddresses;
     std::unordered_set<uint32_t> addressSet;
     std::vector<std::unique_ptr<RenderTarget>> interpolationTargets;
     std::mutex targetsMutex;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "framebuffers/framebuffer.h"
 #include "framebuffers/framebuffer_manager.h"
@@ -28,13 +30,14 @@ bool noInterpolationRequested() {
 struct Displayed {
     RenderTargetKey key;
     int32_t pairIndex = -1;
+    // The images that may be interpolated, for the workload's present record.
+    std::vector<uint32_t> frameAddresses;
 };
 
 // Newest pair first; only a framebuffer the present thread showed counts.
 Displayed findDisplayed(const Workload& workload, SharedResources& shared) {
     Displayed found;
     std::lock_guard lock(shared.targetsMutex);
-    shared.frameAddresses.clear();
     shared.addressSet.clear();
     const uint32_t count = std::min<uint32_t>(workload.fbPairCount, static_cast<uint32_t>(workload.fbPairs.size()));
     for (uint32_t i = count; i-- > 0;) {
@@ -44,7 +47,7 @@ Displayed findDisplayed(const Workload& workload, SharedResources& shared) {
         }
         const bool candidate = isInterpolationCandidate(pair);
         if (candidate) {
-            shared.frameAddresses.push_back(pair.colorAddress);
+            found.frameAddresses.push_back(pair.colorAddress);
         }
         shared.addressSet.insert(pair.colorAddress);
         if (candidate && found.key.isNull() && shared.framebufferManager != nullptr) {
@@ -237,31 +240,34 @@ void WorkloadQueue::countOutputFrames(TakenWorkload& t) {
     shared.gameFrameRate = gameRate;
 }
 
-// The handshake record of this workload.
+// The handshake record of this workload. A new present id takes the other
+// record, once the present thread no longer shows it: an entry may show the
+// older workload's frames after the newer one was taken.
 void WorkloadQueue::startHandshake(TakenWorkload& t) {
     SharedResources& shared = *references.sharedResources;
     t.samePresent = t.workload.presentId == lastPresentId;
-    {
-        std::unique_lock lock(shared.presentFramesMutex);
-        PresentFrames* previousRecord = &shared.presentFrames[shared.presentFramesIndex];
-        t.previousRecord = previousRecord;
-        if (t.samePresent) {
-            if (t.interpolate) {
-                shared.presentFramesCondition.wait(lock, [&] {
-                    return previousRecord->presentedCount == 0 ||
-                           previousRecord->presentedCount >= previousRecord->readyCount || !running.load();
-                });
-            }
-        } else {
-            shared.presentFramesIndex ^= 1;
-            lastPresentId = t.workload.presentId;
+    std::unique_lock lock(shared.presentFramesMutex);
+    PresentFrames* previousRecord = &shared.presentFrames[shared.presentFramesIndex];
+    t.previousRecord = previousRecord;
+    if (t.samePresent) {
+        if (t.interpolate) {
+            shared.presentFramesCondition.wait(lock, [&] {
+                return previousRecord->presentedCount == 0 ||
+                       previousRecord->presentedCount >= previousRecord->readyCount || !running.load();
+            });
         }
+    } else {
+        const PresentFrames& replaced = shared.presentFrames[shared.presentFramesIndex ^ 1];
+        shared.presentFramesCondition.wait(lock, [&] { return !replaced.showing || !running.load(); });
+        shared.presentFramesIndex ^= 1;
+        lastPresentId = t.workload.presentId;
     }
-    std::lock_guard lock(shared.presentFramesMutex);
     t.previousSnapshot = *t.previousRecord;
     PresentFrames& record = shared.presentFrames[shared.presentFramesIndex];
     record = PresentFrames{};
     record.frameCount = t.frames;
+    record.workloadId = t.workload.id;
+    record.frameAddresses = std::move(t.displayed.frameAddresses);
 }
 
 void WorkloadQueue::growInterpolationTargets(TakenWorkload& t) {
