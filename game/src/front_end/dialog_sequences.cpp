@@ -9,7 +9,6 @@
 #include "game/front_end/pak_saves.h"
 #include "game/front_end/screen_history.h"
 #include "game/front_end/setup_return.h"
-#include "game/rom_data.h"
 #include "xlate/rdram.h"
 
 using namespace brx;
@@ -232,11 +231,8 @@ void variant_question(const Dialog& d) {
 
 // A page past the table counts as its end.
 bool credits_end(const uint8_t* rdram, int32_t page) {
-    if (page < 0 || page >= static_cast<int32_t>(rom::kCreditPages.count)) {
-        return true;
-    }
-    const uint32_t entry = rom::kCreditPages.address + CreditPage::size * static_cast<uint32_t>(page);
-    return xlate::read(rdram, entry, CreditPage::first_line) < 0;
+    const std::optional<uint32_t> entry = credit_page_entry(page);
+    return !entry || xlate::read(rdram, *entry, CreditPage::first_line) < 0;
 }
 
 int32_t reveal_length(const Dialog& d, int32_t page) {
