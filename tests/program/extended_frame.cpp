@@ -38,7 +38,6 @@ constexpr uint32_t kBackgroundImage = 0x530000;
 constexpr uint32_t kBackgroundWidth = 64, kBackgroundHeight = 36, kStripRows = 8;
 constexpr uint32_t kExtendedOpcode = 0x64;
 constexpr uint32_t kSecondImage = 0x680000;
-constexpr uint32_t kRectangleListImage = 2; // the colour image command's place
 // Presents, not game frames; the bound ends a run whose presents stall.
 constexpr uint64_t kPresents = 30;
 constexpr uint32_t kMostFrames = 1000;
@@ -52,17 +51,24 @@ void put(uint8_t* rdram, uint32_t address, const std::vector<dl::CommandWords>& 
     }
 }
 
+// The second word of command i of the list at address.
+uint32_t second_word(uint32_t address, std::size_t i) {
+    return address + 8 * uint32_t(i) + 4;
+}
+
 // A red fill, then a green rectangle 64 x 60 whose right edge is the
 // image's, from (-64, 40) to (0, 100) aligned to the right edge. The
 // scissor's edges are aligned to the image's: one without origins keeps
-// to the 4:3 picture in the middle of a wider screen.
-void write_rectangle_list(uint8_t* rdram) {
+// to the 4:3 picture in the middle of a wider screen. Returns where the
+// colour image's address lies.
+uint32_t write_rectangle_list(uint8_t* rdram) {
     std::vector<dl::CommandWords> list = {
         dl::extended_control(dl::kExtendedSlotF3d, dl::kExtendedProbe, kProbeWord),
         dl::extended_control(dl::kExtendedSlotF3d, dl::kExtendedSetOpcode, kExtendedOpcode),
-        {dl::colour_image(dl::kImageFormatRgba, dl::kImageSize16, kWidth), kColorImage},
-        {dl::command(dl::kDepthImage), kDepthImage},
     };
+    const std::size_t image = list.size();
+    list.push_back({dl::colour_image(dl::kImageFormatRgba, dl::kImageSize16, kWidth), kColorImage});
+    list.push_back({dl::command(dl::kDepthImage), kDepthImage});
     const auto scissor = dl::extended_scissor(kExtendedOpcode, dl::kScissorAllLines, dl::kOriginLeftEdge,
                                               dl::kOriginRightEdge, {.right = 0, .bottom = int32_t(kHeight << 2)});
     list.insert(list.end(), scissor.begin(), scissor.end());
@@ -82,10 +88,12 @@ void write_rectangle_list(uint8_t* rdram) {
     list.insert(list.end(), rectangle.begin(), rectangle.end());
     list.push_back(dl::end_list()); // the frame goes on in the background's task
     put(rdram, kRectangleList, list);
+    return second_word(kRectangleList, image);
 }
 
-// Yellow and blue squares of 8 texels, its last four rows white.
-void write_background(uint8_t* rdram) {
+// Yellow and blue squares of 8 texels, its last four rows white. Returns
+// where the colour image's address lies.
+uint32_t write_background(uint8_t* rdram) {
     for (uint32_t y = 0; y < kBackgroundHeight; y++) {
         for (uint32_t x = 0; x < kBackgroundWidth; x++) {
             uint16_t texel = ((x / 8 + y / 8) & 1) != 0 ? 0x003F : 0xFFC1;
@@ -108,20 +116,22 @@ void write_background(uint8_t* rdram) {
         xlate::wr_u32(rdram, kKseg0 | (kBackgroundRecord + 4 * i), words[i]);
     }
     constexpr uint32_t kS2dex2OtherMode = 0xEF;
-    put(rdram, kBackgroundList,
-        {{dl::colour_image(dl::kImageFormatRgba, dl::kImageSize16, kWidth), kColorImage},
-         dl::scissor(dl::kScissorAllLines, 0, 0, kWidth << 2, kHeight << 2),
-         {kS2dex2OtherMode << 24 | 2u << 20, 0}, // copy cycle
-         dl::background(dl::kS2dex2CopyBackground, kBackgroundRecord),
-         dl::full_sync(),
-         {0xDF000000, 0}}); // S2DEX2's end of the list
+    const std::vector<dl::CommandWords> list = {
+        {dl::colour_image(dl::kImageFormatRgba, dl::kImageSize16, kWidth), kColorImage},
+        dl::scissor(dl::kScissorAllLines, 0, 0, kWidth << 2, kHeight << 2),
+        {kS2dex2OtherMode << 24 | 2u << 20, 0}, // copy cycle
+        dl::background(dl::kS2dex2CopyBackground, kBackgroundRecord),
+        dl::full_sync(),
+        {0xDF000000, 0}}; // S2DEX2's end of the list
+    put(rdram, kBackgroundList, list);
+    return second_word(kBackgroundList, 0);
 }
 
 void stand_in_main_thread_body(uint8_t* rdram, xlate_context*) {
     xlate::wr_u32(rdram, kKseg0 | kProbeWord, 0);
     frame::write_microcodes(rdram);
-    write_rectangle_list(rdram);
-    write_background(rdram);
+    const uint32_t rectangle_image = write_rectangle_list(rdram);
+    const uint32_t background_image = write_background(rdram);
     frame::show_colour_image(rdram);
     frame::start_retraces(rdram, 1);
     // Drawn again every retrace: the frames before the window has its
@@ -130,8 +140,8 @@ void stand_in_main_thread_body(uint8_t* rdram, xlate_context*) {
         // Two images in turn, as a game swaps them: a VI left on one image
         // asks for no new present.
         const uint32_t image = i % 2 == 0 ? kColorImage : kSecondImage;
-        xlate::wr_u32(rdram, kKseg0 | (kRectangleList + kRectangleListImage * 8 + 4), image);
-        xlate::wr_u32(rdram, kKseg0 | (kBackgroundList + 4), image);
+        xlate::wr_u32(rdram, kKseg0 | rectangle_image, image);
+        xlate::wr_u32(rdram, kKseg0 | background_image, image);
         frame::run_task(rdram, kMicrocodes[0], kRectangleList);
         if (i == 0) {
             std::printf("[extended frame] probe word %u\n", xlate::rd_u32(rdram, kKseg0 | kProbeWord));

@@ -38,16 +38,15 @@ void entry_bits(const uint8_t* rdram, Visit visit) {
     }
 }
 
-uint32_t page_entry(int32_t p) {
-    return rom::kCreditPages.address + CreditPage::size * static_cast<uint32_t>(p);
-}
-
-// The lines of page p, bounded by the line table.
+// The lines of page p, bounded by the page and line tables.
 template <typename Visit>
 void page_lines(const uint8_t* rdram, int32_t p, Visit visit) {
-    const uint32_t page = page_entry(p);
-    const int32_t first = xlate::read(rdram, page, CreditPage::first_line);
-    const int32_t count = xlate::read(rdram, page, CreditPage::line_count);
+    const std::optional<uint32_t> page = credit_page_entry(p);
+    if (!page) {
+        return;
+    }
+    const int32_t first = xlate::read(rdram, *page, CreditPage::first_line);
+    const int32_t count = xlate::read(rdram, *page, CreditPage::line_count);
     const auto end = static_cast<int32_t>(static_cast<uint32_t>(first) + static_cast<uint32_t>(count));
     const auto last = static_cast<int32_t>(rom::kCreditLines.count);
     for (int32_t i = first; i < end && i >= 0 && i < last; i++) {

@@ -9,7 +9,6 @@
 #include "game/front_end/pak_saves.h"
 #include "game/front_end/screen_history.h"
 #include "game/front_end/setup_return.h"
-#include "game/rom_data.h"
 #include "xlate/rdram.h"
 
 using namespace brx;
@@ -19,15 +18,6 @@ using L = brx::front_end::OverlayLayers;
 
 namespace {
 
-constexpr int32_t kBackToMenus = 114;
-constexpr int32_t kNotice = 63;
-constexpr int32_t kLeaveScreens = 64;
-constexpr int32_t kStatusQuestion = 72;
-constexpr int32_t kStatusEnd = 80;
-constexpr int32_t kNoteList = 83;
-constexpr int32_t kCreditEnd = 102;
-constexpr int32_t kCreditsFadeOut = 106;
-constexpr int32_t kOptionsScreen = 18;
 constexpr int32_t kModeScreen = 1;
 constexpr int32_t kRumblePak = 64;
 constexpr int32_t kStartUpDisplay = 2;
@@ -58,12 +48,12 @@ void save_question(const Dialog& d) {
     }
     if (d.cursor() == 1) {
         d.set_sound(kSoundDecline);
-        d.set_state(kLeaveScreens);
+        d.set_state(kDialogLeaveScreens);
         return;
     }
     const auto v = static_cast<int32_t>(call(func_800A4798, d.rdram, d.ctx));
     d.set_subject(v);
-    d.go(v != 0 ? kStatusQuestion : kNotice);
+    d.go(v != 0 ? kDialogStatusQuestion : kDialogNotice);
 }
 
 void saved_notice(const Dialog& d) {
@@ -73,14 +63,14 @@ void saved_notice(const Dialog& d) {
     d.question(782, 240, 100);
     d.question(783, 240, 120);
     if (d.confirm_pressed()) {
-        d.go(kLeaveScreens);
+        d.go(kDialogLeaveScreens);
     }
 }
 
 // After a load the menus start again at the mode screen; after a save the
 // history goes back two levels to the options page.
 void leave_screens(const Dialog& d) {
-    d.set_state(kBackToMenus);
+    d.set_state(kDialogBackToMenus);
     if (d.code() != 0) {
         menu::set_current_screen(d.rdram, kModeScreen);
         func_800AB820(d.rdram, d.ctx);
@@ -120,7 +110,7 @@ void pairing_close(const Dialog& d) {
 void status_opening(const Dialog& d) {
     d.set_shade(-8 * d.timer());
     if (d.timer() >= 16) {
-        d.go(kStatusQuestion);
+        d.go(kDialogStatusQuestion);
         d.set_cursor(1);
     }
 }
@@ -129,14 +119,14 @@ void status_dialog(const Dialog& d) {
     const auto r = static_cast<int32_t>(call(func_800BD8D4, d.rdram, d.ctx));
     if (r == 1) {
         d.set_target(-1);
-        d.go(kStatusEnd);
+        d.go(kDialogStatusEnd);
         d.set_subject(0);
         d.step_back();
     } else if (r == -1 && d.save_path()) {
-        d.go(kNotice);
+        d.go(kDialogNotice);
         d.set_code(0);
     } else if (r == -1) {
-        d.go(kStatusEnd);
+        d.go(kDialogStatusEnd);
         d.set_subject(0);
     }
 }
@@ -144,7 +134,7 @@ void status_dialog(const Dialog& d) {
 // Back to the menus, or after a load the notice, unless a Rumble Pak answers.
 void status_end(const Dialog& d) {
     if (d.target() == kModeScreen && pak_check(d) != kRumblePak) {
-        d.go(kNotice);
+        d.go(kDialogNotice);
         d.set_code(1);
         return;
     }
@@ -175,7 +165,7 @@ void note_list_opening(const Dialog& d) {
         d.set_shade(16 * t - 511);
         if (16 * t - 511 >= -256) {
             d.set_shade(-256);
-            d.go(kNoteList);
+            d.go(kDialogNoteList);
         }
         return;
     }
@@ -183,7 +173,7 @@ void note_list_opening(const Dialog& d) {
         d.set_shade(-8 * t);
     }
     if (t >= 24) {
-        d.go(kNoteList);
+        d.go(kDialogNoteList);
     }
 }
 
@@ -232,11 +222,8 @@ void variant_question(const Dialog& d) {
 
 // A page past the table counts as its end.
 bool credits_end(const uint8_t* rdram, int32_t page) {
-    if (page < 0 || page >= static_cast<int32_t>(rom::kCreditPages.count)) {
-        return true;
-    }
-    const uint32_t entry = rom::kCreditPages.address + CreditPage::size * static_cast<uint32_t>(page);
-    return xlate::read(rdram, entry, CreditPage::first_line) < 0;
+    const std::optional<uint32_t> entry = credit_page_entry(page);
+    return !entry || xlate::read(rdram, *entry, CreditPage::first_line) < 0;
 }
 
 int32_t reveal_length(const Dialog& d, int32_t page) {
@@ -263,13 +250,13 @@ void credit_page(const Dialog& d) {
         d.set_subject(page);
         d.restart();
         if (credits_end(d.rdram, page)) {
-            d.set_state(kCreditEnd);
+            d.set_state(kDialogCreditEnd);
         } else {
             d.set_code(reveal_length(d, page));
         }
     }
     if (d.confirm_held()) {
-        d.go(kCreditsFadeOut);
+        d.go(kDialogCreditsFadeOut);
     }
 }
 
@@ -291,7 +278,7 @@ void leave_question(const Dialog& d) {
     if (d.cursor() == 0) {
         d.go(109);
     } else {
-        d.go(kBackToMenus);
+        d.go(kDialogBackToMenus);
         d.step_back();
     }
 }
@@ -313,12 +300,12 @@ void shade_until(const Dialog& d, int32_t shade, int32_t until, int32_t next) {
 bool pak_states(const Dialog& d) {
     const int32_t t = d.timer();
     switch (d.state()) {
-        case 71:
+        case kDialogPakStatus:
             status_opening(d);
             break;
-        case 72:
-        case 73:
-        case 74:
+        case kDialogStatusQuestion:
+        case kDialogStatusNotice:
+        case kDialogStatusGoOn:
         case 75:
         case 76:
         case 77:
@@ -326,7 +313,7 @@ bool pak_states(const Dialog& d) {
         case 79:
             status_dialog(d);
             break;
-        case 80:
+        case kDialogStatusEnd:
             status_end(d);
             break;
         case 81:
@@ -335,26 +322,26 @@ bool pak_states(const Dialog& d) {
         case 82:
             note_list_opening(d);
             break;
-        case 83:
+        case kDialogNoteList:
             func_800BE508(d.rdram, d.ctx);
             break;
-        case 84:
+        case kDialogNoteDelete:
             func_800BE774(d.rdram, d.ctx);
             break;
         case 85:
             func_800BE930(d.rdram, d.ctx);
             break;
-        case 91:
+        case kDialogNoteLeave:
             note_manager_leave(d);
             break;
-        case 92:
+        case kDialogVariantQuestion:
             shade_until(d, -8 * t, 24, 93);
             break;
         case 93:
             variant_question(d);
             break;
         case 99:
-            d.set_state(kBackToMenus);
+            d.set_state(kDialogBackToMenus);
             menu::set_current_screen(d.rdram, d.target());
             break;
         default:
@@ -370,16 +357,16 @@ namespace brx::front_end::dialogs {
 bool sequence_step(const Dialog& d) {
     const int32_t t = d.timer();
     switch (d.state()) {
-        case 61:
-            shade_until(d, -8 * t, 16, d.code() != 0 ? kNotice : 62);
+        case kDialogSaveQuestion:
+            shade_until(d, -8 * t, 16, d.code() != 0 ? kDialogNotice : 62);
             break;
         case 62:
             save_question(d);
             break;
-        case 63:
+        case kDialogNotice:
             saved_notice(d);
             break;
-        case 64:
+        case kDialogLeaveScreens:
             leave_screens(d);
             break;
         case 65:
@@ -391,22 +378,22 @@ bool sequence_step(const Dialog& d) {
         case 67:
             pairing_close(d);
             break;
-        case 100:
+        case kDialogCredits:
             credits_opening(d);
             break;
         case 101:
             credit_page(d);
             break;
-        case 102:
+        case kDialogCreditEnd:
             if (t >= 32) {
                 d.set_fade(L::picture_fade_2, 1);
                 d.go(103);
             }
             break;
         case 103:
-            wait_then(d, 256, kCreditsFadeOut);
+            wait_then(d, 256, kDialogCreditsFadeOut);
             break;
-        case 106:
+        case kDialogCreditsFadeOut:
             d.ramp_down();
             if (d.shade() < -510) {
                 d.go(kEndState);
@@ -430,7 +417,7 @@ bool sequence_step(const Dialog& d) {
                 d.set_shade(kFullyBlack);
             }
             break;
-        case 114:
+        case kDialogBackToMenus:
             fade_back(d);
             break;
         case 115:

@@ -37,8 +37,6 @@ constexpr int32_t kBracketScreen = 16;
 constexpr uint32_t kLeaguePlaque = 33;
 constexpr uint32_t kPrompt = 309;
 constexpr uint32_t kQuestionList = 721;
-constexpr int32_t kCredits = 100;
-constexpr int32_t kBackToMenus = 114;
 constexpr uint32_t kFlagsRecords = 10;
 
 // What every step of one state sees: T and the mode flag M.
@@ -209,7 +207,7 @@ void league_outcome(const Step& s) {
             d.go(20);
         } else {
             d.set_fade(L::picture_fade_1, -255);
-            d.go(kBackToMenus);
+            d.go(kDialogBackToMenus);
         }
         return;
     }
@@ -246,7 +244,7 @@ void league_question(const Step& s) {
              setup + G::first_participant.offset, setup + G::second_participant.offset);
         d.set_fade(L::picture_fade_1, -255);
         menu::clear_flag(d.rdram, menu::screen_element(d.rdram, kLeagueScreen, kLeaguePlaque), ElementFlags::invisible);
-        d.set_state(kBackToMenus);
+        d.set_state(kDialogBackToMenus);
     } else {
         d.set_sound(kSoundAccept);
         const int32_t n = s.n();
@@ -291,7 +289,7 @@ void last_place_question(const Step& s) {
     s.set_pairing(0);
     d.set_shade(-128);
     if ((d.held() & menu::kButtonA) != 0) {
-        d.go(d.cursor() == 1 ? 18 : kBackToMenus);
+        d.go(d.cursor() == 1 ? 18 : kDialogBackToMenus);
     }
 }
 
@@ -612,7 +610,7 @@ bool match_states(const Step& s) {
             bracket_lost(s);
             break;
         case 26:
-            shade_until(s, -8 * s.t - 256, 32, kCredits, kFullyBlack);
+            shade_until(s, -8 * s.t - 256, 32, kDialogCredits, kFullyBlack);
             break;
         case 27:
             black_then_end(d, kFullyBlack);
@@ -673,7 +671,7 @@ bool record_states(const Step& s) {
             unlock_names(s);
             break;
         case 46:
-            black_then_end_at(d, -254, kCredits, -255);
+            black_then_end_at(d, -254, kDialogCredits, -255);
             break;
         case 48:
             shade_until(s, 8 * s.t - 511, 32, 49);

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "game/calling.h"
 #include "game/front_end/dialog_records.h"
 #include "game/front_end/frame_loop_records.h"
 #include "game/front_end/layer_records.h"
 #include "game/front_end/text_items.h"
+#include "game/rom_data.h"
 #include "menu_words.h"
 
 namespace brx::front_end::dialogs {
@@ -116,6 +118,14 @@ struct Dialog {
         text(kMessageMarker, 240, y + 14 * cursor(), kStylePlain, kFlagsMarker);
     }
 };
+
+// Credit page p's entry; a page outside the table has none.
+inline std::optional<uint32_t> credit_page_entry(int32_t p) {
+    if (p < 0 || p >= static_cast<int32_t>(rom::kCreditPages.count)) {
+        return std::nullopt;
+    }
+    return rom::kCreditPages.address + CreditPage::size * static_cast<uint32_t>(p);
+}
 
 // Dialog states 1 to 60 and 61 to 115; false for a value they do not list.
 bool announcement_step(const Dialog& d);

@@ -49,8 +49,6 @@ constexpr uint32_t kFirstPick = PlaceSwapWords::first.offset;
 constexpr uint32_t kSecondPick = PlaceSwapWords::partner.offset;
 constexpr int32_t kPakItemSetUp = 38;
 constexpr int32_t kPakItemAll = 40;
-constexpr int32_t kDialogPakStatus = 71;
-constexpr int32_t kDialogSaveQuestion = 61;
 
 struct Code {
     uint8_t* rdram;
@@ -370,7 +368,7 @@ int32_t variant_done(const Code& c) {
     const uint32_t entry0 = setup_entry(0);
     const int32_t copied = xlate::read(c.rdram, kScratchWords, NameEntryState::copied_back);
     if (xlate::read(c.rdram, entry0, E::variant) == 0 && copied != 0) {
-        start_dialog(c.rdram, 92);
+        start_dialog(c.rdram, kDialogVariantQuestion);
         xlate::write(c.rdram, screen_record(4), FrontEndScreen::held_record,
                      int32_t{xlate::read(c.rdram, entry0, E::record)});
         pop(c.rdram);

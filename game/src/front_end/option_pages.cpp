@@ -25,7 +25,6 @@ constexpr uint32_t kMatchOptions = 10;
 constexpr int32_t kOptionSteps = 64;
 constexpr uint8_t kRandomScene = 4;
 constexpr int32_t kMatchPage = 17;
-constexpr int32_t kOptionsPage = 18;
 constexpr int32_t kSoundPage = 19;
 constexpr int32_t kSeriesRecordPage = 20;
 // Screen 18 holds the first four general options, screen 19 the other three.
@@ -53,7 +52,7 @@ void set_match_option(uint8_t* rdram, uint32_t k, uint8_t v) {
 // General option k's selector: screen 18's elements 0, 2, 4, 6, then
 // screen 19's 0, 2, 4.
 uint32_t general_selector(const uint8_t* rdram, uint32_t k) {
-    return k < kGeneralOnFirstPage ? screen_element(rdram, kOptionsPage, 2 * k)
+    return k < kGeneralOnFirstPage ? screen_element(rdram, kOptionsScreen, 2 * k)
                                    : screen_element(rdram, kSoundPage, 2 * (k - kGeneralOnFirstPage));
 }
 // The general options lie one after another from the CPU level on.
@@ -90,9 +89,9 @@ void place_match_page(uint8_t* rdram) {
     const int32_t from = current_screen(rdram);
     const uint16_t m = mode(rdram);
     const uint32_t page = screen_record(kMatchPage);
-    const bool back_from_options = from == kOptionsPage;
+    const bool back_from_options = from == kOptionsScreen;
     if (back_from_options) {
-        place(rdram, kMatchPage, screen_record(kOptionsPage), -1);
+        place(rdram, kMatchPage, screen_record(kOptionsScreen), -1);
     } else {
         place(rdram, kMatchPage, screen_record(from), 1);
     }
@@ -144,29 +143,29 @@ constexpr uint16_t kControlFromMatch = 0x112;
 // Reached from the main menu the page comes in front; from a mode's set-up
 // it sits behind the screen it came from.
 void arrange_rows(uint8_t* rdram) {
-    const uint32_t page = screen_record(kOptionsPage);
+    const uint32_t page = screen_record(kOptionsScreen);
     const uint32_t from = screen_record(current_screen(rdram));
-    const uint32_t control = screen_element(rdram, kOptionsPage, 14);
+    const uint32_t control = screen_element(rdram, kOptionsScreen, 14);
     if (mode(rdram) == kFromMainMenu) {
         for (uint32_t k : {12u, 13u, 10u, 11u}) {
-            set_shown(rdram, screen_element(rdram, kOptionsPage, k), false);
+            set_shown(rdram, screen_element(rdram, kOptionsScreen, k), false);
         }
-        set_shown(rdram, screen_element(rdram, kOptionsPage, 0), true);
-        set_shown(rdram, screen_element(rdram, kOptionsPage, 1), true);
+        set_shown(rdram, screen_element(rdram, kOptionsScreen, 0), true);
+        set_shown(rdram, screen_element(rdram, kOptionsScreen, 1), true);
         xlate::write(rdram, control, ScreenElement::slot_velocity, static_cast<int16_t>(kControlFromMain));
-        place(rdram, kOptionsPage, from, 1);
+        place(rdram, kOptionsScreen, from, 1);
         for (int32_t s : {19, 21, 29, 30, 31}) {
             place(rdram, s, page, 1);
         }
         return;
     }
     for (uint32_t k : {12u, 0u, 1u}) {
-        set_shown(rdram, screen_element(rdram, kOptionsPage, k), false);
+        set_shown(rdram, screen_element(rdram, kOptionsScreen, k), false);
     }
-    set_shown(rdram, screen_element(rdram, kOptionsPage, 13), true);
-    set_shown(rdram, screen_element(rdram, kOptionsPage, 10), true);
+    set_shown(rdram, screen_element(rdram, kOptionsScreen, 13), true);
+    set_shown(rdram, screen_element(rdram, kOptionsScreen, 10), true);
     xlate::write(rdram, control, ScreenElement::slot_velocity, static_cast<int16_t>(kControlFromMatch));
-    place(rdram, kOptionsPage, from, -1);
+    place(rdram, kOptionsScreen, from, -1);
     place(rdram, 19, page, -1);
     place(rdram, 21, page, -1);
 }
@@ -196,13 +195,13 @@ void arrange_series_record(uint8_t* rdram, xlate_context* ctx) {
     const uint16_t m = mode(rdram);
     if (is_type(m, ModeType::elimination) || has_mode_bit(m, ModeBits::league_to_bracket) ||
         menu_global(rdram, MenuGlobals::save_off) != 0) {
-        set_shown(rdram, screen_element(rdram, kOptionsPage, 11), false);
+        set_shown(rdram, screen_element(rdram, kOptionsScreen, 11), false);
         return;
     }
-    set_shown(rdram, screen_element(rdram, kOptionsPage, 11), true);
-    place(rdram, kSeriesRecordPage, screen_record(kOptionsPage), m == kFromMainMenu ? 1 : -1);
+    set_shown(rdram, screen_element(rdram, kOptionsScreen, 11), true);
+    place(rdram, kSeriesRecordPage, screen_record(kOptionsScreen), m == kFromMainMenu ? 1 : -1);
     const SeriesRecordText t = series_record_text(m);
-    set_help(rdram, screen_element(rdram, kOptionsPage, 11), t.control);
+    set_help(rdram, screen_element(rdram, kOptionsScreen, 11), t.control);
     const bool stored = t.status != nullptr && static_cast<int32_t>(call(t.status, rdram, ctx)) == 0;
     set_help(rdram, screen_element(rdram, kSeriesRecordPage, 0), stored ? t.stored : t.none);
 }
@@ -212,13 +211,13 @@ void arrange_series_record(uint8_t* rdram, xlate_context* ctx) {
 extern "C" void func_800ACF38(uint8_t* rdram, xlate_context* ctx) {
     arrange_rows(rdram);
     arrange_series_record(rdram, ctx);
-    set_shown(rdram, screen_element(rdram, kOptionsPage, 2), false);
-    set_shown(rdram, screen_element(rdram, kOptionsPage, 3), false);
-    const uint32_t rules = screen_element(rdram, kOptionsPage, 10);
+    set_shown(rdram, screen_element(rdram, kOptionsScreen, 2), false);
+    set_shown(rdram, screen_element(rdram, kOptionsScreen, 3), false);
+    const uint32_t rules = screen_element(rdram, kOptionsScreen, 10);
     xlate::write(rdram, rules, ScreenElement::type, uint16_t{0x6341});
     set_help(rdram, rules, 0x109);
     if (has_mode_bit(mode(rdram), ModeBits::from_descriptor)) {
-        set_help(rdram, screen_element(rdram, kOptionsPage, 11), 0x10C);
+        set_help(rdram, screen_element(rdram, kOptionsScreen, 11), 0x10C);
     }
     func_800ACEE4(rdram, ctx);
     for (uint32_t k = 0; k < kGeneralOptions; k++) {
@@ -226,6 +225,6 @@ extern "C" void func_800ACF38(uint8_t* rdram, xlate_context* ctx) {
         xlate::write(rdram, e, ScreenElement::target_slot, xlate::read(rdram, e, ScreenElement::clamped_slot));
         commit_value(rdram, e);
     }
-    set_cursor(rdram, screen_record(kOptionsPage), 14);
+    set_cursor(rdram, screen_record(kOptionsScreen), 14);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kFrontEndOverlay, 0x800ACF38, 0x39C, func_800ACF38);

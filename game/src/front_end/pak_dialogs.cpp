@@ -17,15 +17,7 @@ using namespace brx::front_end::dialogs;
 
 namespace {
 
-constexpr int32_t kStatusQuestion = 72;
-constexpr int32_t kStatusNotice = 73;
-constexpr int32_t kStatusGoOn = 74;
-constexpr int32_t kStatusStart = 71;
-constexpr int32_t kNoteList = 83;
-constexpr int32_t kNoteDelete = 84;
-constexpr int32_t kNoteLeave = 91;
 constexpr int32_t kExitRow = -1;
-constexpr int32_t kOptionsScreen = 18;
 constexpr uint32_t kSettingsItem = 0;
 constexpr uint32_t kImageItem = 37;
 constexpr int32_t kStatusMask = 0xFF;
@@ -69,7 +61,7 @@ bool shown(int32_t subject) {
 int32_t go_on_or_retry(const Dialog& d) {
     const int32_t r = result(func_800BD798, d);
     if (r == 1) {
-        d.set_state(kStatusNotice);
+        d.set_state(kDialogStatusNotice);
         d.set_cursor(1);
         return 0;
     }
@@ -88,27 +80,27 @@ void leave_for_options(const Dialog& d) {
 
 int32_t no_pak(const Dialog& d) {
     d.question(766, 240, 40);
-    if (d.state() == kStatusQuestion) {
+    if (d.state() == kDialogStatusQuestion) {
         return d.save_path() ? result(func_800BD71C, d) : go_on_or_retry(d);
     }
-    return d.state() == kStatusNotice ? result(func_800BD634, d) : 0;
+    return d.state() == kDialogStatusNotice ? result(func_800BD634, d) : 0;
 }
 
 int32_t no_note(const Dialog& d) {
     d.question(752, 240, 60);
     d.question(753, 240, 80);
     switch (d.state()) {
-        case kStatusNotice:
+        case kDialogStatusNotice:
             return result(d.save_path() ? func_800BD71C : func_800BD634, d);
-        case kStatusQuestion: {
+        case kDialogStatusQuestion: {
             const int32_t r = result(func_800BD4D4, d);
             if (r == 1) {
-                d.set_state(kStatusGoOn);
+                d.set_state(kDialogStatusGoOn);
                 return 0;
             }
             return r;
         }
-        case kStatusGoOn: {
+        case kDialogStatusGoOn: {
             const int32_t r = go_on_or_retry(d);
             if (r == -1 && d.save_path()) {
                 leave_for_options(d);
@@ -122,16 +114,16 @@ int32_t no_note(const Dialog& d) {
 
 int32_t no_room(const Dialog& d, int32_t status) {
     d.question(status == kNoSpace ? 757 : 756, 240, 60);
-    if (d.save_path() || d.state() == kStatusNotice) {
+    if (d.save_path() || d.state() == kDialogStatusNotice) {
         d.question(759, 240, 100);
         d.question(760, 240, 120);
         return d.confirm_pressed() ? 1 : 0;
     }
-    return d.state() == kStatusQuestion ? go_on_or_retry(d) : 0;
+    return d.state() == kDialogStatusQuestion ? go_on_or_retry(d) : 0;
 }
 
 int32_t damaged_id(const Dialog& d) {
-    if (d.state() == kStatusQuestion) {
+    if (d.state() == kDialogStatusQuestion) {
         d.question(761, 240, 40);
         d.question(762, 240, 60);
         d.question(763, 240, 80);
@@ -148,14 +140,14 @@ int32_t damaged_id(const Dialog& d) {
         const int32_t j = result(func_800BA1E0, d);
         if (j != 0) {
             d.set_subject(j | (d.subject() & kPathMask));
-            d.set_state(kStatusQuestion);
+            d.set_state(kDialogStatusQuestion);
             d.set_cursor(1);
         } else {
-            d.set_state(kStatusNotice);
+            d.set_state(kDialogStatusNotice);
         }
         return 0;
     }
-    if (d.state() == kStatusNotice) {
+    if (d.state() == kDialogStatusNotice) {
         d.question(775, 240, 80);
         return d.confirm_pressed() ? 1 : 0;
     }
@@ -194,7 +186,7 @@ int32_t start_status_dialog(const Dialog& d, int32_t status, int32_t code) {
     d.set_code(code);
     d.set_subject(subject);
     d.set_target(-1);
-    d.go(kStatusStart);
+    d.go(kDialogPakStatus);
     return subject;
 }
 
@@ -275,7 +267,7 @@ extern "C" void func_800BD4D4(uint8_t* rdram, xlate_context* ctx) {
             const int32_t v = result(func_800B9E14, d);
             d.set_subject(v);
             if (v != 0) {
-                d.set_state(kStatusQuestion);
+                d.set_state(kDialogStatusQuestion);
                 d.set_subject(v | path_bit(d));
             } else {
                 d.set_sound(kSoundDecline);
@@ -297,7 +289,7 @@ extern "C" void func_800BD634(uint8_t* rdram, xlate_context* ctx) {
         const auto v = static_cast<int32_t>(call(func_800B9CE8, rdram, ctx, kSettingsItem));
         d.set_subject(v);
         if (v != 0) {
-            d.set_state(kStatusQuestion);
+            d.set_state(kDialogStatusQuestion);
             d.set_subject(v | path_bit(d));
             r = 1;
         } else {
@@ -420,9 +412,9 @@ extern "C" void func_800BE508(uint8_t* rdram, xlate_context* ctx) {
     if (d.a_pressed()) {
         d.set_sound(kSoundAccept);
         if (row == kExitRow) {
-            d.go(kNoteLeave);
+            d.go(kDialogNoteLeave);
         } else {
-            d.set_state(kNoteDelete);
+            d.set_state(kDialogNoteDelete);
             d.set_cursor(1);
         }
     } else if ((d.pressed() & menu::kButtonStart) != 0) {
@@ -456,7 +448,7 @@ extern "C" void func_800BE774(uint8_t* rdram, xlate_context* ctx) {
         call(func_800BA168, rdram, ctx, static_cast<uint32_t>(note));
         reread_list(d);
     }
-    d.set_state(kNoteList);
+    d.set_state(kDialogNoteList);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kFrontEndOverlay, 0x800BE774, 0x1BC, func_800BE774);
 
@@ -474,6 +466,6 @@ extern "C" void func_800BE930(uint8_t* rdram, xlate_context* ctx) {
         d.set_sound(kSoundAccept);
         func_800BC490(rdram, ctx);
     }
-    d.set_state(kNoteList);
+    d.set_state(kDialogNoteList);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kFrontEndOverlay, 0x800BE930, 0x130, func_800BE930);

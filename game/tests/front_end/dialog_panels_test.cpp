@@ -45,8 +45,8 @@ protected:
         write(ram, at, CreditLine::kind, kind);
         write(ram, at, CreditLine::closing, closing);
     }
-    void page(uint32_t p, int32_t first, int32_t count) {
-        const uint32_t at = rom::kCreditPages.address + CreditPage::size * p;
+    void page(int32_t p, int32_t first, int32_t count) {
+        const uint32_t at = rom::kCreditPages.address + CreditPage::size * static_cast<uint32_t>(p);
         write(ram, at, CreditPage::first_line, first);
         write(ram, at, CreditPage::line_count, count);
     }
@@ -167,6 +167,25 @@ TEST_F(DialogPanels, APageBeyondTheLineTableReadsNoFurther) {
     page(0, static_cast<int32_t>(rom::kCreditLines.count) - 1, 1000);
     line(rom::kCreditLines.count - 1, 0x700, 1, 0);
     EXPECT_EQ(call(func_800BEA60, ram, regs(0)).v0_s32(), 8);
+}
+
+// A page outside the page table has no lines, whatever lies beside the
+// table; a page of 2^29 would wrap onto page 0.
+TEST_F(DialogPanels, APageOutsideThePageTableHasNoLines) {
+    const auto pages = static_cast<int32_t>(rom::kCreditPages.count);
+    line(0, 0x800, 1, 0);
+    for (const int32_t p : {0, -1, pages}) {
+        page(p, 0, 1);
+    }
+    ASSERT_EQ(call(func_800BEA60, ram, regs(0)).v0_s32(), 8);
+    for (const int32_t p : {-1, pages, pages + 1, 0x20000000, INT32_MIN}) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(call(func_800BEA60, ram, regs(static_cast<uint32_t>(p))).v0_s32(), 0);
+        reset_trace();
+        write(ram, kDialogControl.address, DialogControl::timer, 100);
+        call(func_800BEAC0, ram, regs(static_cast<uint32_t>(p)));
+        EXPECT_EQ(requests(), std::vector<std::string>{});
+    }
 }
 
 struct MusicCase {

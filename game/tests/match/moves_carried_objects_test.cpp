@@ -17,6 +17,7 @@
 #include "game/match/effect_slot_records.h"
 #include "game/match/moves/carried_objects.h"
 #include "game/match/participant_records.h"
+#include "game/match/random_records.h"
 #include "game/rom_data.h"
 #include "geometry_fixture.h"
 #include "match_fixture.h"
@@ -45,6 +46,8 @@ constexpr int16_t kWaiting = 0x61;
 // planted, the opponent is far.
 constexpr int16_t kWalk = 0xB71;
 constexpr uint32_t kDrawRecords = 0x80300000;
+// The walk ends, and the roll is drawn, in frame 6.
+constexpr int kHandOutFrame = 6;
 
 std::string show(int v) {
     return std::to_string(v);
@@ -131,6 +134,12 @@ protected:
         std::vector<std::string> lines;
         for (int f = 0; f < count; f++) {
             frame_number++;
+            if (frame_number == kHandOutFrame && roll >= 0) {
+                // Whichever slot of the shuffle the draw picks holds the roll.
+                for (uint32_t k = 0; k < MatchGenerator::slot_count; k++) {
+                    write(ram, kMatchGenerator.address, MatchGenerator::slots, k, roll);
+                }
+            }
             frame();
             lines.push_back(line());
         }
@@ -140,6 +149,7 @@ protected:
     int frame_number = 0;
     int release_on = -1;
     bool situation_holds = true;
+    int16_t roll = -1; // the generator's own draw when negative
 };
 
 // The walk of 6 frames toward the line z = 442 ends in frame 6, where the
@@ -147,19 +157,24 @@ protected:
 // generator's shuffled value then lies in 500..749, kind 2, not light. The
 // slot follows its owner at once and shows the kind once the reaching
 // animation has run out (frame 9, with the showing animation 0xCBD of 2
-// frames); that one ends in action 1 at frame 11.
-std::vector<std::string> carried_until_frame_12() {
+// frames, 0xCBE for a light kind); that one ends in action 1 at frame 11.
+std::vector<std::string> carried_until_frame_12(int kind = 2) {
+    const bool light = kind < 2;
+    const std::string l = light ? " l=1" : " l=0";
+    const std::string n = light ? " n=CBE" : " n=CBD";
+    const std::string k = " | " + show(kind);
     std::vector<std::string> want;
     for (int f = 1; f <= 5; f++) {
         want.push_back("f" + show(f) + " a=111 s=1 n=B71 g=1 c=0 l=0 t=-1 | -1 -1 -1 0 h=0 | slot -1 -1");
     }
-    want.push_back("f6 a=111 s=2 n=CAC g=1 c=1 l=0 t=0 | 2 -1 0 0 h=0 | slot 0 -1");
-    want.push_back("f7 a=111 s=2 n=CAC g=0 c=1 l=0 t=0 | 2 -1 0 0 h=0 | slot 0 -1");
-    want.push_back("f8 a=111 s=2 n=CAC g=0 c=1 l=0 t=0 | 2 -1 0 0 h=0 | slot 0 -1");
-    want.push_back("f9 a=111 s=3 n=CBD g=0 c=1 l=0 t=0 | 2 2 0 0 h=0 | slot 0 2");
-    want.push_back("f10 a=111 s=3 n=CBD g=0 c=1 l=0 t=0 | 2 2 0 0 h=0 | slot 0 2");
-    want.push_back("f11 a=1 s=0 n=CBD g=0 c=1 l=0 t=0 | 2 2 0 0 h=0 | slot 0 2");
-    want.push_back("f12 a=1 s=0 n=CBD g=0 c=1 l=0 t=0 | 2 2 0 0 h=0 | slot 0 2");
+    want.push_back("f6 a=111 s=2 n=CAC g=1 c=1" + l + " t=0" + k + " -1 0 0 h=0 | slot 0 -1");
+    want.push_back("f7 a=111 s=2 n=CAC g=0 c=1" + l + " t=0" + k + " -1 0 0 h=0 | slot 0 -1");
+    want.push_back("f8 a=111 s=2 n=CAC g=0 c=1" + l + " t=0" + k + " -1 0 0 h=0 | slot 0 -1");
+    const std::string shown = k + " " + show(kind) + " 0 0 h=0 | slot 0 " + show(kind);
+    want.push_back("f9 a=111 s=3" + n + " g=0 c=1" + l + " t=0" + shown);
+    want.push_back("f10 a=111 s=3" + n + " g=0 c=1" + l + " t=0" + shown);
+    want.push_back("f11 a=1 s=0" + n + " g=0 c=1" + l + " t=0" + shown);
+    want.push_back("f12 a=1 s=0" + n + " g=0 c=1" + l + " t=0" + shown);
     return want;
 }
 
@@ -185,6 +200,32 @@ TEST_F(CarriedObjects, AnObjectDroppedAtTenFallsOneFrameAndIsFreedTheNext) {
     want.push_back("f14 a=1 s=0 n=CBD g=0 c=0 l=0 t=0 | -1 -1 -1 0 h=-10 | slot -1 -1");
     EXPECT_EQ(run(14), want);
     expect_dropped_where_the_slot_put_it();
+}
+
+// The roll over 250 gives the kind, 0..499 a light one (flags A 0x4000,
+// shown with 0xCBE); the release clears the light bit with the carrying one.
+TEST_F(CarriedObjects, TheRollGivesTheKindAndTheReleaseClearsTheLightBit) {
+    struct Case {
+        int16_t roll;
+        int kind;
+    };
+    for (const Case c : {Case{0, 0}, Case{249, 0}, Case{250, 1}, Case{499, 1}, Case{500, 2}, Case{999, 3}}) {
+        SCOPED_TRACE(c.roll);
+        place_pair(kWaiting);
+        write(ram, record(0), R::action, kPickUp);
+        write(ram, record(0), R::target_side, int16_t{0});
+        xlate::test::call(func_800D7DC0, ram, regs());
+        write(ram, kCarriedObjectOf.at(0), CarriedObjectIndex::record, int8_t{-1});
+        frame_number = 0;
+        release_on = 13;
+        roll = c.roll;
+        engine::write_vec3f(ram, EffectSlot::origin.at(kEffectSlotRecords.at(0)), {-7.0f, 5.0f, 9.0f});
+        std::vector<std::string> want = carried_until_frame_12(c.kind);
+        const std::string n = c.kind < 2 ? "CBE" : "CBD";
+        want.push_back("f13 a=1 s=0 n=" + n + " g=0 c=0 l=0 t=0 | -1 -1 -1 0 h=-5 | slot -1 -1");
+        EXPECT_EQ(run(13), want);
+        expect_dropped_where_the_slot_put_it();
+    }
 }
 
 // A walk whose situation does not hold, or whose search finds no record to
@@ -309,6 +350,11 @@ TEST_F(ReachFigure, TheMidpointOfTheNearestAndFarthestPointsWithHalfTheirSeparat
         {"two", {{6.0f, 8.0f}, {3.0f, 4.0f}}, {4.5f, 2.5f, 6.0f}},
         // Two at 5 and two at 10: the earlier of each tie is kept.
         {"four with ties", {{0.0f, 5.0f}, {5.0f, 0.0f}, {0.0f, -10.0f}, {-10.0f, 0.0f}}, {0.0f, 7.5f, -2.5f}},
+        // 0.1 and 0.001 away: the difference in single precision, 0x1.958106p-4,
+        // halved and added to 0.001 in double, stored as 0x1.9db22cp-5; formed
+        // in double throughout it would round up to 0x1.9db22ep-5. The radius is
+        // half the separation, 0x1.958106p-5.
+        {"inexact difference", {{0.1f, 0.0f}, {0.001f, 0.0f}}, {0x1.9db22cp-5f, 0x1.958106p-5f, 0.0f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

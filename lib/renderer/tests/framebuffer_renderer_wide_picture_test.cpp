@@ -83,7 +83,11 @@ TEST_F(WidePicture, ARectangleAlignedToTheRightEdgeEndsAtTheWidenedEdge) {
     EXPECT_EQ(pixels[0], 0xFF0000FFu) << "the fill covers the widened picture";
     EXPECT_EQ(pixels[kWideWidth - 1], 0xFF0000FFu);
     EXPECT_EQ(end - first, 64u * 3) << first << ".." << end;
-    EXPECT_GE(end, kWideWidth - 4u) << first << ".." << end;
+    // The widened edge, 1280, snapped down to the vertical scale 3 (1278),
+    // then moved left by the target's misalignment: half of the 320 columns
+    // the 4:3 picture lacks, 160, lies 1 past a multiple of 3, 2 short of
+    // the next.
+    EXPECT_EQ(end, 1276u) << first << ".." << end;
 }
 
 TEST_F(WidePicture, AScissorWithoutOriginsKeepsTheRectangleInsideThe4By3Picture) {

@@ -45,6 +45,29 @@ struct DialogControl {
 inline constexpr Block<DialogControl, 0x800E04F8> kDialogControl{};
 static_assert(kScreenHistory.end == kDialogControl.address);
 
+// Values of DialogControl::state that more than one step names.
+enum DialogState : int32_t {
+    kDialogSaveQuestion = 61,
+    kDialogNotice = 63, // after saving or loading
+    kDialogLeaveScreens = 64,
+    kDialogPakStatus = 71, // the status dialog opens
+    kDialogStatusQuestion = 72,
+    kDialogStatusNotice = 73,
+    kDialogStatusGoOn = 74, // go on without saving?
+    kDialogStatusEnd = 80,
+    kDialogNoteList = 83,
+    kDialogNoteDelete = 84,
+    kDialogNoteLeave = 91,
+    kDialogVariantQuestion = 92,
+    kDialogCredits = 100,
+    kDialogCreditEnd = 102,
+    kDialogCreditsFadeOut = 106,
+    kDialogBackToMenus = 114,
+};
+
+// The general options page, where a given-up save goes back to.
+inline constexpr int32_t kOptionsScreen = 18;
+
 // A status path bit the pak dialogs read beside a status.
 inline constexpr int32_t kDialogPakPath = 0x100;
 inline constexpr int32_t kDialogSavePath = 0x200;

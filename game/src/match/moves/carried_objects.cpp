@@ -44,7 +44,6 @@ constexpr uint32_t kShowLight = 0xCBE;
 constexpr uint32_t kEmptyHanded = 0xCBF;
 constexpr float kNoNearest = 1000.0f;
 constexpr double kHalf = 2.0;
-constexpr uint32_t kSlotWords = 7;
 
 constexpr uint32_t kReachFrame = 0x50;
 constexpr uint32_t kPointSlot = 0x18;
@@ -103,6 +102,9 @@ extern "C" void func_800D7EEC(uint8_t* rdram, xlate_context*) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800D7EEC, 0x13C, func_800D7EEC);
 
+// The slot takes the first words of a record as its placement.
+static_assert(kHandedWords * sizeof(uint32_t) == EffectPlacement::size);
+
 extern "C" void func_800D8028(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
     for (uint32_t k = 0; k < kCarriedObjects; k++) {
@@ -127,7 +129,7 @@ extern "C" void func_800D8094(uint8_t* rdram, xlate_context* ctx) {
     call(func_80091DA8, rdram, ctx, k, widened(kNone), widened(xlate::read(rdram, object, O::shown_kind)),
          xlate::address_of(object, O::words));
     const uint32_t slot = kEffectSlotRecords.at(k);
-    for (uint32_t w = 0; w < kSlotWords; w++) {
+    for (uint32_t w = 0; w < O::words.count; w++) {
         xlate::write(rdram, object, O::words, w, slot_word(rdram, slot, w));
     }
     xlate::write(rdram, object, O::flags,

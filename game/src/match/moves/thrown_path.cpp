@@ -19,6 +19,7 @@
 #include "game/match/placement.h"
 #include "game/rom_data.h"
 #include "xlate/code_registry.h"
+#include "xlate/rdram.h"
 #include "xlate/record.h"
 
 using namespace brx;
@@ -69,10 +70,20 @@ Point position(const uint8_t* rdram, uint32_t record) {
     return {xlate::read(rdram, record, R::x), xlate::read(rdram, record, R::z)};
 }
 
-// An entry of a table by arena side, indexed as the game's code does.
+// An entry of a table by arena side, indexed as the game's code does: the
+// side is not checked against the table's four entries. That reading is the
+// game's own; a signed halfword side stays inside RDRAM from these tables.
 uint32_t side_entry(const rom::RomData& table, int16_t side) {
     return table.address + table.element_size * static_cast<uint32_t>(int32_t{side});
 }
+
+constexpr bool any_side_inside_rdram(const rom::RomData& table) {
+    return table.address - 0x8000u * table.element_size >= xlate::kRdramWindowStart &&
+           table.address + 0x7FFFu * table.element_size < xlate::kRdramWindowStart + xlate::kConsoleRdramSize;
+}
+static_assert(any_side_inside_rdram(rom::kCornerPoints) && any_side_inside_rdram(rom::kThrowTurns) &&
+              any_side_inside_rdram(rom::kThrowHeadings) && any_side_inside_rdram(rom::kDiagonalHeadings) &&
+              any_side_inside_rdram(rom::kSideHeadings));
 
 int32_t side_word(const uint8_t* rdram, const rom::RomData& table, int16_t side) {
     return xlate::rd_s32(rdram, side_entry(table, side));
