@@ -52,13 +52,35 @@ bool brx::engine::animation_index(int32_t id, uint32_t& index) {
     return true;
 }
 
+namespace {
+
+// A table word of 0 (the tables not set up yet) or one whose table would not
+// lie inside RDRAM reads as no table: every animation then reads as zeros.
+bool table_in_rdram(uint32_t table, uint32_t bytes, const char* name) {
+    if (table - xlate::kRdramWindowStart <= xlate::kConsoleRdramSize - bytes) {
+        return true;
+    }
+    static bool reported = false;
+    if (!reported) {
+        reported = true;
+        std::fprintf(stderr, "[brx] animation %s table at 0x%08X is not in RDRAM; animations read as empty\n", name,
+                     table);
+    }
+    return false;
+}
+
+} // namespace
+
 uint32_t brx::engine::animation_header(const uint8_t* rdram, int32_t id) {
     uint32_t index = 0;
     if (!animation_index(id, index)) {
         return 0;
     }
-    return xlate::rd_u32(rdram, xlate::read(rdram, kAnimationTableWords.address, AnimationTableWords::headers) +
-                                    kHeaderBytes * index);
+    const uint32_t table = table_word(rdram, AnimationTableWords::headers);
+    if (!table_in_rdram(table, kHeaderTableBytes, "header")) {
+        return 0;
+    }
+    return xlate::rd_u32(rdram, table + kHeaderBytes * index);
 }
 
 uint8_t brx::engine::animation_info_byte(const uint8_t* rdram, int32_t id, uint32_t offset) {
@@ -66,7 +88,10 @@ uint8_t brx::engine::animation_info_byte(const uint8_t* rdram, int32_t id, uint3
     if (!animation_index(id, index)) {
         return 0;
     }
-    const uint32_t table = xlate::read(rdram, kAnimationTableWords.address, AnimationTableWords::infos);
+    const uint32_t table = table_word(rdram, AnimationTableWords::infos);
+    if (!table_in_rdram(table, AnimInfo::size * kAnimationCount, "info")) {
+        return 0;
+    }
     return xlate::rd_u8(rdram, table + AnimInfo::size * index + offset);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -270,8 +271,9 @@ TEST_F(ContestRatings, KindTwelveRowsByTheProfileValues) {
         int16_t health;
         int16_t want;
     };
-    const Case cases[] = {{6, 6, 60, 211},  {6, 8, 60, 211},  {6, 3, 60, 201},
-                          {6, 12, 60, 231}, {-4, 0, 60, 221}, {6, 6, 10, 212}};
+    // 127 / 3 gives row 43: the last of the five.
+    const Case cases[] = {{6, 6, 60, 211},  {6, 8, 60, 211}, {6, 3, 60, 201},  {6, 12, 60, 231},
+                          {-4, 0, 60, 221}, {6, 6, 10, 212}, {0, 127, 60, 241}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mine) + " against " + std::to_string(c.theirs));
         set({.health = c.health, .ceiling = c.health});
@@ -281,6 +283,73 @@ TEST_F(ContestRatings, KindTwelveRowsByTheProfileValues) {
     }
     set({.full = true});
     EXPECT_EQ(rolled_chance(12), 1000);
+}
+
+// Damaged tables: a search that finds no threshold at or below its key, or
+// an index past the table, takes the table's last entry. Each row plants a
+// different value in the word the read would reach beyond (or before) it.
+TEST_F(ContestRatings, ReadsOfDamagedTablesStopAtTheirLastEntry) {
+    const auto all_above = [&](const rom::RomData& t, bool floats) {
+        for (uint32_t k = 0; k < t.count; k++) {
+            const uint32_t at = t.address + t.element_size * k;
+            ram.set_u16(at, 100);
+            if (floats) {
+                ram.set_f32(at + 4, 71.0f + static_cast<float>(k));
+            } else {
+                ram.set_u16(at + 2, static_cast<uint16_t>(k + 1));
+            }
+        }
+        const uint32_t next = t.address + t.element_size * t.count;
+        ram.set_u16(next, static_cast<uint16_t>(kBelowAll));
+        floats ? ram.set_f32(next + 4, 99.0f) : ram.set_u16(next + 2, 999);
+    };
+    const auto level = [&](uint8_t level) {
+        ram.set_f32(rom::kSituationLevelChances.address + 20, 55.5f);
+        ram.set_f32(rom::kSituationLevelChances.address + 24, 99.0f);
+        write(ram, R::move.at(p), MoveParameters::situation_level_2, level);
+    };
+    const auto term = [&](int8_t b) {
+        factors(0.0, 1000.0, 0.0, 0.0, 0.0);
+        write(ram, kContestCounters2.at(0), HalfEntry::value, int16_t{1});
+        ram.set_u16(rom::kSituationProfileTerms.address + 6, 4);
+        ram.set_u16(rom::kSituationProfileTerms.address + 8, 8);
+        ram.set_u16(rom::kSituationProfileTerms.address - 2, 8);
+        profile(p, 0, 0, 0, b);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        int16_t kind;
+        int16_t want;
+    };
+    const Case cases[] = {
+        {"short table, every threshold above", [&] { all_above(rom::kSituationKind0, false); }, 0, 6},
+        {"long table, every threshold above", [&] { all_above(rom::kSituationKind7, true); }, 7, 74},
+        {"kind 12 row 1, every threshold above",
+         [&] {
+             const uint32_t row = rom::kSituationKind12Rows.address + 20;
+             for (uint32_t k = 0; k < 5; k++) {
+                 ram.set_u16(row + 4 * k, 100);
+                 ram.set_u16(row + 4 * k + 2, static_cast<uint16_t>(k + 1));
+             }
+             ram.set_u16(row + 20, static_cast<uint16_t>(kBelowAll));
+             ram.set_u16(row + 22, 999);
+         },
+         12, 5},
+        {"kind 5 level 6 of six", [&] { level(6); }, 5, 55},
+        {"kind 5 level 255", [&] { level(255); }, 5, 55},
+        {"kind 6 term 4 of four", [&] { term(4); }, 6, 250},
+        {"kind 6 term -1", [&] { term(-1); }, 6, 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        set({.meter = 40, .health = 60, .ceiling = 60});
+        profile(p, 0, 0, 0, 0);
+        profile(o, 0, 0, 0, 0);
+        c.plant();
+        EXPECT_EQ(rolled_chance(c.kind), c.want);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -368,6 +369,48 @@ TEST_F(StartChecks, StrikesFromTheEdges) {
               static_cast<uint16_t>(c.no_outside_count ? 0x04 : 0));
         EXPECT_EQ(strike(c.held, 0x8000, c.edges), c.want != kStanding ? 1u : 0u);
         EXPECT_EQ(read(ram, p, R::action), c.want);
+    }
+}
+
+// A side outside 0..3 allows nothing, however the words beside the four
+// masks read: each row plants all directions in the word its side would
+// reach past (or before) the table.
+TEST_F(StartChecks, ASideOutsideTheFourMasksAllowsNothing) {
+    struct Case {
+        const char* name;
+        int16_t side;
+        uint32_t beside;
+        std::function<uint32_t()> run;
+    };
+    const auto strike_59 = [&] {
+        abilities(0x10000);
+        xlate::test::CallArgs a = regs(p, o, 0x0100, 0x8000);
+        a.stack = {0x0100};
+        return xlate::test::call(func_800B93F0, ram, a).v0_u32();
+    };
+    const auto from_edge = [&] {
+        write(ram, o, R::flags_b, 0u);
+        xlate::test::call(func_800BA694, ram, regs(p, o, 0x0100, kRelation));
+        return run_again(p) ? 1u : 0u;
+    };
+    const auto edge_corner = [&] {
+        write(ram, p, R::flags_b, bits({FlagsB::edge_zone, FlagsB::meter_full}));
+        return xlate::test::call(func_800BA1E8, ram, regs(p, 0x0004, 0x0100, 0x0100)).v0_u32();
+    };
+    const Case cases[] = {
+        {"edge strike, side 4", 4, rom::kStartSideMasks.address + 8, strike_59},
+        {"edge strike, side -1", -1, rom::kStartSideMasks.address - 2, strike_59},
+        {"from the edge, side 4", 4, rom::kStartSecondSideMasks.address + 8, from_edge},
+        {"corner from the edge, side 4", 4, rom::kEdgeCornerMasks.address + 8, edge_corner},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        write(ram, p, R::flags_b, bits({FlagsB::edge_zone}));
+        write(ram, p, R::arena_side, c.side);
+        ram.set_u16(c.beside, 0xFFFF);
+        EXPECT_EQ(c.run(), 0u);
+        EXPECT_EQ(read(ram, p, R::action), kStanding);
     }
 }
 

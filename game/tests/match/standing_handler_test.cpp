@@ -9,6 +9,7 @@
 
 #include "animation_fixture.h"
 #include "front_end_trace.h"
+#include "game/engine/animation_records.h"
 #include "game/engine/hand_over_records.h"
 #include "game/match/participant_records.h"
 #include "game/match/standing_handler.h"
@@ -36,10 +37,13 @@ constexpr int16_t kStanding = 0x10;
 
 class StandingHandler : public MatchFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override { arrange(true); }
+    void arrange(bool tables) {
         map();
         place_geometry_constants(ram, {1.0, 0.0, 1.0, 2500.0});
-        contact_step_tables();
+        if (tables) {
+            contact_step_tables();
+        }
         brx::test::write_four_participants(ram);
         brx::test::write_current(ram, 0, 1);
         cur = record(0);
@@ -249,6 +253,29 @@ TEST_F(StandingHandler, NoEdgeBitsSkipTheEdgeChecks) {
     commands(0, 0x8000);
     run();
     EXPECT_EQ(action(), kStanding);
+}
+
+// The loser's contact step plays its standing animation. Without the
+// animation tables (their words 0, as before the set-up), with or without the
+// situation table, the animation reads as empty instead of being read
+// through address 0.
+TEST_F(StandingHandler, TheContactStepWithoutTheAnimationTablesPlaysAnEmptyAnimation) {
+    for (const bool tables : {true, false}) {
+        for (const FlagsB zone : {FlagsB::inside, FlagsB::edge_zone}) {
+            SCOPED_TRACE(std::string(tables ? "situation table" : "nothing planted") +
+                         (zone == FlagsB::edge_zone ? " on the edge" : " inside"));
+            arrange(tables);
+            write(ram, engine::kAnimationTableWords.address, engine::AnimationTableWords::headers, 0u);
+            write(ram, engine::kAnimationTableWords.address, engine::AnimationTableWords::infos, 0u);
+            write(ram, kMatchGlobals.address, G::state, xlate::bits(MatchState::winner_phase));
+            write(ram, cur, R::flags_b, xlate::bits(zone));
+            write(ram, cur, R::frames_left, int16_t{7});
+            commands(0, 0);
+            run();
+            EXPECT_EQ(action(), kStanding);
+            EXPECT_EQ(read(ram, cur, R::frames_left), 0);
+        }
+    }
 }
 
 } // namespace
