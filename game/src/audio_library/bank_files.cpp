@@ -18,8 +18,7 @@ namespace {
 // Offsets come from the file unchecked: a record the sum places outside
 // the console's RDRAM is not followed.
 bool inside_rdram(uint32_t record, uint32_t bytes) {
-    const uint64_t start = static_cast<uint64_t>(record) - xlate::kRdramWindowStart;
-    if (record < xlate::kRdramWindowStart || start + bytes > xlate::kConsoleRdramSize) {
+    if (!xlate::inside_console_rdram(record, bytes)) {
         std::fprintf(stderr, "[brx][audio] bank record at 0x%08X lies outside RDRAM; not patched\n", record);
         return false;
     }

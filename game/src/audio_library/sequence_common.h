@@ -31,8 +31,7 @@ uint32_t unsigned_trunc(F v) {
 // Song data and its back-references are outside input: a read position
 // outside the console's RDRAM is never followed.
 inline bool in_console_rdram(uint32_t address, uint32_t bytes = 1) {
-    const uint32_t offset = address - xlate::kRdramWindowStart;
-    return address >= xlate::kRdramWindowStart && offset <= xlate::kConsoleRdramSize - bytes;
+    return xlate::inside_console_rdram(address, bytes);
 }
 
 // The pending events of a queue, walked from the earliest.

@@ -57,7 +57,7 @@ namespace {
 // A table word of 0 (the tables not set up yet) or one whose table would not
 // lie inside RDRAM reads as no table: every animation then reads as zeros.
 bool table_in_rdram(uint32_t table, uint32_t bytes, const char* name) {
-    if (table - xlate::kRdramWindowStart <= xlate::kConsoleRdramSize - bytes) {
+    if (xlate::inside_console_rdram(table, bytes)) {
         return true;
     }
     static bool reported = false;

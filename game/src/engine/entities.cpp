@@ -34,7 +34,7 @@ uint32_t entity(const xlate_context* ctx) {
 // A table of words or a record of halfwords as the game's loads need it:
 // inside RDRAM and aligned to its element.
 bool inside(uint32_t a, uint32_t bytes, uint32_t alignment) {
-    return a - xlate::kRdramWindowStart <= xlate::kConsoleRdramSize - bytes && a % alignment == 0;
+    return xlate::inside_console_rdram(a, bytes) && a % alignment == 0;
 }
 
 // Word i of a table of the game's data, 0 where the table does not lie

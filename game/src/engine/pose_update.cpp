@@ -179,7 +179,7 @@ extern "C" void func_8000B8B0(uint8_t* rdram, xlate_context* ctx) {
     const int32_t code = xlate::read(rdram, kEntityCodes.address, EntityCodes::code, n);
     const int32_t variant = xlate::read(rdram, kEntityCodes.address, EntityCodes::variant, n);
     const uint32_t groups = rom::kCharacterVariants.address + 4 * (static_cast<uint32_t>(code >> 8) & 31);
-    const auto in_rdram = [](uint32_t a) { return a - xlate::kRdramWindowStart <= xlate::kConsoleRdramSize - 4; };
+    const auto in_rdram = [](uint32_t a) { return xlate::inside_console_rdram(a, 4); };
     // The lists come with the game's data and the variant from the entity: a
     // variant the lists do not reach counts as size class 0.
     uint32_t size_class = 0;

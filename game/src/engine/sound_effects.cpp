@@ -367,7 +367,7 @@ extern "C" void func_8000E1B8(uint8_t* rdram, xlate_context* ctx) {
         xlate::rd_u32(rdram, rom::kSoundSetTables.address + 4 * static_cast<uint32_t>((code >> 8) & 31));
     const uint32_t row = static_cast<uint32_t>(code - 1) & 15;
     const uint32_t entry = table + 4 * row + 2 * static_cast<uint32_t>(column);
-    if (entry - xlate::kRdramWindowStart > xlate::kConsoleRdramSize - 2) {
+    if (!xlate::inside_console_rdram(entry, 2)) {
         std::fprintf(stderr, "[brx] Sound set of character code %d: entry 0x%08X lies outside RDRAM; no sound\n", code,
                      entry);
         ctx->r2 = xlate::n64_reg(-1);

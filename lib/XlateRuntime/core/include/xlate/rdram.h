@@ -20,6 +20,12 @@ inline constexpr std::size_t kRdramReservationSize = 0x100000000ull;
 inline constexpr std::size_t kRdramGuardSize = 0x10000;
 inline constexpr uint32_t kConsoleRdramSize = 0x00800000;
 
+// Whether `bytes` bytes from a game address lie inside the console's RDRAM:
+// the test for a pointer or table the game's data hands over.
+constexpr bool inside_console_rdram(uint32_t address, uint32_t bytes = 1) {
+    return bytes <= kConsoleRdramSize && address - kRdramWindowStart <= kConsoleRdramSize - bytes;
+}
+
 // An address as translated code holds it in a register: sign-extended from
 // 32 bits. 32-bit arguments are sign-extended, 64-bit ones taken as they are.
 template <std::integral T>
