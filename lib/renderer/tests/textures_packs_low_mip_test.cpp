@@ -117,7 +117,6 @@ protected:
     }
     void TearDown() override {
         lowMips_.clear();
-        replaced_.clear();
         upload_.reset();
         worker_.reset();
         VulkanTest::TearDown();
@@ -125,7 +124,7 @@ protected:
     bool load(const std::vector<uint8_t>& file) {
         worker_->commandList->begin();
         const bool loaded = TextureCache::loadLowMipCache(device_.get(), worker_->commandList.get(), file.data(),
-                                                          file.size(), upload_, lowMips_, memory_, replaced_);
+                                                          file.size(), upload_, lowMips_, memory_);
         worker_->commandList->end();
         worker_->execute();
         EXPECT_TRUE(worker_->wait());
@@ -143,7 +142,6 @@ protected:
     std::unique_ptr<RenderWorker> worker_;
     std::unique_ptr<strata::RenderBuffer> upload_;
     LowMipMap lowMips_;
-    TextureList replaced_;
     uint64_t memory_ = 0;
 };
 
@@ -160,13 +158,12 @@ TEST_F(LowMipLoad, EveryMipReadsBackAsTheFileHoldsItAndTheLaterRecordOfAPathWins
     other.path = "other.png";
     other.seed = 40;
     ASSERT_TRUE(load(fileOf({rgba, bc1, other})));
-    EXPECT_EQ(memory_, 1536u + 2304u + 1536u) << "both records of one path are made";
+    EXPECT_EQ(memory_, 2304u + 1536u) << "only the kept record of a path counts";
     ASSERT_EQ(lowMips_.size(), 2u);
     const Texture& same = *lowMips_.at("same.png").texture;
     EXPECT_EQ(same.width, 16u);
     EXPECT_EQ(same.mipmaps, 5u);
     EXPECT_FALSE(lowMips_.at("same.png").barrierRecorded);
-    EXPECT_EQ(replaced_.size(), 1u);
     // Mip 0 of the BC1 image: four block rows of 32 bytes, 256 apart in the file.
     const std::vector<uint8_t> blocks = readMip(same.texture.get(), strata::RenderFormat::BC1_UNORM, 16, 0, 128);
     for (uint32_t i = 0; i < 128; i++) {
@@ -189,12 +186,13 @@ TEST_F(LowMipLoad, APathAlreadyKnownIsSkippedAndARefusedFileMakesNothing) {
     first.path = "known.dds";
     ASSERT_TRUE(load(fileOf({first})));
     const Texture* known = lowMips_.at("known.dds").texture.get();
+    const uint64_t afterFirst = memory_;
     RecordSpec fresh;
     fresh.path = "fresh.dds";
     ASSERT_TRUE(load(fileOf({first, fresh})));
     EXPECT_EQ(lowMips_.at("known.dds").texture.get(), known);
     EXPECT_EQ(lowMips_.size(), 2u);
-    EXPECT_TRUE(replaced_.empty());
+    EXPECT_EQ(memory_, afterFirst + 2304u) << "a skipped path adds nothing";
 
     RecordSpec broken;
     broken.path = "third.dds";

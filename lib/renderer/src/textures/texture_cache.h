@@ -80,13 +80,13 @@ public:
 
     // Every record of a low-mip cache file as a texture of `lowMips` (paths
     // already there are skipped, the later record of a path in the file
-    // wins, the textures it replaces go to `replaced`), its barrier and
+    // wins and only its memory is counted), its barrier and
     // copies recorded on `list` from `uploadBuffer`, which holds the file
     // until the copies ran. False, with nothing made or recorded, for a file
     // that any record of is refused.
     static bool loadLowMipCache(strata::RenderDevice* device, strata::RenderCommandList* list, const uint8_t* bytes,
                                 uint64_t size, std::unique_ptr<strata::RenderBuffer>& uploadBuffer, LowMipMap& lowMips,
-                                uint64_t& memory, TextureList& replaced);
+                                uint64_t& memory);
 
     // texture_packs.cpp. Replaces the loaded packs by `packs`, later ones
     // winning; false, with nothing loaded, when a path cannot be opened as a
