@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "low_mip_writer.h"
+#include "raster_fakes.h"
 #include "textures/low_mip_cache.h"
 #include "textures/texture_cache.h"
 #include "vulkan_commands_support.h"
@@ -107,6 +108,33 @@ TEST(LowMipFile, AnyRecordThatDoesNotFitRefusesTheWholeFile) {
     std::memset(longPath.data() + 24, 0xFF, 4);
     std::vector<LowMipRecord> records;
     EXPECT_EQ(readLowMipCache(longPath, records), LowMipRefusal::ShortRecord);
+}
+
+// Refuses every texture after the first.
+class OneTextureDevice final : public FakeDevice {
+public:
+    std::unique_ptr<strata::RenderTexture> createTexture(const strata::RenderTextureDesc& desc) override {
+        return textures++ == 0 ? FakeDevice::createTexture(desc) : nullptr;
+    }
+    uint32_t textures = 0;
+};
+
+TEST(LowMipFile, ATextureTheDeviceCannotMakeRefusesTheFileWithNothingRecorded) {
+    RecordSpec first, second;
+    first.path = "first.dds";
+    second.path = "second.dds";
+    const std::vector<uint8_t> file = fileOf({first, second});
+    OneTextureDevice device;
+    RecordingCommandList list;
+    std::unique_ptr<strata::RenderBuffer> upload;
+    LowMipMap lowMips;
+    uint64_t memory = 0;
+    EXPECT_FALSE(TextureCache::loadLowMipCache(&device, &list, file.data(), file.size(), upload, lowMips, memory));
+    EXPECT_EQ(device.textures, 2u);
+    EXPECT_TRUE(list.trace.empty());
+    EXPECT_EQ(upload, nullptr);
+    EXPECT_TRUE(lowMips.empty());
+    EXPECT_EQ(memory, 0u);
 }
 
 class LowMipLoad : public strata::test::VulkanTest {

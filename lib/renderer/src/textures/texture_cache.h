@@ -83,7 +83,7 @@ public:
     // wins and only its memory is counted), its barrier and
     // copies recorded on `list` from `uploadBuffer`, which holds the file
     // until the copies ran. False, with nothing made or recorded, for a file
-    // that any record of is refused.
+    // that any record of is refused or a texture the device cannot make.
     static bool loadLowMipCache(strata::RenderDevice* device, strata::RenderCommandList* list, const uint8_t* bytes,
                                 uint64_t size, std::unique_ptr<strata::RenderBuffer>& uploadBuffer, LowMipMap& lowMips,
                                 uint64_t& memory);

@@ -308,6 +308,10 @@ bool TextureCache::loadLowMipCache(strata::RenderDevice* device, strata::RenderC
         desc.mipLevels = uint32_t(record->mips.size());
         desc.format = record->format;
         texture->texture = device->createTexture(desc);
+        if (texture->texture == nullptr) {
+            uploadBuffer.reset();
+            return false;
+        }
         texture->format = uint32_t(record->format);
         texture->width = record->width;
         texture->height = record->height;
