@@ -333,6 +333,44 @@ TEST_F(TexturePackTest, TheOneFolderPackIsEditedAndEachSaveKeepsTheFileItReplace
     EXPECT_EQ(shownWidth(kOtherHash), 16u);
 }
 
+TEST_F(TexturePackTest, ASaveThatFailsAfterWritingTheNewFileRemovesItAndKeepsTheOldOnes) {
+    const std::string original = databaseOf({{kHash, "stall"}});
+    const fs::path folder = pack("failing", original, {{hex(kHash) + ".png", 8}, {"new.png", 16}});
+    ASSERT_TRUE(load({folder}));
+    ASSERT_TRUE(cache_->saveReplacementDatabase());
+    const std::string saved = xlate::test::read_text(folder / "glint.json");
+    ASSERT_TRUE(cache_->replaceTexture(kOtherHash, "new.png", ReplacementShift::None));
+    settle();
+    // A non-empty folder where a file is moved or copied to fails that step.
+    for (const char* blocked : {"glint.json.old", "glint.json"}) {
+        SCOPED_TRACE(blocked);
+        const std::string old = fs::is_regular_file(folder / "glint.json.old")
+                                    ? xlate::test::read_text(folder / "glint.json.old")
+                                    : std::string();
+        fs::rename(folder / blocked, folder / "kept");
+        fs::create_directories(folder / blocked / "inside");
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(cache_->saveReplacementDatabase());
+        EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
+        EXPECT_FALSE(fs::exists(folder / "glint.json.new"));
+        if (fs::is_regular_file(folder / "glint.json")) {
+            EXPECT_EQ(xlate::test::read_text(folder / "glint.json"), saved);
+        }
+        if (fs::is_regular_file(folder / "glint.json.old")) {
+            EXPECT_EQ(xlate::test::read_text(folder / "glint.json.old"), old);
+        }
+        ASSERT_TRUE(load({folder}));
+        EXPECT_EQ(shownWidth(kHash), 8u);
+        fs::remove_all(folder / blocked);
+        fs::rename(folder / "kept", folder / blocked);
+        ASSERT_TRUE(cache_->replaceTexture(kOtherHash, "new.png", ReplacementShift::None));
+        settle();
+    }
+    ASSERT_TRUE(cache_->saveReplacementDatabase());
+    EXPECT_EQ(xlate::test::read_text(folder / "glint.json.old"), saved);
+    EXPECT_FALSE(fs::exists(folder / "glint.json.new"));
+}
+
 TEST_F(TexturePackTest, DefaultsReachEveryEntryAndEntriesNamingNoFileAreDropped) {
     const uint64_t kMissingHash = 0x0000000000000bad;
     const std::string database =

@@ -3,9 +3,11 @@
 // no file dropped, and the database saved back to "glint.json".
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
+#include <string>
 #include <system_error>
 
+#include "platform/platform.h"
 #include "textures/replacement_resolution.h"
 #include "textures/texture_cache.h"
 #include "workers/render_worker.h"
@@ -14,9 +16,12 @@ namespace Glint {
 
 namespace {
 
-// The host's reason on its own line; false for the caller to return.
-bool reportFailure(const std::error_code& error) {
-    std::fprintf(stderr, "%s\n", error.message().c_str());
+// A save that failed leaves no ".new" behind; the host's reason goes on
+// its own line and false is for the caller to return.
+bool discardNewFile(const std::filesystem::path& fresh, const std::string& reason) {
+    std::fprintf(stderr, "%s\n", reason.c_str());
+    std::error_code ignored;
+    std::filesystem::remove(fresh, ignored);
     return false;
 }
 
@@ -166,9 +171,10 @@ void TextureCache::removeUnusedEntries() {
     replacements.editableDatabase.buildHashMap();
 }
 
-// The new text is complete on disk before anything else moves, and the one it
-// replaces is copied, not moved, to ".old": at every moment "glint.json" is a
-// whole database, and a missing one is read from ".old".
+// The new text is complete and flushed to the device before anything else
+// moves, and the one it replaces is copied, not moved, to ".old": at every
+// moment "glint.json" is a whole database, and a missing one is read from
+// ".old".
 bool TextureCache::saveReplacementDatabase() {
     std::lock_guard lock(mapMutex);
     const ReplacementMap& replacements = map.replacementMap;
@@ -180,15 +186,14 @@ bool TextureCache::saveReplacementDatabase() {
     std::filesystem::path fresh = target, old = target;
     fresh += ".new";
     old += ".old";
-    {
-        std::ofstream stream(fresh, std::ios::binary | std::ios::trunc);
-        bool written = writeReplacementDatabase(stream, replacements.editableDatabase);
-        stream.close();
-        if (!written || !stream) {
-            std::error_code ignored;
-            std::filesystem::remove(fresh, ignored);
-            return false;
-        }
+    std::ostringstream text;
+    if (!writeReplacementDatabase(text, replacements.editableDatabase)) {
+        return false;
+    }
+    const std::string bytes = text.str();
+    std::string reason;
+    if (!platform::write_file_synced(fresh, bytes.data(), bytes.size(), reason)) {
+        return discardNewFile(fresh, reason);
     }
     std::error_code error;
     if (std::filesystem::is_regular_file(std::filesystem::symlink_status(target))) {
@@ -196,11 +201,11 @@ bool TextureCache::saveReplacementDatabase() {
         std::filesystem::remove(old, error);
         std::filesystem::copy_file(target, old, std::filesystem::copy_options::overwrite_existing, error);
         if (error) {
-            return reportFailure(error);
+            return discardNewFile(fresh, error.message());
         }
     }
     std::filesystem::rename(fresh, target, error);
-    return error ? reportFailure(error) : true;
+    return error ? discardNewFile(fresh, error.message()) : true;
 }
 
 } // namespace Glint
