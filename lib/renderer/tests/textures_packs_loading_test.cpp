@@ -278,6 +278,39 @@ TEST_F(TexturePackTest, APathThatCannotBeOpenedFailsTheLoadWithNothingLoaded) {
     }
 }
 
+// Whether the process has `file` open or mapped.
+bool processHolds(const fs::path& file) {
+    const std::string name = fs::canonical(file).string();
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error) == name) {
+            return true;
+        }
+    }
+    return xlate::test::read_text("/proc/self/maps").find(name) != std::string::npos;
+}
+
+TEST_F(TexturePackTest, AClearOrAFailedLoadReleasesEveryPackItHeld) {
+    const fs::path folder = pack("held", databaseOf({{kHash, "stall"}}), {{hex(kHash) + ".png", 8}});
+    const fs::path archive = root_ / "held.glz";
+    ASSERT_TRUE(zipFolder(folder, archive, "-9"));
+    ASSERT_TRUE(load({archive}));
+    ASSERT_TRUE(processHolds(archive));
+    cache_->clearReplacements();
+    EXPECT_FALSE(processHolds(archive));
+
+    ASSERT_TRUE(load({archive}));
+    EXPECT_FALSE(load({archive, root_ / "missing"}));
+    EXPECT_FALSE(processHolds(archive));
+    EXPECT_FALSE(cache_->saveReplacementDatabase());
+
+    ASSERT_TRUE(load({folder}));
+    ASSERT_FALSE(cache_->editableDatabase().textures.empty());
+    cache_->clearReplacements();
+    EXPECT_TRUE(cache_->editableDatabase().textures.empty());
+    EXPECT_FALSE(cache_->saveReplacementDatabase());
+}
+
 // Runs `save` with the file permissions of an ordinary user, so a read-only
 // folder refuses writes also to root.
 bool asOrdinaryUser(const std::function<bool()>& save) {

@@ -69,11 +69,11 @@ bool TextureCache::loadReplacementDirectories(const std::vector<xlateui::rendere
     clearReplacements();
     std::lock_guard lock(mapMutex);
     ReplacementMap& replacements = map.replacementMap;
-    replacements.packs = packs;
     PackLoad load;
     if (!openPacks(packs, load)) {
         return false;
     }
+    replacements.packs = packs;
     readPackContents(load);
     replacements.hashVersionsInUse.assign(load.versionsInUse.begin(), load.versionsInUse.end());
     replacePackFileSystems(std::move(load.fileSystems));
@@ -185,6 +185,8 @@ void TextureCache::clearReplacements() {
         streamResults.clear();
         pendingReplacementUpdates.clear();
     }
+    // A disabled pack's archive is closed here, once no reader holds it.
+    replacePackFileSystems({});
     std::lock_guard lock(mapMutex);
     map.clearReplacements();
     map.replacementMap.clear(map.deferredDeletion);
