@@ -103,11 +103,18 @@ TEST(LowMipFile, AnyRecordThatDoesNotFitRefusesTheWholeFile) {
         const bool atRecordEnd = size == firstEnd;
         EXPECT_EQ(readLowMipCache(cut, records) == LowMipRefusal::None, atRecordEnd) << size;
     }
-    // A path length that runs past the end.
-    std::vector<uint8_t> longPath = fileOf({good});
-    std::memset(longPath.data() + 24, 0xFF, 4);
+    // A path length that runs past the end, and one past the longest path
+    // whose bytes are all there.
+    std::vector<uint8_t> pastEnd = fileOf({good});
+    const uint32_t shortPath = 4000;
+    std::memcpy(pastEnd.data() + 24, &shortPath, 4);
     std::vector<LowMipRecord> records;
-    EXPECT_EQ(readLowMipCache(longPath, records), LowMipRefusal::ShortRecord);
+    EXPECT_EQ(readLowMipCache(pastEnd, records), LowMipRefusal::ShortRecord);
+    RecordSpec longest = good, tooLong = good;
+    longest.path = std::string(4096, 'p');
+    tooLong.path = std::string(4097, 'p');
+    EXPECT_EQ(readLowMipCache(fileOf({longest}), records), LowMipRefusal::None);
+    EXPECT_EQ(readLowMipCache(fileOf({tooLong}), records), LowMipRefusal::LongPath);
 }
 
 // Refuses every texture after the first.
