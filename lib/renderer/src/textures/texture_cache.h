@@ -185,6 +185,9 @@ private:
     void reloadReplacementsLocked(bool clearPendingUpdates, uint64_t hashFilter);
     void addReplacement(uint64_t hash, const ReplacementTexture& texture);
     void waitForStreamWorkers();
+    // A pack file decoded on the loader and its copies complete; null for a
+    // file the readers refuse.
+    std::unique_ptr<Texture> decodeOnLoader(const std::vector<uint8_t>& bytes);
     void handleUpdates(UploadBatch& batch);
     void takeWaitingUpdates(UploadBatch& batch);
     void loadUpdateFiles(UploadBatch& batch, std::vector<ReplacementResolvedPath>& loads);
@@ -205,8 +208,9 @@ private:
 
     RenderWorker* directWorker;
     RenderWorker* copyWorker;
-    // The pack loader's own list and fence on a copy queue, used under the
-    // texture-map mutex.
+    // The pack loader's own list and fence on a copy queue, used under its
+    // own mutex (taken after the texture-map mutex, never before it).
+    std::mutex loaderMutex;
     std::unique_ptr<RenderWorker> loaderWorker;
     const ShaderLibrary* library;
     const uint32_t streamWorkers;

@@ -16,6 +16,10 @@ namespace Glint {
 
 namespace {
 
+bool editable(const ReplacementMap& replacements) {
+    return replacements.singleFolder && !replacements.resolvedMaps.empty() && !replacements.waitingUpdates.empty();
+}
+
 // A save that failed leaves no ".new" behind; the host's reason goes on
 // its own line and false is for the caller to return.
 bool discardNewFile(const std::filesystem::path& fresh, const std::string& reason) {
@@ -27,40 +31,57 @@ bool discardNewFile(const std::filesystem::path& fresh, const std::string& reaso
 
 } // namespace
 
+std::unique_ptr<Texture> TextureCache::decodeOnLoader(const std::vector<uint8_t>& bytes) {
+    std::lock_guard lock(loaderMutex);
+    std::unique_ptr<strata::RenderBuffer> uploadBuffer;
+    RenderWorker& loader = *loaderWorker;
+    loader.commandList->begin();
+    std::unique_ptr<Texture> decoded = decodeTexture(loader.device, loader.commandList.get(), bytes.data(),
+                                                     bytes.size(), uploadBuffer, nullptr, nullptr);
+    loader.commandList->end();
+    if (decoded != nullptr) {
+        loader.execute();
+        loader.wait();
+    }
+    return decoded;
+}
+
 void TextureCache::waitForStreamWorkers() {
     waitForStreamIdle(false);
     std::unique_lock lock(uploadMutex);
     uploadFinishedCondition.wait(lock, [this] { return uploadQueue.empty(); });
 }
 
+// The file is read and decoded outside the texture-map mutex; what it makes
+// is published only when no pack load or clear came in between.
 bool TextureCache::replaceTexture(uint64_t hash, const std::string& relativePath, ReplacementShift shift) {
     waitForStreamWorkers();
-    std::lock_guard lock(mapMutex);
-    ReplacementMap& replacements = map.replacementMap;
-    if (!replacements.singleFolder || replacements.resolvedMaps.empty() || replacements.waitingUpdates.empty()) {
-        return false;
+    uint64_t generation = 0;
+    {
+        std::lock_guard lock(mapMutex);
+        if (!editable(map.replacementMap)) {
+            return false;
+        }
+        generation = map.replacementMap.generation;
     }
     std::vector<uint8_t> bytes;
     if (!readPackFile({0, relativePath, false}, bytes)) {
         return false;
     }
+    std::unique_ptr<Texture> decoded = decodeOnLoader(bytes);
+    if (decoded == nullptr) {
+        return false;
+    }
     std::string path = relativePath;
     std::replace(path.begin(), path.end(), '\\', '/');
-    Texture* loaded = replacements.findLoaded(0, path);
-    std::unique_ptr<Texture> decoded;
-    if (loaded == nullptr) {
-        std::unique_ptr<strata::RenderBuffer> uploadBuffer;
-        RenderWorker& loader = *loaderWorker;
-        loader.commandList->begin();
-        decoded = decodeTexture(loader.device, loader.commandList.get(), bytes.data(), bytes.size(), uploadBuffer,
-                                nullptr, nullptr);
-        loader.commandList->end();
-        if (decoded == nullptr) {
-            return false;
-        }
-        loader.execute();
-        loader.wait();
+    std::lock_guard lock(mapMutex);
+    ReplacementMap& replacements = map.replacementMap;
+    if (replacements.generation != generation || !editable(replacements)) {
+        return false;
     }
+    // A copy loaded meanwhile is the one shown; the decoded one is dropped,
+    // its GPU work complete.
+    Texture* loaded = replacements.findLoaded(0, path);
     ReplacementTexture entry;
     entry.path = ReplacementResolver::stripKnownExtension(path);
     entry.hashes.glint = ReplacementResolver::hashToPath(hash);

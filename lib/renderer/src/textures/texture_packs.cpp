@@ -65,16 +65,21 @@ bool TextureCache::loadReplacementDirectory(const xlateui::renderer::Replacement
     return loadReplacementDirectories({pack});
 }
 
+// The packs are opened and read before the texture-map mutex is taken, so
+// lookups go on meanwhile with the packs loaded before.
 bool TextureCache::loadReplacementDirectories(const std::vector<xlateui::renderer::ReplacementDirectory>& packs) {
-    clearReplacements();
-    std::lock_guard lock(mapMutex);
-    ReplacementMap& replacements = map.replacementMap;
     PackLoad load;
-    if (!openPacks(packs, load)) {
+    const bool opened = openPacks(packs, load);
+    if (opened) {
+        readPackContents(load);
+    }
+    clearReplacements();
+    if (!opened) {
         return false;
     }
+    std::lock_guard lock(mapMutex);
+    ReplacementMap& replacements = map.replacementMap;
     replacements.packs = packs;
-    readPackContents(load);
     replacements.hashVersionsInUse.assign(load.versionsInUse.begin(), load.versionsInUse.end());
     replacePackFileSystems(std::move(load.fileSystems));
     replacements.resolvedMaps = std::move(load.resolvedMaps);
@@ -127,6 +132,7 @@ void TextureCache::readPackContents(PackLoad& load) {
     load.preloads.resize(count);
     load.hashVersions.assign(count, 0);
     load.lowMipBuffers.resize(count);
+    std::lock_guard lock(loaderMutex);
     RenderWorker& loader = *loaderWorker;
     loader.commandList->begin();
     std::vector<uint8_t> bytes;
