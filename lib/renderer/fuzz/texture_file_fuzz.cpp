@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (Glint::readLowMipCache({data, size}, records) == Glint::LowMipRefusal::None) {
         for (const Glint::LowMipRecord& record : records) {
             for (const Glint::LowMipCopy& mip : record.mips) {
-                if (mip.offset % 512 != 0 || mip.offset > size || mip.size > size - mip.offset) {
+                if (mip.offset % Glint::kUploadOffsetAlignment != 0 || mip.offset > size ||
+                    mip.size > size - mip.offset) {
                     __builtin_trap();
                 }
             }

@@ -1,6 +1,7 @@
 // The texture-pack actions: producers on any thread, the drain's two sets of
 // mod ids, and the list it hands the texture cache, always in id order at the
-// mod system's paths, or a clear when no pack is left.
+// mod system's paths without the ids it does not know, or a clear when no
+// pack is left.
 #include <gmock/gmock.h>
 
 #include <string>
@@ -77,6 +78,7 @@ TEST_F(TexturePackActions, EachDrainAppliesItsActionsAndHandsOverTheListInIdOrde
         std::vector<std::pair<char, std::string>>
             actions; // + enable, - disable, s secondary enable, d secondary disable, u update
         std::string call;
+        std::string log;
     };
     const std::vector<Step> steps = {
         {{{'+', "zeta"}, {'+', "alpha"}, {'+', "Beta"}}, "load mods/Beta.xlm| mods/alpha.xlm| mods/zeta.xlm|"},
@@ -86,10 +88,10 @@ TEST_F(TexturePackActions, EachDrainAppliesItsActionsAndHandsOverTheListInIdOrde
         // A secondary disable ahead of its enable keeps the pack out.
         {{{'d', "mid"}, {'+', "mid"}}, "load mods/Beta.xlm| mods/alpha.xlm| mods/zeta.xlm|"},
         {{{'-', "zeta"}, {'-', "Beta"}}, "load mods/alpha.xlm|"},
-        // An unknown mod's empty path is the cache's to refuse.
-        {{{'+', "unknown"}}, "load mods/alpha.xlm| |"},
-        {{{'-', "unknown"}, {'-', "alpha"}}, "clear"},
-        {{{'s', "mid"}}, "load mods/mid.xlm|"},
+        // An unknown mod is left out; the packs it knows still load.
+        {{{'+', "unknown"}}, "load mods/alpha.xlm|", "Texture pack of unknown mod \"unknown\" skipped.\n"},
+        {{{'-', "alpha"}}, "clear", "Texture pack of unknown mod \"unknown\" skipped.\n"},
+        {{{'-', "unknown"}, {'s', "mid"}}, "load mods/mid.xlm|"},
     };
     for (size_t i = 0; i < steps.size(); i++) {
         for (const auto& [kind, id] : steps[i].actions) {
@@ -112,7 +114,9 @@ TEST_F(TexturePackActions, EachDrainAppliesItsActionsAndHandsOverTheListInIdOrde
             }
         }
         target_.calls.clear();
+        testing::internal::CaptureStderr();
         EXPECT_TRUE(drain()) << "step " << i;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), steps[i].log) << "step " << i;
         EXPECT_EQ(target_.calls, std::vector<std::string>{steps[i].call}) << "step " << i;
     }
     EXPECT_FALSE(drain());

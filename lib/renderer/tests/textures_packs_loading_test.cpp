@@ -278,6 +278,39 @@ TEST_F(TexturePackTest, APathThatCannotBeOpenedFailsTheLoadWithNothingLoaded) {
     }
 }
 
+// Whether the process has `file` open or mapped.
+bool processHolds(const fs::path& file) {
+    const std::string name = fs::canonical(file).string();
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error) == name) {
+            return true;
+        }
+    }
+    return xlate::test::read_text("/proc/self/maps").find(name) != std::string::npos;
+}
+
+TEST_F(TexturePackTest, AClearOrAFailedLoadReleasesEveryPackItHeld) {
+    const fs::path folder = pack("held", databaseOf({{kHash, "stall"}}), {{hex(kHash) + ".png", 8}});
+    const fs::path archive = root_ / "held.glz";
+    ASSERT_TRUE(zipFolder(folder, archive, "-9"));
+    ASSERT_TRUE(load({archive}));
+    ASSERT_TRUE(processHolds(archive));
+    cache_->clearReplacements();
+    EXPECT_FALSE(processHolds(archive));
+
+    ASSERT_TRUE(load({archive}));
+    EXPECT_FALSE(load({archive, root_ / "missing"}));
+    EXPECT_FALSE(processHolds(archive));
+    EXPECT_FALSE(cache_->saveReplacementDatabase());
+
+    ASSERT_TRUE(load({folder}));
+    ASSERT_FALSE(cache_->editableDatabase().textures.empty());
+    cache_->clearReplacements();
+    EXPECT_TRUE(cache_->editableDatabase().textures.empty());
+    EXPECT_FALSE(cache_->saveReplacementDatabase());
+}
+
 // Runs `save` with the file permissions of an ordinary user, so a read-only
 // folder refuses writes also to root.
 bool asOrdinaryUser(const std::function<bool()>& save) {
@@ -331,6 +364,44 @@ TEST_F(TexturePackTest, TheOneFolderPackIsEditedAndEachSaveKeepsTheFileItReplace
     fs::remove(folder / "glint.json");
     ASSERT_TRUE(load({folder}));
     EXPECT_EQ(shownWidth(kOtherHash), 16u);
+}
+
+TEST_F(TexturePackTest, ASaveThatFailsAfterWritingTheNewFileRemovesItAndKeepsTheOldOnes) {
+    const std::string original = databaseOf({{kHash, "stall"}});
+    const fs::path folder = pack("failing", original, {{hex(kHash) + ".png", 8}, {"new.png", 16}});
+    ASSERT_TRUE(load({folder}));
+    ASSERT_TRUE(cache_->saveReplacementDatabase());
+    const std::string saved = xlate::test::read_text(folder / "glint.json");
+    ASSERT_TRUE(cache_->replaceTexture(kOtherHash, "new.png", ReplacementShift::None));
+    settle();
+    // A non-empty folder where a file is moved or copied to fails that step.
+    for (const char* blocked : {"glint.json.old", "glint.json"}) {
+        SCOPED_TRACE(blocked);
+        const std::string old = fs::is_regular_file(folder / "glint.json.old")
+                                    ? xlate::test::read_text(folder / "glint.json.old")
+                                    : std::string();
+        fs::rename(folder / blocked, folder / "kept");
+        fs::create_directories(folder / blocked / "inside");
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(cache_->saveReplacementDatabase());
+        EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
+        EXPECT_FALSE(fs::exists(folder / "glint.json.new"));
+        if (fs::is_regular_file(folder / "glint.json")) {
+            EXPECT_EQ(xlate::test::read_text(folder / "glint.json"), saved);
+        }
+        if (fs::is_regular_file(folder / "glint.json.old")) {
+            EXPECT_EQ(xlate::test::read_text(folder / "glint.json.old"), old);
+        }
+        ASSERT_TRUE(load({folder}));
+        EXPECT_EQ(shownWidth(kHash), 8u);
+        fs::remove_all(folder / blocked);
+        fs::rename(folder / "kept", folder / blocked);
+        ASSERT_TRUE(cache_->replaceTexture(kOtherHash, "new.png", ReplacementShift::None));
+        settle();
+    }
+    ASSERT_TRUE(cache_->saveReplacementDatabase());
+    EXPECT_EQ(xlate::test::read_text(folder / "glint.json.old"), saved);
+    EXPECT_FALSE(fs::exists(folder / "glint.json.new"));
 }
 
 TEST_F(TexturePackTest, DefaultsReachEveryEntryAndEntriesNamingNoFileAreDropped) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "low_mip_writer.h"
+#include "raster_fakes.h"
 #include "textures/low_mip_cache.h"
 #include "textures/texture_cache.h"
 #include "vulkan_commands_support.h"
@@ -102,11 +103,45 @@ TEST(LowMipFile, AnyRecordThatDoesNotFitRefusesTheWholeFile) {
         const bool atRecordEnd = size == firstEnd;
         EXPECT_EQ(readLowMipCache(cut, records) == LowMipRefusal::None, atRecordEnd) << size;
     }
-    // A path length that runs past the end.
-    std::vector<uint8_t> longPath = fileOf({good});
-    std::memset(longPath.data() + 24, 0xFF, 4);
+    // A path length that runs past the end, and one past the longest path
+    // whose bytes are all there.
+    std::vector<uint8_t> pastEnd = fileOf({good});
+    const uint32_t shortPath = 4000;
+    std::memcpy(pastEnd.data() + 24, &shortPath, 4);
     std::vector<LowMipRecord> records;
-    EXPECT_EQ(readLowMipCache(longPath, records), LowMipRefusal::ShortRecord);
+    EXPECT_EQ(readLowMipCache(pastEnd, records), LowMipRefusal::ShortRecord);
+    RecordSpec longest = good, tooLong = good;
+    longest.path = std::string(4096, 'p');
+    tooLong.path = std::string(4097, 'p');
+    EXPECT_EQ(readLowMipCache(fileOf({longest}), records), LowMipRefusal::None);
+    EXPECT_EQ(readLowMipCache(fileOf({tooLong}), records), LowMipRefusal::LongPath);
+}
+
+// Refuses every texture after the first.
+class OneTextureDevice final : public FakeDevice {
+public:
+    std::unique_ptr<strata::RenderTexture> createTexture(const strata::RenderTextureDesc& desc) override {
+        return textures++ == 0 ? FakeDevice::createTexture(desc) : nullptr;
+    }
+    uint32_t textures = 0;
+};
+
+TEST(LowMipFile, ATextureTheDeviceCannotMakeRefusesTheFileWithNothingRecorded) {
+    RecordSpec first, second;
+    first.path = "first.dds";
+    second.path = "second.dds";
+    const std::vector<uint8_t> file = fileOf({first, second});
+    OneTextureDevice device;
+    RecordingCommandList list;
+    std::unique_ptr<strata::RenderBuffer> upload;
+    LowMipMap lowMips;
+    uint64_t memory = 0;
+    EXPECT_FALSE(TextureCache::loadLowMipCache(&device, &list, file.data(), file.size(), upload, lowMips, memory));
+    EXPECT_EQ(device.textures, 2u);
+    EXPECT_TRUE(list.trace.empty());
+    EXPECT_EQ(upload, nullptr);
+    EXPECT_TRUE(lowMips.empty());
+    EXPECT_EQ(memory, 0u);
 }
 
 class LowMipLoad : public strata::test::VulkanTest {
@@ -117,7 +152,6 @@ protected:
     }
     void TearDown() override {
         lowMips_.clear();
-        replaced_.clear();
         upload_.reset();
         worker_.reset();
         VulkanTest::TearDown();
@@ -125,7 +159,7 @@ protected:
     bool load(const std::vector<uint8_t>& file) {
         worker_->commandList->begin();
         const bool loaded = TextureCache::loadLowMipCache(device_.get(), worker_->commandList.get(), file.data(),
-                                                          file.size(), upload_, lowMips_, memory_, replaced_);
+                                                          file.size(), upload_, lowMips_, memory_);
         worker_->commandList->end();
         worker_->execute();
         EXPECT_TRUE(worker_->wait());
@@ -143,7 +177,6 @@ protected:
     std::unique_ptr<RenderWorker> worker_;
     std::unique_ptr<strata::RenderBuffer> upload_;
     LowMipMap lowMips_;
-    TextureList replaced_;
     uint64_t memory_ = 0;
 };
 
@@ -160,13 +193,12 @@ TEST_F(LowMipLoad, EveryMipReadsBackAsTheFileHoldsItAndTheLaterRecordOfAPathWins
     other.path = "other.png";
     other.seed = 40;
     ASSERT_TRUE(load(fileOf({rgba, bc1, other})));
-    EXPECT_EQ(memory_, 1536u + 2304u + 1536u) << "both records of one path are made";
+    EXPECT_EQ(memory_, 2304u + 1536u) << "only the kept record of a path counts";
     ASSERT_EQ(lowMips_.size(), 2u);
     const Texture& same = *lowMips_.at("same.png").texture;
     EXPECT_EQ(same.width, 16u);
     EXPECT_EQ(same.mipmaps, 5u);
     EXPECT_FALSE(lowMips_.at("same.png").barrierRecorded);
-    EXPECT_EQ(replaced_.size(), 1u);
     // Mip 0 of the BC1 image: four block rows of 32 bytes, 256 apart in the file.
     const std::vector<uint8_t> blocks = readMip(same.texture.get(), strata::RenderFormat::BC1_UNORM, 16, 0, 128);
     for (uint32_t i = 0; i < 128; i++) {
@@ -189,12 +221,13 @@ TEST_F(LowMipLoad, APathAlreadyKnownIsSkippedAndARefusedFileMakesNothing) {
     first.path = "known.dds";
     ASSERT_TRUE(load(fileOf({first})));
     const Texture* known = lowMips_.at("known.dds").texture.get();
+    const uint64_t afterFirst = memory_;
     RecordSpec fresh;
     fresh.path = "fresh.dds";
     ASSERT_TRUE(load(fileOf({first, fresh})));
     EXPECT_EQ(lowMips_.at("known.dds").texture.get(), known);
     EXPECT_EQ(lowMips_.size(), 2u);
-    EXPECT_TRUE(replaced_.empty());
+    EXPECT_EQ(memory_, afterFirst + 2304u) << "a skipped path adds nothing";
 
     RecordSpec broken;
     broken.path = "third.dds";

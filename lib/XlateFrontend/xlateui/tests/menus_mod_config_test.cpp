@@ -24,8 +24,14 @@ using xlate::config::ConfigOptionEnumOption;
 // switching it on loads it, switching it off leaves no pack.
 class RecordingPackTarget : public renderer::TexturePackTarget {
 public:
-    void load_packs(const std::vector<renderer::ReplacementDirectory>&) override { actions.push_back("enable m"); }
-    void clear_packs() override { actions.push_back("disable m"); }
+    void load_packs(const std::vector<renderer::ReplacementDirectory>& packs) override {
+        std::string text = "load";
+        for (const renderer::ReplacementDirectory& pack : packs) {
+            text += " " + pack.path.string() + "|" + pack.name;
+        }
+        actions.push_back(text);
+    }
+    void clear_packs() override { actions.push_back("clear"); }
     std::vector<std::string> actions;
 };
 
@@ -137,16 +143,16 @@ TEST_F(ModConfigTest, ClosingTheSettingsSwitchesTheModsTexturePackByTheSpecialOp
         std::vector<std::string> actions;
         const char* box;
     } cases[] = {
-        {"bool on", [&](auto& c) { c.add_bool_option(id, "Pack", "", true); }, {"enable m"}, nullptr},
-        {"bool off", [&](auto& c) { c.add_bool_option(id, "Pack", "", false); }, {"disable m"}, nullptr},
-        {"enum of two, on", [&](auto& c) { c.add_enum_option(id, "Pack", "", two, 1); }, {"enable m"}, nullptr},
-        {"enum of two, off", [&](auto& c) { c.add_enum_option(id, "Pack", "", two, 0); }, {"disable m"}, nullptr},
+        {"bool on", [&](auto& c) { c.add_bool_option(id, "Pack", "", true); }, {"load mods/m.xlm|"}, nullptr},
+        {"bool off", [&](auto& c) { c.add_bool_option(id, "Pack", "", false); }, {"clear"}, nullptr},
+        {"enum of two, on", [&](auto& c) { c.add_enum_option(id, "Pack", "", two, 1); }, {"load mods/m.xlm|"}, nullptr},
+        {"enum of two, off", [&](auto& c) { c.add_enum_option(id, "Pack", "", two, 0); }, {"clear"}, nullptr},
         {"first found wins",
          [&](auto& c) {
              c.add_bool_option("other", "Other", "", true);
              c.add_bool_option(id, "Pack", "", true);
          },
-         {"enable m"},
+         {"load mods/m.xlm|"},
          nullptr},
         {"enum of three",
          [&](auto& c) { c.add_enum_option(id, "Pack", "", three, 1); },

@@ -65,6 +65,10 @@ public:
         const auto it = configs.find(id);
         return it != configs.end() ? &it->second : nullptr;
     }
+    // Known mods sit in "mods" as archives named by their ids.
+    std::filesystem::path get_mod_path_by_id(const std::string& id) override {
+        return find(id) != nullptr ? std::filesystem::path("mods") / (id + ".xlm") : std::filesystem::path();
+    }
     std::vector<char> get_mod_thumbnail(const std::string& id) override {
         const FakeMod* m = find(id);
         return m != nullptr ? m->thumbnail : std::vector<char>{};

@@ -45,7 +45,13 @@ std::vector<ReplacementDirectory> pack_list(const std::unordered_set<std::string
     std::sort(ids.begin(), ids.end());
     std::vector<ReplacementDirectory> packs;
     for (const std::string& id : ids) {
-        packs.push_back({xlate::mods::get_mod_path_by_id(id), ""});
+        // An id the mod system does not know would fail the whole load.
+        std::filesystem::path path = xlate::mods::get_mod_path_by_id(id);
+        if (path.empty()) {
+            std::fprintf(stderr, "Texture pack of unknown mod \"%s\" skipped.\n", id.c_str());
+            continue;
+        }
+        packs.push_back({std::move(path), ""});
     }
     return packs;
 }

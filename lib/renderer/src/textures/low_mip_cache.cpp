@@ -56,7 +56,7 @@ LowMipRefusal readHeader(const RecordReader& reader, uint64_t offset, RecordHead
         h.mipCount == 0 || h.mipCount > uint32_t(std::bit_width(std::max(h.width, h.height)))) {
         return LowMipRefusal::BadSize;
     }
-    return h.pathLength > kLargestLowMipPath ? LowMipRefusal::ShortRecord : LowMipRefusal::None;
+    return h.pathLength > kLargestLowMipPath ? LowMipRefusal::LongPath : LowMipRefusal::None;
 }
 
 // One mip's copy: its pitch holds a row of blocks (or texels) and is one the
@@ -143,6 +143,8 @@ std::string_view lowMipRefusalText(LowMipRefusal refusal) {
             return "a row pitch the copy cannot use";
         case LowMipRefusal::ShortMip:
             return "a mip shorter than its rows or past the end of the file";
+        case LowMipRefusal::LongPath:
+            return "a path longer than 4096 bytes";
     }
     return "unknown refusal";
 }

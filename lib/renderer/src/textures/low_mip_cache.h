@@ -29,6 +29,7 @@ enum class LowMipRefusal : uint8_t {
     BadSize,  // no texels, a side or a mip count no texture can have
     BadPitch, // a row pitch the copy cannot use or too short for a row
     ShortMip, // a mip smaller than its rows, or past the end of the file
+    LongPath, // a path longer than any pack needs
 };
 std::string_view lowMipRefusalText(LowMipRefusal refusal);
 

@@ -80,13 +80,13 @@ public:
 
     // Every record of a low-mip cache file as a texture of `lowMips` (paths
     // already there are skipped, the later record of a path in the file
-    // wins, the textures it replaces go to `replaced`), its barrier and
+    // wins and only its memory is counted), its barrier and
     // copies recorded on `list` from `uploadBuffer`, which holds the file
     // until the copies ran. False, with nothing made or recorded, for a file
-    // that any record of is refused.
+    // that any record of is refused or a texture the device cannot make.
     static bool loadLowMipCache(strata::RenderDevice* device, strata::RenderCommandList* list, const uint8_t* bytes,
                                 uint64_t size, std::unique_ptr<strata::RenderBuffer>& uploadBuffer, LowMipMap& lowMips,
-                                uint64_t& memory, TextureList& replaced);
+                                uint64_t& memory);
 
     // texture_packs.cpp. Replaces the loaded packs by `packs`, later ones
     // winning; false, with nothing loaded, when a path cannot be opened as a
@@ -185,6 +185,9 @@ private:
     void reloadReplacementsLocked(bool clearPendingUpdates, uint64_t hashFilter);
     void addReplacement(uint64_t hash, const ReplacementTexture& texture);
     void waitForStreamWorkers();
+    // A pack file decoded on the loader and its copies complete; null for a
+    // file the readers refuse.
+    std::unique_ptr<Texture> decodeOnLoader(const std::vector<uint8_t>& bytes);
     void handleUpdates(UploadBatch& batch);
     void takeWaitingUpdates(UploadBatch& batch);
     void loadUpdateFiles(UploadBatch& batch, std::vector<ReplacementResolvedPath>& loads);
@@ -205,8 +208,9 @@ private:
 
     RenderWorker* directWorker;
     RenderWorker* copyWorker;
-    // The pack loader's own list and fence on a copy queue, used under the
-    // texture-map mutex.
+    // The pack loader's own list and fence on a copy queue, used under its
+    // own mutex (taken after the texture-map mutex, never before it).
+    std::mutex loaderMutex;
     std::unique_ptr<RenderWorker> loaderWorker;
     const ShaderLibrary* library;
     const uint32_t streamWorkers;

@@ -90,8 +90,7 @@ void ReplacementMap::enforceMemoryBudget(TextureList& deferred) {
     }
 }
 
-// Unloaded packs leave their resolved maps until the next load; with no
-// hash version in use they replace nothing.
+// With no hash version in use no pack is loaded.
 bool ReplacementMap::hasReplacement(uint64_t hash) const {
     if (hashVersionsInUse.empty()) {
         return false;
@@ -115,10 +114,13 @@ void ReplacementMap::clear(TextureList& deferred) {
     textureIndex.clear();
     unreferenced.clear();
     lowMipTextures.clear();
+    resolvedMaps.clear();
     requestedPaths.clear();
     waitingUpdates.clear();
     packs.clear();
+    packHashVersions.clear();
     hashVersionsInUse.clear();
+    editableDatabase = {};
     singleFolder = false;
     usedMemory = 0;
     cachedMemory = 0;

@@ -97,10 +97,8 @@ public:
     // until cached memory fits the budget.
     void enforceMemoryBudget(TextureList& deferred);
     bool hasReplacement(uint64_t hash) const;
-    // Loaded and low-mip textures go to `deferred`; the packs, the versions
-    // in use, the waiting updates and the memory figures are emptied. The
-    // budget, the editable database, the resolved maps and the pack hash
-    // versions stay (no version in use reaches them).
+    // Loaded and low-mip textures go to `deferred`; everything a pack load
+    // filled in is emptied, the memory figures too. Only the budget stays.
     void clear(TextureList& deferred);
 
     std::unordered_map<uint64_t, LoadedTexture, KeyHashBucket> loadedTextures;

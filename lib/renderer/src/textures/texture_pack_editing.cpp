@@ -3,9 +3,11 @@
 // no file dropped, and the database saved back to "glint.json".
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
+#include <string>
 #include <system_error>
 
+#include "platform/platform.h"
 #include "textures/replacement_resolution.h"
 #include "textures/texture_cache.h"
 #include "workers/render_worker.h"
@@ -14,13 +16,35 @@ namespace Glint {
 
 namespace {
 
-// The host's reason on its own line; false for the caller to return.
-bool reportFailure(const std::error_code& error) {
-    std::fprintf(stderr, "%s\n", error.message().c_str());
+bool editable(const ReplacementMap& replacements) {
+    return replacements.singleFolder && !replacements.resolvedMaps.empty() && !replacements.waitingUpdates.empty();
+}
+
+// A save that failed leaves no ".new" behind; the host's reason goes on
+// its own line and false is for the caller to return.
+bool discardNewFile(const std::filesystem::path& fresh, const std::string& reason) {
+    std::fprintf(stderr, "%s\n", reason.c_str());
+    std::error_code ignored;
+    std::filesystem::remove(fresh, ignored);
     return false;
 }
 
 } // namespace
+
+std::unique_ptr<Texture> TextureCache::decodeOnLoader(const std::vector<uint8_t>& bytes) {
+    std::lock_guard lock(loaderMutex);
+    std::unique_ptr<strata::RenderBuffer> uploadBuffer;
+    RenderWorker& loader = *loaderWorker;
+    loader.commandList->begin();
+    std::unique_ptr<Texture> decoded = decodeTexture(loader.device, loader.commandList.get(), bytes.data(),
+                                                     bytes.size(), uploadBuffer, nullptr, nullptr);
+    loader.commandList->end();
+    if (decoded != nullptr) {
+        loader.execute();
+        loader.wait();
+    }
+    return decoded;
+}
 
 void TextureCache::waitForStreamWorkers() {
     waitForStreamIdle(false);
@@ -28,34 +52,36 @@ void TextureCache::waitForStreamWorkers() {
     uploadFinishedCondition.wait(lock, [this] { return uploadQueue.empty(); });
 }
 
+// The file is read and decoded outside the texture-map mutex; what it makes
+// is published only when no pack load or clear came in between.
 bool TextureCache::replaceTexture(uint64_t hash, const std::string& relativePath, ReplacementShift shift) {
     waitForStreamWorkers();
-    std::lock_guard lock(mapMutex);
-    ReplacementMap& replacements = map.replacementMap;
-    if (!replacements.singleFolder || replacements.resolvedMaps.empty() || replacements.waitingUpdates.empty()) {
-        return false;
+    uint64_t generation = 0;
+    {
+        std::lock_guard lock(mapMutex);
+        if (!editable(map.replacementMap)) {
+            return false;
+        }
+        generation = map.replacementMap.generation;
     }
     std::vector<uint8_t> bytes;
     if (!readPackFile({0, relativePath, false}, bytes)) {
         return false;
     }
+    std::unique_ptr<Texture> decoded = decodeOnLoader(bytes);
+    if (decoded == nullptr) {
+        return false;
+    }
     std::string path = relativePath;
     std::replace(path.begin(), path.end(), '\\', '/');
-    Texture* loaded = replacements.findLoaded(0, path);
-    std::unique_ptr<Texture> decoded;
-    if (loaded == nullptr) {
-        std::unique_ptr<strata::RenderBuffer> uploadBuffer;
-        RenderWorker& loader = *loaderWorker;
-        loader.commandList->begin();
-        decoded = decodeTexture(loader.device, loader.commandList.get(), bytes.data(), bytes.size(), uploadBuffer,
-                                nullptr, nullptr);
-        loader.commandList->end();
-        if (decoded == nullptr) {
-            return false;
-        }
-        loader.execute();
-        loader.wait();
+    std::lock_guard lock(mapMutex);
+    ReplacementMap& replacements = map.replacementMap;
+    if (replacements.generation != generation || !editable(replacements)) {
+        return false;
     }
+    // A copy loaded meanwhile is the one shown; the decoded one is dropped,
+    // its GPU work complete.
+    Texture* loaded = replacements.findLoaded(0, path);
     ReplacementTexture entry;
     entry.path = ReplacementResolver::stripKnownExtension(path);
     entry.hashes.glint = ReplacementResolver::hashToPath(hash);
@@ -166,9 +192,10 @@ void TextureCache::removeUnusedEntries() {
     replacements.editableDatabase.buildHashMap();
 }
 
-// The new text is complete on disk before anything else moves, and the one it
-// replaces is copied, not moved, to ".old": at every moment "glint.json" is a
-// whole database, and a missing one is read from ".old".
+// The new text is complete and flushed to the device before anything else
+// moves, and the one it replaces is copied, not moved, to ".old": at every
+// moment "glint.json" is a whole database, and a missing one is read from
+// ".old".
 bool TextureCache::saveReplacementDatabase() {
     std::lock_guard lock(mapMutex);
     const ReplacementMap& replacements = map.replacementMap;
@@ -180,15 +207,14 @@ bool TextureCache::saveReplacementDatabase() {
     std::filesystem::path fresh = target, old = target;
     fresh += ".new";
     old += ".old";
-    {
-        std::ofstream stream(fresh, std::ios::binary | std::ios::trunc);
-        bool written = writeReplacementDatabase(stream, replacements.editableDatabase);
-        stream.close();
-        if (!written || !stream) {
-            std::error_code ignored;
-            std::filesystem::remove(fresh, ignored);
-            return false;
-        }
+    std::ostringstream text;
+    if (!writeReplacementDatabase(text, replacements.editableDatabase)) {
+        return false;
+    }
+    const std::string bytes = text.str();
+    std::string reason;
+    if (!platform::write_file_synced(fresh, bytes.data(), bytes.size(), reason)) {
+        return discardNewFile(fresh, reason);
     }
     std::error_code error;
     if (std::filesystem::is_regular_file(std::filesystem::symlink_status(target))) {
@@ -196,11 +222,11 @@ bool TextureCache::saveReplacementDatabase() {
         std::filesystem::remove(old, error);
         std::filesystem::copy_file(target, old, std::filesystem::copy_options::overwrite_existing, error);
         if (error) {
-            return reportFailure(error);
+            return discardNewFile(fresh, error.message());
         }
     }
     std::filesystem::rename(fresh, target, error);
-    return error ? reportFailure(error) : true;
+    return error ? discardNewFile(fresh, error.message()) : true;
 }
 
 } // namespace Glint

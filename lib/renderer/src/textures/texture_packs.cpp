@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include "textures/file_system_directory.h"
 #include "textures/file_system_zip.h"
@@ -54,7 +56,6 @@ struct TextureCache::PackLoad {
     std::set<uint32_t> versionsInUse;
     LowMipMap lowMips;
     uint64_t lowMipMemory = 0;
-    TextureList replacedLowMips;
     std::vector<std::unique_ptr<strata::RenderBuffer>> lowMipBuffers;
     ReplacementDatabase editable;
     bool singleFolder = false;
@@ -64,16 +65,21 @@ bool TextureCache::loadReplacementDirectory(const xlateui::renderer::Replacement
     return loadReplacementDirectories({pack});
 }
 
+// The packs are opened and read before the texture-map mutex is taken, so
+// lookups go on meanwhile with the packs loaded before.
 bool TextureCache::loadReplacementDirectories(const std::vector<xlateui::renderer::ReplacementDirectory>& packs) {
+    PackLoad load;
+    const bool opened = openPacks(packs, load);
+    if (opened) {
+        readPackContents(load);
+    }
     clearReplacements();
+    if (!opened) {
+        return false;
+    }
     std::lock_guard lock(mapMutex);
     ReplacementMap& replacements = map.replacementMap;
     replacements.packs = packs;
-    PackLoad load;
-    if (!openPacks(packs, load)) {
-        return false;
-    }
-    readPackContents(load);
     replacements.hashVersionsInUse.assign(load.versionsInUse.begin(), load.versionsInUse.end());
     replacePackFileSystems(std::move(load.fileSystems));
     replacements.resolvedMaps = std::move(load.resolvedMaps);
@@ -126,6 +132,7 @@ void TextureCache::readPackContents(PackLoad& load) {
     load.preloads.resize(count);
     load.hashVersions.assign(count, 0);
     load.lowMipBuffers.resize(count);
+    std::lock_guard lock(loaderMutex);
     RenderWorker& loader = *loaderWorker;
     loader.commandList->begin();
     std::vector<uint8_t> bytes;
@@ -143,7 +150,7 @@ void TextureCache::readPackContents(PackLoad& load) {
         }
         if (readWholeFile(fileSystem, kLowMipCacheFile, kLargestLowMipFile, bytes) &&
             !loadLowMipCache(loader.device, loader.commandList.get(), bytes.data(), bytes.size(), load.lowMipBuffers[i],
-                             load.lowMips, load.lowMipMemory, load.replacedLowMips)) {
+                             load.lowMips, load.lowMipMemory)) {
             std::fputs("Failed to load low mip cache.\n", stderr);
         }
     }
@@ -184,6 +191,8 @@ void TextureCache::clearReplacements() {
         streamResults.clear();
         pendingReplacementUpdates.clear();
     }
+    // A disabled pack's archive is closed here, once no reader holds it.
+    replacePackFileSystems({});
     std::lock_guard lock(mapMutex);
     map.clearReplacements();
     map.replacementMap.clear(map.deferredDeletion);
@@ -258,11 +267,29 @@ ReplacementDatabase TextureCache::editableDatabase() {
     return map.replacementMap.editableDatabase;
 }
 
-// The file goes into one upload buffer; every record becomes a texture and
-// its mips are copied straight out of it.
+namespace {
+
+// Paths known when the call began are skipped; within the file the later
+// record of a path wins, so no texture is made only to be replaced.
+std::vector<const LowMipRecord*> keptLowMipRecords(const std::vector<LowMipRecord>& records, const LowMipMap& lowMips) {
+    std::unordered_set<std::string_view> seen;
+    std::vector<const LowMipRecord*> kept;
+    for (auto record = records.rbegin(); record != records.rend(); ++record) {
+        if (!lowMips.contains(record->path) && seen.insert(record->path).second) {
+            kept.push_back(&*record);
+        }
+    }
+    std::reverse(kept.begin(), kept.end());
+    return kept;
+}
+
+} // namespace
+
+// The file goes into one upload buffer; every kept record becomes a texture
+// and its mips are copied straight out of it.
 bool TextureCache::loadLowMipCache(strata::RenderDevice* device, strata::RenderCommandList* list, const uint8_t* bytes,
                                    uint64_t size, std::unique_ptr<strata::RenderBuffer>& uploadBuffer,
-                                   LowMipMap& lowMips, uint64_t& memory, TextureList& replaced) {
+                                   LowMipMap& lowMips, uint64_t& memory) {
     std::vector<LowMipRecord> records;
     if (readLowMipCache({bytes, size_t(size)}, records) != LowMipRefusal::None) {
         return false;
@@ -276,44 +303,41 @@ bool TextureCache::loadLowMipCache(strata::RenderDevice* device, strata::RenderC
     }
     std::memcpy(mapped, bytes, size_t(size));
     uploadBuffer->unmap();
-    // Paths known when the call began are skipped; within the file the later
-    // record of a path wins.
-    std::vector<std::pair<std::string, std::unique_ptr<Texture>>> created;
+    const std::vector<const LowMipRecord*> kept = keptLowMipRecords(records, lowMips);
+    std::vector<std::unique_ptr<Texture>> created;
     std::vector<strata::RenderTextureBarrier> barriers;
-    for (const LowMipRecord& record : records) {
-        if (lowMips.contains(record.path)) {
-            continue;
-        }
+    uint64_t keptMemory = 0;
+    for (const LowMipRecord* record : kept) {
         auto texture = std::make_unique<Texture>();
         strata::RenderTextureDesc desc;
         desc.dimension = strata::RenderTextureDimension::TEXTURE_2D;
-        desc.width = record.width;
-        desc.height = record.height;
-        desc.mipLevels = uint32_t(record.mips.size());
-        desc.format = record.format;
+        desc.width = record->width;
+        desc.height = record->height;
+        desc.mipLevels = uint32_t(record->mips.size());
+        desc.format = record->format;
         texture->texture = device->createTexture(desc);
-        texture->format = uint32_t(record.format);
-        texture->width = record.width;
-        texture->height = record.height;
-        texture->mipmaps = uint32_t(record.mips.size());
-        texture->memory = record.memory;
-        memory += record.memory;
+        if (texture->texture == nullptr) {
+            uploadBuffer.reset();
+            return false;
+        }
+        texture->format = uint32_t(record->format);
+        texture->width = record->width;
+        texture->height = record->height;
+        texture->mipmaps = uint32_t(record->mips.size());
+        texture->memory = record->memory;
+        keptMemory += record->memory;
         barriers.push_back({texture->texture.get(), strata::RenderTextureLayout::COPY_DEST});
-        created.emplace_back(record.path, std::move(texture));
+        created.push_back(std::move(texture));
     }
     if (!barriers.empty()) {
         list->barriers(strata::RenderBarrierStages::COPY, nullptr, 0, barriers.data(), uint32_t(barriers.size()));
     }
-    size_t next = 0;
-    for (const LowMipRecord& record : records) {
-        if (lowMips.contains(record.path)) {
-            continue;
-        }
-        const Texture& texture = *created[next++].second;
+    for (size_t i = 0; i < kept.size(); i++) {
+        const LowMipRecord& record = *kept[i];
         for (uint32_t j = 0; j < record.mips.size(); j++) {
             const LowMipCopy& mip = record.mips[j];
             strata::RenderTextureCopyLocation destination;
-            destination.texture = texture.texture.get();
+            destination.texture = created[i]->texture.get();
             destination.type = strata::RenderTextureCopyType::SUBRESOURCE;
             destination.subresource = {j, 0};
             strata::RenderTextureCopyLocation source;
@@ -323,14 +347,10 @@ bool TextureCache::loadLowMipCache(strata::RenderDevice* device, strata::RenderC
             list->copyTextureRegion(destination, source);
         }
     }
-    for (auto& [path, texture] : created) {
-        LowMipTexture& entry = lowMips[path];
-        if (entry.texture != nullptr) {
-            replaced.push_back(std::move(entry.texture));
-        }
-        entry.texture = std::move(texture);
-        entry.barrierRecorded = false;
+    for (size_t i = 0; i < kept.size(); i++) {
+        lowMips[kept[i]->path] = {std::move(created[i]), false};
     }
+    memory += keptMemory;
     return true;
 }
 
