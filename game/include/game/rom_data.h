@@ -456,6 +456,8 @@ inline constexpr RomData kEightWayDirectionMasks{
 // first ten bytes the match options) and as the pie order table; no reader
 // relies on the two at once.
 inline constexpr RomData kOptionPresets{"option presets", 0x800D5340, Layout::record, 12, 9, "func_800A3000"};
+// Tally category k covers the pairs bound k .. bound k + 1 - 1.
+inline constexpr RomData kCategoryBounds{"tally category bounds", 0x800D5330, Layout::halfword, 2, 7, "func_800B2064"};
 inline constexpr RomData kPieOrder{
     "pie order table", 0x800D5340, Layout::byte, 1, 7, "the category screen, func_8009CE50"};
 // An option descriptor's value count is its halfword +2.
@@ -844,6 +846,7 @@ inline constexpr RomData kCatalogue[] = {
     kDropStartY, kDropLowestY, kDropStepY,
     kThrowHeadings,         kThrowTurns,           kThrowSideDistances,  kThrowSideTargets,
     kSteeringThresholds,    kEightWayDirectionMasks,
+    kCategoryBounds,
 };
 // clang-format on
 

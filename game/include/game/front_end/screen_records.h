@@ -70,6 +70,7 @@ struct FrontEndScreen {
     static constexpr Field<int16_t, 0x04> cursor{};
     static constexpr Field<int16_t, 0x06> view{};
     static constexpr Field<int16_t, 0x08> position{};
+    static constexpr Field<int16_t, 0x0A> last_row{}; // the button screen's leave row
     static constexpr Field<int16_t, 0x0C> x_offset{};
     static constexpr Field<int16_t, 0x0E> y_offset{};
     static constexpr Field<int16_t, 0x10> depth_offset{};
@@ -251,16 +252,30 @@ struct CategoryItems {
     static constexpr xlate::ArrayField<int32_t, 0, 16, 8> ratio{};
     static constexpr xlate::ArrayField<int32_t, 4, 16, 8> share{};
 };
+// The share routine's thousandths, one a value.
+struct ChartShares {
+    static constexpr uint32_t size = 0x18;
+    static constexpr xlate::ArrayField<int32_t, 0, 6> share{};
+};
 inline constexpr uint32_t kRowWords = 0x800E0518;
 
 // The share chart's boundaries in chart units, the seventh 0 when the chart
 // has six sectors, and the chart's count of draws. Its selected sector is
 // the cursor of screen kChartScreen: the sector's colour index + 1, 0 none.
+// The eighth boundary closes an empty chart of six shares, whose seventh is 0.
 struct ChartBoundaries {
-    static constexpr uint32_t size = 0x1C;
-    static constexpr xlate::ArrayField<int32_t, 0, 7> boundary{};
+    static constexpr uint32_t size = 0x20;
+    static constexpr xlate::ArrayField<int32_t, 0, 8> boundary{};
 };
 inline constexpr Block<ChartBoundaries, 0x800E06C8> kChartBoundaries{};
+// The tally record the category sums were last taken of, and the six sums.
+inline constexpr xlate::Global<uint32_t, 0x800E06C0> kSummedTally{};
+struct CategorySums {
+    static constexpr uint32_t size = 0x30;
+    static constexpr xlate::ArrayField<uint64_t, 0, 6> sum{};
+};
+inline constexpr Block<CategorySums, 0x800E06E8> kCategorySums{};
+static_assert(kChartBoundaries.end == kCategorySums.address);
 inline constexpr uint32_t kChartScreen = 26;
 inline constexpr xlate::Global<int32_t, 0x800E02E0> kChartDraws{};
 // The colour phase of the character grid's cursor, a word of the overlay's
