@@ -4,6 +4,7 @@
 #include "game/engine/roster.h"
 #include "game/engine/sound_effects.h"
 #include "game/engine/sound_requests.h"
+#include "game/front_end/button_assignment.h"
 #include "game/front_end/descriptor_pages.h"
 #include "game/front_end/elimination_setup.h"
 #include "game/front_end/entry_exchange.h"

@@ -13,8 +13,6 @@
 
 // X(address, ROM bytes, group), one routine a line (the build reads the lines).
 #define BRX_FRONT_END_PENDING_ROUTINES(X)                                                                              \
-    X(800AD890, 0xF4, button_screen)                                                                                   \
-    X(800AD984, 0x660, button_screen)                                                                                  \
     X(800B2698, 0x224, statistics)                                                                                     \
     X(800B2EA8, 0xA8, profiles)                                                                                        \
     X(800B2F50, 0x148, profiles)                                                                                       \
