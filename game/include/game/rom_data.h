@@ -458,6 +458,8 @@ inline constexpr RomData kEightWayDirectionMasks{
 inline constexpr RomData kOptionPresets{"option presets", 0x800D5340, Layout::record, 12, 9, "func_800A3000"};
 // Tally category k covers the pairs bound k .. bound k + 1 - 1.
 inline constexpr RomData kCategoryBounds{"tally category bounds", 0x800D5330, Layout::halfword, 2, 7, "func_800B2064"};
+// Each the 1-based index of the last counter byte of a group.
+inline constexpr RomData kCounterGroups{"counter byte groups", 0x800D532C, Layout::byte, 1, 3, "func_800B4404"};
 inline constexpr RomData kPieOrder{
     "pie order table", 0x800D5340, Layout::byte, 1, 7, "the category screen, func_8009CE50"};
 // An option descriptor's value count is its halfword +2.
@@ -846,7 +848,7 @@ inline constexpr RomData kCatalogue[] = {
     kDropStartY, kDropLowestY, kDropStepY,
     kThrowHeadings,         kThrowTurns,           kThrowSideDistances,  kThrowSideTargets,
     kSteeringThresholds,    kEightWayDirectionMasks,
-    kCategoryBounds,
+    kCategoryBounds,        kCounterGroups,
 };
 // clang-format on
 

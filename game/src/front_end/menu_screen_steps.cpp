@@ -20,6 +20,7 @@
 #include "game/front_end/series.h"
 #include "game/front_end/series_screens.h"
 #include "game/front_end/setup_return.h"
+#include "game/front_end/statistics_screens.h"
 #include "game/rom_data.h"
 #include "menu_frame.h"
 #include "pending_routines.h"

@@ -231,6 +231,11 @@ struct PlaceSwapWords {
     static constexpr xlate::ArrayField<int32_t, 0x10, 2> first{};
     static constexpr xlate::ArrayField<int32_t, 0x20, 2> partner{};
 };
+// The view the statistics overview was last filled for.
+struct OverviewView {
+    static constexpr uint32_t size = 0x24;
+    static constexpr Field<int32_t, 0x20> view{};
+};
 inline constexpr uint32_t kScratchWords = 0x800E0670;
 static_assert(kScratchWords + PlaceSwapWords::first.offset == 0x800E0680 &&
               kScratchWords + PlaceSwapWords::partner.offset == 0x800E0690);
@@ -258,6 +263,26 @@ struct ChartShares {
     static constexpr xlate::ArrayField<int32_t, 0, 6> share{};
 };
 inline constexpr uint32_t kRowWords = 0x800E0518;
+
+// The statistics screens' display words behind the row words: the profile
+// overview's five, the ranking's character numbers (up to the list words at
+// 0x800E0648) or the category's copied tally pairs.
+struct OverviewWords {
+    static constexpr uint32_t size = 0x14;
+    static constexpr xlate::ArrayField<uint32_t, 0, 5> word{}; // total, three counts, ratio
+};
+struct RankingList {
+    static constexpr uint32_t size = 0xB0;
+    static constexpr xlate::ArrayField<int32_t, 0, 44> character{};
+};
+struct CategoryPairs {
+    static constexpr uint32_t size = 0x80;
+    static constexpr xlate::ArrayField<uint32_t, 0, 16, 8> count{};
+    static constexpr xlate::ArrayField<uint32_t, 4, 16, 8> second{};
+};
+inline constexpr uint32_t kStatisticsWords = 0x800E0598;
+static_assert(kStatisticsWords + RankingList::size == 0x800E0648);
+static_assert(kRowWords + CategoryItems::size == kStatisticsWords);
 
 // The share chart's boundaries in chart units, the seventh 0 when the chart
 // has six sectors, and the chart's count of draws. Its selected sector is
