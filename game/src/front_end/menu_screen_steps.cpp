@@ -10,6 +10,7 @@
 #include "game/front_end/entry_exchange.h"
 #include "game/front_end/entry_selection.h"
 #include "game/front_end/frame_loop.h"
+#include "game/front_end/keyboard.h"
 #include "game/front_end/layer_records.h"
 #include "game/front_end/menu_support.h"
 #include "game/front_end/option_pages.h"

@@ -17,7 +17,8 @@
     X(800B2F50, 0x148, profiles)                                                                                       \
     X(800B3098, 0x368, profiles)                                                                                       \
     X(800B3454, 0xFC, profiles)                                                                                        \
-    X(800B3FA0, 0x464, keyboard)                                                                                       \
+    X(800B3C14, 0x234, profiles)                                                                                       \
+    X(800B3E48, 0x158, profiles)                                                                                       \
     X(800B54C4, 0x16C, variant_edit)                                                                                   \
     X(800B5630, 0xA8, variant_edit)                                                                                    \
     X(800B56D8, 0xD4, variant_edit)                                                                                    \
