@@ -8,6 +8,7 @@
 #include "game/front_end/series.h"
 #include "game/front_end/series_screens.h"
 #include "game/front_end/statistics_screens.h"
+#include "game/front_end/variant_edit.h"
 
 #include <optional>
 

@@ -18,11 +18,7 @@
     X(800B3098, 0x368, profiles)                                                                                       \
     X(800B3454, 0xFC, profiles)                                                                                        \
     X(800B3C14, 0x234, profiles)                                                                                       \
-    X(800B3E48, 0x158, profiles)                                                                                       \
-    X(800B54C4, 0x16C, variant_edit)                                                                                   \
-    X(800B5630, 0xA8, variant_edit)                                                                                    \
-    X(800B56D8, 0xD4, variant_edit)                                                                                    \
-    X(800B57AC, 0xB4, variant_edit)
+    X(800B3E48, 0x158, profiles)
 
 extern "C" {
 #define BRX_PENDING_DECLARATION(address, size, group) void func_##address(uint8_t* rdram, xlate_context* ctx);

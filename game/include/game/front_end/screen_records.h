@@ -206,6 +206,7 @@ struct NameEntryState {
     static constexpr Field<int32_t, 0x4> row{};
     static constexpr Field<int32_t, 0x8> field{};
     static constexpr Field<int32_t, 0xC> text_cursor{};
+    static constexpr Field<int32_t, 0x10> opened_from{}; // 15 when the variant edit opens the keyboard
     static constexpr Field<int32_t, 0x14> table_rows{};  // rows of the scrolling character table
     static constexpr Field<int32_t, 0x1C> copied_back{}; // 1 when a name was copied back
 };
