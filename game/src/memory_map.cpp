@@ -174,6 +174,8 @@ constexpr MapBlock kBlocks[] = {
     global("note list buffer", f::kNoteListBuffer, kFront),
     block("chart boundaries", f::kChartBoundaries, kFront),
     global("chart draws", f::kChartDraws, kFront),
+    global("summed tally", f::kSummedTally, kFront),
+    block("category sums", f::kCategorySums, kFront),
     global("grid cursor phase", f::kGridCursorPhase, kFront),
     block("scene camera depth", f::kCameraDepth, kFront),
     block("model start depth", f::kModelStartDepth, kFront),
@@ -218,9 +220,14 @@ constexpr MapBlock kBlocks[] = {
     view<f::PortListState>("port list state", f::kScratchWords, kFront, kScratchUnion),
     view<f::PanelMarkers>("panel markers", f::kScratchWords, kFront, kScratchUnion),
     view<f::PlaceSwapWords>("place swap words", f::kScratchWords, kFront, kScratchUnion),
+    view<f::OverviewView>("overview view", f::kScratchWords, kFront, kScratchUnion),
     view<f::TableRows>("table rows", f::kRowWords, kFront, kRowUnion),
     view<f::PortDisplayWords>("port display words", f::kRowWords, kFront, kRowUnion),
     view<f::CategoryItems>("category items", f::kRowWords, kFront, kRowUnion),
+    view<f::ChartShares>("chart shares", f::kRowWords, kFront, kRowUnion),
+    view<f::OverviewWords>("overview words", f::kStatisticsWords, kFront, kRowUnion),
+    view<f::RankingList>("ranking list", f::kStatisticsWords, kFront, kRowUnion),
+    view<f::CategoryPairs>("category pairs", f::kStatisticsWords, kFront, kRowUnion),
 
     // The match overlay.
     block("action table", m::kActionTable, kMatch),

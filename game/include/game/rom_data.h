@@ -512,6 +512,10 @@ inline constexpr RomData kSituationFactors{
 // first ten bytes the match options) and as the pie order table; no reader
 // relies on the two at once.
 inline constexpr RomData kOptionPresets{"option presets", 0x800D5340, Layout::record, 12, 9, "func_800A3000"};
+// Tally category k covers the pairs bound k .. bound k + 1 - 1.
+inline constexpr RomData kCategoryBounds{"tally category bounds", 0x800D5330, Layout::halfword, 2, 7, "func_800B2064"};
+// Each the 1-based index of the last counter byte of a group.
+inline constexpr RomData kCounterGroups{"counter byte groups", 0x800D532C, Layout::byte, 1, 3, "func_800B4404"};
 inline constexpr RomData kPieOrder{
     "pie order table", 0x800D5340, Layout::byte, 1, 7, "the category screen, func_8009CE50"};
 // An option descriptor's value count is its halfword +2.
@@ -906,6 +910,7 @@ inline constexpr RomData kCatalogue[] = {
     kSituationKind15,       kSituationFactors,
     kStartSideMasks,        kStartSecondSideMasks, kCornerDirectionMasks, kEdgeCornerMasks,
     kPairReachMargins,      kKneelingPairLimit,
+    kCategoryBounds,        kCounterGroups,
 };
 // clang-format on
 

@@ -7,6 +7,8 @@
 #include "game/front_end/entry_selection.h"
 #include "game/front_end/series.h"
 #include "game/front_end/series_screens.h"
+#include "game/front_end/statistics_screens.h"
+#include "game/front_end/variant_edit.h"
 
 #include <optional>
 

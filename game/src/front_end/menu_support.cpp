@@ -2,6 +2,7 @@
 // slot numbers and labels, the preview commit, the entry swap, the pair
 // toggle and the grid's nearest usable cell.
 #include "game/front_end/menu_support.h"
+#include "game/front_end/statistics_screens.h"
 
 #include <utility>
 

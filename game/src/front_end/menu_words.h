@@ -41,6 +41,7 @@ inline constexpr uint16_t kButtonR = 0x0010;
 inline constexpr uint16_t kButtonsC = 0x000F;
 inline constexpr uint16_t kButtonCUp = 0x0008;
 inline constexpr uint16_t kButtonCDown = 0x0004;
+inline constexpr uint16_t kButtonCLeft = 0x0002;
 inline constexpr uint16_t kButtonCRight = 0x0001;
 
 inline uint32_t screen_record(int32_t screen) {

@@ -13,21 +13,12 @@
 
 // X(address, ROM bytes, group), one routine a line (the build reads the lines).
 #define BRX_FRONT_END_PENDING_ROUTINES(X)                                                                              \
-    X(800AD890, 0xF4, button_screen)                                                                                   \
-    X(800AD984, 0x660, button_screen)                                                                                  \
-    X(800B2698, 0x224, statistics)                                                                                     \
     X(800B2EA8, 0xA8, profiles)                                                                                        \
     X(800B2F50, 0x148, profiles)                                                                                       \
     X(800B3098, 0x368, profiles)                                                                                       \
     X(800B3454, 0xFC, profiles)                                                                                        \
-    X(800B3FA0, 0x464, keyboard)                                                                                       \
-    X(800B4404, 0x148, statistics)                                                                                     \
-    X(800B454C, 0x2C8, statistics)                                                                                     \
-    X(800B48EC, 0x214, statistics)                                                                                     \
-    X(800B54C4, 0x16C, variant_edit)                                                                                   \
-    X(800B5630, 0xA8, variant_edit)                                                                                    \
-    X(800B56D8, 0xD4, variant_edit)                                                                                    \
-    X(800B57AC, 0xB4, variant_edit)
+    X(800B3C14, 0x234, profiles)                                                                                       \
+    X(800B3E48, 0x158, profiles)
 
 extern "C" {
 #define BRX_PENDING_DECLARATION(address, size, group) void func_##address(uint8_t* rdram, xlate_context* ctx);

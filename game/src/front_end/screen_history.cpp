@@ -7,6 +7,7 @@
 #include "game/front_end/menu_support.h"
 #include "game/front_end/participant_control.h"
 #include "game/front_end/roster_grid.h"
+#include "game/front_end/statistics_screens.h"
 
 #include "game/calling.h"
 #include "game/code_sections.h"

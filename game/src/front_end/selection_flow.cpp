@@ -6,6 +6,7 @@
 #include "game/front_end/participant_control.h"
 #include "game/front_end/series.h"
 #include "game/front_end/series_screens.h"
+#include "game/front_end/variant_edit.h"
 
 #include "game/calling.h"
 #include "game/code_sections.h"

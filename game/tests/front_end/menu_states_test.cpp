@@ -113,6 +113,10 @@ TEST_F(MenuStates, EachCodeSetsItsModeAndGoesWhereItSays) {
         reset_trace();
         // The descriptor's choice, tested with its descriptors, leaves the mode.
         record_only({kSoundEffect, 0x8000DCBC, 0x800B13F8});
+        // The variant edit's load, reset and save read a roster these cases do not build.
+        for (const uint32_t routine : {0x800B54C4u, 0x800B56D8u, 0x800B57ACu}) {
+            on_every_call(routine, [](uint8_t*, xlate_context*) {});
+        }
         set_mode(c.mode);
         set_depth(0);
         push(c.screen, static_cast<uint32_t>(c.cursor));

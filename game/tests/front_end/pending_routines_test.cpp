@@ -44,12 +44,12 @@ std::vector<std::string> rows_with_routines(std::span<const PendingRoutine> rows
 }
 
 void landed_routine(uint8_t*, xlate_context*) {}
-XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800B57AC, 0, landed_routine);
+XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800B3E48, 0, landed_routine);
 
 TEST(PendingRoutines, NoRowNamesARoutineThatHasLanded) {
     std::vector<PendingRoutine> rows;
     for (const PendingRoutine& row : pending_routines()) {
-        if (row.address != 0x800B57AC) {
+        if (row.address != 0x800B3E48) {
             rows.push_back(row);
         }
     }
@@ -61,12 +61,12 @@ TEST(PendingRoutines, NoRowNamesARoutineThatHasLanded) {
 TEST(PendingRoutines, ARowWhoseRoutineHasLandedIsNamed) {
     std::vector<PendingRoutine> rows;
     for (const PendingRoutine& row : pending_routines()) {
-        if (row.address == 0x800B57AC) {
+        if (row.address == 0x800B3E48) {
             rows.push_back(row);
         }
     }
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows_with_routines(rows), std::vector<std::string>{"0x800B57AC has a routine in section 3"});
+    EXPECT_EQ(rows_with_routines(rows), std::vector<std::string>{"0x800B3E48 has a routine in section 3"});
 }
 
 // The front end's own routines, its drawers and dialogs among them, have all

@@ -3,6 +3,8 @@
 // offer.
 #include <gtest/gtest.h>
 
+#include "game/engine/roster_records.h"
+
 #include <vector>
 
 #include "game/front_end/selection_flow.h"
@@ -22,6 +24,8 @@ class SelectionFlow : public MenuFixture {
 protected:
     void SetUp() override {
         MenuFixture::SetUp();
+        // The variant edit's load reads the chosen record's variant from the roster's table.
+        ram.set_u32(engine::kRosterVariantTableWord, 0x80350000);
         for (uint32_t i = 0; i < 16; i++) {
             write(ram, G::entries.at(engine::kGameSetup.address, i), E::record, int16_t{-1});
         }

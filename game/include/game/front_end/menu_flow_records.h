@@ -82,6 +82,10 @@ struct MenuInputWords {
     static constexpr Field<int32_t, 0x10> slide_speed{};
     static constexpr Field<int32_t, 0x14> grid_turn{};      // 1 when the grid turns a page; the slide's layout
     static constexpr Field<int32_t, 0x18> pending_result{}; // rule flags taken over, 0 none
+
+    // The share and angle routines' counts of values, in the first two.
+    static constexpr auto share_count = list_length;
+    static constexpr auto angle_count = list_offset;
 };
 inline constexpr Block<MenuInputWords, 0x800E0648> kMenuInputWords{};
 static_assert(kMenuInputWords.address + MenuInputWords::pending_result.offset == 0x800E0660);

@@ -70,6 +70,7 @@ struct FrontEndScreen {
     static constexpr Field<int16_t, 0x04> cursor{};
     static constexpr Field<int16_t, 0x06> view{};
     static constexpr Field<int16_t, 0x08> position{};
+    static constexpr Field<int16_t, 0x0A> last_row{}; // the button screen's leave row
     static constexpr Field<int16_t, 0x0C> x_offset{};
     static constexpr Field<int16_t, 0x0E> y_offset{};
     static constexpr Field<int16_t, 0x10> depth_offset{};
@@ -205,6 +206,8 @@ struct NameEntryState {
     static constexpr Field<int32_t, 0x4> row{};
     static constexpr Field<int32_t, 0x8> field{};
     static constexpr Field<int32_t, 0xC> text_cursor{};
+    static constexpr Field<int32_t, 0x10> opened_from{}; // 15 when the variant edit opens the keyboard
+    static constexpr Field<int32_t, 0x14> table_rows{};  // rows of the scrolling character table
     static constexpr Field<int32_t, 0x1C> copied_back{}; // 1 when a name was copied back
 };
 struct NoticeWords {
@@ -230,6 +233,11 @@ struct PlaceSwapWords {
     static constexpr xlate::ArrayField<int32_t, 0x10, 2> first{};
     static constexpr xlate::ArrayField<int32_t, 0x20, 2> partner{};
 };
+// The view the statistics overview was last filled for.
+struct OverviewView {
+    static constexpr uint32_t size = 0x24;
+    static constexpr Field<int32_t, 0x20> view{};
+};
 inline constexpr uint32_t kScratchWords = 0x800E0670;
 static_assert(kScratchWords + PlaceSwapWords::first.offset == 0x800E0680 &&
               kScratchWords + PlaceSwapWords::partner.offset == 0x800E0690);
@@ -251,16 +259,50 @@ struct CategoryItems {
     static constexpr xlate::ArrayField<int32_t, 0, 16, 8> ratio{};
     static constexpr xlate::ArrayField<int32_t, 4, 16, 8> share{};
 };
+// The share routine's thousandths, one a value.
+struct ChartShares {
+    static constexpr uint32_t size = 0x18;
+    static constexpr xlate::ArrayField<int32_t, 0, 6> share{};
+};
 inline constexpr uint32_t kRowWords = 0x800E0518;
+
+// The statistics screens' display words behind the row words: the profile
+// overview's five, the ranking's character numbers (up to the list words at
+// 0x800E0648) or the category's copied tally pairs.
+struct OverviewWords {
+    static constexpr uint32_t size = 0x14;
+    static constexpr xlate::ArrayField<uint32_t, 0, 5> word{}; // total, three counts, ratio
+};
+struct RankingList {
+    static constexpr uint32_t size = 0xB0;
+    static constexpr xlate::ArrayField<int32_t, 0, 44> character{};
+};
+struct CategoryPairs {
+    static constexpr uint32_t size = 0x80;
+    static constexpr xlate::ArrayField<uint32_t, 0, 16, 8> count{};
+    static constexpr xlate::ArrayField<uint32_t, 4, 16, 8> second{};
+};
+inline constexpr uint32_t kStatisticsWords = 0x800E0598;
+static_assert(kStatisticsWords + RankingList::size == 0x800E0648);
+static_assert(kRowWords + CategoryItems::size == kStatisticsWords);
 
 // The share chart's boundaries in chart units, the seventh 0 when the chart
 // has six sectors, and the chart's count of draws. Its selected sector is
 // the cursor of screen kChartScreen: the sector's colour index + 1, 0 none.
+// The eighth boundary closes an empty chart of six shares, whose seventh is 0.
 struct ChartBoundaries {
-    static constexpr uint32_t size = 0x1C;
-    static constexpr xlate::ArrayField<int32_t, 0, 7> boundary{};
+    static constexpr uint32_t size = 0x20;
+    static constexpr xlate::ArrayField<int32_t, 0, 8> boundary{};
 };
 inline constexpr Block<ChartBoundaries, 0x800E06C8> kChartBoundaries{};
+// The tally record the category sums were last taken of, and the six sums.
+inline constexpr xlate::Global<uint32_t, 0x800E06C0> kSummedTally{};
+struct CategorySums {
+    static constexpr uint32_t size = 0x30;
+    static constexpr xlate::ArrayField<uint64_t, 0, 6> sum{};
+};
+inline constexpr Block<CategorySums, 0x800E06E8> kCategorySums{};
+static_assert(kChartBoundaries.end == kCategorySums.address);
 inline constexpr uint32_t kChartScreen = 26;
 inline constexpr xlate::Global<int32_t, 0x800E02E0> kChartDraws{};
 // The colour phase of the character grid's cursor, a word of the overlay's
