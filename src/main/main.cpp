@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "settings_pages.h"
 #include "startup.h"
+#include "texture_pack_content.h"
 #include "xlate/mod_exports.h"
 #include "xlate/mod_system.h"
 #include "xlate/mods/mod_context_system.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
 
     // Before the game's registration, which names the game to the mod system.
     xlate::mods::set_mod_system(&xlate::mods::program_mod_system());
+    brx::register_texture_pack_content();
     brx::register_game();
     brx::code::register_code_tables();
     // The program exports no patch functions and names no game events.

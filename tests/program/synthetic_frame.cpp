@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -34,7 +35,10 @@
 #include "testsupport/call.h"
 #include "testsupport/files.h"
 #include "testsupport/rom_builder.h"
+#include "texture_pack_content.h"
 #include "xlate/game_table.h"
+#include "xlate/mod_system.h"
+#include "xlate/mods/mod_context_system.h"
 #include "xlate/overlays.h"
 #include "xlate/rdram.h"
 #include "xlate/runtime.h"
@@ -202,6 +206,12 @@ void print_colour_image_hash(uint8_t* rdram, const char* label) {
     }
     std::printf("[%s] colour image XXH3-64 %016llx\n", label,
                 static_cast<unsigned long long>(XXH3_64bits(image.data(), image.size())));
+    // What a texture pack names the frame's textures by.
+    if (xlateui::renderer::GlintContext* glint = g_glint.load(); glint != nullptr) {
+        for (const uint64_t hash : glint->application->textureCache->cachedHashes()) {
+            std::printf("[%s] cached texture %016llx\n", label, static_cast<unsigned long long>(hash));
+        }
+    }
     std::printf("[%s] the task ran\n", label);
     std::fflush(stdout);
 }
@@ -238,6 +248,20 @@ void wait_forever(uint8_t* rdram) {
     }
 }
 
+// BRX_TEST_MODS names a folder holding a "mods" folder and "mods.json":
+// copied into the program's own folder, the mods are scanned and loaded as the
+// program does, texture packs included.
+bool install_test_mods(const std::filesystem::path& dir) {
+    const char* mods = std::getenv("BRX_TEST_MODS");
+    if (mods == nullptr) {
+        return false;
+    }
+    std::filesystem::copy(mods, dir, std::filesystem::copy_options::recursive);
+    xlate::mods::set_mod_system(&xlate::mods::program_mod_system());
+    brx::register_texture_pack_content();
+    return true;
+}
+
 int run(const Program& program) {
     g_program = &program;
     const std::filesystem::path dir = xlate::test::fresh_dir(program.scratch);
@@ -248,12 +272,15 @@ int run(const Program& program) {
     // The settings reach the renderer as the program's own start hands them over.
     brx::register_settings_pages();
     know_the_microcodes(program.microcodes);
+    const bool mods = install_test_mods(dir);
 
     xlate::test::RomBuilder rom(0x200000);
     rom.internal_name(program.internal_name).pattern(31);
     brx::test::start_main_thread_at_once(rom);
-    if (!brx::test::register_and_select(
-            rom, {program.game_id, program.internal_name, program.display_name, set_boot_argument}, dir)) {
+    if (!brx::test::register_and_select(rom,
+                                        {program.game_id, program.internal_name, program.display_name,
+                                         set_boot_argument, mods ? xlate::mods::kModGameId : ""},
+                                        dir)) {
         std::fprintf(stderr, "test ROM was refused\n");
         return 90;
     }
@@ -267,6 +294,10 @@ int run(const Program& program) {
     r.renderer.create_render_context = frame_renderer;
     xlate::start(xlate::Version(0, 1, 2), kestrel::kNoWindow, r.rsp, r.renderer, r.audio, r.input, r.gfx, r.events,
                  r.errors, r.threads);
+    if (mods) {
+        const std::lock_guard lock(xlate::mods::mod_context_mutex());
+        xlate::mods::set_mod_system(nullptr);
+    }
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -18,12 +18,15 @@
 # presents) must all be there and the last must count no draw through the
 # ubershader, the shader threads having built the frame's specialised
 # pipelines by then.
+# A fifth argument names a file that gets a copy of the program's output.
+# FRAME_LABEL names the program's label when the frame's name is not it.
 # XLATEUI_WRITE_GOLDENS=1 writes the golden instead.
 . "$(dirname "$0")/lib.sh"
 goldens=$2
 name=$3
 presents=${4:-}
-label="[${name//_/ }]"
+output_copy=${5:-}
+label=${FRAME_LABEL:-"[${name//_/ }]"}
 golden="$goldens/$name.png"
 golden_hash="$goldens/${name}_rdram.txt"
 golden_lines="$goldens/${name}_lines.txt"
@@ -71,6 +74,7 @@ for _ in $(seq 50); do
   sleep 0.2
 done
 ended
+[ -z "$output_copy" ] || cp stdout.txt "$output_copy"
 [[ "$differing" =~ ^[0-9]+$ ]] && [ "$differing" -eq 0 ] ||
   fail "the window does not show the golden ($differing pixels differ; the shot is $(keep_shot "$work/shot.png" "$name.png"))"
 [ "$hash" = "$(cat "$golden_hash")" ] ||

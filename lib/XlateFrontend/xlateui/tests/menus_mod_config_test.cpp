@@ -3,6 +3,7 @@
 // the mod's own pack, and the page's writes under the mod settings lock.
 #include <atomic>
 #include <thread>
+#include <unordered_set>
 
 #include "glint/glint_context.h"
 #include "menus_mod_menu_support.h"
@@ -19,22 +20,27 @@ namespace {
 
 using xlate::config::ConfigOptionEnumOption;
 
-class RecordingPackQueue : public renderer::TexturePackActionQueue {
+// Mod "m"'s pack enabled, as the renderer's drain sees it: its option
+// switching it on loads it, switching it off leaves no pack.
+class RecordingPackTarget : public renderer::TexturePackTarget {
 public:
-    void enable_secondary(const std::string& id) override { actions.push_back("enable " + id); }
-    void disable_secondary(const std::string& id) override { actions.push_back("disable " + id); }
+    void load_packs(const std::vector<renderer::ReplacementDirectory>&) override { actions.push_back("enable m"); }
+    void clear_packs() override { actions.push_back("disable m"); }
     std::vector<std::string> actions;
 };
+
+std::vector<std::string> queued_pack_actions() {
+    std::unordered_set<std::string> enabled = {"m"}, disabled;
+    RecordingPackTarget target;
+    renderer::drain_texture_pack_actions(enabled, disabled, target);
+    return target.actions;
+}
 
 class ModConfigTest : public ModMenuTest {
 protected:
     void SetUp() override {
         ModMenuTest::SetUp();
-        renderer::set_texture_pack_action_queue(&queue);
-    }
-    void TearDown() override {
-        renderer::set_texture_pack_action_queue(nullptr);
-        ModMenuTest::TearDown();
+        queued_pack_actions();
     }
     // A menu over one mod "m" whose settings `add` builds.
     void build_with(const std::function<void(xlate::config::Config&)>& add) {
@@ -61,8 +67,6 @@ protected:
         modal.close();
         context.open();
     }
-
-    RecordingPackQueue queue;
 };
 
 TEST_F(ModConfigTest, ConfigureShowsTheModsPageWithBackFocusedAndBackCloses) {
@@ -119,7 +123,7 @@ TEST_F(ModConfigTest, ClosingTheSettingsAfterTheMenuWentTouchesNoMenu) {
     context.destroy_element(menu);
     back_button()->process_event({EventType::Click, EventClick{}});
     EXPECT_FALSE(get_mod_config_modal()->is_open());
-    EXPECT_TRUE(queue.actions.empty());
+    EXPECT_TRUE(queued_pack_actions().empty());
 }
 
 TEST_F(ModConfigTest, ClosingTheSettingsSwitchesTheModsTexturePackByTheSpecialOption) {
@@ -156,13 +160,13 @@ TEST_F(ModConfigTest, ClosingTheSettingsSwitchesTheModsTexturePackByTheSpecialOp
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        queue.actions.clear();
+        queued_pack_actions();
         boxes.clear();
         mods.configs.clear();
         build_with(c.add);
         configure();
         back_button()->process_event({EventType::Click, EventClick{}});
-        EXPECT_EQ(queue.actions, c.actions);
+        EXPECT_EQ(queued_pack_actions(), c.actions);
         if (c.box != nullptr) {
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0], "Core Test: Mod has the special config option id for enabling an HD texture pack (\"" +

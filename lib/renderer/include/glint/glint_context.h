@@ -11,7 +11,10 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <variant>
+#include <vector>
 
+#include "glint/replacement_directory.h"
 #include "kestrel/renderer_context.h"
 #include "strata/render_interface.h"
 
@@ -47,21 +50,51 @@ uint32_t msaa_support_level_of(bool sampleLocations, strata::RenderSampleCounts 
 // True when the change calls for new render targets.
 bool resolution_changed(const kestrel::renderer::GraphicsConfig& oldConfig,
                         const kestrel::renderer::GraphicsConfig& newConfig);
-// The texture-pack actions of the mod options (a mod's pack switched on or
-// off as a secondary pack), carried to the Gfx Thread, whose drain applies
-// them. Until a queue is installed the renderer takes none: an action is
-// dropped, and the first one dropped is reported in one line.
-class TexturePackActionQueue {
-public:
-    virtual ~TexturePackActionQueue() = default;
-    // Any thread; never blocks.
-    virtual void enable_secondary(const std::string& mod_id) = 0;
-    virtual void disable_secondary(const std::string& mod_id) = 0;
+// The texture-pack actions: which mods' packs the renderer uses is decided on
+// other threads (mod loading, the mod options) and applied by the Gfx Thread,
+// which owns the texture cache's replacement list. They meet in one
+// process-wide lock-free queue, made at program start; each producer below
+// may be called from any thread and never blocks. An action the queue cannot
+// allocate for is dropped.
+struct TexturePackEnableAction {
+    std::string mod_id;
 };
-// Null puts the dropping one back. Not owned; it must outlive its use.
-void set_texture_pack_action_queue(TexturePackActionQueue* queue);
+struct TexturePackDisableAction {
+    std::string mod_id;
+};
+// The mod's own option allows its pack again, or suppresses it.
+struct TexturePackSecondaryEnableAction {
+    std::string mod_id;
+};
+struct TexturePackSecondaryDisableAction {
+    std::string mod_id;
+};
+// Forces a rebuild of the list (a new load order).
+struct TexturePackUpdateAction {};
+using TexturePackAction =
+    std::variant<TexturePackEnableAction, TexturePackDisableAction, TexturePackSecondaryEnableAction,
+                 TexturePackSecondaryDisableAction, TexturePackUpdateAction>;
+
+void queue_texture_pack_enable(const std::string& mod_id);
+void queue_texture_pack_disable(const std::string& mod_id);
+void queue_texture_pack_update();
 void queue_secondary_texture_pack_enable(const std::string& mod_id);
 void queue_secondary_texture_pack_disable(const std::string& mod_id);
+
+// What a drain changes: the application's texture cache, or a test's record.
+class TexturePackTarget {
+public:
+    virtual ~TexturePackTarget() = default;
+    virtual void load_packs(const std::vector<ReplacementDirectory>& packs) = 0;
+    virtual void clear_packs() = 0;
+};
+
+// Pops every queued action into the two sets of mod ids. When any was popped
+// the target gets the enabled packs not disabled as secondary, in ascending
+// byte order of their ids and at the mod system's paths, or a clear when
+// there are none; with nothing popped it is not touched. True when any was.
+bool drain_texture_pack_actions(std::unordered_set<std::string>& enabled,
+                                std::unordered_set<std::string>& disabled_secondary, TexturePackTarget& target);
 
 class GlintContext : public kestrel::renderer::RendererContext {
 public:
@@ -87,9 +120,8 @@ public:
     int get_display_framerate() override;
     float get_resolution_scale() override;
 
-    // Applies the texture-pack actions queued by the mod options. The queue
-    // and its producers come with mod texture packs; until then nothing is
-    // queued, both sets stay empty and the texture cache is never touched.
+    // Applies the queued texture-pack actions to the texture cache; called
+    // before every graphics task.
     void drain_texture_pack_actions();
 
     uint32_t setupResult = 0;

@@ -14,7 +14,6 @@
 #include "queues/shared_resources.h"
 #include "rsp_rdp/rdp.h"
 #include "rsp_rdp/rsp.h"
-#include "xlate/trace_counter.h"
 
 namespace xlateui::renderer {
 
@@ -324,43 +323,6 @@ int GlintContext::get_display_framerate() {
 
 float GlintContext::get_resolution_scale() {
     return resolution_scale_of(application->userConfig, application->sharedResources->swapChainHeight.load());
-}
-
-void GlintContext::drain_texture_pack_actions() {}
-
-namespace {
-
-class DroppingTexturePackQueue final : public TexturePackActionQueue {
-public:
-    void enable_secondary(const std::string& mod_id) override { drop("enabling", mod_id); }
-    void disable_secondary(const std::string& mod_id) override { drop("disabling", mod_id); }
-
-private:
-    void drop(const char* what, const std::string& mod_id) {
-        if (said_.first()) {
-            std::fprintf(stderr,
-                         "[brx][ui] the renderer takes no texture-pack actions: %s the pack of mod '%s' is dropped\n",
-                         what, mod_id.c_str());
-        }
-    }
-    xlate::TraceOnce said_;
-};
-
-DroppingTexturePackQueue g_dropping_queue;
-std::atomic<TexturePackActionQueue*> g_texture_pack_queue{&g_dropping_queue};
-
-} // namespace
-
-void set_texture_pack_action_queue(TexturePackActionQueue* queue) {
-    g_texture_pack_queue.store(queue != nullptr ? queue : &g_dropping_queue);
-}
-
-void queue_secondary_texture_pack_enable(const std::string& mod_id) {
-    g_texture_pack_queue.load()->enable_secondary(mod_id);
-}
-
-void queue_secondary_texture_pack_disable(const std::string& mod_id) {
-    g_texture_pack_queue.load()->disable_secondary(mod_id);
 }
 
 void create_glint_context(std::unique_ptr<kestrel::renderer::RendererContext>& out, uint8_t* rdram,

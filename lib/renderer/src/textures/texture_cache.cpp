@@ -14,6 +14,8 @@ TextureCache::TextureCache(RenderWorker* directWorker, RenderWorker* copyWorker,
     map.setReplacementsEnabled(true);
     strata::RenderDevice* device = directWorker->device;
     copyToDirect = device->createCommandSemaphore();
+    loaderWorker =
+        std::make_unique<RenderWorker>(copyWorker->device, "Glint Pack Loader", strata::RenderCommandListType::COPY);
     strata::RenderPoolDesc pool;
     pool.heapType = strata::RenderHeapType::UPLOAD;
     pool.useLinearAlgorithm = true;
@@ -36,6 +38,7 @@ TextureCache::~TextureCache() {
     uploadCondition.notify_all();
     uploadThread.join();
     decodeDescriptorSets.clear();
+    loaderWorker.reset();
     tmemUploadBuffers.clear();
     uploadPool.reset();
     copyToDirect.reset();
@@ -70,6 +73,13 @@ void TextureCache::waitForGPUUploads() {
 void TextureCache::waitForStreamResults() {
     std::unique_lock lock(uploadMutex);
     uploadFinishedCondition.wait(lock, [this] { return streamResults.empty() && streamResultsInBatch == 0; });
+}
+
+void TextureCache::waitForUploadThreadIdle() {
+    std::unique_lock lock(uploadMutex);
+    uploadFinishedCondition.wait(lock, [this] {
+        return uploadQueue.empty() && streamResults.empty() && pendingReplacementUpdates.empty() && !batchRunning;
+    });
 }
 
 bool TextureCache::hasLoadedReplacement(uint32_t packIndex, const std::string& relativePath) {
@@ -153,6 +163,17 @@ void TextureCache::setReplacementMemoryBudget(uint64_t bytes) {
 uint64_t TextureCache::replacementMemoryBudget() {
     std::lock_guard lock(mapMutex);
     return map.replacementMap.memoryBudget;
+}
+
+std::vector<uint64_t> TextureCache::cachedHashes() {
+    std::lock_guard lock(mapMutex);
+    std::vector<uint64_t> hashes;
+    for (uint32_t slot = 0; slot < map.slotCount(); slot++) {
+        if (map.textureAt(slot) != nullptr) {
+            hashes.push_back(map.hashes[slot]);
+        }
+    }
+    return hashes;
 }
 
 TextureCache::Statistics TextureCache::statistics() {

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "glint/replacement_directory.h"
 #include "strata/render_interface.h"
 #include "textures/file_system.h"
 #include "textures/stream_workers.h"
@@ -45,6 +46,12 @@ public:
         uint64_t usedMemory = 0;
         uint64_t cachedMemory = 0;
         uint64_t memoryBudget = 0;
+    };
+
+    struct ReplacementStatistics {
+        uint64_t used = 0;
+        uint64_t cached = 0;
+        uint64_t limit = 0;
     };
 
     struct StreamStatistics {
@@ -70,6 +77,43 @@ public:
                                                   const uint8_t* bytes, size_t size,
                                                   std::unique_ptr<strata::RenderBuffer>& uploadBuffer,
                                                   strata::RenderPool* pool, std::mutex* poolMutex);
+
+    // Every record of a low-mip cache file as a texture of `lowMips` (paths
+    // already there are skipped, the later record of a path in the file
+    // wins, the textures it replaces go to `replaced`), its barrier and
+    // copies recorded on `list` from `uploadBuffer`, which holds the file
+    // until the copies ran. False, with nothing made or recorded, for a file
+    // that any record of is refused.
+    static bool loadLowMipCache(strata::RenderDevice* device, strata::RenderCommandList* list, const uint8_t* bytes,
+                                uint64_t size, std::unique_ptr<strata::RenderBuffer>& uploadBuffer, LowMipMap& lowMips,
+                                uint64_t& memory, TextureList& replaced);
+
+    // texture_packs.cpp. Replaces the loaded packs by `packs`, later ones
+    // winning; false, with nothing loaded, when a path cannot be opened as a
+    // pack. Returns once the preloaded images are loaded.
+    bool loadReplacementDirectories(const std::vector<xlateui::renderer::ReplacementDirectory>& packs);
+    bool loadReplacementDirectory(const xlateui::renderer::ReplacementDirectory& pack);
+    void clearReplacements();
+    // Every cached texture looked up again; a filter other than 0 looks up
+    // only that hash.
+    void reloadReplacements(bool clearPendingUpdates, uint64_t hashFilter);
+    ReplacementStatistics getReplacementStats();
+    // Whether exactly one folder is loaded, the one pack that can be edited.
+    bool singleFolderLoaded();
+    // The editable database's copy.
+    ReplacementDatabase editableDatabase();
+
+    // texture_pack_editing.cpp; each does nothing (false) unless one folder
+    // is loaded.
+    bool replaceTexture(uint64_t hash, const std::string& relativePath, ReplacementShift shift);
+    void setReplacementOperation(uint64_t hash, ReplacementOperation operation);
+    void setReplacementShift(uint64_t hash, ReplacementShift shift);
+    void setReplacementDefaultOperation(ReplacementOperation operation);
+    void setReplacementDefaultShift(ReplacementShift shift);
+    void removeUnusedEntries();
+    // "glint.json" is replaced only once the new text is complete on disk;
+    // the text it replaces stays as "glint.json.old".
+    bool saveReplacementDatabase();
 
     void queueGPUUpload(uint64_t hash, uint64_t creationFrame, const uint8_t* bytes, int32_t byteCount, uint32_t width,
                         uint32_t height, uint32_t tlut, const TileDescriptor& tile, bool decodeTMEM) override;
@@ -115,9 +159,14 @@ public:
     // Returns once every stream result published before the call is among
     // the loaded replacements.
     void waitForStreamResults();
+    // Returns once the upload thread has nothing queued and no batch running:
+    // every replacement update and stream result so far is applied.
+    void waitForUploadThreadIdle();
     // Whether the loaded replacements hold that file of that pack.
     bool hasLoadedReplacement(uint32_t packIndex, const std::string& relativePath);
     Statistics statistics();
+    // The hashes of the textures the map holds, in slot order.
+    std::vector<uint64_t> cachedHashes();
     // Tests: runs inside every batch, after its uploads were taken and
     // before anything is published.
     void setBatchHook(std::function<void()> hook) { batchHook = std::move(hook); }
@@ -125,6 +174,20 @@ public:
 private:
     friend struct StreamWorker;
     struct UploadBatch;
+    struct PackLoad;
+    bool openPacks(const std::vector<xlateui::renderer::ReplacementDirectory>& packs, PackLoad& load);
+    void readPackContents(PackLoad& load);
+    void preloadPacks(const PackLoad& load);
+    // Appends at most one update, from the last pack holding the texture.
+    // The texture-map mutex is held.
+    void lookupReplacement(uint64_t hash, const Texture& texture, std::vector<ReplacementResolvedPath>& updates,
+                           uint64_t hashFilter);
+    void reloadReplacementsLocked(bool clearPendingUpdates, uint64_t hashFilter);
+    void addReplacement(uint64_t hash, const ReplacementTexture& texture);
+    void waitForStreamWorkers();
+    void handleUpdates(UploadBatch& batch);
+    void takeWaitingUpdates(UploadBatch& batch);
+    void loadUpdateFiles(UploadBatch& batch, std::vector<ReplacementResolvedPath>& loads);
     void streamThreadLoop(StreamWorker& worker);
     bool takeStreamRequest(StreamWorker& worker, StreamRequest& request);
     std::unique_ptr<Texture> loadStreamRequest(StreamWorker& worker, const StreamRequest& request,
@@ -136,11 +199,15 @@ private:
     bool takeBatch(UploadBatch& batch);
     void prepareSlots(UploadBatch& batch);
     void recordCopies(UploadBatch& batch);
+    void submitCopies();
     void recordDecodes(UploadBatch& batch);
     void publishBatch(UploadBatch& batch);
 
     RenderWorker* directWorker;
     RenderWorker* copyWorker;
+    // The pack loader's own list and fence on a copy queue, used under the
+    // texture-map mutex.
+    std::unique_ptr<RenderWorker> loaderWorker;
     const ShaderLibrary* library;
     const uint32_t streamWorkers;
 
@@ -153,7 +220,9 @@ private:
     std::condition_variable uploadFinishedCondition;
     std::vector<TextureUpload> uploadQueue;
     std::vector<StreamResult> streamResults;
+    std::vector<ReplacementResolvedPath> pendingReplacementUpdates;
     size_t streamResultsInBatch = 0;
+    bool batchRunning = false;
 
     std::mutex streamMutex;
     std::condition_variable streamCondition;
@@ -173,6 +242,7 @@ private:
 
     // The upload thread's own.
     std::vector<std::unique_ptr<TextureDecodeDescriptorSet>> decodeDescriptorSets;
+    std::vector<uint8_t> updateFileBytes;
     std::unique_ptr<strata::RenderCommandSemaphore> copyToDirect;
     std::function<void()> batchHook;
 

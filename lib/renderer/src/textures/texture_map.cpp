@@ -90,13 +90,39 @@ void ReplacementMap::enforceMemoryBudget(TextureList& deferred) {
     }
 }
 
+// Unloaded packs leave their resolved maps until the next load; with no
+// hash version in use they replace nothing.
 bool ReplacementMap::hasReplacement(uint64_t hash) const {
+    if (hashVersionsInUse.empty()) {
+        return false;
+    }
     for (auto pack = resolvedMaps.rbegin(); pack != resolvedMaps.rend(); ++pack) {
         if (pack->contains(hash)) {
             return true;
         }
     }
     return false;
+}
+
+void ReplacementMap::clear(TextureList& deferred) {
+    for (auto& [key, entry] : loadedTextures) {
+        deferred.push_back(std::move(entry.texture));
+    }
+    for (auto& [path, lowMip] : lowMipTextures) {
+        deferred.push_back(std::move(lowMip.texture));
+    }
+    loadedTextures.clear();
+    textureIndex.clear();
+    unreferenced.clear();
+    lowMipTextures.clear();
+    requestedPaths.clear();
+    waitingUpdates.clear();
+    packs.clear();
+    hashVersionsInUse.clear();
+    singleFolder = false;
+    usedMemory = 0;
+    cachedMemory = 0;
+    generation++;
 }
 
 uint32_t TextureMap::takeSlot() {
@@ -244,6 +270,21 @@ void TextureMap::decrementLock() {
     if (--lockCounter == 0) {
         deferredDeletion.clear();
     }
+}
+
+void TextureMap::clearReplacements() {
+    for (uint32_t slot = 0; slot < slotCount(); slot++) {
+        if (replacements[slot] == nullptr) {
+            continue;
+        }
+        replacements[slot] = nullptr;
+        shiftHalf[slot] = false;
+        holdsReference[slot] = false;
+        scales[slot] = {1.0f, 1.0f};
+        tables.textures[slot].replacement = nullptr;
+        tables.versions[slot]++;
+    }
+    tables.setVersion++;
 }
 
 void TextureMap::setReplacementsEnabled(bool enabled) {

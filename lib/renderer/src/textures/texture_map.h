@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "glint/replacement_directory.h"
 #include "strata/render_interface.h"
 #include "textures/replacement_database.h"
 #include "textures/texture_cache_tables.h"
@@ -59,6 +60,17 @@ static_assert(sizeof(TileDescriptor) == 22);
 
 using TextureList = std::vector<std::unique_ptr<Texture>>;
 
+// A pack's low-mip image of one relative path; the upload thread makes it
+// readable the first time a slot shows it.
+struct LowMipTexture {
+    std::unique_ptr<Texture> texture;
+    bool barrierRecorded = false;
+};
+using LowMipMap = std::unordered_map<std::string, LowMipTexture>;
+
+// Updates that wait for a streamed file, by its relative path.
+using WaitingUpdates = std::unordered_multimap<std::string, ReplacementResolvedPath>;
+
 // The loaded texture packs' state: which hashes they replace, the images
 // loaded from them with the slots' references, and the memory figures.
 class ReplacementMap {
@@ -85,12 +97,26 @@ public:
     // until cached memory fits the budget.
     void enforceMemoryBudget(TextureList& deferred);
     bool hasReplacement(uint64_t hash) const;
+    // Loaded and low-mip textures go to `deferred`; the packs, the versions
+    // in use, the waiting updates and the memory figures are emptied. The
+    // budget, the editable database, the resolved maps and the pack hash
+    // versions stay (no version in use reaches them).
+    void clear(TextureList& deferred);
 
     std::unordered_map<uint64_t, LoadedTexture, KeyHashBucket> loadedTextures;
     std::unordered_map<const Texture*, LoadedTexture*> textureIndex;
     std::list<Texture*> unreferenced;                            // most recently added or released first
     std::vector<ReplacementResolvedMap> resolvedMaps;            // per pack
     std::vector<std::unordered_set<std::string>> requestedPaths; // per pack
+    std::vector<WaitingUpdates> waitingUpdates;                  // per pack
+    std::vector<xlateui::renderer::ReplacementDirectory> packs;
+    std::vector<uint32_t> packHashVersions;  // per pack; 0 without a database
+    std::vector<uint32_t> hashVersionsInUse; // ascending
+    LowMipMap lowMipTextures;
+    ReplacementDatabase editableDatabase; // a copy of pack 0's in single-folder mode
+    bool singleFolder = false;
+    // Raised by every clear: what a batch found before it is not applied.
+    uint64_t generation = 0;
     uint64_t usedMemory = 0;
     uint64_t cachedMemory = 0;
     uint64_t memoryBudget = 0;
@@ -126,6 +152,8 @@ public:
     void incrementLock() { lockCounter++; }
     void decrementLock();
     void setReplacementsEnabled(bool enabled);
+    // Every slot shows its own texture again, its version raised.
+    void clearReplacements();
 
     uint32_t slotCount() const { return uint32_t(textures.size()); }
     Texture* textureAt(uint32_t slot) const { return slot < textures.size() ? textures[slot].get() : nullptr; }

@@ -66,9 +66,12 @@ void recordBarriers(strata::RenderCommandList& list, RenderBarrierStages stages,
 }
 
 // A preloaded image stays loaded and counts as used for as long as its pack.
-void addStreamResults(ReplacementMap& replacements, std::vector<StreamResult>& results) {
+// The texture stays reachable from the result for the batch's barriers.
+void addStreamResults(ReplacementMap& replacements, std::vector<StreamResult>& results,
+                      std::vector<strata::RenderTexture*>& images) {
     for (StreamResult& result : results) {
         const uint64_t memory = result.texture->memory;
+        images.push_back(result.texture->texture.get());
         replacements.addLoadedTexture(std::move(result.texture), result.packIndex, result.relativePath,
                                       !result.preload);
         if (result.preload) {
@@ -78,11 +81,28 @@ void addStreamResults(ReplacementMap& replacements, std::vector<StreamResult>& r
     }
 }
 
+bool halfShift(const ReplacementResolvedPath& update) {
+    return update.resolvedShift == ReplacementShift::Half;
+}
+
 } // namespace
 
 struct TextureCache::UploadBatch {
+    struct Application {
+        uint64_t hash = 0;
+        Texture* texture = nullptr;
+        bool shiftHalf = false;
+        bool takeReference = false;
+    };
+
     std::vector<TextureUpload> uploads;
     std::vector<StreamResult> results;
+    std::vector<strata::RenderTexture*> resultImages;
+    std::vector<ReplacementResolvedPath> updates;
+    std::vector<Application> applications;
+    std::vector<std::unique_ptr<strata::RenderBuffer>> updateBuffers; // of files loaded here
+    TextureList discarded;                                            // loaded for packs a clear has since removed
+    uint64_t generation = 0;
     std::vector<std::unique_ptr<Texture>> additions; // in upload order
     std::vector<strata::RenderTextureBarrier> beforeCopy;
     std::vector<strata::RenderTextureBarrier> afterCopy;
@@ -91,6 +111,11 @@ struct TextureCache::UploadBatch {
     void clear() {
         uploads.clear();
         results.clear();
+        resultImages.clear();
+        updates.clear();
+        applications.clear();
+        updateBuffers.clear();
+        discarded.clear();
         additions.clear();
         beforeCopy.clear();
         afterCopy.clear();
@@ -106,13 +131,24 @@ void TextureCache::uploadThreadLoop() {
         if (!takeBatch(batch)) {
             continue;
         }
+        takeWaitingUpdates(batch);
+        if (batch.uploads.empty() && batch.updates.empty() && batch.resultImages.empty()) {
+            publishBatch(batch);
+            continue;
+        }
         prepareSlots(batch);
+        // Textures the batch records barriers for outlive it even when a
+        // pack clear takes them out meanwhile.
+        incrementLock();
         recordCopies(batch);
+        handleUpdates(batch);
+        submitCopies();
         recordDecodes(batch);
         if (batchHook) {
             batchHook();
         }
         publishBatch(batch);
+        decrementLock();
     }
 }
 
@@ -120,13 +156,18 @@ void TextureCache::uploadThreadLoop() {
 // published, so waitForGPUUploads keeps waiting until then.
 bool TextureCache::takeBatch(UploadBatch& batch) {
     std::unique_lock lock(uploadMutex);
-    uploadCondition.wait(lock,
-                         [this] { return !uploadThreadRunning || !uploadQueue.empty() || !streamResults.empty(); });
+    uploadCondition.wait(lock, [this] {
+        return !uploadThreadRunning || !uploadQueue.empty() || !streamResults.empty() ||
+               !pendingReplacementUpdates.empty();
+    });
     batch.uploads = uploadQueue;
     batch.results = std::move(streamResults);
     streamResults.clear();
+    batch.updates = std::move(pendingReplacementUpdates);
+    pendingReplacementUpdates.clear();
     streamResultsInBatch = batch.results.size();
-    return !batch.uploads.empty() || !batch.results.empty();
+    batchRunning = !batch.uploads.empty() || !batch.results.empty() || !batch.updates.empty();
+    return batchRunning;
 }
 
 void TextureCache::prepareSlots(UploadBatch& batch) {
@@ -196,6 +237,10 @@ void TextureCache::recordCopies(UploadBatch& batch) {
             batch.afterCopy.push_back({texture.texture.get(), RenderTextureLayout::GENERAL});
         }
     }
+}
+
+void TextureCache::submitCopies() {
+    strata::RenderCommandList& list = *copyWorker->commandList;
     list.end();
     strata::RenderCommandList* lists[] = {&list};
     strata::RenderCommandSemaphore* signal[] = {copyToDirect.get()};
@@ -226,8 +271,8 @@ void TextureCache::recordDecodes(UploadBatch& batch) {
         list.dispatch((width + 7) / 8, (height + 7) / 8, 1);
         batch.ready.push_back({batch.additions[i]->texture.get(), RenderTextureLayout::SHADER_READ});
     }
-    for (const StreamResult& result : batch.results) {
-        batch.ready.push_back({result.texture->texture.get(), RenderTextureLayout::SHADER_READ});
+    for (strata::RenderTexture* image : batch.resultImages) {
+        batch.ready.push_back({image, RenderTextureLayout::SHADER_READ});
     }
     if (!batch.ready.empty()) {
         recordBarriers(list, RenderBarrierStages::GRAPHICS | RenderBarrierStages::COMPUTE, batch.ready);
@@ -246,7 +291,14 @@ void TextureCache::publishBatch(UploadBatch& batch) {
         for (size_t i = 0; i < count; i++) {
             map.add(batch.uploads[i].hash, batch.uploads[i].creationFrame, std::move(batch.additions[i]));
         }
-        addStreamResults(map.replacementMap, batch.results);
+        if (batch.generation == map.replacementMap.generation) {
+            for (const UploadBatch::Application& application : batch.applications) {
+                map.replace(application.hash, application.texture, application.shiftHalf, application.takeReference);
+            }
+        }
+        for (std::unique_ptr<Texture>& texture : batch.discarded) {
+            map.deferredDeletion.push_back(std::move(texture));
+        }
         map.replacementMap.enforceMemoryBudget(map.deferredDeletion);
         uploadCount += count;
     }
@@ -254,8 +306,112 @@ void TextureCache::publishBatch(UploadBatch& batch) {
         std::lock_guard lock(uploadMutex);
         uploadQueue.erase(uploadQueue.begin(), uploadQueue.begin() + std::ptrdiff_t(count));
         streamResultsInBatch = 0;
+        batchRunning = false;
     }
     uploadFinishedCondition.notify_all();
+}
+
+// Stream results enter the loaded replacements, and the updates waiting for
+// their files join the batch, which finds them loaded.
+void TextureCache::takeWaitingUpdates(UploadBatch& batch) {
+    if (batch.results.empty()) {
+        return;
+    }
+    std::lock_guard lock(mapMutex);
+    ReplacementMap& replacements = map.replacementMap;
+    for (const StreamResult& result : batch.results) {
+        if (result.packIndex >= replacements.waitingUpdates.size()) {
+            continue;
+        }
+        WaitingUpdates& waiting = replacements.waitingUpdates[result.packIndex];
+        const auto [first, last] = waiting.equal_range(result.relativePath);
+        for (auto update = first; update != last; ++update) {
+            batch.updates.push_back(update->second);
+        }
+        waiting.erase(first, last);
+    }
+    addStreamResults(replacements, batch.results, batch.resultImages);
+}
+
+// The new textures are looked up, then every update is applied: a loaded
+// image at once, a streamed one through its low-mip image until the file
+// arrives, a preload or stall one from its file loaded here.
+void TextureCache::handleUpdates(UploadBatch& batch) {
+    std::vector<ReplacementResolvedPath> loads;
+    {
+        std::lock_guard lock(mapMutex);
+        ReplacementMap& replacements = map.replacementMap;
+        batch.generation = replacements.generation;
+        for (size_t i = 0; i < batch.uploads.size(); i++) {
+            lookupReplacement(batch.uploads[i].hash, *batch.additions[i], batch.updates, 0);
+        }
+        for (const ReplacementResolvedPath& update : batch.updates) {
+            const uint32_t pack = update.fileSystemIndex;
+            if (pack >= replacements.requestedPaths.size() || pack >= replacements.waitingUpdates.size()) {
+                continue; // of packs unloaded since
+            }
+            if (Texture* loaded = replacements.findLoaded(pack, update.relativePath); loaded != nullptr) {
+                batch.applications.push_back({update.hash, loaded, halfShift(update), true});
+                continue;
+            }
+            if (update.resolvedOperation != ReplacementOperation::Stream) {
+                loads.push_back(update);
+                continue;
+            }
+            LowMipTexture* lowMip = nullptr;
+            if (const auto found = replacements.lowMipTextures.find(update.relativePath);
+                found != replacements.lowMipTextures.end()) {
+                lowMip = &found->second;
+                if (!lowMip->barrierRecorded) {
+                    batch.afterCopy.push_back({lowMip->texture->texture.get(), RenderTextureLayout::SHADER_READ});
+                    lowMip->barrierRecorded = true;
+                }
+            }
+            if (replacements.requestedPaths[pack].insert(update.relativePath).second) {
+                queueStreamRequest({pack, update.relativePath, false});
+            }
+            replacements.waitingUpdates[pack].emplace(update.relativePath, update);
+            if (lowMip != nullptr) {
+                batch.applications.push_back({update.hash, lowMip->texture.get(), halfShift(update), false});
+            }
+        }
+    }
+    loadUpdateFiles(batch, loads);
+}
+
+// Read without the texture-map mutex; a path loaded by an earlier update of
+// the batch is reused. The slot takes a reference, so the budget never
+// unloads an image a slot shows.
+void TextureCache::loadUpdateFiles(UploadBatch& batch, std::vector<ReplacementResolvedPath>& loads) {
+    for (const ReplacementResolvedPath& update : loads) {
+        {
+            std::lock_guard lock(mapMutex);
+            Texture* loaded = map.replacementMap.findLoaded(update.fileSystemIndex, update.relativePath);
+            if (loaded != nullptr && batch.generation == map.replacementMap.generation) {
+                batch.applications.push_back({update.hash, loaded, halfShift(update), true});
+                continue;
+            }
+        }
+        if (!readPackFile({update.fileSystemIndex, update.relativePath, false}, updateFileBytes)) {
+            continue;
+        }
+        batch.updateBuffers.emplace_back();
+        std::unique_ptr<Texture> texture =
+            decodeTexture(copyWorker->device, copyWorker->commandList.get(), updateFileBytes.data(),
+                          updateFileBytes.size(), batch.updateBuffers.back(), nullptr, nullptr);
+        if (texture == nullptr) {
+            continue;
+        }
+        batch.ready.push_back({texture->texture.get(), RenderTextureLayout::SHADER_READ});
+        std::lock_guard lock(mapMutex);
+        if (batch.generation != map.replacementMap.generation) {
+            batch.discarded.push_back(std::move(texture));
+            continue;
+        }
+        Texture* loaded = texture.get();
+        map.replacementMap.addLoadedTexture(std::move(texture), update.fileSystemIndex, update.relativePath, true);
+        batch.applications.push_back({update.hash, loaded, halfShift(update), true});
+    }
 }
 
 } // namespace Glint
