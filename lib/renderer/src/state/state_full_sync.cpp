@@ -646,6 +646,7 @@ void State::fullSync() {
     w.id = workloadId;
     w.presentId = presentId;
     w.debuggerView = debuggerView;
+    w.freeCamera = workloadFreeCamera();
     w.interpolationBlocked = false;
     w.replay = false;
     if (external.workloadQueue != nullptr && handOver() != nullptr) {

@@ -52,6 +52,11 @@ uint32_t shownImageBytes(uint32_t address, const VIResolution& resolution, uint3
     return uint32_t(std::min<uint64_t>(bytes, xlate::kRdramWindowSize - start));
 }
 
+Workload::FreeCamera State::workloadFreeCamera() const {
+    return {debugger.freeCameraEnabled, debugger.freeCameraState, debugger.freeCameraView,
+            debugger.freeCameraProjection};
+}
+
 void State::pauseReplay() {
     WorkloadQueue* workloads = external.workloadQueue;
     PresentQueue* presents = external.presentQueue;
@@ -69,6 +74,7 @@ void State::pauseReplay() {
     w.fullSyncId = workloadId;
     w.presentId = presentId;
     w.debuggerView = debuggerView;
+    w.freeCamera = workloadFreeCamera();
     w.replay = true;
     presentId += 1;
     e.presentId = presentId;
