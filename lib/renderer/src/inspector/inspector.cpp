@@ -60,6 +60,9 @@ void Inspector::setup(strata::RenderDevice* device, strata::RenderSwapChain* swa
     sdlWindow_ = sdlWindow;
     IMGUI_CHECKVERSION();
     context_ = ImGui::CreateContext();
+    // Without a per-user folder there is no settings file: ImGui's own
+    // default would write one into whatever folder the program runs in.
+    ImGui::GetIO().IniFilename = inspectorIniPath.empty() ? nullptr : inspectorIniPath.c_str();
     ImGui::StyleColorsDark();
     if (sdlWindow_ != nullptr) {
         ImGui_ImplSDL2_InitForVulkan(sdlWindow_);

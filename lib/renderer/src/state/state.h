@@ -248,6 +248,9 @@ public:
     std::unique_ptr<PairDrawing, PairDrawingDeleter> pairDrawing;
     uint32_t renderToRAMBatches = 0;
 
+    // One inspector frame when developer mode is on and an inspector is open.
+    void buildInspectorFrame();
+
 private:
     Multisampling buildMultisampling() const;
     void installMultisampling(const Multisampling& multisampling);

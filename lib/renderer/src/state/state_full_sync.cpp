@@ -652,6 +652,7 @@ void State::fullSync() {
     if (external.workloadQueue != nullptr && handOver() != nullptr) {
         handOver()->publishWorkload(*external.workloadQueue);
     }
+    buildInspectorFrame();
     displayListTimer.reset();
     displayListTimer.start();
 

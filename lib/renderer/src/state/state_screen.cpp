@@ -88,6 +88,7 @@ void State::pauseReplay() {
 void State::updateScreen(const VIRegisters& vi, bool fromFullSync) {
     if (!fromFullSync && paused) {
         pauseReplay();
+        buildInspectorFrame();
         if (paused) {
             return;
         }

@@ -1,0 +1,121 @@
+// The inspector on the program's window, on the driver under the validation
+// layers: F1 in developer mode opens it and its frame is drawn over the
+// presented picture, F1 closes it; openings and closings in a row report
+// nothing, and a present before any finished frame draws nothing.
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "application_fixture.h"
+#include "queues/present_queue.h"
+#include "state/state.h"
+#include "testsupport/files.h"
+
+namespace Glint::test {
+
+namespace {
+
+std::string commandOutput(const std::string& command) {
+    std::string out;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) {
+            out += buffer;
+        }
+        pclose(pipe);
+    }
+    return out.substr(0, 6);
+}
+
+SDL_Event keyDown(SDL_Scancode scancode) {
+    SDL_Event event = {};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.scancode = scancode;
+    return event;
+}
+
+class InspectorWindowTest : public ApplicationTest {
+protected:
+    // The window's pixel as "RRGGBB".
+    std::string pixel(int x, int y) {
+        const std::string shot = (folder / "shot.xwd").string();
+        return commandOutput("xwd -id " + std::to_string(nativeHandleOf(programWindow())) + " -silent > " + shot +
+                             " && convert xwd:" + shot + " -format '%[hex:p{" + std::to_string(x) + "," +
+                             std::to_string(y) + "}]' info:");
+    }
+    // Presents until the pixel differs from (or equals) `reference`, at most
+    // three seconds; the last pixel seen.
+    std::string presentUntil(int x, int y, const std::string& reference, bool differ) {
+        std::string got;
+        for (int i = 0; i < 30; i++) {
+            present();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            got = pixel(x, y);
+            if ((got != reference) == differ) {
+                break;
+            }
+        }
+        return got;
+    }
+    // A VI origin that differs from the last one's, so a screen update
+    // queues a present; an inspector frame first when asked (a window shows
+    // from its second frame).
+    void present() {
+        if (buildFrames) {
+            app->state->buildInspectorFrame();
+        }
+        console.vi[1] = console.vi[1] == 0x100 ? 0x200 : 0x100;
+        app->updateScreen();
+    }
+    void pressF1() {
+        SDL_Event f1 = keyDown(SDL_SCANCODE_F1);
+        EXPECT_EQ(SDL_PushEvent(&f1), 0); // consumed by the filter
+    }
+
+    bool buildFrames = false;
+    std::filesystem::path folder = xlate::test::fresh_dir("inspector_window");
+};
+
+// Inside ImGui's test window, which opens at (650, 20) of the display.
+constexpr int kTestWindowX = 700;
+constexpr int kTestWindowY = 200;
+
+TEST_F(InspectorWindowTest, F1DrawsTheInspectorOverThePictureAndClosesIt) {
+    setUpApplication([](Application& a) { a.userConfig.developerMode = true; });
+    app->appWindow->installSdlEventFilter();
+    for (uint32_t& cell : console.vi) {
+        cell = 0;
+    }
+    const std::string picture = presentUntil(kTestWindowX, kTestWindowY, "", true);
+    ASSERT_EQ(picture.size(), 6u);
+
+    pressF1();
+    ASSERT_NE(app->presentQueue->inspector, nullptr);
+    EXPECT_EQ(presentUntil(kTestWindowX, kTestWindowY, picture, false), picture) << "drawn before any frame";
+    buildFrames = true;
+    EXPECT_NE(presentUntil(kTestWindowX, kTestWindowY, picture, true), picture);
+
+    pressF1();
+    EXPECT_EQ(app->presentQueue->inspector, nullptr);
+    EXPECT_EQ(presentUntil(kTestWindowX, kTestWindowY, picture, false), picture);
+    for (int i = 0; i < 20; i++) {
+        pressF1();
+        present();
+        present();
+        pressF1();
+    }
+    EXPECT_EQ(app->presentQueue->inspector, nullptr);
+    EXPECT_TRUE(takeMessages().empty());
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_SetEventFilter(nullptr, nullptr);
+}
+
+} // namespace
+
+} // namespace Glint::test
