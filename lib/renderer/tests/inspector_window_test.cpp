@@ -116,6 +116,53 @@ TEST_F(InspectorWindowTest, F1DrawsTheInspectorOverThePictureAndClosesIt) {
     SDL_SetEventFilter(nullptr, nullptr);
 }
 
+SDL_Event mouseButton(int x, int y) {
+    SDL_Event event = {};
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.windowID = SDL_GetWindowID(programWindow());
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = SDL_PRESSED;
+    event.button.x = x;
+    event.button.y = y;
+    return event;
+}
+
+TEST_F(InspectorWindowTest, InputReachesTheGameOnlyAwayFromTheInspectorsWindows) {
+    setUpApplication([](Application& a) { a.userConfig.developerMode = true; });
+    app->appWindow->installSdlEventFilter();
+    pressF1();
+    ASSERT_NE(app->presentQueue->inspector, nullptr);
+    buildFrames = true;
+    present();
+    present();
+    struct Case {
+        const char* name;
+        int x, y;
+        int pushed; // SDL_PushEvent: 0 when the filter consumed it
+    };
+    const Case cases[] = {{"over the test window", kTestWindowX, kTestWindowY, 0}, {"beside it", 100, 500, 1}};
+    for (const Case& c : cases) {
+        // The back end polls the pointer of the window SDL gives the mouse.
+        SDL_WarpMouseInWindow(programWindow(), c.x, c.y);
+        for (int i = 0; i < 10 && SDL_GetMouseFocus() != programWindow(); i++) {
+            SDL_PumpEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        present();
+        present();
+        SDL_Event click = mouseButton(c.x, c.y);
+        EXPECT_EQ(SDL_PushEvent(&click), c.pushed) << c.name;
+    }
+    SDL_Event key = keyDown(SDL_SCANCODE_A);
+    EXPECT_EQ(SDL_PushEvent(&key), 1) << "no inspector field has the keyboard";
+    pressF1();
+    EXPECT_EQ(app->presentQueue->inspector, nullptr);
+    EXPECT_TRUE(takeMessages().empty());
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_SetEventFilter(nullptr, nullptr);
+}
+
 } // namespace
 
 } // namespace Glint::test
