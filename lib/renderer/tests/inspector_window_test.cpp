@@ -163,6 +163,45 @@ TEST_F(InspectorWindowTest, InputReachesTheGameOnlyAwayFromTheInspectorsWindows)
     SDL_SetEventFilter(nullptr, nullptr);
 }
 
+// One inspector frame with a window of its own at `position`, or where the
+// settings put it when `position` is null; returns where it is.
+ImVec2 probeFrame(Application& app, const ImVec2* position) {
+    std::lock_guard lock(app.presentQueue->inspectorMutex);
+    Inspector& inspector = *app.presentQueue->inspector;
+    inspector.beginFrame();
+    if (position != nullptr) {
+        ImGui::SetNextWindowPos(*position, ImGuiCond_Always);
+    }
+    ImGui::Begin("Layout probe");
+    const ImVec2 at = ImGui::GetWindowPos();
+    ImGui::End();
+    inspector.endFrame();
+    return at;
+}
+
+TEST_F(InspectorWindowTest, TheSettingsFileKeepsAMovedWindowAcrossClosingAndReopening) {
+    setUpApplication([](Application& a) { a.userConfig.developerMode = true; });
+    app->userPaths.set(folder);
+    app->appWindow->installSdlEventFilter();
+    pressF1();
+    ASSERT_NE(app->presentQueue->inspector, nullptr);
+    const ImVec2 moved(123, 45);
+    probeFrame(*app, &moved);
+    pressF1();
+    const std::string settings = xlate::test::read_text(folder / "glint-imgui.ini");
+    EXPECT_NE(settings.find("[Window][Layout probe]\nPos=123,45"), std::string::npos) << settings;
+
+    pressF1();
+    ASSERT_NE(app->presentQueue->inspector, nullptr);
+    const ImVec2 reopened = probeFrame(*app, nullptr);
+    EXPECT_EQ(reopened.x, 123);
+    EXPECT_EQ(reopened.y, 45);
+    pressF1();
+    EXPECT_TRUE(takeMessages().empty());
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_SetEventFilter(nullptr, nullptr);
+}
+
 } // namespace
 
 } // namespace Glint::test
