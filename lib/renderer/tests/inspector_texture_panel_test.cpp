@@ -22,7 +22,7 @@ TEST(TextureReplacementPanel, ReplacingNeedsOneFolderWithACurrentDatabase) {
                           {false, 4, ReplaceRefusal::DirectoryOnly},
                           {true, 4, ReplaceRefusal::Outdated},
                           {true, 0, ReplaceRefusal::Outdated},
-                          {true, 5, ReplaceRefusal::None}};
+                          {true, 5, ReplaceRefusal::Allowed}};
     for (const Case& c : cases) {
         EXPECT_EQ(replaceRefusal(c.singleFolder, c.hashVersion), c.expected) << c.singleFolder << c.hashVersion;
     }

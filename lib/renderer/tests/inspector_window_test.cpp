@@ -13,6 +13,7 @@
 #include <imgui.h>
 
 #include "application_fixture.h"
+#include "inspector/texture_replacement_panel.h"
 #include "queues/present_queue.h"
 #include "state/state.h"
 #include "testsupport/files.h"
@@ -196,6 +197,70 @@ TEST_F(InspectorWindowTest, TheSettingsFileKeepsAMovedWindowAcrossClosingAndReop
     const ImVec2 reopened = probeFrame(*app, nullptr);
     EXPECT_EQ(reopened.x, 123);
     EXPECT_EQ(reopened.y, 45);
+    pressF1();
+    EXPECT_TRUE(takeMessages().empty());
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_SetEventFilter(nullptr, nullptr);
+}
+
+// One inspector frame of the replacement panel for `hash` in a window at
+// (50, 50); the centres of its "Replace" and "Copy hash" buttons, and
+// whether the directory-only refusal is open.
+struct PanelFrame {
+    ImVec2 replace;
+    ImVec2 copyHash;
+    bool directoryOnlyOpen = false;
+};
+
+PanelFrame panelFrame(Application& app, uint64_t hash) {
+    std::lock_guard lock(app.presentQueue->inspectorMutex);
+    Inspector& inspector = *app.presentQueue->inspector;
+    inspector.beginFrame();
+    ImGui::SetNextWindowPos(ImVec2(50, 50), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(500, 300), ImGuiCond_Always);
+    ImGui::Begin("Panel probe");
+    PanelFrame frame;
+    const ReplacementPanelContext context{app.textureCache.get()};
+    drawTextureReplacementPanel(context, hash, kReplacementShiftNone);
+    // Modal popups are not items: the last item is "Copy hash", and
+    // "Replace" sits on the same line before it.
+    const ImVec2 min = ImGui::GetItemRectMin();
+    const ImVec2 max = ImGui::GetItemRectMax();
+    frame.copyHash = ImVec2((min.x + max.x) / 2, (min.y + max.y) / 2);
+    frame.replace = ImVec2(min.x - 30, frame.copyHash.y);
+    frame.directoryOnlyOpen = ImGui::IsPopupOpen(context.directoryOnlyPopup);
+    ImGui::End();
+    inspector.endFrame();
+    return frame;
+}
+
+TEST_F(InspectorWindowTest, TheReplacementPanelCopiesTheHashAndRefusesWithoutAFolderPack) {
+    setUpApplication([](Application& a) { a.userConfig.developerMode = true; });
+    app->appWindow->installSdlEventFilter();
+    pressF1();
+    ASSERT_NE(app->presentQueue->inspector, nullptr);
+    PanelFrame frame = panelFrame(*app, 26);
+    frame = panelFrame(*app, 26);
+    SDL_SetClipboardText("");
+    const auto click = [&](ImVec2 at) {
+        SDL_WarpMouseInWindow(programWindow(), int(at.x), int(at.y));
+        for (int i = 0; i < 10 && SDL_GetMouseFocus() != programWindow(); i++) {
+            SDL_PumpEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        panelFrame(*app, 26);
+        SDL_Event down = mouseButton(int(at.x), int(at.y));
+        EXPECT_EQ(SDL_PushEvent(&down), 0);
+        panelFrame(*app, 26);
+        return panelFrame(*app, 26);
+    };
+    click(frame.copyHash);
+    char* text = SDL_GetClipboardText();
+    EXPECT_STREQ(text, "000000000000001a");
+    SDL_free(text);
+    EXPECT_FALSE(frame.directoryOnlyOpen);
+    EXPECT_TRUE(click(frame.replace).directoryOnlyOpen) << "no pack loaded as one folder";
     pressF1();
     EXPECT_TRUE(takeMessages().empty());
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);

@@ -63,7 +63,7 @@ ReplaceRefusal replaceRefusal(bool singleFolder, uint32_t hashVersion) {
     if (!singleFolder) {
         return ReplaceRefusal::DirectoryOnly;
     }
-    return hashVersion <= 4 ? ReplaceRefusal::Outdated : ReplaceRefusal::None;
+    return hashVersion <= 4 ? ReplaceRefusal::Outdated : ReplaceRefusal::Allowed;
 }
 
 std::string packRelativePath(const std::filesystem::path& folder, const std::filesystem::path& chosen) {
@@ -101,7 +101,7 @@ void drawTextureReplacementPanel(const ReplacementPanelContext& context, uint64_
             case ReplaceRefusal::Outdated:
                 ImGui::OpenPopup(context.outdatedPopup);
                 break;
-            case ReplaceRefusal::None:
+            case ReplaceRefusal::Allowed:
                 replaceFromDialog(context, state.folder, hash, shiftHint);
                 break;
         }

@@ -25,7 +25,7 @@ struct ReplacementPanelContext {
 inline constexpr uint32_t kReplacementShiftNone = 0;
 inline constexpr uint32_t kReplacementShiftAuto = 2;
 
-enum class ReplaceRefusal { None, DirectoryOnly, Outdated };
+enum class ReplaceRefusal { Allowed, DirectoryOnly, Outdated };
 // Why "Replace" cannot open its dialog for that pack state.
 ReplaceRefusal replaceRefusal(bool singleFolder, uint32_t hashVersion);
 
