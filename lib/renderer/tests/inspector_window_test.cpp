@@ -267,6 +267,40 @@ TEST_F(InspectorWindowTest, TheReplacementPanelCopiesTheHashAndRefusesWithoutAFo
     SDL_SetEventFilter(nullptr, nullptr);
 }
 
+// One inspector frame whose text field holds the keyboard.
+void focusedFieldFrame(Application& app) {
+    std::lock_guard lock(app.presentQueue->inspectorMutex);
+    Inspector& inspector = *app.presentQueue->inspector;
+    inspector.beginFrame();
+    ImGui::Begin("Field probe");
+    static char text[16] = {};
+    ImGui::SetKeyboardFocusHere();
+    ImGui::InputText("##field", text, sizeof(text));
+    ImGui::End();
+    inspector.endFrame();
+}
+
+TEST_F(InspectorWindowTest, KeysTypedIntoAnInspectorFieldDoNotReachTheGame) {
+    setUpApplication([](Application& a) { a.userConfig.developerMode = true; });
+    app->appWindow->installSdlEventFilter();
+    pressF1();
+    ASSERT_NE(app->presentQueue->inspector, nullptr);
+    // The field takes the keyboard once its window has shown.
+    for (int i = 0; i < 4; i++) {
+        focusedFieldFrame(*app);
+    }
+    SDL_Event key = keyDown(SDL_SCANCODE_A);
+    EXPECT_EQ(SDL_PushEvent(&key), 0);
+    pressF1();
+    EXPECT_NE(app->presentQueue->inspector, nullptr) << "F1 typed into the field toggles nothing";
+    app->toggleDebugFeature(0);
+    EXPECT_EQ(app->presentQueue->inspector, nullptr);
+    EXPECT_EQ(SDL_PushEvent(&key), 1) << "with the inspector closed";
+    EXPECT_TRUE(takeMessages().empty());
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_SetEventFilter(nullptr, nullptr);
+}
+
 } // namespace
 
 } // namespace Glint::test
