@@ -11,6 +11,7 @@
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_vulkan.h>
 
+#include "inspector/plot.h"
 #include "presets/gizmo3d.h"
 
 namespace Glint {
@@ -63,6 +64,8 @@ void Inspector::setup(strata::RenderDevice* device, strata::RenderSwapChain* swa
     // Without a per-user folder there is no settings file: ImGui's own
     // default would write one into whatever folder the program runs in.
     ImGui::GetIO().IniFilename = inspectorIniPath.empty() ? nullptr : inspectorIniPath.c_str();
+    plotContext_ = createPlotContext();
+    setCurrentPlotContext(plotContext_);
     ImGui::StyleColorsDark();
     if (sdlWindow_ != nullptr) {
         ImGui_ImplSDL2_InitForVulkan(sdlWindow_);
@@ -132,6 +135,10 @@ void Inspector::shutdown() {
         ImGui_ImplSDL2_Shutdown();
     } else if (hostPlatform_) {
         shutdownHostPlatform();
+    }
+    if (plotContext_ != nullptr) {
+        destroyPlotContext(plotContext_);
+        plotContext_ = nullptr;
     }
     if (context_ != nullptr) {
         ImGui::DestroyContext(context_);

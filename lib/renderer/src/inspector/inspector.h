@@ -1,9 +1,10 @@
 // The renderer's developer front end over Dear ImGui 1.86: one ImGui
-// context with its plot layer, a platform back end (SDL2 with an SDL window,
-// Win32 without) and a renderer back end (Vulkan or Direct3D 12) over the
-// application's strata device and swap chain. It draws no window itself:
-// the frame-building thread issues its widgets between beginFrame and
-// endFrame, and the present thread draws the last finished frame.
+// context with its plot layer (inspector/plot.h), a platform back end (SDL2
+// with an SDL window, Win32 without) and a renderer back end (Vulkan or
+// Direct3D 12) over the application's strata device and swap chain. It
+// draws no window itself: the frame-building thread issues its widgets
+// between beginFrame and endFrame, and the present thread draws the last
+// finished frame.
 //
 // Locks: the present queue's inspector lock is always taken first (it guards
 // the pointer to this object and serialises input forwarding, frames and
@@ -24,6 +25,7 @@ struct ImGuiContext;
 namespace Glint {
 
 struct InspectorVulkanResources;
+struct PlotContext;
 
 // The settings file ImGui reads and writes: ImGui keeps a pointer to these
 // characters, so the string outlives every inspector.
@@ -75,6 +77,7 @@ private:
     SDL_Window* sdlWindow_ = nullptr;
     std::unique_ptr<InspectorVulkanResources> vulkanResources_; // Vulkan only
     ImGuiContext* context_ = nullptr;
+    PlotContext* plotContext_ = nullptr;
     bool hostPlatform_ = false; // the host's back end for a window without SDL is up
 };
 
