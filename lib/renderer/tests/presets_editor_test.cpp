@@ -9,32 +9,18 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "headless_imgui.h"
 #include "presets/preset_library.h"
 
 namespace Glint::test {
 
 namespace {
 
-class HeadlessImGui {
-public:
-    HeadlessImGui() {
-        context_ = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(640, 480);
-        io.DeltaTime = 1.0f / 60.0f;
-        unsigned char* pixels = nullptr;
-        int width = 0;
-        int height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-    }
-    ~HeadlessImGui() { ImGui::DestroyContext(context_); }
-
-    // One frame with the given windows, then `after` as the inspector calls
-    // beginCreate after drawing its windows.
-    void frame(const std::vector<const char*>& windows, bool collapseLibrary = false,
-               const std::function<void()>& after = {}) {
-        ImGui::NewFrame();
+// One frame with the given windows, then `after` as the inspector calls
+// beginCreate after drawing its windows.
+void libraryFrame(HeadlessImGui& imgui, const std::vector<const char*>& windows, bool collapseLibrary = false,
+                  const std::function<void()>& after = {}) {
+    imgui.frame([&] {
         for (const char* name : windows) {
             if (collapseLibrary && std::string(name) == PresetDrawCallEditor::kWindowName) {
                 ImGui::SetNextWindowCollapsed(true, ImGuiCond_Always);
@@ -45,12 +31,8 @@ public:
         if (after) {
             after();
         }
-        ImGui::Render();
-    }
-
-private:
-    ImGuiContext* context_ = nullptr;
-};
+    });
+}
 
 DrawCallKey sampleKey() {
     DrawCallKey key;
@@ -73,15 +55,16 @@ void expectStarted(const PresetDrawCallEditor& editor) {
 
 TEST(PresetDrawCallEditor, ExpandsAndFocusesTheLibraryWindow) {
     HeadlessImGui imgui;
-    imgui.frame({PresetDrawCallEditor::kWindowName, "Game editor"}, true);
+    libraryFrame(imgui, {PresetDrawCallEditor::kWindowName, "Game editor"}, true);
     ImGuiWindow* library = ImGui::FindWindowByName(PresetDrawCallEditor::kWindowName);
     ASSERT_NE(library, nullptr);
     ASSERT_TRUE(library->Collapsed);
     ASSERT_STREQ(GImGui->NavWindow->Name, "Game editor");
 
     PresetDrawCallEditor editor;
-    imgui.frame({PresetDrawCallEditor::kWindowName, "Game editor"}, false, [&] { editor.beginCreate(sampleKey()); });
-    imgui.frame({PresetDrawCallEditor::kWindowName, "Game editor"});
+    libraryFrame(imgui, {PresetDrawCallEditor::kWindowName, "Game editor"}, false,
+                 [&] { editor.beginCreate(sampleKey()); });
+    libraryFrame(imgui, {PresetDrawCallEditor::kWindowName, "Game editor"});
     EXPECT_FALSE(library->Collapsed);
     ASSERT_NE(GImGui->NavWindow, nullptr);
     EXPECT_STREQ(GImGui->NavWindow->Name, PresetDrawCallEditor::kWindowName);
@@ -91,10 +74,10 @@ TEST(PresetDrawCallEditor, ExpandsAndFocusesTheLibraryWindow) {
 TEST(PresetDrawCallEditor, WithoutTheWindowOrAContextOnlyTheKeyIsSet) {
     {
         HeadlessImGui imgui;
-        imgui.frame({"Game editor", "Debugger"});
+        libraryFrame(imgui, {"Game editor", "Debugger"});
         PresetDrawCallEditor editor;
-        imgui.frame({"Game editor", "Debugger"}, false, [&] { editor.beginCreate(sampleKey()); });
-        imgui.frame({"Game editor", "Debugger"});
+        libraryFrame(imgui, {"Game editor", "Debugger"}, false, [&] { editor.beginCreate(sampleKey()); });
+        libraryFrame(imgui, {"Game editor", "Debugger"});
         EXPECT_EQ(ImGui::FindWindowByName(PresetDrawCallEditor::kWindowName), nullptr);
         EXPECT_STREQ(GImGui->NavWindow->Name, "Debugger");
         expectStarted(editor);

@@ -9,7 +9,6 @@
 #include "queues/workload_queue.h"
 #include "rsp_rdp/rdp.h"
 #include "rsp_rdp/rsp.h"
-#include "seams/application_seams.h"
 #include "state/state.h"
 #include "state_cycle_types.h"
 #include "testsupport/rdram_fixture.h"

@@ -10,7 +10,6 @@
 #include "queues/present_queue.h"
 #include "queues/workload_queue.h"
 #include "rsp_rdp/rdp.h"
-#include "seams/application_seams.h"
 #include "state/state.h"
 #include "testsupport/rdram_fixture.h"
 #include "utilities/emulator_configuration.h"

@@ -238,6 +238,26 @@ TEST_F(TexturePackTest, ALaterPackWinsAndTheEarlierOneShowsOnceItIsRemoved) {
     EXPECT_EQ(shownWidth(kHash), 0u);
 }
 
+TEST_F(TexturePackTest, TheReplacementPanelSeesThePackLoadedLastThatHoldsAHash) {
+    const fs::path a = pack("a", databaseOf({{kHash, "stall"}, {kOtherHash, "stall"}}),
+                            {{hex(kHash) + ".png", 8}, {hex(kOtherHash) + ".png", 8}});
+    const fs::path b = pack("b", databaseOf({{kHash, "stream"}}, 4), {{hex(kHash) + ".png", 16}});
+    ASSERT_TRUE(load({a, b}));
+    TextureCache::ReplacementPanelState state = cache_->replacementPanelState(kHash);
+    EXPECT_FALSE(state.singleFolder);
+    EXPECT_EQ(state.folder, a);
+    ASSERT_TRUE(state.found);
+    EXPECT_EQ(state.record.fileSystemIndex, 1u);
+    EXPECT_EQ(cache_->replacementPanelState(kOtherHash).record.fileSystemIndex, 0u);
+    EXPECT_FALSE(cache_->replacementPanelState(0x1234).found);
+
+    ASSERT_TRUE(load({b}));
+    state = cache_->replacementPanelState(kHash);
+    EXPECT_TRUE(state.singleFolder);
+    EXPECT_EQ(state.hashVersion, 4u);
+    EXPECT_EQ(state.folder, b);
+}
+
 TEST_F(TexturePackTest, EachPackIsLookedUpWithTheHashOfItsOwnVersion) {
     const uint64_t version3 = TMEMHasher::hashVersioned(tmemOf(kHash).data(), tileOf(), 8, 8, 0, 3);
     ASSERT_NE(version3, kHash);

@@ -19,7 +19,6 @@
 #include "queues/workload_queue.h"
 #include "raster/raster_shader_cache.h"
 #include "raster/shader_compiler.h"
-#include "seams/application_seams.h"
 #include "state/state.h"
 #include "strata/render_interface.h"
 #include "textures/texture_cache.h"

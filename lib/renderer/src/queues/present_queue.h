@@ -34,7 +34,7 @@
 
 #include "framebuffers/framebuffer.h"
 #include "framebuffers/framebuffer_change_pool.h"
-#include "seams/application_seams.h"
+#include "inspector/inspector.h"
 #include "strata/render_interface.h"
 #include "utilities/profiling_timer.h"
 #include "vi/vi.h"

@@ -24,7 +24,6 @@
 #include "framebuffers/render_target.h"
 #include "framebuffers/render_target_manager.h"
 #include "framebuffers/render_target_sizing.h"
-#include "seams/application_seams.h"
 #include "utilities/emulator_configuration.h"
 #include "utilities/user_configuration.h"
 

@@ -18,6 +18,7 @@
 #include "framebuffers/framebuffer_storage_cache.h"
 #include "framebuffers/render_target.h"
 #include "framebuffers/render_target_manager.h"
+#include "inspector/debugger_state.h"
 #include "interpreter/interpreter_state.h"
 #include "presets/preset_library.h"
 #include "rsp_rdp/model_state.h"
@@ -234,6 +235,8 @@ public:
     LightsPresetMap lightPresets;
     // The debugger's selections a workload and a present entry copy.
     Workload::DebuggerView debuggerView;
+    DebuggerState debugger;
+    FreeCameraCursor lastCursor;
     int32_t debugFramebufferIndex = -1;
     uint32_t debugFramebufferAddress = 0;
     // Render to RAM's renderer and vertex pass, made with its first full
@@ -245,6 +248,9 @@ public:
     };
     std::unique_ptr<PairDrawing, PairDrawingDeleter> pairDrawing;
     uint32_t renderToRAMBatches = 0;
+
+    // One inspector frame when developer mode is on and an inspector is open.
+    void buildInspectorFrame();
 
 private:
     Multisampling buildMultisampling() const;
@@ -288,6 +294,8 @@ private:
     void writeBackPairs(PairBatch& batch);
     void pauseReplay();
     bool uiRedrawDue() const;
+    // The free camera as every recorded workload carries it.
+    Workload::FreeCamera workloadFreeCamera() const;
 };
 
 } // namespace Glint

@@ -646,11 +646,13 @@ void State::fullSync() {
     w.id = workloadId;
     w.presentId = presentId;
     w.debuggerView = debuggerView;
+    w.freeCamera = workloadFreeCamera();
     w.interpolationBlocked = false;
     w.replay = false;
     if (external.workloadQueue != nullptr && handOver() != nullptr) {
         handOver()->publishWorkload(*external.workloadQueue);
     }
+    buildInspectorFrame();
     displayListTimer.reset();
     displayListTimer.start();
 

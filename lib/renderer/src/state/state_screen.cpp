@@ -56,6 +56,11 @@ uint32_t shownImageBytes(uint32_t address, const VIResolution& resolution, uint3
     return uint32_t(std::min<uint64_t>(bytes, xlate::kRdramWindowSize - start));
 }
 
+Workload::FreeCamera State::workloadFreeCamera() const {
+    return {debugger.freeCameraEnabled, debugger.freeCameraState, debugger.freeCameraView,
+            debugger.freeCameraProjection};
+}
+
 void State::pauseReplay() {
     WorkloadQueue* workloads = external.workloadQueue;
     PresentQueue* presents = external.presentQueue;
@@ -73,6 +78,7 @@ void State::pauseReplay() {
     w.fullSyncId = workloadId;
     w.presentId = presentId;
     w.debuggerView = debuggerView;
+    w.freeCamera = workloadFreeCamera();
     w.replay = true;
     presentId += 1;
     e.presentId = presentId;
@@ -91,6 +97,7 @@ bool State::uiRedrawDue() const {
 void State::updateScreen(const VIRegisters& vi, bool fromFullSync) {
     if (!fromFullSync && paused) {
         pauseReplay();
+        buildInspectorFrame();
         if (paused) {
             return;
         }

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -102,6 +103,16 @@ public:
     bool singleFolderLoaded();
     // The editable database's copy.
     ReplacementDatabase editableDatabase();
+    // What the inspector's replacement panel shows of one hash: the pack
+    // state and the record of the last-loaded pack that holds the hash.
+    struct ReplacementPanelState {
+        bool singleFolder = false;
+        uint32_t hashVersion = 0;     // the editable database's
+        std::filesystem::path folder; // the first pack's
+        bool found = false;
+        ReplacementResolvedPath record;
+    };
+    ReplacementPanelState replacementPanelState(uint64_t hash);
 
     // texture_pack_editing.cpp; each does nothing (false) unless one folder
     // is loaded.

@@ -262,6 +262,25 @@ bool TextureCache::singleFolderLoaded() {
     return map.replacementMap.singleFolder;
 }
 
+TextureCache::ReplacementPanelState TextureCache::replacementPanelState(uint64_t hash) {
+    std::lock_guard lock(mapMutex);
+    const ReplacementMap& replacements = map.replacementMap;
+    ReplacementPanelState state;
+    state.singleFolder = replacements.singleFolder;
+    state.hashVersion = replacements.editableDatabase.config.hashVersion;
+    if (!replacements.packs.empty()) {
+        state.folder = replacements.packs.front().path;
+    }
+    for (auto pack = replacements.resolvedMaps.rbegin(); pack != replacements.resolvedMaps.rend(); ++pack) {
+        if (const auto found = pack->find(hash); found != pack->end()) {
+            state.found = true;
+            state.record = found->second;
+            break;
+        }
+    }
+    return state;
+}
+
 ReplacementDatabase TextureCache::editableDatabase() {
     std::lock_guard lock(mapMutex);
     return map.replacementMap.editableDatabase;

@@ -140,8 +140,11 @@ class VulkanCommandList : public RenderCommandList {
     VulkanCommandQueue* queue() const { return queue_; }
     // The render pass open on the command buffer, or null.
     VkRenderPass openRenderPass() const { return renderPass_; }
+    // Begins the set framebuffer's render pass when none is open, for
+    // commands recorded on the buffer directly.
+    void openFramebufferRenderPass() { beginRenderPassIfNeeded(); }
 
-  private:
+private:
     void beginRenderPassIfNeeded();
     void endRenderPassIfOpen();
     void pushConstants(const VulkanPipelineLayout* layout, VkPipelineBindPoint bindPoint, uint32_t rangeIndex,

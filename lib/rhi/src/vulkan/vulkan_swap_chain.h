@@ -35,6 +35,8 @@ public:
     uint32_t getRefreshRate() const override;
 
     VkSwapchainKHR swapChain() const { return swapChain_; }
+    VulkanCommandQueue* queue() const { return queue_; }
+    VkFormat format() const { return surfaceFormat_.format; }
     VkSurfaceKHR surface() const { return surface_; }
     VkPresentModeKHR presentMode() const { return presentMode_; }
     // The usage of the images of the last creation.
