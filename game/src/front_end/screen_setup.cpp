@@ -183,6 +183,10 @@ uint32_t image_class(const uint8_t* rdram, uint32_t element) {
 
 void set_not_drawn(uint8_t* rdram, uint32_t element, bool hidden) {
     const uint32_t record = xlate::read(rdram, ScreenElement::node.at(element), SceneNode::first_record);
+    // Past the draw-record pool a node gets no record and is never drawn.
+    if (record == 0) {
+        return;
+    }
     const uint32_t word = xlate::address_of(record, engine::DrawRecord::kind);
     const uint32_t v = xlate::rd_u32(rdram, word);
     xlate::wr_u32(rdram, word, hidden ? v | kNotDrawn : v & ~kNotDrawn);

@@ -67,6 +67,24 @@ TEST_F(ScreenSetUp, TheStartAllocatesTheBuffersAndPlacesEachScreensElementsAfter
     }
 }
 
+TEST_F(ScreenSetUp, ElementsPastTheDrawRecordPoolStartWithoutARecord) {
+    ScreenCounts counts{};
+    counts[0] = 255;
+    counts[1] = 255;
+    counts[2] = 10;
+    write_screens(counts);
+    for (uint32_t s : {0u, 1u, 2u}) {
+        for (uint32_t k = 0; k < counts[s]; k++) {
+            write(ram, definition(s, k), ElementDefinition::placement, static_cast<uint8_t>(k % kPlacements));
+        }
+    }
+    start();
+    EXPECT_EQ(read(ram, driver(), ScreenDriver::element_count), 520);
+    EXPECT_NE(record_of(element(0, 0)), 0u);
+    EXPECT_TRUE(not_drawn(element(0, 0)));
+    EXPECT_EQ(record_of(element(2, 9)), 0u);
+}
+
 TEST_F(ScreenSetUp, TheSceneTreeRunsFromTheRootThroughTheTwoFixedNodesToEveryScreenAndItsElements) {
     write_screens(kCounts);
     start();

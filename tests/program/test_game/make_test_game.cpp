@@ -21,7 +21,9 @@
 #include "game/engine/audio_records.h"
 #include "game/engine/frame_records.h"
 #include "game/engine/roster_records.h"
+#include "game/engine/scene_records.h"
 #include "game/front_end/curve_records.h"
+#include "game/front_end/descriptor_records.h"
 #include "game/front_end/frame_loop_records.h"
 #include "game/front_end/menu_records.h"
 #include "game/front_end/screen_records.h"
@@ -112,12 +114,14 @@ constexpr uint16_t kCharacterGroups = 2;
 constexpr uint16_t kGroupMembers = 16;
 constexpr uint32_t kCharacterArea = 0x80020000;
 
-// The roster's first page holds every character the tables hold, under its
-// code, the others are empty; a look-up that finds none gets the default
+// The roster's page 1, the one a fresh set-up's grids open on, holds every
+// character the tables hold, under its code (more than a grid shows), the
+// others are empty; a look-up that finds none gets the default
 // record. Every record's picture is kRosterPicture (and the one after it).
 // Records and texts follow the character tables.
 constexpr uint16_t kRosterPicture = 1800;
 constexpr uint32_t kRosterPictures = 64;
+constexpr uint32_t kCharacterPage = 1;
 
 bool place_roster(RomBuilder& rom, FileTableWriter& files, uint32_t area) {
     xlate::test::Rdram ram;
@@ -132,8 +136,14 @@ bool place_roster(RomBuilder& rom, FileTableWriter& files, uint32_t area) {
         xlate::write(ram, engine::kRosterPages.at(page), engine::RosterPage::records, 0u);
         xlate::write(ram, engine::kRosterPages.at(page), engine::RosterPage::count, 0u);
     }
-    uint32_t end = write_roster_page(ram, 0, area, entries);
+    uint32_t end = write_roster_page(ram, kCharacterPage, area, entries);
     end = write_roster_record(ram, engine::kDefaultRosterRecord, end, {0, 0, "{NAME}", "NAME"}, 0, 0);
+    // A mode chosen without a descriptor of its own (one against one from the
+    // top menu) reads the one a first start finds: an empty one.
+    const uint32_t no_descriptor = end;
+    ram.fill(no_descriptor, front_end::ModeDescriptor::size, 0);
+    end += front_end::ModeDescriptor::size;
+    xlate::write(ram, engine::kGameSetup.address, engine::GameSetupRecord::descriptor, no_descriptor);
     if (end > main_code_end()) {
         std::fprintf(stderr, "the roster leaves the main segment's translated text\n");
         return false;
@@ -145,6 +155,7 @@ bool place_roster(RomBuilder& rom, FileTableWriter& files, uint32_t area) {
     copy(area, end - area);
     copy(engine::kRosterPages.address, engine::RosterPage::size * engine::kRosterPageCount);
     copy(engine::kDefaultRosterRecord, engine::RosterRecord::size);
+    copy(xlate::address_of(engine::kGameSetup.address, engine::GameSetupRecord::descriptor), sizeof(uint32_t));
     copy(engine::kRosterImageNumbers, 2 * kRosterPictures);
     add_test_image(files, {.palette = 0, .texels = kRosterPicture});
     add_test_image(files, {.palette = 0, .texels = kRosterPicture + 1});
@@ -234,11 +245,26 @@ void place_hud_pictures(xlate::test::Rdram& ram, FileTableWriter& files) {
     }
 }
 
+// Every character the roster holds loads the same four files (empty ones)
+// into its slot before the match: profile, move set, step animations and
+// move variants. The groups' lists of first files follow the arena's lists.
+constexpr uint16_t kSlotFiles = 980;
+
+uint32_t place_slot_files(xlate::test::Rdram& ram, uint32_t at) {
+    for (uint32_t group = 0; group < kCharacterGroups; group++) {
+        ram.set_u32(rom::kSelectionFileBases.address + 4 * group, at);
+        for (uint32_t member = 0; member < kGroupMembers; member++, at += 2) {
+            ram.set_u16(at, kSlotFiles);
+        }
+    }
+    return at;
+}
+
 bool place_match_data(RomBuilder& rom, FileTableWriter& files) {
     xlate::test::Rdram ram;
-    const uint32_t end = place_arena_tables(ram, arena::kMatchArena, kArenaLists);
+    const uint32_t end = place_slot_files(ram, place_arena_tables(ram, arena::kMatchArena, kArenaLists));
     if (end > kMatchImage.text_end) {
-        std::fprintf(stderr, "the arena's lists run past the match's text\n");
+        std::fprintf(stderr, "the arena's and the slot files' lists run past the match's text\n");
         return false;
     }
     // Every effect model's parts load one test model with one test image.
@@ -255,23 +281,87 @@ bool place_match_data(RomBuilder& rom, FileTableWriter& files) {
     return true;
 }
 
-// The screens: every screen a row of the fixture's elements, the set-up's
-// line-up screen (22) wide enough for its four panels and selectors. The
-// definitions lie in the front end's text, which the program never reads
-// as data.
+// The screens: every screen a row of the fixture's elements, the option
+// page (17), the set-up's line-up screen (22) and the two roster grids (23,
+// 24) wide enough for their confirm element, panels, selectors, cells and
+// page arrows; all of them within the draw records the scene holds beside
+// its root, two fixed nodes and the screens. The definitions lie in the
+// front end's text, which the program never reads as data.
 constexpr uint32_t kScreenDefinitions = xlate::kOverlayArea + 0x100;
-constexpr uint32_t kLineUpScreen = 22;
-constexpr uint32_t kLineUpElements = 24;
-constexpr uint32_t kScreenElements = 12;
+constexpr uint32_t kScreenElements = 11;
+constexpr uint32_t kWideElements = 24;
+
+uint32_t element_count(uint32_t screen) {
+    switch (screen) {
+        case 17:
+            return 21;
+        case 22:
+            return kWideElements;
+        case 23:
+        case 24:
+            return 20;
+        default:
+            return kScreenElements;
+    }
+}
+
+// One match chosen with A alone: every screen on the way opens on the
+// element whose code leads on, and no other element has a code. The top
+// menu's one against one (0x402), the first class (0x40A, screen 9 opens on
+// it), the controller count's sides (0x40B), a record on each grid (0x416 on
+// cells 1..16), the option page's confirm element (0x421, which the page
+// opens on); participant control takes the pads itself. Every element is of
+// the player word's type, for one of the four positions.
+struct ElementAction {
+    uint32_t screen, element;
+    int16_t action;
+};
+constexpr uint32_t kGridCells = 16;
+constexpr ElementAction kRoute[] = {{0, 1, 0x402}, {9, 0, 0x40A}, {10, 1, 0x40B}, {17, 20, 0x421}};
+constexpr uint32_t kClassScreen = 9;
+constexpr int16_t kGridAction = 0x416;
+constexpr int16_t kNoAction = -1;
+constexpr uint16_t kPlayerWordType = 0x4300;
+
+void write_route_and_types(xlate::test::Rdram& ram, uint32_t screen, uint32_t descriptor, uint32_t count) {
+    const bool grid = screen == 23 || screen == 24;
+    if (grid) {
+        write_grid_links(ram, descriptor);
+    }
+    for (uint32_t k = 0; k < count; k++) {
+        const uint32_t d = element_definition(ram, descriptor, k);
+        xlate::write(ram, d, front_end::ElementDefinition::action,
+                     grid && k >= 1 && k <= kGridCells ? kGridAction : kNoAction);
+        // A player word's element names one of the four positions.
+        xlate::write(ram, d, front_end::ElementDefinition::type, static_cast<uint16_t>(kPlayerWordType + k % 4));
+    }
+    for (const ElementAction& a : kRoute) {
+        if (a.screen == screen) {
+            xlate::write(ram, element_definition(ram, descriptor, a.element), front_end::ElementDefinition::action,
+                         a.action);
+        }
+    }
+    if (screen == kClassScreen) {
+        xlate::write(ram, descriptor, front_end::ScreenDescriptor::cursor, uint8_t{0});
+    }
+}
 
 bool place_screens(RomBuilder& rom) {
     xlate::test::Rdram ram;
     uint32_t at = kScreenDefinitions;
+    uint32_t elements = 0;
     for (uint32_t i = 0; i < front_end::kScreenCount; i++) {
         const uint32_t descriptor = rom::kScreenDescriptors.address + front_end::ScreenDescriptor::size * i;
-        at = write_screen_definitions(ram, i, descriptor, at, i == kLineUpScreen ? kLineUpElements : kScreenElements);
+        const uint32_t count = element_count(i);
+        elements += count;
+        at = write_screen_definitions(ram, i, descriptor, at, count);
+        write_route_and_types(ram, i, descriptor, count);
         xlate::write(ram, descriptor, front_end::ScreenDescriptor::view,
                      static_cast<uint8_t>(i % rom::kScreenViews.count));
+    }
+    if (elements + 3 + front_end::kScreenCount > engine::kDrawRecordCapacity) {
+        std::fprintf(stderr, "the screens have more elements than the scene has draw records\n");
+        return false;
     }
     if (at > kFrontEndImage.text_end) {
         std::fprintf(stderr, "the screen definitions run past the front end's text\n");
@@ -281,8 +371,8 @@ bool place_screens(RomBuilder& rom) {
     // Placement k for element k of any screen: a list that ends at once and a
     // few vertices.
     const uint32_t lists = at;
-    const uint32_t vertices = lists + 0x10 * kLineUpElements;
-    const uint32_t end = write_placements(ram, kLineUpElements, lists, vertices);
+    const uint32_t vertices = lists + 0x10 * kWideElements;
+    const uint32_t end = write_placements(ram, kWideElements, lists, vertices);
     if (end + 4 > kFrontEndImage.text_end) {
         std::fprintf(stderr, "the screens' data runs past the front end's text\n");
         return false;
@@ -298,7 +388,7 @@ bool place_screens(RomBuilder& rom) {
     copy(rom::kStaticTextItems.address, rom::kStaticTextItems.end());
     copy(rom::kTextItemLists.address, rom::kTextItemLists.end());
     copy(rom::kElementPlacements.address,
-         rom::kElementPlacements.address + front_end::ElementPlacement::size * kLineUpElements);
+         rom::kElementPlacements.address + front_end::ElementPlacement::size * kWideElements);
     copy(rom::kScreenDescriptors.address, rom::kScreenDescriptors.end());
     copy(rom::kScreenViews.address, rom::kScreenViews.end());
     return true;
