@@ -33,7 +33,6 @@ cp "$other_version" other_version.z64
 line_of() { grep -n -F -m1 -- "$1" stderr.txt | cut -d: -f1 || true; }
 
 # Runs the program until it ends or has mapped the front end a second time.
-front_end_map="[brx][ovl] map overlay rom=0xA21750 -> 0x80090000 size=0x33BC0"
 run_until_seen "$front_end_map" 2 BRX_AUTOBOOT=test_game.z64
 
 size=$(printf '0x%X' "$(stat -c %s test_game.z64)")
@@ -57,7 +56,7 @@ mapped=$(line_of "$front_end_map")
 # game's three framebuffers in turn.
 first_swap=$(line_of "[brx][viswap#1] fb=0x80150000")
 third_swap=$(line_of "[brx][viswap#3] fb=0x801C0800")
-match=$(line_of "[brx][ovl] map overlay rom=0xA69570 -> 0x80090000 size=0x55F70")
+match=$(line_of "$match_map")
 back=$(grep -n -F -- "$front_end_map" stderr.txt | sed -n 2p | cut -d: -f1)
 [ -n "$stored" ] || fail "the ROM was not stored: $(cat stderr.txt)"
 [ -n "$started" ] && [ "$stored" -lt "$started" ] || fail "the ROM was stored after the runtime started"

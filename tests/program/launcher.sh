@@ -190,7 +190,7 @@ idle_thread=$(line_of "[brx][thread] id=1 entry=0x800004AC pri=8")
 # The test game runs its set-ups and the front end, which hands over to the
 # match (autoboot_game.sh follows the run further): the match overlay's
 # mapping and no crash report, where the run is ended.
-the_end="[brx][ovl] map overlay rom=0xA69570 -> 0x80090000 size=0x55F70"
+the_end="$match_map"
 for _ in $(seq 900); do
   kill -0 "$program_pid" 2>/dev/null || break
   grep -q -F -- "$the_end" "$work/stderr.txt" && break

@@ -10,6 +10,10 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# The test game's two overlays as the log shows them mapped.
+front_end_map="[brx][ovl] map overlay rom=0xA21750 -> 0x80090000 size=0x33BC0"
+match_map="[brx][ovl] map overlay rom=0xA69570 -> 0x80090000 size=0x55F70"
+
 # A failing comparison keeps its screenshot in the folder the test was started
 # in (the build tree), never in a shared temporary folder; prints where.
 started_in=$PWD

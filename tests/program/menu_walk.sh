@@ -24,8 +24,6 @@ cp "$game" test_game.z64
 script="1:a@240+6"
 for frame in $(seq 360 120 6000); do script="$script,1:a@$frame+6,2:a@$frame+6"; done
 steps=$(($(tr -cd ',' <<<"$script" | wc -c) + 1))
-front_end_map="[brx][ovl] map overlay rom=0xA21750 -> 0x80090000 size=0x33BC0"
-match_map="[brx][ovl] map overlay rom=0xA69570 -> 0x80090000 size=0x55F70"
 
 BRX_AUTOBOOT=test_game.z64 BRX_VPADS=$script setsid "$program" >stdout.txt 2>stderr.txt &
 pid=$!

@@ -17,7 +17,7 @@ cp "$game" test_game.z64
 mkdir mods
 cp "$mod" mods/boot_hook.xlm
 
-the_end="[brx][ovl] map overlay rom=0xA69570 -> 0x80090000 size=0x55F70"
+the_end="$match_map"
 line_of() { grep -n -F -m1 -- "$1" stderr.txt | cut -d: -f1; }
 
 # Runs the boot until the match overlay is mapped (autoboot_game.sh follows
@@ -29,7 +29,7 @@ run_boot() {
   ! grep -q -F "Failed to find function" stderr.txt || fail "$1: a routine was missing: $(cat stderr.txt)"
   local previous=0 at
   for step in "[brx][thread] id=11 entry=0x80004078 pri=6" "[brx][pak] identity -> RUMBLE PAK" \
-    "off=0x7C1A78 nbytes=0x2000 " "[brx][ovl] map overlay rom=0xA21750 -> 0x80090000 size=0x33BC0" "$the_end"; do
+    "off=0x7C1A78 nbytes=0x2000 " "$front_end_map" "$the_end"; do
     at=$(line_of "$step")
     [ -n "$at" ] && [ "$previous" -lt "$at" ] || fail "$1: no '$step' after the step before: $(cat stderr.txt)"
     previous=$at

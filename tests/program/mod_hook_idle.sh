@@ -12,7 +12,7 @@ start_in_portable_folder
 cp "$game" test_game.z64
 # The front end's mapping follows the audio set-up: a boot held in the hook
 # never gets there.
-the_end="[brx][ovl] map overlay rom=0xA21750 -> 0x80090000 size=0x33BC0"
+the_end="$front_end_map"
 
 # Clock ticks used by the program's game threads so far.
 game_ticks() {

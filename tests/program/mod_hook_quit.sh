@@ -28,7 +28,7 @@ done
 [ "$hooked" -eq 1 ] || fail "the open was not translated again: $(cat stderr.txt)"
 # The boot reaches the open soon after the load, and stays in its hook.
 sleep 2
-the_end="func_80006954: the heap has no block of 512 bytes; the game cannot go on"
+the_end=$front_end_map
 ! grep -q -F "$the_end" stderr.txt || fail "the boot went past the hook: $(cat stderr.txt)"
 
 settings() { find . -type f ! -name 'std*.txt' ! -name '*.png' ! -name '*.z64' -exec sha256sum {} + | sort; }

@@ -15,7 +15,7 @@ driver=$4
 require_tools qemu-mips
 start_in_portable_folder
 cp "$game" test_game.z64
-the_end="func_80006954: the heap has no block of 512 bytes; the game cannot go on"
+the_end=$match_map
 factor=5
 
 qemu-mips -cpu 24Kf "$driver" "$factor" >expected.txt || fail "the driver failed under qemu-mips"
