@@ -6,6 +6,7 @@
 #include "vulkan/vulkan_command_list.h"
 #include "vulkan/vulkan_device.h"
 #include "vulkan/vulkan_interface.h"
+#include "vulkan/vulkan_pipelines.h"
 #include "vulkan/vulkan_queue.h"
 #include "vulkan/vulkan_swap_chain.h"
 
@@ -45,51 +46,8 @@ VkRenderPass createVulkanRenderPass(RenderDevice* device, const VkFormat* colorF
     if (vulkanDevice == nullptr) {
         return VK_NULL_HANDLE;
     }
-    std::vector<VkAttachmentDescription> attachments;
-    std::vector<VkAttachmentReference> colorReferences;
-    for (uint32_t i = 0; i < colorCount; i++) {
-        VkAttachmentDescription a = {};
-        a.format = colorFormats[i];
-        a.samples = sampleCount;
-        a.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
-        a.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-        a.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-        a.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-        a.initialLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-        a.finalLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-        attachments.push_back(a);
-        colorReferences.push_back({i, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL});
-    }
-    VkAttachmentReference depthReference = {colorCount, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL};
-    if (depthFormat != VK_FORMAT_UNDEFINED) {
-        VkAttachmentDescription a = {};
-        a.format = depthFormat;
-        a.samples = sampleCount;
-        a.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
-        a.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-        a.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-        a.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-        a.initialLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
-        a.finalLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
-        attachments.push_back(a);
-    }
-    VkSubpassDescription subpass = {};
-    subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
-    subpass.colorAttachmentCount = colorCount;
-    subpass.pColorAttachments = colorReferences.data();
-    subpass.pDepthStencilAttachment = depthFormat != VK_FORMAT_UNDEFINED ? &depthReference : nullptr;
-    auto info = vulkanStruct<VkRenderPassCreateInfo>(VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO);
-    info.attachmentCount = uint32_t(attachments.size());
-    info.pAttachments = attachments.data();
-    info.subpassCount = 1;
-    info.pSubpasses = &subpass;
-    VkRenderPass renderPass = VK_NULL_HANDLE;
-    const VkResult result = vkCreateRenderPass(vulkanDevice->device(), &info, nullptr, &renderPass);
-    if (result != VK_SUCCESS) {
-        reportFailure("vkCreateRenderPass", uint32_t(result));
-        return VK_NULL_HANDLE;
-    }
-    return renderPass;
+    // The pipelines' own builder: a pass made here stays compatible with theirs.
+    return createVulkanRenderPass(vulkanDevice, colorFormats, colorCount, depthFormat, sampleCount);
 }
 
 VkDescriptorPool createVulkanDescriptorPool(RenderDevice* device, const std::map<VkDescriptorType, uint32_t>& sizes,
