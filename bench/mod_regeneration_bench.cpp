@@ -1,8 +1,8 @@
 // Regenerated hooked game functions: a call of one whose entry and return
-// slots are empty against a call of the same function's native form beside
-// it, and for a job of 1,000 such functions the translation time per
-// thousand MIPS instructions and the rest of the build (the entries'
-// overwrites) per function.
+// slots are empty against a call of the same function's native form, both
+// run in turn in one benchmark, and for a job of 1,000 such functions the
+// translation time per thousand MIPS instructions and the rest of the build
+// (the entries' overwrites) per function.
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -79,32 +79,44 @@ void prepare() {
     xlate::mods::resize_hook_slots(2);
 }
 
-void run_calls(benchmark::State& state, xlate_func_t* function) {
-    xlate::test::Rdram rdram;
-    xlate_context ctx{};
+// Seconds for a batch of calls, through a volatile pointer so the call stays
+// indirect as a game's call through the function table is.
+double seconds_of_calls(xlate_func_t* function, xlate::test::Rdram& rdram, xlate_context& ctx) {
+    constexpr int kBatch = 1000;
     xlate_func_t* volatile target = function;
-    for (auto _ : state) {
+    const auto start = Clock::now();
+    for (int i = 0; i < kBatch; ++i) {
         ctx.r4 = 5;
         target(rdram, &ctx);
         benchmark::DoNotOptimize(ctx.r2);
     }
+    return seconds(Clock::now() - start) / kBatch;
 }
 
+// Both in turn in each iteration, so a busy machine slows them alike.
 void BM_RegeneratedHookedCall(benchmark::State& state) {
     prepare();
     const std::vector<uint8_t> code = code_bytes(1);
     xlate::mods::RegeneratedCode regenerated = xlate::mods::build_regenerated_code(job_of(1, {hooked_add}), code);
     if (regenerated.handle() == nullptr) {
         state.SkipWithError("the function was not regenerated");
+        xlate::mods::clear_hook_slots();
         return;
     }
-    run_calls(state, hooked_add);
+    xlate::test::Rdram rdram;
+    xlate_context ctx{};
+    double hooked = 0;
+    double original = 0;
+    for (auto _ : state) {
+        hooked += seconds_of_calls(hooked_add, rdram, ctx);
+        original += seconds_of_calls(plain_add, rdram, ctx);
+    }
     regenerated.release();
     xlate::mods::clear_hook_slots();
-}
-
-void BM_RegeneratedHookedCallOriginal(benchmark::State& state) {
-    run_calls(state, plain_add);
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["hooked_ns_per_call"] = hooked * 1e9 / runs;
+    state.counters["original_ns_per_call"] = original * 1e9 / runs;
+    state.counters["ratio_to_original"] = hooked / original;
 }
 
 void BM_RegenerationTranslation(benchmark::State& state) {
@@ -146,7 +158,6 @@ void BM_RegenerationTranslation(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RegeneratedHookedCall);
-BENCHMARK(BM_RegeneratedHookedCallOriginal);
 BENCHMARK(BM_RegenerationTranslation)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
