@@ -316,7 +316,7 @@ bool pak_states(const Dialog& d) {
         case kDialogStatusEnd:
             status_end(d);
             break;
-        case 81:
+        case kDialogNoteManager:
             note_manager_start(d);
             break;
         case 82:
@@ -369,7 +369,7 @@ bool sequence_step(const Dialog& d) {
         case kDialogLeaveScreens:
             leave_screens(d);
             break;
-        case 65:
+        case kDialogPairingPanel:
             pairing_panel(d, true);
             break;
         case 66:
@@ -399,7 +399,7 @@ bool sequence_step(const Dialog& d) {
                 d.go(kEndState);
             }
             break;
-        case 107:
+        case kDialogLeaveQuestion:
             d.set_shade(-4 * t);
             if (t >= 32) {
                 d.set_shade(-128);

@@ -27,8 +27,6 @@ using G = brx::engine::GameSetupRecord;
 
 namespace {
 
-constexpr int32_t kDialogStartHeld = 81;
-constexpr int32_t kDialogList = 107;
 constexpr uint8_t kFullyShown = 255;
 constexpr int16_t kHighlightFloor = -20;
 constexpr int8_t kHighlightSpeed = -8;
@@ -321,7 +319,7 @@ bool change_screen(MenuFrame& f) {
     const bool changed = xlate::read(f.rdram, kScreenHistory.address, ScreenHistory::screen_changed) != 0;
     if (next > kScreenCountLast || next < 0) {
         if (changed && next == 0x422) {
-            start_dialog(f.rdram, kDialogList);
+            start_dialog(f.rdram, kDialogLeaveQuestion);
         }
         return false;
     }
@@ -354,7 +352,7 @@ void start_frame(MenuFrame& f) {
     f.take_current();
     f.first_element = f.element;
     if (menu_global(f.rdram, MenuGlobals::start_checked) == 0 && (f.held() & kButtonStart) != 0) {
-        start_dialog(f.rdram, kDialogStartHeld);
+        start_dialog(f.rdram, kDialogNoteManager);
         if (menu_global(f.rdram, MenuGlobals::display_mode) == 0) {
             set_menu_global(f.rdram, MenuGlobals::display_mode, 2);
         }

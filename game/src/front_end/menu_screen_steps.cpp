@@ -123,7 +123,7 @@ void participant_control(MenuFrame& f) {
             if (dialog(f.rdram, DialogControl::subject) < 0) {
                 f.result = kBack;
             } else {
-                start_dialog(f.rdram, 65);
+                start_dialog(f.rdram, kDialogPairingPanel);
             }
             break;
         case 2:
@@ -636,7 +636,7 @@ void screen_entry_step(MenuFrame& f, int32_t next) {
             call(func_800B454C, f.rdram, f.ctx, static_cast<uint32_t>(f.cursor() - 1));
             break;
         case 29:
-            start_dialog(f.rdram, 107);
+            start_dialog(f.rdram, kDialogLeaveQuestion);
             break;
         case 35:
             if (menu_global(f.rdram, MenuGlobals::state) == 0) {

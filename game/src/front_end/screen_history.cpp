@@ -386,7 +386,7 @@ int32_t start_shortcut(uint8_t* rdram, uint32_t record, int32_t action) {
     if (action == 0x400) {
         set_title_counter(rdram, 0);
         if ((xlate::read(rdram, kMenuPad.address, MenuPad::held) & kButtonZ) != 0) {
-            start_dialog(rdram, 81);
+            start_dialog(rdram, kDialogNoteManager);
             return -1;
         }
         set_sound(rdram, kSoundPakAction);

@@ -50,11 +50,13 @@ enum DialogState : int32_t {
     kDialogSaveQuestion = 61,
     kDialogNotice = 63, // after saving or loading
     kDialogLeaveScreens = 64,
-    kDialogPakStatus = 71, // the status dialog opens
+    kDialogPairingPanel = 65, // the pairing panel opens
+    kDialogPakStatus = 71,    // the status dialog opens
     kDialogStatusQuestion = 72,
     kDialogStatusNotice = 73,
     kDialogStatusGoOn = 74, // go on without saving?
     kDialogStatusEnd = 80,
+    kDialogNoteManager = 81, // the note manager opens
     kDialogNoteList = 83,
     kDialogNoteDelete = 84,
     kDialogNoteLeave = 91,
@@ -62,6 +64,7 @@ enum DialogState : int32_t {
     kDialogCredits = 100,
     kDialogCreditEnd = 102,
     kDialogCreditsFadeOut = 106,
+    kDialogLeaveQuestion = 107, // leave the game?
     kDialogBackToMenus = 114,
 };
 
