@@ -34,21 +34,14 @@ using xlate::test::regs;
 
 constexpr uint16_t kUp = 0x800, kRight = 0x100, kDown = 0x400, kLeft = 0x200;
 constexpr int16_t kBracing = 41;
-constexpr int16_t kNear = 3000; // the situation rows' entries: 3000 + 10 row + variant
+constexpr int16_t kNear = 3000; // the situation rows' first entry, as place_contact_step_tables plants them
 
 class ContactStep : public MatchFixture {
 protected:
     void SetUp() override {
         map();
         place_geometry_constants(ram, {1.0, 1.0, 1.0, 1.0});
-        for (uint32_t r = 0; r < 11; r++) {
-            const float v[4] = {1000.0f, 1000.0f, -1000.0f, -1000.0f};
-            for (uint32_t k = 0; k < 4; k++) {
-                ram.set_f32(rom::kArenaRegions.address + 16 * r + 4 * k, v[k]);
-            }
-        }
-        ram.set_f64(rom::kContactDistances.address, 40.0);
-        ram.set_f64(rom::kContactDistances.address + 8, 40.0);
+        place_contact_step_tables(ram, 40.0);
         ram.set_f64(rom::kDiagonalStepFactors.address, 0.5);
         ram.set_f64(rom::kDiagonalStepFactors.address + 8, 0.25);
         const int32_t headings[9] = {0, 0, 512, 1024, 1536, 2048, -1536, -1024, -512};
@@ -62,21 +55,6 @@ protected:
         ram.set_u16(rom::kSizeClassThresholds.address + 2, static_cast<uint16_t>(-1000));
         ram.set_f32(rom::kStepRows.address + 8, 2.0f);
         ram.set_f32(rom::kStepRows.address + 12, 1.0f);
-        for (uint32_t row = 0; row < 11; row++) {
-            for (uint32_t v = 0; v < 4; v++) {
-                ram.set_u16(rom::kSituationAnimations.address + 8 * row + 2 * v,
-                            static_cast<uint16_t>(kNear + 10 * row + v));
-            }
-        }
-        ram.set_f64(rom::kSituationDistances.address, 10.0);
-        ram.set_f64(rom::kSituationDistances.address + 8, 50.0);
-        ram.set_f64(rom::kSituationDistances.address + 16, 10.0);
-        ram.set_f64(rom::kSituationDistances.address + 24, 50.0);
-        for (const int16_t id : {2915, 3335, 3349, 3000, 3010}) {
-            brx::test::AnimationFile file;
-            file.frames = 20;
-            brx::test::place_animation(ram, id, file);
-        }
         p = brx::test::write_participant(ram, {.index = 0, .opponent = 1});
         o = brx::test::write_participant(ram, {.index = 1, .z = 30.0f, .opponent = 0});
         for (uint32_t i = 2; i < kParticipants; i++) {

@@ -33,26 +33,7 @@ protected:
     void SetUp() override {
         MoveFixture::SetUp();
         place_geometry_constants(ram, {1.0, 0.0, 1.0, 40000.0}); // a reach of 200
-        for (uint32_t r = 0; r < 11; r++) {
-            const float v[4] = {1000.0f, 1000.0f, -1000.0f, -1000.0f};
-            for (uint32_t k = 0; k < 4; k++) {
-                ram.set_f32(rom::kArenaRegions.address + 16 * r + 4 * k, v[k]);
-            }
-        }
-        ram.set_f64(rom::kContactDistances.address, 10.0);
-        ram.set_f64(rom::kContactDistances.address + 8, 10.0);
-        for (uint32_t row = 0; row < 11; row++) {
-            for (uint32_t v = 0; v < 4; v++) {
-                ram.set_u16(rom::kSituationAnimations.address + 8 * row + 2 * v,
-                            static_cast<uint16_t>(3000 + 10 * row + v));
-            }
-        }
-        for (uint32_t k = 0; k < 4; k++) {
-            ram.set_f64(rom::kSituationDistances.address + 8 * k, k % 2 == 0 ? 10.0 : 50.0);
-        }
-        for (const int16_t id : {2915, 3335, 3349, 3000, 3010}) {
-            animation(id, 20);
-        }
+        place_contact_step_tables(ram, 10.0);
         for (uint32_t port = 0; port < 4; port++) {
             write(ram, engine::kPortAssignments.at(port), engine::PortAssignment::button, 0, uint8_t{1});
         }

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "animation_fixture.h"
 #include "front_end_trace.h"
 #include "game/match/effect_slot_records.h"
 #include "game/match/participant_records.h"
+#include "game/rom_data.h"
 #include "overlay_fixture.h"
 
 namespace brx::match::test {
@@ -44,6 +46,34 @@ inline void free_effect_slots(xlate::test::Rdram& ram) {
     for (uint32_t k = 0; k < kEffectSlots; k++) {
         xlate::write(ram, kEffectSlotRecords.at(k), EffectSlot::owner, int8_t{-1});
         xlate::write(ram, kEffectSlotRecords.at(k), EffectSlot::model, int8_t{-1});
+    }
+}
+
+// What the contact step reads: open arena regions, its two distances, the
+// situation rows (entry 3000 + 10 row + variant), the situation distances
+// 10 and 50, and the standing animations it plays, 20 frames each.
+inline void place_contact_step_tables(xlate::test::Rdram& ram, double contact_distance) {
+    for (uint32_t r = 0; r < 11; r++) {
+        const float v[4] = {1000.0f, 1000.0f, -1000.0f, -1000.0f};
+        for (uint32_t k = 0; k < 4; k++) {
+            ram.set_f32(rom::kArenaRegions.address + 16 * r + 4 * k, v[k]);
+        }
+    }
+    ram.set_f64(rom::kContactDistances.address, contact_distance);
+    ram.set_f64(rom::kContactDistances.address + 8, contact_distance);
+    for (uint32_t row = 0; row < 11; row++) {
+        for (uint32_t v = 0; v < 4; v++) {
+            ram.set_u16(rom::kSituationAnimations.address + 8 * row + 2 * v,
+                        static_cast<uint16_t>(3000 + 10 * row + v));
+        }
+    }
+    for (uint32_t k = 0; k < 4; k++) {
+        ram.set_f64(rom::kSituationDistances.address + 8 * k, k % 2 == 0 ? 10.0 : 50.0);
+    }
+    for (const int16_t id : {2915, 3335, 3349, 3000, 3010}) {
+        brx::test::AnimationFile file;
+        file.frames = 20;
+        brx::test::place_animation(ram, id, file);
     }
 }
 

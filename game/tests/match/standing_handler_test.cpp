@@ -42,7 +42,7 @@ protected:
         map();
         place_geometry_constants(ram, {1.0, 0.0, 1.0, 2500.0});
         if (tables) {
-            contact_step_tables();
+            place_contact_step_tables(ram, 40.0);
         }
         brx::test::write_four_participants(ram);
         brx::test::write_current(ram, 0, 1);
@@ -64,32 +64,6 @@ protected:
         // Far apart: no pair is within reach.
         write(ram, kOpponentDistance, 1000.0f);
         start(true);
-    }
-    // What the contact step reads: open arena regions, its distances and
-    // the standing animations it plays.
-    void contact_step_tables() {
-        for (uint32_t r = 0; r < 11; r++) {
-            const float v[4] = {1000.0f, 1000.0f, -1000.0f, -1000.0f};
-            for (uint32_t k = 0; k < 4; k++) {
-                ram.set_f32(rom::kArenaRegions.address + 16 * r + 4 * k, v[k]);
-            }
-        }
-        ram.set_f64(rom::kContactDistances.address, 40.0);
-        ram.set_f64(rom::kContactDistances.address + 8, 40.0);
-        for (uint32_t row = 0; row < 11; row++) {
-            for (uint32_t v = 0; v < 4; v++) {
-                ram.set_u16(rom::kSituationAnimations.address + 8 * row + 2 * v,
-                            static_cast<uint16_t>(3000 + 10 * row + v));
-            }
-        }
-        for (uint32_t k = 0; k < 4; k++) {
-            ram.set_f64(rom::kSituationDistances.address + 8 * k, k % 2 == 0 ? 10.0 : 50.0);
-        }
-        for (const int16_t id : {2915, 3335, 3349, 3000, 3010}) {
-            brx::test::AnimationFile file;
-            file.frames = 20;
-            brx::test::place_animation(ram, id, file);
-        }
     }
     void start(bool started) {
         write(ram, kMatchGlobals.address, G::start_bits,
