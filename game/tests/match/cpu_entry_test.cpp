@@ -257,6 +257,17 @@ TEST_F(CpuEntry, TheOwnSituationForcesItsReactionStateOnEveryFrame) {
     }
 }
 
+// The states the entry forces are the positions, in address order, of the
+// four reaction routines, and state 0's is the decision's routine: the
+// table's words in the fixture's order name them there.
+TEST_F(CpuEntry, TheForcedStatesNameTheReactionRoutines) {
+    const std::pair<uint32_t, uint32_t> states[] = {
+        {0, 0x800DF9E8}, {16, 0x800E1B48}, {17, 0x800E1C8C}, {18, 0x800E1DF4}, {37, 0x800E3D18}};
+    for (const auto& [state, routine] : states) {
+        EXPECT_EQ(read(ram, kCpuRoutineTable.at(state), CpuRoutineEntry::function), routine) << "state " << state;
+    }
+}
+
 // Paused, the entry still refreshes the context and forces the reaction
 // state, but no routine runs and the commands stay 0.
 TEST_F(CpuEntry, WhilePausedNoRoutineRunsAndTheCommandsAreZero) {
