@@ -147,5 +147,390 @@ TEST_F(CpuHelpers, TheTimingsGiveTheOpponentsFramesLeftOnASkillRoll) {
     }
 }
 
+// The sector table gives each sector a distinct value.
+constexpr uint16_t kSectorBits[8] = {0x0800, 0x0900, 0x0100, 0x0500, 0x0400, 0x0600, 0x0200, 0x0A00};
+
+class CpuStates : public CpuStateFixture {
+protected:
+    void SetUp() override {
+        CpuStateFixture::SetUp();
+        for (uint32_t k = 0; k < 8; k++) {
+            ram.set_u16(rom::kSectorDirections.address + 2 * k, kSectorBits[k]);
+        }
+        write(ram, own, R::profile, kProfiles.at(0));
+        write(ram, opp, R::profile, kProfiles.at(1));
+    }
+    void own_flags_b(uint32_t bits) { write(ram, own, R::flags_b, bits); }
+    void opponent_flags_b(uint32_t bits) { write(ram, opp, R::flags_b, bits); }
+    void cpu_flags(uint32_t bits) { write(ram, context, CpuContext::flags, bits); }
+    void statistics_counts(std::initializer_list<std::pair<uint32_t, int16_t>> counts) {
+        for (const auto& [k, n] : counts) {
+            write(ram, kStatistics.at(0) + StatisticsEntry::size * k, StatisticsEntry::first_active_frame, n);
+        }
+    }
+    void reach(uint32_t k, float v) {
+        write(ram, kStatistics.at(0) + StatisticsEntry::size * k, StatisticsEntry::reach, v);
+    }
+    int16_t countdown() const { return read(ram, context, CpuContext::countdown); }
+    uint16_t saved() const { return read(ram, context, CpuContext::saved_command); }
+};
+
+constexpr uint16_t kA = 0x8000;
+constexpr uint16_t kB = 0x4000;
+constexpr uint16_t kL = 0x0020;
+constexpr uint16_t kR = 0x0010;
+constexpr uint16_t kCUp = 0x0008;
+constexpr uint16_t kCDown = 0x0004;
+constexpr uint16_t kAll = 0x0F00;
+
+TEST_F(CpuStates, State1HoldsAThenFollowsUpOnANearOpponent) {
+    run_cases(1, {
+                     {.phase = 0, .want = {.held = kA, .state = 1, .phase = 1}},
+                     {.phase = 1,
+                      .action = 1,
+                      .opponent_situation = 6,
+                      .distance = 150.0f,
+                      .draws = {500},
+                      .want = {.state = 31}},
+                     {.phase = 1,
+                      .action = 39,
+                      .opponent_situation = 10,
+                      .distance = 150.0f,
+                      .draws = {500, 750},
+                      .want = {.state = 11}},
+                     {.phase = 1,
+                      .action = 1,
+                      .opponent_situation = 10,
+                      .distance = 150.0f,
+                      .draws = {500, 751},
+                      .want = {.state = 29}},
+                     {.phase = 1,
+                      .action = 1,
+                      .opponent_situation = 3,
+                      .distance = 150.0f,
+                      .draws = {500},
+                      .want = {.state = 0}},
+                     {.phase = 1,
+                      .action = 1,
+                      .opponent_situation = 6,
+                      .distance = 150.0f,
+                      .draws = {501},
+                      .want = {.state = 0}},
+                     // 160.0 is not near: no roll.
+                     {.phase = 1, .action = 1, .opponent_situation = 6, .distance = 160.0f, .want = {.state = 0}},
+                     {.phase = 1, .action = 61, .want = {.state = 1, .phase = 1}},
+                     {.phase = 1, .action = 5, .want = {.state = 0}},
+                 });
+}
+
+TEST_F(CpuStates, State2HoldsAAndHandsOverToState1AtPhase1) {
+    run_cases(2, {
+                     {.phase = 0, .want = {.held = kA, .state = 2, .phase = 1}},
+                     {.phase = 1, .action = 39, .want = {.state = 1, .phase = 1}},
+                     {.phase = 1, .action = 1, .want = {.state = 1, .phase = 1}},
+                     {.phase = 1, .action = 61, .want = {.held = kA, .state = 2, .phase = 1}},
+                     {.phase = 1, .action = 7, .want = {.state = 0}},
+                 });
+}
+
+TEST_F(CpuStates, State3DashesAndFollowsUpByTheOpponent) {
+    run_cases(
+        3,
+        {
+            {.phase = 0, .draws = {501}, .want = {.held = kB, .state = 3, .phase = 1}},
+            {.phase = 0, .draws = {500}, .want = {.held = kB | kAll, .state = 3, .phase = 1}},
+            {.phase = 1, .action = 29, .want = {.state = 3, .phase = 2}},
+            {.phase = 1, .action = 1, .want = {.state = 0}},
+            // Phase 2 waits for action 1.
+            {.phase = 2, .action = 29, .want = {.state = 3, .phase = 2}},
+            {.phase = 2, .action = 1, .distance = 160.0f, .want = {.state = 0}},
+            {.phase = 2, .action = 1, .draws = {250}, .want = {.state = 3, .phase = 0}},
+            {.phase = 2, .action = 1, .opponent_action = 57, .draws = {251, 500}, .want = {.state = 1}},
+            {.phase = 2, .action = 1, .opponent_action = 1, .draws = {251, 500}, .want = {.state = 1}},
+            {.phase = 2, .action = 1, .opponent_situation = 6, .draws = {251, 500}, .want = {.held = kR, .state = 0}},
+            {.phase = 2,
+             .action = 1,
+             .opponent_situation = 10,
+             .draws = {251, 500, 500},
+             .want = {.held = kA, .state = 0}},
+            {.phase = 2,
+             .action = 1,
+             .opponent_situation = 10,
+             .draws = {251, 500, 501},
+             .want = {.held = kL, .state = 0}},
+            {.phase = 2, .action = 1, .opponent_situation = 3, .draws = {251, 500}, .want = {.state = 0}},
+            {.phase = 2, .action = 1, .opponent_situation = 6, .draws = {251, 501}, .want = {.state = 0}},
+        });
+}
+
+// The countdown takes bits 2 and 3 of the draw: R is held for the first
+// frame and then until the countdown drops below 0.
+TEST_F(CpuStates, State4HoldsRForTheDrawnFrames) {
+    struct Case {
+        int16_t draw;
+        int frames;
+    };
+    for (const Case c : {Case{3, 2}, Case{995, 2}, Case{4, 6}, Case{8, 10}, Case{13, 14}}) {
+        SCOPED_TRACE(c.draw);
+        put_state(4, 0);
+        rolls({c.draw});
+        int held = 0;
+        for (int f = 0; f < 20 && read(ram, context, CpuContext::state) == 4; f++) {
+            const CpuFrame got = frame();
+            EXPECT_EQ(got.held, kR);
+            held++;
+        }
+        EXPECT_EQ(held, c.frames);
+        EXPECT_EQ(now().state, 0);
+    }
+}
+
+TEST_F(CpuStates, State5HoldsCDownWhileTheOpponentCanBeTaken) {
+    opponent_flags_b(xlate::bits(FlagsB::can_be_taken));
+    run_cases(5, {{.phase = 0, .want = {.held = kCDown, .state = 5}},
+                  {.phase = 3, .want = {.held = kCDown, .state = 5, .phase = 3}}});
+    opponent_flags_b(xlate::bits(FlagsB::outside));
+    run_cases(5, {{.phase = 0, .want = {.state = 0}}});
+}
+
+TEST_F(CpuStates, State6SteersItsDashByTheStrikeMemory) {
+    struct Case {
+        bool flag;
+        int16_t first, second;
+        std::vector<int16_t> draws;
+        uint16_t held;
+    };
+    for (const Case& c :
+         {Case{true, 3, 2, {}, kB | kAll}, Case{true, 2, 2, {500}, kB | kAll}, Case{true, 2, 2, {501}, kB},
+          Case{true, 1, 2, {}, kB}, Case{false, 3, 2, {500}, kB | kAll}, Case{false, 3, 2, {501}, kB}}) {
+        SCOPED_TRACE(testing::Message() << c.flag << " " << c.first << " " << c.second);
+        cpu_flags(c.flag ? xlate::bits(CpuFlags::state_2) : 0);
+        statistics_counts({{0, c.first}, {1, c.second}});
+        run_cases(6, {{.phase = 1, .action = 29, .draws = c.draws, .want = {.held = c.held, .state = 6, .phase = 1}}});
+    }
+    run_cases(6, {
+                     {.phase = 0, .want = {.held = kB, .state = 6, .phase = 1}},
+                     {.phase = 1, .action = 30, .want = {.state = 6, .phase = 1}},
+                     {.phase = 1, .action = 2, .want = {.state = 0}},
+                 });
+}
+
+TEST_F(CpuStates, State7CrouchesTowardAHeadingAndStrikesOrTurns) {
+    // Fixed heading 1 is the context's: code 2; every corner lies far off.
+    for (uint32_t i = 0; i < 4; i++) {
+        ram.set_u32(rom::kDiagonalHeadings.address + 4 * i, 1024 * i);
+        ram.set_f32(rom::kCornerPoints.address + CornerPoint::size * i, -100.0f);
+        ram.set_f32(rom::kCornerPoints.address + CornerPoint::size * i + 4, -100.0f);
+    }
+    body_point(own, 0.0f, 0.0f);
+    struct First {
+        int32_t heading;
+        bool flag;
+        int16_t second, third;
+        std::vector<int16_t> draws;
+        uint16_t held;
+    };
+    for (const First& c : {First{1024, true, 3, 2, {}, kCDown | kSectorBits[2]}, First{1024, true, 2, 2, {}, kCDown},
+                           First{1024, false, 2, 2, {500}, kCDown | kSectorBits[2]},
+                           First{1024, false, 2, 2, {501}, kCDown}, First{512, false, 2, 2, {}, kCDown}}) {
+        SCOPED_TRACE(c.heading);
+        write(ram, context, CpuContext::heading, c.heading);
+        cpu_flags(c.flag ? xlate::bits(CpuFlags::state_2) : 0);
+        statistics_counts({{2, c.second}, {3, c.third}});
+        run_cases(7, {{.phase = 0, .draws = c.draws, .want = {.held = c.held, .state = 7, .phase = 1}}});
+    }
+
+    ram.set_f64(rom::kState7Terms.address, 120.0);
+    ram.set_f64(rom::kState7Terms.address + 8, 0.5); // a share of 250
+    reach(2, 110.0f);
+    reach(3, 90.0f);
+    run_cases(7, {
+                     {.phase = 1, .action = 3, .step = 1, .want = {.state = 7, .phase = 1}},
+                     {.phase = 1,
+                      .action = 3,
+                      .step = 2,
+                      .opponent_situation = 6,
+                      .draws = {250},
+                      .want = {.held = kL | kR, .state = 7, .phase = 2}},
+                     {.phase = 1,
+                      .action = 3,
+                      .step = 2,
+                      .opponent_situation = 10,
+                      .draws = {250},
+                      .want = {.held = kL | kR, .state = 7, .phase = 2}},
+                     // The strike fails: the reach of entry 2 is beyond d.
+                     {.phase = 1,
+                      .action = 3,
+                      .step = 2,
+                      .opponent_situation = 10,
+                      .draws = {251},
+                      .want = {.held = kB, .state = 7, .phase = 2}},
+                     {.phase = 1,
+                      .action = 3,
+                      .step = 2,
+                      .opponent_situation = 3,
+                      .draws = {250},
+                      .want = {.held = kB, .state = 7, .phase = 2}},
+                     {.phase = 1,
+                      .action = 3,
+                      .step = 2,
+                      .opponent_situation = 6,
+                      .distance = 120.0f,
+                      .want = {.state = 7, .phase = 1}},
+                     {.phase = 1, .action = 4, .want = {.state = 7, .phase = 2}},
+                     {.phase = 1, .action = 9, .want = {.state = 0}},
+                     {.phase = 2, .action = 3, .want = {.pressed = kAll, .state = 7, .phase = 2}},
+                     {.phase = 2, .action = 6, .want = {.state = 7, .phase = 2}},
+                     {.phase = 2, .action = 8, .want = {.state = 0}},
+                 });
+    // With bit 0x0001 of +0x20 the reach of entry 3 counts.
+    write(ram, own, R::movement_intent, uint16_t{0x0001});
+    run_cases(7, {{.phase = 1,
+                   .action = 3,
+                   .step = 2,
+                   .opponent_situation = 3,
+                   .draws = {250},
+                   .want = {.state = 7, .phase = 1}}});
+}
+
+TEST_F(CpuStates, State8StepsOffAndHandsOverToState43Or9) {
+    run_cases(
+        8,
+        {
+            {.phase = 0,
+             .draws = {13}, // sector 5
+             .want = {.held = kSectorBits[5] | kCDown, .pressed = kSectorBits[5] | kCDown, .state = 8, .phase = 1}},
+            {.phase = 1, .action = 1, .opponent_action = 11, .opponent_situation = 5, .want = {.state = 8, .phase = 1}},
+            {.phase = 1, .action = 1, .opponent_situation = 5, .want = {.state = 8, .phase = 2}},
+            {.phase = 1, .action = 1, .opponent_situation = 3, .want = {.state = 0}},
+            {.phase = 1, .action = 62, .want = {.state = 8, .phase = 1}},
+            {.phase = 1, .action = 2, .want = {.state = 0}},
+            {.phase = 2, .draws = {299}, .want = {.state = 43}},
+            {.phase = 2, .draws = {300}, .want = {.state = 9}},
+        });
+}
+
+TEST_F(CpuStates, State9TurnsOnlyPastAHeadingDifferenceOf1792) {
+    struct Case {
+        int32_t opponent_heading;
+        int16_t opponent_situation;
+        std::vector<int16_t> draws;
+        CpuFrame want;
+    };
+    for (const Case& c :
+         {Case{1792, 3, {}, {.state = 0}}, Case{1792, 5, {}, {.state = 9}}, Case{-1792, 3, {}, {.state = 0}},
+          Case{1793, 3, {700}, {.state = 9, .phase = 1}}, Case{-1793, 3, {701}, {.state = 9, .phase = 2}}}) {
+        SCOPED_TRACE(c.opponent_heading);
+        write(ram, own, R::heading, 0);
+        write(ram, opp, R::heading, c.opponent_heading);
+        run_cases(9, {{.phase = 0, .opponent_situation = c.opponent_situation, .draws = c.draws, .want = c.want}});
+    }
+}
+
+TEST_F(CpuStates, State9RunsUpWithinItsLimitAndHoldsAUntilAction61) {
+    ram.set_f64(rom::kState9DistanceLimit.address, 90.0);
+    struct Case {
+        int16_t phase;
+        float d;
+        int16_t opponent_situation;
+        std::vector<int16_t> draws;
+        CpuFrame want;
+        int16_t countdown;
+        uint16_t saved;
+    };
+    for (const Case& c : {
+             Case{1, 80.0f, 3, {500}, {.state = 9, .phase = 3}, 15, kAll},
+             Case{1, 80.0f, 3, {501}, {.state = 9, .phase = 3}, 15, 0},
+             Case{1, 90.0f, 3, {}, {.state = 0}, 0, 0},
+             Case{1, 90.0f, 5, {}, {.state = 9, .phase = 1}, 0, 0},
+             Case{2, 99.5f, 3, {500}, {.state = 9, .phase = 3}, 10, kAll},
+             Case{2, 100.0f, 3, {}, {.state = 0}, 0, 0},
+         }) {
+        SCOPED_TRACE(testing::Message() << c.phase << " " << c.d);
+        write(ram, context, CpuContext::countdown, int16_t{0});
+        write(ram, context, CpuContext::saved_command, uint16_t{0});
+        run_cases(9, {{.phase = c.phase,
+                       .opponent_situation = c.opponent_situation,
+                       .distance = c.d,
+                       .draws = c.draws,
+                       .want = c.want}});
+        EXPECT_EQ(countdown(), c.countdown);
+        EXPECT_EQ(saved(), c.saved);
+    }
+    // Phase 3 holds the saved turn with A while the countdown is above 0.
+    write(ram, context, CpuContext::countdown, int16_t{2});
+    write(ram, context, CpuContext::saved_command, kAll);
+    run_cases(9, {
+                     {.phase = 3, .action = 1, .want = {.held = kAll | kA, .state = 9, .phase = 3}},
+                     {.phase = 3, .action = 61, .want = {.state = 9, .phase = 4}},
+                     {.phase = 3, .action = 2, .want = {.state = 0}},
+                     {.phase = 4, .action = 72, .want = {.state = 9, .phase = 4}},
+                     {.phase = 4, .action = 1, .want = {.state = 0}},
+                 });
+}
+
+TEST_F(CpuStates, State10PressesRAndWatchesForAction45) {
+    run_cases(10, {
+                      {.phase = 0, .want = {.held = kR, .state = 10, .phase = 1}},
+                      {.phase = 1, .action = 45, .want = {.state = 10, .phase = 1}},
+                      {.phase = 1, .action = 1, .want = {.state = 0}},
+                  });
+}
+
+TEST_F(CpuStates, State11RepeatsOrHandsOverOnADownOpponent) {
+    ram.set_f64(rom::kState11DistanceLimit.address, 150.0);
+    run_cases(11, {
+                      {.phase = 0, .want = {.held = kL, .state = 11, .phase = 1}},
+                      {.phase = 1, .action = 1, .opponent_situation = 10, .draws = {500, 499}, .want = {.state = 11}},
+                      {.phase = 1, .action = 39, .opponent_situation = 10, .draws = {500, 500}, .want = {.state = 28}},
+                      {.phase = 1, .action = 1, .opponent_situation = 10, .draws = {500, 749}, .want = {.state = 28}},
+                      {.phase = 1, .action = 1, .opponent_situation = 10, .draws = {500, 750}, .want = {.state = 29}},
+                      {.phase = 1, .action = 1, .opponent_situation = 6, .draws = {500}, .want = {.state = 0}},
+                      {.phase = 1, .action = 1, .opponent_situation = 10, .draws = {501}, .want = {.state = 0}},
+                      {.phase = 1, .action = 1, .opponent_situation = 10, .distance = 150.0f, .want = {.state = 0}},
+                      {.phase = 1, .action = 83, .want = {.state = 11, .phase = 1}},
+                      {.phase = 1, .action = 2, .want = {.state = 0}},
+                  });
+}
+
+TEST_F(CpuStates, State12TakesState10OnAWeakOpponent) {
+    statistics_counts({{5, 10}, {6, 20}});
+    struct Case {
+        bool parity;
+        int16_t value;
+        int16_t draw;
+        CpuFrame want;
+    };
+    for (const Case& c :
+         {Case{false, 36, 500, {.state = 10}}, Case{false, 35, 500, {.held = kB, .state = 12, .phase = 1}},
+          Case{true, 36, 500, {.held = kB, .state = 12, .phase = 1}}, Case{true, 46, 500, {.state = 10}},
+          Case{false, 36, 501, {.held = kB, .state = 12, .phase = 1}}}) {
+        SCOPED_TRACE(testing::Message() << c.parity << " " << c.value);
+        opponent_flags_b(c.parity ? xlate::bits(FlagsB::stance_parity) : 0);
+        write(ram, context, CpuContext::opponent_struggle, c.value);
+        run_cases(12, {{.phase = 0, .draws = {c.draw}, .want = c.want}});
+    }
+    run_cases(12, {{.phase = 1, .action = 78, .want = {.state = 12, .phase = 1}},
+                   {.phase = 1, .action = 1, .want = {.state = 0}}});
+}
+
+TEST_F(CpuStates, State13PressesROutsideWhileCountsRemain) {
+    struct Case {
+        bool outside;
+        int8_t counts;
+        int16_t action;
+        CpuFrame want;
+    };
+    for (const Case& c :
+         {Case{true, 3, 51, {.pressed = kR, .state = 13, .phase = 1}},
+          Case{true, 3, 53, {.pressed = kR, .state = 13, .phase = 1}}, Case{true, 4, 51, {.state = 13, .phase = 1}},
+          Case{false, 0, 51, {.state = 13, .phase = 1}}, Case{true, 0, 52, {.state = 0}}}) {
+        SCOPED_TRACE(testing::Message() << c.outside << " " << int{c.counts} << " " << c.action);
+        own_flags_b(c.outside ? xlate::bits(FlagsB::outside) : 0);
+        write(ram, kMatchGlobals.address, MatchGlobals::outside_counts_left, c.counts);
+        run_cases(13, {{.phase = 1, .action = c.action, .want = c.want}});
+    }
+    run_cases(13, {{.phase = 0, .want = {.held = kA, .state = 13, .phase = 1}}});
+}
 } // namespace
 } // namespace brx::match::test
