@@ -2,6 +2,8 @@
 // the direction bits toward the opponent by sector and by axis, the code of
 // a fixed or corner heading close to the opponent's, and the frames left of
 // the opponent's animation in the two situations a state waits out.
+#include <cstdio>
+
 #include "cpu_state_frame.h"
 #include "game/code_sections.h"
 #include "game/engine/vector_records.h"
@@ -69,14 +71,19 @@ int32_t animation_left(const cpu::Cpu& c) {
 } // namespace
 
 extern "C" void func_800DF948(uint8_t* rdram, xlate_context* ctx) {
-    uint32_t e = arg(ctx, 0);
+    const uint32_t list = arg(ctx, 0);
+    uint32_t e = list;
     const cpu::Cpu c = cpu::current(rdram, ctx);
     const int16_t r = c.draw();
     // The list ends at its -1 entry; a list that reaches the end of RDRAM
     // without one ends at its last entry there.
     for (;;) {
         const int16_t t = xlate::read(rdram, e, ValueEntry::threshold);
-        if (t == kChoiceListEnd || t >= r || !xlate::inside_console_rdram(e + ValueEntry::size, ValueEntry::size)) {
+        if (t == kChoiceListEnd || t >= r) {
+            break;
+        }
+        if (!xlate::inside_console_rdram(e + ValueEntry::size, ValueEntry::size)) {
+            std::fprintf(stderr, "[brx] Value list at 0x%08X runs to the end of RDRAM without its end entry\n", list);
             break;
         }
         e += ValueEntry::size;

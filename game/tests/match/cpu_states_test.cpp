@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "cpu_state_fixture.h"
 #include "game/match/cpu.h"
 #include "game/rom_data.h"
+#include "xlate/rdram.h"
 
 namespace brx::match::test {
 namespace {
@@ -48,6 +50,20 @@ TEST_F(CpuHelpers, AValuePickTakesTheFirstEntryReachingTheDraw) {
         rolls({c.draw});
         EXPECT_EQ(call_routine(kValuePick, list), c.value);
     }
+}
+
+// Two entries in the last bytes of RDRAM, both below the draw, and no end
+// entry: the pick stops at the last one.
+TEST_F(CpuHelpers, AValueListWithoutAnEndStopsAtTheEndOfRdram) {
+    const uint32_t list = xlate::kRdramWindowStart + xlate::kConsoleRdramSize - 2 * ValueEntry::size;
+    write(ram, list, ValueEntry::threshold, int16_t{10});
+    write(ram, list, ValueEntry::value, uint16_t{0x0100});
+    write(ram, list + ValueEntry::size, ValueEntry::threshold, int16_t{20});
+    write(ram, list + ValueEntry::size, ValueEntry::value, uint16_t{0x0200});
+    rolls({900});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call_routine(kValuePick, list), 0x0200);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("runs to the end of RDRAM"), std::string::npos);
 }
 
 TEST_F(CpuHelpers, TheAxisDirectionHasADeadZoneOf12PerAxis) {
@@ -531,6 +547,390 @@ TEST_F(CpuStates, State13PressesROutsideWhileCountsRemain) {
         run_cases(13, {{.phase = 1, .action = c.action, .want = c.want}});
     }
     run_cases(13, {{.phase = 0, .want = {.held = kA, .state = 13, .phase = 1}}});
+}
+
+class CpuState14 : public CpuStates {
+protected:
+    static constexpr uint16_t kPicked = 0x0300;
+    void SetUp() override {
+        CpuStates::SetUp();
+        write(ram, rom::kHeldDirectionPicks.address, ValueEntry::threshold, kChoiceListEnd);
+        write(ram, rom::kHeldDirectionPicks.address, ValueEntry::value, kPicked);
+        write(ram, kCurrentWords.address, CurrentWords::opponent, opp);
+    }
+    void word(uint32_t a) { write(ram, own, R::contact_descriptor, a); }
+    void profile_bits(uint32_t own_bits, uint32_t opponent_bits) {
+        write(ram, kProfiles.at(0), ProfileBlock::abilities, own_bits);
+        write(ram, kProfiles.at(1), ProfileBlock::abilities, opponent_bits);
+    }
+    void countdown_ends() { write(ram, context, CpuContext::countdown, int16_t{0}); }
+};
+
+TEST_F(CpuState14, TheWaitIs30To45FramesOnASmallDrawElse5To20) {
+    struct Case {
+        int16_t draw;
+        int16_t wait;
+    };
+    for (const Case c :
+         {Case{0, 30}, Case{5, 35}, Case{9, 39}, Case{10, 15}, Case{15, 20}, Case{16, 5}, Case{999, 12}}) {
+        SCOPED_TRACE(c.draw);
+        run_cases(14, {{.phase = 0, .draws = {c.draw}, .want = {.state = 14, .phase = 1}}});
+        EXPECT_EQ(countdown(), c.wait);
+    }
+}
+
+// A draw of 5 gives a countdown of 35: 35 quiet frames of phase 1, the
+// choice on the 36th.
+TEST_F(CpuState14, ACountdownOf35ChoosesOnThe36thFrame) {
+    word(0x08);
+    put_state(14, 0);
+    own_action(62);
+    rolls({5});
+    frame();
+    for (int f = 1; f <= 35; f++) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(frame(), (CpuFrame{.state = 14, .phase = 1}));
+    }
+    rolls({0, 500});
+    EXPECT_EQ(frame(), (CpuFrame{.held = kPicked | kA, .pressed = kA, .state = 14, .phase = 2}));
+}
+
+TEST_F(CpuState14, TheReturnPressesByTheOwnWordAndProfile) {
+    struct Case {
+        uint32_t word, own_profile, opponent_profile;
+        bool meter_full;
+        std::vector<int16_t> draws;
+        CpuFrame want;
+    };
+    constexpr CpuFrame kStepped{.state = 14, .phase = 2};
+    auto pressing = [&](uint16_t pressed) {
+        CpuFrame f = kStepped;
+        f.pressed = pressed;
+        f.held = kPicked | pressed;
+        return f;
+    };
+    CpuFrame stick = kStepped;
+    stick.held = kPicked;
+    stick.stick = 0x50;
+    for (const Case& c : {
+             Case{0x02, 0x01, 0, false, {0, 100}, pressing(kA)}, Case{0x02, 0x01, 0, false, {0, 101}, pressing(kB)},
+             Case{0x03, 0, 0, false, {0, 250, 500}, pressing(kA)}, Case{0x03, 0, 0, false, {0, 250, 501}, pressing(kB)},
+             Case{0x03, 0, 0, false, {0, 251, 750}, stick}, Case{0x03, 0, 0, false, {0, 251, 751}, pressing(kA | kB)},
+             Case{0x02, 0, 0, false, {0, 501}, pressing(kB)}, Case{0x08, 0, 0, false, {0, 500}, pressing(kA)},
+             // Neither 0x02 nor 0x08: a chance of state 8 first.
+             Case{0x01, 0, 0, false, {250}, {.state = 8}}, Case{0x01, 0, 0, false, {251, 0, 500}, pressing(kA)},
+             Case{0x01, 0x80, 0x80, true, {0}, {.state = 8}}, // own 0x80: chance 0
+             Case{0x01, 0x80, 0x80, true, {1, 0, 501}, pressing(kB)},
+             Case{0, 0, 0, false, {100}, {.state = 8}}, // the opponent lacks 0x80: chance 100
+             Case{0, 0, 0, false, {101, 0, 500}, pressing(kA)},
+             Case{0, 0, 0x80, false, {500, 0}, {.state = 8}}, // skill roll: chance 0
+             Case{0, 0, 0x80, false, {500, 1, 0, 500}, pressing(kA)},
+             Case{0, 0, 0x80, false, {501, 100}, {.state = 8}}, // failed skill roll: chance 100
+         }) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.word << " " << c.own_profile << " " << c.opponent_profile);
+        word(c.word);
+        profile_bits(c.own_profile, c.opponent_profile);
+        opponent_flags_b(c.meter_full ? xlate::bits(FlagsB::meter_full) : 0);
+        countdown_ends();
+        run_cases(14, {{.phase = 1, .action = 62, .draws = c.draws, .want = c.want}});
+    }
+    run_cases(14, {{.phase = 1, .action = 1, .want = {.state = 0}}});
+}
+
+TEST_F(CpuState14, TheClimbPressesAOrTurnsByTheDraw) {
+    struct Case {
+        uint32_t word;
+        std::vector<int16_t> draws;
+        CpuFrame want;
+    };
+    constexpr CpuFrame kStay{.state = 14, .phase = 2};
+    auto with = [&](uint16_t held, uint16_t pressed, uint8_t stick = 0) {
+        CpuFrame f = kStay;
+        f.held = held;
+        f.pressed = pressed;
+        f.stick = stick;
+        return f;
+    };
+    for (const Case& c : {
+             Case{0x01, {100, 250, 0}, with(kA | kPicked, kA)},
+             Case{0x01, {100, 251, 500, 0}, with(kPicked, 0, 0x50)},
+             Case{0x01, {100, 251, 501, 0}, with(kA | kB | kPicked, kA | kB)},
+             Case{0, {100, 0}, with(kA | kPicked, kA)},
+             Case{0, {101, 500}, with(kB, kB)},
+             Case{0, {101, 501}, with(0x0800, kB)},
+             Case{0, {101, 502}, with(0x0100, kB)},
+             Case{0, {101, 503}, with(0x0400, kB)},
+             Case{0, {101, 999}, with(0x0200, kB)},
+         }) {
+        SCOPED_TRACE(testing::Message() << c.word << " " << c.draws.back());
+        word(c.word);
+        run_cases(14, {{.phase = 2, .action = 68, .draws = c.draws, .want = c.want}});
+    }
+    run_cases(14, {{.phase = 2, .action = 62, .want = kStay}, {.phase = 2, .action = 1, .want = {.state = 0}}});
+}
+
+TEST_F(CpuStates, State15WaitsOutAClimbingOpponent) {
+    run_cases(15, {
+                      {.phase = 0, .opponent_action = 19, .want = {.held = kCDown, .state = 15, .phase = 1}},
+                      // Given up, the phase still advances, in state 0.
+                      {.phase = 0, .opponent_action = 3, .want = {.state = 0, .phase = 1}},
+                      {.phase = 1, .own_situation = 2, .want = {.state = 15, .phase = 1}},
+                      {.phase = 1, .own_situation = 1, .want = {.state = 15, .phase = 2}},
+                      {.phase = 2, .own_situation = 1, .opponent_action = 19, .want = {.state = 2}},
+                      {.phase = 2, .own_situation = 3, .opponent_action = 19, .want = {.state = 15, .phase = 2}},
+                      {.phase = 2, .own_situation = 1, .opponent_action = 5, .want = {.state = 0}},
+                  });
+}
+
+// The reaction chance by health band: factors 2.0 and 0.5 around 1.0, times
+// the multiplier, times the skill 500.
+struct Reaction {
+    int16_t state;
+    int16_t situation;
+    const rom::RomData* factors;
+    const rom::RomData* multiplier; // none: 0.5
+};
+
+class CpuReactions : public CpuStates {
+protected:
+    void plant(const Reaction& r) {
+        ram.set_f32(r.factors->address, 2.0f);
+        ram.set_f32(r.factors->address + 4, 0.5f);
+        if (r.multiplier != nullptr) {
+            ram.set_f64(r.multiplier->address, 0.75);
+        }
+    }
+    void health(int16_t h) { write(ram, context, CpuContext::own_health, h); }
+};
+
+TEST_F(CpuReactions, TheChanceFollowsTheHealthBands) {
+    struct Band {
+        int16_t health;
+        int32_t at_075, at_05; // the chances with multiplier 0.75 and 0.5
+    };
+    const Reaction reactions[] = {{16, 3, &rom::kReaction16Factors, &rom::kReaction16Multiplier},
+                                  {17, 5, &rom::kReaction17Factors, &rom::kReaction17Multiplier},
+                                  {18, 8, &rom::kReaction18Factors, nullptr},
+                                  {37, 9, &rom::kReaction37Factors, nullptr}};
+    for (const Reaction& r : reactions) {
+        plant(r);
+        for (const Band b : {Band{129, 750, 500}, Band{128, 375, 250}, Band{65, 375, 250}, Band{64, 187, 125}}) {
+            SCOPED_TRACE(testing::Message() << "state " << r.state << ", health " << b.health);
+            health(b.health);
+            const int32_t q = r.multiplier != nullptr ? b.at_075 : b.at_05;
+            for (const int32_t draw : {q, q + 1}) {
+                put_state(r.state, 0);
+                situations(r.situation, 3);
+                // State 17's press takes a second draw, state 37's command two.
+                std::vector<int16_t> draws{static_cast<int16_t>(draw)};
+                if (draw == q && r.state == 17) {
+                    draws.push_back(0);
+                }
+                if (draw == q && r.state == 37) {
+                    draws.push_back(0);
+                }
+                rolls(draws);
+                const CpuFrame got = frame();
+                EXPECT_EQ(got.pressed != 0, draw == q) << draw;
+                EXPECT_EQ(got.state, r.state);
+            }
+        }
+    }
+}
+
+TEST_F(CpuReactions, EachEndsWhenItsSituationIsOver) {
+    struct Case {
+        Reaction r;
+        int16_t situation;
+        std::vector<int16_t> draws;
+        CpuFrame want;
+        bool again;
+    };
+    health(100);
+    for (const Case& c : {
+             Case{{16, 3, &rom::kReaction16Factors, &rom::kReaction16Multiplier},
+                  3,
+                  {375},
+                  {.pressed = 0xC030, .state = 16},
+                  false},
+             Case{{16, 3, &rom::kReaction16Factors, &rom::kReaction16Multiplier},
+                  2,
+                  {375},
+                  {.pressed = 0xC030, .state = 0},
+                  false},
+             Case{{17, 5, &rom::kReaction17Factors, &rom::kReaction17Multiplier},
+                  5,
+                  {0, 500},
+                  {.pressed = kB, .state = 17},
+                  false},
+             Case{{17, 5, &rom::kReaction17Factors, &rom::kReaction17Multiplier},
+                  6,
+                  {0, 501},
+                  {.pressed = kA, .state = 0},
+                  false},
+             Case{{18, 4, &rom::kReaction18Factors, nullptr}, 4, {250}, {.pressed = 0xC030, .state = 18}, false},
+             Case{{18, 4, &rom::kReaction18Factors, nullptr}, 8, {251}, {.state = 18}, false},
+             Case{{18, 4, &rom::kReaction18Factors, nullptr}, 14, {251}, {.state = 18}, false},
+             Case{{18, 4, &rom::kReaction18Factors, nullptr}, 5, {251}, {.state = 0}, true},
+             Case{{37, 9, &rom::kReaction37Factors, nullptr}, 1, {251}, {.state = 0}, true},
+         }) {
+        SCOPED_TRACE(testing::Message() << "state " << c.r.state << ", situation " << c.situation);
+        plant(c.r);
+        own_flags_b(0);
+        run_cases(c.r.state, {{.own_situation = c.situation, .draws = c.draws, .want = c.want}});
+        EXPECT_EQ(runs_again(), c.again);
+    }
+}
+
+// The routine table's states 16, 17, 18 and 37 are the four routines the
+// entry forces.
+TEST_F(CpuReactions, TheForcedStatesAreTheReactionRoutines) {
+    const auto table = brx::test::cpu_state_routines();
+    EXPECT_EQ(table[16], 0x800E1B48u);
+    EXPECT_EQ(table[17], 0x800E1C8Cu);
+    EXPECT_EQ(table[18], 0x800E1DF4u);
+    EXPECT_EQ(table[37], 0x800E3D18u);
+}
+
+TEST_F(CpuReactions, State37ChoosesItsCommandByTheOpponentAndSavesIt) {
+    plant({37, 9, &rom::kReaction37Factors, nullptr});
+    health(100); // chance 250; the second chance is 750
+    struct Case {
+        int16_t opponent_situation;
+        std::vector<int16_t> draws;
+        uint16_t command;
+    };
+    for (const Case& c : {Case{10, {250, 750, 800}, kA}, Case{10, {250, 750, 801}, kL}, Case{6, {0, 0}, kR},
+                          Case{3, {0, 0}, kB}, Case{6, {0, 751}, kB}}) {
+        SCOPED_TRACE(testing::Message() << c.opponent_situation << " " << c.draws[1]);
+        run_cases(37, {{.own_situation = 9,
+                        .opponent_situation = c.opponent_situation,
+                        .draws = c.draws,
+                        .want = {.held = c.command, .pressed = c.command, .state = 37}}});
+        EXPECT_EQ(saved(), c.command);
+    }
+}
+
+// State 9 saves its turn; the entry then forces state 37, whose failed roll
+// holds that command.
+TEST_F(CpuReactions, State37HoldsACommandSavedInAnEarlierState) {
+    plant({37, 9, &rom::kReaction37Factors, nullptr});
+    health(100);
+    ram.set_f64(rom::kState9DistanceLimit.address, 90.0);
+    run_cases(9, {{.phase = 1, .distance = 80.0f, .draws = {0}, .want = {.state = 9, .phase = 3}}});
+    ASSERT_EQ(saved(), kAll);
+    for (int f = 0; f < 3; f++) {
+        SCOPED_TRACE(f);
+        run_cases(37, {{.own_situation = 9, .draws = {251}, .want = {.held = kAll, .state = 37}}});
+        EXPECT_EQ(saved(), kAll);
+    }
+}
+
+TEST_F(CpuStates, State19WaitsThenWalksInOnAFarUnchangedOpponent) {
+    ram.set_f64(rom::kState19Distances.address, 150.0);
+    ram.set_f64(rom::kState19Distances.address + 8, 50.0);
+    for (const int16_t draw : {int16_t{37}, int16_t{0}, int16_t{999}}) {
+        run_cases(19, {{.phase = 0, .draws = {draw}, .want = {.state = 19, .phase = 1}}});
+        EXPECT_EQ(countdown(), (draw & 31) + 8);
+    }
+    write(ram, context, CpuContext::opponent_action, int16_t{12});
+    struct Case {
+        int16_t countdown;
+        int16_t own_situation, opponent_action;
+        float d;
+        std::vector<int16_t> draws;
+        int16_t state;
+    };
+    for (const Case& c : {
+             Case{0, 1, 12, 151.0f, {200}, 7},
+             Case{0, 1, 12, 151.0f, {201}, 0},
+             Case{0, 1, 12, 150.0f, {}, 0},
+             Case{0, 1, 13, 151.0f, {}, 0},
+             Case{5, 1, 12, 100.0f, {}, 19},
+             Case{5, 1, 12, 49.0f, {}, 0},
+             Case{5, 2, 12, 100.0f, {}, 0},
+             Case{5, 1, 13, 100.0f, {}, 0},
+         }) {
+        SCOPED_TRACE(testing::Message() << c.countdown << " " << c.own_situation << " " << c.opponent_action << " "
+                                        << c.d);
+        write(ram, context, CpuContext::countdown, c.countdown);
+        write(ram, context, CpuContext::opponent_action, int16_t{12});
+        run_cases(19, {{.phase = 1,
+                        .own_situation = c.own_situation,
+                        .opponent_action = c.opponent_action,
+                        .distance = c.d,
+                        .draws = c.draws,
+                        .want = {.state = c.state, .phase = static_cast<int16_t>(c.state == 19 ? 1 : 0)}}});
+    }
+}
+
+TEST_F(CpuStates, State20WalksTowardTheOpponentForTheDrawnFrames) {
+    body_point(own, 0.0f, 0.0f);
+    run_cases(20, {{.phase = 0, .own_situation = 1, .draws = {21}, .want = {.state = 20, .phase = 1}},
+                   {.phase = 0, .own_situation = 2, .want = {.state = 0}}});
+    EXPECT_EQ(countdown(), 5);
+    struct Case {
+        float z;
+        bool outside;
+        int16_t countdown;
+        CpuFrame want;
+    };
+    for (const Case& c : {
+             Case{150.0f, false, 5, {.held = kSectorBits[0], .state = 20, .phase = 1}},
+             Case{150.0f, true, 5, {.held = 0x0800, .state = 20, .phase = 1}}, // along the axes
+             Case{100.0f, false, 5, {.held = kSectorBits[0], .state = 0}},     // within 100: given up
+             Case{150.0f, false, 0, {.held = kSectorBits[0], .state = 0}},
+         }) {
+        SCOPED_TRACE(testing::Message() << c.z << " " << c.outside << " " << c.countdown);
+        body_point(opp, 0.0f, c.z);
+        own_flags_b(c.outside ? xlate::bits(FlagsB::outside) : 0);
+        write(ram, context, CpuContext::countdown, c.countdown);
+        run_cases(20, {{.phase = 1, .own_situation = 1, .want = c.want}});
+    }
+    run_cases(20, {{.phase = 1, .own_situation = 3, .want = {.state = 0}}});
+}
+
+TEST_F(CpuStates, States21And22PressCUpTowardTheirClimb) {
+    // Own position straight along +z from the arena origin: heading 0,
+    // sector 4 of the angle numbering; the opponent along +x: sector 2.
+    write(ram, own, R::x, 0.0f);
+    write(ram, own, R::z, 200.0f);
+    body_point(own, 0.0f, 0.0f);
+    body_point(opp, 80.0f, 0.0f);
+    run_cases(
+        21, {
+                {.phase = 0, .action = 1, .want = {.held = kSectorBits[4], .pressed = kCUp, .state = 21}},
+                {.phase = 0, .action = 85, .want = {.held = kSectorBits[4], .pressed = kCUp, .state = 21, .phase = 1}},
+                {.phase = 0, .action = 2, .want = {.held = kSectorBits[4], .pressed = kCUp, .state = 0}},
+                {.phase = 1, .action = 85, .draws = {500}, .want = {.held = kCUp, .state = 21, .phase = 1}},
+                {.phase = 1, .action = 85, .draws = {501}, .want = {.state = 21, .phase = 1}},
+                {.phase = 1, .action = 1, .draws = {501}, .want = {.state = 0}},
+            });
+    run_cases(
+        22, {
+                {.phase = 0, .action = 1, .want = {.held = kSectorBits[2], .pressed = kCUp, .state = 22}},
+                {.phase = 0, .action = 84, .want = {.held = kSectorBits[2], .pressed = kCUp, .state = 22, .phase = 1}},
+                {.phase = 0, .action = 85, .want = {.held = kSectorBits[2], .pressed = kCUp, .state = 0}},
+                {.phase = 1, .action = 84, .draws = {500}, .want = {.held = kCUp, .state = 22, .phase = 1}},
+                {.phase = 1, .action = 85, .draws = {0}, .want = {.held = kCUp, .state = 0}},
+            });
+}
+
+TEST_F(CpuStates, State23PressesATowardAnOpponentOutside) {
+    body_point(own, 0.0f, 0.0f);
+    body_point(opp, 0.0f, -80.0f);
+    const uint32_t outside = xlate::bits(FlagsB::outside);
+    struct Case {
+        uint32_t own_b, opponent_b;
+        CpuFrame want;
+    };
+    for (const Case& c : {Case{0, outside, {.held = kSectorBits[4], .pressed = kA, .state = 23}},
+                          Case{outside, outside, {.state = 0}}, Case{0, 0, {.state = 0}}}) {
+        SCOPED_TRACE(testing::Message() << c.own_b << " " << c.opponent_b);
+        own_flags_b(c.own_b);
+        opponent_flags_b(c.opponent_b);
+        run_cases(23, {{.phase = 0, .want = c.want}});
+    }
 }
 } // namespace
 } // namespace brx::match::test
