@@ -26,7 +26,7 @@ constexpr float kWithin = 100.0f;
 constexpr int32_t kWideTurn = 1792;
 constexpr int16_t kEvenly = 500;
 
-bool standing(const Cpu& c) {
+bool action_1_or_39(const Cpu& c) {
     const int16_t a = c.action();
     return a == 1 || a == 39;
 }
@@ -91,6 +91,7 @@ bool in(int16_t v, std::initializer_list<int16_t> set) {
 
 } // namespace
 
+// State 1: hold A; after action 1 or 39, on to 31, 11 or 29 on a near opponent.
 extern "C" void func_800DFA10(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
@@ -99,7 +100,7 @@ extern "C" void func_800DFA10(uint8_t* rdram, xlate_context* ctx) {
             c.advance();
             return;
         case 1:
-            if (standing(c)) {
+            if (action_1_or_39(c)) {
                 if (!(c.distance() < kNear && c.roll_skill())) {
                     c.set_state(0);
                 } else if (c.opponent_situation() == 6) {
@@ -119,6 +120,7 @@ extern "C" void func_800DFA10(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800DFA10, 0x1B0, func_800DFA10);
 
+// State 2: hold A; after action 1 or 39, state 1 at phase 1.
 extern "C" void func_800DFBC0(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
@@ -127,7 +129,7 @@ extern "C" void func_800DFBC0(uint8_t* rdram, xlate_context* ctx) {
             c.advance();
             return;
         case 1:
-            if (standing(c)) {
+            if (action_1_or_39(c)) {
                 c.set_state(1);
                 c.set_phase(1);
             } else if (c.action() == 61) {
@@ -164,6 +166,7 @@ void state_3_follow_up(const Cpu& c) {
 
 } // namespace
 
+// State 3: hold B, perhaps with every direction; after action 29 a follow-up.
 extern "C" void func_800DFCD4(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
@@ -199,6 +202,7 @@ extern "C" void func_800DFCD4(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800DFCD4, 0x2B0, func_800DFCD4);
 
+// State 4: hold R for 2, 6, 10 or 14 frames.
 extern "C" void func_800DFF84(uint8_t* rdram, xlate_context* ctx) {
     constexpr uint16_t kFourFrames = 0x0C;
     const Cpu c = cpu::current(rdram, ctx);
@@ -220,6 +224,7 @@ extern "C" void func_800DFF84(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800DFF84, 0xF8, func_800DFF84);
 
+// State 5: hold C-down while the opponent can be taken.
 extern "C" void func_800E007C(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     if (c.opponent_flag(FlagsB::can_be_taken)) {
@@ -230,6 +235,7 @@ extern "C" void func_800E007C(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E007C, 0x64, func_800E007C);
 
+// State 6: hold B, with every direction by the strike memory in action 29.
 extern "C" void func_800E00E0(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
@@ -277,10 +283,10 @@ void state_7_first(const Cpu& c) {
     c.advance();
 }
 
-void state_7_crouched(const Cpu& c) {
-    constexpr int16_t kCrouchedStep = 2;
-    constexpr uint16_t kLowEntry = 0x0001;
-    if (c.step() != kCrouchedStep) {
+void state_7_in_action_3(const Cpu& c) {
+    constexpr int16_t kWatchedStep = 2;
+    constexpr uint16_t kIntentBit01 = 0x0001;
+    if (c.step() != kWatchedStep) {
         return;
     }
     const double limit = cpu::rom_double(c.rdram, rom::kState7Terms.address);
@@ -291,8 +297,8 @@ void state_7_crouched(const Cpu& c) {
         c.advance();
         return;
     }
-    const bool low = (xlate::read(c.rdram, c.own, R::movement_intent) & kLowEntry) != 0;
-    if (xlate::read(c.rdram, statistics(c, low ? 3 : 2), StatisticsEntry::reach) > c.distance()) {
+    const bool second = (xlate::read(c.rdram, c.own, R::movement_intent) & kIntentBit01) != 0;
+    if (xlate::read(c.rdram, statistics(c, second ? 3 : 2), StatisticsEntry::reach) > c.distance()) {
         c.hold(cpu::kB);
         c.advance();
     }
@@ -300,6 +306,7 @@ void state_7_crouched(const Cpu& c) {
 
 } // namespace
 
+// State 7: hold C-down toward a heading, then L and R or B in action 3.
 extern "C" void func_800E02D4(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
@@ -308,7 +315,7 @@ extern "C" void func_800E02D4(uint8_t* rdram, xlate_context* ctx) {
             return;
         case 1:
             if (c.action() == 3) {
-                state_7_crouched(c);
+                state_7_in_action_3(c);
             } else if (c.action() == 4) {
                 c.advance();
             } else {
@@ -328,6 +335,7 @@ extern "C" void func_800E02D4(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E02D4, 0x43C, func_800E02D4);
 
+// State 8: press C-down toward a drawn sector, then state 43 or 9.
 extern "C" void func_800E08A8(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
@@ -369,8 +377,8 @@ void give_up_unless_situation_5(const Cpu& c) {
     }
 }
 
-// Within the limit: a run-up of `frames` with a turn chosen now.
-void state_9_run_up(const Cpu& c, double limit, int16_t frames) {
+// Within the limit: a countdown of `frames` and a turn drawn now.
+void state_9_within(const Cpu& c, double limit, int16_t frames) {
     if (!(limit > static_cast<double>(c.distance()))) {
         give_up_unless_situation_5(c);
         return;
@@ -382,6 +390,7 @@ void state_9_run_up(const Cpu& c, double limit, int16_t frames) {
 
 } // namespace
 
+// State 9: hold A with a drawn turn when the headings differ by more than 1792.
 extern "C" void func_800E0AA4(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
@@ -397,10 +406,10 @@ extern "C" void func_800E0AA4(uint8_t* rdram, xlate_context* ctx) {
             return;
         }
         case 1:
-            state_9_run_up(c, cpu::rom_double(rdram, rom::kState9DistanceLimit.address), 15);
+            state_9_within(c, cpu::rom_double(rdram, rom::kState9DistanceLimit.address), 15);
             return;
         case 2:
-            state_9_run_up(c, kCloseEnough, 10);
+            state_9_within(c, kCloseEnough, 10);
             return;
         case 3:
             if (c.count_down() > 0) {
@@ -423,6 +432,7 @@ extern "C" void func_800E0AA4(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E0AA4, 0x384, func_800E0AA4);
 
+// State 10: hold R while action 45 lasts.
 extern "C" void func_800E0E28(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
@@ -441,6 +451,7 @@ extern "C" void func_800E0E28(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E0E28, 0xB4, func_800E0E28);
 
+// State 11: hold L, then again or on to 28 or 29 on an opponent in situation 10.
 extern "C" void func_800E0EDC(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
@@ -449,7 +460,7 @@ extern "C" void func_800E0EDC(uint8_t* rdram, xlate_context* ctx) {
             c.advance();
             return;
         case 1:
-            if (standing(c)) {
+            if (action_1_or_39(c)) {
                 const double limit = cpu::rom_double(rdram, rom::kState11DistanceLimit.address);
                 if (static_cast<double>(c.distance()) < limit && c.roll_skill() && c.opponent_situation() == 10) {
                     const int16_t r = c.draw();
@@ -467,6 +478,7 @@ extern "C" void func_800E0EDC(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E0EDC, 0x1C8, func_800E0EDC);
 
+// State 12: hold B, or state 10 when the opponent's value is high.
 extern "C" void func_800E10A4(uint8_t* rdram, xlate_context* ctx) {
     constexpr int16_t kMargin = 25;
     const Cpu c = cpu::current(rdram, ctx);
@@ -495,6 +507,7 @@ extern "C" void func_800E10A4(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E10A4, 0x188, func_800E10A4);
 
+// State 13: hold A, then press R outside while outside counts remain.
 extern "C" void func_800E122C(uint8_t* rdram, xlate_context* ctx) {
     constexpr int8_t kCountsAllowed = 4;
     const Cpu c = cpu::current(rdram, ctx);
@@ -532,7 +545,7 @@ uint32_t contact_word(const Cpu& c) {
     return xlate::read(c.rdram, c.own, R::contact_descriptor);
 }
 
-// The press of a roll: A or B, or with its own bit 0x01 the stick or both.
+// On the roll the stick is pushed, else A and B are pressed together.
 void press_or_stick(const Cpu& c, int32_t stick_chance) {
     if (c.roll(stick_chance)) {
         c.push_stick();
@@ -541,7 +554,7 @@ void press_or_stick(const Cpu& c, int32_t stick_chance) {
     }
 }
 
-void state_14_return(const Cpu& c, uint32_t a) {
+void state_14_choice(const Cpu& c, uint32_t a) {
     if ((a & kWordBit02) != 0) {
         c.hold(picked_direction(c));
         if ((abilities(c, c.own) & kProfileBit01) != 0) {
@@ -582,7 +595,7 @@ void state_14_return(const Cpu& c, uint32_t a) {
     c.advance();
 }
 
-void state_14_climbing(const Cpu& c) {
+void state_14_in_action_68(const Cpu& c) {
     const uint32_t a = contact_word(c);
     if (c.roll(100)) {
         if ((a & kWordBit01) != 0) {
@@ -604,6 +617,7 @@ void state_14_climbing(const Cpu& c) {
 
 } // namespace
 
+// State 14: in action 62, wait, then press with a picked direction.
 extern "C" void func_800E1350(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
@@ -618,12 +632,12 @@ extern "C" void func_800E1350(uint8_t* rdram, xlate_context* ctx) {
             if (c.action() != 62) {
                 c.set_state(0);
             } else if (c.count_down() < 0) {
-                state_14_return(c, contact_word(c));
+                state_14_choice(c, contact_word(c));
             }
             return;
         case 2:
             if (c.action() == 68) {
-                state_14_climbing(c);
+                state_14_in_action_68(c);
             } else if (c.action() != 62) {
                 c.set_state(0);
             }
@@ -634,6 +648,7 @@ extern "C" void func_800E1350(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E1350, 0x6A4, func_800E1350);
 
+// State 15: hold C-down against the opponent's action 19, then state 2.
 extern "C" void func_800E19F4(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
@@ -663,6 +678,7 @@ extern "C" void func_800E19F4(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E19F4, 0x154, func_800E19F4);
 
+// State 16: reaction in situation 3.
 extern "C" void func_800E1B48(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     const double multiplier = cpu::rom_double(rdram, rom::kReaction16Multiplier.address);
@@ -675,6 +691,7 @@ extern "C" void func_800E1B48(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E1B48, 0x144, func_800E1B48);
 
+// State 17: reaction in situation 5.
 extern "C" void func_800E1C8C(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     const double multiplier = cpu::rom_double(rdram, rom::kReaction17Multiplier.address);
@@ -687,6 +704,7 @@ extern "C" void func_800E1C8C(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E1C8C, 0x168, func_800E1C8C);
 
+// State 18: reaction in situations 4, 8 and 14.
 extern "C" void func_800E1DF4(uint8_t* rdram, xlate_context* ctx) {
     constexpr double kHalf = 0.5;
     const Cpu c = cpu::current(rdram, ctx);
@@ -701,9 +719,9 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E1DF4, 0x170, func_800E1D
 
 namespace {
 
-// The wait is over: a walk-in (state 7) when the opponent still does what it
-// did and is far, else the decision.
-bool state_19_walk_in(const Cpu& c) {
+// The wait is over: state 7 when the opponent still does what it did and is
+// far, else the decision.
+bool state_19_hand_over(const Cpu& c) {
     const double far = cpu::rom_double(c.rdram, rom::kState19Distances.address);
     if (call(func_800DD200, c.rdram, c.ctx, c.own) != 0 &&
         c.opponent_action() == xlate::read(c.rdram, c.context, CpuContext::opponent_action) &&
@@ -717,6 +735,7 @@ bool state_19_walk_in(const Cpu& c) {
 
 } // namespace
 
+// State 19: wait, then state 7 on a far opponent whose action is unchanged.
 extern "C" void func_800E1F64(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
@@ -725,7 +744,7 @@ extern "C" void func_800E1F64(uint8_t* rdram, xlate_context* ctx) {
             c.advance();
             return;
         case 1: {
-            if (c.count_down() < 0 && state_19_walk_in(c)) {
+            if (c.count_down() < 0 && state_19_hand_over(c)) {
                 return;
             }
             const double near = cpu::rom_double(rdram, rom::kState19Distances.address + 8);
@@ -746,6 +765,7 @@ extern "C" void func_800E1F64(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E1F64, 0x1D8, func_800E1F64);
 
+// State 20: hold the direction toward the opponent for the drawn frames.
 extern "C" void func_800E213C(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     if (c.own_situation() != 1) {
@@ -776,29 +796,30 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E213C, 0x1E8, func_800E21
 
 namespace {
 
-// Phase 0 of the two climbs: C-up pressed toward `direction` until the own
-// action is `climb`.
-void climb_start(const Cpu& c, uint16_t direction, int16_t climb) {
+// Phase 0 of states 21 and 22: C-up pressed with `direction` held until the
+// own action is `action`.
+void press_c_up(const Cpu& c, uint16_t direction, int16_t action) {
     c.press(cpu::kCUp);
     c.hold(direction);
-    if (c.action() == climb) {
+    if (c.action() == action) {
         c.advance();
     } else if (c.action() != 1) {
         c.set_state(0);
     }
 }
 
-void climb_hold(const Cpu& c, int16_t climb) {
+void hold_c_up(const Cpu& c, int16_t action) {
     if (c.roll(kEvenly)) {
         c.hold(cpu::kCUp);
     }
-    if (c.action() != climb) {
+    if (c.action() != action) {
         c.set_state(0);
     }
 }
 
 } // namespace
 
+// State 21: press C-up holding the sector of the own position, into action 85.
 extern "C" void func_800E2324(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
@@ -808,11 +829,11 @@ extern "C" void func_800E2324(uint8_t* rdram, xlate_context* ctx) {
             ctx->f14.fl = xlate::read(rdram, c.own, R::z);
             func_8009F988(rdram, ctx);
             const uint32_t sector = call(func_8009F7E8, rdram, ctx, static_cast<uint32_t>(ctx->r2));
-            climb_start(c, sector_bits(c, sector), 85);
+            press_c_up(c, sector_bits(c, sector), 85);
             return;
         }
         case 1:
-            climb_hold(c, 85);
+            hold_c_up(c, 85);
             return;
         default:
             return;
@@ -820,14 +841,15 @@ extern "C" void func_800E2324(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E2324, 0x174, func_800E2324);
 
+// State 22: press C-up toward the opponent, into action 84.
 extern "C" void func_800E2498(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
         case 0:
-            climb_start(c, direction_toward_opponent(c), 84);
+            press_c_up(c, direction_toward_opponent(c), 84);
             return;
         case 1:
-            climb_hold(c, 84);
+            hold_c_up(c, 84);
             return;
         default:
             return;
@@ -835,6 +857,7 @@ extern "C" void func_800E2498(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E2498, 0x13C, func_800E2498);
 
+// State 23: press A toward an opponent outside.
 extern "C" void func_800E25D4(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     if (c.own_flag(FlagsB::outside) || !c.opponent_flag(FlagsB::outside)) {
@@ -849,8 +872,8 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E25D4, 0xA0, func_800E25D
 namespace {
 
 uint16_t state_37_command(const Cpu& c) {
-    constexpr double kCounterShare = 1.5;
-    if (!c.roll(c.skill_share(kCounterShare))) {
+    constexpr double kSecondChanceFactor = 1.5;
+    if (!c.roll(c.skill_share(kSecondChanceFactor))) {
         return cpu::kB;
     }
     if (c.opponent_situation() == 10) {
@@ -861,6 +884,7 @@ uint16_t state_37_command(const Cpu& c) {
 
 } // namespace
 
+// State 37: reaction in situation 9, with a saved command.
 extern "C" void func_800E3D18(uint8_t* rdram, xlate_context* ctx) {
     constexpr double kHalf = 0.5;
     const Cpu c = cpu::current(rdram, ctx);

@@ -249,7 +249,7 @@ TEST_F(CpuStates, State2HoldsAAndHandsOverToState1AtPhase1) {
                  });
 }
 
-TEST_F(CpuStates, State3DashesAndFollowsUpByTheOpponent) {
+TEST_F(CpuStates, State3HoldsBThenFollowsUpByTheOpponent) {
     run_cases(
         3,
         {
@@ -309,7 +309,7 @@ TEST_F(CpuStates, State5HoldsCDownWhileTheOpponentCanBeTaken) {
     run_cases(5, {{.phase = 0, .want = {.state = 0}}});
 }
 
-TEST_F(CpuStates, State6SteersItsDashByTheStrikeMemory) {
+TEST_F(CpuStates, State6AddsEveryDirectionByTheStrikeMemory) {
     struct Case {
         bool flag;
         int16_t first, second;
@@ -331,7 +331,7 @@ TEST_F(CpuStates, State6SteersItsDashByTheStrikeMemory) {
                  });
 }
 
-TEST_F(CpuStates, State7CrouchesTowardAHeadingAndStrikesOrTurns) {
+TEST_F(CpuStates, State7HoldsCDownTowardAHeadingThenLAndROrB) {
     // Fixed heading 1 is the context's: code 2; every corner lies far off.
     for (uint32_t i = 0; i < 4; i++) {
         ram.set_u32(rom::kDiagonalHeadings.address + 4 * i, 1024 * i);
@@ -409,7 +409,7 @@ TEST_F(CpuStates, State7CrouchesTowardAHeadingAndStrikesOrTurns) {
                    .want = {.state = 7, .phase = 1}}});
 }
 
-TEST_F(CpuStates, State8StepsOffAndHandsOverToState43Or9) {
+TEST_F(CpuStates, State8PressesTowardADrawnSectorThenState43Or9) {
     run_cases(
         8,
         {
@@ -443,7 +443,7 @@ TEST_F(CpuStates, State9TurnsOnlyPastAHeadingDifferenceOf1792) {
     }
 }
 
-TEST_F(CpuStates, State9RunsUpWithinItsLimitAndHoldsAUntilAction61) {
+TEST_F(CpuStates, State9HoldsAWithinItsLimitUntilAction61) {
     ram.set_f64(rom::kState9DistanceLimit.address, 90.0);
     struct Case {
         int16_t phase;
@@ -493,7 +493,7 @@ TEST_F(CpuStates, State10PressesRAndWatchesForAction45) {
                   });
 }
 
-TEST_F(CpuStates, State11RepeatsOrHandsOverOnADownOpponent) {
+TEST_F(CpuStates, State11RepeatsOrHandsOverOnAnOpponentInSituation10) {
     ram.set_f64(rom::kState11DistanceLimit.address, 150.0);
     run_cases(11, {
                       {.phase = 0, .want = {.held = kL, .state = 11, .phase = 1}},
@@ -509,7 +509,7 @@ TEST_F(CpuStates, State11RepeatsOrHandsOverOnADownOpponent) {
                   });
 }
 
-TEST_F(CpuStates, State12TakesState10OnAWeakOpponent) {
+TEST_F(CpuStates, State12TakesState10WhenTheOpponentsValueIsHigh) {
     statistics_counts({{5, 10}, {6, 20}});
     struct Case {
         bool parity;
@@ -595,7 +595,7 @@ TEST_F(CpuState14, ACountdownOf35ChoosesOnThe36thFrame) {
     EXPECT_EQ(frame(), (CpuFrame{.held = kPicked | kA, .pressed = kA, .state = 14, .phase = 2}));
 }
 
-TEST_F(CpuState14, TheReturnPressesByTheOwnWordAndProfile) {
+TEST_F(CpuState14, TheChoicePressesByTheOwnWordAndProfile) {
     struct Case {
         uint32_t word, own_profile, opponent_profile;
         bool meter_full;
@@ -637,7 +637,7 @@ TEST_F(CpuState14, TheReturnPressesByTheOwnWordAndProfile) {
     run_cases(14, {{.phase = 1, .action = 1, .want = {.state = 0}}});
 }
 
-TEST_F(CpuState14, TheClimbPressesAOrTurnsByTheDraw) {
+TEST_F(CpuState14, InAction68ItPressesAOrHoldsADirectionByTheDraw) {
     struct Case {
         uint32_t word;
         std::vector<int16_t> draws;
@@ -669,7 +669,7 @@ TEST_F(CpuState14, TheClimbPressesAOrTurnsByTheDraw) {
     run_cases(14, {{.phase = 2, .action = 62, .want = kStay}, {.phase = 2, .action = 1, .want = {.state = 0}}});
 }
 
-TEST_F(CpuStates, State15WaitsOutAClimbingOpponent) {
+TEST_F(CpuStates, State15WaitsOutTheOpponentsAction19) {
     run_cases(15, {
                       {.phase = 0, .opponent_action = 19, .want = {.held = kCDown, .state = 15, .phase = 1}},
                       // Given up, the phase still advances, in state 0.
@@ -826,7 +826,7 @@ TEST_F(CpuReactions, State37HoldsACommandSavedInAnEarlierState) {
     }
 }
 
-TEST_F(CpuStates, State19WaitsThenWalksInOnAFarUnchangedOpponent) {
+TEST_F(CpuStates, State19WaitsThenTakesState7OnAFarUnchangedOpponent) {
     ram.set_f64(rom::kState19Distances.address, 150.0);
     ram.set_f64(rom::kState19Distances.address + 8, 50.0);
     for (const int16_t draw : {int16_t{37}, int16_t{0}, int16_t{999}}) {
@@ -864,7 +864,7 @@ TEST_F(CpuStates, State19WaitsThenWalksInOnAFarUnchangedOpponent) {
     }
 }
 
-TEST_F(CpuStates, State20WalksTowardTheOpponentForTheDrawnFrames) {
+TEST_F(CpuStates, State20HoldsTheDirectionTowardTheOpponentForTheDrawnFrames) {
     body_point(own, 0.0f, 0.0f);
     run_cases(20, {{.phase = 0, .own_situation = 1, .draws = {21}, .want = {.state = 20, .phase = 1}},
                    {.phase = 0, .own_situation = 2, .want = {.state = 0}}});
@@ -890,7 +890,7 @@ TEST_F(CpuStates, State20WalksTowardTheOpponentForTheDrawnFrames) {
     run_cases(20, {{.phase = 1, .own_situation = 3, .want = {.state = 0}}});
 }
 
-TEST_F(CpuStates, States21And22PressCUpTowardTheirClimb) {
+TEST_F(CpuStates, States21And22PressCUpUntilTheirAction) {
     // Own position straight along +z from the arena origin: heading 0,
     // sector 4 of the angle numbering; the opponent along +x: sector 2.
     write(ram, own, R::x, 0.0f);
