@@ -23,4 +23,48 @@ void func_800DF548(uint8_t* rdram, xlate_context* ctx); // the perceived values 
 // Decisions and groups.
 
 // State routines and the helpers they share.
+void func_800DF948(uint8_t* rdram, xlate_context* ctx); // (value list) v0 the value the next draw picks
+void func_800E0710(uint8_t* rdram, xlate_context* ctx); // v0 code of a heading near the opponent's, or -1
+void func_800E2E80(uint8_t* rdram, xlate_context* ctx); // v0 frames left of the opponent's action 61, or 0
+void func_800E3608(uint8_t* rdram, xlate_context* ctx); // v0 frames left of the opponent in situation 6, or 0
+void func_800E55E8(uint8_t* rdram, xlate_context* ctx); // v0 direction bits of the sector toward the opponent
+void func_800E5644(uint8_t* rdram, xlate_context* ctx); // v0 direction bits along the axes toward the opponent
+void func_800DFA10(uint8_t* rdram,
+                   xlate_context* ctx); // state 1: hold A; after action 1 or 39, on to 31, 11 or 29 on a near opponent
+void func_800DFBC0(uint8_t* rdram, xlate_context* ctx); // state 2: hold A; after action 1 or 39, state 1 at phase 1
+void func_800DFCD4(uint8_t* rdram,
+                   xlate_context* ctx); // state 3: hold B, perhaps with every direction; after action 29 a follow-up
+void func_800DFF84(uint8_t* rdram, xlate_context* ctx); // state 4: hold R for 2, 6, 10 or 14 frames
+void func_800E007C(uint8_t* rdram, xlate_context* ctx); // state 5: hold C-down while the opponent can be taken
+void func_800E00E0(uint8_t* rdram,
+                   xlate_context* ctx); // state 6: hold B, with every direction by the strike memory in action 29
+void func_800E02D4(uint8_t* rdram,
+                   xlate_context* ctx); // state 7: hold C-down toward a heading, then L and R or B in action 3
+void func_800E08A8(uint8_t* rdram,
+                   xlate_context* ctx); // state 8: press C-down toward a drawn sector, then state 43 or 9
+void func_800E0AA4(uint8_t* rdram,
+                   xlate_context* ctx); // state 9: hold A with a drawn turn when the headings differ by more than 1792
+void func_800E0E28(uint8_t* rdram, xlate_context* ctx); // state 10: hold R while action 45 lasts
+void func_800E0EDC(uint8_t* rdram,
+                   xlate_context* ctx); // state 11: hold L, then again or on to 28 or 29 on an opponent in situation 10
+void func_800E10A4(uint8_t* rdram,
+                   xlate_context* ctx); // state 12: hold B, or state 10 when the opponent's value is high
+void func_800E122C(uint8_t* rdram,
+                   xlate_context* ctx); // state 13: hold A, then press R outside while outside counts remain
+void func_800E1350(uint8_t* rdram,
+                   xlate_context* ctx); // state 14: in action 62, wait, then press with a picked direction
+void func_800E19F4(uint8_t* rdram,
+                   xlate_context* ctx); // state 15: hold C-down against the opponent's action 19, then state 2
+void func_800E1B48(uint8_t* rdram, xlate_context* ctx); // state 16: reaction in situation 3
+void func_800E1C8C(uint8_t* rdram, xlate_context* ctx); // state 17: reaction in situation 5
+void func_800E1DF4(uint8_t* rdram, xlate_context* ctx); // state 18: reaction in situations 4, 8 and 14
+void func_800E1F64(uint8_t* rdram,
+                   xlate_context* ctx); // state 19: wait, then state 7 on a far opponent whose action is unchanged
+void func_800E213C(uint8_t* rdram,
+                   xlate_context* ctx); // state 20: hold the direction toward the opponent for the drawn frames
+void func_800E2324(uint8_t* rdram,
+                   xlate_context* ctx); // state 21: press C-up holding the sector of the own position, into action 85
+void func_800E2498(uint8_t* rdram, xlate_context* ctx); // state 22: press C-up toward the opponent, into action 84
+void func_800E25D4(uint8_t* rdram, xlate_context* ctx); // state 23: press A toward an opponent outside
+void func_800E3D18(uint8_t* rdram, xlate_context* ctx); // state 37: reaction in situation 9, with a saved command
 }
