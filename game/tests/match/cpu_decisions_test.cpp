@@ -227,7 +227,8 @@ struct Case {
     int16_t own_health = 300, opp_health = 300, opp_value = 50;
     int16_t opp_action = 1, opp_step = 0;
     uint32_t opp_contact = 0;
-    float corner = 0.0f; // own distance to the opponent's corner, 2
+    int16_t corner_side = 2; // the opponent's corner index
+    float corner = 0.0f;     // own distance to corner 2; corner 3 is at 1000
     uint32_t abilities = 0, partner_a = 0;
     int16_t last_hit = 0;
     int16_t start_health_lost = 0;
@@ -598,6 +599,11 @@ const Case kTree[] = {
      .corner = 90.0f,
      .rolls = {{100, false}},
      .want = "state 39 mark 4"},
+    {.name = "17 with no corner takes the last corner's distance",
+     .opp_situation = 17,
+     .corner_side = -1,
+     .corner = 100.0f,
+     .want = "state 39 mark 4"},
     {.name = "17 in no zone", .group = kOutOppInside, .own_b = kActive, .opp_situation = 17, .want = "mark 4"},
     // Own inside, opponent out.
     {.name = "inside against one out, 4 counts left",
@@ -741,7 +747,7 @@ TEST_F(CpuDecisions, TheDecisionTreeDownToItsChoiceLists) {
         write(ram, record(1), R::action, c.opp_action);
         write(ram, record(1), R::step, c.opp_step);
         write(ram, record(1), R::contact_descriptor, c.opp_contact);
-        write(ram, record(1), R::target_side, int16_t{2});
+        write(ram, record(1), R::target_side, c.corner_side);
         write(ram, kLastHitAmount.at(1), HalfEntry::value, c.last_hit);
         write(ram, kMatchRules.address, MatchRules::type_a, c.type_a);
         write(ram, kMatchRules.address, MatchRules::type_b, c.type_b);
