@@ -276,6 +276,99 @@ inline constexpr RomData kActionTable{"action table", match::kActionTable.addres
 inline constexpr RomData kCpuRoutineTable{
     "CPU routine table", match::kCpuRoutineTable.address, Layout::word, 4, match::kCpuStateCount, "func_800B5780"};
 inline constexpr RomData kCpuBaseSkill{"CPU base skill by level", 0x800E7560, Layout::halfword, 2, 3, "func_800B5590"};
+// The CPU's choice lists: 6-byte entries ending at threshold -1, each as
+// many entries as fit before the next list (the last before the edge masks
+// at 0x800E7890); a list's -1 entry lies within them.
+constexpr RomData cpu_choice_list(const char* name, uint32_t address, uint32_t count) {
+    return {name, address, Layout::record, match::ChoiceEntry::size, count, "func_800DF298"};
+}
+inline constexpr RomData kCpuChoicesStandingFar =
+    cpu_choice_list("CPU choices, standing opponent at 160 or more", 0x800E7568, 10);
+inline constexpr RomData kCpuChoicesStandingClose =
+    cpu_choice_list("CPU choices, standing opponent close", 0x800E75A4, 8);
+inline constexpr RomData kCpuChoicesStandingNear =
+    cpu_choice_list("CPU choices, standing opponent below 160", 0x800E75D4, 9);
+inline constexpr RomData kCpuChoicesStanding =
+    cpu_choice_list("CPU choices, standing opponent at any distance", 0x800E760C, 5);
+inline constexpr RomData kCpuChoicesOtherSituation =
+    cpu_choice_list("CPU choices, an opponent situation without a decision", 0x800E762C, 2);
+inline constexpr RomData kCpuChoicesOpponentOut =
+    cpu_choice_list("CPU choices, own inside, opponent out", 0x800E7638, 6);
+inline constexpr RomData kCpuChoicesCountRunningOut =
+    cpu_choice_list("CPU choices, own inside, outside count running out", 0x800E765C, 4);
+inline constexpr RomData kCpuChoicesWaitingOnEdge =
+    cpu_choice_list("CPU choices, waiting on the edge, opponent inside", 0x800E7674, 4);
+inline constexpr RomData kCpuChoicesOutOpponentInside =
+    cpu_choice_list("CPU choices, own out, opponent inside", 0x800E768C, 4);
+inline constexpr RomData kCpuChoicesOutOpponentOnEdge =
+    cpu_choice_list("CPU choices, own out, opponent on the edge", 0x800E76A4, 4);
+inline constexpr RomData kCpuChoicesSituation10Far =
+    cpu_choice_list("CPU choices, opponent situation 10 beyond 200", 0x800E76BC, 6);
+inline constexpr RomData kCpuChoicesSituation10Near =
+    cpu_choice_list("CPU choices, opponent situation 10 beyond 160", 0x800E76E0, 9);
+inline constexpr RomData kCpuChoicesSituation10Close =
+    cpu_choice_list("CPU choices, opponent situation 10 within 160", 0x800E7718, 4);
+inline constexpr RomData kCpuChoicesSituation10Contact =
+    cpu_choice_list("CPU choices, opponent situation 10 in action 61", 0x800E7730, 7);
+inline constexpr RomData kCpuChoicesSituation6Far =
+    cpu_choice_list("CPU choices, opponent situation 6 far", 0x800E775C, 7);
+inline constexpr RomData kCpuChoicesSituation8Skilled =
+    cpu_choice_list("CPU choices, opponent situation 8, skill 100 up", 0x800E7788, 6);
+inline constexpr RomData kCpuChoicesSituation8 =
+    cpu_choice_list("CPU choices, opponent situation 8, skill below 100", 0x800E77AC, 6);
+inline constexpr RomData kCpuChoicesSituation9Skilled =
+    cpu_choice_list("CPU choices, opponent situations 9 and 13, skill 100 up", 0x800E77D0, 4);
+inline constexpr RomData kCpuChoicesSituation9 =
+    cpu_choice_list("CPU choices, opponent situations 9 and 13, skill below 100", 0x800E77E8, 5);
+inline constexpr RomData kCpuChoicesSituation11Skilled =
+    cpu_choice_list("CPU choices, opponent situation 11, skill 100 up", 0x800E7808, 4);
+inline constexpr RomData kCpuChoicesSituation11 =
+    cpu_choice_list("CPU choices, opponent situation 11, skill below 100", 0x800E7820, 4);
+inline constexpr RomData kCpuChoicesSituation12Skilled =
+    cpu_choice_list("CPU choices, opponent situation 12, skill 100 up", 0x800E7838, 4);
+inline constexpr RomData kCpuChoicesSituation12 =
+    cpu_choice_list("CPU choices, opponent situation 12, skill below 100", 0x800E7850, 4);
+inline constexpr RomData kCpuChoicesSituation14Strong =
+    cpu_choice_list("CPU choices, opponent situation 14, value above 30", 0x800E7868, 2);
+inline constexpr RomData kCpuChoicesSituation14 =
+    cpu_choice_list("CPU choices, opponent situation 14, value 30 or less", 0x800E7874, 4);
+inline constexpr const RomData* kCpuChoiceLists[] = {
+    &kCpuChoicesStandingFar,        &kCpuChoicesStandingClose,      &kCpuChoicesStandingNear,
+    &kCpuChoicesStanding,           &kCpuChoicesOtherSituation,     &kCpuChoicesOpponentOut,
+    &kCpuChoicesCountRunningOut,    &kCpuChoicesWaitingOnEdge,      &kCpuChoicesOutOpponentInside,
+    &kCpuChoicesOutOpponentOnEdge,  &kCpuChoicesSituation10Far,     &kCpuChoicesSituation10Near,
+    &kCpuChoicesSituation10Close,   &kCpuChoicesSituation10Contact, &kCpuChoicesSituation6Far,
+    &kCpuChoicesSituation8Skilled,  &kCpuChoicesSituation8,         &kCpuChoicesSituation9Skilled,
+    &kCpuChoicesSituation9,         &kCpuChoicesSituation11Skilled, &kCpuChoicesSituation11,
+    &kCpuChoicesSituation12Skilled, &kCpuChoicesSituation12,        &kCpuChoicesSituation14Strong,
+    &kCpuChoicesSituation14};
+// The doubles the decisions compare the widened distances with.
+inline constexpr RomData kCpuFarApproachDistance{
+    "CPU distance of the far approach", 0x800E8510, Layout::float64, 8, 1, "func_800B5C48"};
+inline constexpr RomData kCpuCloseDistance{
+    "CPU close distance to a standing opponent", 0x800E8518, Layout::float64, 8, 1, "func_800B5C48"};
+inline constexpr RomData kCpuAllAtOnceDistanceIn{
+    "CPU distance of the all-at-once press, in or eliminated", 0x800E8548, Layout::float64, 8, 1, "func_800B665C"};
+inline constexpr RomData kCpuAllAtOnceDistanceOut{
+    "CPU distance of the all-at-once press, out", 0x800E8550, Layout::float64, 8, 1, "func_800B665C"};
+inline constexpr RomData kCpuSituation10SkillFactor{
+    "CPU skill factor against situation 10", 0x800E8558, Layout::float64, 8, 1, "func_800B6968"};
+inline constexpr RomData kCpuSituation6Distance{
+    "CPU distance against situation 6", 0x800E8560, Layout::float64, 8, 1, "func_800B6AD0"};
+inline constexpr RomData kCpuSituation8ReachMargin{
+    "CPU reach margin against situation 8", 0x800E8568, Layout::float64, 8, 1, "func_800B6B78"};
+inline constexpr RomData kCpuSituation9Distance{
+    "CPU true distance against situations 9 and 13", 0x800E8570, Layout::float64, 8, 1, "func_800B6D9C"};
+inline constexpr RomData kCpuSituation11Distance{
+    "CPU distance against situation 11", 0x800E8578, Layout::float64, 8, 1, "func_800B6EEC"};
+inline constexpr RomData kCpuSituation12Distance{
+    "CPU distance against situation 12", 0x800E8580, Layout::float64, 8, 1, "func_800B6FFC"};
+inline constexpr RomData kCpuSituation14Distance{
+    "CPU distance against situation 14", 0x800E8588, Layout::float64, 8, 1, "func_800B7090"};
+inline constexpr RomData kCpuCornerDistanceIn{
+    "CPU corner distance against situation 17, inside", 0x800E8590, Layout::float64, 8, 1, "func_800B71A0"};
+inline constexpr RomData kCpuCornerDistanceOut{
+    "CPU corner distance against situation 17, out", 0x800E8598, Layout::float64, 8, 1, "func_800B71A0"};
 inline constexpr RomData kCornerPoints{"corner points",          0x800E6FF0, Layout::record,
                                        match::CornerPoint::size, 4,          "func_800B5780, func_800D6EA0"};
 // The CPU's perceived values: the skill's divisor K1 and the roll's K2,
