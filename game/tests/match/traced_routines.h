@@ -86,7 +86,8 @@
     X(800D85A8)                                                                                                        \
     X(800DD5E8)                                                                                                        \
     X(800DD6C4)                                                                                                        \
-    X(800DD74C)
+    X(800DD74C)                                                                                                        \
+    X(800DF1D4)
 
 // Landed routines that the match's tests note without running them, as
 // their stand-ins did before: the HUD's hooks, the end-of-match line, the
