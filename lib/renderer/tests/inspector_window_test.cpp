@@ -119,6 +119,49 @@ TEST_F(InspectorWindowTest, F1DrawsTheInspectorOverThePictureAndClosesIt) {
     SDL_SetEventFilter(nullptr, nullptr);
 }
 
+// An inspector without a renderer back end builds its frames and draws
+// none: on this host for Direct3D 12 (which it says) and for an API value
+// that names none.
+TEST_F(InspectorWindowTest, WithoutARendererBackEndFramesAreBuiltAndNotDrawn) {
+    setUpApplication([](Application& a) { a.userConfig.developerMode = true; });
+    for (uint32_t& cell : console.vi) {
+        cell = 0;
+    }
+    const std::string picture = presentUntil(kTestWindowX, kTestWindowY, "", true);
+    ASSERT_EQ(picture.size(), 6u);
+    struct Case {
+        const char* name;
+        uint32_t graphicsAPI;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"Direct3D 12", Inspector::kD3D12, "The inspector found no Direct3D 12 device: its frames are not drawn.\n"},
+        {"no API", 7, ""},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        {
+            auto inspector = std::make_unique<Inspector>();
+            inspector->setup(app->device.get(), app->swapChain.get(), c.graphicsAPI, app->appWindow->sdlWindow);
+            std::lock_guard lock(app->presentQueue->inspectorMutex);
+            app->presentQueue->inspector = std::move(inspector);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line) << c.name;
+        buildFrames = true;
+        for (int i = 0; i < 10; i++) {
+            present();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        buildFrames = false;
+        EXPECT_EQ(pixel(kTestWindowX, kTestWindowY), picture) << c.name;
+        std::lock_guard lock(app->presentQueue->inspectorMutex);
+        EXPECT_EQ(ImGui::GetFrameCount(), 10) << c.name;
+        app->presentQueue->inspector->shutdown();
+        app->presentQueue->inspector.reset();
+    }
+    EXPECT_TRUE(takeMessages().empty());
+}
+
 SDL_Event mouseButton(int x, int y) {
     SDL_Event event = {};
     event.type = SDL_MOUSEBUTTONDOWN;
