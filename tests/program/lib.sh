@@ -213,5 +213,6 @@ check_ended_in_match() {
   grep -q -E "^ *X\($address, " "$pending" || fail "the run ended at 0x$address, which is no pending row of the match"
 }
 
-# The pak's notes as brx_test_pak lists them, one line each, and its faults.
+# The save file's notes as the test pak tool ($pak_tool) lists them, one
+# line each, and the faults of its file system.
 pak_notes() { "$pak_tool" notes "$save_file" || fail "the save file holds no pak"; }

@@ -8,8 +8,9 @@
 # The first run's pak is formatted and empty: the load finds no note of the
 # game, the status dialog asks whether to create it, and a D-down pressed
 # between the presses of A picks the first answer, so the note is created
-# (A alone answers no, then goes on to the reload, which fails, and back to
-# the title screen, over and over). The second run's pak holds that note:
+# (A alone answers no to it and to going on without saving, and the reload
+# that follows fails: back to the title screen, over and over). The second
+# run's pak holds that note:
 # the load finds it and the dialog only confirms, so A alone passes it.
 # Both then take the menus to a match: on the top menu, where every screen on
 # the way opens on the element that leads on, each press takes the menus one

@@ -10,11 +10,15 @@
 # whose closing fade puts the display mode back to 0 (A on the note's row
 # would ask whether to delete it instead). The other game's note is left as
 # it was; the title's press later creates the game's own note beside it.
-# No Controller Pak: a pak whose identity area fails every check answers
-# the game's probe for a Rumble Pak, so the title's press finds no
-# Controller Pak and the status dialog asks whether to go on without saving;
-# the D-down picks "go on", which returns to the menus (A alone answers no
-# and stays on the title screen) and writes nothing to the pak.
+# No Controller Pak: the port always has an accessory, so the run gives it a
+# pak whose identity copies all fail their checks; the opening finds the
+# identity area damaged, the probe that follows finds a Rumble Pak (the
+# port's accessory turns into one for it), and the title's press ends with
+# the status of a Rumble Pak where a Controller Pak was expected: the status
+# dialog shows the text of no Controller Pak and asks whether to go on
+# without saving; the D-down picks "go on", which returns to the menus (A
+# alone answers no and stays on the title screen) and writes nothing to the
+# pak.
 # Arguments: the program, the test game, the match's pending list, the test
 # pak tool.
 . "$(dirname "$0")/lib.sh"
