@@ -16,6 +16,7 @@
     X(800A7AD0, 0x168, camera_code)                                                                                    \
     X(800B5590, 0x1F0, cpu_entry)                                                                                      \
     X(800B5780, 0x30C, cpu_entry)                                                                                      \
+    X(800B7A60, 0x7B4, standing_movement)                                                                              \
     X(800BB410, 0x3C8, moves)                                                                                          \
     X(800BB7D8, 0x7EC, moves)                                                                                          \
     X(800BC2C4, 0x19C, moves)                                                                                          \
