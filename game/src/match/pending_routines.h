@@ -13,7 +13,6 @@
 
 // X(address, ROM bytes, group), one routine a line (the build reads the lines).
 #define BRX_MATCH_PENDING_ROUTINES(X)                                                                                  \
-    X(800A7AD0, 0x168, camera_code)                                                                                    \
     X(800B5590, 0x1F0, cpu_entry)                                                                                      \
     X(800B5780, 0x30C, cpu_entry)                                                                                      \
     X(800B7A60, 0x7B4, standing_movement)                                                                              \
