@@ -12,6 +12,7 @@
 #include "game/match/dispatcher.h"
 #include "game/match/geometry.h"
 #include "game/match/moves/permission.h"
+#include "game/match/moves/standing_movement.h"
 #include "game/match/participant_records.h"
 #include "moves/move_frame.h"
 #include "xlate/code_registry.h"

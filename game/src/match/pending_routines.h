@@ -15,9 +15,6 @@
 #define BRX_MATCH_PENDING_ROUTINES(X)                                                                                  \
     X(800B5590, 0x1F0, cpu_entry)                                                                                      \
     X(800B5780, 0x30C, cpu_entry)                                                                                      \
-    X(800B7430, 0x630, standing_movement)                                                                              \
-    X(800B7A60, 0x7B4, standing_movement)                                                                              \
-    X(800B87DC, 0x5F4, standing_movement)                                                                              \
     X(800BB410, 0x3C8, moves)                                                                                          \
     X(800BB7D8, 0x7EC, moves)                                                                                          \
     X(800BC2C4, 0x19C, moves)                                                                                          \

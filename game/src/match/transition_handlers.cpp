@@ -11,6 +11,7 @@
 #include "game/match/dispatcher.h"
 #include "game/match/move_selection.h"
 #include "game/match/moves/edge_push.h"
+#include "game/match/moves/standing_movement.h"
 #include "game/match/participant_records.h"
 #include "game/rom_data.h"
 #include "moves/move_frame.h"
