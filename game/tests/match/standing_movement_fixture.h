@@ -34,8 +34,9 @@ protected:
         {-110, 110, -130, -110},
         {110, -110, -110, -130},
     };
-    // Corners 0..3 up-right, down-right, down-left, up-left.
-    static constexpr float kCorners[4][2] = {{100, 100}, {100, -100}, {-100, -100}, {-100, 100}};
+    // Corners 0..3 up-right, down-right, down-left, up-left, at the corners
+    // of the rectangle the inside's reference point keeps within.
+    static constexpr float kCorners[4][2] = {{70, 70}, {70, -70}, {-70, -70}, {-70, 70}};
     // The walk headings by side (read where a side's heading is taken),
     // apart from the true ones so a test sees which table was read.
     static constexpr int32_t kWalkHeadings[4] = {100, 1100, 2100, -1000};
