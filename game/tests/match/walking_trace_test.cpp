@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/calling.h"
+#include "game/engine/hand_over_records.h"
 #include "game/match/action_records.h"
 #include "game/match/dispatcher.h"
 #include "game/match/participant_records.h"
@@ -175,6 +176,65 @@ TEST_F(WalkingTrace, ACornerWalkArrivesAndStops) {
                                     "f9 | 0: x=40 z=65 h=0 a=3 s=3 i=9 t=0 m=1",
                                     "f10 | 0: x=40 z=65 h=0 a=39 s=0 i=9 t=0 m=0",
                                 }));
+}
+
+// The walking-blocked bit: on the edge zone of side 1, up from z = 30 with
+// 1 guarding at z = 85. The planner's probe and the first turning step reach
+// 42, 43 away; the second reaches 54, 31 away, in contact: the meeting test
+// in the turn's mode 0 blocks the walk and clears the step vector. 1 steps
+// off to 105 on its fourth call (f4), where the turn ends without a step;
+// walking on in f5 meets nobody, and the blocked bit takes step 2 to 3.
+TEST_F(WalkingTrace, TheWalkingBlockedBitStopsTheWalk) {
+    constexpr int16_t kGuarding = 0x44;
+    int calls = 0;
+    use_routine(kGuarding, 3, [&calls](uint8_t* rdram, xlate_context*) {
+        const uint32_t cur = moves::current(rdram);
+        moves::change_flags(rdram, cur, 0, moves::flag_a(FlagsA::guard));
+        if (++calls == 4) {
+            for (const uint32_t at : {xlate::address_of(cur, R::x), R::body_points.at(cur, kReferencePoint)}) {
+                write(rdram, at, BodyPoint::z, 105.0f);
+            }
+        }
+    });
+    stand_at(0, 120, 30, kEdge);
+    stand_at(1, 120, 85, kEdge);
+    write(ram, record(0), R::arena_side, int16_t{1});
+    write(ram, record(1), R::action, kGuarding);
+    hold(0, kUp);
+    FrameRecorder both({0, 1}, {watch("z", R::z), watch("a", R::action), watch("s", R::step),
+                                watch_b("b", FlagsB::walking_blocked), watch("v", R::shift_z)});
+    frames(5, &both);
+    EXPECT_EQ(both.lines(), (std::vector<std::string>{
+                                "f1 | 0: z=30 a=1 s=0 b=0 v=0 | 1: z=85 a=68 s=0 b=0 v=0",
+                                "f2 | 0: z=42 a=3 s=1 b=0 v=12 | 1: z=85 a=68 s=0 b=0 v=0",
+                                "f3 | 0: z=54 a=3 s=1 b=1 v=0 | 1: z=85 a=68 s=0 b=0 v=0",
+                                "f4 | 0: z=54 a=3 s=2 b=1 v=0 | 1: z=105 a=68 s=0 b=0 v=0",
+                                "f5 | 0: z=54 a=3 s=3 b=1 v=0 | 1: z=105 a=68 s=0 b=0 v=0",
+                            }));
+}
+
+// The launch while walking: inside, up from (0, 57) toward 1 outside at
+// (0, 200), with the launch ability. After the three-frame turn of 0 the
+// first walking step (f5) reaches 62: the ray ahead meets the arena square
+// at 230, 168 away, and 180 - 168 = 12 takes the launch (0x57) with A held
+// (the pad's A, code 1, in the first button slot, whose command is 0x8000).
+TEST_F(WalkingTrace, TheLaunchStartsAtTheLaunchDistance) {
+    write(ram, engine::kPortAssignments.at(0), engine::PortAssignment::button, 0, uint8_t{1});
+    ram.set_u16(rom::kSlotCommandBits.address, 0x8000);
+    write_profile(0, 0x100);
+    use_routine(0x57, 3, [](uint8_t*, xlate_context*) {});
+    stand_at(0, 0, 42, kInside);
+    stand_at(1, 0, 200, kOutside);
+    hold(0, kUp | 0x8000);
+    frames(5, &recorder);
+    EXPECT_EQ(recorder.lines(), (std::vector<std::string>{
+                                    "f1 | 0: x=0 z=42 h=0 a=1 s=0 i=0 t=9 m=0",
+                                    "f2 | 0: x=0 z=47 h=0 a=3 s=1 i=3 t=0 m=1",
+                                    "f3 | 0: x=0 z=52 h=0 a=3 s=1 i=3 t=0 m=1",
+                                    "f4 | 0: x=0 z=57 h=0 a=3 s=1 i=3 t=0 m=1",
+                                    "f5 | 0: x=0 z=62 h=0 a=87 s=0 i=3 t=0 m=0",
+                                }));
+    EXPECT_EQ(own_runs(), (std::vector<std::string>{"f5 0:0x57"}));
 }
 
 } // namespace
