@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 
 #include "game/calling.h"
 #include "game/code_sections.h"

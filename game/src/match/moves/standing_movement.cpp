@@ -256,10 +256,10 @@ uint32_t probe(const Plan& s) {
         return 1;
     }
     const uint32_t e = call(func_800A4638, s.rdram, s.ctx, s.p, kRegionPoints, step_vector(s.p));
-    const bool walks_by_side =
+    const bool no_corner_walk =
         (intent(s.rdram, s.p) & (xlate::bits(Intent::by_side) | xlate::bits(Intent::toward_opponent))) != 0;
     const bool off_the_inside = has_flag(s.rdram, s.p, FlagsB::edge_zone) || has_flag(s.rdram, s.p, FlagsB::outside);
-    return e != 0 && walks_by_side && off_the_inside ? 1 : 0;
+    return e != 0 && no_corner_walk && off_the_inside ? 1 : 0;
 }
 
 } // namespace
