@@ -369,8 +369,9 @@ inline constexpr RomData kCpuCornerDistanceIn{
     "CPU corner distance against situation 17, inside", 0x800E8590, Layout::float64, 8, 1, "func_800B71A0"};
 inline constexpr RomData kCpuCornerDistanceOut{
     "CPU corner distance against situation 17, out", 0x800E8598, Layout::float64, 8, 1, "func_800B71A0"};
-inline constexpr RomData kCornerPoints{"corner points",          0x800E6FF0, Layout::record,
-                                       match::CornerPoint::size, 4,          "func_800B5780, func_800D6EA0"};
+inline constexpr RomData kCornerPoints{
+    "corner points",          0x800E6FF0, Layout::record,
+    match::CornerPoint::size, 4,          "func_800B5780, func_800D6EA0, func_800B9058, func_800B92D4"};
 // The CPU's perceived values: the skill's divisor K1 and the roll's K2,
 // and the spread fractions of health, meter and situation value (own, then
 // the opponent's, each) and of the distance.
@@ -507,8 +508,12 @@ inline constexpr RomData kDirectionHeadings{
     "headings of the eight-way codes", 0x800E709C, Layout::word, 4, 9, "func_800A2964"};
 inline constexpr RomData kDiagonalStepFactors{"diagonal step factors", 0x800E7F60, Layout::float64, 8, 2,
                                               "func_800A2964"};
-inline constexpr RomData kSideHeadings{"arena side headings",         0x800E7040, Layout::word, 4, 4,
-                                       "func_800BB2A8, func_800D6EA0"};
+inline constexpr RomData kSideHeadings{"arena side headings",
+                                       0x800E7040,
+                                       Layout::word,
+                                       4,
+                                       4,
+                                       "func_800BB2A8, func_800D6EA0, func_800A86FC, func_800A9580, func_800B7430"};
 inline constexpr RomData kSideLines{"arena side lines", 0x800E8630, Layout::float32, 4, 4, "func_800BB2A8"};
 // The body box: per arena region {largest z, largest x, smallest z,
 // smallest x} (0 inside, 3..6 outside by side, 7..10 on the edge zone), the
@@ -523,7 +528,8 @@ inline constexpr RomData kContactDistances{"contact distances", 0x800E7F90, Layo
 // line, the corner reach by mode, the path speed factors by turn and the
 // slides of animations 0xBB3/0xBB5 and 0xBB4/0xBB8 by frame.
 inline constexpr RomData kDiagonalHeadings{
-    "diagonal headings", 0x800E7030, Layout::word, 4, 4, "func_800A5C08, func_800D6EA0, func_800E0710"};
+    "diagonal headings", 0x800E7030, Layout::word, 4, 4,
+    "func_800A5C08, func_800D6EA0, func_800E0710, func_800B7430, func_800B87DC, func_800C0E10"};
 inline constexpr RomData kCarryDiagonalFactors{
     "carried pair diagonal factors", 0x800E7F70, Layout::float64, 8, 2, "func_800A30F8"};
 inline constexpr RomData kRayRange{"arena ray range on a z line", 0x800E7F80, Layout::float64, 8, 2, "func_800A37F8"};
@@ -540,7 +546,8 @@ inline constexpr RomData kResultScoreScale{"result score scale", 0x800E84B0, Lay
 // 0x55 and the steering thresholds of actions 0x0C and 0x0E. The start
 // check of action 0x6F takes the direction bits allowed for each eight-way
 // code; codes 7 and 8 read the first word of the eight-way headings.
-inline constexpr RomData kThrowHeadings{"thrown-path side headings", 0x800E7050, Layout::word, 4, 4, "func_800D6EA0"};
+inline constexpr RomData kThrowHeadings{"thrown-path side headings",   0x800E7050, Layout::word, 4, 4,
+                                        "func_800D6EA0, func_800B7430"};
 inline constexpr RomData kThrowTurns{"thrown-path side turns", 0x800E7060, Layout::word, 4, 4, "func_800D6EA0"};
 inline constexpr RomData kThrowSideDistances{
     "thrown-path distances from the side point", 0x800E8FC8, Layout::float32, 4, 2, "func_800D6EA0"};
@@ -571,6 +578,29 @@ inline constexpr RomData kPairReachMargins{"paired starts' reach margins",
                                            "func_800B9E44, func_800B9FE8, func_800BA448, func_800BAA0C, func_800BADA4"};
 inline constexpr RomData kKneelingPairLimit{
     "distance limit of the pair with a kneeling opponent", 0x800E8628, Layout::float64, 8, 1, "func_800BADA4"};
+
+// The standing movement steps: the edge mask and the outside stop heading of
+// the even and odd sides, four floor points outside the arena, the distance
+// limit of action 0x4F, the side window, threshold and lines of the side
+// position, the corner command window and the corner clearance (its limit,
+// then the distance it puts back).
+inline constexpr RomData kParityEdgeMasks{
+    "edge masks of the even and odd sides", 0x800E7890, Layout::word, 4, 2, "func_800B7A60"};
+inline constexpr RomData kParityStopHeadings{
+    "outside stop headings of the even and odd sides", 0x800E7898, Layout::word, 4, 2, "func_800B7A60"};
+inline constexpr RomData kFloorPoints{"floor points outside the arena", 0x800E78A0, Layout::record,
+                                      match::CornerPoint::size,         4,          "func_800B7A60"};
+inline constexpr RomData kWalkStrikeLimit{
+    "distance limit of action 0x4F", 0x800E85A0, Layout::float64, 8, 1, "func_800B87DC"};
+inline constexpr RomData kSideWindow{
+    "side window of the side position", 0x800E85A8, Layout::float64, 8, 2, "func_800B8DD0"};
+inline constexpr RomData kSideThreshold{
+    "side threshold of the side position", 0x800E85B8, Layout::float64, 8, 1, "func_800B8DD0"};
+inline constexpr RomData kSideLineValues{
+    "side lines of the side position", 0x800E85C0, Layout::float64, 8, 4, "func_800B8DD0"};
+inline constexpr RomData kCornerCommandWindow{"corner command window", 0x800E85E0, Layout::float64, 8, 2,
+                                              "func_800B9058"};
+inline constexpr RomData kCornerClearance{"corner clearance", 0x800E85F0, Layout::float64, 8, 2, "func_800B92D4"};
 
 // The contest ratings' situation chances: threshold tables of short entries
 // {threshold, chance} and long ones {threshold, 2 bytes, float chance},
@@ -1056,6 +1086,9 @@ inline constexpr RomData kCatalogue[] = {
     kSituationKind15,       kSituationFactors,
     kStartSideMasks,        kStartSecondSideMasks, kCornerDirectionMasks, kEdgeCornerMasks,
     kPairReachMargins,      kKneelingPairLimit,
+    kParityEdgeMasks,       kParityStopHeadings,   kFloorPoints,         kWalkStrikeLimit,
+    kSideWindow,            kSideThreshold,        kSideLineValues,      kCornerCommandWindow,
+    kCornerClearance,
     kCategoryBounds,        kCounterGroups,
     kCpuSkillScale,         kCpuRollScale,         kCpuSpreadFractions,
     kSectorDirections,      kCornerDirections,     kSectorAngles,        kSidePoints,
