@@ -1,6 +1,9 @@
 // One right-click pick over a frame of 5,000 perspective draw calls holding
 // 100,000 triangles, with the cursor over none of them, so every triangle is
-// tested: the time against a 60 Hz frame budget of 16.7 ms.
+// tested: the time against a 60 Hz frame budget of 16.7 ms, and against a
+// plain pass in the same run that reads each triangle's three screen
+// positions through the face indices and tests the cursor against their
+// bounding box.
 // A present with the inspector open, its last finished frame holding ImGui's
 // test window alone, against the same present with it closed, alternated in
 // one run: acquire, clear, the inspector's draw when open, submit, wait and
@@ -8,6 +11,7 @@
 // swap chain, which a headless device cannot make, so the window is SDL's on
 // an X server of the benchmark's own. Reported: both presents and
 // "open_over_closed".
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -60,19 +64,39 @@ void fillFrame(Glint::Workload& w) {
     }
 }
 
+// The baseline: the same triangles' positions read and boxed, no more.
+size_t boxesUnderCursor(const Glint::DrawData& d, float x, float y) {
+    size_t n = 0;
+    for (size_t i = 0; i + 2 < d.faceIndices.size(); i += 3) {
+        const Glint::Vector4& a = d.screenPositions[d.faceIndices[i]];
+        const Glint::Vector4& b = d.screenPositions[d.faceIndices[i + 1]];
+        const Glint::Vector4& c = d.screenPositions[d.faceIndices[i + 2]];
+        const bool inX = x >= std::min({a.x, b.x, c.x}) && x <= std::max({a.x, b.x, c.x});
+        const bool inY = y >= std::min({a.y, b.y, c.y}) && y <= std::max({a.y, b.y, c.y});
+        n += inX && inY ? 1 : 0;
+    }
+    return n;
+}
+
 void BM_PickAgainstFrameBudget(benchmark::State& state) {
     Glint::Workload workload;
     fillFrame(workload);
     double pickMs = 0;
+    double plainMs = 0;
     size_t hits = 0;
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
+        Clock::time_point start = Clock::now();
         hits += Glint::pickCallsUnderCursor(workload, 319.0f, 239.0f).size();
         pickMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        benchmark::DoNotOptimize(hits);
+        start = Clock::now();
+        hits += boxesUnderCursor(workload.drawData, 319.0f, 239.0f);
+        plainMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         benchmark::DoNotOptimize(hits);
     }
     const double iterations = static_cast<double>(state.iterations());
     state.counters["pick_over_frame_budget"] = pickMs / iterations / kFrameBudgetMs;
+    state.counters["pick_over_plain_pass"] = pickMs / plainMs;
     state.counters["hits"] = static_cast<double>(hits) / iterations;
 }
 BENCHMARK(BM_PickAgainstFrameBudget)->Unit(benchmark::kMillisecond);

@@ -3,10 +3,12 @@
 # drag would drop them: a code mod lands in the mods folder, and an ordinary
 # zip that names "../evil.xlm" beside a good mod is refused whole and writes
 # nothing, neither outside the mods folder nor in it, and shows its refusal.
-# Arguments: the program, the folder of the built test mods, the drop tool.
+# Arguments: the program, the folder of the built test mods, the drop tool,
+# the goldens' folder. XLATEUI_WRITE_GOLDENS=1 writes the golden instead.
 . "$(dirname "$0")/lib.sh"
 built=$2
 dropper=$3
+golden="$4/mod_drop_refused.png"
 require_tools xwd convert compare python3
 start_as_new_user
 mkdir mods picks
@@ -40,19 +42,24 @@ wait_for_file() {
 wait_for_file mods/boot_hook.xlm || fail "the dropped mod was not installed: $(tail -20 stderr.txt)"
 cmp -s mods/boot_hook.xlm picks/boot_hook.xlm || fail "the installed mod differs from the dropped one"
 before=$(files)
-sleep 1
-snap installed
 
 "$dropper" "$window" picks/evil.zip || fail "the window took no second drop: $(tail -5 stderr.txt)"
-# The refusal comes as a prompt over the mods page.
-shown=0
-for _ in $(seq 50); do
+# The refusal comes as a prompt naming the entry ("Error Installing Mods",
+# "Invalid mod (../evil.xlm) in evil.zip."). Its focused button pulses, a
+# few thousand pixels at most; the prompt box alone is a hundred thousand.
+if [ "${XLATEUI_WRITE_GOLDENS:-}" = 1 ]; then
+  sleep 8
   snap now
-  differing=$(compare -metric AE -fuzz 3% installed.png now.png null: 2>&1 || true)
-  [[ "$differing" =~ ^[0-9.e+]+$ ]] && awk -v n="$differing" 'BEGIN { exit !(n + 0 > 5000) }' && shown=1 && break
+  cp now.png "$golden"
+fi
+shown=0
+for _ in $(seq 200); do
+  snap now
+  differing=$(compare -metric AE -fuzz 3% "$golden" now.png null: 2>&1 || true)
+  [[ "$differing" =~ ^[0-9.e+]+$ ]] && awk -v n="$differing" 'BEGIN { exit !(n + 0 < 4000) }' && shown=1 && break
   sleep 0.1
 done
-[ "$shown" -eq 1 ] || fail "no refusal was shown for the zip"
+[ "$shown" -eq 1 ] || fail "the refusal prompt was not shown as in $golden: $(keep_shot now.png mod_drop_refused.png)"
 [ "$(files)" = "$before" ] || fail "the refused zip wrote files: $(diff <(echo "$before") <(files))"
 [ ! -e "$work/run/evil.xlm" ] && [ ! -e "$work/evil.xlm" ] || fail "a file reached outside the mods folder"
 kill -0 "$pid" 2>/dev/null || fail "the program ended: $(tail -5 stderr.txt)"

@@ -96,8 +96,10 @@ bool State::uiRedrawDue() const {
 
 void State::updateScreen(const VIRegisters& vi, bool fromFullSync) {
     if (!fromFullSync && paused) {
-        pauseReplay();
+        // The inspector's frame first: its pick tints calls of the workload
+        // that the replay then hands to the workload thread.
         buildInspectorFrame();
+        pauseReplay();
         if (paused) {
             return;
         }

@@ -77,7 +77,13 @@ void Inspector::setupD3D12() {
     D3D12_GPU_DESCRIPTOR_HANDLE gpuHandle;
     gpuHandle.ptr = gpu;
     // Two frames in flight: the present waits for each list before the next.
-    ImGui_ImplDX12_Init(native.device, 2, DXGI_FORMAT(native.swapChainFormat), native.viewHeap, cpuHandle, gpuHandle);
+    if (!ImGui_ImplDX12_Init(native.device, 2, DXGI_FORMAT(native.swapChainFormat), native.viewHeap, cpuHandle,
+                             gpuHandle)) {
+        std::fprintf(stderr, "The inspector's Direct3D 12 back end did not start: its frames are not drawn.
+");
+        fontDescriptorSet_.reset();
+        graphicsAPI_ = ~0u;
+    }
 }
 
 void Inspector::newD3D12Frame() {
