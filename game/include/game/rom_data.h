@@ -506,6 +506,26 @@ inline constexpr RomData kSituationKind15{
 inline constexpr RomData kSituationFactors{
     "situation factors of kinds 4, 6, 8, 10, 14", 0x800E7E20, Layout::float64, 8, 5, "func_8009EBF0"};
 
+// The CPU's state routines: the direction bits toward each corner and of
+// each sector, an angle per sector, the side points {x, z} (entries 0 and
+// 2 are read), the wandering walk's least distance for state 7, the margin
+// added to the opponent's reach in the approach and the corner distance from
+// which the run from a corner presses on.
+inline constexpr RomData kCpuCornerDirections{
+    "CPU direction bits toward the corners", 0x800E7080, Layout::halfword, 2, 4, "func_800E4938, func_800E4B3C"};
+inline constexpr RomData kCpuSectorDirections{
+    "CPU direction bits by sector", 0x800E7090, Layout::halfword, 2, 8, "func_800E2950, func_800E3060, func_800E45B4"};
+inline constexpr RomData kCpuSectorAngles{"CPU angles by sector",        0x800E70A0, Layout::word, 4, 8,
+                                          "func_800E2950, func_800E3060"};
+inline constexpr RomData kCpuSidePoints{"CPU side points",        0x800E7010, Layout::record,
+                                        match::CornerPoint::size, 3,          "func_800E4F8C"};
+inline constexpr RomData kCpuWanderDistance{
+    "CPU wandering walk's distance for state 7", 0x800E9330, Layout::float64, 8, 1, "func_800E2950"};
+inline constexpr RomData kCpuApproachMargin{
+    "CPU approach's margin over the reach", 0x800E9348, Layout::float64, 8, 1, "func_800E36EC"};
+inline constexpr RomData kCpuCornerRunDistance{
+    "CPU corner distance of the run from a corner", 0x800E9358, Layout::float64, 8, 1, "func_800E4758"};
+
 // ---- Front-end overlay data ----------------------------------------------------
 
 // 0x800D5340 is read both as the option presets (nine 12-byte rows, the
