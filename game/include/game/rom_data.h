@@ -421,8 +421,8 @@ inline constexpr RomData kContactDistances{"contact distances", 0x800E7F90, Layo
 // carried pair's diagonal factors (x, z), the x range of a ray meeting a z
 // line, the corner reach by mode, the path speed factors by turn and the
 // slides of animations 0xBB3/0xBB5 and 0xBB4/0xBB8 by frame.
-inline constexpr RomData kDiagonalHeadings{"diagonal headings",           0x800E7030, Layout::word, 4, 4,
-                                           "func_800A5C08, func_800D6EA0"};
+inline constexpr RomData kDiagonalHeadings{
+    "diagonal headings", 0x800E7030, Layout::word, 4, 4, "func_800A5C08, func_800D6EA0, func_800E0710"};
 inline constexpr RomData kCarryDiagonalFactors{
     "carried pair diagonal factors", 0x800E7F70, Layout::float64, 8, 2, "func_800A30F8"};
 inline constexpr RomData kRayRange{"arena ray range on a z line", 0x800E7F80, Layout::float64, 8, 2, "func_800A37F8"};
@@ -506,25 +506,56 @@ inline constexpr RomData kSituationKind15{
 inline constexpr RomData kSituationFactors{
     "situation factors of kinds 4, 6, 8, 10, 14", 0x800E7E20, Layout::float64, 8, 5, "func_8009EBF0"};
 
-// The CPU's state routines: the direction bits toward each corner and of
-// each sector, an angle per sector, the side points {x, z} (entries 0 and
-// 2 are read), the wandering walk's least distance for state 7, the margin
-// added to the opponent's reach in the approach and the corner distance from
-// which the run from a corner presses on.
-inline constexpr RomData kCpuCornerDirections{
-    "CPU direction bits toward the corners", 0x800E7080, Layout::halfword, 2, 4, "func_800E4938, func_800E4B3C"};
-inline constexpr RomData kCpuSectorDirections{
-    "CPU direction bits by sector", 0x800E7090, Layout::halfword, 2, 8, "func_800E2950, func_800E3060, func_800E45B4"};
-inline constexpr RomData kCpuSectorAngles{"CPU angles by sector",        0x800E70A0, Layout::word, 4, 8,
-                                          "func_800E2950, func_800E3060"};
-inline constexpr RomData kCpuSidePoints{"CPU side points",        0x800E7010, Layout::record,
-                                        match::CornerPoint::size, 3,          "func_800E4F8C"};
-inline constexpr RomData kCpuWanderDistance{
-    "CPU wandering walk's distance for state 7", 0x800E9330, Layout::float64, 8, 1, "func_800E2950"};
-inline constexpr RomData kCpuApproachMargin{
-    "CPU approach's margin over the reach", 0x800E9348, Layout::float64, 8, 1, "func_800E36EC"};
-inline constexpr RomData kCpuCornerRunDistance{
-    "CPU corner distance of the run from a corner", 0x800E9358, Layout::float64, 8, 1, "func_800E4758"};
+// The CPU state routines: the direction bits of the eight sectors (the
+// eight-way codes' masks from code 1 on) and toward each corner, an angle per
+// sector (the eight-way codes' headings from code 1 on), the side points, the
+// value list of the held directions, and the limits and factors of the
+// states' rows. Each reaction state has two health factors (high, low) and a
+// chance multiplier, or a fixed one in its code.
+inline constexpr RomData kSectorDirections{"direction bits of the sectors",
+                                           kEightWayDirectionMasks.address + 2,
+                                           Layout::halfword,
+                                           2,
+                                           8,
+                                           "func_800E55E8, func_800E02D4, func_800E08A8"};
+inline constexpr RomData kCornerDirections{"direction bits toward the corners", 0x800E7080, Layout::halfword, 2, 4,
+                                           "func_800E4938, func_800E4B3C"};
+inline constexpr RomData kSectorAngles{
+    "angles of the sectors", kDirectionHeadings.address + 4, Layout::word, 4, 8, "func_800E2950, func_800E3060"};
+inline constexpr RomData kSidePoints{"side points", 0x800E7010, Layout::record, 8, 4, "func_800A8F94, func_800E4F8C"};
+// Up to the end camera codes.
+inline constexpr RomData kHeldDirectionPicks{
+    "value list of the held directions", 0x800E7BA0, Layout::record, 4, 4, "func_800E1350"};
+inline constexpr RomData kState7Terms{
+    "state 7 distance limit and skill factor", 0x800E92A8, Layout::float64, 8, 2, "func_800E02D4"};
+inline constexpr RomData kState9DistanceLimit{"state 9 distance limit", 0x800E92D0, Layout::float64, 8, 1,
+                                              "func_800E0AA4"};
+inline constexpr RomData kState11DistanceLimit{
+    "state 11 distance limit", 0x800E92D8, Layout::float64, 8, 1, "func_800E0EDC"};
+inline constexpr RomData kReaction16Factors{
+    "state 16 health factors", 0x800E92F4, Layout::float32, 4, 2, "func_800E1B48"};
+inline constexpr RomData kReaction16Multiplier{
+    "state 16 chance multiplier", 0x800E9300, Layout::float64, 8, 1, "func_800E1B48"};
+inline constexpr RomData kReaction17Factors{
+    "state 17 health factors", 0x800E9308, Layout::float32, 4, 2, "func_800E1C8C"};
+inline constexpr RomData kReaction17Multiplier{
+    "state 17 chance multiplier", 0x800E9310, Layout::float64, 8, 1, "func_800E1C8C"};
+inline constexpr RomData kReaction18Factors{
+    "state 18 health factors", 0x800E9318, Layout::float32, 4, 2, "func_800E1DF4"};
+inline constexpr RomData kState19Distances{
+    "state 19 distance limits (far, near)", 0x800E9320, Layout::float64, 8, 2, "func_800E1F64"};
+inline constexpr RomData kState27DistanceLimit{
+    "state 27 distance limit", 0x800E9330, Layout::float64, 8, 1, "func_800E2950"};
+inline constexpr RomData kAction61TimingFactor{
+    "skill factor of the action 61 timing", 0x800E9338, Layout::float64, 8, 1, "func_800E2E80"};
+inline constexpr RomData kSituation6TimingFactor{
+    "skill factor of the situation 6 timing", 0x800E9340, Layout::float64, 8, 1, "func_800E3608"};
+inline constexpr RomData kState33ReachMargin{
+    "state 33 margin over the reach", 0x800E9348, Layout::float64, 8, 1, "func_800E36EC"};
+inline constexpr RomData kReaction37Factors{
+    "state 37 health factors", 0x800E9350, Layout::float32, 4, 2, "func_800E3D18"};
+inline constexpr RomData kState40CornerDistance{
+    "state 40 corner distance", 0x800E9358, Layout::float64, 8, 1, "func_800E4758"};
 
 // ---- Front-end overlay data ----------------------------------------------------
 
@@ -931,6 +962,11 @@ inline constexpr RomData kCatalogue[] = {
     kStartSideMasks,        kStartSecondSideMasks, kCornerDirectionMasks, kEdgeCornerMasks,
     kPairReachMargins,      kKneelingPairLimit,
     kCategoryBounds,        kCounterGroups,
+    kSectorDirections,      kCornerDirections,     kSectorAngles,        kSidePoints,
+    kHeldDirectionPicks,    kState7Terms,          kState9DistanceLimit, kState11DistanceLimit,
+    kReaction16Factors,     kReaction16Multiplier, kReaction17Factors,   kReaction17Multiplier,
+    kReaction18Factors,     kState19Distances,     kAction61TimingFactor, kSituation6TimingFactor,
+    kReaction37Factors,     kState27DistanceLimit, kState33ReachMargin,  kState40CornerDistance,
 };
 // clang-format on
 

@@ -5,279 +5,240 @@
 // commands. Each runs one phase a frame: it presses and holds command bits
 // in the context, watches the own action and the opponent, and goes back to
 // state 0 or hands over.
+#include <initializer_list>
+
 #include "angle_calls.h"
-#include "game/calling.h"
+#include "cpu_state_frame.h"
 #include "game/code_sections.h"
 #include "game/engine/animation_records.h"
 #include "game/engine/vector_records.h"
 #include "game/match/cpu.h"
-#include "game/match/cpu_records.h"
 #include "game/match/geometry.h"
-#include "game/match/participant_records.h"
-#include "game/match/random.h"
 #include "game/rom_data.h"
-#include "participant_state.h"
-#include "pending_routines.h"
 #include "xlate/code_registry.h"
 #include "xlate/rdram.h"
-#include "xlate/record.h"
 
 using namespace brx;
 using namespace brx::match;
+using cpu::Cpu;
 using C = CpuContext;
 using R = ParticipantRecord;
 
 namespace {
 
-// Command bits as the states press and hold them.
-constexpr uint16_t kAllDirections = 0x0F00;
-constexpr uint16_t kButton8000 = 0x8000;
-constexpr uint16_t kButton4000 = 0x4000;
-constexpr uint16_t kButton0020 = 0x0020;
-constexpr uint16_t kButton0010 = 0x0010;
-constexpr uint16_t kButton0008 = 0x0008;
-constexpr uint16_t kButton0004 = 0x0004;
-constexpr uint16_t kButtons0030 = 0x0030;
-constexpr uint8_t kStickPushed = 0x50;
-
+constexpr uint16_t kLR = cpu::kL | cpu::kR;
 constexpr int16_t kDecide = 0;
 constexpr int16_t kModeCorner = 4;
-constexpr uint32_t kEvenChance = 500;
-// Group bits of the three same-zone pairs.
-constexpr uint32_t kSameZone = 0x1110000;
-constexpr uint32_t kCornerAction = 9;
+constexpr int32_t kEvenChance = 500;
+constexpr int16_t kCornerAction = 9;
 constexpr int32_t kQuarterTurn = 1024;
 constexpr int32_t kSideTurn = 768;
 constexpr int32_t kFacing = 170;
 constexpr float kNearCentre = 100.0f;
+constexpr float kApproachLimit = 125.0f;
+constexpr float kBesidePartner = 80.0f;
 constexpr double kNear = 160.0;
 constexpr double kFar = 200.0;
 constexpr double kReachPerFrame = 10.0;
-constexpr float kBesidePartner = 80.0f;
 // Participants 2 and 3 have the index bit 0x02.
 constexpr uint32_t kSecondSide = 0x02;
+constexpr uint32_t kSideEntries[2] = {2, 0};
+// The group bits of the three same-zone pairs.
+constexpr uint32_t kSameZone = 0x1110000;
 
-// Frame slots: a point of the arena (the origin, a side point) whose
+// Frame slot of a point of the arena (the origin, a side point) whose
 // address goes to the geometry.
-constexpr uint32_t kPointSlot = 0x18;
-constexpr uint32_t kPointFrame = 0x28;
-
-int32_t absolute_value(uint8_t* rdram, xlate_context* ctx, int32_t v) {
-    return static_cast<int32_t>(call(func_8009F650, rdram, ctx, static_cast<uint32_t>(v)));
-}
-
-uint32_t context(const uint8_t* rdram) {
-    return xlate::read(rdram, kCpuWorkWords.address, CpuWorkWords::context);
-}
-
-uint32_t own(const uint8_t* rdram) {
-    return xlate::read(rdram, kCpuWorkWords.address, CpuWorkWords::own);
-}
-
-uint32_t opponent(const uint8_t* rdram) {
-    return xlate::read(rdram, kCpuWorkWords.address, CpuWorkWords::opponent);
-}
+constexpr uint32_t kPointSlot = kCallFrame;
+constexpr uint32_t kPointFrame = kPointSlot + engine::Vec3f::size + 4;
 
 uint32_t body_point(uint32_t record) {
     return R::body_points.at(record, kReferencePoint);
 }
 
-int16_t action_of(const uint8_t* rdram, uint32_t record) {
-    return xlate::read(rdram, record, R::action);
-}
-
-int16_t act(const uint8_t* rdram) {
-    return action_of(rdram, own(rdram));
-}
-
-int16_t opp_act(const uint8_t* rdram) {
-    return action_of(rdram, opponent(rdram));
+int32_t absolute_value(const Cpu& c, int32_t v) {
+    return static_cast<int32_t>(call(func_8009F650, c.rdram, c.ctx, static_cast<uint32_t>(v)));
 }
 
 // The opponent's action is still the one of the moment the state was set.
-bool same_opponent_action(const uint8_t* rdram, uint32_t c) {
-    return opp_act(rdram) == xlate::read(rdram, c, C::opponent_action);
+bool same_opponent_action(const Cpu& c) {
+    return c.opponent_action() == xlate::read(c.rdram, c.context, C::opponent_action);
 }
 
-int16_t phase(const uint8_t* rdram, uint32_t c) {
-    return xlate::read(rdram, c, C::phase);
+float true_distance(const Cpu& c) {
+    return xlate::read(c.rdram, c.context, C::planar_distance);
 }
 
-void set_phase(uint8_t* rdram, uint32_t c, int16_t p) {
-    xlate::write(rdram, c, C::phase, p);
+bool near(const Cpu& c) {
+    return static_cast<double>(c.distance()) < kNear;
 }
 
-void advance(uint8_t* rdram, uint32_t c) {
-    set_phase(rdram, c, static_cast<int16_t>(phase(rdram, c) + 1));
+bool corner_mode(const Cpu& c) {
+    return xlate::read(c.rdram, c.context, C::mode_mark) == kModeCorner;
 }
 
-void hold(uint8_t* rdram, uint32_t c, uint16_t bits) {
-    xlate::write(rdram, c, C::held, bits);
+void save(const Cpu& c, uint16_t bits) {
+    xlate::write(c.rdram, c.context, C::saved_command, bits);
 }
 
-void hold_also(uint8_t* rdram, uint32_t c, uint16_t bits) {
-    hold(rdram, c, static_cast<uint16_t>(xlate::read(rdram, c, C::held) | bits));
+void hold_saved(const Cpu& c) {
+    c.hold(xlate::read(c.rdram, c.context, C::saved_command));
 }
 
-void press(uint8_t* rdram, uint32_t c, uint16_t bits) {
-    xlate::write(rdram, c, C::pressed, bits);
+void start_countdown(const Cpu& c, int32_t frames) {
+    xlate::write(c.rdram, c.context, C::countdown, static_cast<int16_t>(frames));
 }
 
-void push_stick(uint8_t* rdram, uint32_t c) {
-    xlate::write(rdram, c, C::stick, kStickPushed);
+// The direction bits of sector k.
+uint16_t sector_direction(const Cpu& c, int32_t k) {
+    return xlate::rd_u16(c.rdram, rom::kSectorDirections.address + 2 * (static_cast<uint32_t>(k) & 7));
 }
 
-void hold_saved(uint8_t* rdram, uint32_t c) {
-    hold(rdram, c, xlate::read(rdram, c, C::saved_command));
+int32_t sector(const Cpu& c, uint32_t from, uint32_t to) {
+    return static_cast<int32_t>(call(func_8009F828, c.rdram, c.ctx, from, to));
 }
 
-// One tick of the countdown; its new value.
-int16_t count_down(uint8_t* rdram, uint32_t c) {
-    const auto n = static_cast<int16_t>(xlate::read(rdram, c, C::countdown) - 1);
-    xlate::write(rdram, c, C::countdown, n);
-    return n;
+int32_t sector_angle(const Cpu& c, int32_t k) {
+    return xlate::rd_s32(c.rdram, rom::kSectorAngles.address + 4 * (static_cast<uint32_t>(k) & 7));
 }
 
-void set_state(uint8_t* rdram, xlate_context* ctx, int16_t s) {
-    call(func_800DF1D4, rdram, ctx, widened(s));
+float planar_distance(const Cpu& c, uint32_t a, uint32_t b) {
+    call(func_8009FB94, c.rdram, c.ctx, a, b, 0u);
+    return c.ctx->f0.fl;
 }
 
-int32_t draw(uint8_t* rdram, xlate_context* ctx) {
-    func_800A039C(rdram, ctx);
-    return static_cast<int16_t>(ctx->r2);
+// The direction toward the opponent: along the axes while the own
+// participant is outside on the floor, else by sector.
+uint16_t toward_opponent(const Cpu& c) {
+    if (c.own_flag(FlagsB::outside)) {
+        return static_cast<uint16_t>(call(func_800E5644, c.rdram, c.ctx));
+    }
+    return static_cast<uint16_t>(call(func_800E55E8, c.rdram, c.ctx));
 }
 
-bool roll(uint8_t* rdram, xlate_context* ctx, int32_t chance) {
-    return call(func_800A0410, rdram, ctx, widened(static_cast<int16_t>(chance))) != 0;
+// The opponent's corner index +0x34, a signed halfword the game does not
+// check against the four corners.
+int16_t opponent_corner(const Cpu& c) {
+    return xlate::read(c.rdram, c.opp, R::target_side);
 }
 
-bool roll_skill(uint8_t* rdram, xlate_context* ctx, uint32_t c) {
-    return roll(rdram, ctx, xlate::read(rdram, c, C::skill));
-}
-
-float perceived(const uint8_t* rdram, uint32_t c) {
-    return xlate::read(rdram, c, C::perceived_distance);
-}
-
-float true_distance(const uint8_t* rdram, uint32_t c) {
-    return xlate::read(rdram, c, C::planar_distance);
-}
-
-int16_t own_situation(const uint8_t* rdram, uint32_t c) {
-    return xlate::read(rdram, c, C::own_situation);
-}
-
-int16_t opponent_situation(const uint8_t* rdram, uint32_t c) {
-    return xlate::read(rdram, c, C::opponent_situation);
-}
-
-bool corner_mode(const uint8_t* rdram, uint32_t c) {
-    return xlate::read(rdram, c, C::mode_mark) == kModeCorner;
-}
-
-// The direction bits of sector k (0..7).
-uint16_t sector_direction(const uint8_t* rdram, int32_t k) {
-    return xlate::rd_u16(rdram, rom::kCpuSectorDirections.address + 2 * (static_cast<uint32_t>(k) & 7));
-}
-
-int32_t sector(uint8_t* rdram, xlate_context* ctx, uint32_t from, uint32_t to) {
-    return static_cast<int32_t>(call(func_8009F828, rdram, ctx, from, to));
-}
-
-int32_t sector_angle(const uint8_t* rdram, int32_t k) {
-    return xlate::rd_s32(rdram, rom::kCpuSectorAngles.address + 4 * (static_cast<uint32_t>(k) & 7));
-}
-
-float planar_distance(uint8_t* rdram, xlate_context* ctx, uint32_t a, uint32_t b) {
-    call(func_8009FB94, rdram, ctx, a, b, 0u);
-    return ctx->f0.fl;
-}
-
-// The opponent's corner index +0x34, read as the game reads it: a signed
-// halfword not checked against the four corners.
-int16_t corner_of_opponent(const uint8_t* rdram) {
-    return xlate::read(rdram, opponent(rdram), R::target_side);
-}
-
-float corner_distance(const uint8_t* rdram, uint32_t c) {
-    return xlate::read(rdram, c, C::corner_distance, static_cast<uint32_t>(int32_t{corner_of_opponent(rdram)}));
+float corner_distance(const Cpu& c) {
+    return xlate::read(c.rdram, c.context, C::corner_distance, static_cast<uint32_t>(int32_t{opponent_corner(c)}));
 }
 
 // Any signed halfword corner keeps the table read inside RDRAM.
-static_assert(rom::kCpuCornerDirections.address - 0x8000u * 2 >= xlate::kRdramWindowStart &&
-              rom::kCpuCornerDirections.address + 0x7FFFu * 2 < xlate::kRdramWindowStart + xlate::kConsoleRdramSize);
+static_assert(rom::kCornerDirections.address - 0x8000u * 2 >= xlate::kRdramWindowStart &&
+              rom::kCornerDirections.address + 0x7FFFu * 2 < xlate::kRdramWindowStart + xlate::kConsoleRdramSize);
 
-uint16_t corner_direction(const uint8_t* rdram) {
-    const auto k = static_cast<uint32_t>(int32_t{corner_of_opponent(rdram)});
-    return xlate::rd_u16(rdram, rom::kCpuCornerDirections.address + 2 * k);
+uint16_t corner_direction(const Cpu& c) {
+    const auto k = static_cast<uint32_t>(int32_t{opponent_corner(c)});
+    return xlate::rd_u16(c.rdram, rom::kCornerDirections.address + 2 * k);
 }
 
-// The opponent is in its corner action at the step where it can be met.
-bool opponent_at_corner(const uint8_t* rdram) {
-    const uint32_t o = opponent(rdram);
-    if (action_of(rdram, o) != kCornerAction) {
+// The opponent is in its corner action at a step where it can be met.
+bool opponent_at_corner(const Cpu& c) {
+    if (c.opponent_action() != kCornerAction) {
         return false;
     }
-    const int16_t s = xlate::read(rdram, o, R::step);
+    const int16_t s = xlate::read(c.rdram, c.opp, R::step);
     return s == 3 || s == 4 || s == 7;
 }
 
-// The point x = 0, z = 0 in the frame slot.
-uint32_t origin_point(uint8_t* rdram, const StackFrame& stack) {
-    const uint32_t p = stack.at(kPointSlot);
-    engine::write_vec3f(rdram, p, {0.0f, 0.0f, 0.0f});
-    return p;
+uint32_t statistics_entry(const Cpu& c, uint32_t k) {
+    return ParticipantStatistics::entries.at(kStatistics.at(index_of(c.rdram, c.own)), k);
 }
 
-// Far from the centre, whether the sector s points along the arena side the
-// own body point stands at, within the angle of a side.
-bool along_the_side(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, int32_t s) {
-    const uint32_t o = origin_point(rdram, stack);
-    const uint32_t p = body_point(own(rdram));
-    if (!(planar_distance(rdram, ctx, p, o) > kNearCentre)) {
+// Far from the centre, whether sector s points along the arena side the
+// own body point stands at: within a side's angle of the sector the own
+// point lies in, seen from the origin.
+bool along_the_side(const Cpu& c, int32_t s) {
+    const StackFrame stack(c.ctx, kPointFrame);
+    const uint32_t origin = stack.at(kPointSlot);
+    engine::write_vec3f(c.rdram, origin, {0.0f, 0.0f, 0.0f});
+    const uint32_t own = body_point(c.own);
+    if (!(planar_distance(c, own, origin) > kNearCentre)) {
         return false;
     }
-    const int32_t side = sector_angle(rdram, sector(rdram, ctx, o, p));
-    return absolute_value(rdram, ctx, folded(rdram, ctx, side, sector_angle(rdram, s))) < kSideTurn;
+    const int32_t side = sector_angle(c, sector(c, origin, own));
+    return absolute_value(c, folded(c.rdram, c.ctx, side, sector_angle(c, s))) < kSideTurn;
+}
+
+// Phase 2 of the run-ups: every direction again while the own action 3
+// runs, nothing while it is 4 (and the actions `also` stays on), else state 0.
+void keep_running(const Cpu& c, std::initializer_list<int16_t> also = {}) {
+    const int16_t a = c.action();
+    if (a == 3) {
+        c.press(cpu::kAllDirections);
+        return;
+    }
+    if (a == 4) {
+        return;
+    }
+    for (const int16_t s : also) {
+        if (a == s) {
+            return;
+        }
+    }
+    c.set_state(kDecide);
+}
+
+// A state that waits for the own action to end: state 0 once it is not a.
+void end_unless(const Cpu& c, int16_t a) {
+    if (c.action() != a) {
+        c.set_state(kDecide);
+    }
 }
 
 } // namespace
 
 // State 24: the stick for one frame.
 extern "C" void func_800E2674(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t c = context(rdram);
-    push_stick(rdram, c);
-    set_state(rdram, ctx, kDecide);
+    const Cpu c = cpu::current(rdram, ctx);
+    c.push_stick();
+    c.set_state(kDecide);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E2674, 0x38, func_800E2674);
 
-// State 26: the run-up press. Hold 0x0004, then press every direction once
-// the own action 3 starts near enough, and again while it runs.
+// State 25: a walk toward the opponent until it is nearer than 200.
+extern "C" void func_800E26AC(uint8_t* rdram, xlate_context* ctx) {
+    const Cpu c = cpu::current(rdram, ctx);
+    if (c.own_situation() != 1) {
+        c.set_state(kDecide);
+        return;
+    }
+    c.hold(toward_opponent(c));
+    if (static_cast<double>(c.distance()) < kFar) {
+        c.set_state(kDecide);
+    }
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E26AC, 0xE4, func_800E26AC);
+
+// State 26: the run-up press. 0x0004, then every direction once the own
+// action 3 runs nearer than 200, and again while it runs.
 extern "C" void func_800E2790(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t c = context(rdram);
-    const int16_t a = act(rdram);
-    switch (phase(rdram, c)) {
+    const Cpu c = cpu::current(rdram, ctx);
+    const int16_t a = c.action();
+    switch (c.phase()) {
         case 0:
-            hold(rdram, c, kButton0004);
-            advance(rdram, c);
+            c.hold(cpu::kCDown);
+            c.advance();
             return;
         case 1:
             if (a == 3) {
-                if (static_cast<double>(perceived(rdram, c)) < kFar) {
-                    press(rdram, c, kAllDirections);
-                    advance(rdram, c);
+                if (static_cast<double>(c.distance()) < kFar) {
+                    c.press(cpu::kAllDirections);
+                    c.advance();
                 }
             } else if (a == 4) {
-                advance(rdram, c);
+                c.advance();
             } else {
-                set_state(rdram, ctx, kDecide);
+                c.set_state(kDecide);
             }
             return;
         case 2:
             if (a == 3 || a == 4) {
-                press(rdram, c, kAllDirections);
+                c.press(cpu::kAllDirections);
             } else {
-                set_state(rdram, ctx, kDecide);
+                c.set_state(kDecide);
             }
             return;
         default:
@@ -288,19 +249,36 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E2790, 0x1C0, func_800E27
 
 namespace {
 
-// The wandering walk's direction: toward the opponent, turned along the
-// side far from the centre, else turned at random or not at all.
-void choose_wander(uint8_t* rdram, xlate_context* ctx, uint32_t c) {
-    const StackFrame stack(ctx, kPointFrame);
-    const int32_t s = sector(rdram, ctx, body_point(own(rdram)), body_point(opponent(rdram)));
+// The wandering walk's direction and its frames: toward the opponent,
+// turned along the side far from the centre, else turned at random or not.
+void choose_wander(const Cpu& c) {
+    const int32_t s = sector(c, body_point(c.own), body_point(c.opp));
     int32_t e = 0;
-    if (along_the_side(rdram, ctx, stack, s)) {
-        e = roll(rdram, ctx, kEvenChance) ? 2 : -2;
-    } else if (draw(rdram, ctx) >= 400) {
-        e = 2 + draw(rdram, ctx) % 5;
+    if (along_the_side(c, s)) {
+        e = c.roll(kEvenChance) ? 2 : -2;
+    } else if (c.draw() >= 400) {
+        e = 2 + c.draw() % 5;
     }
-    xlate::write(rdram, c, C::saved_command, sector_direction(rdram, s + e));
-    xlate::write(rdram, c, C::countdown, static_cast<int16_t>((draw(rdram, ctx) & 31) + 5));
+    save(c, sector_direction(c, s + e));
+    start_countdown(c, (c.draw() & 31) + 5);
+}
+
+// The wandering walk's end once its frames are out; true when it is over
+// for this frame.
+bool wander_on(const Cpu& c) {
+    if (same_opponent_action(c)) {
+        if (c.roll(400) &&
+            static_cast<double>(c.distance()) > cpu::rom_double(c.rdram, rom::kState27DistanceLimit.address)) {
+            c.set_state(7);
+            return true;
+        }
+        if (c.roll(250)) {
+            c.set_phase(0);
+            return true;
+        }
+    }
+    c.set_state(kDecide);
+    return false;
 }
 
 } // namespace
@@ -308,30 +286,19 @@ void choose_wander(uint8_t* rdram, xlate_context* ctx, uint32_t c) {
 // State 27: the wandering walk, a saved direction held for a while, then
 // state 7, another direction or state 0.
 extern "C" void func_800E2950(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t c = context(rdram);
-    switch (phase(rdram, c)) {
+    const Cpu c = cpu::current(rdram, ctx);
+    switch (c.phase()) {
         case 0:
-            choose_wander(rdram, ctx, c);
-            advance(rdram, c);
+            choose_wander(c);
+            c.advance();
             return;
         case 1:
-            hold_saved(rdram, c);
-            if (count_down(rdram, c) < 0) {
-                if (same_opponent_action(rdram, c)) {
-                    if (roll(rdram, ctx, 400) && static_cast<double>(perceived(rdram, c)) >
-                                                     xlate::rd_f64(rdram, rom::kCpuWanderDistance.address)) {
-                        set_state(rdram, ctx, 7);
-                        return;
-                    }
-                    if (roll(rdram, ctx, 250)) {
-                        set_phase(rdram, c, 0);
-                        return;
-                    }
-                }
-                set_state(rdram, ctx, kDecide);
+            hold_saved(c);
+            if (c.count_down() < 0 && wander_on(c)) {
+                return;
             }
-            if (own_situation(rdram, c) != 1 || !same_opponent_action(rdram, c)) {
-                set_state(rdram, ctx, kDecide);
+            if (c.own_situation() != 1 || !same_opponent_action(c)) {
+                c.set_state(kDecide);
             }
             return;
         default:
@@ -340,45 +307,84 @@ extern "C" void func_800E2950(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E2950, 0x3FC, func_800E2950);
 
+// State 28: 0x0020 when the opponent's action 61 is about to end, kept
+// while the own action is 83.
+extern "C" void func_800E2D4C(uint8_t* rdram, xlate_context* ctx) {
+    const Cpu c = cpu::current(rdram, ctx);
+    switch (c.phase()) {
+        case 0:
+            start_countdown(c, static_cast<int32_t>(call(func_800E2E80, rdram, ctx)));
+            c.advance();
+            return;
+        case 1:
+            if (c.count_down() <= 0) {
+                c.hold(cpu::kL);
+                c.advance();
+            }
+            return;
+        case 2:
+            end_unless(c, 83);
+            return;
+        default:
+            return;
+    }
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E2D4C, 0x134, func_800E2D4C);
+
+// State 29: 0x8000 when the opponent's action 61 is about to end, then
+// state 1 past its first press.
+extern "C" void func_800E2F68(uint8_t* rdram, xlate_context* ctx) {
+    const Cpu c = cpu::current(rdram, ctx);
+    switch (c.phase()) {
+        case 0:
+            start_countdown(c, static_cast<int32_t>(call(func_800E2E80, rdram, ctx)));
+            c.advance();
+            return;
+        case 1:
+            if (c.count_down() <= 0) {
+                c.hold(cpu::kA);
+                c.set_state(1);
+                c.set_phase(1);
+            }
+            return;
+        default:
+            return;
+    }
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E2F68, 0xF8, func_800E2F68);
+
 namespace {
 
 // The retreat's direction: away from the opponent, turned along the side
 // far from the centre.
-uint16_t retreat_direction(uint8_t* rdram, xlate_context* ctx) {
-    const StackFrame stack(ctx, kPointFrame);
-    int32_t s = sector(rdram, ctx, body_point(opponent(rdram)), body_point(own(rdram)));
-    if (along_the_side(rdram, ctx, stack, s)) {
-        s = roll(rdram, ctx, kEvenChance) ? (s + 2) & 7 : (s - 2) & 7;
+uint16_t retreat_direction(const Cpu& c) {
+    int32_t s = sector(c, body_point(c.opp), body_point(c.own));
+    if (along_the_side(c, s)) {
+        s = c.roll(kEvenChance) ? (s + 2) & 7 : (s - 2) & 7;
     }
-    return sector_direction(rdram, s);
+    return sector_direction(c, s);
 }
 
 } // namespace
 
 // State 30: a step away with 0x0004, then every direction pressed.
 extern "C" void func_800E3060(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t c = context(rdram);
-    switch (phase(rdram, c)) {
+    const Cpu c = cpu::current(rdram, ctx);
+    switch (c.phase()) {
         case 0:
-            hold(rdram, c, static_cast<uint16_t>(retreat_direction(rdram, ctx) | kButton0004));
-            xlate::write(rdram, c, C::countdown, static_cast<int16_t>(8 + (draw(rdram, ctx) & 7)));
-            advance(rdram, c);
+            c.hold(static_cast<uint16_t>(retreat_direction(c) | cpu::kCDown));
+            start_countdown(c, 8 + (c.draw() & 7));
+            c.advance();
             return;
         case 1:
-            if (count_down(rdram, c) < 0) {
-                press(rdram, c, kAllDirections);
-                advance(rdram, c);
+            if (c.count_down() < 0) {
+                c.press(cpu::kAllDirections);
+                c.advance();
             }
             return;
-        case 2: {
-            const int16_t a = act(rdram);
-            if (a == 3) {
-                press(rdram, c, kAllDirections);
-            } else if (a != 4) {
-                set_state(rdram, ctx, kDecide);
-            }
+        case 2:
+            keep_running(c);
             return;
-        }
         default:
             return;
     }
@@ -389,14 +395,13 @@ namespace {
 
 // The opponent in situation 6 has not yet passed the marked frame of its
 // animation.
-bool before_marked_frame(const uint8_t* rdram, uint32_t c) {
-    if (opponent_situation(rdram, c) != 6) {
+bool before_marked_frame(const Cpu& c) {
+    if (c.opponent_situation() != 6) {
         return false;
     }
-    const uint32_t o = opponent(rdram);
-    const uint8_t marked = xlate::read(rdram, xlate::address_of(o, R::play), engine::AnimPlayRecord::timing,
+    const uint8_t marked = xlate::read(c.rdram, xlate::address_of(c.opp, R::play), engine::AnimPlayRecord::timing,
                                        engine::AnimPlayRecord::marked_frame);
-    return xlate::read(rdram, o, R::frame) <= marked;
+    return xlate::read(c.rdram, c.opp, R::frame) <= marked;
 }
 
 } // namespace
@@ -404,22 +409,20 @@ bool before_marked_frame(const uint8_t* rdram, uint32_t c) {
 // State 31: 0x0010 held until the opponent's marked frame has passed and a
 // skill roll lets go.
 extern "C" void func_800E3310(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t c = context(rdram);
-    switch (phase(rdram, c)) {
+    const Cpu c = cpu::current(rdram, ctx);
+    switch (c.phase()) {
         case 0:
-            hold(rdram, c, kButton0010);
-            advance(rdram, c);
+            c.hold(cpu::kR);
+            c.advance();
             return;
         case 1:
-            hold(rdram, c, kButton0010);
-            if (!before_marked_frame(rdram, c) && roll_skill(rdram, ctx, c)) {
-                advance(rdram, c);
+            c.hold(cpu::kR);
+            if (!before_marked_frame(c) && c.roll_skill()) {
+                c.advance();
             }
             return;
         case 2:
-            if (act(rdram) != 57) {
-                set_state(rdram, ctx, kDecide);
-            }
+            end_unless(c, 57);
             return;
         default:
             return;
@@ -427,22 +430,92 @@ extern "C" void func_800E3310(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E3310, 0x198, func_800E3310);
 
+// State 32: 0x0010 when the opponent's animation in situation 6 is about to
+// end, or state 31 when there is no time to wait.
+extern "C" void func_800E34A8(uint8_t* rdram, xlate_context* ctx) {
+    const Cpu c = cpu::current(rdram, ctx);
+    switch (c.phase()) {
+        case 0: {
+            const auto frames = static_cast<int32_t>(call(func_800E3608, rdram, ctx));
+            start_countdown(c, frames);
+            if (frames == 0) {
+                c.set_state(31);
+            } else {
+                c.advance();
+            }
+            return;
+        }
+        case 1:
+            if (c.count_down() <= 0) {
+                c.hold(cpu::kR);
+                c.advance();
+            }
+            return;
+        case 2:
+            end_unless(c, 57);
+            return;
+        default:
+            return;
+    }
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E34A8, 0x160, func_800E34A8);
+
+namespace {
+
+// How near the approach goes: the opponent's reach toward the own point
+// plus a margin while the opponent is in situation 8, else 125.
+float approach_limit(const Cpu& c) {
+    if (c.opponent_situation() != 8) {
+        return kApproachLimit;
+    }
+    call(func_800A0100, c.rdram, c.ctx, xlate::address_of(c.opp, R::x), body_point(c.own),
+         static_cast<uint32_t>(xlate::read(c.rdram, c.opp, R::heading)));
+    const double margin = cpu::rom_double(c.rdram, rom::kState33ReachMargin.address);
+    return static_cast<float>(static_cast<double>(c.ctx->f0.fl) + margin);
+}
+
+} // namespace
+
+// State 33: the approach in a saved direction until within the limit.
+extern "C" void func_800E36EC(uint8_t* rdram, xlate_context* ctx) {
+    const Cpu c = cpu::current(rdram, ctx);
+    switch (c.phase()) {
+        case 0:
+            save(c, toward_opponent(c));
+            c.advance();
+            return;
+        case 1:
+            hold_saved(c);
+            if (approach_limit(c) > true_distance(c)) {
+                c.set_state(kDecide);
+            }
+            if (!same_opponent_action(c)) {
+                c.set_state(kDecide);
+            }
+            if (c.own_situation() != 1) {
+                c.set_state(kDecide);
+            }
+            return;
+        default:
+            return;
+    }
+}
+XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E36EC, 0x1D4, func_800E36EC);
+
 // State 34: the stick, kept while the own action is 22 and the opponent's
 // has not changed.
 extern "C" void func_800E38C0(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t c = context(rdram);
-    switch (phase(rdram, c)) {
+    const Cpu c = cpu::current(rdram, ctx);
+    switch (c.phase()) {
         case 0:
-            push_stick(rdram, c);
-            advance(rdram, c);
+            c.push_stick();
+            c.advance();
             return;
         case 1:
-            if (!same_opponent_action(rdram, c)) {
-                set_state(rdram, ctx, kDecide);
+            if (!same_opponent_action(c)) {
+                c.set_state(kDecide);
             }
-            if (act(rdram) != 22) {
-                set_state(rdram, ctx, kDecide);
-            }
+            end_unless(c, 22);
             return;
         default:
             return;
@@ -452,30 +525,19 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E38C0, 0xD8, func_800E38C
 
 namespace {
 
-float own_statistics_reach(const uint8_t* rdram, uint32_t entry) {
-    const uint32_t e = ParticipantStatistics::entries.at(kStatistics.at(index_of(rdram, own(rdram))), entry);
-    return xlate::read(rdram, e, StatisticsEntry::reach);
-}
-
-int16_t own_statistics_count(const uint8_t* rdram, uint32_t entry) {
-    const uint32_t e = ParticipantStatistics::entries.at(kStatistics.at(index_of(rdram, own(rdram))), entry);
-    return xlate::read(rdram, e, StatisticsEntry::first_active_frame);
-}
-
-// Step 2 of the own action 3 in state 35: a rush or a 0x0030 from afar, a
-// 0x4000 within the learned reach of strike 4; 1 when it issued one.
-bool rush_or_strike(uint8_t* rdram, xlate_context* ctx, uint32_t c) {
-    if (opponent_situation(rdram, c) != 14 && roll_skill(rdram, ctx, c) &&
-        static_cast<double>(perceived(rdram, c)) > kNear) {
-        if (roll(rdram, ctx, kEvenChance)) {
-            press(rdram, c, kAllDirections);
+// Step 2 of the own action 3 in state 35: a rush or 0x0030 from afar, a
+// 0x4000 within the learned reach of strike 4; true when it issued one.
+bool rush_or_strike(const Cpu& c) {
+    if (c.opponent_situation() != 14 && c.roll_skill() && static_cast<double>(c.distance()) > kNear) {
+        if (c.roll(kEvenChance)) {
+            c.press(cpu::kAllDirections);
         } else {
-            hold(rdram, c, kButtons0030);
+            c.hold(kLR);
         }
         return true;
     }
-    if (own_statistics_reach(rdram, 4) > true_distance(rdram, c)) {
-        hold(rdram, c, kButton4000);
+    if (xlate::read(c.rdram, statistics_entry(c, 4), StatisticsEntry::reach) > true_distance(c)) {
+        c.hold(cpu::kB);
         return true;
     }
     return false;
@@ -485,30 +547,26 @@ bool rush_or_strike(uint8_t* rdram, xlate_context* ctx, uint32_t c) {
 
 // State 35: a run-up with 0x0004 that ends in a rush, a 0x0030 or a strike.
 extern "C" void func_800E3998(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t c = context(rdram);
-    const int16_t a = act(rdram);
-    switch (phase(rdram, c)) {
+    const Cpu c = cpu::current(rdram, ctx);
+    const int16_t a = c.action();
+    switch (c.phase()) {
         case 0:
-            hold(rdram, c, kButton0004);
-            advance(rdram, c);
+            c.hold(cpu::kCDown);
+            c.advance();
             return;
         case 1:
             if (a == 3) {
-                if (xlate::read(rdram, own(rdram), R::step) == 2 && rush_or_strike(rdram, ctx, c)) {
-                    advance(rdram, c);
+                if (c.step() == 2 && rush_or_strike(c)) {
+                    c.advance();
                 }
             } else if (a == 4) {
-                advance(rdram, c);
+                c.advance();
             } else {
-                set_state(rdram, ctx, kDecide);
+                c.set_state(kDecide);
             }
             return;
         case 2:
-            if (a == 3) {
-                press(rdram, c, kAllDirections);
-            } else if (a != 4 && a != 6 && a != 7) {
-                set_state(rdram, ctx, kDecide);
-            }
+            keep_running(c, {6, 7});
             return;
         default:
             return;
@@ -518,16 +576,14 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E3998, 0x2CC, func_800E39
 
 // State 36: 0x0008 for one frame, kept while the own action is 43.
 extern "C" void func_800E3C64(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t c = context(rdram);
-    switch (phase(rdram, c)) {
+    const Cpu c = cpu::current(rdram, ctx);
+    switch (c.phase()) {
         case 0:
-            hold(rdram, c, kButton0008);
-            advance(rdram, c);
+            c.hold(cpu::kCUp);
+            c.advance();
             return;
         case 1:
-            if (act(rdram) != 43) {
-                set_state(rdram, ctx, kDecide);
-            }
+            end_unless(c, 43);
             return;
         default:
             return;
@@ -539,99 +595,101 @@ namespace {
 
 // A draw split three ways: below 450, below 900, the rest.
 enum class ThreeWay { low, middle, high };
-ThreeWay three_way(uint8_t* rdram, xlate_context* ctx) {
-    const int32_t r = draw(rdram, ctx);
+ThreeWay three_way(const Cpu& c) {
+    const int16_t r = c.draw();
     return r < 450 ? ThreeWay::low : r < 900 ? ThreeWay::middle : ThreeWay::high;
 }
 
-// State 38's answers: 0x0020 goes on to phase 1, 0x4000 to phase 2.
-void strike_0020(uint8_t* rdram, uint32_t c) {
-    hold_also(rdram, c, kButton0020);
-    set_phase(rdram, c, 1);
+// State 38's strikes: 0x0020 goes on to phase 1, 0x4000 to phase 2.
+void strike_l(const Cpu& c) {
+    c.hold_also(cpu::kL);
+    c.set_phase(1);
 }
 
-void strike_4000(uint8_t* rdram, uint32_t c) {
-    hold_also(rdram, c, kButton4000);
-    set_phase(rdram, c, 2);
+void strike_b(const Cpu& c) {
+    c.hold_also(cpu::kB);
+    c.set_phase(2);
 }
 
-// The answer of state 38 once it faces the opponent at step 2.
-void answer_facing(uint8_t* rdram, xlate_context* ctx, uint32_t c) {
-    if (same_opponent_action(rdram, c)) {
-        if (!roll(rdram, ctx, 50)) {
+// State 38 facing the opponent at step 2.
+void answer_facing(const Cpu& c) {
+    if (same_opponent_action(c)) {
+        if (!c.roll(50)) {
             return;
         }
-        const ThreeWay w = three_way(rdram, ctx);
+        const ThreeWay w = three_way(c);
         if (w == ThreeWay::low) {
-            strike_0020(rdram, c);
+            strike_l(c);
         } else if (w == ThreeWay::middle) {
-            strike_4000(rdram, c);
+            strike_b(c);
         } else {
-            set_phase(rdram, c, 1);
+            c.set_phase(1);
         }
         return;
     }
-    if (!roll(rdram, ctx, 800)) {
+    if (!c.roll(800)) {
         return;
     }
-    if (roll_skill(rdram, ctx, c)) {
-        const int16_t s = opponent_situation(rdram, c);
+    if (c.roll_skill()) {
+        const int16_t s = c.opponent_situation();
         if (s == 1 || s == 10) {
-            strike_4000(rdram, c);
+            strike_b(c);
         } else if (s == 6) {
-            strike_0020(rdram, c);
+            strike_l(c);
         } else {
-            xlate::write(rdram, c, C::opponent_action, opp_act(rdram));
+            xlate::write(c.rdram, c.context, C::opponent_action, c.opponent_action());
         }
         return;
     }
-    const ThreeWay w = three_way(rdram, ctx);
+    const ThreeWay w = three_way(c);
     if (w == ThreeWay::low) {
-        strike_4000(rdram, c);
+        strike_b(c);
     } else if (w == ThreeWay::middle) {
-        strike_0020(rdram, c);
+        strike_l(c);
     } else {
-        hold(rdram, c, 0);
-        set_phase(rdram, c, 1);
+        c.hold(0);
+        c.set_phase(1);
     }
 }
 
-void answer_action_60(uint8_t* rdram, xlate_context* ctx, uint32_t c) {
-    const int16_t step = xlate::read(rdram, own(rdram), R::step);
-    const bool near = static_cast<double>(perceived(rdram, c)) < kNear;
+// Phase 0 of state 38, by the own step.
+void during_action_60(const Cpu& c) {
+    const int16_t step = c.step();
     if (step < 2) {
-        if (roll_skill(rdram, ctx, c) && static_cast<double>(perceived(rdram, c)) < kNear) {
-            hold(rdram, c, kButton0010);
+        if (c.roll_skill() && near(c)) {
+            c.hold(cpu::kR);
         }
-    } else if (step > 2 || !near || (xlate::read(rdram, c, C::flags) & kSameZone) == 0) {
-        advance(rdram, c);
-    } else {
-        hold(rdram, c, kButton0010);
-        const int32_t turn =
-            folded(rdram, ctx, xlate::read(rdram, own(rdram), R::heading), xlate::read(rdram, c, C::heading));
-        if (absolute_value(rdram, ctx, turn) < kFacing) {
-            answer_facing(rdram, ctx, c);
-        }
+        return;
+    }
+    if (step > 2 || !near(c) || (c.flags() & kSameZone) == 0) {
+        c.advance();
+        return;
+    }
+    c.hold(cpu::kR);
+    const int32_t turn =
+        folded(c.rdram, c.ctx, xlate::read(c.rdram, c.own, R::heading), xlate::read(c.rdram, c.context, C::heading));
+    if (absolute_value(c, turn) < kFacing) {
+        answer_facing(c);
     }
 }
 
-// Phase 1 of state 38: the follow-up once the own action has ended.
-void follow_up(uint8_t* rdram, xlate_context* ctx, uint32_t c) {
-    const int16_t a = act(rdram);
+// Phase 1 of state 38: the follow-up once the own action 60 has ended.
+void after_action_60(const Cpu& c) {
+    const int16_t a = c.action();
     if (a == 60) {
         return;
     }
-    if ((a != 1 && a != 39) || !roll_skill(rdram, ctx, c)) {
-        set_state(rdram, ctx, kDecide);
+    if ((a != 1 && a != 39) || !c.roll_skill()) {
+        c.set_state(kDecide);
         return;
     }
-    const int16_t s = opponent_situation(rdram, c);
+    const int16_t s = c.opponent_situation();
     if (s == 6) {
-        hold(rdram, c, kButton0010);
+        c.hold(cpu::kR);
     } else if (s == 10) {
-        set_state(rdram, ctx, roll(rdram, ctx, kEvenChance) ? int16_t{29} : int16_t{28});
+        c.set_state(c.roll(kEvenChance) ? int16_t{29} : int16_t{28});
     } else {
-        set_state(rdram, ctx, kDecide);
+        c.set_state(kDecide);
     }
 }
 
@@ -640,21 +698,17 @@ void follow_up(uint8_t* rdram, xlate_context* ctx, uint32_t c) {
 // State 38: the answer to the own action 60, by its step, the distance, the
 // facing and the opponent's action.
 extern "C" void func_800E3F94(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t c = context(rdram);
-    switch (phase(rdram, c)) {
+    const Cpu c = cpu::current(rdram, ctx);
+    switch (c.phase()) {
         case 0:
-            answer_action_60(rdram, ctx, c);
-            if (act(rdram) != 60) {
-                set_state(rdram, ctx, kDecide);
-            }
+            during_action_60(c);
+            end_unless(c, 60);
             return;
         case 1:
-            follow_up(rdram, ctx, c);
+            after_action_60(c);
             return;
         case 2:
-            if (act(rdram) != 32) {
-                set_state(rdram, ctx, kDecide);
-            }
+            end_unless(c, 32);
             return;
         default:
             return;
@@ -665,20 +719,20 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E3F94, 0x620, func_800E3F
 // State 39: a random direction held for 8..15 frames, then another, while
 // the opponent's action and the own situation 1 last.
 extern "C" void func_800E45B4(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t c = context(rdram);
-    switch (phase(rdram, c)) {
+    const Cpu c = cpu::current(rdram, ctx);
+    switch (c.phase()) {
         case 0:
-            xlate::write(rdram, c, C::saved_command, sector_direction(rdram, draw(rdram, ctx) & 7));
-            hold_saved(rdram, c);
-            xlate::write(rdram, c, C::countdown, static_cast<int16_t>(8 + (draw(rdram, ctx) & 7)));
-            advance(rdram, c);
+            save(c, sector_direction(c, c.draw() & 7));
+            hold_saved(c);
+            start_countdown(c, 8 + (c.draw() & 7));
+            c.advance();
             return;
         case 1:
-            hold_saved(rdram, c);
-            if (count_down(rdram, c) < 0) {
-                set_phase(rdram, c, 0);
-            } else if (own_situation(rdram, c) != 1 || !same_opponent_action(rdram, c)) {
-                set_state(rdram, ctx, kDecide);
+            hold_saved(c);
+            if (c.count_down() < 0) {
+                c.set_phase(0);
+            } else if (c.own_situation() != 1 || !same_opponent_action(c)) {
+                c.set_state(kDecide);
             }
             return;
         default:
@@ -687,34 +741,27 @@ extern "C" void func_800E45B4(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E45B4, 0x1A4, func_800E45B4);
 
-// State 40: a run away from the opponent at a corner, then every direction
+// State 40: a run away from the opponent at a corner, every direction
 // pressed once the corner is far or the opponent has left it.
 extern "C" void func_800E4758(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t c = context(rdram);
-    switch (phase(rdram, c)) {
-        case 0: {
-            const int32_t s = sector(rdram, ctx, body_point(opponent(rdram)), body_point(own(rdram)));
-            hold(rdram, c, static_cast<uint16_t>(sector_direction(rdram, s) | kButton0004));
-            advance(rdram, c);
+    const Cpu c = cpu::current(rdram, ctx);
+    switch (c.phase()) {
+        case 0:
+            c.hold(static_cast<uint16_t>(sector_direction(c, sector(c, body_point(c.opp), body_point(c.own))) |
+                                         cpu::kCDown));
+            c.advance();
             return;
-        }
         case 1:
-            if (corner_mode(rdram, c) && (static_cast<double>(corner_distance(rdram, c)) >
-                                              xlate::rd_f64(rdram, rom::kCpuCornerRunDistance.address) ||
-                                          opponent_situation(rdram, c) != 17)) {
-                press(rdram, c, kAllDirections);
-                advance(rdram, c);
+            if (corner_mode(c) && (static_cast<double>(corner_distance(c)) >
+                                       cpu::rom_double(rdram, rom::kState40CornerDistance.address) ||
+                                   c.opponent_situation() != 17)) {
+                c.press(cpu::kAllDirections);
+                c.advance();
             }
             return;
-        case 2: {
-            const int16_t a = act(rdram);
-            if (a == 3) {
-                press(rdram, c, kAllDirections);
-            } else if (a != 4) {
-                set_state(rdram, ctx, kDecide);
-            }
+        case 2:
+            keep_running(c);
             return;
-        }
         default:
             return;
     }
@@ -724,24 +771,24 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E4758, 0x1E0, func_800E47
 // State 41: a walk toward the opponent's corner, handing over to state 1
 // near it while the opponent can be met there.
 extern "C" void func_800E4938(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t c = context(rdram);
-    switch (phase(rdram, c)) {
+    const Cpu c = cpu::current(rdram, ctx);
+    switch (c.phase()) {
         case 0:
-            if (corner_mode(rdram, c)) {
-                xlate::write(rdram, c, C::saved_command, corner_direction(rdram));
+            if (corner_mode(c)) {
+                save(c, corner_direction(c));
             }
-            hold_saved(rdram, c);
-            advance(rdram, c);
+            hold_saved(c);
+            c.advance();
             return;
         case 1:
-            hold_saved(rdram, c);
-            if (act(rdram) != 1) {
-                set_state(rdram, ctx, kDecide);
-            } else if (corner_mode(rdram, c)) {
-                if (!opponent_at_corner(rdram)) {
-                    set_state(rdram, ctx, kDecide);
-                } else if (static_cast<double>(corner_distance(rdram, c)) < kNear) {
-                    set_state(rdram, ctx, 1);
+            hold_saved(c);
+            if (c.action() != 1) {
+                c.set_state(kDecide);
+            } else if (corner_mode(c)) {
+                if (!opponent_at_corner(c)) {
+                    c.set_state(kDecide);
+                } else if (static_cast<double>(corner_distance(c)) < kNear) {
+                    c.set_state(1);
                 }
             }
             return;
@@ -753,32 +800,28 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E4938, 0x204, func_800E49
 
 // State 42: a run toward the opponent's corner with every direction pressed.
 extern "C" void func_800E4B3C(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t c = context(rdram);
-    const int16_t a = act(rdram);
-    switch (phase(rdram, c)) {
+    const Cpu c = cpu::current(rdram, ctx);
+    switch (c.phase()) {
         case 0:
-            if (corner_mode(rdram, c)) {
-                hold(rdram, c, static_cast<uint16_t>(corner_direction(rdram) | kButton0004));
+            if (corner_mode(c)) {
+                c.hold(static_cast<uint16_t>(corner_direction(c) | cpu::kCDown));
             }
-            advance(rdram, c);
+            c.advance();
             return;
-        case 1:
+        case 1: {
+            const int16_t a = c.action();
             if (a == 3) {
-                press(rdram, c, kAllDirections);
-                if (corner_mode(rdram, c) &&
-                    (!opponent_at_corner(rdram) || static_cast<double>(corner_distance(rdram, c)) < kNear)) {
-                    advance(rdram, c);
+                c.press(cpu::kAllDirections);
+                if (corner_mode(c) && (!opponent_at_corner(c) || static_cast<double>(corner_distance(c)) < kNear)) {
+                    c.advance();
                 }
             } else if (a != 4) {
-                set_state(rdram, ctx, kDecide);
+                c.set_state(kDecide);
             }
             return;
+        }
         case 2:
-            if (a == 3) {
-                press(rdram, c, kAllDirections);
-            } else if (a != 4) {
-                set_state(rdram, ctx, kDecide);
-            }
+            keep_running(c);
             return;
         default:
             return;
@@ -786,33 +829,40 @@ extern "C" void func_800E4B3C(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E4B3C, 0x2A4, func_800E4B3C);
 
+namespace {
+
+// The learned reach of strike 7: its count times 10 plus its distance, in
+// double, narrowed to a float.
+float strike_7_reach(const Cpu& c) {
+    const uint32_t e = statistics_entry(c, 7);
+    const double reach =
+        static_cast<double>(xlate::read(c.rdram, e, StatisticsEntry::first_active_frame)) * kReachPerFrame +
+        static_cast<double>(xlate::read(c.rdram, e, StatisticsEntry::reach));
+    return static_cast<float>(reach);
+}
+
+} // namespace
+
 // State 43: a 0x4000 against an opponent turned away, within the learned
 // reach of strike 7.
 extern "C" void func_800E4DE0(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t c = context(rdram);
-    switch (phase(rdram, c)) {
+    const Cpu c = cpu::current(rdram, ctx);
+    switch (c.phase()) {
         case 0: {
-            if (act(rdram) != 1) {
-                set_state(rdram, ctx, kDecide);
+            if (c.action() != 1) {
+                c.set_state(kDecide);
                 return;
             }
-            const int32_t turn = folded(rdram, ctx, xlate::read(rdram, own(rdram), R::heading),
-                                        xlate::read(rdram, opponent(rdram), R::heading));
-            if (absolute_value(rdram, ctx, turn) <= kQuarterTurn) {
-                return;
-            }
-            const double reach = static_cast<double>(own_statistics_count(rdram, 7)) * kReachPerFrame +
-                                 static_cast<double>(own_statistics_reach(rdram, 7));
-            if (static_cast<float>(reach) > perceived(rdram, c)) {
-                hold(rdram, c, kButton4000);
-                advance(rdram, c);
+            const int32_t turn =
+                folded(rdram, ctx, xlate::read(rdram, c.own, R::heading), xlate::read(rdram, c.opp, R::heading));
+            if (absolute_value(c, turn) > kQuarterTurn && strike_7_reach(c) > c.distance()) {
+                c.hold(cpu::kB);
+                c.advance();
             }
             return;
         }
         case 1:
-            if (act(rdram) != 31) {
-                set_state(rdram, ctx, kDecide);
-            }
+            end_unless(c, 31);
             return;
         default:
             return;
@@ -822,29 +872,28 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E4DE0, 0x1AC, func_800E4D
 
 // State 44: a walk toward the own side's point for 5..20 frames.
 extern "C" void func_800E4F8C(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t c = context(rdram);
-    switch (phase(rdram, c)) {
+    const Cpu c = cpu::current(rdram, ctx);
+    switch (c.phase()) {
         case 0: {
             const StackFrame stack(ctx, kPointFrame);
-            const uint32_t entry = (index_of(rdram, own(rdram)) & kSecondSide) == 0 ? 2 : 0;
-            const uint32_t table = rom::kCpuSidePoints.address + rom::kCpuSidePoints.element_size * entry;
-            const uint32_t p = stack.at(kPointSlot);
+            const uint32_t entry = kSideEntries[(index_of(rdram, c.own) & kSecondSide) == 0 ? 0 : 1];
+            const uint32_t side = rom::kSidePoints.address + rom::kSidePoints.element_size * entry;
+            const uint32_t point = stack.at(kPointSlot);
+            // Its y is not read.
             engine::write_vec3f(
-                rdram, p, {xlate::read(rdram, table, CornerPoint::x), 0.0f, xlate::read(rdram, table, CornerPoint::z)});
-            xlate::write(rdram, c, C::saved_command,
-                         sector_direction(rdram, sector(rdram, ctx, body_point(own(rdram)), p)));
-            xlate::write(rdram, c, C::countdown, static_cast<int16_t>((draw(rdram, ctx) & 15) + 5));
-            advance(rdram, c);
+                rdram, point,
+                {xlate::read(rdram, side, CornerPoint::x), 0.0f, xlate::read(rdram, side, CornerPoint::z)});
+            save(c, sector_direction(c, sector(c, body_point(c.own), point)));
+            start_countdown(c, (c.draw() & 15) + 5);
+            c.advance();
             return;
         }
         case 1:
-            hold_saved(rdram, c);
-            if (count_down(rdram, c) < 0) {
-                set_state(rdram, ctx, kDecide);
+            hold_saved(c);
+            if (c.count_down() < 0) {
+                c.set_state(kDecide);
             }
-            if (act(rdram) != 1) {
-                set_state(rdram, ctx, kDecide);
-            }
+            end_unless(c, 1);
             return;
         default:
             return;
@@ -852,75 +901,71 @@ extern "C" void func_800E4F8C(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E4F8C, 0x1C8, func_800E4F8C);
 
-// State 45: a walk to the partner on the edge zone, pressing 0x0008 next to
+// State 45: a walk to the partner on the edge zone, pressing 0x0008 beside
 // it, while it stands or waits there.
 extern "C" void func_800E5154(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t c = context(rdram);
-    const uint32_t self = body_point(own(rdram));
-    const uint32_t partner = record_of(index_of(rdram, own(rdram)) ^ 1);
+    const Cpu c = cpu::current(rdram, ctx);
+    const uint32_t self = body_point(c.own);
+    const uint32_t partner = record_of(index_of(rdram, c.own) ^ 1);
     const uint32_t there = body_point(partner);
-    hold(rdram, c, sector_direction(rdram, sector(rdram, ctx, self, there)));
-    const int16_t pa = action_of(rdram, partner);
-    if (!has_flag(rdram, partner, FlagsB::edge_zone) || (pa != 1 && pa != 115)) {
-        set_state(rdram, ctx, kDecide);
+    c.hold(sector_direction(c, sector(c, self, there)));
+    const int16_t a = xlate::read(rdram, partner, R::action);
+    if (!has_flag(rdram, partner, FlagsB::edge_zone) || (a != 1 && a != 115)) {
+        c.set_state(kDecide);
         return;
     }
-    if (planar_distance(rdram, ctx, self, there) < kBesidePartner) {
-        press(rdram, c, kButton0008);
+    if (planar_distance(c, self, there) < kBesidePartner) {
+        c.press(cpu::kCUp);
     }
-    if (act(rdram) != 1) {
-        set_state(rdram, ctx, kDecide);
-    }
+    end_unless(c, 1);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E5154, 0x1DC, func_800E5154);
 
 // State 46: after the own action 10, state 8 past its first phase.
 extern "C" void func_800E5330(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t c = context(rdram);
-    const int16_t a = act(rdram);
+    const Cpu c = cpu::current(rdram, ctx);
+    const int16_t a = c.action();
     if (a == 10) {
-        set_state(rdram, ctx, 8);
-        set_phase(rdram, c, 1);
+        c.set_state(8);
+        c.set_phase(1);
     } else if (a != 11) {
-        set_state(rdram, ctx, kDecide);
+        c.set_state(kDecide);
     }
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E5330, 0x8C, func_800E5330);
 
 // State 47: a run-up with 0x0004 into the own action 87, then 0x0030 while
-// running, or a strike with 0x8000.
+// running, or 0x8000 held.
 extern "C" void func_800E53BC(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t c = context(rdram);
-    const int16_t a = act(rdram);
-    switch (phase(rdram, c)) {
+    const Cpu c = cpu::current(rdram, ctx);
+    const int16_t a = c.action();
+    switch (c.phase()) {
         case 0:
-            hold(rdram, c, kButton0004);
-            advance(rdram, c);
+            c.hold(cpu::kCDown);
+            c.advance();
             return;
         case 1:
             if (a == 3) {
-                hold(rdram, c, kButton8000);
+                c.hold(cpu::kA);
             } else if (a == 4) {
-                set_phase(rdram, c, 3);
+                c.set_phase(3);
             } else if (a == 87) {
-                advance(rdram, c);
+                c.advance();
             } else {
-                set_state(rdram, ctx, kDecide);
+                c.set_state(kDecide);
             }
             return;
         case 2:
-            if (a != 87) {
-                set_state(rdram, ctx, kDecide);
-            }
+            end_unless(c, 87);
             return;
         case 3:
             if (a == 3) {
-                hold(rdram, c, kButtons0030);
-                press(rdram, c, kButtons0030);
+                c.hold(kLR);
+                c.press(kLR);
             } else if (a == 6 || a == 39) {
-                push_stick(rdram, c);
+                c.push_stick();
             } else if (a != 4 && a != 22) {
-                set_state(rdram, ctx, kDecide);
+                c.set_state(kDecide);
             }
             return;
         default:

@@ -80,6 +80,7 @@
     X(800DE938, 0x208, moves)                                                                                          \
     X(800DEB40, 0x12C, moves)                                                                                          \
     X(800DF1D4, 0x70, cpu_entry)                                                                                       \
+    X(800DF244, 0x54, cpu_entry)                                                                                       \
     X(800E57A0, 0x310, moves)                                                                                          \
     X(800E5AB0, 0x4C0, moves)
 

@@ -79,6 +79,13 @@ struct ChoiceEntry {
 };
 inline constexpr int16_t kChoiceListEnd = -1;
 
+// One entry of a value list, ended like a choice list at threshold -1.
+struct ValueEntry {
+    static constexpr uint32_t size = 4;
+    static constexpr xlate::Field<int16_t, 0x0> threshold{};
+    static constexpr xlate::Field<uint16_t, 0x2> value{};
+};
+
 // A corner point of the overlay's data: x and z.
 struct CornerPoint {
     static constexpr uint32_t size = 8;
