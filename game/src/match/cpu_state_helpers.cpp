@@ -2,6 +2,8 @@
 // the direction bits toward the opponent by sector and by axis, the code of
 // a fixed or corner heading close to the opponent's, and the frames left of
 // the opponent's animation in the two situations a state waits out.
+#include <cstdio>
+
 #include "cpu_state_frame.h"
 #include "game/code_sections.h"
 #include "game/engine/vector_records.h"
@@ -68,15 +70,21 @@ int32_t animation_left(const cpu::Cpu& c) {
 
 } // namespace
 
+// (value list) v0 the value the next draw picks.
 extern "C" void func_800DF948(uint8_t* rdram, xlate_context* ctx) {
-    uint32_t e = arg(ctx, 0);
+    const uint32_t list = arg(ctx, 0);
+    uint32_t e = list;
     const cpu::Cpu c = cpu::current(rdram, ctx);
     const int16_t r = c.draw();
     // The list ends at its -1 entry; a list that reaches the end of RDRAM
     // without one ends at its last entry there.
     for (;;) {
         const int16_t t = xlate::read(rdram, e, ValueEntry::threshold);
-        if (t == kChoiceListEnd || t >= r || !xlate::inside_console_rdram(e + ValueEntry::size, ValueEntry::size)) {
+        if (t == kChoiceListEnd || t >= r) {
+            break;
+        }
+        if (!xlate::inside_console_rdram(e + ValueEntry::size, ValueEntry::size)) {
+            std::fprintf(stderr, "[brx] Value list at 0x%08X runs to the end of RDRAM without its end entry\n", list);
             break;
         }
         e += ValueEntry::size;
@@ -85,6 +93,7 @@ extern "C" void func_800DF948(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800DF948, 0xA0, func_800DF948);
 
+// V0 code of a heading near the opponent's, or -1.
 extern "C" void func_800E0710(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kHeadingFrame);
     const cpu::Cpu c = cpu::current(rdram, ctx);
@@ -105,6 +114,7 @@ extern "C" void func_800E0710(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E0710, 0x198, func_800E0710);
 
+// V0 frames left of the opponent's action 61, or 0.
 extern "C" void func_800E2E80(uint8_t* rdram, xlate_context* ctx) {
     const cpu::Cpu c = cpu::current(rdram, ctx);
     int32_t v = 0;
@@ -115,6 +125,7 @@ extern "C" void func_800E2E80(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E2E80, 0xE8, func_800E2E80);
 
+// V0 frames left of the opponent in situation 6, or 0.
 extern "C" void func_800E3608(uint8_t* rdram, xlate_context* ctx) {
     const cpu::Cpu c = cpu::current(rdram, ctx);
     int32_t v = 0;
@@ -125,6 +136,7 @@ extern "C" void func_800E3608(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E3608, 0xE4, func_800E3608);
 
+// V0 direction bits of the sector toward the opponent.
 extern "C" void func_800E55E8(uint8_t* rdram, xlate_context* ctx) {
     const cpu::Cpu c = cpu::current(rdram, ctx);
     const uint32_t sector = call(func_8009F828, rdram, ctx, body_point_0(c.own), body_point_0(c.opp)) & 7;
@@ -132,6 +144,7 @@ extern "C" void func_800E55E8(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E55E8, 0x5C, func_800E55E8);
 
+// V0 direction bits along the axes toward the opponent.
 extern "C" void func_800E5644(uint8_t* rdram, xlate_context* ctx) {
     const cpu::Cpu c = cpu::current(rdram, ctx);
     const uint32_t own = body_point_0(c.own);

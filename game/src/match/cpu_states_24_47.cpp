@@ -1,7 +1,7 @@
-// The CPU's later state routines: the walks toward and away from the
-// opponent, strikes timed against the opponent's animation, the corner
-// states that follow an opponent at a corner, the answer to the own action
-// 60, the walks to the side's point and to the partner, and a few one-frame
+// The CPU's state routines of states 24 to 36 and 38 to 47: directions held
+// toward or away from the opponent, its corner, the own side's point or the
+// partner, buttons timed against the opponent's animation, the states of an
+// opponent at its corner and of the own action 60, and a few one-frame
 // commands. Each runs one phase a frame: it presses and holds command bits
 // in the context, watches the own action and the opponent, and goes back to
 // state 0 or hands over.
@@ -162,8 +162,8 @@ bool along_the_side(const Cpu& c, int32_t s) {
     return absolute_value(c, folded(c.rdram, c.ctx, side, sector_angle(c, s))) < kSideTurn;
 }
 
-// Phase 2 of the run-ups: every direction again while the own action 3
-// runs, nothing while it is 4 (and the actions `also` stays on), else state 0.
+// A last phase: every direction pressed again in the own action 3, nothing
+// in action 4 (nor in the actions `also` names), else state 0.
 void keep_running(const Cpu& c, std::initializer_list<int16_t> also = {}) {
     const int16_t a = c.action();
     if (a == 3) {
@@ -198,7 +198,7 @@ extern "C" void func_800E2674(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E2674, 0x38, func_800E2674);
 
-// State 25: a walk toward the opponent until it is nearer than 200.
+// State 25: the direction toward the opponent held until it is nearer than 200.
 extern "C" void func_800E26AC(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     if (c.own_situation() != 1) {
@@ -212,8 +212,8 @@ extern "C" void func_800E26AC(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E26AC, 0xE4, func_800E26AC);
 
-// State 26: the run-up press. 0x0004, then every direction once the own
-// action 3 runs nearer than 200, and again while it runs.
+// State 26: C-down, then every direction pressed once the own action 3 is
+// nearer than 200, and again while it lasts.
 extern "C" void func_800E2790(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     const int16_t a = c.action();
@@ -249,9 +249,9 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E2790, 0x1C0, func_800E27
 
 namespace {
 
-// The wandering walk's direction and its frames: toward the opponent,
-// turned along the side far from the centre, else turned at random or not.
-void choose_wander(const Cpu& c) {
+// State 27's direction and its frames: toward the opponent, turned along the
+// side far from the centre, else turned by a draw or not at all.
+void direction_of_27(const Cpu& c) {
     const int32_t s = sector(c, body_point(c.own), body_point(c.opp));
     int32_t e = 0;
     if (along_the_side(c, s)) {
@@ -263,9 +263,9 @@ void choose_wander(const Cpu& c) {
     start_countdown(c, (c.draw() & 31) + 5);
 }
 
-// The wandering walk's end once its frames are out; true when it is over
-// for this frame.
-bool wander_on(const Cpu& c) {
+// State 27 once its frames are out: state 7, the first phase again or state
+// 0; true when the frame ends there.
+bool out_of_frames_27(const Cpu& c) {
     if (same_opponent_action(c)) {
         if (c.roll(400) &&
             static_cast<double>(c.distance()) > cpu::rom_double(c.rdram, rom::kState27DistanceLimit.address)) {
@@ -283,18 +283,18 @@ bool wander_on(const Cpu& c) {
 
 } // namespace
 
-// State 27: the wandering walk, a saved direction held for a while, then
-// state 7, another direction or state 0.
+// State 27: a saved direction held for the drawn frames, then state 7,
+// another direction or state 0.
 extern "C" void func_800E2950(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
         case 0:
-            choose_wander(c);
+            direction_of_27(c);
             c.advance();
             return;
         case 1:
             hold_saved(c);
-            if (c.count_down() < 0 && wander_on(c)) {
+            if (c.count_down() < 0 && out_of_frames_27(c)) {
                 return;
             }
             if (c.own_situation() != 1 || !same_opponent_action(c)) {
@@ -307,8 +307,8 @@ extern "C" void func_800E2950(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E2950, 0x3FC, func_800E2950);
 
-// State 28: 0x0020 when the opponent's action 61 is about to end, kept
-// while the own action is 83.
+// State 28: L held as the opponent's action 61 ends, then the own action 83
+// watched.
 extern "C" void func_800E2D4C(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
@@ -331,8 +331,8 @@ extern "C" void func_800E2D4C(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E2D4C, 0x134, func_800E2D4C);
 
-// State 29: 0x8000 when the opponent's action 61 is about to end, then
-// state 1 past its first press.
+// State 29: A held as the opponent's action 61 ends, and state 1 at phase 1
+// in the same frame, past its own A.
 extern "C" void func_800E2F68(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
@@ -355,9 +355,9 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E2F68, 0xF8, func_800E2F6
 
 namespace {
 
-// The retreat's direction: away from the opponent, turned along the side
-// far from the centre.
-uint16_t retreat_direction(const Cpu& c) {
+// State 30's direction: away from the opponent, turned along the side far
+// from the centre.
+uint16_t away_direction(const Cpu& c) {
     int32_t s = sector(c, body_point(c.opp), body_point(c.own));
     if (along_the_side(c, s)) {
         s = c.roll(kEvenChance) ? (s + 2) & 7 : (s - 2) & 7;
@@ -367,12 +367,12 @@ uint16_t retreat_direction(const Cpu& c) {
 
 } // namespace
 
-// State 30: a step away with 0x0004, then every direction pressed.
+// State 30: C-down away from the opponent, then every direction pressed.
 extern "C" void func_800E3060(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
         case 0:
-            c.hold(static_cast<uint16_t>(retreat_direction(c) | cpu::kCDown));
+            c.hold(static_cast<uint16_t>(away_direction(c) | cpu::kCDown));
             start_countdown(c, 8 + (c.draw() & 7));
             c.advance();
             return;
@@ -406,8 +406,8 @@ bool before_marked_frame(const Cpu& c) {
 
 } // namespace
 
-// State 31: 0x0010 held until the opponent's marked frame has passed and a
-// skill roll lets go.
+// State 31: R held until the opponent's marked frame has passed and a skill
+// roll lets go, then the own action 57 watched.
 extern "C" void func_800E3310(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
@@ -430,8 +430,8 @@ extern "C" void func_800E3310(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E3310, 0x198, func_800E3310);
 
-// State 32: 0x0010 when the opponent's animation in situation 6 is about to
-// end, or state 31 when there is no time to wait.
+// State 32: R held as the opponent's animation in situation 6 ends, or state
+// 31 when there is nothing to wait for.
 extern "C" void func_800E34A8(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
@@ -462,8 +462,8 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E34A8, 0x160, func_800E34
 
 namespace {
 
-// How near the approach goes: the opponent's reach toward the own point
-// plus a margin while the opponent is in situation 8, else 125.
+// How near state 33 goes: the opponent's reach toward the own point plus a
+// margin while the opponent is in situation 8, else 125.
 float approach_limit(const Cpu& c) {
     if (c.opponent_situation() != 8) {
         return kApproachLimit;
@@ -476,7 +476,7 @@ float approach_limit(const Cpu& c) {
 
 } // namespace
 
-// State 33: the approach in a saved direction until within the limit.
+// State 33: the direction toward the opponent saved and held until within the limit.
 extern "C" void func_800E36EC(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
@@ -502,8 +502,8 @@ extern "C" void func_800E36EC(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E36EC, 0x1D4, func_800E36EC);
 
-// State 34: the stick, kept while the own action is 22 and the opponent's
-// has not changed.
+// State 34: the stick, then kept while the own action is 22 and the
+// opponent's has not changed.
 extern "C" void func_800E38C0(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
@@ -525,9 +525,10 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E38C0, 0xD8, func_800E38C
 
 namespace {
 
-// Step 2 of the own action 3 in state 35: a rush or 0x0030 from afar, a
-// 0x4000 within the learned reach of strike 4; true when it issued one.
-bool rush_or_strike(const Cpu& c) {
+// Step 2 of the own action 3 in state 35: every direction or L and R from
+// afar, B within the strike memory's reach of entry 4; true when it issued
+// one.
+bool press_at_step_2(const Cpu& c) {
     if (c.opponent_situation() != 14 && c.roll_skill() && static_cast<double>(c.distance()) > kNear) {
         if (c.roll(kEvenChance)) {
             c.press(cpu::kAllDirections);
@@ -545,7 +546,7 @@ bool rush_or_strike(const Cpu& c) {
 
 } // namespace
 
-// State 35: a run-up with 0x0004 that ends in a rush, a 0x0030 or a strike.
+// State 35: C-down, then every direction, L and R or B in the own action 3.
 extern "C" void func_800E3998(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     const int16_t a = c.action();
@@ -556,7 +557,7 @@ extern "C" void func_800E3998(uint8_t* rdram, xlate_context* ctx) {
             return;
         case 1:
             if (a == 3) {
-                if (c.step() == 2 && rush_or_strike(c)) {
+                if (c.step() == 2 && press_at_step_2(c)) {
                     c.advance();
                 }
             } else if (a == 4) {
@@ -574,7 +575,7 @@ extern "C" void func_800E3998(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E3998, 0x2CC, func_800E3998);
 
-// State 36: 0x0008 for one frame, kept while the own action is 43.
+// State 36: C-up for one frame, then the own action 43 watched.
 extern "C" void func_800E3C64(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
@@ -600,13 +601,13 @@ ThreeWay three_way(const Cpu& c) {
     return r < 450 ? ThreeWay::low : r < 900 ? ThreeWay::middle : ThreeWay::high;
 }
 
-// State 38's strikes: 0x0020 goes on to phase 1, 0x4000 to phase 2.
-void strike_l(const Cpu& c) {
+// State 38's buttons: L goes on to phase 1, B to phase 2.
+void hold_l_to_phase_1(const Cpu& c) {
     c.hold_also(cpu::kL);
     c.set_phase(1);
 }
 
-void strike_b(const Cpu& c) {
+void hold_b_to_phase_2(const Cpu& c) {
     c.hold_also(cpu::kB);
     c.set_phase(2);
 }
@@ -619,9 +620,9 @@ void answer_facing(const Cpu& c) {
         }
         const ThreeWay w = three_way(c);
         if (w == ThreeWay::low) {
-            strike_l(c);
+            hold_l_to_phase_1(c);
         } else if (w == ThreeWay::middle) {
-            strike_b(c);
+            hold_b_to_phase_2(c);
         } else {
             c.set_phase(1);
         }
@@ -633,9 +634,9 @@ void answer_facing(const Cpu& c) {
     if (c.roll_skill()) {
         const int16_t s = c.opponent_situation();
         if (s == 1 || s == 10) {
-            strike_b(c);
+            hold_b_to_phase_2(c);
         } else if (s == 6) {
-            strike_l(c);
+            hold_l_to_phase_1(c);
         } else {
             xlate::write(c.rdram, c.context, C::opponent_action, c.opponent_action());
         }
@@ -643,9 +644,9 @@ void answer_facing(const Cpu& c) {
     }
     const ThreeWay w = three_way(c);
     if (w == ThreeWay::low) {
-        strike_b(c);
+        hold_b_to_phase_2(c);
     } else if (w == ThreeWay::middle) {
-        strike_l(c);
+        hold_l_to_phase_1(c);
     } else {
         c.hold(0);
         c.set_phase(1);
@@ -673,7 +674,7 @@ void during_action_60(const Cpu& c) {
     }
 }
 
-// Phase 1 of state 38: the follow-up once the own action 60 has ended.
+// Phase 1 of state 38, once the own action 60 has ended.
 void after_action_60(const Cpu& c) {
     const int16_t a = c.action();
     if (a == 60) {
@@ -695,7 +696,7 @@ void after_action_60(const Cpu& c) {
 
 } // namespace
 
-// State 38: the answer to the own action 60, by its step, the distance, the
+// State 38: in the own action 60, R, L or B by its step, the distance, the
 // facing and the opponent's action.
 extern "C" void func_800E3F94(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
@@ -716,7 +717,7 @@ extern "C" void func_800E3F94(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E3F94, 0x620, func_800E3F94);
 
-// State 39: a random direction held for 8..15 frames, then another, while
+// State 39: a drawn direction held for 8..15 frames, then another, while
 // the opponent's action and the own situation 1 last.
 extern "C" void func_800E45B4(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
@@ -741,7 +742,7 @@ extern "C" void func_800E45B4(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E45B4, 0x1A4, func_800E45B4);
 
-// State 40: a run away from the opponent at a corner, every direction
+// State 40: C-down away from the opponent at its corner, every direction
 // pressed once the corner is far or the opponent has left it.
 extern "C" void func_800E4758(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
@@ -768,8 +769,8 @@ extern "C" void func_800E4758(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E4758, 0x1E0, func_800E4758);
 
-// State 41: a walk toward the opponent's corner, handing over to state 1
-// near it while the opponent can be met there.
+// State 41: the direction of the opponent's corner held, handing over to
+// state 1 near it while the opponent is in action 9 at steps 3, 4 or 7.
 extern "C" void func_800E4938(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
@@ -798,7 +799,7 @@ extern "C" void func_800E4938(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E4938, 0x204, func_800E4938);
 
-// State 42: a run toward the opponent's corner with every direction pressed.
+// State 42: C-down toward the opponent's corner, then every direction pressed.
 extern "C" void func_800E4B3C(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
@@ -831,9 +832,9 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E4B3C, 0x2A4, func_800E4B
 
 namespace {
 
-// The learned reach of strike 7: its count times 10 plus its distance, in
-// double, narrowed to a float.
-float strike_7_reach(const Cpu& c) {
+// The strike memory's reach of entry 7: its count times 10 plus its
+// distance, in double, narrowed to a float.
+float memory_reach_7(const Cpu& c) {
     const uint32_t e = statistics_entry(c, 7);
     const double reach =
         static_cast<double>(xlate::read(c.rdram, e, StatisticsEntry::first_active_frame)) * kReachPerFrame +
@@ -843,8 +844,8 @@ float strike_7_reach(const Cpu& c) {
 
 } // namespace
 
-// State 43: a 0x4000 against an opponent turned away, within the learned
-// reach of strike 7.
+// State 43: B on an opponent turned away, within the strike memory's reach
+// of entry 7.
 extern "C" void func_800E4DE0(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
@@ -855,7 +856,7 @@ extern "C" void func_800E4DE0(uint8_t* rdram, xlate_context* ctx) {
             }
             const int32_t turn =
                 folded(rdram, ctx, xlate::read(rdram, c.own, R::heading), xlate::read(rdram, c.opp, R::heading));
-            if (absolute_value(c, turn) > kQuarterTurn && strike_7_reach(c) > c.distance()) {
+            if (absolute_value(c, turn) > kQuarterTurn && memory_reach_7(c) > c.distance()) {
                 c.hold(cpu::kB);
                 c.advance();
             }
@@ -870,7 +871,7 @@ extern "C" void func_800E4DE0(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E4DE0, 0x1AC, func_800E4DE0);
 
-// State 44: a walk toward the own side's point for 5..20 frames.
+// State 44: the direction of the own side's point held for 5..20 frames.
 extern "C" void func_800E4F8C(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
@@ -901,8 +902,8 @@ extern "C" void func_800E4F8C(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E4F8C, 0x1C8, func_800E4F8C);
 
-// State 45: a walk to the partner on the edge zone, pressing 0x0008 beside
-// it, while it stands or waits there.
+// State 45: the direction of the partner held, C-up pressed beside it,
+// while it is on the edge zone in action 1 or 115.
 extern "C" void func_800E5154(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     const uint32_t self = body_point(c.own);
@@ -921,7 +922,7 @@ extern "C" void func_800E5154(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E5154, 0x1DC, func_800E5154);
 
-// State 46: after the own action 10, state 8 past its first phase.
+// State 46: after the own action 10, state 8 at phase 1.
 extern "C" void func_800E5330(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     const int16_t a = c.action();
@@ -934,8 +935,8 @@ extern "C" void func_800E5330(uint8_t* rdram, xlate_context* ctx) {
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E5330, 0x8C, func_800E5330);
 
-// State 47: a run-up with 0x0004 into the own action 87, then 0x0030 while
-// running, or 0x8000 held.
+// State 47: C-down, then A in the own action 3, the own action 87 watched,
+// or L and R after action 4.
 extern "C" void func_800E53BC(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     const int16_t a = c.action();

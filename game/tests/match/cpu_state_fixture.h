@@ -40,6 +40,20 @@ inline std::ostream& operator<<(std::ostream& os, const CpuFrame& f) {
               << std::dec << ", state " << f.state << ", phase " << f.phase << "}";
 }
 
+// One frame of a state from a phase, the own action and step, the two
+// situations, the opponent's action, the perceived distance and the draws.
+struct StateCase {
+    int16_t phase = 0;
+    int16_t action = 0;
+    int16_t step = 0;
+    int16_t own_situation = 0;
+    int16_t opponent_action = 0;
+    int16_t opponent_situation = 0;
+    float distance = 100.0f;
+    std::vector<int16_t> draws{};
+    CpuFrame want{};
+};
+
 class CpuStateFixture : public MatchFixture {
 protected:
     static constexpr uint32_t kLibraryRandom = 0x80011BF0;
@@ -117,6 +131,21 @@ protected:
         return {xlate::read(ram, context, CpuContext::held), xlate::read(ram, context, CpuContext::pressed),
                 xlate::read(ram, context, CpuContext::stick), xlate::read(ram, context, CpuContext::state),
                 xlate::read(ram, context, CpuContext::phase)};
+    }
+    // Each case from `state` at its phase, one frame.
+    void run_cases(int16_t state, const std::vector<StateCase>& cases) {
+        for (size_t i = 0; i < cases.size(); i++) {
+            const StateCase& c = cases[i];
+            SCOPED_TRACE(testing::Message() << "state " << state << ", case " << i);
+            put_state(state, c.phase);
+            own_action(c.action, c.step);
+            opponent_action(c.opponent_action);
+            situations(c.own_situation, c.opponent_situation);
+            distance(c.distance);
+            rolls(c.draws);
+            EXPECT_EQ(frame(), c.want);
+            EXPECT_EQ(rolls_used(), c.draws.size());
+        }
     }
     bool runs_again() const {
         return (xlate::read(ram, own, ParticipantRecord::flags_b) & xlate::bits(FlagsB::run_again)) != 0;

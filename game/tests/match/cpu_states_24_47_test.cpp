@@ -156,7 +156,7 @@ TEST_F(CpuLaterStates, State24PushesTheStickAndDecidesAgainInTheSameFrame) {
     check({{"one frame", 24, 0, {}, {}, {{0, 0, kStick, 0, 0}}}});
 }
 
-TEST_F(CpuLaterStates, State25WalksTowardTheOpponentUntilNearerThan200) {
+TEST_F(CpuLaterStates, State25HoldsTheDirectionTowardTheOpponentUntilNearerThan200) {
     // The opponent at (60, 0): sector 2; 15 along x and 5 along z hold
     // only the x axis's bit.
     check({
@@ -178,7 +178,7 @@ TEST_F(CpuLaterStates, State25WalksTowardTheOpponentUntilNearerThan200) {
     });
 }
 
-TEST_F(CpuLaterStates, State26PressesEveryDirectionOnceTheRunStartsNearerThan200) {
+TEST_F(CpuLaterStates, State26PressesEveryDirectionOnceAction3IsNearerThan200) {
     check({
         {"the run starts near and goes on",
          26,
@@ -193,13 +193,13 @@ TEST_F(CpuLaterStates, State26PressesEveryDirectionOnceTheRunStartsNearerThan200
     });
 }
 
-TEST_F(CpuLaterStates, State27WandersInASavedDirectionThenGoesOnOrDecides) {
+TEST_F(CpuLaterStates, State27HoldsASavedDirectionThenGoesOnOrDecides) {
     // With the own point at the origin the opponent at +z is sector 0. At
     // x = 150 the own point is in sector 2 seen from the origin; an
     // opponent at (200, 50) is sector 1, a side's angle away, one at
     // (150, 60) sector 0, two sectors away.
     const Scene far_along{.own_at = {150.0f, 0.0f}, .opp_at = {200.0f, 50.0f}};
-    const Scene walking{.d = 350.0f, .saved = dir(5)};
+    const Scene holding{.d = 350.0f, .saved = dir(5)};
     check({
         {"near the centre, a draw below 400 keeps the direction",
          27,
@@ -237,10 +237,10 @@ TEST_F(CpuLaterStates, State27WandersInASavedDirectionThenGoesOnOrDecides) {
          {.own_at = {150.0f, 0.0f}, .opp_at = {150.0f, 60.0f}},
          {399, 32},
          {{0, 0, 0, 27, 1}, {dir(0), 0, 0, 27, 1}}},
-        {"32 gives the shortest walk: 5 frames, then state 7 beyond the distance",
+        {"32 gives the fewest frames: 5, then state 7 beyond the distance",
          27,
          0,
-         walking,
+         holding,
          {399, 32, 400},
          {{0, 0, 0, 27, 1},
           {dir(0), 0, 0, 27, 1},
@@ -255,20 +255,20 @@ TEST_F(CpuLaterStates, State27WandersInASavedDirectionThenGoesOnOrDecides) {
          {.d = 300.0f, .saved = dir(5)},
          {400, 250},
          {{dir(5), 0, 0, 27, 0}}},
-        {"run out, both rolls fail", 27, 1, walking, {401, 251}, {{dir(5), 0, 0, 0, 0}}},
+        {"run out, both rolls fail", 27, 1, holding, {401, 251}, {{dir(5), 0, 0, 0, 0}}},
         {"run out after the opponent's action changed",
          27,
          1,
          {.noted = 7, .saved = dir(5)},
          {},
          {{dir(5), 0, 0, 0, 0}}},
-        {"the own situation ends the walk",
+        {"another own situation ends it",
          27,
          1,
          {.own_sit = 2, .countdown = 3, .saved = dir(5)},
          {},
          {{dir(5), 0, 0, 0, 0}}},
-        {"the opponent's action ends the walk",
+        {"a new opponent action ends it",
          27,
          1,
          {.noted = 7, .countdown = 3, .saved = dir(5)},
@@ -291,7 +291,7 @@ protected:
     }
 };
 
-TEST_F(CpuTimedStates, States28And29StrikeWhenTheOpponentsAction61Ends) {
+TEST_F(CpuTimedStates, States28And29HoldAsTheOpponentsAction61Ends) {
     check({
         {"28: three frames left",
          28,
@@ -312,17 +312,19 @@ TEST_F(CpuTimedStates, States28And29StrikeWhenTheOpponentsAction61Ends) {
          {251},
          {{0, 0, 0, 28, 1}, {0x0020, 0, 0, 28, 2}}},
         {"28: another opponent action", 28, 0, {.opp_act = 60}, {}, {{0, 0, 0, 28, 1}, {0x0020, 0, 0, 28, 2}}},
+        // State 1 then waits out the own action 61 without its own A.
         {"29: ends in state 1 past its first phase",
          29,
          0,
          {.opp_act = 61},
          {250},
-         {{0, 0, 0, 29, 1}, {0, 0, 0, 29, 1}, {0, 0, 0, 29, 1}, {0x8000, 0, 0, 1, 1}}},
+         {{0, 0, 0, 29, 1}, {0, 0, 0, 29, 1}, {0, 0, 0, 29, 1}, {0x8000, 0, 0, 1, 1}, {0, 0, 0, 1, 1}},
+         {1, 1, 1, 1, 61}},
         {"29: no time", 29, 0, {.opp_act = 61}, {251}, {{0, 0, 0, 29, 1}, {0x8000, 0, 0, 1, 1}}},
     });
 }
 
-TEST_F(CpuLaterStates, State30StepsAwayThenPressesEveryDirection) {
+TEST_F(CpuLaterStates, State30HoldsCDownAwayThenPressesEveryDirection) {
     // The opponent at (100, -50) sees the own point at (150, 0) in sector
     // 1, a side's angle from the own sector 2.
     const Scene far_along{.own_at = {150.0f, 0.0f}, .opp_at = {100.0f, -50.0f}};
@@ -394,7 +396,7 @@ TEST_F(CpuTimedStates, State32HoldsWhenTheOpponentsSituation6Ends) {
     });
 }
 
-TEST_F(CpuLaterStates, State33ApproachesUntilWithinTheLimit) {
+TEST_F(CpuLaterStates, State33HoldsTheDirectionTowardTheOpponentUntilWithinTheLimit) {
     // The opponent at (0, 60): sector 0. In situation 8 the limit is the
     // reach 50 plus the margin 20.
     const Scene approach{.t = 125.5f, .opp_at = {0.0f, 60.0f}};
@@ -442,26 +444,26 @@ TEST_F(CpuLaterStates, State34PushesTheStickWhileInAction22) {
     });
 }
 
-TEST_F(CpuLaterStates, State35EndsItsRunUpInARushOrAStrike) {
+TEST_F(CpuLaterStates, State35PressesEveryDirectionOrHoldsLAndROrBAtStep2OfAction3) {
     write(ram, ParticipantStatistics::entries.at(kStatistics.at(0), 4), StatisticsEntry::reach, 120.0f);
-    const Scene running{.act = 3, .step = 2, .d = 170.0f, .t = 100.0f};
-    Scene far_reach = running;
+    const Scene in_action_3{.act = 3, .step = 2, .d = 170.0f, .t = 100.0f};
+    Scene far_reach = in_action_3;
     far_reach.t = 130.0f;
-    Scene at_160 = running;
+    Scene at_160 = in_action_3;
     at_160.d = 160.0f;
-    Scene cornered = running;
+    Scene cornered = in_action_3;
     cornered.opp_sit = 14;
     check({
         {"0x0004 first", 35, 0, {}, {}, {{0x0004, 0, 0, 35, 1}}},
         {"before step 2 it waits", 35, 1, {.act = 3, .step = 1}, {}, {{0, 0, 0, 35, 1}}},
-        {"from afar on two rolls, a rush", 35, 1, running, {500, 500}, {{0, kAll, 0, 35, 2}}},
-        {"from afar, 0x0030 without the second", 35, 1, running, {500, 501}, {{0x0030, 0, 0, 35, 2}}},
-        {"at 160.0 within the reach of strike 4", 35, 1, at_160, {0}, {{0x4000, 0, 0, 35, 2}}},
+        {"from afar on two rolls, every direction", 35, 1, in_action_3, {500, 500}, {{0, kAll, 0, 35, 2}}},
+        {"from afar, 0x0030 without the second", 35, 1, in_action_3, {500, 501}, {{0x0030, 0, 0, 35, 2}}},
+        {"at 160.0 within the reach of entry 4", 35, 1, at_160, {0}, {{0x4000, 0, 0, 35, 2}}},
         {"the opponent in situation 14 draws nothing", 35, 1, cornered, {}, {{0x4000, 0, 0, 35, 2}}},
         {"a failed skill roll beyond the reach waits", 35, 1, far_reach, {501}, {{0, 0, 0, 35, 1}}},
         {"action 4 goes on", 35, 1, {.act = 4}, {}, {{0, 0, 0, 35, 2}}},
         {"another action decides again", 35, 1, {.act = 2}, {}, {{0, 0, 0, 0, 0}}},
-        {"phase 2 presses while running",
+        {"phase 2 presses while in_action_3",
          35,
          2,
          {},
@@ -478,7 +480,7 @@ TEST_F(CpuLaterStates, State36Holds0x0008OnceWhileInAction43) {
     });
 }
 
-TEST_F(CpuLaterStates, State38AnswersTheOwnAction60) {
+TEST_F(CpuLaterStates, State38InAction60HoldsRThenLOrBFacingTheOpponent) {
     // Near (150), both inside, facing the opponent (heading 0 both ways).
     const Scene early{.act = 60, .d = 150.0f};
     Scene facing = early;
@@ -528,7 +530,7 @@ TEST_F(CpuLaterStates, State38AnswersTheOwnAction60) {
     });
 }
 
-TEST_F(CpuLaterStates, State38FollowsUpOnceTheAction60Ends) {
+TEST_F(CpuLaterStates, State38FollowsUpOnceAction60Ends) {
     check({
         {"still in action 60", 38, 1, {.act = 60}, {}, {{0, 0, 0, 38, 1}}},
         {"the opponent in situation 6", 38, 1, {.opp_sit = 6}, {500}, {{0x0010, 0, 0, 38, 1}}},
@@ -541,7 +543,7 @@ TEST_F(CpuLaterStates, State38FollowsUpOnceTheAction60Ends) {
     });
 }
 
-TEST_F(CpuLaterStates, State39HoldsRandomDirections) {
+TEST_F(CpuLaterStates, State39HoldsDrawnDirections) {
     check({
         {"13 gives sector 5, 6 gives 14 frames", 39, 0, {}, {13, 6}, {{dir(5), 0, 0, 39, 1}}},
         {"the countdown below 0 draws again",
@@ -570,21 +572,21 @@ TEST_F(CpuLaterStates, States40To42ActOnTheCornerOnlyWithModeMark4) {
     Scene run_near_left = run;
     run_near_left.opp_sit = 1;
     run_near_left.corner_distance = 100.0f;
-    const Scene walk{.opp_act = 9, .opp_step = 3, .mode = 4, .saved = 0x0123, .corner_distance = 150.0f};
-    Scene walk_at_160 = walk;
-    walk_at_160.opp_step = 4;
-    walk_at_160.corner_distance = 160.0f;
-    Scene walk_left = walk;
-    walk_left.opp_step = 5;
-    Scene unmarked_walk = walk;
-    unmarked_walk.mode = 0;
-    const Scene rush{.act = 3, .opp_act = 9, .opp_step = 7, .mode = 4, .corner_distance = 200.0f};
-    Scene rush_near = rush;
-    rush_near.corner_distance = 150.0f;
-    Scene rush_left = rush;
-    rush_left.opp_act = 1;
-    Scene unmarked_rush = rush_left;
-    unmarked_rush.mode = 0;
+    const Scene toward{.opp_act = 9, .opp_step = 3, .mode = 4, .saved = 0x0123, .corner_distance = 150.0f};
+    Scene toward_at_160 = toward;
+    toward_at_160.opp_step = 4;
+    toward_at_160.corner_distance = 160.0f;
+    Scene toward_left = toward;
+    toward_left.opp_step = 5;
+    Scene unmarked_toward = toward;
+    unmarked_toward.mode = 0;
+    const Scene press{.act = 3, .opp_act = 9, .opp_step = 7, .mode = 4, .corner_distance = 200.0f};
+    Scene press_near = press;
+    press_near.corner_distance = 150.0f;
+    Scene press_left = press;
+    press_left.opp_act = 1;
+    Scene unmarked_press = press_left;
+    unmarked_press.mode = 0;
     check({
         {"40: away from the opponent with 0x0004",
          40,
@@ -597,32 +599,32 @@ TEST_F(CpuLaterStates, States40To42ActOnTheCornerOnlyWithModeMark4) {
         {"40: at the distance the opponent still there", 40, 1, run_at_limit, {}, {{0, 0, 0, 40, 1}}},
         {"40: the opponent has left the corner", 40, 1, run_near_left, {}, {{0, kAll, 0, 40, 2}}},
         {"40: phase 2", 40, 2, {}, {}, {{0, kAll, 0, 40, 2}, {0, 0, 0, 40, 2}, {0, 0, 0, 0, 0}}, {3, 4, 1}},
-        {"41: toward the corner", 41, 0, walk, {}, {{corner(2), 0, 0, 41, 1}, {corner(2), 0, 0, 1, 0}}},
+        {"41: toward the corner", 41, 0, toward, {}, {{corner(2), 0, 0, 41, 1}, {corner(2), 0, 0, 1, 0}}},
         {"41: mark 0 holds the saved command",
          41,
          0,
-         unmarked_walk,
+         unmarked_toward,
          {},
          {{0x0123, 0, 0, 41, 1}, {0x0123, 0, 0, 41, 1}}},
-        {"41: at 160.0 from the corner it walks on", 41, 1, walk_at_160, {}, {{0x0123, 0, 0, 41, 1}}},
-        {"41: the opponent past the steps", 41, 1, walk_left, {}, {{0x0123, 0, 0, 0, 0}}},
-        {"41: another own action", 41, 1, walk, {}, {{0x0123, 0, 0, 0, 0}}, {2}},
+        {"41: at 160.0 from the corner it holds on", 41, 1, toward_at_160, {}, {{0x0123, 0, 0, 41, 1}}},
+        {"41: the opponent past the steps", 41, 1, toward_left, {}, {{0x0123, 0, 0, 0, 0}}},
+        {"41: another own action", 41, 1, toward, {}, {{0x0123, 0, 0, 0, 0}}, {2}},
         {"42: toward the corner with 0x0004",
          42,
          0,
-         rush,
+         press,
          {},
          {{static_cast<uint16_t>(corner(2) | 0x0004), 0, 0, 42, 1}, {0, kAll, 0, 42, 1}}},
         {"42: mark 0 holds nothing", 42, 0, {.mode = 0}, {}, {{0, 0, 0, 42, 1}}},
-        {"42: mark 0 presses but stays", 42, 1, unmarked_rush, {}, {{0, kAll, 0, 42, 1}}},
-        {"42: near the corner", 42, 1, rush_near, {}, {{0, kAll, 0, 42, 2}}},
-        {"42: the opponent has left", 42, 1, rush_left, {}, {{0, kAll, 0, 42, 2}}},
-        {"42: action 4 and another", 42, 1, rush, {}, {{0, 0, 0, 42, 1}, {0, 0, 0, 0, 0}}, {4, 2}},
+        {"42: mark 0 presses but stays", 42, 1, unmarked_press, {}, {{0, kAll, 0, 42, 1}}},
+        {"42: near the corner", 42, 1, press_near, {}, {{0, kAll, 0, 42, 2}}},
+        {"42: the opponent has left", 42, 1, press_left, {}, {{0, kAll, 0, 42, 2}}},
+        {"42: action 4 and another", 42, 1, press, {}, {{0, 0, 0, 42, 1}, {0, 0, 0, 0, 0}}, {4, 2}},
         {"42: phase 2", 42, 2, {}, {}, {{0, kAll, 0, 42, 2}, {0, 0, 0, 42, 2}, {0, 0, 0, 0, 0}}, {3, 4, 1}},
     });
 }
 
-TEST_F(CpuLaterStates, State43StrikesAnOpponentTurnedAwayWithinTheLearnedReach) {
+TEST_F(CpuLaterStates, State43HoldsBOnAnOpponentTurnedAwayWithinTheMemorysReach) {
     // Count 5 and distance 60: a reach of 110.
     const uint32_t e = ParticipantStatistics::entries.at(kStatistics.at(0), 7);
     write(ram, e, StatisticsEntry::first_active_frame, int16_t{5});
@@ -636,7 +638,7 @@ TEST_F(CpuLaterStates, State43StrikesAnOpponentTurnedAwayWithinTheLearnedReach) 
     });
 }
 
-TEST_F(CpuLaterStates, State44WalksToTheSidePoint) {
+TEST_F(CpuLaterStates, State44HoldsTheDirectionOfTheSidePoint) {
     check({
         {"participants 0 and 1 take entry 2 (+z)", 44, 0, {}, {18}, {{0, 0, 0, 44, 1}, {dir(0), 0, 0, 44, 1}}},
         {"participants 2 and 3 entry 0 (-z)",
@@ -650,7 +652,7 @@ TEST_F(CpuLaterStates, State44WalksToTheSidePoint) {
     });
 }
 
-TEST_F(CpuLaterStates, State45WalksToThePartner) {
+TEST_F(CpuLaterStates, State45HoldsTheDirectionOfThePartnerAndPressesBesideIt) {
     // Participant 0's partner is 1 (the opponent here is 2), 3's is 2.
     const auto partner = [&](uint32_t i, uint32_t flags, int16_t action, Point at) {
         write(ram, record(i), R::flags_b, flags);
@@ -678,7 +680,7 @@ TEST_F(CpuLaterStates, State45WalksToThePartner) {
          0x08,
          1,
          {40.0f, 0.0f}},
-        {{"participant 3 walks to 2", 45, 0, own_3, {}, {{dir(4), 0x0008, 0, 45, 0}}}, 2, 0x08, 1, {0.0f, -40.0f}},
+        {{"participant 3 toward 2", 45, 0, own_3, {}, {{dir(4), 0x0008, 0, 45, 0}}}, 2, 0x08, 1, {0.0f, -40.0f}},
     };
     for (const Row& r : rows) {
         partner(r.partner, r.flags, r.action, r.at);
@@ -688,15 +690,16 @@ TEST_F(CpuLaterStates, State45WalksToThePartner) {
 
 TEST_F(CpuLaterStates, State46HandsOverToState8PastItsFirstPhase) {
     check({
-        {"action 10", 46, 0, {.act = 10}, {}, {{0, 0, 0, 8, 1}}},
+        // State 8 then waits out the own action 10.
+        {"action 10", 46, 0, {.act = 10}, {}, {{0, 0, 0, 8, 1}, {0, 0, 0, 8, 1}}},
         {"action 11 stays", 46, 0, {.act = 11}, {}, {{0, 0, 0, 46, 0}}},
         {"another action", 46, 0, {.act = 1}, {}, {{0, 0, 0, 0, 0}}},
     });
 }
 
-TEST_F(CpuLaterStates, State47RunsUpIntoAction87) {
+TEST_F(CpuLaterStates, State47HoldsCDownThenAOrLAndR) {
     check({
-        {"0x0004, then 0x8000 while running, then into 87",
+        {"0x0004, then 0x8000 while in_action_3, then into 87",
          47,
          0,
          {},
