@@ -686,6 +686,11 @@ TEST_F(CpuLaterStates, State45HoldsTheDirectionOfThePartnerAndPressesBesideIt) {
         partner(r.partner, r.flags, r.action, r.at);
         check({r.k});
     }
+    // The partner's point is the one at +0x5C: the array's first slot, far
+    // behind, is not read.
+    partner(1, 0x08, 1, {40.0f, 0.0f});
+    write(ram, R::body_points.at(record(1), 0), BodyPoint::x, -400.0f);
+    check({{"the point at +0x5C", 45, 0, own_0, {}, {{dir(2), 0x0008, 0, 45, 0}}}});
 }
 
 TEST_F(CpuLaterStates, State46HandsOverToState8PastItsFirstPhase) {
