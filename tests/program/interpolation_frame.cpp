@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -141,11 +142,14 @@ void stand_in_main_thread_body(uint8_t* rdram, xlate_context*) {
 
 } // namespace brx::test
 
-int main() {
+// "Original" as the one argument leaves the settings pages' own lock on the
+// game's rate: no in-between frames.
+int main(int argc, char** argv) {
     using namespace brx::test;
+    const bool original = argc == 2 && std::string_view(argv[1]) == "Original";
     const char* settings = R"({"res_option": "Original", "ar_option": "Original", "hr_option": "Original",
                                "msaa_option": "None", "hpfb_option": "Auto", "rr_option": "Manual",
                                "rr_manual_value": 60})";
     std::_Exit(frame::run({"test.interpolation", "INTERPOLATION TEST", "Interpolation Test", "interpolation_frame",
-                           std::span(&kMicrocode, 1), stand_in_main_thread_body, 640, 480, settings, true}));
+                           std::span(&kMicrocode, 1), stand_in_main_thread_body, 640, 480, settings, !original}));
 }

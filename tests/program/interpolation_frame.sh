@@ -3,8 +3,9 @@
 # frames at 30 a second, the renderer at a "Manual" refresh rate of 60. Run
 # twice: interpolated, the program presents clearly more frames than the game
 # draws and some screenshots show the triangle half a step between two game
-# frames' places; with BRX_NO_INTERP it presents each game frame about once
-# and no screenshot shows it between them. The validation layers stay silent.
+# frames' places; with BRX_NO_INTERP, and at the "Original" refresh rate, it
+# presents each game frame about once and no screenshot shows it between
+# them. The validation layers stay silent.
 # Arguments: the program, then the least presents a game frame when
 # interpolated.
 . "$(dirname "$0")/lib.sh"
@@ -41,7 +42,7 @@ place_in_step() {
 
 # One run: the counts of its five seconds and the places of 30 shots.
 run() {
-  setsid "$program" >stdout.txt 2>stderr.txt &
+  setsid "$program" "$@" >stdout.txt 2>stderr.txt &
   pid=$!
   for _ in $(seq 300); do
     grep -q -F "$label the task ran" stdout.txt && break
@@ -76,11 +77,17 @@ run
   fail "$presents presents for $frames game frames, fewer than $least a frame"
 [ "$between" -ge 1 ] || fail "no screenshot shows the triangle between two game frames: ${places[*]}"
 
-export BRX_NO_INTERP=1
-run
 # Within a twentieth either way: the count window may cut a game frame's
 # presents; an in-between frame for every game frame would double it.
-[ "$presents" -ge "$((frames * 95 / 100))" ] && [ "$presents" -le "$((frames * 105 / 100))" ] ||
-  fail "without interpolation $presents presents for $frames game frames"
-[ "$between" -eq 0 ] || fail "without interpolation shots show the triangle between game frames: ${places[*]}"
+once_a_frame() {
+  [ "$presents" -ge "$((frames * 95 / 100))" ] && [ "$presents" -le "$((frames * 105 / 100))" ] ||
+    fail "$1: $presents presents for $frames game frames"
+  [ "$between" -eq 0 ] || fail "$1: shots show the triangle between game frames: ${places[*]}"
+}
+run Original
+once_a_frame "at the Original refresh rate"
+
+export BRX_NO_INTERP=1
+run
+once_a_frame "without interpolation"
 echo "interpolation_frame: ok"

@@ -278,6 +278,14 @@ inline constexpr RomData kCpuRoutineTable{
 inline constexpr RomData kCpuBaseSkill{"CPU base skill by level", 0x800E7560, Layout::halfword, 2, 3, "func_800B5590"};
 inline constexpr RomData kCornerPoints{"corner points",          0x800E6FF0, Layout::record,
                                        match::CornerPoint::size, 4,          "func_800B5780, func_800D6EA0"};
+// The CPU's perceived values: the skill's divisor K1 and the roll's K2,
+// and the spread fractions of health, meter and situation value (own, then
+// the opponent's, each) and of the distance.
+inline constexpr RomData kCpuSkillScale{
+    "CPU perception skill scale", 0x800E9278, Layout::float64, 8, 1, "func_800DF360"};
+inline constexpr RomData kCpuRollScale{"CPU perception roll scale", 0x800E9280, Layout::float64, 8, 1, "func_800DF360"};
+inline constexpr RomData kCpuSpreadFractions{
+    "CPU perception spread fractions", 0x800E9288, Layout::float32, 4, 7, "func_800DF548"};
 inline constexpr RomData kDamageFactors{"damage factors by level", 0x800E6D3C, Layout::float32, 4, 9, "func_8009DF20"};
 inline constexpr RomData kMeterFullDamageScale{
     "damage scale of a meter-full attacker", 0x800E7D90, Layout::float64, 8, 1, "func_8009DF20"};
@@ -962,6 +970,7 @@ inline constexpr RomData kCatalogue[] = {
     kStartSideMasks,        kStartSecondSideMasks, kCornerDirectionMasks, kEdgeCornerMasks,
     kPairReachMargins,      kKneelingPairLimit,
     kCategoryBounds,        kCounterGroups,
+    kCpuSkillScale,         kCpuRollScale,         kCpuSpreadFractions,
     kSectorDirections,      kCornerDirections,     kSectorAngles,        kSidePoints,
     kHeldDirectionPicks,    kState7Terms,          kState9DistanceLimit, kState11DistanceLimit,
     kReaction16Factors,     kReaction16Multiplier, kReaction17Factors,   kReaction17Multiplier,

@@ -12,6 +12,7 @@
 #include "game/engine/hand_over_records.h"
 #include "game/engine/pads_records.h"
 #include "game/match/animation_play.h"
+#include "game/match/cpu.h"
 #include "game/match/cpu_records.h"
 #include "game/match/dispatcher.h"
 #include "game/match/moves/carried_objects.h"
@@ -19,7 +20,6 @@
 #include "game/match/placement.h"
 #include "game/rom_data.h"
 #include "participant_state.h"
-#include "pending_routines.h"
 #include "xlate/code_registry.h"
 #include "xlate/record.h"
 

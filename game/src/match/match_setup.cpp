@@ -9,6 +9,7 @@
 #include "game/engine/file_table.h"
 #include "game/engine/hand_over_records.h"
 #include "game/match/action_records.h"
+#include "game/match/cpu.h"
 #include "game/match/geometry.h"
 #include "game/match/health_meter.h"
 #include "game/match/move_records.h"
@@ -18,7 +19,6 @@
 #include "game/match/relation_records.h"
 #include "game/rom_data.h"
 #include "participant_state.h"
-#include "pending_routines.h"
 #include "xlate/code_registry.h"
 #include "xlate/record.h"
 

@@ -14,8 +14,7 @@
 // X(address, ROM bytes, group), one routine a line (the build reads the lines).
 #define BRX_MATCH_PENDING_ROUTINES(X)                                                                                  \
     X(800A7AD0, 0x168, camera_code)                                                                                    \
-    X(800B5590, 0x1F0, cpu_entry)                                                                                      \
-    X(800B5780, 0x30C, cpu_entry)                                                                                      \
+    X(800B5A8C, 0x1BC, cpu_decisions)                                                                                  \
     X(800BB410, 0x3C8, moves)                                                                                          \
     X(800BB7D8, 0x7EC, moves)                                                                                          \
     X(800BC2C4, 0x19C, moves)                                                                                          \
@@ -79,8 +78,6 @@
     X(800DE680, 0x2B8, moves)                                                                                          \
     X(800DE938, 0x208, moves)                                                                                          \
     X(800DEB40, 0x12C, moves)                                                                                          \
-    X(800DF1D4, 0x70, cpu_entry)                                                                                       \
-    X(800DF244, 0x54, cpu_entry)                                                                                       \
     X(800E57A0, 0x310, moves)                                                                                          \
     X(800E5AB0, 0x4C0, moves)
 

@@ -91,8 +91,9 @@
 // Landed routines that the match's tests note without running them, as
 // their stand-ins did before: the HUD's hooks, the end-of-match line, the
 // banners' image attach and
-// the flat layers' set-up, frame and release, whose objects only their own tests set up (they reach
-// the routines through the function lookup).
+// the flat layers' set-up, frame and release, whose objects only their own tests set up, and the CPU
+// context's set-up and entry, whose routine table only their own tests fill (they reach the routines
+// through the function lookup).
 // X(address), one routine a line (the build reads the lines).
 #define BRX_MATCH_NOTED_ROUTINES(X)                                                                                    \
     X(800970FC)                                                                                                        \
@@ -110,4 +111,6 @@
     X(8009A290)                                                                                                        \
     X(8009A2F0)                                                                                                        \
     X(8009A900)                                                                                                        \
-    X(8009AD78)
+    X(8009AD78)                                                                                                        \
+    X(800B5590)                                                                                                        \
+    X(800B5780)

@@ -34,7 +34,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     factor_setting = atoi(argv[1]);
-    vector_entry();
+    struct SynthConfig config = {0, 36};
+    vector_entry(0, &config);
+    if (config.physical_voices != kHookedVoices) {
+        return 3;
+    }
     vector_return();
     return 0;
 }

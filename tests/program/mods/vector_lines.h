@@ -2,7 +2,8 @@
    and its offline library: sums over small vectors in integer arithmetic, a
    switch, loops and single and double floats, with a call of the vector
    scale mod's export, written as text lines. Everything is inlined into the
-   hooks, so the mod's only functions are its two hooks. */
+   hooks, so the mod's only functions are its two hooks and its replacement
+   of the library's list insert. */
 #ifndef VECTOR_LINES_H
 #define VECTOR_LINES_H
 
@@ -11,6 +12,10 @@
 int vector_scale(int value, int numerator, int shift);
 
 enum { kLength = 8, kTextSize = 1024 };
+
+/* The physical voices the entry hook asks of the library open, in place of
+   the boot's 36: the open makes as many and links each into its free list. */
+enum { kHookedVoices = 20 };
 
 static const int kWhole[kLength] = {3, -7, 12, 0x7FFF, -0x8000, 5, 99, -1};
 static const float kSingles[kLength] = {1.5f, -2.25f, 3.0e7f, 0.1f, -0.0f, 1.0e-30f, 7.75f, -123.5f};
@@ -146,6 +151,14 @@ VECTOR_STEP void entry_lines(struct Text* text, int factor) {
 
 VECTOR_STEP void return_lines(struct Text* text, int factor, int entries, int returns) {
     line(text, "returned", (unsigned)(entries * 16 + returns) * (unsigned)factor);
+}
+
+/* What the game did with the entry hook's write, as the return hook sees it;
+   outside the lines qemu-mips is compared with, as no game runs there. */
+VECTOR_STEP void game_line(struct Text* text, int links_in_open) {
+    put(text, "vector-game: voices linked by the replaced insert during the open ");
+    put_hex(text, (unsigned)links_in_open);
+    put(text, "\n");
 }
 
 #endif

@@ -24,6 +24,13 @@ thread_local xlate_context* t_ctx = nullptr;
 
 int entries = 0;
 int returns = 0;
+int links = 0;
+int links_at_entry = 0;
+
+uint32_t argument(const xlate_context* ctx, int n) {
+    const uint64_t registers[] = {ctx->r4, ctx->r5, ctx->r6, ctx->r7};
+    return static_cast<uint32_t>(registers[n]);
+}
 
 } // namespace
 
@@ -81,10 +88,27 @@ int vector_scale(int value, int numerator, int shift) {
     return call(kScale, static_cast<uint32_t>(value), static_cast<uint32_t>(numerator), static_cast<uint32_t>(shift));
 }
 
+// The library's insert of item (a0) after a link (a1): next at +0, previous at +4.
+extern "C" void vector_link(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t item = argument(ctx, 0);
+    const uint32_t after = argument(ctx, 1);
+    const uint32_t next = xlate::rd_u32(rdram, after);
+    xlate::wr_u32(rdram, item, next);
+    xlate::wr_u32(rdram, item + 4, after);
+    if (next != 0) {
+        xlate::wr_u32(rdram, next + 4, item);
+    }
+    xlate::wr_u32(rdram, after, item);
+    links++;
+}
+
 extern "C" void vector_entry(uint8_t* rdram, xlate_context* ctx) {
     t_rdram = rdram;
     t_ctx = ctx;
     if (entries++ == 0) {
+        // The configuration record (a1): the physical voices are its second word.
+        xlate::wr_u32(rdram, argument(ctx, 1) + 4, kHookedVoices);
+        links_at_entry = links;
         char bytes[kTextSize];
         Text text{bytes, 0};
         entry_lines(&text, factor());
@@ -100,5 +124,8 @@ extern "C" void vector_return(uint8_t* rdram, xlate_context* ctx) {
         Text text{bytes, 0};
         return_lines(&text, factor(), entries, returns);
         print(text);
+        Text game{bytes, 0};
+        game_line(&game, links - links_at_entry);
+        print(game);
     }
 }

@@ -3,8 +3,9 @@
 // symbols read, translated, linked against the heap, setting and print
 // exports, and the hooked library open of a synthetic game translated again
 // from its MIPS words; a call of the open runs both hooks, whose lines are
-// those the same C gives under qemu-mips. Under the sanitizers this is the
-// whole mod pipeline's run.
+// those the same C gives under qemu-mips, and the library's list insert runs
+// the mod's replacement. Under the sanitizers this is the whole mod
+// pipeline's run.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -34,9 +35,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Where the vector mod hooks the audio library's open.
+// Where the vector mod replaces the library's list insert and hooks its open.
 constexpr uint32_t kSectionRom = 0x1050;
+constexpr uint32_t kInsertVram = 0x80013F30;
 constexpr uint32_t kOpenVram = 0x80013F8C;
+constexpr uint32_t kOpenOffset = kOpenVram - kInsertVram;
+// The open's configuration record, whose second word the entry hook sets.
+constexpr uint32_t kConfig = 0x80200000;
 constexpr uint32_t kOpenedWord = 0x80033A30;
 // The open's own test: 1 when the word is clear, else 0.
 // lui t6, 0x8003; lw t6, 0x3A30(t6); bnez t6, 1f; move v0, zero; addiu v0, zero, 1; 1: jr ra; nop
@@ -47,8 +52,13 @@ __attribute__((noinline)) void library_open(uint8_t*, xlate_context* ctx) {
     ctx->r2 = 7;
 }
 
-SectionFunction functions[] = {{library_open, 0, sizeof kOpenWords}};
-SectionTableEntry sections[] = {{kSectionRom, kOpenVram, 0x100, functions, 1, nullptr, 0, 0}};
+// The native insert links nothing, so only the replacement's links show.
+__attribute__((noinline)) void library_insert(uint8_t*, xlate_context* ctx) {
+    ctx->r2 = 9;
+}
+
+SectionFunction functions[] = {{library_insert, 0, 0x24}, {library_open, kOpenOffset, sizeof kOpenWords}};
+SectionTableEntry sections[] = {{kSectionRom, kInsertVram, 0x100, functions, 2, nullptr, 0, 0}};
 
 std::string printed;
 
@@ -64,7 +74,7 @@ std::vector<uint8_t> rom() {
     std::vector<uint8_t> bytes(0x2000);
     for (std::size_t w = 0; w < std::size(kOpenWords); ++w) {
         for (int b = 0; b < 4; ++b) {
-            bytes[kSectionRom + w * 4 + b] = static_cast<uint8_t>(kOpenWords[w] >> (24 - 8 * b));
+            bytes[kSectionRom + kOpenOffset + w * 4 + b] = static_cast<uint8_t>(kOpenWords[w] >> (24 - 8 * b));
         }
     }
     return bytes;
@@ -98,7 +108,7 @@ protected:
         context().set_mods_config_path(dir_ / "mods.json");
         overlays::register_sections({sections, 1, 1}, {nullptr, 0});
         overlays::init_overlays();
-        overlays::load_overlays(kSectionRom, kOpenVram, 0x100);
+        overlays::load_overlays(kSectionRom, kInsertVram, 0x100);
         set_rom_contents(rom());
         register_heap_exports();
         register_config_exports();
@@ -139,13 +149,39 @@ TEST_F(VectorMod, TheHooksOfTheTranslatedModPrintWhatQemuPrints) {
     ASSERT_TRUE(problems.empty());
     init_mod_heap(rdram_, kModCodeAddress + used);
 
-    EXPECT_EQ(xlate::test::call(library_open, rdram_, xlate::test::regs()).v0_s32(), 1);
+    rdram_.set_u32(kConfig + 4, 36);
+    EXPECT_EQ(xlate::test::call(library_open, rdram_, xlate::test::regs(0, xlate::test::sx(kConfig))).v0_s32(), 1);
+    EXPECT_EQ(rdram_.u32(kConfig + 4), 20u) << "the entry hook sets the voice count the open reads";
     rdram_.set_u32(kOpenedWord, 1);
-    EXPECT_EQ(xlate::test::call(library_open, rdram_, xlate::test::regs()).v0_s32(), 0) << "the open's MIPS runs";
+    EXPECT_EQ(xlate::test::call(library_open, rdram_, xlate::test::regs(0, xlate::test::sx(kConfig))).v0_s32(), 0)
+        << "the open's MIPS runs";
     // The setting's default factor, 3.
     const std::string expected = under_qemu(3);
     ASSERT_NE(expected.find("vector: returned "), std::string::npos) << expected;
     EXPECT_EQ(printed, expected) << "each hook prints on its first run only";
+}
+
+TEST_F(VectorMod, TheReplacedInsertLinksThroughTheModsCode) {
+    ASSERT_TRUE(context().scan_mod_folder(dir_ / "mods").empty());
+    context().enable_mod("test_vector_scale", true, false);
+    context().enable_mod("test.vector", true, false);
+    uint32_t used = 0;
+    ASSERT_TRUE(context().load_mods(game_, "", rdram_, kModCodeAddress, used).empty());
+    init_mod_heap(rdram_, kModCodeAddress + used);
+
+    // A head with one item, and a second item put in after the head.
+    constexpr uint32_t kHead = 0x80200100, kFirst = 0x80200110, kSecond = 0x80200120;
+    rdram_.set_u32(kHead, kFirst);
+    rdram_.set_u32(kFirst + 4, kHead);
+    xlate::test::call(library_insert, rdram_, xlate::test::regs(xlate::test::sx(kSecond), xlate::test::sx(kHead)));
+    EXPECT_EQ(rdram_.u32(kHead), kSecond);
+    EXPECT_EQ(rdram_.u32(kSecond), kFirst);
+    EXPECT_EQ(rdram_.u32(kSecond + 4), kHead);
+    EXPECT_EQ(rdram_.u32(kFirst + 4), kSecond);
+
+    context().unload_mods();
+    EXPECT_EQ(xlate::test::call(library_insert, rdram_, xlate::test::regs()).v0_s32(), 9)
+        << "an unload gives the insert its own entry back";
 }
 
 } // namespace
