@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/calling.h"
+#include "game/match/cpu.h"
 #include "game/match/cpu_records.h"
 #include "game/match/participant_records.h"
 #include "game/match/random.h"
