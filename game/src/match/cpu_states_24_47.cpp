@@ -164,7 +164,7 @@ bool along_the_side(const Cpu& c, int32_t s) {
 
 // A last phase: every direction pressed again in the own action 3, nothing
 // in action 4 (nor in the actions `also` names), else state 0.
-void keep_running(const Cpu& c, std::initializer_list<int16_t> also = {}) {
+void press_again_in_action_3(const Cpu& c, std::initializer_list<int16_t> also = {}) {
     const int16_t a = c.action();
     if (a == 3) {
         c.press(cpu::kAllDirections);
@@ -383,7 +383,7 @@ extern "C" void func_800E3060(uint8_t* rdram, xlate_context* ctx) {
             }
             return;
         case 2:
-            keep_running(c);
+            press_again_in_action_3(c);
             return;
         default:
             return;
@@ -567,7 +567,7 @@ extern "C" void func_800E3998(uint8_t* rdram, xlate_context* ctx) {
             }
             return;
         case 2:
-            keep_running(c, {6, 7});
+            press_again_in_action_3(c, {6, 7});
             return;
         default:
             return;
@@ -761,7 +761,7 @@ extern "C" void func_800E4758(uint8_t* rdram, xlate_context* ctx) {
             }
             return;
         case 2:
-            keep_running(c);
+            press_again_in_action_3(c);
             return;
         default:
             return;
@@ -822,7 +822,7 @@ extern "C" void func_800E4B3C(uint8_t* rdram, xlate_context* ctx) {
             return;
         }
         case 2:
-            keep_running(c);
+            press_again_in_action_3(c);
             return;
         default:
             return;
