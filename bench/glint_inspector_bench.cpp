@@ -1,13 +1,32 @@
 // One right-click pick over a frame of 5,000 perspective draw calls holding
 // 100,000 triangles, with the cursor over none of them, so every triangle is
 // tested: the time against a 60 Hz frame budget of 16.7 ms.
+// A present with the inspector open, its last finished frame holding ImGui's
+// test window alone, against the same present with it closed, alternated in
+// one run: acquire, clear, the inspector's draw when open, submit, wait and
+// present on a swap chain. The inspector takes its queue and format from a
+// swap chain, which a headless device cannot make, so the window is SDL's on
+// an X server of the benchmark's own. Reported: both presents and
+// "open_over_closed".
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <imgui.h>
 
 #include "inspector/draw_call_picking.h"
+#include "inspector/inspector.h"
+#include "strata/render_interface.h"
+#include "strata/render_swap_chain.h"
+#include "testsupport/x_server.h"
 #include "workload/workload.h"
+
+// Last: Xlib's macros would break the headers above.
+#include <SDL_syswm.h>
 
 namespace {
 
@@ -57,5 +76,176 @@ void BM_PickAgainstFrameBudget(benchmark::State& state) {
     state.counters["hits"] = static_cast<double>(hits) / iterations;
 }
 BENCHMARK(BM_PickAgainstFrameBudget)->Unit(benchmark::kMillisecond);
+
+class PresentScene {
+public:
+    PresentScene() {
+        const std::string& server = xlate::test::XServer::get().error();
+        if (!server.empty()) {
+            error_ = "X server: " + server;
+            return;
+        }
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error_ = std::string("SDL: ") + SDL_GetError();
+            return;
+        }
+        window_ = SDL_CreateWindow("Inspector present", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 960, 0);
+        if (window_ == nullptr || !makeSwapChain()) {
+            error_ = "no window, Vulkan device or swap chain";
+        }
+    }
+    ~PresentScene() {
+        if (list_ != nullptr && fence_ != nullptr) {
+            // A last submission waited for retires the queue's earlier
+            // work, the presents' semaphores with it.
+            list_->begin();
+            list_->end();
+            strata::RenderCommandList* lists[] = {list_.get()};
+            queue_->executeCommandLists(lists, 1, nullptr, 0, nullptr, 0, fence_.get());
+            queue_->waitForCommandFence(fence_.get());
+        }
+        presented_.reset();
+        acquired_.reset();
+        fence_.reset();
+        list_.reset();
+        framebuffers_.clear();
+        swapChain_.reset();
+        queue_.reset();
+        device_.reset();
+        interface_.reset();
+        if (window_ != nullptr) {
+            SDL_DestroyWindow(window_);
+        }
+    }
+    const std::string& error() const { return error_; }
+    strata::RenderDevice* device() const { return device_.get(); }
+    strata::RenderSwapChain* swapChain() const { return swapChain_.get(); }
+
+    // One present; the inspector's last frame drawn over the clear when given.
+    bool present(Glint::Inspector* inspector) {
+        uint32_t index = 0;
+        if (!swapChain_->acquireTexture(acquired_.get(), &index) || index >= framebuffers_.size()) {
+            return false;
+        }
+        list_->begin();
+        const strata::RenderTextureBarrier toColor = {swapChain_->getTexture(index),
+                                                      strata::RenderTextureLayout::COLOR_WRITE};
+        list_->barriers(strata::RenderBarrierStages::GRAPHICS, nullptr, 0, &toColor, 1);
+        list_->setFramebuffer(framebuffers_[index].get());
+        const float clear[4] = {0.2f, 0.1f, 0.1f, 1.0f};
+        list_->clearColor(0, clear);
+        if (inspector != nullptr) {
+            inspector->draw(list_.get());
+        }
+        const strata::RenderTextureBarrier toPresent = {swapChain_->getTexture(index),
+                                                        strata::RenderTextureLayout::PRESENT};
+        list_->barriers(strata::RenderBarrierStages::NONE, nullptr, 0, &toPresent, 1);
+        list_->end();
+        strata::RenderCommandList* lists[] = {list_.get()};
+        strata::RenderCommandSemaphore* waits[] = {acquired_.get()};
+        strata::RenderCommandSemaphore* signals[] = {presented_.get()};
+        queue_->executeCommandLists(lists, 1, waits, 1, signals, 1, fence_.get());
+        queue_->waitForCommandFence(fence_.get());
+        return swapChain_->present(index, signals, 1);
+    }
+
+private:
+    bool makeSwapChain() {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) {
+            return false;
+        }
+        interface_ = strata::createVulkanInterface();
+        device_ = interface_ != nullptr ? interface_->createDevice("") : nullptr;
+        if (device_ == nullptr) {
+            return false;
+        }
+        strata::RenderSwapChainDesc desc;
+        desc.window.window = uint64_t(info.info.x11.window);
+        desc.window.display = info.info.x11.display;
+        desc.format = strata::RenderFormat::B8G8R8A8_UNORM;
+        desc.textureCount = 3;
+        queue_ = device_->createCommandQueue(strata::RenderCommandListType::DIRECT);
+        swapChain_ = queue_->createSwapChain(desc);
+        if (swapChain_ == nullptr) {
+            return false;
+        }
+        // The presents measure the list, not the display's pace.
+        swapChain_->setVsyncEnabled(false);
+        if (!swapChain_->resize()) {
+            return false;
+        }
+        for (uint32_t i = 0; i < swapChain_->getTextureCount(); i++) {
+            const strata::RenderTexture* texture = swapChain_->getTexture(i);
+            strata::RenderFramebufferDesc framebuffer;
+            framebuffer.colorAttachments = &texture;
+            framebuffer.colorAttachmentsCount = 1;
+            framebuffers_.push_back(device_->createFramebuffer(framebuffer));
+        }
+        list_ = queue_->createCommandList();
+        fence_ = device_->createCommandFence();
+        acquired_ = device_->createCommandSemaphore();
+        presented_ = device_->createCommandSemaphore();
+        return list_ != nullptr && fence_ != nullptr;
+    }
+
+    SDL_Window* window_ = nullptr;
+    std::unique_ptr<strata::RenderInterface> interface_;
+    std::unique_ptr<strata::RenderDevice> device_;
+    std::unique_ptr<strata::RenderCommandQueue> queue_;
+    std::unique_ptr<strata::RenderSwapChain> swapChain_;
+    std::vector<std::unique_ptr<strata::RenderFramebuffer>> framebuffers_;
+    std::unique_ptr<strata::RenderCommandList> list_;
+    std::unique_ptr<strata::RenderCommandFence> fence_;
+    std::unique_ptr<strata::RenderCommandSemaphore> acquired_;
+    std::unique_ptr<strata::RenderCommandSemaphore> presented_;
+    std::string error_;
+};
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void BM_PresentWithTheInspectorOpen(benchmark::State& state) {
+    PresentScene scene;
+    if (!scene.error().empty()) {
+        state.SkipWithError(scene.error().c_str());
+        return;
+    }
+    // No SDL window: the display size comes from the swap chain, and no
+    // settings file is written.
+    Glint::Inspector inspector;
+    inspector.setup(scene.device(), scene.swapChain(), Glint::Inspector::kVulkan, nullptr);
+    double openMs = 0;
+    double closedMs = 0;
+    bool presented = true;
+    for (auto _ : state) {
+        // The frame is built by the State's thread in the program, not by
+        // the present: outside the timing.
+        state.PauseTiming();
+        inspector.beginFrame();
+        ImGui::ShowDemoWindow();
+        inspector.endFrame();
+        state.ResumeTiming();
+        Clock::time_point start = Clock::now();
+        presented = scene.present(&inspector) && presented;
+        openMs += msSince(start);
+        start = Clock::now();
+        presented = scene.present(nullptr) && presented;
+        closedMs += msSince(start);
+    }
+    inspector.shutdown();
+    if (!presented) {
+        state.SkipWithError("a present failed");
+        return;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["open_ms"] = openMs / n;
+    state.counters["closed_ms"] = closedMs / n;
+    state.counters["open_over_closed"] = openMs / closedMs;
+}
+BENCHMARK(BM_PresentWithTheInspectorOpen)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
 
 } // namespace

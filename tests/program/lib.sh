@@ -157,3 +157,62 @@ quit_at_window() {
   wait "$pid" || status=$?
   [ "$status" -eq 0 ] || fail "exit status $status$(kept "$@")"
 }
+
+# The game's save file in a portable folder; its first 32 KB are the
+# Controller Pak of controller port 1.
+save_file=saves/brx.vtq.circuit.us.bin
+
+# A BRX_VPADS script: the first steps given, then from frame `from` on every
+# two seconds A on pads 1 and 2 and, each "offset:control" given, that
+# control on pad 1 as many frames after the A.
+pad_script() {
+  local script=$1 from=$2 frame step
+  shift 2
+  for frame in $(seq "$from" 120 6000); do
+    script="$script,1:a@$frame+6,2:a@$frame+6"
+    for step in "$@"; do script="$script,1:${step#*:}@$((frame + ${step%%:*}))+6"; done
+  done
+  echo "$script"
+}
+
+# The line that ends a run through the menus: the function lookup's for a
+# routine the program does not have, or the heap's refusal.
+ended_by() { grep -o -m1 -E 'Failed to find function at 0x[0-9A-F]*|the game cannot go on' stderr.txt || true; }
+
+# Runs the program with the variables given, as `env` takes them, in a
+# process group of its own until ended_by finds its line (or 150 s pass),
+# then ends the group. Its output goes to stdout.txt and stderr.txt.
+run_until_ended() {
+  env "$@" setsid "$program" >stdout.txt 2>stderr.txt &
+  local pid=$!
+  for _ in $(seq 1500); do
+    kill -0 "$pid" 2>/dev/null || break
+    [ -n "$(ended_by)" ] && sleep 0.5 && break
+    sleep 0.1
+  done
+  kill -KILL -- "-$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+# The run ended without a crash report in the match chosen in the menus (the
+# match's second mapping, after the front end came back from the sequence),
+# at a row of the match's pending list, the file given.
+check_ended_in_match() {
+  local pending=$1 ended address
+  ended=$(ended_by)
+  ! grep -q -F "unhandled exception" stderr.txt || fail "the program crashed: $(cat stderr.txt)"
+  [ -n "$ended" ] || fail "the run did not reach a routine the program does not have: $(tail -n 40 stderr.txt)"
+  [ "$ended" != "the game cannot go on" ] || fail "the test game's data ran out: $(grep -m1 -F "$ended" stderr.txt)"
+  local back chosen end
+  back=$(grep -n -F -- "$front_end_map" stderr.txt | sed -n 2p | cut -d: -f1)
+  chosen=$(grep -n -F -- "$match_map" stderr.txt | sed -n 2p | cut -d: -f1)
+  end=$(grep -n -F -- "$ended" stderr.txt | sed -n 1p | cut -d: -f1)
+  [ -n "$back" ] && [ -n "$chosen" ] && [ "$back" -lt "$chosen" ] && [ "$chosen" -lt "$end" ] ||
+    fail "the chosen match was not loaded before the run ended: $(tail -n 40 stderr.txt)"
+  address=${ended##*0x}
+  grep -q -E "^ *X\($address, " "$pending" || fail "the run ended at 0x$address, which is no pending row of the match"
+}
+
+# The save file's notes as the test pak tool ($pak_tool) lists them, one
+# line each, and the faults of its file system.
+pak_notes() { "$pak_tool" notes "$save_file" || fail "the save file holds no pak"; }

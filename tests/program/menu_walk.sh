@@ -1,50 +1,57 @@
 #!/usr/bin/env bash
-# The test game booted with a BRX_VPADS script whose pads 1 and 2 press A
-# every two seconds. The test game starts in the title scene, which takes A
-# from its 77th frame and leaves early, with no participant chosen; the main
-# loop loads the match, whose sequence without participants ends on a held
-# button; the front end comes back in the menu screens, where every screen
-# on the way to a match opens on the element that leads on, so each press
-# takes the menus one step whenever it comes: one against one, a side for
-# each of the two ports on the controller count, a record on each roster
-# grid (whose fill says that the page holds more than it shows), the option
-# page, and the levels, each port its own. The front end hands over and the
-# main loop loads the chosen match, which runs until it calls a routine the
+# The test game booted twice over one save file, with a BRX_VPADS script
+# whose pads 1 and 2 press A every two seconds. The test game starts in the
+# title scene, which takes A from its 77th frame and leaves early, with no
+# participant chosen; the main loop loads the match, whose sequence without
+# participants ends on a held button; the front end comes back on its title
+# screen, whose press loads the set-up from the Controller Pak.
+# The first run's pak is formatted and empty: the load finds no note of the
+# game, the status dialog asks whether to create it, and a D-down pressed
+# between the presses of A picks the first answer, so the note is created
+# (A alone answers no to it and to going on without saving, and the reload
+# that follows fails: back to the title screen, over and over). The second
+# run's pak holds that note:
+# the load finds it and the dialog only confirms, so A alone passes it.
+# Both then take the menus to a match: on the top menu, where every screen on
+# the way opens on the element that leads on, each press takes the menus one
+# step whenever it comes: one against one, the first class, a side for each
+# of the two ports on the controller count, a record on each roster grid
+# (whose fill says that the page holds more than it shows), the option page,
+# and the levels, each port its own. The front end hands over and the main
+# loop loads the chosen match, which runs until it calls a routine the
 # program does not have yet: its function lookup's line must name a row of
 # the match's pending list, with no crash report.
 # Arguments: the program, the test game, the front end's pending list (the
-# match's sits beside it).
+# match's sits beside it), the test pak tool.
 . "$(dirname "$0")/lib.sh"
 game=$2
 pending_list=$3
+pak_tool=$4
+match_pending="$(dirname "$pending_list")/../match/pending_routines.h"
 start_in_portable_folder
 cp "$game" test_game.z64
+"$pak_tool" write formatted "$save_file" || fail "no formatted pak could be written"
 
 # Frames of 1/60 s from the pads' attachment.
-script="1:a@240+6"
-for frame in $(seq 360 120 6000); do script="$script,1:a@$frame+6,2:a@$frame+6"; done
+creating=$(pad_script "1:a@240+6" 360 60:dpdown)
+run_until_ended BRX_AUTOBOOT=test_game.z64 BRX_VPADS="$creating"
+check_ended_in_match "$match_pending"
+note="company=0x354B game=0x4E515845 pages=80"
+[ "$(pak_notes)" = "note 0 $note" ] || fail "the first run did not leave the game's note alone on the pak: $(pak_notes)"
+cp "$save_file" created.bin
+
+script=$(pad_script "1:a@240+6" 360)
 steps=$(($(tr -cd ',' <<<"$script" | wc -c) + 1))
-
-BRX_AUTOBOOT=test_game.z64 BRX_VPADS=$script setsid "$program" >stdout.txt 2>stderr.txt &
-pid=$!
-missing() { grep -o -m1 -E 'Failed to find function at 0x[0-9A-F]*|the game cannot go on' stderr.txt || true; }
-for _ in $(seq 1500); do
-  kill -0 "$pid" 2>/dev/null || break
-  [ -n "$(missing)" ] && sleep 0.5 && break
-  sleep 0.1
-done
-kill -KILL -- "-$pid" 2>/dev/null || true
-wait "$pid" 2>/dev/null || true
-ended=$(missing)
-
+run_until_ended BRX_AUTOBOOT=test_game.z64 BRX_VPADS="$script"
+ended=$(ended_by)
 grep -q -F "[brx] virtual pads follow a script of $steps steps" stderr.txt ||
   fail "the script was not taken: $(cat stderr.txt)"
 grep -q -F "[brx] virtual pad 1 attached" stderr.txt || fail "pad 1 was not attached: $(cat stderr.txt)"
 grep -q -F "[brx] virtual pad 2 attached" stderr.txt || fail "pad 2 was not attached: $(cat stderr.txt)"
 ! grep -q -F "[brx] virtual pad 3 attached" stderr.txt || fail "a pad the script does not name was attached"
-! grep -q -F "unhandled exception" stderr.txt || fail "the program crashed: $(cat stderr.txt)"
-[ -n "$ended" ] || fail "the run did not reach a routine the program does not have: $(tail -n 40 stderr.txt)"
-[ "$ended" != "the game cannot go on" ] || fail "the test game's data ran out: $(grep -m1 -F "$ended" stderr.txt)"
+check_ended_in_match "$match_pending"
+# Found and read, the note needed no repair: the pak is as the first run left it.
+cmp -s "$save_file" created.bin || fail "the second run changed the pak: $(pak_notes)"
 
 # The overlays in turn: the front end, the match's sequence, the front end
 # again (whose grid fill wrote its line), and the match chosen there.
@@ -53,16 +60,11 @@ first=$(lines_of "$front_end_map" | sed -n 1p)
 back=$(lines_of "$front_end_map" | sed -n 2p)
 sequence=$(lines_of "$match_map" | sed -n 1p)
 chosen=$(lines_of "$match_map" | sed -n 2p)
-grid=$(lines_of "[brx] roster grid: page 1 has more than 16 records to show" | sed -n 1p)
-end=$(lines_of "$ended" | sed -n 1p)
+grid=$(lines_of "[brx] roster grid: page 0 has more than 16 records to show" | sed -n 1p)
 [ -n "$first" ] && [ -n "$sequence" ] && [ -n "$back" ] && [ "$first" -lt "$sequence" ] && [ "$sequence" -lt "$back" ] ||
   fail "the front end did not come back after the sequence: $(tail -n 40 stderr.txt)"
-[ -n "$grid" ] && [ "$back" -lt "$grid" ] || fail "the roster grid was not filled: $(tail -n 40 stderr.txt)"
-[ -n "$chosen" ] && [ "$grid" -lt "$chosen" ] && [ "$chosen" -lt "$end" ] ||
-  fail "the chosen match was not loaded before the run ended: $(tail -n 40 stderr.txt)"
-address=${ended##*0x}
-match_pending="$(dirname "$pending_list")/../match/pending_routines.h"
-grep -q -E "^ *X\($address, " "$match_pending" || fail "the run ended at 0x$address, which is no pending row of the match"
+[ -n "$grid" ] && [ "$back" -lt "$grid" ] && [ "$grid" -lt "$chosen" ] ||
+  fail "the roster grid was not filled: $(tail -n 40 stderr.txt)"
 
 # The presses shortened the title and the sequence, each a graphics task a
 # frame: the title runs 329 frames and the sequence over 560 when left
@@ -77,4 +79,4 @@ sequence_end=$(awk -v b="$back" '$1 > b' <<<"$totals" | head -n 1)
 [ "$(gfx_at "$title_end")" -lt 250 ] || fail "the title ran its $(gfx_at "$title_end") frames: A did not leave it"
 frames=$(($(gfx_at "$sequence_end") - $(gfx_at "$sequence_start")))
 [ "$frames" -lt 400 ] || fail "the sequence ran $frames frames: A did not end it"
-echo "menu_walk: ok, the chosen match ran to its pending routine 0x$address"
+echo "menu_walk: ok, the note made by the first run let the second pass the pak's load, and its match ran to $ended"

@@ -9,9 +9,11 @@
 // presented 120 frames, so that the shader threads build the specialised
 // pipelines while it runs. Once the last task ran it prints the XXH3-64 of
 // the first colour image as RDRAM holds it then (the renderer draws it back
-// into RDRAM); the script takes the screenshot and ends the program.
+// into RDRAM); the script takes the screenshot and ends the program. In
+// developer mode the frame is drawn on until then, for the inspector.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <span>
 
@@ -221,30 +223,49 @@ void write_scene(uint8_t* rdram) {
     }
 }
 
+// With developer mode on, the frame goes on after its hash until the
+// program is ended: the inspector's frames are built at its full syncs.
+bool g_developer_mode = false;
+
+void draw_frame(uint8_t* rdram, uint32_t i) {
+    // The list's colour image, the second word.
+    const uint32_t image = i % 2 == 0 ? kColorImage : kSecondImage;
+    xlate::wr_u32(rdram, kKseg0 | (kList + 4), image);
+    frame::run_task(rdram, kMicrocode, kList);
+    kestrel::osViSwapBuffer(kKseg0 | image);
+    frame::wait_for_retrace(rdram);
+}
+
 void stand_in_main_thread_body(uint8_t* rdram, xlate_context*) {
     write_scene(rdram);
     frame::show_colour_image(rdram);
     frame::start_retraces(rdram, 1);
-    for (uint32_t i = 0; i < kMostFrames && frame::presented_frames() < kPresents; i++) {
-        // The list's colour image, the second word.
-        const uint32_t image = i % 2 == 0 ? kColorImage : kSecondImage;
-        xlate::wr_u32(rdram, kKseg0 | (kList + 4), image);
-        frame::run_task(rdram, kMicrocode, kList);
-        kestrel::osViSwapBuffer(kKseg0 | image);
-        frame::wait_for_retrace(rdram);
+    uint32_t i = 0;
+    for (; i < kMostFrames && frame::presented_frames() < kPresents; i++) {
+        draw_frame(rdram, i);
     }
     frame::print_colour_image_hash(rdram, "texture frame");
+    for (; g_developer_mode; i++) {
+        draw_frame(rdram, i);
+    }
 }
 
 } // namespace
 
 } // namespace brx::test
 
-int main() {
+// "developer" as the one argument turns the renderer's developer mode on in
+// the graphics settings.
+int main(int argc, char** argv) {
     using namespace brx::test;
+    g_developer_mode = argc == 2 && std::strcmp(argv[1], "developer") == 0;
     // The picture at the image's own size and aspect, single-sampled.
     const char* settings = R"({"res_option": "Original", "ar_option": "Original", "hr_option": "Original",
                                "msaa_option": "None", "hpfb_option": "Auto"})";
+    if (g_developer_mode) {
+        settings = R"({"res_option": "Original", "ar_option": "Original", "hr_option": "Original",
+                       "msaa_option": "None", "hpfb_option": "Auto", "developer_mode": true})";
+    }
     std::_Exit(frame::run({"test.texture", "TEXTURE TEST", "Texture Test", "texture_frame", std::span(&kMicrocode, 1),
                            stand_in_main_thread_body, 0, 0, settings}));
 }

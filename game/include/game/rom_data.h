@@ -276,8 +276,102 @@ inline constexpr RomData kActionTable{"action table", match::kActionTable.addres
 inline constexpr RomData kCpuRoutineTable{
     "CPU routine table", match::kCpuRoutineTable.address, Layout::word, 4, match::kCpuStateCount, "func_800B5780"};
 inline constexpr RomData kCpuBaseSkill{"CPU base skill by level", 0x800E7560, Layout::halfword, 2, 3, "func_800B5590"};
-inline constexpr RomData kCornerPoints{"corner points",          0x800E6FF0, Layout::record,
-                                       match::CornerPoint::size, 4,          "func_800B5780, func_800D6EA0"};
+// The CPU's choice lists: 6-byte entries ending at threshold -1, each as
+// many entries as fit before the next list (the last before the edge masks
+// at 0x800E7890); a list's -1 entry lies within them.
+constexpr RomData cpu_choice_list(const char* name, uint32_t address, uint32_t count) {
+    return {name, address, Layout::record, match::ChoiceEntry::size, count, "func_800DF298"};
+}
+inline constexpr RomData kCpuChoicesStandingFar =
+    cpu_choice_list("CPU choices, standing opponent at 160 or more", 0x800E7568, 10);
+inline constexpr RomData kCpuChoicesStandingClose =
+    cpu_choice_list("CPU choices, standing opponent close", 0x800E75A4, 8);
+inline constexpr RomData kCpuChoicesStandingNear =
+    cpu_choice_list("CPU choices, standing opponent below 160", 0x800E75D4, 9);
+inline constexpr RomData kCpuChoicesStanding =
+    cpu_choice_list("CPU choices, standing opponent at any distance", 0x800E760C, 5);
+inline constexpr RomData kCpuChoicesOtherSituation =
+    cpu_choice_list("CPU choices, an opponent situation without a decision", 0x800E762C, 2);
+inline constexpr RomData kCpuChoicesOpponentOut =
+    cpu_choice_list("CPU choices, own inside, opponent out", 0x800E7638, 6);
+inline constexpr RomData kCpuChoicesCountRunningOut =
+    cpu_choice_list("CPU choices, own inside, outside count running out", 0x800E765C, 4);
+inline constexpr RomData kCpuChoicesWaitingOnEdge =
+    cpu_choice_list("CPU choices, waiting on the edge, opponent inside", 0x800E7674, 4);
+inline constexpr RomData kCpuChoicesOutOpponentInside =
+    cpu_choice_list("CPU choices, own out, opponent inside", 0x800E768C, 4);
+inline constexpr RomData kCpuChoicesOutOpponentOnEdge =
+    cpu_choice_list("CPU choices, own out, opponent on the edge", 0x800E76A4, 4);
+inline constexpr RomData kCpuChoicesSituation10Far =
+    cpu_choice_list("CPU choices, opponent situation 10 beyond 200", 0x800E76BC, 6);
+inline constexpr RomData kCpuChoicesSituation10Near =
+    cpu_choice_list("CPU choices, opponent situation 10 beyond 160", 0x800E76E0, 9);
+inline constexpr RomData kCpuChoicesSituation10Close =
+    cpu_choice_list("CPU choices, opponent situation 10 within 160", 0x800E7718, 4);
+inline constexpr RomData kCpuChoicesSituation10Contact =
+    cpu_choice_list("CPU choices, opponent situation 10 in action 61", 0x800E7730, 7);
+inline constexpr RomData kCpuChoicesSituation6Far =
+    cpu_choice_list("CPU choices, opponent situation 6 far", 0x800E775C, 7);
+inline constexpr RomData kCpuChoicesSituation8Skilled =
+    cpu_choice_list("CPU choices, opponent situation 8, skill 100 up", 0x800E7788, 6);
+inline constexpr RomData kCpuChoicesSituation8 =
+    cpu_choice_list("CPU choices, opponent situation 8, skill below 100", 0x800E77AC, 6);
+inline constexpr RomData kCpuChoicesSituation9Skilled =
+    cpu_choice_list("CPU choices, opponent situations 9 and 13, skill 100 up", 0x800E77D0, 4);
+inline constexpr RomData kCpuChoicesSituation9 =
+    cpu_choice_list("CPU choices, opponent situations 9 and 13, skill below 100", 0x800E77E8, 5);
+inline constexpr RomData kCpuChoicesSituation11Skilled =
+    cpu_choice_list("CPU choices, opponent situation 11, skill 100 up", 0x800E7808, 4);
+inline constexpr RomData kCpuChoicesSituation11 =
+    cpu_choice_list("CPU choices, opponent situation 11, skill below 100", 0x800E7820, 4);
+inline constexpr RomData kCpuChoicesSituation12Skilled =
+    cpu_choice_list("CPU choices, opponent situation 12, skill 100 up", 0x800E7838, 4);
+inline constexpr RomData kCpuChoicesSituation12 =
+    cpu_choice_list("CPU choices, opponent situation 12, skill below 100", 0x800E7850, 4);
+inline constexpr RomData kCpuChoicesSituation14Strong =
+    cpu_choice_list("CPU choices, opponent situation 14, value above 30", 0x800E7868, 2);
+inline constexpr RomData kCpuChoicesSituation14 =
+    cpu_choice_list("CPU choices, opponent situation 14, value 30 or less", 0x800E7874, 4);
+inline constexpr const RomData* kCpuChoiceLists[] = {
+    &kCpuChoicesStandingFar,        &kCpuChoicesStandingClose,      &kCpuChoicesStandingNear,
+    &kCpuChoicesStanding,           &kCpuChoicesOtherSituation,     &kCpuChoicesOpponentOut,
+    &kCpuChoicesCountRunningOut,    &kCpuChoicesWaitingOnEdge,      &kCpuChoicesOutOpponentInside,
+    &kCpuChoicesOutOpponentOnEdge,  &kCpuChoicesSituation10Far,     &kCpuChoicesSituation10Near,
+    &kCpuChoicesSituation10Close,   &kCpuChoicesSituation10Contact, &kCpuChoicesSituation6Far,
+    &kCpuChoicesSituation8Skilled,  &kCpuChoicesSituation8,         &kCpuChoicesSituation9Skilled,
+    &kCpuChoicesSituation9,         &kCpuChoicesSituation11Skilled, &kCpuChoicesSituation11,
+    &kCpuChoicesSituation12Skilled, &kCpuChoicesSituation12,        &kCpuChoicesSituation14Strong,
+    &kCpuChoicesSituation14};
+// The doubles the decisions compare the widened distances with.
+inline constexpr RomData kCpuFarApproachDistance{
+    "CPU distance of the far approach", 0x800E8510, Layout::float64, 8, 1, "func_800B5C48"};
+inline constexpr RomData kCpuCloseDistance{
+    "CPU close distance to a standing opponent", 0x800E8518, Layout::float64, 8, 1, "func_800B5C48"};
+inline constexpr RomData kCpuAllAtOnceDistanceIn{
+    "CPU distance of the all-at-once press, in or eliminated", 0x800E8548, Layout::float64, 8, 1, "func_800B665C"};
+inline constexpr RomData kCpuAllAtOnceDistanceOut{
+    "CPU distance of the all-at-once press, out", 0x800E8550, Layout::float64, 8, 1, "func_800B665C"};
+inline constexpr RomData kCpuSituation10SkillFactor{
+    "CPU skill factor against situation 10", 0x800E8558, Layout::float64, 8, 1, "func_800B6968"};
+inline constexpr RomData kCpuSituation6Distance{
+    "CPU distance against situation 6", 0x800E8560, Layout::float64, 8, 1, "func_800B6AD0"};
+inline constexpr RomData kCpuSituation8ReachMargin{
+    "CPU reach margin against situation 8", 0x800E8568, Layout::float64, 8, 1, "func_800B6B78"};
+inline constexpr RomData kCpuSituation9Distance{
+    "CPU true distance against situations 9 and 13", 0x800E8570, Layout::float64, 8, 1, "func_800B6D9C"};
+inline constexpr RomData kCpuSituation11Distance{
+    "CPU distance against situation 11", 0x800E8578, Layout::float64, 8, 1, "func_800B6EEC"};
+inline constexpr RomData kCpuSituation12Distance{
+    "CPU distance against situation 12", 0x800E8580, Layout::float64, 8, 1, "func_800B6FFC"};
+inline constexpr RomData kCpuSituation14Distance{
+    "CPU distance against situation 14", 0x800E8588, Layout::float64, 8, 1, "func_800B7090"};
+inline constexpr RomData kCpuCornerDistanceIn{
+    "CPU corner distance against situation 17, inside", 0x800E8590, Layout::float64, 8, 1, "func_800B71A0"};
+inline constexpr RomData kCpuCornerDistanceOut{
+    "CPU corner distance against situation 17, out", 0x800E8598, Layout::float64, 8, 1, "func_800B71A0"};
+inline constexpr RomData kCornerPoints{
+    "corner points",          0x800E6FF0, Layout::record,
+    match::CornerPoint::size, 4,          "func_800B5780, func_800D6EA0, func_800B9058, func_800B92D4"};
 // The CPU's perceived values: the skill's divisor K1 and the roll's K2,
 // and the spread fractions of health, meter and situation value (own, then
 // the opponent's, each) and of the distance.
@@ -414,8 +508,12 @@ inline constexpr RomData kDirectionHeadings{
     "headings of the eight-way codes", 0x800E709C, Layout::word, 4, 9, "func_800A2964"};
 inline constexpr RomData kDiagonalStepFactors{"diagonal step factors", 0x800E7F60, Layout::float64, 8, 2,
                                               "func_800A2964"};
-inline constexpr RomData kSideHeadings{"arena side headings",         0x800E7040, Layout::word, 4, 4,
-                                       "func_800BB2A8, func_800D6EA0"};
+inline constexpr RomData kSideHeadings{"arena side headings",
+                                       0x800E7040,
+                                       Layout::word,
+                                       4,
+                                       4,
+                                       "func_800BB2A8, func_800D6EA0, func_800A86FC, func_800A9580, func_800B7430"};
 inline constexpr RomData kSideLines{"arena side lines", 0x800E8630, Layout::float32, 4, 4, "func_800BB2A8"};
 // The body box: per arena region {largest z, largest x, smallest z,
 // smallest x} (0 inside, 3..6 outside by side, 7..10 on the edge zone), the
@@ -430,7 +528,8 @@ inline constexpr RomData kContactDistances{"contact distances", 0x800E7F90, Layo
 // line, the corner reach by mode, the path speed factors by turn and the
 // slides of animations 0xBB3/0xBB5 and 0xBB4/0xBB8 by frame.
 inline constexpr RomData kDiagonalHeadings{
-    "diagonal headings", 0x800E7030, Layout::word, 4, 4, "func_800A5C08, func_800D6EA0, func_800E0710"};
+    "diagonal headings", 0x800E7030, Layout::word, 4, 4,
+    "func_800A5C08, func_800D6EA0, func_800E0710, func_800B7430, func_800B87DC, func_800C0E10"};
 inline constexpr RomData kCarryDiagonalFactors{
     "carried pair diagonal factors", 0x800E7F70, Layout::float64, 8, 2, "func_800A30F8"};
 inline constexpr RomData kRayRange{"arena ray range on a z line", 0x800E7F80, Layout::float64, 8, 2, "func_800A37F8"};
@@ -447,7 +546,8 @@ inline constexpr RomData kResultScoreScale{"result score scale", 0x800E84B0, Lay
 // 0x55 and the steering thresholds of actions 0x0C and 0x0E. The start
 // check of action 0x6F takes the direction bits allowed for each eight-way
 // code; codes 7 and 8 read the first word of the eight-way headings.
-inline constexpr RomData kThrowHeadings{"thrown-path side headings", 0x800E7050, Layout::word, 4, 4, "func_800D6EA0"};
+inline constexpr RomData kThrowHeadings{"thrown-path side headings",   0x800E7050, Layout::word, 4, 4,
+                                        "func_800D6EA0, func_800B7430"};
 inline constexpr RomData kThrowTurns{"thrown-path side turns", 0x800E7060, Layout::word, 4, 4, "func_800D6EA0"};
 inline constexpr RomData kThrowSideDistances{
     "thrown-path distances from the side point", 0x800E8FC8, Layout::float32, 4, 2, "func_800D6EA0"};
@@ -478,6 +578,29 @@ inline constexpr RomData kPairReachMargins{"paired starts' reach margins",
                                            "func_800B9E44, func_800B9FE8, func_800BA448, func_800BAA0C, func_800BADA4"};
 inline constexpr RomData kKneelingPairLimit{
     "distance limit of the pair with a kneeling opponent", 0x800E8628, Layout::float64, 8, 1, "func_800BADA4"};
+
+// The standing movement steps: the edge mask and the outside stop heading of
+// the even and odd sides, four floor points outside the arena, the distance
+// limit of action 0x4F, the side window, threshold and lines of the side
+// position, the corner command window and the corner clearance (its limit,
+// then the distance it puts back).
+inline constexpr RomData kParityEdgeMasks{
+    "edge masks of the even and odd sides", 0x800E7890, Layout::word, 4, 2, "func_800B7A60"};
+inline constexpr RomData kParityStopHeadings{
+    "outside stop headings of the even and odd sides", 0x800E7898, Layout::word, 4, 2, "func_800B7A60"};
+inline constexpr RomData kFloorPoints{"floor points outside the arena", 0x800E78A0, Layout::record,
+                                      match::CornerPoint::size,         4,          "func_800B7A60"};
+inline constexpr RomData kWalkStrikeLimit{
+    "distance limit of action 0x4F", 0x800E85A0, Layout::float64, 8, 1, "func_800B87DC"};
+inline constexpr RomData kSideWindow{
+    "side window of the side position", 0x800E85A8, Layout::float64, 8, 2, "func_800B8DD0"};
+inline constexpr RomData kSideThreshold{
+    "side threshold of the side position", 0x800E85B8, Layout::float64, 8, 1, "func_800B8DD0"};
+inline constexpr RomData kSideLineValues{
+    "side lines of the side position", 0x800E85C0, Layout::float64, 8, 4, "func_800B8DD0"};
+inline constexpr RomData kCornerCommandWindow{"corner command window", 0x800E85E0, Layout::float64, 8, 2,
+                                              "func_800B9058"};
+inline constexpr RomData kCornerClearance{"corner clearance", 0x800E85F0, Layout::float64, 8, 2, "func_800B92D4"};
 
 // The contest ratings' situation chances: threshold tables of short entries
 // {threshold, chance} and long ones {threshold, 2 bytes, float chance},
@@ -969,6 +1092,9 @@ inline constexpr RomData kCatalogue[] = {
     kSituationKind15,       kSituationFactors,
     kStartSideMasks,        kStartSecondSideMasks, kCornerDirectionMasks, kEdgeCornerMasks,
     kPairReachMargins,      kKneelingPairLimit,
+    kParityEdgeMasks,       kParityStopHeadings,   kFloorPoints,         kWalkStrikeLimit,
+    kSideWindow,            kSideThreshold,        kSideLineValues,      kCornerCommandWindow,
+    kCornerClearance,
     kCategoryBounds,        kCounterGroups,
     kCpuSkillScale,         kCpuRollScale,         kCpuSpreadFractions,
     kSectorDirections,      kCornerDirections,     kSectorAngles,        kSidePoints,

@@ -8,9 +8,9 @@
 #include "game/engine/entities.h"
 #include "game/match/camera_records.h"
 #include "game/match/match_camera.h"
+#include "game/match/outcomes.h"
 #include "game/rom_data.h"
 #include "game/system_library/memory.h"
-#include "pending_routines.h"
 #include "xlate/code_registry.h"
 #include "xlate/record.h"
 

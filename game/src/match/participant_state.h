@@ -56,4 +56,9 @@ inline bool rule_b(const uint8_t* rdram, engine::MatchTypeB bit) {
     return (xlate::read(rdram, engine::kMatchRules.address, engine::MatchRules::type_b) & xlate::bits(bit)) != 0;
 }
 
+// The teams rule with partners taking turns: teams, and not all four active.
+inline bool teams_rule(const uint8_t* rdram) {
+    return rule_a(rdram, engine::MatchTypeA::teams) && !rule_b(rdram, engine::MatchTypeB::all_four_active);
+}
+
 } // namespace brx::match

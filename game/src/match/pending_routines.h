@@ -13,8 +13,6 @@
 
 // X(address, ROM bytes, group), one routine a line (the build reads the lines).
 #define BRX_MATCH_PENDING_ROUTINES(X)                                                                                  \
-    X(800A7AD0, 0x168, camera_code)                                                                                    \
-    X(800B5A8C, 0x1BC, cpu_decisions)                                                                                  \
     X(800BB410, 0x3C8, moves)                                                                                          \
     X(800BB7D8, 0x7EC, moves)                                                                                          \
     X(800BC2C4, 0x19C, moves)                                                                                          \

@@ -36,7 +36,7 @@ using xlate::write;
 using xlate::test::regs;
 
 constexpr uint32_t kCpuEntry = 0x800B5780;
-constexpr uint32_t kDecision = 0x800B5A8C;
+constexpr uint32_t kSetState = 0x800DF1D4;
 constexpr int16_t kStandingAction = 0x10; // situation 0
 
 // What a state routine's stand-in saw when it ran.
@@ -349,13 +349,17 @@ TEST_F(CpuEntry, ASecondRunInTheFrameGivesTheCommandsOfItsStateAlone) {
     EXPECT_EQ(read(ram, record(0), R::flags_b) & xlate::bits(FlagsB::run_again), 0u);
 }
 
-// The routine table's own word for state 0 leads to the decision.
+// The routine table's own word for state 0 leads to the decision, which
+// picks state 38 for a participant in action 60 (situation 15).
 TEST_F(CpuEntry, StateZerosRoutineRunsTheDecision) {
     stand_in_states(1);
     write(ram, context(), C::state, int16_t{0});
+    write(ram, record(0), R::action, int16_t{60});
     entry();
     EXPECT_TRUE(g_runs.empty());
-    EXPECT_EQ(calls_of(kDecision).size(), 1u);
+    EXPECT_EQ(read(ram, context(), C::state), 38);
+    ASSERT_EQ(calls_of(kSetState).size(), 1u);
+    EXPECT_EQ(static_cast<int32_t>(calls_of(kSetState)[0].a0), 38);
 }
 
 } // namespace

@@ -13,10 +13,12 @@
 // passes and pick-up, which the loop's and the dispatcher's tests see in
 // their order, and the situation chances and the eight-way code, which the
 // knock-out's, the carried objects', the placement's and a start check's
-// tests answer, and the effect start, which the start checks' tests see. game_match_tests
-// links every call of one to a recorder
-// (GNU ld's --wrap, set up from this list in CMakeLists.txt) that notes the
-// call and runs the routine, or only notes it where a test says so.
+// tests answer, and the effect start, which the start checks' tests see, and
+// the camera code, which the camera's tests answer, and the standing movement
+// steps, which the movement state's and the short walk's tests answer.
+// game_match_tests links every call of one to a recorder (GNU ld's --wrap,
+// set up from this list in CMakeLists.txt) that notes the call and runs the
+// routine, or only notes it where a test says so.
 #pragma once
 
 // X(address), one routine a line (the build reads the lines).
@@ -77,7 +79,11 @@
     X(800A56E0)                                                                                                        \
     X(800A5D70)                                                                                                        \
     X(800A649C)                                                                                                        \
+    X(800A7AD0)                                                                                                        \
     X(800B2158)                                                                                                        \
+    X(800B7430)                                                                                                        \
+    X(800B7A60)                                                                                                        \
+    X(800B87DC)                                                                                                        \
     X(800B9664)                                                                                                        \
     X(800C95E0)                                                                                                        \
     X(800D7EEC)                                                                                                        \
@@ -86,7 +92,8 @@
     X(800D85A8)                                                                                                        \
     X(800DD5E8)                                                                                                        \
     X(800DD6C4)                                                                                                        \
-    X(800DD74C)
+    X(800DD74C)                                                                                                        \
+    X(800DF1D4)
 
 // Landed routines that the match's tests note without running them, as
 // their stand-ins did before: the HUD's hooks, the end-of-match line, the

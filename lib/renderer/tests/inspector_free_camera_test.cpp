@@ -1,11 +1,14 @@
 // The free camera's one-frame moves over plain inputs: pans and dollies in
 // camera space at a fifth of the far-to-near distance per display width,
 // turns composed about the camera's X axis and the scene's Y axis, and the
-// cursor tracked even when nothing moves.
+// cursor tracked even when nothing moves; and the same read from ImGui's
+// frame in a headless context.
 #include <cmath>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "headless_imgui.h"
 #include "inspector/free_camera.h"
 
 namespace Glint::test {
@@ -121,6 +124,51 @@ TEST(FreeCamera, WithoutADragOnlyTheCursorIsTracked) {
     resetFreeCameraCursor(cursor);
     EXPECT_EQ(cursor.x, 0);
     EXPECT_EQ(cursor.y, 0);
+}
+
+// The same through ImGui's frame: the middle button, the mouse over a window
+// of the inspector's (ImGui wants the mouse) and Left Ctrl by its SDL
+// scancode, as freeCameraControl reads them.
+TEST(FreeCamera, ControlReadsTheButtonTheWindowsAndTheKeysOfImGuisFrame) {
+    struct Case {
+        const char* name;
+        ImVec2 mouse;
+        bool leftCtrl;
+        Vector4 moved; // the camera position's change
+    };
+    // A window at (0, 0)-(200, 200) of the 640 x 480 display; from (5, 6)
+    // to the mouse at the default near and far planes.
+    const Case cases[] = {
+        {"over an inspector window", {100, 100}, false, {0, 0, 0, 0}},
+        {"over the picture", {325, 6}, false, {-199.8f * 320 / 640, 0, 0, 0}},
+        {"with Left Ctrl", {325, 6}, true, {0, 0, -199.8f * 320 / 640, 0}},
+    };
+    for (const Case& c : cases) {
+        HeadlessImGui imgui;
+        const auto window = [] {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(200, 200));
+            ImGui::Begin("Camera probe");
+            ImGui::End();
+        };
+        imgui.frame(window);
+        imgui.setMouse(c.mouse);
+        ImGuiIO& io = ImGui::GetIO();
+        io.MouseDown[2] = true;
+        io.KeysDown[SDL_SCANCODE_LCTRL] = c.leftCtrl;
+        DebuggerState d = enabledCamera();
+        FreeCameraCursor last{5, 6};
+        imgui.frame([&] {
+            window();
+            freeCameraControl(last, d, int32_t(c.mouse.x), int32_t(c.mouse.y), 640, 480);
+        });
+        EXPECT_EQ(last.x, int32_t(c.mouse.x)) << c.name;
+        EXPECT_EQ(last.y, int32_t(c.mouse.y)) << c.name;
+        // The inverse view's fourth row is the camera's position.
+        EXPECT_NEAR(d.freeCameraInverseView[3][0], c.moved.x, 1e-3f) << c.name;
+        EXPECT_NEAR(d.freeCameraInverseView[3][1], c.moved.y, 1e-3f) << c.name;
+        EXPECT_NEAR(d.freeCameraInverseView[3][2], c.moved.z, 1e-3f) << c.name;
+    }
 }
 
 } // namespace

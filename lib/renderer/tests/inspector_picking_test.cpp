@@ -202,6 +202,35 @@ TEST(DrawCallPicking, LabelsNameThePairTheProjectionAndTheCall) {
     EXPECT_EQ(hoveredCallColor(), 0xFF00FF7Fu);
 }
 
+// The mouse over the picture's viewport, mapped into the game's screen: the
+// viewport's edges are the screen's, whatever the window around it.
+TEST(DrawCallPicking, TheMouseIsMappedIntoTheGameScreenThroughThePicturesViewport) {
+    struct Case {
+        const char* name;
+        strata::RenderViewport picture;
+        float scaleX, scaleY, mouseX, mouseY;
+        float x, y;
+    };
+    const Case cases[] = {
+        {"the top left corner", {0, 0, 960, 720}, 1, 1, 0, 0, 0, 0},
+        {"the centre", {0, 0, 960, 720}, 1, 1, 480, 360, 160, 120},
+        {"a texel three pixels wide", {0, 0, 960, 720}, 1, 1, 450, 150, 150, 50},
+        {"pillar-boxed in a wide window", {160, 0, 960, 720}, 1, 1, 610, 150, 150, 50},
+        {"left of the picture", {160, 0, 960, 720}, 1, 1, 0, 360, -53.333336f, 120},
+        {"a wider horizontal scale", {0, 0, 960, 720}, 2, 1, 720, 360, 320, 120},
+    };
+    for (const Case& c : cases) {
+        float x = -1.0f;
+        float y = -1.0f;
+        ASSERT_TRUE(gameScreenCursor(c.picture, 320, 240, c.scaleX, c.scaleY, c.mouseX, c.mouseY, x, y)) << c.name;
+        EXPECT_FLOAT_EQ(x, c.x) << c.name;
+        EXPECT_FLOAT_EQ(y, c.y) << c.name;
+    }
+    float x = 0.0f;
+    float y = 0.0f;
+    EXPECT_FALSE(gameScreenCursor({0, 0, 0, 0}, 320, 240, 1, 1, 10, 10, x, y)) << "a window with no area";
+}
+
 // Two overlapping rectangles and a triangle in front of both.
 WorkloadBuilder threeCalls() {
     WorkloadBuilder b;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include <imgui.h>
 
 #include "application_fixture.h"
+#include "held_file_dialog.h"
 #include "inspector/texture_replacement_panel.h"
 #include "queues/present_queue.h"
 #include "state/state.h"
@@ -117,6 +119,49 @@ TEST_F(InspectorWindowTest, F1DrawsTheInspectorOverThePictureAndClosesIt) {
     SDL_SetEventFilter(nullptr, nullptr);
 }
 
+// An inspector without a renderer back end builds its frames and draws
+// none: on this host for Direct3D 12 (which it says) and for an API value
+// that names none.
+TEST_F(InspectorWindowTest, WithoutARendererBackEndFramesAreBuiltAndNotDrawn) {
+    setUpApplication([](Application& a) { a.userConfig.developerMode = true; });
+    for (uint32_t& cell : console.vi) {
+        cell = 0;
+    }
+    const std::string picture = presentUntil(kTestWindowX, kTestWindowY, "", true);
+    ASSERT_EQ(picture.size(), 6u);
+    struct Case {
+        const char* name;
+        uint32_t graphicsAPI;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"Direct3D 12", Inspector::kD3D12, "The inspector found no Direct3D 12 device: its frames are not drawn.\n"},
+        {"no API", 7, ""},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        {
+            auto inspector = std::make_unique<Inspector>();
+            inspector->setup(app->device.get(), app->swapChain.get(), c.graphicsAPI, app->appWindow->sdlWindow);
+            std::lock_guard lock(app->presentQueue->inspectorMutex);
+            app->presentQueue->inspector = std::move(inspector);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line) << c.name;
+        buildFrames = true;
+        for (int i = 0; i < 10; i++) {
+            present();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        buildFrames = false;
+        EXPECT_EQ(pixel(kTestWindowX, kTestWindowY), picture) << c.name;
+        std::lock_guard lock(app->presentQueue->inspectorMutex);
+        EXPECT_EQ(ImGui::GetFrameCount(), 10) << c.name;
+        app->presentQueue->inspector->shutdown();
+        app->presentQueue->inspector.reset();
+    }
+    EXPECT_TRUE(takeMessages().empty());
+}
+
 SDL_Event mouseButton(int x, int y) {
     SDL_Event event = {};
     event.type = SDL_MOUSEBUTTONDOWN;
@@ -159,6 +204,70 @@ TEST_F(InspectorWindowTest, InputReachesTheGameOnlyAwayFromTheInspectorsWindows)
     EXPECT_EQ(SDL_PushEvent(&key), 1) << "no inspector field has the keyboard";
     pressF1();
     EXPECT_EQ(app->presentQueue->inspector, nullptr);
+    EXPECT_TRUE(takeMessages().empty());
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_SetEventFilter(nullptr, nullptr);
+}
+
+// Whether the inspector's last frame saw the left button go down.
+bool frameSawClick(Application& app) {
+    std::lock_guard lock(app.presentQueue->inspectorMutex);
+    Inspector& inspector = *app.presentQueue->inspector;
+    inspector.beginFrame();
+    const bool clicked = ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+    ImGui::ShowDemoWindow();
+    inspector.endFrame();
+    return clicked;
+}
+
+// While a file dialog is open the listener leaves the inspector alone: a
+// click over its window is not given to it and goes on as any input the
+// listener does not handle, and F1 is still the key that closes it.
+TEST_F(InspectorWindowTest, WhileAFileDialogIsOpenTheInspectorGetsNoInput) {
+    setUpApplication([](Application& a) { a.userConfig.developerMode = true; });
+    app->appWindow->installSdlEventFilter();
+    pressF1();
+    ASSERT_NE(app->presentQueue->inspector, nullptr);
+    buildFrames = true;
+    SDL_WarpMouseInWindow(programWindow(), kTestWindowX, kTestWindowY);
+    for (int i = 0; i < 10 && SDL_GetMouseFocus() != programWindow(); i++) {
+        SDL_PumpEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    present();
+    present();
+    struct Case {
+        const char* name;
+        bool dialogOpen;
+        int pushed; // SDL_PushEvent: 0 when the filter consumed it
+        bool inspectorSawIt;
+    };
+    const Case cases[] = {{"no dialog", false, 0, true}, {"a dialog open", true, 1, false}};
+    for (const Case& c : cases) {
+        std::unique_ptr<HeldFileDialog> dialog;
+        if (c.dialogOpen) {
+            dialog = std::make_unique<HeldFileDialog>(folder / "dialog");
+            ASSERT_TRUE(FileDialog::isOpen());
+        }
+        SDL_Event click = mouseButton(kTestWindowX, kTestWindowY);
+        EXPECT_EQ(SDL_PushEvent(&click), c.pushed) << c.name;
+        EXPECT_EQ(frameSawClick(*app), c.inspectorSawIt) << c.name;
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        // The button goes up again, so the next case's press is a new click.
+        SDL_Event release = click;
+        release.type = SDL_MOUSEBUTTONUP;
+        release.button.state = SDL_RELEASED;
+        SDL_PushEvent(&release);
+        frameSawClick(*app);
+        frameSawClick(*app);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        if (c.dialogOpen) {
+            pressF1();
+            EXPECT_EQ(app->presentQueue->inspector, nullptr) << "F1 while the dialog is open";
+            EXPECT_TRUE(dialog->release());
+        }
+    }
     EXPECT_TRUE(takeMessages().empty());
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     SDL_SetEventFilter(nullptr, nullptr);

@@ -4,13 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 
+#include "held_file_dialog.h"
 #include "testsupport/files.h"
 #include "utilities/file_dialog.h"
 
@@ -63,29 +60,10 @@ TEST_F(FileDialogTest, ChoiceComesBackAndEachDialogAsksForItsKind) {
 
 TEST_F(FileDialogTest, CancelledDialogGivesAnEmptyPathAndClearsTheFlag) {
     // The stand-in waits on a FIFO, so the test sees the flag while it is open.
-    const std::filesystem::path fifo = folder_ / "release";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    script("read line < '" + fifo.string() + "'\nexit 1");
-    std::filesystem::path chosen = "unchanged";
-    std::thread dialog([&] { chosen = FileDialog::openFile({{"ROM images", "z64,n64,v64"}}); });
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!FileDialog::isOpen() && std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::yield();
-    }
+    HeldFileDialog dialog(folder_ / "held");
     EXPECT_TRUE(FileDialog::isOpen());
-    // Without a reader the open fails at once instead of blocking; the
-    // stand-in opens its end once it runs.
-    int fd = -1;
-    while ((fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::yield();
-    }
-    EXPECT_GE(fd, 0) << "the stand-in never opened its end";
-    if (fd >= 0) {
-        EXPECT_EQ(write(fd, "go\n", 3), 3);
-        close(fd);
-    }
-    dialog.join();
-    EXPECT_EQ(chosen, "");
+    EXPECT_TRUE(dialog.release()) << "the stand-in never opened its end";
+    EXPECT_EQ(dialog.chosen(), "");
     EXPECT_FALSE(FileDialog::isOpen());
 }
 

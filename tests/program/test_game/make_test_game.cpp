@@ -57,7 +57,8 @@ constexpr const char* kInternalName = "BRX TEST GAME";
 // audio manager first, so its task finds the microcode's data too.
 // The front end's first run reads tables of its data before any screen: the
 // camera transitions (here curves without points, which hold the camera
-// still) and the pak save image's item table.
+// still) and the pak save image's item table; its pak dialogs the note's
+// name and the note list's texts.
 constexpr uint32_t kStillCurves = 0x800D5B50;
 static_assert(kStillCurves + front_end::kTransitionCurves * front_end::CurveRecord::size <= rom::kPakItems.address);
 
@@ -73,10 +74,10 @@ void place_front_end_data(RomBuilder& rom) {
         rom.word(front_end_offset(kStillCurves + j), 0);
     }
     plant_pak_items([&](uint32_t at, uint32_t word) { rom.word(front_end_offset(at), word); });
+    plant_pak_note_texts([&](uint32_t at, uint32_t word) { rom.word(front_end_offset(at), word); });
     for (uint32_t at = rom::kScreenDescriptors.address; at < rom::kScreenDescriptors.end(); at += 4) {
         rom.word(front_end_offset(at), 0);
     }
-    rom.word(front_end_offset(rom::kInitialSlots.address), static_cast<uint32_t>(front_end::kLastScreen) << 16);
     // The render step starts on the first frame record.
     for (uint32_t at = 0; at < front_end::RenderCounters::size; at += 4) {
         rom.word(front_end_offset(front_end::kRenderCounters.address + at), 0);
@@ -115,13 +116,15 @@ constexpr uint16_t kGroupMembers = 16;
 constexpr uint32_t kCharacterArea = 0x80020000;
 
 // The roster's page 1, the one a fresh set-up's grids open on, holds every
-// character the tables hold, under its code (more than a grid shows), the
-// others are empty; a look-up that finds none gets the default
+// character the tables hold, under its code (more than a grid shows), and
+// page 0, the one the grids open on after the top menu's reset, the same
+// records; the others are empty; a look-up that finds none gets the default
 // record. Every record's picture is kRosterPicture (and the one after it).
 // Records and texts follow the character tables.
 constexpr uint16_t kRosterPicture = 1800;
 constexpr uint32_t kRosterPictures = 64;
 constexpr uint32_t kCharacterPage = 1;
+constexpr uint32_t kResetPage = 0;
 
 bool place_roster(RomBuilder& rom, FileTableWriter& files, uint32_t area) {
     xlate::test::Rdram ram;
@@ -137,6 +140,12 @@ bool place_roster(RomBuilder& rom, FileTableWriter& files, uint32_t area) {
         xlate::write(ram, engine::kRosterPages.at(page), engine::RosterPage::count, 0u);
     }
     uint32_t end = write_roster_page(ram, kCharacterPage, area, entries);
+    const auto same = [&](auto field) {
+        xlate::write(ram, engine::kRosterPages.at(kResetPage), field,
+                     xlate::read(ram, engine::kRosterPages.at(kCharacterPage), field));
+    };
+    same(engine::RosterPage::records);
+    same(engine::RosterPage::count);
     end = write_roster_record(ram, engine::kDefaultRosterRecord, end, {0, 0, "{NAME}", "NAME"}, 0, 0);
     // A mode chosen without a descriptor of its own (one against one from the
     // top menu) reads the one a first start finds: an empty one.
@@ -283,51 +292,108 @@ bool place_match_data(RomBuilder& rom, FileTableWriter& files) {
 
 // The screens: every screen a row of the fixture's elements, the option
 // page (17), the set-up's line-up screen (22) and the two roster grids (23,
-// 24) wide enough for their confirm element, panels, selectors, cells and
-// page arrows; all of them within the draw records the scene holds beside
-// its root, two fixed nodes and the screens. The definitions lie in the
-// front end's text, which the program never reads as data.
+// 24) wide enough for their confirm element, the league's controller page
+// (5) for its total and the league screen (15) for its table and markers;
+// panels, selectors, cells and page arrows; all of them within the draw
+// records the scene holds beside its root, two fixed nodes and the screens.
+// The definitions lie in the front end's text, which the program never reads
+// as data.
 constexpr uint32_t kScreenDefinitions = xlate::kOverlayArea + 0x100;
 constexpr uint32_t kScreenElements = 11;
 constexpr uint32_t kWideElements = 24;
+constexpr uint32_t kLeagueScreen = 15;
+constexpr uint32_t kLeagueTable = 33;
+constexpr uint32_t kMostElements = 36; // the league screen's
 
 uint32_t element_count(uint32_t screen) {
     switch (screen) {
+        case 5:
+        case 23:
+        case 24:
+            return 20;
+        case kLeagueScreen:
+            return kMostElements;
         case 17:
             return 21;
         case 22:
             return kWideElements;
-        case 23:
-        case 24:
-            return 20;
         default:
             return kScreenElements;
     }
 }
 
-// One match chosen with A alone: every screen on the way opens on the
-// element whose code leads on, and no other element has a code. The top
-// menu's one against one (0x402), the first class (0x40A, screen 9 opens on
-// it), the controller count's sides (0x40B), a record on each grid (0x416 on
-// cells 1..16), the option page's confirm element (0x421, which the page
-// opens on); participant control takes the pads itself. Every element is of
-// the player word's type, for one of the four positions.
+// Two roads to a match, taken with A alone but for one step right on the
+// top menu: every screen on the way opens on the element whose code leads
+// on, and no other element has a code.
+// The title's press loads the pak's set-up (0x400), whose dialogs end on the
+// top menu. One against one (0x402), the first class (0x40A, screen 9 opens
+// on it), the controller count's sides (0x40B), a record on each grid (0x416
+// on cells 1..16), the option page's confirm element (0x421, which the page
+// opens on). The league (0x405) lies one step right of one against one (the
+// D-pad's steps are write_links'): its class (0x40F), its entry count
+// (0x411, element 0's slot), the controllers per entry (0x41C), three
+// records, then the league screen, whose first element completes the line-up
+// (0x434, the cursor on the table with its first pairing) and whose table
+// starts the pairing under the cursor (0x42A). Participant control takes the
+// pads itself. Every element is of the player word's type, for one of the
+// four positions.
 struct ElementAction {
     uint32_t screen, element;
     int16_t action;
 };
 constexpr uint32_t kGridCells = 16;
-constexpr ElementAction kRoute[] = {{0, 1, 0x402}, {9, 0, 0x40A}, {10, 1, 0x40B}, {17, 20, 0x421}};
+constexpr uint32_t kTopMenu = 1;
 constexpr uint32_t kClassScreen = 9;
+constexpr ElementAction kRoute[] = {{0, 1, 0x400},
+                                    {kTopMenu, 1, 0x402},
+                                    {kTopMenu, 2, 0x405},
+                                    {3, 1, 0x40F},
+                                    {4, 1, 0x411},
+                                    {5, 1, 0x41C},
+                                    {kClassScreen, 0, 0x40A},
+                                    {10, 1, 0x40B},
+                                    {kLeagueScreen, 0, 0x434},
+                                    {kLeagueScreen, kLeagueTable, 0x42A},
+                                    {17, 20, 0x421}};
 constexpr int16_t kGridAction = 0x416;
 constexpr int16_t kNoAction = -1;
 constexpr uint16_t kPlayerWordType = 0x4300;
+// The league's entry count, as its count page's element 0 starts.
+constexpr InitialSlotValues kLeagueCount{4, 0, 3};
+
+// The D-pad's neighbours: every element its own, so a direction moves no
+// cursor, but for the grids' rows (left and right along the cells), one
+// against one's right neighbour, the league, and the first class's, an
+// element without a code: a run that presses right between its presses of
+// A reaches a match only through the league.
+void write_links(xlate::test::Rdram& rdram, uint32_t screen, uint32_t descriptor, uint32_t count) {
+    const bool grid = screen == 23 || screen == 24;
+    if (grid) {
+        write_grid_links(rdram, descriptor);
+    }
+    for (uint32_t k = 0; k < count; k++) {
+        const uint32_t d = element_definition(rdram, descriptor, k);
+        const auto self = static_cast<uint8_t>(k);
+        xlate::write(rdram, d, front_end::ElementDefinition::up, self);
+        xlate::write(rdram, d, front_end::ElementDefinition::down, self);
+        if (!grid) {
+            xlate::write(rdram, d, front_end::ElementDefinition::left, self);
+            xlate::write(rdram, d, front_end::ElementDefinition::right, self);
+        }
+    }
+    const auto right = [&](uint32_t k, uint8_t to) {
+        xlate::write(rdram, element_definition(rdram, descriptor, k), front_end::ElementDefinition::right, to);
+    };
+    if (screen == kTopMenu) {
+        right(1, 2);
+    } else if (screen == kClassScreen) {
+        right(0, 1);
+    }
+}
 
 void write_route_and_types(xlate::test::Rdram& ram, uint32_t screen, uint32_t descriptor, uint32_t count) {
     const bool grid = screen == 23 || screen == 24;
-    if (grid) {
-        write_grid_links(ram, descriptor);
-    }
+    write_links(ram, screen, descriptor, count);
     for (uint32_t k = 0; k < count; k++) {
         const uint32_t d = element_definition(ram, descriptor, k);
         xlate::write(ram, d, front_end::ElementDefinition::action,
@@ -368,11 +434,12 @@ bool place_screens(RomBuilder& rom) {
         return false;
     }
     write_screen_views(ram);
+    write_initial_slots(ram, {&kLeagueCount, 1});
     // Placement k for element k of any screen: a list that ends at once and a
     // few vertices.
     const uint32_t lists = at;
-    const uint32_t vertices = lists + 0x10 * kWideElements;
-    const uint32_t end = write_placements(ram, kWideElements, lists, vertices);
+    const uint32_t vertices = lists + 0x10 * kMostElements;
+    const uint32_t end = write_placements(ram, kMostElements, lists, vertices);
     if (end + 4 > kFrontEndImage.text_end) {
         std::fprintf(stderr, "the screens' data runs past the front end's text\n");
         return false;
@@ -383,14 +450,24 @@ bool place_screens(RomBuilder& rom) {
     for (uint32_t n = 0; n < rom::kTextItemLists.count; n++) {
         ram.set_u32(rom::kTextItemLists.address + 4 * n, empty_list);
     }
+    // Every message the table has room for, up to the static items behind
+    // it, is the empty text: the dialogs' questions and notices draw nothing.
+    const uint32_t messages_end = rom::kStaticTextItems.address;
+    for (uint32_t at = rom::kMessages.address; at < messages_end; at += 4) {
+        ram.set_u32(at, rom::kEmptyText.address);
+    }
+    ram.set_u32(rom::kEmptyText.address, 0);
     const auto copy = [&](uint32_t from, uint32_t to) { rom.data(front_end_offset(from), ram.bytes(from, to - from)); };
     copy(kScreenDefinitions, empty_list + 4);
+    copy(rom::kMessages.address, messages_end);
+    copy(rom::kEmptyText.address, rom::kEmptyText.address + 4);
     copy(rom::kStaticTextItems.address, rom::kStaticTextItems.end());
     copy(rom::kTextItemLists.address, rom::kTextItemLists.end());
     copy(rom::kElementPlacements.address,
-         rom::kElementPlacements.address + front_end::ElementPlacement::size * kWideElements);
+         rom::kElementPlacements.address + front_end::ElementPlacement::size * kMostElements);
     copy(rom::kScreenDescriptors.address, rom::kScreenDescriptors.end());
     copy(rom::kScreenViews.address, rom::kScreenViews.end());
+    copy(rom::kInitialSlots.address, rom::kInitialSlots.address + 2 * front_end::InitialSlot::size);
     return true;
 }
 

@@ -163,7 +163,9 @@ enum class Abilities : uint32_t {
     body_variant_8 = 0x8,
     body_variant_10 = 0x10,
     body_variant_20 = 0x20,
-    no_pair_33_34 = 0x2, // falls back to the edge and single moves instead
+    no_pair_33_34 = 0x2,  // falls back to the edge and single moves instead
+    launch_short = 0x100, // either of the two lets the participant launch itself
+    launch_long = 0x200,
     corner_from_edge = 0x4000,
     edge_move_59 = 0x10000,
     edge_move_5b = 0x100000,

@@ -31,10 +31,6 @@ constexpr int32_t kMostHealthLost = 50;
 constexpr int16_t kMostActiveFrames = 2700;
 constexpr uint32_t kHandOverChance = 250;
 
-bool teams_rule(const uint8_t* rdram) {
-    return rule_a(rdram, MatchTypeA::teams) && !rule_b(rdram, MatchTypeB::all_four_active);
-}
-
 // Someone of the match, the record asked about included, is active outside.
 bool someone_active_outside(const uint8_t* rdram) {
     const uint32_t wanted = xlate::bits(FlagsB::active) | xlate::bits(FlagsB::outside);

@@ -140,6 +140,20 @@ std::vector<CallIndices> pickCallsUnderCursor(const Workload& workload, float cu
     return calls;
 }
 
+bool gameScreenCursor(const strata::RenderViewport& picture, uint32_t videoWidth, uint32_t videoHeight, float scaleX,
+                      float scaleY, float mouseX, float mouseY, float& cursorX, float& cursorY) {
+    if (!(picture.width > 0.0f && picture.height > 0.0f && scaleY > 0.0f)) {
+        return false;
+    }
+    const float halfWidth = picture.width / 2.0f;
+    const float halfHeight = picture.height / 2.0f;
+    const float nx = (mouseX - (picture.x + halfWidth)) / halfWidth * (scaleX / scaleY);
+    const float ny = (mouseY - (picture.y + halfHeight)) / halfHeight;
+    cursorX = (nx + 1.0f) * float(videoWidth) / 2.0f;
+    cursorY = (ny + 1.0f) * float(videoHeight) / 2.0f;
+    return true;
+}
+
 void drawCallInspector(DebuggerState& debugger, const Workload& workload, float cursorX, float cursorY) {
     std::vector<CallIndices> calls = pickCallsUnderCursor(workload, cursorX, cursorY);
     if (calls.empty()) {

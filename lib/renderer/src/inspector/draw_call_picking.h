@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "inspector/debugger_state.h"
+#include "strata/render_records.h"
 
 namespace Glint {
 
@@ -21,6 +22,13 @@ inline constexpr const char* kCallIndicesPopup = "##popupCallindices";
 // once. Indices, streams and counts read from the workload are bounded, so
 // a call naming vertices past its streams gives no hit.
 std::vector<CallIndices> pickCallsUnderCursor(const Workload& workload, float cursorX, float cursorY);
+
+// The mouse (swap-chain pixels) in game screen pixels, with `picture` the
+// game picture's viewport in the swap chain, `videoWidth` by `videoHeight`
+// the game's video size and `scaleX`, `scaleY` the resolution scale. False
+// for an empty viewport, which maps no point.
+bool gameScreenCursor(const strata::RenderViewport& picture, uint32_t videoWidth, uint32_t videoHeight, float scaleX,
+                      float scaleY, float mouseX, float mouseY, float& cursorX, float& cursorY);
 
 // Picks and, when anything was hit, replaces `callsUnderCursor` and opens
 // the popup; a pick that hits nothing changes nothing.

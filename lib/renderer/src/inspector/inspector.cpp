@@ -74,6 +74,16 @@ void Inspector::setup(strata::RenderDevice* device, strata::RenderSwapChain* swa
     }
     if (graphicsAPI_ == kVulkan) {
         setupVulkan();
+    } else if (graphicsAPI_ == kD3D12) {
+        setupD3D12();
+    }
+    if (graphicsAPI_ != kVulkan && graphicsAPI_ != kD3D12) {
+        // No back end builds the font atlas then, and ImGui refuses to begin
+        // a frame without one.
+        unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        ImGui::GetIO().Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
     }
 }
 
@@ -130,6 +140,8 @@ void Inspector::uploadVulkanFonts() {
 void Inspector::shutdown() {
     if (vulkanResources_ != nullptr) {
         shutdownVulkan();
+    } else if (graphicsAPI_ == kD3D12) {
+        shutdownD3D12();
     }
     if (sdlWindow_ != nullptr) {
         ImGui_ImplSDL2_Shutdown();
@@ -144,6 +156,7 @@ void Inspector::shutdown() {
         ImGui::DestroyContext(context_);
         context_ = nullptr;
     }
+    fontDescriptorSet_.reset();
 }
 
 void Inspector::shutdownVulkan() {
@@ -174,6 +187,8 @@ void Inspector::beginFrame() {
     }
     if (graphicsAPI_ == kVulkan) {
         ImGui_ImplVulkan_NewFrame();
+    } else if (graphicsAPI_ == kD3D12) {
+        newD3D12Frame();
     }
     ImGui::NewFrame();
     currentGizmo3D->beginFrame();
@@ -188,10 +203,14 @@ void Inspector::endFrame() {
 void Inspector::draw(strata::RenderCommandList* list) {
     std::lock_guard lock(frameMutex);
     ImDrawData* drawData = ImGui::GetDrawData();
-    if (drawData == nullptr || graphicsAPI_ != kVulkan) {
+    if (drawData == nullptr) {
         return;
     }
-    ImGui_ImplVulkan_RenderDrawData(drawData, strata::vulkanCommandBuffer(list, true));
+    if (graphicsAPI_ == kVulkan) {
+        ImGui_ImplVulkan_RenderDrawData(drawData, strata::vulkanCommandBuffer(list, true));
+    } else if (graphicsAPI_ == kD3D12) {
+        drawD3D12(list, drawData);
+    }
 }
 
 bool Inspector::processSDLEvent(const SDL_Event* event) {

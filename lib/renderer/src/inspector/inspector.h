@@ -1,7 +1,9 @@
 // The renderer's developer front end over Dear ImGui 1.86: one ImGui
 // context with its plot layer (inspector/plot.h), a platform back end (SDL2
 // with an SDL window, Win32 without) and a renderer back end (Vulkan or
-// Direct3D 12) over the application's strata device and swap chain. It
+// Direct3D 12) over the application's strata device and swap chain. The
+// Win32 and Direct3D 12 halves are the host's (inspector/windows; a Linux
+// host has neither, inspector/linux). It
 // draws no window itself: the frame-building thread issues its widgets
 // between beginFrame and endFrame, and the present thread draws the last
 // finished frame.
@@ -21,6 +23,7 @@
 struct SDL_Window;
 union SDL_Event;
 struct ImGuiContext;
+struct ImDrawData;
 
 namespace Glint {
 
@@ -70,12 +73,19 @@ private:
     void newHostPlatformFrame();
     void shutdownHostPlatform();
     bool processHostMessage(uint32_t message, uint64_t wParam, int64_t lParam);
+    // The host's Direct3D 12 back end; a failed set-up leaves `graphicsAPI_`
+    // naming no API, so the others are not called.
+    void setupD3D12();
+    void newD3D12Frame();
+    void drawD3D12(strata::RenderCommandList* list, ImDrawData* drawData);
+    void shutdownD3D12();
 
     strata::RenderDevice* device_ = nullptr;
     strata::RenderSwapChain* swapChain_ = nullptr;
     uint32_t graphicsAPI_ = kVulkan;
     SDL_Window* sdlWindow_ = nullptr;
-    std::unique_ptr<InspectorVulkanResources> vulkanResources_; // Vulkan only
+    std::unique_ptr<strata::RenderDescriptorSet> fontDescriptorSet_; // Direct3D 12 only: the font's view
+    std::unique_ptr<InspectorVulkanResources> vulkanResources_;      // Vulkan only
     ImGuiContext* context_ = nullptr;
     PlotContext* plotContext_ = nullptr;
     bool hostPlatform_ = false; // the host's back end for a window without SDL is up

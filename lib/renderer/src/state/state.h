@@ -251,6 +251,8 @@ public:
 
     // One inspector frame when developer mode is on and an inspector is open.
     void buildInspectorFrame();
+    // The workload last recorded, which the inspector shows and picks in.
+    Workload& shownWorkload();
 
 private:
     Multisampling buildMultisampling() const;
@@ -294,6 +296,8 @@ private:
     void writeBackPairs(PairBatch& batch);
     void pauseReplay();
     bool uiRedrawDue() const;
+    // The mouse in game screen pixels; false while no picture can be placed.
+    bool pickingCursor(float mouseX, float mouseY, float& cursorX, float& cursorY) const;
     // The free camera as every recorded workload carries it.
     Workload::FreeCamera workloadFreeCamera() const;
 };

@@ -640,7 +640,9 @@ void State::fullSync() {
         }
     }
 
-    // 18: the hand-over. The id is the one present entries wait for.
+    // 18: the hand-over, after the inspector's frame, which picks in the
+    // workload and tints its calls. The id is the one present entries wait for.
+    buildInspectorFrame();
     workloadId += 1;
     w.fullSyncId = workloadId;
     w.id = workloadId;
@@ -652,7 +654,6 @@ void State::fullSync() {
     if (external.workloadQueue != nullptr && handOver() != nullptr) {
         handOver()->publishWorkload(*external.workloadQueue);
     }
-    buildInspectorFrame();
     displayListTimer.reset();
     displayListTimer.start();
 

@@ -33,6 +33,7 @@ public:
     RenderWindow getWindow() const override { return window_; }
     bool isEmpty() const override;
     uint32_t getRefreshRate() const override { return 0; }
+    DXGI_FORMAT dxgiFormat() const { return dxgiFormat_; }
 
 private:
     // Makes the wrappers of back buffers 0 to textureCount - 1; false when one
