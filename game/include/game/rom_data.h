@@ -652,7 +652,7 @@ inline constexpr RomData kSectorDirections{"direction bits of the sectors",
 inline constexpr RomData kCornerDirections{"direction bits toward the corners", 0x800E7080, Layout::halfword, 2, 4,
                                            "func_800E4938, func_800E4B3C"};
 inline constexpr RomData kSectorAngles{
-    "angles of the sectors", kDirectionHeadings.address + 4, Layout::word, 4, 8, "func_800E5154, func_800E5330"};
+    "angles of the sectors", kDirectionHeadings.address + 4, Layout::word, 4, 8, "func_800E2950, func_800E3060"};
 inline constexpr RomData kSidePoints{"side points", 0x800E7010, Layout::record, 8, 4, "func_800A8F94, func_800E4F8C"};
 // Up to the end camera codes.
 inline constexpr RomData kHeldDirectionPicks{
@@ -675,12 +675,18 @@ inline constexpr RomData kReaction18Factors{
     "state 18 health factors", 0x800E9318, Layout::float32, 4, 2, "func_800E1DF4"};
 inline constexpr RomData kState19Distances{
     "state 19 distance limits (far, near)", 0x800E9320, Layout::float64, 8, 2, "func_800E1F64"};
+inline constexpr RomData kState27DistanceLimit{
+    "state 27 distance limit", 0x800E9330, Layout::float64, 8, 1, "func_800E2950"};
 inline constexpr RomData kAction61TimingFactor{
     "skill factor of the action 61 timing", 0x800E9338, Layout::float64, 8, 1, "func_800E2E80"};
 inline constexpr RomData kSituation6TimingFactor{
     "skill factor of the situation 6 timing", 0x800E9340, Layout::float64, 8, 1, "func_800E3608"};
+inline constexpr RomData kState33ReachMargin{
+    "state 33 margin over the reach", 0x800E9348, Layout::float64, 8, 1, "func_800E36EC"};
 inline constexpr RomData kReaction37Factors{
     "state 37 health factors", 0x800E9350, Layout::float32, 4, 2, "func_800E3D18"};
+inline constexpr RomData kState40CornerDistance{
+    "state 40 corner distance", 0x800E9358, Layout::float64, 8, 1, "func_800E4758"};
 
 // ---- Front-end overlay data ----------------------------------------------------
 
@@ -1095,7 +1101,7 @@ inline constexpr RomData kCatalogue[] = {
     kHeldDirectionPicks,    kState7Terms,          kState9DistanceLimit, kState11DistanceLimit,
     kReaction16Factors,     kReaction16Multiplier, kReaction17Factors,   kReaction17Multiplier,
     kReaction18Factors,     kState19Distances,     kAction61TimingFactor, kSituation6TimingFactor,
-    kReaction37Factors,
+    kReaction37Factors,     kState27DistanceLimit, kState33ReachMargin,  kState40CornerDistance,
 };
 // clang-format on
 

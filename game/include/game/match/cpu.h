@@ -86,5 +86,43 @@ void func_800E2324(uint8_t* rdram,
                    xlate_context* ctx); // state 21: press C-up holding the sector of the own position, into action 85
 void func_800E2498(uint8_t* rdram, xlate_context* ctx); // state 22: press C-up toward the opponent, into action 84
 void func_800E25D4(uint8_t* rdram, xlate_context* ctx); // state 23: press A toward an opponent outside
+void func_800E2674(uint8_t* rdram, xlate_context* ctx); // state 24: push the stick for one frame
+void func_800E26AC(uint8_t* rdram, xlate_context* ctx); // state 25: hold the direction toward the opponent beyond 200
+void func_800E2790(uint8_t* rdram,
+                   xlate_context* ctx); // state 26: hold C-down, then press every direction in action 3 within 200
+void func_800E2950(uint8_t* rdram,
+                   xlate_context* ctx); // state 27: hold a drawn direction for the drawn frames, then state 7 or again
+void func_800E2D4C(uint8_t* rdram,
+                   xlate_context* ctx); // state 28: hold L as the opponent's action 61 ends, then watch action 83
+void func_800E2F68(uint8_t* rdram,
+                   xlate_context* ctx); // state 29: hold A as the opponent's action 61 ends, then state 1 at phase 1
+void func_800E3060(uint8_t* rdram,
+                   xlate_context* ctx); // state 30: hold C-down away from the opponent, then press every direction
+void func_800E3310(uint8_t* rdram,
+                   xlate_context* ctx); // state 31: hold R past the opponent's marked frame, then watch action 57
+void func_800E34A8(uint8_t* rdram,
+                   xlate_context* ctx); // state 32: hold R as the opponent's situation 6 ends, or state 31
+void func_800E36EC(uint8_t* rdram,
+                   xlate_context* ctx); // state 33: hold the direction toward the opponent until within its limit
+void func_800E38C0(uint8_t* rdram, xlate_context* ctx); // state 34: push the stick, then watch action 22
+void func_800E3998(uint8_t* rdram,
+                   xlate_context* ctx); // state 35: hold C-down, then every direction, L and R or B in action 3
+void func_800E3C64(uint8_t* rdram, xlate_context* ctx); // state 36: hold C-up once, then watch action 43
 void func_800E3D18(uint8_t* rdram, xlate_context* ctx); // state 37: reaction in situation 9, with a saved command
+void func_800E3F94(uint8_t* rdram, xlate_context* ctx); // state 38: in action 60, hold R, then L or B facing
+void func_800E45B4(uint8_t* rdram, xlate_context* ctx); // state 39: hold drawn directions for the drawn frames
+void func_800E4758(uint8_t* rdram,
+                   xlate_context* ctx); // state 40: hold C-down away from the opponent at its corner, then press
+void func_800E4938(uint8_t* rdram,
+                   xlate_context* ctx); // state 41: hold the direction of the opponent's corner, then state 1 near it
+void func_800E4B3C(uint8_t* rdram,
+                   xlate_context* ctx); // state 42: hold C-down toward the opponent's corner, then every direction
+void func_800E4DE0(uint8_t* rdram,
+                   xlate_context* ctx); // state 43: hold B on an opponent turned away within the strike memory's reach
+void func_800E4F8C(uint8_t* rdram,
+                   xlate_context* ctx); // state 44: hold the direction of the own side's point for the drawn frames
+void func_800E5154(uint8_t* rdram, xlate_context* ctx); // state 45: hold the direction of the partner, press C-up by it
+void func_800E5330(uint8_t* rdram, xlate_context* ctx); // state 46: after action 10, state 8 at phase 1
+void func_800E53BC(uint8_t* rdram,
+                   xlate_context* ctx); // state 47: hold C-down, then A in action 3, or L and R after action 4
 }
