@@ -52,7 +52,7 @@ xlate::test::Rdram& bench_rdram() {
     X(R, target_side, 0x34, s16, u16)                                                                                  \
     X(R, down_counter, 0x36, s16, u16)                                                                                 \
     X(R, stance, 0x38, u8, u8)                                                                                         \
-    X(R, timer_flag, 0x39, u8, u8)                                                                                     \
+    X(R, hit_streak, 0x39, u8, u8)                                                                                     \
     X(R, received_move_code, 0x3A, s16, u16)                                                                           \
     X(R, x, 0x3C, f32, f32)                                                                                            \
     X(R, y, 0x40, f32, f32)                                                                                            \

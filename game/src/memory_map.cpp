@@ -351,7 +351,7 @@ constexpr MapBlock kBlocks[] = {
     block("statistics", m::kStatistics, kMatch),
     block("body point radii", m::kBodyPointRadii, kMatch),
     block("edge push counters", m::kEdgePushCounter, kMatch),
-    block("step timers", m::kStepTimer, kMatch),
+    block("hit streak timers", m::kHitStreakTimer, kMatch),
     block("carried objects", m::kCarriedObjectRecords, kMatch),
     block("carried object of each participant", m::kCarriedObjectOf, kMatch),
     block("standing", m::kStanding, kMatch),

@@ -9,6 +9,7 @@
 #include "game/match/action_records.h"
 #include "game/match/health_meter.h"
 #include "game/match/moves/edge_push.h"
+#include "game/match/moves/hit_streak_timer.h"
 #include "game/match/moves/permission.h"
 #include "game/match/participant_records.h"
 #include "game/match/placement.h"

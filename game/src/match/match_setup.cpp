@@ -71,7 +71,7 @@ void fill_basics(uint8_t* rdram, uint32_t i, uint32_t r) {
     xlate::write(rdram, r, R::meter, kStartMeter);
     xlate::write(rdram, r, R::action, kActionStart);
     xlate::write(rdram, r, R::step, int16_t{0});
-    xlate::write(rdram, r, R::timer_flag, uint8_t{0});
+    xlate::write(rdram, r, R::hit_streak, uint8_t{0});
     xlate::write(rdram, r, R::struggle_countdown, int16_t{0});
     xlate::write(rdram, r, R::y, kStandingHeight);
     xlate::write(rdram, r, R::first_link, uint8_t{0});

@@ -32,6 +32,7 @@
 #include "game/match/move_records.h"
 #include "game/rom_data.h"
 #include "pak_items_fixture.h"
+#include "table_fixture.h"
 #include "testsupport/audio_ucode_fixture.h"
 #include "testsupport/rdram_fixture.h"
 #include "testsupport/rom_builder.h"
@@ -212,8 +213,11 @@ uint32_t match_offset(uint32_t address) {
 }
 
 // The match's data starts as zeros, with the tables of the arena unit, the
-// effect models and the HUD over it; the arena's lists lie in the match's
-// text, which the program never reads as data.
+// effect models and the HUD over it, and the action and CPU routine tables
+// the dispatcher and the CPU entry call through (the derived ones of the
+// tables' fixture: action 0, which the set-up gives everyone, is the stub
+// 0x800A9858); the arena's lists lie in the match's text, which the program
+// never reads as data.
 constexpr uint32_t kArenaLists = xlate::kOverlayArea + 0x100;
 constexpr int16_t kEffectFile = 970;
 static_assert(match::kCommonMoveSet.address + match::MoveSet::size <= kMatchImage.bss_end);
@@ -283,6 +287,8 @@ bool place_match_data(RomBuilder& rom, FileTableWriter& files) {
     add_test_model(files, kEffectFile);
     add_test_image(files, {.palette = kEffectFile, .texels = kEffectFile + 1});
     place_hud_pictures(ram, files);
+    write_action_table(ram);
+    write_cpu_table(ram);
     rom.data(match_offset(kArenaLists), ram.bytes(kArenaLists, end - kArenaLists));
     rom.data(match_offset(kMatchImage.text_end),
              ram.bytes(kMatchImage.text_end, kMatchImage.data_end - kMatchImage.text_end));

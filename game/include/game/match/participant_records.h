@@ -119,7 +119,7 @@ struct ParticipantRecord {
     static constexpr Field<int16_t, 0x34> target_side{}; // -1 none
     static constexpr Field<int16_t, 0x36> down_counter{};
     static constexpr Field<uint8_t, 0x38> stance{};
-    static constexpr Field<uint8_t, 0x39> timer_flag{};
+    static constexpr Field<uint8_t, 0x39> hit_streak{}; // grounded hits taken in a row, 0..4
     static constexpr Field<int16_t, 0x3A> received_move_code{};
     static constexpr Field<float, 0x3C> x{};
     static constexpr Field<float, 0x40> y{};
@@ -341,7 +341,8 @@ inline constexpr Block<HalfEntry, 0x800F06B0, kParticipants> kPressCounters{};
 inline constexpr Block<HalfEntry, 0x800F06B8, kParticipants> kSecondPressCounters{};
 inline constexpr Block<WordEntry, 0x800F16A0, kParticipants> kStandingTargetHeading{};
 inline constexpr Block<HalfEntry, 0x800F1978, kParticipants> kEdgePushCounter{};
-inline constexpr Block<HalfEntry, 0x800F1B90, kParticipants> kStepTimer{};
+// Frames left of each participant's hit streak; at 0 the next step ends it.
+inline constexpr Block<HalfEntry, 0x800F1B90, kParticipants> kHitStreakTimer{};
 inline constexpr Block<HalfEntry, 0x800F1CB0, kParticipants> kStanding{};
 // The reference health: the health at set-up, again when the participant
 // comes in through a corner exchange.
