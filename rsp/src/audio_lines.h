@@ -164,9 +164,10 @@ inline void interpolate8(const int16_t* const taps[8], const int16_t* const rows
 #ifdef BRX_AUDIO_LINES_SSE2
     // Two outputs per register, four taps each: round every tap, then the
     // saturating pair sums within each output, then the final sum.
+    // The second four by a load into the high half, one instruction.
     auto two = [](const int16_t* const p[8], int j) {
-        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[j])),
-                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[j + 1])));
+        const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[j])));
+        return _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double*>(p[j + 1])));
     };
     // Each output's two pair sums exactly in 32 bits, saturated by the
     // pack; then their sum the same way, the eight outputs in order.

@@ -96,6 +96,15 @@ void dmem_copy_bytes(uint8_t* d, uint32_t dest, uint32_t source, uint32_t count)
         std::memcpy(d + dest, d + source, count);
         return;
     }
+    // Between even addresses a halfword is two bytes in one host halfword.
+    // In ascending order the halfwords give what the bytes give: the
+    // distance is even, so no halfword is read while it is half written.
+    if (((dest | source | count) & 1) == 0) {
+        for (uint32_t i = 0; i < count; i += 2) {
+            st16(d, dest + i, ldu16(d, source + i));
+        }
+        return;
+    }
     for (uint32_t i = 0; i < count; i++) {
         st8(d, dest + i, ld8(d, source + i));
     }
