@@ -163,7 +163,12 @@ void BM_AudioUcodeOneSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_AudioUcodeOneSecond)->Unit(benchmark::kMillisecond);
 
-// The SSE2 build of the signal-processing handlers beside it.
+// The SSE4.1 and the SSE2 builds of the signal-processing handlers beside it.
+void BM_AudioUcodeOneSecondSse41Forms(benchmark::State& state) {
+    run_one_second(state, SignalForms::Sse41);
+}
+BENCHMARK(BM_AudioUcodeOneSecondSse41Forms)->Unit(benchmark::kMillisecond);
+
 void BM_AudioUcodeOneSecondSse2Forms(benchmark::State& state) {
     run_one_second(state, SignalForms::Sse2);
 }

@@ -131,6 +131,23 @@ inline uint32_t frame_codes(const uint8_t* d, uint32_t frame, __m128i spread[2])
     return fb.header;
 }
 
+#ifdef BRX_AUDIO_LINES_AVX2
+// Both halves' code halfwords at once, the first half low.
+inline uint32_t frame_codes2(const uint8_t* d, uint32_t frame, __m256i& spread) {
+    const uint32_t word = frame & (kDmemMask - 3);
+    if (word <= kDmemMask + 1 - 16) {
+        const __m256i bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + word)));
+        spread = _mm256_shuffle_epi8(
+            bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kSpreadPicks.bytes[frame & 3])));
+        return ld8(d, frame);
+    }
+    __m128i halves[2];
+    const uint32_t header = frame_codes(d, frame, halves);
+    spread = _mm256_set_m128i(halves[1], halves[0]);
+    return header;
+}
+#endif
+
 // A half's scaled codes: its spread code halfwords masked, multiplied
 // (modulo 65536) and shifted by the scale.
 inline __m128i scaled_codes(__m128i spread, __m128i count, __m128i masks, __m128i multipliers) {
@@ -217,7 +234,10 @@ void decode_frames(uint8_t* d, uint32_t in, uint32_t out, uint32_t frames, const
 #endif
     for (uint32_t f = 0; f < frames; f++) {
         const uint32_t frame = in + kFrameBytes * f;
-#ifdef BRX_AUDIO_LINES_SSE2
+#if defined(BRX_AUDIO_LINES_AVX2)
+        __m256i spread;
+        const uint32_t header = frame_codes2(d, frame, spread);
+#elif defined(BRX_AUDIO_LINES_SSE2)
         __m128i spread[2];
         const uint32_t header = frame_codes(d, frame, spread);
 #else
@@ -238,11 +258,24 @@ void decode_frames(uint8_t* d, uint32_t in, uint32_t out, uint32_t frames, const
         }
         if (filter->exact_in_32_bits) {
             const __m128i count = _mm_cvtsi32_si128(static_cast<int>(shift));
+            __m128i lo0, hi0, lo1, hi1;
+#ifdef BRX_AUDIO_LINES_AVX2
+            const __m256i x =
+                _mm256_sra_epi16(_mm256_mullo_epi16(_mm256_and_si256(spread, _mm256_broadcastsi128_si256(masks_v)),
+                                                    _mm256_broadcastsi128_si256(multipliers_v)),
+                                 count);
+            __m256i lo, hi;
+            block_input_sums2(x, *filter, lo, hi);
+            lo0 = _mm256_castsi256_si128(lo);
+            lo1 = _mm256_extracti128_si256(lo, 1);
+            hi0 = _mm256_castsi256_si128(hi);
+            hi1 = _mm256_extracti128_si256(hi, 1);
+#else
             const __m128i x0 = scaled_codes(spread[0], count, masks_v, multipliers_v);
             const __m128i x1 = scaled_codes(spread[1], count, masks_v, multipliers_v);
-            __m128i lo0, hi0, lo1, hi1;
             block_input_sums(x0, *filter, lo0, hi0);
             block_input_sums(x1, *filter, lo1, hi1);
+#endif
             const __m128i y0 = decode_half_32<PowerOfTwo>(lo0, hi0, q, *filter, e4, out_shift);
             // Samples 6 and 7 of a half are the next half's q1 and q2.
             const __m128i y1 = decode_half_32<PowerOfTwo>(lo1, hi1, next_history(y0), *filter, e4, out_shift);

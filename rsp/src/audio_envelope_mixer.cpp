@@ -267,12 +267,38 @@ uint32_t pinned_groups(uint8_t* d, const Buses& b, uint32_t g, uint32_t groups, 
     for (int i = 0; i < 4; i++) {
         keep_gain_pairs(keep, gains[i], keep_gain[i]);
     }
-    for (const uint32_t first = g; g < groups; g++) {
-        if (g != first) {
+    const uint32_t first = g;
+    auto advance_unless_first = [&](uint32_t group) {
+        if (group != first) {
             for (int i = 0; i < 2; i++) {
                 lo[i] = advance_pinned_vec(lo[i], base[i], rate_hi[i], rate_lo[i]);
             }
         }
+    };
+#ifdef BRX_AUDIO_LINES_AVX2
+    // Two groups at a time where the buses allow it (the discard line takes
+    // both wet results of every group, so not without aux).
+    const uint32_t starts[5] = {b.in + 16 * g, b.dry_left + 16 * g, b.dry_right + 16 * g, b.wet_left + 16 * g,
+                                b.wet_right + 16 * g};
+    if (b.aux && runs_apart(starts, 5, 16 * (groups - g))) {
+        __m256i keep_gain2[4][2];
+        for (int i = 0; i < 4; i++) {
+            keep_gain_pairs2(keep_gain[i], keep_gain2[i]);
+        }
+        for (; g + 2 <= groups; g += 2) {
+            advance_unless_first(g);
+            advance_unless_first(g + 1);
+            const uint32_t at = 16 * g;
+            const __m256i s = load_lines2(d, b.in + at);
+            const uint32_t lines[4] = {b.dry_left + at, b.dry_right + at, b.wet_left + at, b.wet_right + at};
+            for (int i = 0; i < 4; i++) {
+                store_lines2(d, lines[i], mix_vec2(load_lines2(d, lines[i]), s, keep_gain2[i]));
+            }
+        }
+    }
+#endif
+    for (; g < groups; g++) {
+        advance_unless_first(g);
         mix_group_vec(d, b, 16 * g, keep_gain);
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(left.lo), lo[0]);

@@ -85,6 +85,47 @@ inline void keep_gain_pairs(int16_t keep, __m128i g, __m128i keep_gain[2]) {
 }
 #endif
 
+#ifdef BRX_AUDIO_LINES_AVX2
+// The mix step of two lines at once, the same (keep, g) pairs for both.
+inline __m256i mix_vec2(__m256i o, __m256i s, const __m256i keep_gain[2]) {
+    const __m256i half = _mm256_set1_epi32(0x4000);
+    const __m256i p0 = _mm256_madd_epi16(_mm256_unpacklo_epi16(o, s), keep_gain[0]);
+    const __m256i p1 = _mm256_madd_epi16(_mm256_unpackhi_epi16(o, s), keep_gain[1]);
+    return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(p0, half), 15),
+                              _mm256_srai_epi32(_mm256_add_epi32(p1, half), 15));
+}
+inline void keep_gain_pairs2(const __m128i keep_gain[2], __m256i out[2]) {
+    out[0] = _mm256_broadcastsi128_si256(keep_gain[0]);
+    out[1] = _mm256_broadcastsi128_si256(keep_gain[1]);
+}
+inline __m256i load_lines2(const uint8_t* d, uint32_t a) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + (a & kDmemMask)));
+}
+inline void store_lines2(uint8_t* d, uint32_t a, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + (a & kDmemMask)), v);
+}
+#endif
+
+// Whether runs of lines, each the given bytes long, can be read and written
+// two lines at a time in place of one: no run crosses the end of DMEM, and
+// any two either start together or share no byte, so every line still sees
+// its reads and writes in the same order.
+inline bool runs_apart(const uint32_t* starts, int runs, uint32_t bytes) {
+    for (int i = 0; i < runs; i++) {
+        const uint32_t a = starts[i] & kDmemMask;
+        if (a + bytes > kDmemMask + 1) {
+            return false;
+        }
+        for (int j = 0; j < i; j++) {
+            const uint32_t b = starts[j] & kDmemMask;
+            if (a != b && a < b + bytes && b < a + bytes) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // The mix step o = clamp16((keep x o + s x g + 0x4000) >> 15), the halved
 // form of floor((2 keep o + 0x8000 + 2 s g) / 65536). Exact in 32 bits for
 // every keep but -32768, which takes mix8_wide.
@@ -123,9 +164,10 @@ inline void interpolate8(const int16_t* const taps[8], const int16_t* const rows
 #ifdef BRX_AUDIO_LINES_SSE2
     // Two outputs per register, four taps each: round every tap, then the
     // saturating pair sums within each output, then the final sum.
+    // The second four by a load into the high half, one instruction.
     auto two = [](const int16_t* const p[8], int j) {
-        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[j])),
-                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[j + 1])));
+        const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[j])));
+        return _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double*>(p[j + 1])));
     };
     // Each output's two pair sums exactly in 32 bits, saturated by the
     // pack; then their sum the same way, the eight outputs in order.
@@ -165,6 +207,9 @@ struct BlockFilter {
     bool exact_in_32_bits = false;
     __m128i inputs[4][2];  // (lead, R_0), (R_1, R_2), (R_3, R_4), (R_5, R_6); low and high lanes
     __m128i history[2];    // (A_i, B_i)
+#ifdef BRX_AUDIO_LINES_AVX2
+    __m256i inputs2[4][2]; // inputs in both halves, for two blocks at once
+#endif
 };
 
 inline __m128i broadcast16(__m128i v, int lane) {
@@ -227,6 +272,13 @@ inline void prepare_block_filter(int16_t lead, const int16_t a[8], const int16_t
     }
     f.history[0] = _mm_unpacklo_epi16(va, vb);
     f.history[1] = _mm_unpackhi_epi16(va, vb);
+#ifdef BRX_AUDIO_LINES_AVX2
+    for (int t = 0; t < 4; t++) {
+        for (int h = 0; h < 2; h++) {
+            f.inputs2[t][h] = _mm256_broadcastsi128_si256(f.inputs[t][h]);
+        }
+    }
+#endif
 }
 
 // The sums that do not depend on q1 and q2. The pairs (x_i, x_(i-1)) of
@@ -242,6 +294,21 @@ inline void block_input_sums(__m128i x, const BlockFilter& f, __m128i& lo, __m12
     hi = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(hi_pairs, f.inputs[0][1]), _mm_madd_epi16(hi_on2, f.inputs[1][1])),
                        _mm_add_epi32(_mm_madd_epi16(lo_pairs, f.inputs[2][1]), _mm_madd_epi16(lo_on2, f.inputs[3][1])));
 }
+
+#ifdef BRX_AUDIO_LINES_AVX2
+// block_input_sums of two blocks at once, one in each half of x: every
+// shift and unpack stays within its half.
+inline void block_input_sums2(__m256i x, const BlockFilter& f, __m256i& lo, __m256i& hi) {
+    const __m256i lo_pairs = _mm256_unpacklo_epi16(x, _mm256_slli_si256(x, 2));
+    const __m256i hi_pairs = _mm256_unpackhi_epi16(x, _mm256_slli_si256(x, 2));
+    const __m256i lo_on2 = _mm256_slli_si256(lo_pairs, 8);
+    const __m256i hi_on2 = _mm256_or_si256(_mm256_slli_si256(hi_pairs, 8), _mm256_srli_si256(lo_pairs, 8));
+    lo = _mm256_add_epi32(_mm256_madd_epi16(lo_pairs, f.inputs2[0][0]), _mm256_madd_epi16(lo_on2, f.inputs2[1][0]));
+    hi = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_madd_epi16(hi_pairs, f.inputs2[0][1]), _mm256_madd_epi16(hi_on2, f.inputs2[1][1])),
+        _mm256_add_epi32(_mm256_madd_epi16(lo_pairs, f.inputs2[2][1]), _mm256_madd_epi16(lo_on2, f.inputs2[3][1])));
+}
+#endif
 
 // Adds the history pair; q holds (q1, q2) in every pair of lanes.
 inline void block_history_sums(__m128i q, const BlockFilter& f, __m128i& lo, __m128i& hi) {

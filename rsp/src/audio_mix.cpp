@@ -31,7 +31,19 @@ void op_mix(Ucode& u, uint32_t w0, uint32_t w1) {
         // Whole lines, none of them across the wrap.
         __m128i keep_gain[2];
         keep_gain_pairs(keep, _mm_set1_epi16(gain[0]), keep_gain);
-        for (uint32_t line = 0; line < lines; line++) {
+        uint32_t line = 0;
+#ifdef BRX_AUDIO_LINES_AVX2
+        const uint32_t starts[2] = {in, out};
+        if (runs_apart(starts, 2, 16 * lines)) {
+            __m256i keep_gain2[2];
+            keep_gain_pairs2(keep_gain, keep_gain2);
+            for (; line + 2 <= lines; line += 2) {
+                const __m256i s = load_lines2(d, in + 16 * line);
+                store_lines2(d, out + 16 * line, mix_vec2(load_lines2(d, out + 16 * line), s, keep_gain2));
+            }
+        }
+#endif
+        for (; line < lines; line++) {
             const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + ((in + 16 * line) & kDmemMask)));
             auto* o = reinterpret_cast<__m128i*>(d + ((out + 16 * line) & kDmemMask));
             _mm_storeu_si128(o, mix_vec(_mm_loadu_si128(o), s, keep_gain));

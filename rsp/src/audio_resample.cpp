@@ -21,7 +21,16 @@ constexpr uint32_t kRows = 64;
 // The coefficient table in order, copied out once per command; whether a
 // coefficient is -32768.
 bool load_table(const uint8_t* d, int16_t table[kRows][4]) {
-#ifdef BRX_AUDIO_LINES_SSE2
+#if defined(BRX_AUDIO_LINES_AVX2)
+    __m256i lowest = _mm256_setzero_si256();
+    for (uint32_t r = 0; r < kRows; r += 4) {
+        const __m256i lines =
+            swap_pairs2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + kResampleTable + 8 * r)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(table[r]), lines);
+        lowest = _mm256_min_epi16(lowest, lines);
+    }
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi16(lowest, _mm256_set1_epi16(INT16_MIN))) != 0;
+#elif defined(BRX_AUDIO_LINES_SSE2)
     __m128i lowest = _mm_setzero_si128();
     for (uint32_t r = 0; r < kRows; r += 2) {
         const __m128i line = swap_pairs(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + kResampleTable + 8 * r)));
@@ -87,9 +96,21 @@ void run_groups(uint8_t* d, uint32_t stream, uint32_t out, uint32_t groups, cons
                 Position& pos) {
     const uint32_t stream_samples = ((pos.fraction + uint64_t{pos.step} * 8 * groups) >> 16) + 4;
     if (stream_samples <= kMaxCopied && !overlaps(out, 16 * groups, stream, 2 * stream_samples)) {
-        int16_t copy[kMaxCopied + 16];
+        // Room for a line past the last one, read with it two at a time.
+        int16_t copy[kMaxCopied + 24];
         const uint32_t skip = (stream & 15) / 2;
-        for (uint32_t l = 0; 8 * l < skip + stream_samples; l++) {
+        uint32_t l = 0;
+#ifdef BRX_AUDIO_LINES_AVX2
+        for (; 8 * l < skip + stream_samples; l += 2) {
+            const uint32_t at = ((stream & ~15u) + 16 * l) & kDmemMask;
+            if (at > kDmemMask + 1 - 32) {
+                break;
+            }
+            const __m256i lines = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + at));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy + 8 * l), swap_pairs2(lines));
+        }
+#endif
+        for (; 8 * l < skip + stream_samples; l++) {
             load_line(d, (stream & ~15u) + 16 * l, copy + 8 * l);
         }
         for (uint32_t g = 0; g < groups; g++) {

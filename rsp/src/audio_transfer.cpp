@@ -59,6 +59,11 @@ void run_to_rdram(uint8_t* rdram, uint32_t phys, const uint8_t* d, uint32_t dmem
 void dma_to_dmem(Ucode& u, uint32_t dmem_addr, uint32_t rdram_addr, uint32_t count) {
     uint32_t phys = rdram_addr & kRdramTransferMask;
     uint32_t dest = dmem_addr & kDmemMask;
+    // Most transfers (states, lists) are whole words that stay inside DMEM.
+    if (((dest | count) & 3) == 0 && dest + count <= kDmemSize) {
+        copy_words(u.dmem + dest, u.rdram + phys, count);
+        return;
+    }
     // Bytes go in ascending order, so past 4 KiB only the last 4 KiB remain.
     if (count > kDmemSize) {
         const uint32_t skipped = count - kDmemSize;
@@ -78,6 +83,10 @@ void dma_to_dmem(Ucode& u, uint32_t dmem_addr, uint32_t rdram_addr, uint32_t cou
 void dma_to_rdram(Ucode& u, uint32_t rdram_addr, uint32_t dmem_addr, uint32_t count) {
     uint32_t phys = rdram_addr & kRdramTransferMask;
     uint32_t source = dmem_addr & kDmemMask;
+    if (((source | count) & 3) == 0 && source + count <= kDmemSize) {
+        copy_words(u.rdram + phys, u.dmem + source, count);
+        return;
+    }
     while (count > 0) {
         const uint32_t run = std::min(count, kDmemSize - source);
         run_to_rdram(u.rdram, phys, u.dmem, source, run);
@@ -94,6 +103,15 @@ void dmem_copy_bytes(uint8_t* d, uint32_t dest, uint32_t source, uint32_t count)
     if (((dest | source | count) & 3) == 0 && dest + count <= kDmemSize && source + count <= kDmemSize &&
         (dest + count <= source || source + count <= dest)) {
         std::memcpy(d + dest, d + source, count);
+        return;
+    }
+    // Between even addresses a halfword is two bytes in one host halfword.
+    // In ascending order the halfwords give what the bytes give: the
+    // distance is even, so no halfword is read while it is half written.
+    if (((dest | source | count) & 1) == 0) {
+        for (uint32_t i = 0; i < count; i += 2) {
+            st16(d, dest + i, ldu16(d, source + i));
+        }
         return;
     }
     for (uint32_t i = 0; i < count; i++) {

@@ -10,8 +10,8 @@
 
 // SSE2 where the host has it; BRX_AUDIO_PORTABLE builds the plain loops
 // instead (same bits), so they can be checked on an SSE2 host as well. The
-// signal-processing handlers are built a second time for SSE4.1 (their files
-// compiled with it), and the frame picks those on a host that has it.
+// signal-processing handlers are built twice more, for SSE4.1 and for AVX2
+// (their files compiled with each), and the frame picks the best the host has.
 #if (defined(__SSE2__) || defined(_M_X64)) && !defined(BRX_AUDIO_PORTABLE)
 #include <emmintrin.h>
 #define BRX_AUDIO_LINES_SSE2 1
@@ -19,11 +19,17 @@
 #include <smmintrin.h>
 #define BRX_AUDIO_LINES_SSE41 1
 #endif
+#if defined(__AVX2__)
+#include <immintrin.h>
+#define BRX_AUDIO_LINES_AVX2 1
+#endif
 #endif
 
 // Each build of the lines and the handlers over them has a namespace of its
 // own, so no inline function built for SSE4.1 stands in for the SSE2 one.
-#if defined(BRX_AUDIO_LINES_SSE41)
+#if defined(BRX_AUDIO_LINES_AVX2)
+#define BRX_AUDIO_FORMS avx2
+#elif defined(BRX_AUDIO_LINES_SSE41)
 #define BRX_AUDIO_FORMS sse41
 #elif defined(BRX_AUDIO_LINES_SSE2)
 #define BRX_AUDIO_FORMS sse2
@@ -96,6 +102,12 @@ inline __m128i swap_pairs(__m128i v) {
 #else
     return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
 #endif
+}
+#endif
+#ifdef BRX_AUDIO_LINES_AVX2
+inline __m256i swap_pairs2(__m256i v) {
+    return _mm256_shuffle_epi8(
+        v, _mm256_broadcastsi128_si256(_mm_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13)));
 }
 #endif
 
@@ -187,6 +199,12 @@ BRX_AUDIO_SIGNAL_HANDLERS
 namespace sse41 {
 BRX_AUDIO_SIGNAL_HANDLERS
 }
+#if !defined(BRX_AUDIO_NO_AVX2)
+#define BRX_AUDIO_HAS_AVX2_FORMS 1
+namespace avx2 {
+BRX_AUDIO_SIGNAL_HANDLERS
+}
+#endif
 #endif
 
 inline namespace BRX_AUDIO_FORMS {

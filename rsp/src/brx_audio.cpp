@@ -38,9 +38,9 @@ struct SignalHandlers {
 constexpr SignalHandlers kBuiltForms = {op_adpcm_decode, op_envelope_mixer, op_resample,
                                         op_mix,          op_interleave,     op_pole_filter};
 
-// The SSE4.1 forms where the processor has the instructions (asked once),
-// otherwise the forms the library was built with.
-const SignalHandlers& best_signal_handlers() {
+// The AVX2 forms where the processor has AVX2, else the SSE4.1 ones where it
+// has SSE4.1 (asked once), otherwise the forms the library was built with.
+const SignalHandlers& sse41_signal_handlers() {
 #ifdef BRX_AUDIO_HAS_SSE41_FORMS
     static constexpr SignalHandlers kSse41 = {sse41::op_adpcm_decode, sse41::op_envelope_mixer, sse41::op_resample,
                                               sse41::op_mix,          sse41::op_interleave,     sse41::op_pole_filter};
@@ -48,6 +48,17 @@ const SignalHandlers& best_signal_handlers() {
     return best;
 #else
     return kBuiltForms;
+#endif
+}
+
+const SignalHandlers& best_signal_handlers() {
+#ifdef BRX_AUDIO_HAS_AVX2_FORMS
+    static constexpr SignalHandlers kAvx2 = {avx2::op_adpcm_decode, avx2::op_envelope_mixer, avx2::op_resample,
+                                             avx2::op_mix,          avx2::op_interleave,     avx2::op_pole_filter};
+    static const SignalHandlers& best = __builtin_cpu_supports("avx2") ? kAvx2 : sse41_signal_handlers();
+    return best;
+#else
+    return sse41_signal_handlers();
 #endif
 }
 
@@ -75,12 +86,20 @@ HandlerTable handler_table(const SignalHandlers& signal) {
     return t;
 }
 
-std::atomic<bool> g_built_forms_only{false};
+std::atomic<SignalForms> g_forms{SignalForms::Best};
 
 const HandlerTable& handlers() {
     static const HandlerTable built = handler_table(kBuiltForms);
+    static const HandlerTable sse41 = handler_table(sse41_signal_handlers());
     static const HandlerTable best = handler_table(best_signal_handlers());
-    return g_built_forms_only.load(std::memory_order_relaxed) ? built : best;
+    switch (g_forms.load(std::memory_order_relaxed)) {
+        case SignalForms::Sse2:
+            return built;
+        case SignalForms::Sse41:
+            return sse41;
+        default:
+            return best;
+    }
 }
 
 // The handler whose entry the low 12 bits of a jump-table value name, or
@@ -93,7 +112,7 @@ inline Handler handler_for(const HandlerTable& table, uint32_t target) {
 } // namespace
 
 void use_signal_forms(SignalForms forms) {
-    g_built_forms_only.store(forms == SignalForms::Sse2, std::memory_order_relaxed);
+    g_forms.store(forms, std::memory_order_relaxed);
 }
 
 } // namespace brx::audio_ucode

@@ -223,6 +223,60 @@ TEST_F(AudioEnvelopeMixer, LanesAtTheirTargetKeepMovingTheirFractionHalves) {
     }
 }
 
+// Ramps already at their targets, over buses that share lines in different
+// ways: every group reads its input line and then updates the dry left, dry
+// right, wet left and wet right lines in that order, before the next group.
+TEST_F(AudioEnvelopeMixer, BusesSharingLinesSeeEachGroupInTurn) {
+    struct Case {
+        const char* name;
+        uint16_t in, dry_left, dry_right, wet_left, wet_right;
+    };
+    const Case cases[] = {{"apart", 0x000, 0x100, 0x200, 0x300, 0x400},
+                          {"dry right a line above dry left", 0x000, 0x100, 0x110, 0x300, 0x400},
+                          {"input a line below dry left", 0x0F0, 0x100, 0x200, 0x300, 0x400},
+                          {"wet left on dry left", 0x000, 0x100, 0x200, 0x100, 0x400},
+                          {"input on wet right", 0x400, 0x100, 0x200, 0x300, 0x400}};
+    const Side left{0x4000, 0x4000, 0x00010000};
+    const Side right{0x2000, 0x2000, 0x00010000};
+    constexpr uint16_t kDry = 0x5A82, kWet = 0x3000;
+    constexpr std::size_t kArea = 0x300; // samples
+    for (const Case& c : cases) {
+        reset_dmem();
+        std::vector<int> model(kArea);
+        for (std::size_t i = 0; i < kArea; i++) {
+            model[i] = static_cast<int16_t>(9000 - 977 * static_cast<int>(i % 37));
+        }
+        set_dmem_samples(kSampleBase, std::vector<int16_t>(model.begin(), model.end()));
+        // Eleven groups: pairs of groups and one left over.
+        const std::vector<AudioCommand> list = {cmd_set_volume(0x06, left.volume, 0),
+                                                cmd_set_volume(0x04, right.volume, 0),
+                                                cmd_set_volume(0x02, left.target, left.rate),
+                                                cmd_set_volume(0x00, right.target, right.rate),
+                                                cmd_set_volume(0x08, kDry, kWet),
+                                                cmd_set_buffers(c.in, c.dry_left, 0xB0),
+                                                cmd_set_aux_buffers(c.dry_right, c.wet_left, c.wet_right),
+                                                cmd_envelope_mixer(kFlagInit | kFlagAux, kMixerState)};
+        ASSERT_EQ(run(list), kExitDone);
+        const std::pair<uint16_t, int> buses[] = {{c.dry_left, gain(left.target, kDry)},
+                                                  {c.dry_right, gain(right.target, kDry)},
+                                                  {c.wet_left, gain(left.target, kWet)},
+                                                  {c.wet_right, gain(right.target, kWet)}};
+        for (int g = 0; g < 11; g++) {
+            int input[8];
+            for (int i = 0; i < 8; i++) {
+                input[i] = model[c.in / 2 + 8 * g + i];
+            }
+            for (const auto& [at, g_bus] : buses) {
+                for (int i = 0; i < 8; i++) {
+                    int& o = model[at / 2 + 8 * g + i];
+                    o = mixed(o, input[i], g_bus);
+                }
+            }
+        }
+        EXPECT_EQ(dmem_samples(kSampleBase, kArea), std::vector<int16_t>(model.begin(), model.end())) << c.name;
+    }
+}
+
 TEST_F(AudioEnvelopeMixer, ContinueCommandPicksUpTheStoredRampsAndIgnoresTheParameterBlock) {
     const Side left{0x1000, 0x7000, 0x00011000};
     const Side right{0x6000, 0x1000, 0x0000F000};

@@ -245,6 +245,23 @@ TEST_F(AudioMix, PoleFilterWithCountZeroTouchesNothing) {
     EXPECT_EQ(dmem_s16(kPoleRowB), 0x4000);
 }
 
+// Each line is read after the line before it is written, so a mix into the
+// line above its input feeds every written line into the next.
+TEST_F(AudioMix, MixOneLineAboveItsInputReadsEachLineAfterTheOneBefore) {
+    const auto x = wave(40, 977);
+    put(kA, x);
+    ASSERT_EQ(run({cmd_set_buffers(0, 0, 64), cmd_mix(0x5A82, kA, kA + 16)}), kExitDone);
+    std::vector<int> model(x.begin(), x.end());
+    for (int line = 0; line < 4; line++) {
+        for (int i = 0; i < 8; i++) {
+            const int s = model[8 * line + i];
+            int& o = model[8 * line + 8 + i];
+            o = std::clamp((0x7FFF * o + s * 0x5A82 + 0x4000) >> 15, -32768, 32767);
+        }
+    }
+    EXPECT_EQ(at(kA, 40), std::vector<int16_t>(model.begin(), model.end()));
+}
+
 TEST_F(AudioMix, InPlaceAndSeparateBuffersAgree) {
     const auto x = wave(32, 321);
     std::array<int16_t, 16> rows{};

@@ -15,9 +15,10 @@ inline constexpr const char* kSourcePath = "rsp/brx_audio";
 inline constexpr int kDispatchLine = 112;
 
 // Which build of the signal-processing handlers runs: the best the processor
-// has (SSE4.1 where it has it, asked once), or the SSE2 build alone, which a
-// benchmark runs beside the best to show what the SSE4.1 build gains.
-enum class SignalForms { Best, Sse2 };
+// has (AVX2, else SSE4.1, asked once), the SSE4.1 build at most, or the SSE2
+// build alone; a benchmark runs the lesser ones beside the best to show what
+// each build gains.
+enum class SignalForms { Best, Sse41, Sse2 };
 void use_signal_forms(SignalForms forms);
 
 } // namespace brx::audio_ucode

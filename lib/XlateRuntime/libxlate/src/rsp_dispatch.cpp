@@ -10,7 +10,9 @@ namespace xlate::rsp {
 
 namespace {
 callbacks g_callbacks;
-alignas(16) uint8_t g_dmem[kDmemSize];
+// On a cache line, so that lines read two at a time from a 32-byte
+// boundary of DMEM never span two.
+alignas(64) uint8_t g_dmem[kDmemSize];
 std::array<uint16_t, 512> g_reciprocal{};
 std::array<uint16_t, 512> g_inverse_sqrt{};
 
