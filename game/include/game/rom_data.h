@@ -528,7 +528,11 @@ inline constexpr RomData kContactDistances{"contact distances", 0x800E7F90, Layo
 // line, the corner reach by mode, the path speed factors by turn and the
 // slides of animations 0xBB3/0xBB5 and 0xBB4/0xBB8 by frame.
 inline constexpr RomData kDiagonalHeadings{
-    "diagonal headings", 0x800E7030, Layout::word, 4, 4,
+    "diagonal headings",
+    0x800E7030,
+    Layout::word,
+    4,
+    4,
     "func_800A5C08, func_800D6EA0, func_800E0710, func_800B7430, func_800B87DC, func_800C0E10"};
 inline constexpr RomData kCarryDiagonalFactors{
     "carried pair diagonal factors", 0x800E7F70, Layout::float64, 8, 2, "func_800A30F8"};
