@@ -127,6 +127,11 @@ int32_t pick_for_recording(uint8_t* rdram, xlate_context* ctx, uint32_t slot) {
         return kListScreen;
     }
     xlate::write(rdram, kScratchWords, L::target, static_cast<int32_t>(slot));
+    if (q == -1) {
+        // The keyboard's set-up clears the texts and tallies; the counts of
+        // the profile last loaded would stay with the new one.
+        pak::clear_bytes(rdram, W::win_loss.at(kRecordWorkArea.address), WinLossRecord::size);
+    }
     call(func_800B3550, rdram, ctx, q == -1 ? uint32_t{kNewProfile} : uint32_t{kPrompt});
     return kKeyboardScreen;
 }

@@ -201,12 +201,19 @@ TEST_F(Profiles, RecordingOpensTheKeyboardForANewProfileOrTheQuestionForOneThatS
     kinds[3] = 1;
     kinds[4] = 2;
     write(ram, kScratchWords, L::target, 15);
+    // The counts of a profile viewed before stay out of a new one.
+    write(ram, W::win_loss.at(work()), WinLossRecord::counts, 0, 7u);
+    write(ram, W::win_loss.at(work()), WinLossRecord::total, 7u);
     EXPECT_EQ(act(9), 31);
     EXPECT_EQ(read(ram, kScratchWords, N::field), 1) << "the new profile's texts";
     EXPECT_EQ(read(ram, kScratchWords, L::target), 9);
+    EXPECT_EQ(count(0), 0u);
+    EXPECT_EQ(read(ram, W::win_loss.at(work()), WinLossRecord::total), 0u);
+    write(ram, W::win_loss.at(work()), WinLossRecord::counts, 0, 7u);
     EXPECT_EQ(act(3), 31);
     EXPECT_EQ(read(ram, kScratchWords, N::column), 16) << "the question";
     EXPECT_EQ(read(ram, kScratchWords, L::target), 3);
+    EXPECT_EQ(count(0), 7u) << "an existing profile keeps its counts";
     EXPECT_EQ(arguments_of(kLoadRecord), std::vector<uint32_t>{3});
     // A pairs profile refuses a singles match; a failed load stays too.
     EXPECT_EQ(act(4), 30);
