@@ -289,12 +289,25 @@ bool place_match_data(RomBuilder& rom, FileTableWriter& files) {
 // front end's text, which the program never reads as data.
 constexpr uint32_t kScreenDefinitions = xlate::kOverlayArea + 0x100;
 constexpr uint32_t kScreenElements = 11;
+// The profile list: fifteen slots, three buttons and the list's purpose; the
+// keyboard reaches its prompt's answer field, element 17.
+constexpr uint32_t kProfileScreen = 30;
+constexpr uint32_t kProfileElements = 19;
+constexpr uint32_t kProfileSlots = 15;
+constexpr uint16_t kProfileSlotType = 0x7800;
+constexpr int16_t kProfileSlotAction = 0x436;
+constexpr uint32_t kKeyboardScreen = 31;
+constexpr uint32_t kKeyboardElements = 18;
 constexpr uint32_t kWideElements = 24;
 
 uint32_t element_count(uint32_t screen) {
     switch (screen) {
         case 17:
             return 21;
+        case kProfileScreen:
+            return kProfileElements;
+        case kKeyboardScreen:
+            return kKeyboardElements;
         case 22:
             return kWideElements;
         case 23:
@@ -317,7 +330,8 @@ struct ElementAction {
     int16_t action;
 };
 constexpr uint32_t kGridCells = 16;
-constexpr ElementAction kRoute[] = {{0, 1, 0x402}, {9, 0, 0x40A}, {10, 1, 0x40B}, {17, 20, 0x421}};
+constexpr ElementAction kRoute[] = {{0, 1, 0x402}, {0, 2, 21},     {0, 3, 0x435},
+                                    {9, 0, 0x40A}, {10, 1, 0x40B}, {17, 20, 0x421}};
 constexpr uint32_t kClassScreen = 9;
 constexpr int16_t kGridAction = 0x416;
 constexpr int16_t kNoAction = -1;
@@ -334,6 +348,11 @@ void write_route_and_types(xlate::test::Rdram& ram, uint32_t screen, uint32_t de
                      grid && k >= 1 && k <= kGridCells ? kGridAction : kNoAction);
         // A player word's element names one of the four positions.
         xlate::write(ram, d, front_end::ElementDefinition::type, static_cast<uint16_t>(kPlayerWordType + k % 4));
+        // A profile slot names its slot and opens it.
+        if (screen == kProfileScreen && k < kProfileSlots) {
+            xlate::write(ram, d, front_end::ElementDefinition::type, static_cast<uint16_t>(kProfileSlotType + k));
+            xlate::write(ram, d, front_end::ElementDefinition::action, kProfileSlotAction);
+        }
     }
     for (const ElementAction& a : kRoute) {
         if (a.screen == screen) {
@@ -344,6 +363,38 @@ void write_route_and_types(xlate::test::Rdram& ram, uint32_t screen, uint32_t de
     if (screen == kClassScreen) {
         xlate::write(ram, descriptor, front_end::ScreenDescriptor::cursor, uint8_t{0});
     }
+}
+
+// The keyboard's three fixed character tables, six 20-byte rows of three
+// groups of five characters and a line end; the first row of the table it opens on starts
+// "QWERT", so that typing along it spells a name the pak's note shows.
+constexpr uint32_t kKeyboardTables = 3;
+constexpr char kKeyboardRows[] =
+    "QWERTYUIOPASDFGHJKLZXCVBNMQWERTYUIOPASDFGHJKLZXCVBNMQWERTYUIOPASDFGHJKLZXCVBNMQWERTYUIOP";
+constexpr uint32_t kTableRows = 6;
+constexpr uint32_t kRowGroups = 3;
+constexpr uint32_t kGroupCharacters = 5;
+
+uint32_t write_keyboard_tables(xlate::test::Rdram& ram, uint32_t at) {
+    for (uint32_t t = 0; t < kKeyboardTables; t++) {
+        // The keyboard opens on the last table.
+        ram.set_u32(rom::kFixedNames.address + 4 * (kKeyboardTables - 1 - t), at);
+        uint32_t c = kTableRows * kRowGroups * kGroupCharacters * t / 2;
+        for (uint32_t r = 0; r < kTableRows; r++) {
+            for (uint32_t g = 0; g < kRowGroups; g++) {
+                for (uint32_t k = 0; k < kGroupCharacters; k++) {
+                    ram.set_u8(at++, static_cast<uint8_t>(kKeyboardRows[c++ % (sizeof kKeyboardRows - 1)]));
+                }
+                if (g + 1 < kRowGroups) {
+                    ram.set_u8(at++, ' ');
+                    ram.set_u8(at++, ' ');
+                }
+            }
+            ram.set_u8(at++, '\n');
+        }
+        ram.set_u8(at++, 0);
+    }
+    return (at + 3) & ~3u;
 }
 
 bool place_screens(RomBuilder& rom) {
@@ -383,8 +434,24 @@ bool place_screens(RomBuilder& rom) {
     for (uint32_t n = 0; n < rom::kTextItemLists.count; n++) {
         ram.set_u32(rom::kTextItemLists.address + 4 * n, empty_list);
     }
+    // Every message is one short text: the dialogs and the keyboard's captions show them.
+    const uint32_t message = empty_list + 4;
+    constexpr char kMessageText[] = "MESSAGE";
+    for (uint32_t i = 0; i < sizeof kMessageText; i++) {
+        ram.set_u8(message + i, static_cast<uint8_t>(kMessageText[i]));
+    }
+    for (uint32_t at = rom::kMessages.address; at < rom::kStaticTextItems.address; at += 4) {
+        ram.set_u32(at, message);
+    }
+    const uint32_t tables_end = write_keyboard_tables(ram, message + 8);
+    if (tables_end > kFrontEndImage.text_end) {
+        std::fprintf(stderr, "the keyboard's tables run past the front end's text\n");
+        return false;
+    }
     const auto copy = [&](uint32_t from, uint32_t to) { rom.data(front_end_offset(from), ram.bytes(from, to - from)); };
-    copy(kScreenDefinitions, empty_list + 4);
+    copy(kScreenDefinitions, tables_end);
+    copy(rom::kFixedNames.address, rom::kFixedNames.address + 4 * kKeyboardTables);
+    copy(rom::kMessages.address, rom::kStaticTextItems.address);
     copy(rom::kStaticTextItems.address, rom::kStaticTextItems.end());
     copy(rom::kTextItemLists.address, rom::kTextItemLists.end());
     copy(rom::kElementPlacements.address,
