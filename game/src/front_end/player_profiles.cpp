@@ -147,6 +147,10 @@ int32_t view(uint8_t* rdram, xlate_context* ctx, uint32_t slot) {
 }
 
 int32_t act_on_slot(uint8_t* rdram, xlate_context* ctx, uint32_t slot) {
+    // The slot comes from the screen's data; one past the records names no profile or element.
+    if (slot >= static_cast<uint32_t>(kSlots)) {
+        return kListScreen;
+    }
     switch (pending(rdram)) {
         case ProfileAction::copy_from:
             choose_source(rdram, ctx, slot);

@@ -54,7 +54,7 @@ protected:
         }
         on_call(kKind, [this](uint8_t*, xlate_context* ctx) {
             const auto slot = static_cast<uint32_t>(ctx->r4);
-            ctx->r2 = sx(slot < 15 ? kinds[slot] : 0u);
+            ctx->r2 = sx(slot < 15 ? kinds[slot] : 1u);
         });
         answer(kStore, 0);
         set_mode(singles);
@@ -172,6 +172,7 @@ TEST_F(Profiles, ADeleteClearsAProfileAndWaitsOnAnEmptySlot) {
     act(-2);
     EXPECT_EQ(pending(), ProfileAction::remove);
     EXPECT_EQ(act(8), 30);
+    EXPECT_EQ(act(15), 30) << "past the fifteen records";
     EXPECT_FALSE(called(kClear));
     EXPECT_EQ(pending(), ProfileAction::remove);
     EXPECT_EQ(act(7), 30);
