@@ -8,6 +8,7 @@
 #include "game/front_end/grid_pages.h"
 #include "game/front_end/pak_save_image_records.h"
 #include "game/front_end/pak_saves.h"
+#include "game/front_end/player_profiles.h"
 #include "menu_words.h"
 #include "pending_routines.h"
 #include "xlate/code_registry.h"

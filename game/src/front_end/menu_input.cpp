@@ -13,6 +13,7 @@
 #include "game/front_end/menu_states.h"
 #include "game/front_end/menu_support.h"
 #include "game/front_end/participant_control.h"
+#include "game/front_end/player_profiles.h"
 #include "game/front_end/screen_history.h"
 #include "game/front_end/transitions.h"
 #include "menu_frame.h"

@@ -15,6 +15,7 @@
 #include "game/front_end/menu_support.h"
 #include "game/front_end/option_pages.h"
 #include "game/front_end/participant_control.h"
+#include "game/front_end/player_profiles.h"
 #include "game/front_end/player_slots.h"
 #include "game/front_end/roster_grid.h"
 #include "game/front_end/screen_history.h"

@@ -26,6 +26,7 @@
 #include "game/front_end/option_pages.h"
 #include "game/front_end/pak_saves.h"
 #include "game/front_end/participant_control.h"
+#include "game/front_end/player_profiles.h"
 #include "game/front_end/screen_history.h"
 #include "game/front_end/selection_flow.h"
 #include "game/front_end/setup_return.h"

@@ -12,13 +12,7 @@
 #include "xlate/xlate_context.h"
 
 // X(address, ROM bytes, group), one routine a line (the build reads the lines).
-#define BRX_FRONT_END_PENDING_ROUTINES(X)                                                                              \
-    X(800B2EA8, 0xA8, profiles)                                                                                        \
-    X(800B2F50, 0x148, profiles)                                                                                       \
-    X(800B3098, 0x368, profiles)                                                                                       \
-    X(800B3454, 0xFC, profiles)                                                                                        \
-    X(800B3C14, 0x234, profiles)                                                                                       \
-    X(800B3E48, 0x158, profiles)
+#define BRX_FRONT_END_PENDING_ROUTINES(X)
 
 extern "C" {
 #define BRX_PENDING_DECLARATION(address, size, group) void func_##address(uint8_t* rdram, xlate_context* ctx);

@@ -174,5 +174,31 @@ TEST_F(MatchStatistics, CategorySumsCarryIntoTheHighWordAndCategoryTwoCountsTheS
     EXPECT_EQ(read(ram, kSummedTally), kRecord);
 }
 
+// After a match each filled player slot's result goes into its character's
+// record, which is recounted; an empty slot (-1) is passed over.
+TEST_F(MatchStatistics, EachPlayerSlotsResultIsCountedForItsCharacter) {
+    on_call(0x80029830, [](uint8_t*, xlate_context* ctx) { ctx->r2 = ctx->r4 & 0xFF; });
+    const int32_t ids[] = {0x0203, -1, 0x0105, 0x0107};
+    for (uint32_t i = 0; i < 4; i++) {
+        write(ram, engine::kPlayerSetup.address, engine::PlayerSetup::record, i, ids[i]);
+    }
+    write(ram, engine::kGameSetup.address, engine::GameSetupRecord::mode,
+          engine::mode(engine::ModeType::single, engine::ModeClass::one_on_one));
+    write(ram, engine::kMatchRules.address, engine::MatchRules::rule_flags, xlate::bits(engine::RuleFlags::won_0));
+    write(ram, engine::kWinLoss.at(3), WinLossRecord::counts, 0, 3u);
+    write(ram, engine::kWinLoss.at(3), WinLossRecord::counts, 1, 1u);
+    call(func_800B1F4C, ram, regs());
+    struct Want {
+        uint32_t character, total, won, lost, share;
+    };
+    for (const Want& w : {Want{3, 5, 4, 1, 800}, Want{5, 1, 0, 1, 0}, Want{7, 1, 0, 1, 0}, Want{1, 0, 0, 0, 0}}) {
+        const uint32_t e = engine::kWinLoss.at(w.character);
+        EXPECT_EQ(read(ram, e, WinLossRecord::total), w.total) << w.character;
+        EXPECT_EQ(read(ram, e, WinLossRecord::counts, 0), w.won) << w.character;
+        EXPECT_EQ(read(ram, e, WinLossRecord::counts, 1), w.lost) << w.character;
+        EXPECT_EQ(read(ram, e, WinLossRecord::share), w.share) << w.character;
+    }
+}
+
 } // namespace
 } // namespace brx::front_end::test

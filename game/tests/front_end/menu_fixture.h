@@ -65,13 +65,7 @@ protected:
         map();
         record_only({kSoundEffect, kMusicFade, 0x800044A4, 0x80094254, 0x80094440, 0x800B65E4, 0x8000DCBC});
         on_call(kMusicState, [this](uint8_t*, xlate_context* ctx) { ctx->r2 = music_playing ? 1 : 0; });
-        for (uint32_t s = 0; s < kScreenCount; s++) {
-            brx::test::write_screen_set(ram, s, kMenuDescriptors + 0x400 * s, elements_of(s), kMenuElementsPerScreen);
-            for (uint32_t k = 0; k < kMenuElementsPerScreen; k++) {
-                set_action(s, k, -1);
-                xlate::write(ram, element(s, k), ScreenElement::alpha, uint8_t{255});
-            }
-        }
+        write_screens(ram);
         for (uint32_t n = 0; n < rom::kBracketDescriptors.count; n++) {
             ram.set_u32(rom::kBracketDescriptors.address + 4 * n, kMenuBracketSlots);
         }
@@ -83,12 +77,26 @@ protected:
         xlate::write(ram, engine::kGameSetup.address, engine::GameSetupRecord::page_entry, engine::kRosterPages.at(0));
     }
 
+public:
+    // All screens, each with its row of shown elements without actions.
+    static void write_screens(xlate::test::Rdram& ram) {
+        for (uint32_t s = 0; s < kScreenCount; s++) {
+            brx::test::write_screen_set(ram, s, kMenuDescriptors + 0x400 * s, elements_of(s), kMenuElementsPerScreen);
+            for (uint32_t k = 0; k < kMenuElementsPerScreen; k++) {
+                xlate::write(ram, definition(s, k), ElementDefinition::action, int16_t{-1});
+                xlate::write(ram, element(s, k), ScreenElement::alpha, uint8_t{255});
+            }
+        }
+    }
+
     static uint32_t elements_of(uint32_t s) { return kMenuElements + 0x2000 * s; }
     static uint32_t record(uint32_t s) { return kScreens.at(s); }
     static uint32_t element(uint32_t s, uint32_t k) { return elements_of(s) + ScreenElement::size * k; }
     static uint32_t definition(uint32_t s, uint32_t k) {
         return kMenuDescriptors + 0x400 * s + ScreenDescriptor::size + ElementDefinition::size * k;
     }
+
+protected:
     void set_action(uint32_t s, uint32_t k, int32_t action) {
         xlate::write(ram, definition(s, k), ElementDefinition::action, static_cast<int16_t>(action));
     }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -43,45 +42,27 @@ std::vector<std::string> rows_with_routines(std::span<const PendingRoutine> rows
     return faults;
 }
 
-void landed_routine(uint8_t*, xlate_context*) {}
-XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800B3E48, 0, landed_routine);
-
 TEST(PendingRoutines, NoRowNamesARoutineThatHasLanded) {
-    std::vector<PendingRoutine> rows;
-    for (const PendingRoutine& row : pending_routines()) {
-        if (row.address != 0x800B3E48) {
-            rows.push_back(row);
-        }
-    }
-    EXPECT_EQ(rows_with_routines(rows), std::vector<std::string>{});
+    EXPECT_EQ(rows_with_routines(pending_routines()), std::vector<std::string>{});
 }
 
-// A routine registered at a row's address, here in the match's section so
-// that the front end's table stays whole, is named.
+// A row left behind by a routine that has landed is named.
 TEST(PendingRoutines, ARowWhoseRoutineHasLandedIsNamed) {
-    std::vector<PendingRoutine> rows;
-    for (const PendingRoutine& row : pending_routines()) {
-        if (row.address == 0x800B3E48) {
-            rows.push_back(row);
-        }
-    }
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows_with_routines(rows), std::vector<std::string>{"0x800B3E48 has a routine in section 3"});
+    const PendingRoutine rows[] = {{0x800B3E48, 0x158, nullptr, "profiles"}};
+    EXPECT_EQ(rows_with_routines(rows),
+              (std::vector<std::string>{"0x800B3E48 has a routine in section 2", "0x800B3E48 has 0 stand-ins"}));
 }
 
-// The front end's own routines, its drawers and dialogs among them, have all
-// landed: what stays pending is the rest of the menu logic's screens.
-TEST(PendingRoutines, OnlyTheMenuLogicsRoutinesArePending) {
-    const std::set<std::string> menu_logic = {"button_screen", "statistics", "profiles", "keyboard", "variant_edit"};
-    std::vector<std::string> others;
+// Every routine of the front end has landed, the menu logic's screens last:
+// a row still in the list is named.
+TEST(PendingRoutines, NoRoutineOfTheFrontEndIsPending) {
+    std::vector<std::string> rows;
     for (const PendingRoutine& row : pending_routines()) {
-        if (!menu_logic.contains(row.group)) {
-            char line[80];
-            std::snprintf(line, sizeof line, "0x%08X (%s)", row.address, row.group);
-            others.emplace_back(line);
-        }
+        char line[80];
+        std::snprintf(line, sizeof line, "0x%08X (%s)", row.address, row.group);
+        rows.emplace_back(line);
     }
-    EXPECT_EQ(others, std::vector<std::string>{});
+    EXPECT_EQ(rows, std::vector<std::string>{});
 }
 
 } // namespace

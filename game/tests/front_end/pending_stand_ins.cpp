@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "display_list/commands.h"
 #include "front_end_trace.h"
@@ -117,7 +118,8 @@ BRX_FRONT_END_TRACED_OVERLAY_ROUTINES(BRX_RECORDER)
 namespace brx::front_end::test {
 
 namespace {
-constexpr PendingRoutine kPending[] = {
+// A vector, so that the list may be empty.
+const std::vector<PendingRoutine> kPending = {
 #define BRX_ROW(address, size, group) {0x##address, size, __wrap_func_##address, #group},
     BRX_FRONT_END_PENDING_ROUTINES(BRX_ROW)
 #undef BRX_ROW

@@ -197,5 +197,18 @@ TEST_F(StatisticsScreens, ARankingOfFortyFiveStopsAtFortyFour) {
     EXPECT_EQ(read(ram, kMenuInputWords.address, MenuInputWords::list_offset), 77);
 }
 
+// The unsorted ranking's screen: the roster's order, whatever the records,
+// with its page element's value and the cursor on its first row.
+TEST_F(StatisticsScreens, TheUnsortedRankingKeepsTheRosterOrderAndSetsUpItsScreen) {
+    roster({9, 4, 6});
+    for (uint32_t k = 0; k < 3; k++) {
+        write(ram, engine::kWinLoss.at(4 + k), WinLossRecord::total, 3 - k);
+    }
+    call(xlate::get_function(0x800B4B00), ram, regs());
+    EXPECT_EQ(ranking(), (std::vector<int32_t>{9, 4, 6}));
+    EXPECT_EQ(value(29, 14), 0x770C);
+    EXPECT_EQ(cursor(29), 8);
+}
+
 } // namespace
 } // namespace brx::front_end::test

@@ -104,5 +104,22 @@ TEST_F(VariantEdit, TheKeyboardOpensOnTheNameOrTheNickname) {
     EXPECT_EQ(text(kRecordWorkArea.address + RecordWorkArea::first_text, 17), "NICK");
 }
 
+// The reset takes the roster's default variant, which a save then writes
+// back as the roster builds it.
+TEST_F(VariantEdit, ResetThenSaveWritesTheDefaultVariantUnchanged) {
+    constexpr uint32_t kDefault = 0x80350000;
+    constexpr uint32_t kName = 0x80351000;
+    write_text(kName, "DEFAULT", 8);
+    write(ram, engine::kDefaultRosterRecord, engine::RosterRecord::name, kName);
+    call(func_80029984, ram, regs(kId, kVariant, kDefault));
+    ASSERT_EQ(text(kDefault, 33), "DEFAULT");
+    store("EDITED NAME", "EDITED");
+    call(xlate::get_function(0x800B54C4), ram, regs());
+    call(xlate::get_function(0x800B56D8), ram, regs());
+    EXPECT_EQ(text(kRecordWorkArea.address + RecordWorkArea::second_text, 16), text(kDefault, 33));
+    call(xlate::get_function(0x800B57AC), ram, regs());
+    EXPECT_EQ(ram.bytes(kEdited, RosterVariant::size), ram.bytes(kDefault, RosterVariant::size));
+}
+
 } // namespace
 } // namespace brx::front_end::test

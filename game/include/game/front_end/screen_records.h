@@ -210,6 +210,15 @@ struct NameEntryState {
     static constexpr Field<int32_t, 0x14> table_rows{};  // rows of the scrolling character table
     static constexpr Field<int32_t, 0x1C> copied_back{}; // 1 when a name was copied back
 };
+// The profile list's words: the list action waiting for its slot, a copy's
+// source, and the record a finished match is stored into.
+enum class ProfileAction : int32_t { none = 0, copy_from = 1, copy_to = 2, remove = 3 };
+struct ProfileListState {
+    static constexpr uint32_t size = 0x14;
+    static constexpr Field<ProfileAction, 0x0> pending{};
+    static constexpr Field<int32_t, 0x4> source{};
+    static constexpr Field<int32_t, 0x10> target{};
+};
 struct NoticeWords {
     static constexpr uint32_t size = 16;
     static constexpr xlate::ArrayField<int32_t, 0, 4> word{};
