@@ -85,6 +85,11 @@ struct Cpu {
     static constexpr uint8_t kPushedStick = 0x50;
 };
 
+// The point a participant's headings, sectors and distances are measured from.
+inline uint32_t body_point(uint32_t record) {
+    return ParticipantRecord::body_points.at(record, kReferencePoint);
+}
+
 inline Cpu current(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t w = kCpuWorkWords.address;
     return {rdram, ctx, xlate::read(rdram, w, CpuWorkWords::own), xlate::read(rdram, w, CpuWorkWords::opponent),

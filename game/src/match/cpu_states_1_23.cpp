@@ -49,10 +49,6 @@ uint16_t either(const Cpu& c, int32_t chance, uint16_t on_roll, uint16_t otherwi
     return c.roll(chance) ? on_roll : otherwise;
 }
 
-uint32_t body_point_0(uint32_t record) {
-    return R::body_points.at(record, 0);
-}
-
 // Entry k of the own strike memory.
 uint32_t statistics(const Cpu& c, uint32_t k) {
     return StatisticsEntry::size * k + kStatistics.at(index_of(c.rdram, c.own));
@@ -779,8 +775,8 @@ extern "C" void func_800E213C(uint8_t* rdram, xlate_context* ctx) {
             c.advance();
             return;
         case 1:
-            if (call(func_8009FE04, rdram, ctx, body_point_0(c.own), body_point_0(c.opp), float_word(kWithin), 0) !=
-                0) {
+            if (call(func_8009FE04, rdram, ctx, cpu::body_point(c.own), cpu::body_point(c.opp), float_word(kWithin),
+                     0) != 0) {
                 c.set_state(0);
             }
             c.hold(c.own_flag(FlagsB::outside) ? axis_toward_opponent(c) : direction_toward_opponent(c));

@@ -73,6 +73,11 @@ protected:
         xlate::write(ram, w, CpuWorkWords::opponent, opp);
         xlate::write(ram, w, CpuWorkWords::context, context);
         xlate::write(ram, context, CpuContext::skill, int16_t{500});
+        // The array's first points, far apart from each other and from where
+        // the tests put the reference points: a routine that measured from
+        // them would see another direction and distance.
+        plant_first_point(own, 900.0f, 700.0f);
+        plant_first_point(opp, -900.0f, -600.0f);
         stand_in_state_changes();
         front_end::test::on_every_call(kLibraryRandom, [this](uint8_t*, xlate_context* ctx) { ctx->r2 = draws_++; });
         rolls({});
@@ -111,9 +116,10 @@ protected:
         xlate::write(ram, context, CpuContext::opponent_situation, opponent_situation);
     }
     void distance(float d) { xlate::write(ram, context, CpuContext::perceived_distance, d); }
+    // The reference point, from which the routines measure.
     void body_point(uint32_t record, float x, float z) {
-        xlate::write(ram, ParticipantRecord::body_points.at(record, 0), BodyPoint::x, x);
-        xlate::write(ram, ParticipantRecord::body_points.at(record, 0), BodyPoint::z, z);
+        xlate::write(ram, ParticipantRecord::body_points.at(record, kReferencePoint), BodyPoint::x, x);
+        xlate::write(ram, ParticipantRecord::body_points.at(record, kReferencePoint), BodyPoint::z, z);
     }
 
     // One frame of the context's state, its commands cleared first as the
@@ -159,6 +165,10 @@ protected:
     }
 
 private:
+    void plant_first_point(uint32_t record, float x, float z) {
+        xlate::write(ram, ParticipantRecord::body_points.at(record, 0), BodyPoint::x, x);
+        xlate::write(ram, ParticipantRecord::body_points.at(record, 0), BodyPoint::z, z);
+    }
     // While the state changes are not translated, their stand-ins do what
     // the context's owner does: the state, phase 0, the opponent's action,
     // the state flags cleared (and the run-again bit).
