@@ -2,6 +2,7 @@
 // and its opponent, noisy copies of health, meter, situation value and
 // distance whose noise narrows as the skill grows, and the group bit of
 // where the two stand.
+#include "cpu_frame.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/match/cpu.h"
@@ -19,7 +20,6 @@ using namespace brx;
 using namespace brx::match;
 using C = CpuContext;
 using R = ParticipantRecord;
-using W = CpuWorkWords;
 
 namespace {
 
@@ -177,8 +177,7 @@ extern "C" void func_800DF360(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
     const float a = ctx->f12.fl;
     const float b = ctx->f14.fl;
-    const auto s =
-        static_cast<double>(xlate::read(rdram, xlate::read(rdram, kCpuWorkWords.address, W::context), C::skill));
+    const auto s = static_cast<double>(cpu::current(rdram, ctx).skill());
     const double k1 = xlate::rd_f64(rdram, rom::kCpuSkillScale.address);
     float spread = a * static_cast<float>(1.0 - s / k1);
     if (spread > a * b) {
@@ -196,19 +195,16 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800DF360, 0x1E8, func_800DF3
 // draws, and the group bit of their zones.
 extern "C" void func_800DF548(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
-    const uint32_t own = xlate::read(rdram, kCpuWorkWords.address, W::own);
-    const uint32_t opponent = xlate::read(rdram, kCpuWorkWords.address, W::opponent);
-    const uint32_t c = xlate::read(rdram, kCpuWorkWords.address, W::context);
-    perceive(rdram, ctx, c, C::own_health, own, R::health, 0);
-    perceive(rdram, ctx, c, C::opponent_health, opponent, R::health, 1);
-    perceive(rdram, ctx, c, C::own_meter, own, R::meter, 2);
-    perceive(rdram, ctx, c, C::opponent_meter, opponent, R::meter, 3);
-    perceive(rdram, ctx, c, C::own_struggle, own, R::struggle_countdown, 4);
-    perceive(rdram, ctx, c, C::opponent_struggle, opponent, R::struggle_countdown, 5);
-    const uint32_t own_point = R::body_points.at(own, kReferencePoint);
-    const uint32_t opponent_point = R::body_points.at(opponent, kReferencePoint);
-    call(func_8009FC64, rdram, ctx, own_point, opponent_point, 0);
+    const cpu::Cpu w = cpu::current(rdram, ctx);
+    const uint32_t c = w.context;
+    perceive(rdram, ctx, c, C::own_health, w.own, R::health, 0);
+    perceive(rdram, ctx, c, C::opponent_health, w.opp, R::health, 1);
+    perceive(rdram, ctx, c, C::own_meter, w.own, R::meter, 2);
+    perceive(rdram, ctx, c, C::opponent_meter, w.opp, R::meter, 3);
+    perceive(rdram, ctx, c, C::own_struggle, w.own, R::struggle_countdown, 4);
+    perceive(rdram, ctx, c, C::opponent_struggle, w.opp, R::struggle_countdown, 5);
+    call(func_8009FC64, rdram, ctx, cpu::body_point(w.own), cpu::body_point(w.opp), 0);
     xlate::write(rdram, c, C::perceived_distance, perceived(rdram, ctx, ctx->f0.fl, 6));
-    set_group(rdram, c, own, opponent);
+    set_group(rdram, c, w.own, w.opp);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800DF548, 0x400, func_800DF548);

@@ -4,7 +4,7 @@
 // the opponent's animation in the two situations a state waits out.
 #include <cstdio>
 
-#include "cpu_state_frame.h"
+#include "cpu_frame.h"
 #include "game/code_sections.h"
 #include "game/engine/vector_records.h"
 #include "game/match/cpu.h"

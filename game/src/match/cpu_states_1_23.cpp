@@ -5,7 +5,7 @@
 // frame of their situation, since the entry sets them again each frame.
 #include <initializer_list>
 
-#include "cpu_state_frame.h"
+#include "cpu_frame.h"
 #include "game/code_sections.h"
 #include "game/match/cpu.h"
 #include "game/match/geometry.h"
@@ -65,7 +65,7 @@ uint32_t abilities(const Cpu& c, uint32_t record) {
 // 1.0 from 65 to 128, second at 64 and less) times the multiplier in double,
 // then in single times the skill.
 int32_t reaction_chance(const Cpu& c, const rom::RomData& factors, double multiplier) {
-    const int16_t health = xlate::read(c.rdram, c.context, CpuContext::own_health);
+    const int16_t health = c.own_health();
     float m = 1.0f;
     if (health >= 129) {
         m = cpu::rom_float(c.rdram, factors.address);
@@ -482,7 +482,7 @@ extern "C" void func_800E10A4(uint8_t* rdram, xlate_context* ctx) {
         case 0: {
             if (c.roll_skill()) {
                 const uint32_t k = c.opponent_flag(FlagsB::stance_parity) ? 6 : 5;
-                const int16_t value = xlate::read(rdram, c.context, CpuContext::opponent_struggle);
+                const int16_t value = c.opponent_struggle();
                 if (statistics_count(c, k) + kMargin < value) {
                     c.set_state(10);
                     return;
