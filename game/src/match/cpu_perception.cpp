@@ -24,23 +24,17 @@ using R = ParticipantRecord;
 namespace {
 
 constexpr int16_t kNoSituation = 0;
-constexpr uint16_t kIntentBit08 = 0x08;
-constexpr uint16_t kIntentBit20 = 0x20;
 constexpr uint32_t kHitBit4000 = 0x4000;
-
-bool intent(const uint8_t* rdram, uint32_t p, uint16_t bit) {
-    return (xlate::read(rdram, p, R::movement_intent) & bit) != 0;
-}
 
 // Action 3, whose code depends on who is looking.
 int16_t action_3(const uint8_t* rdram, uint32_t p, uint32_t s) {
-    if (!intent(rdram, p, kIntentBit20)) {
+    if (!has_flag(rdram, p, MovementIntent::corner_window)) {
         return 2;
     }
     if (index_of(rdram, p) == index_of(rdram, s)) {
         return 5;
     }
-    return intent(rdram, p, kIntentBit08) ? 14 : 5;
+    return has_flag(rdram, p, MovementIntent::to_corner) ? 14 : 5;
 }
 
 int16_t by_step(const uint8_t* rdram, uint32_t p, int16_t action) {
@@ -71,7 +65,7 @@ int16_t situation_of(const uint8_t* rdram, uint32_t p, uint32_t s) {
         case 3:
             return action_3(rdram, p, s);
         case 4:
-            return intent(rdram, p, kIntentBit20) ? 5 : kNoSituation;
+            return has_flag(rdram, p, MovementIntent::corner_window) ? 5 : kNoSituation;
         case 7:
         case 21:
         case 26:

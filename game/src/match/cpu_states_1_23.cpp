@@ -281,7 +281,6 @@ void state_7_first(const Cpu& c) {
 
 void state_7_in_action_3(const Cpu& c) {
     constexpr int16_t kWatchedStep = 2;
-    constexpr uint16_t kIntentBit01 = 0x0001;
     if (c.step() != kWatchedStep) {
         return;
     }
@@ -293,7 +292,7 @@ void state_7_in_action_3(const Cpu& c) {
         c.advance();
         return;
     }
-    const bool second = (xlate::read(c.rdram, c.own, R::movement_intent) & kIntentBit01) != 0;
+    const bool second = has_flag(c.rdram, c.own, MovementIntent::held);
     if (xlate::read(c.rdram, statistics(c, second ? 3 : 2), StatisticsEntry::reach) > c.distance()) {
         c.hold(cpu::kB);
         c.advance();
@@ -533,8 +532,6 @@ namespace {
 constexpr uint32_t kWordBit01 = 0x01;
 constexpr uint32_t kWordBit02 = 0x02;
 constexpr uint32_t kWordBits0A = 0x0A;
-constexpr uint32_t kProfileBit01 = 0x01;
-constexpr uint32_t kProfileBit80 = 0x80;
 constexpr uint16_t kBoth = cpu::kA | cpu::kB;
 
 uint32_t contact_word(const Cpu& c) {
@@ -553,7 +550,7 @@ void press_or_stick(const Cpu& c, int32_t stick_chance) {
 void state_14_choice(const Cpu& c, uint32_t a) {
     if ((a & kWordBit02) != 0) {
         c.hold(picked_direction(c));
-        if ((abilities(c, c.own) & kProfileBit01) != 0) {
+        if ((abilities(c, c.own) & xlate::bits(Abilities::result_family_1)) != 0) {
             c.press(either(c, 100, cpu::kA, cpu::kB));
         } else if ((a & kWordBit01) != 0) {
             if (c.roll(250)) {
@@ -573,9 +570,9 @@ void state_14_choice(const Cpu& c, uint32_t a) {
         const uint32_t dispatcher_opponent = xlate::read(c.rdram, kCurrentWords.address, CurrentWords::opponent);
         if ((a & kWordBit01) != 0 && !has_flag(c.rdram, dispatcher_opponent, FlagsB::meter_full)) {
             chance = 250;
-        } else if ((abilities(c, c.own) & kProfileBit80) != 0) {
+        } else if ((abilities(c, c.own) & xlate::bits(Abilities::holds_in_struggle)) != 0) {
             chance = 0;
-        } else if ((abilities(c, c.opp) & kProfileBit80) == 0) {
+        } else if ((abilities(c, c.opp) & xlate::bits(Abilities::holds_in_struggle)) == 0) {
             chance = 100;
         } else {
             chance = c.roll_skill() ? 0 : 100;

@@ -27,8 +27,7 @@ using G = MatchGlobals;
 namespace {
 
 constexpr int16_t kStandingAction = 1;
-constexpr uint16_t kCornerIntent = 0x08;
-constexpr uint32_t kStopAbilities = 0x42;
+constexpr uint32_t kStopAbilities = xlate::bits(Abilities::result_family_2) | xlate::bits(Abilities::turn_back_variant);
 constexpr uint32_t kRegionPoints = 2;
 // The run step's fifth argument, the stick, goes on the stack.
 constexpr uint32_t kMovementFrame = kCallFrame + 8;
@@ -129,7 +128,7 @@ void walking(const Frame& f) {
         return;
     }
     play_walk(f);
-    if ((xlate::read(f.rdram, f.cur, R::movement_intent) & kCornerIntent) != 0) {
+    if (has_flag(f.rdram, f.cur, MovementIntent::to_corner)) {
         aim_at_corner(f);
     }
     if (call(func_800B7A60, f.rdram, f.ctx, f.cur, f.held, 1) != 0) {

@@ -30,8 +30,6 @@ using engine::MatchStatsTable;
 namespace {
 
 constexpr int16_t kNoCode = 58;
-constexpr uint32_t kFirstFamily = 0x1;
-constexpr uint32_t kSecondFamily = 0x2;
 
 // ---- Result codes --------------------------------------------------------------
 
@@ -84,14 +82,14 @@ Codes classified(const uint8_t* rdram, uint32_t own) {
     Codes c;
     const int16_t m = xlate::read(rdram, own, R::move_index);
     const uint32_t p = xlate::read(rdram, xlate::read(rdram, own, R::profile), ProfileBlock::abilities);
-    if ((p & kFirstFamily) != 0) {
+    if ((p & xlate::bits(Abilities::result_family_1)) != 0) {
         if (one_of(m, {33, 35, 38, 40, 43, 45, 48, 50, 53, 55})) {
             c.own = 8;
         }
     } else if (one_of(m, {33, 38, 43})) {
         c = {11, 25};
     }
-    if ((p & kSecondFamily) != 0) {
+    if ((p & xlate::bits(Abilities::result_family_2)) != 0) {
         if (m >= 118 && m <= 121) {
             c.own = 0;
         } else if (m >= 0 && m <= 3) {

@@ -33,6 +33,10 @@ inline bool has_flag(const uint8_t* rdram, uint32_t record, FlagsB flag) {
     return (xlate::read(rdram, record, ParticipantRecord::flags_b) & xlate::bits(flag)) != 0;
 }
 
+inline bool has_flag(const uint8_t* rdram, uint32_t record, MovementIntent bit) {
+    return (xlate::read(rdram, record, ParticipantRecord::movement_intent) & xlate::bits(bit)) != 0;
+}
+
 inline void change_flags_a(uint8_t* rdram, uint32_t record, uint32_t clear, uint32_t set) {
     const uint32_t a = xlate::read(rdram, record, ParticipantRecord::flags_a);
     xlate::write(rdram, record, ParticipantRecord::flags_a, (a & ~clear) | set);

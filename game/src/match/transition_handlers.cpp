@@ -34,9 +34,9 @@ constexpr uint32_t kEntryReset = 0;
 constexpr uint32_t kApart = 2; // the contact separation pushes away from each one in contact
 constexpr uint32_t kRegionPoints = 2;
 constexpr uint32_t kAllPoints = 0xFFFFE;
-constexpr uint16_t kShortWalkIntent = 0xE0;
-constexpr uint16_t kHandOverIntent = 0x80;
-constexpr uint32_t kTurnBackAbility = 0x40;
+constexpr uint16_t kShortWalkIntent = xlate::bits(MovementIntent::corner_window) |
+                                      xlate::bits(MovementIntent::short_walk_40) |
+                                      xlate::bits(MovementIntent::short_walk_80);
 
 uint32_t handler_record(const uint8_t* rdram) {
     return xlate::read(rdram, kCurrentWords.address, CurrentWords::current_copy);
@@ -99,8 +99,8 @@ extern "C" void func_800A9580(uint8_t* rdram, xlate_context* ctx) {
             } else {
                 const uint32_t abilities =
                     xlate::read(rdram, xlate::read(rdram, cur, R::profile), ProfileBlock::abilities);
-                const bool other =
-                    has_flag(rdram, cur, FlagsB::quarter_turn_off) || (abilities & kTurnBackAbility) != 0;
+                const bool other = has_flag(rdram, cur, FlagsB::quarter_turn_off) ||
+                                   (abilities & xlate::bits(Abilities::turn_back_variant)) != 0;
                 play(rdram, ctx, cur, other ? 0xCDF : 0xCDE, 1);
             }
             advance(rdram, cur);
@@ -183,7 +183,8 @@ extern "C" void func_800AAFC0(uint8_t* rdram, xlate_context* ctx) {
                 return;
             }
             xlate::write(rdram, cur, R::movement_intent,
-                         static_cast<uint16_t>(xlate::read(rdram, cur, R::movement_intent) & ~kHandOverIntent));
+                         static_cast<uint16_t>(xlate::read(rdram, cur, R::movement_intent) &
+                                               ~xlate::bits(MovementIntent::short_walk_80)));
             call(func_800A553C, rdram, ctx, cur, kMovementAction);
             set_step(rdram, cur, kWalkingStep);
             change_flags(rdram, cur, flag_b(FlagsB::walking_blocked), 0);
