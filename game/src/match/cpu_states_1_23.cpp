@@ -51,7 +51,7 @@ uint16_t either(const Cpu& c, int32_t chance, uint16_t on_roll, uint16_t otherwi
 
 // Entry k of the own strike memory.
 uint32_t statistics(const Cpu& c, uint32_t k) {
-    return StatisticsEntry::size * k + kStatistics.at(index_of(c.rdram, c.own));
+    return ParticipantStatistics::entries.at(kStatistics.at(index_of(c.rdram, c.own)), k);
 }
 int16_t statistics_count(const Cpu& c, uint32_t k) {
     return xlate::read(c.rdram, statistics(c, k), StatisticsEntry::first_active_frame);
