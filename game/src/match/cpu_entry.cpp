@@ -1,6 +1,7 @@
 // The CPU participant's context: its set-up at match start, the per-frame
 // entry that refreshes what the CPU sees and runs its state's routine, and
 // the state changes every routine makes through the work words.
+#include "angle_calls.h"
 #include "cpu_frame.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
@@ -74,11 +75,9 @@ int16_t situation(uint8_t* rdram, xlate_context* ctx, uint32_t p, uint32_t s) {
 }
 
 void relate_to_corners(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t own_point, uint32_t c) {
-    const uint32_t point = stack.at(kCornerLocal);
     for (uint32_t k = 0; k < kCorners; k++) {
         const uint32_t corner = rom::kCornerPoints.address + CornerPoint::size * k;
-        xlate::write(rdram, point, engine::Vec3f::axis, 0, xlate::read(rdram, corner, CornerPoint::x));
-        xlate::write(rdram, point, engine::Vec3f::axis, 2, xlate::read(rdram, corner, CornerPoint::z));
+        const uint32_t point = planar_point_on_stack(rdram, stack, kCornerLocal, corner);
         call(func_8009FB94, rdram, ctx, own_point, point, 0);
         xlate::write(rdram, c, C::corner_distance, k, ctx->f0.fl);
     }

@@ -4,6 +4,7 @@
 // the opponent's animation in the two situations a state waits out.
 #include <cstdio>
 
+#include "angle_calls.h"
 #include "cpu_frame.h"
 #include "game/code_sections.h"
 #include "game/engine/vector_records.h"
@@ -41,10 +42,7 @@ int32_t heading_gap(const cpu::Cpu& c, int32_t heading) {
 
 int32_t corner_heading(const cpu::Cpu& c, const StackFrame& stack, uint32_t k) {
     const uint32_t corner = rom::kCornerPoints.address + CornerPoint::size * k;
-    const uint32_t point = stack.at(kPointSlot);
-    // Its y is not read.
-    xlate::write(c.rdram, point, engine::Vec3f::axis, 0, xlate::read(c.rdram, corner, CornerPoint::x));
-    xlate::write(c.rdram, point, engine::Vec3f::axis, 2, xlate::read(c.rdram, corner, CornerPoint::z));
+    const uint32_t point = planar_point_on_stack(c.rdram, stack, kPointSlot, corner);
     const uint32_t relation = stack.at(kRelationSlot);
     call(func_8009FB94, c.rdram, c.ctx, cpu::body_point(c.own), point, relation);
     return xlate::read(c.rdram, relation, PlanarRelation::heading);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "../angle_calls.h"
 #include "../participant_state.h"
 #include "../pending_routines.h"
 #include "game/calling.h"
@@ -89,14 +90,6 @@ void set_target_side(uint8_t* rdram, uint32_t p, int32_t k) {
 }
 int32_t target_side(const uint8_t* rdram, uint32_t p) {
     return xlate::read(rdram, p, R::target_side);
-}
-// A corner or floor point {x, z} of the overlay's data as a point on the
-// stack, for the routines that take three coordinates.
-uint32_t point_on_stack(uint8_t* rdram, const StackFrame& stack, uint32_t offset, uint32_t entry) {
-    const uint32_t at = stack.at(offset);
-    xlate::write(rdram, at, Vec3f::axis, kX, xlate::read(rdram, entry, CornerPoint::x));
-    xlate::write(rdram, at, Vec3f::axis, kZ, xlate::read(rdram, entry, CornerPoint::z));
-    return at;
 }
 uint32_t corner_point(int32_t k) {
     return rom::kCornerPoints.address + CornerPoint::size * static_cast<uint32_t>(k);
@@ -294,7 +287,7 @@ uint32_t parity_mask(const Walk& w, int32_t k) {
 bool near_floor_point(const Walk& w) {
     for (uint32_t k = 0; k < kFloorPoints; k++) {
         const uint32_t point =
-            point_on_stack(w.rdram, w.stack, kLocal, rom::kFloorPoints.address + CornerPoint::size * k);
+            planar_point_on_stack(w.rdram, w.stack, kLocal, rom::kFloorPoints.address + CornerPoint::size * k);
         if (call(func_8009FE04, w.rdram, w.ctx, reference(w.p), point, float_word(kFloorPointReach), 0) != 0) {
             return true;
         }
@@ -738,7 +731,7 @@ extern "C" void func_800B9058(uint8_t* rdram, xlate_context* ctx) {
     if (!has_flag(rdram, p, FlagsB::inside)) {
         return;
     }
-    const uint32_t corner = point_on_stack(rdram, stack, kLocal, corner_point(target_side(rdram, p)));
+    const uint32_t corner = planar_point_on_stack(rdram, stack, kLocal, corner_point(target_side(rdram, p)));
     call(func_8009FB94, rdram, ctx, reference(p), corner, 0);
     const double d = ctx->f0.fl;
     const bool meter = has_flag(rdram, p, FlagsB::meter_full) || !has_flag(rdram, o, FlagsB::meter_full);
@@ -781,7 +774,7 @@ extern "C" void func_800B92D4(uint8_t* rdram, xlate_context* ctx) {
         ctx->r2 = 0;
         return;
     }
-    const uint32_t corner = point_on_stack(rdram, stack, kCornerSlot, corner_point(target_side(rdram, p)));
+    const uint32_t corner = planar_point_on_stack(rdram, stack, kCornerSlot, corner_point(target_side(rdram, p)));
     const uint32_t relation = stack.at(kLocal);
     call(func_8009FB94, rdram, ctx, corner, reference(p), relation);
     const float d = xlate::read(rdram, relation, PlanarRelation::distance);
