@@ -35,8 +35,7 @@ constexpr uint32_t kHeadingFrame = kRelationSlot + PlanarRelation::size;
 
 int32_t heading_gap(const cpu::Cpu& c, int32_t heading) {
     const int32_t own = xlate::read(c.rdram, c.context, CpuContext::heading);
-    const auto d = static_cast<int32_t>(
-        call(func_8009F8A8, c.rdram, c.ctx, static_cast<uint32_t>(heading), static_cast<uint32_t>(own)));
+    const int32_t d = folded(c.rdram, c.ctx, heading, own);
     return d < 0 ? -d : d;
 }
 

@@ -5,6 +5,7 @@
 // frame of their situation, since the entry sets them again each frame.
 #include <initializer_list>
 
+#include "angle_calls.h"
 #include "cpu_frame.h"
 #include "game/code_sections.h"
 #include "game/match/cpu.h"
@@ -390,9 +391,8 @@ extern "C" void func_800E0AA4(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
         case 0: {
-            const auto gap = static_cast<int32_t>(call(func_8009F8A8, rdram, ctx,
-                                                       static_cast<uint32_t>(xlate::read(rdram, c.own, R::heading)),
-                                                       static_cast<uint32_t>(xlate::read(rdram, c.opp, R::heading))));
+            const int32_t gap =
+                folded(rdram, ctx, xlate::read(rdram, c.own, R::heading), xlate::read(rdram, c.opp, R::heading));
             if ((gap < 0 ? -gap : gap) > kWideTurn) {
                 c.set_phase(c.roll(700) ? 1 : 2);
             } else {
@@ -818,10 +818,9 @@ extern "C" void func_800E2324(uint8_t* rdram, xlate_context* ctx) {
     switch (c.phase()) {
         case 0: {
             // The sector of the own position seen from the arena origin.
-            ctx->f12.fl = xlate::read(rdram, c.own, R::x);
-            ctx->f14.fl = xlate::read(rdram, c.own, R::z);
-            func_8009F988(rdram, ctx);
-            const uint32_t sector = call(func_8009F7E8, rdram, ctx, static_cast<uint32_t>(ctx->r2));
+            const int32_t heading =
+                heading_of(rdram, ctx, xlate::read(rdram, c.own, R::x), xlate::read(rdram, c.own, R::z));
+            const uint32_t sector = call(func_8009F7E8, rdram, ctx, static_cast<uint32_t>(heading));
             press_c_up(c, sector_bits(c, sector), 85);
             return;
         }

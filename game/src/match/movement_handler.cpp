@@ -4,6 +4,7 @@
 // and stop animations, the edge zone's mirrored by the turning side.
 #include "game/match/movement_handler.h"
 
+#include "angle_calls.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/match/animation_play.h"
@@ -84,7 +85,7 @@ bool start(const Frame& f) {
     } else {
         play(f, 0xB6D, 1);
     }
-    const auto d = static_cast<int32_t>(call(func_8009F8A8, f.rdram, f.ctx, target_heading(f), heading(f)));
+    const int32_t d = folded(f.rdram, f.ctx, target_heading(f), heading(f));
     const int16_t frames = xlate::read(f.rdram, f.cur, R::frames_left);
     xlate::write(f.rdram, f.cur, R::path_turn, frames > 0 ? d / frames : 0);
     set_step(f.rdram, f.cur, 1);
@@ -95,8 +96,7 @@ void turning(const Frame& f) {
     if (animation_runs(f)) {
         if (has_flag(f.rdram, f.cur, FlagsB::inside) || has_flag(f.rdram, f.cur, FlagsB::outside)) {
             const int32_t turn = xlate::read(f.rdram, f.cur, R::path_turn);
-            xlate::write(f.rdram, f.cur, R::heading,
-                         static_cast<int32_t>(call(func_8009F6FC, f.rdram, f.ctx, heading(f), turn)));
+            xlate::write(f.rdram, f.cur, R::heading, wrapped_sum(f.rdram, f.ctx, heading(f), turn));
         }
         call(func_800B7A60, f.rdram, f.ctx, f.cur, f.held, 0);
         return;

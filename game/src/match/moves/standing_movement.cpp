@@ -79,8 +79,8 @@ int32_t opponent_heading(const uint8_t* rdram) {
 }
 // |a - b| wrapped to a half turn at most.
 int32_t apart(uint8_t* rdram, xlate_context* ctx, int32_t a, int32_t b) {
-    const uint32_t d = call(func_8009F8A8, rdram, ctx, static_cast<uint32_t>(a), static_cast<uint32_t>(b));
-    return static_cast<int32_t>(call(func_8009F650, rdram, ctx, d));
+    const int32_t d = folded(rdram, ctx, a, b);
+    return static_cast<int32_t>(call(func_8009F650, rdram, ctx, static_cast<uint32_t>(d)));
 }
 int32_t side_of(const uint8_t* rdram, uint32_t p) {
     return xlate::read(rdram, p, R::arena_side);
@@ -208,9 +208,7 @@ void toward_opponent(const Plan& s) {
     }
     if (has_flag(s.rdram, s.p, FlagsB::edge_zone)) {
         const int32_t k = side_of(s.rdram, s.p);
-        const auto d = static_cast<int32_t>(call(func_8009F8A8, s.rdram, s.ctx,
-                                                 static_cast<uint32_t>(word(s.rdram, rom::kSideHeadings, k)),
-                                                 static_cast<uint32_t>(h)));
+        const int32_t d = folded(s.rdram, s.ctx, word(s.rdram, rom::kSideHeadings, k), h);
         next_side(s, d < 0);
         add(s.rdram, s.p, {MovementIntent::by_side});
         return;
