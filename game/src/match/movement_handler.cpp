@@ -49,7 +49,7 @@ int16_t mirrored(const Frame& f, int16_t with_side, int16_t without) {
     return has_flag(f.rdram, f.cur, FlagsA::turn_side) ? with_side : without;
 }
 void play(const Frame& f, int16_t id, uint32_t mode) {
-    call(func_800A0E48, f.rdram, f.ctx, f.cur, widened(id), mode);
+    play_animation(f.rdram, f.ctx, f.cur, id, mode);
 }
 bool animation_runs(const Frame& f) {
     return xlate::read(f.rdram, f.cur, R::frames_left) > 0;

@@ -212,10 +212,6 @@ constexpr uint8_t kFirstPairedKind = 136;
 constexpr int16_t kPairedMoveCodes[] = {0, 2, 1, 3, 4, 8, 16, 32, 64};
 constexpr uint8_t kLastPairedKind = kFirstPairedKind + std::size(kPairedMoveCodes) - 1;
 
-void play(uint8_t* rdram, xlate_context* ctx, uint32_t record, int16_t id, uint32_t mode) {
-    call(func_800A0E48, rdram, ctx, record, widened(id), mode);
-}
-
 uint8_t kind_of(const uint8_t* rdram, uint32_t record) {
     return xlate::read(rdram, R::move.at(record), MoveParameters::kind);
 }
@@ -228,12 +224,12 @@ void stagger(uint8_t* rdram, xlate_context* ctx, uint32_t a, uint32_t b) {
     const uint32_t contact = (xlate::read(rdram, b, R::contact_descriptor) & kKeptContact) | kStaggered;
     xlate::write(rdram, a, R::contact_descriptor, contact);
     xlate::write(rdram, a, R::step_counter, int16_t{(contact & kLongStagger) != 0 ? int16_t{90} : int16_t{60}});
-    play(rdram, ctx, a, 0xB7C, 1);
+    play_animation(rdram, ctx, a, 0xB7C, 1);
     call(func_800A54B0, rdram, ctx, b, 0x3F);
     set_step(rdram, b, 2);
     xlate::write(rdram, b, R::step_counter, int16_t{0});
     xlate::write(rdram, b, R::contact_descriptor, 0u);
-    play(rdram, ctx, b, 0xB7D, 1);
+    play_animation(rdram, ctx, b, 0xB7D, 1);
 }
 
 void answered(uint8_t* rdram, xlate_context* ctx, uint32_t a, uint32_t b, uint32_t flags) {
@@ -250,8 +246,8 @@ void follow_up(uint8_t* rdram, xlate_context* ctx, uint32_t a, uint32_t b, uint8
     call(func_800A1C98, rdram, ctx, a);
     call(func_800A1C98, rdram, ctx, b);
     call(func_800A63F8, rdram, ctx, a, index_of(rdram, a), kind);
-    play(rdram, ctx, a, static_cast<int16_t>(call(func_800A2400, rdram, ctx, a, 0)), 1);
-    play(rdram, ctx, b, static_cast<int16_t>(call(func_800A2400, rdram, ctx, a, 1)), 1);
+    play_animation(rdram, ctx, a, static_cast<int16_t>(call(func_800A2400, rdram, ctx, a, 0)), 1);
+    play_animation(rdram, ctx, b, static_cast<int16_t>(call(func_800A2400, rdram, ctx, a, 1)), 1);
     call(func_800A553C, rdram, ctx, a, 0x4C);
     call(func_800A553C, rdram, ctx, b, 0x4D);
 }
@@ -412,7 +408,7 @@ extern "C" void func_800A5DEC(uint8_t* rdram, xlate_context* ctx) {
     if (!has_flag(rdram, b, FlagsB::can_be_taken) || has_flag(rdram, b, FlagsA::guard)) {
         return;
     }
-    play(rdram, ctx, b, has_flag(rdram, b, FlagsB::stance_parity) ? 0xBED : 0xBEC, 6);
+    play_animation(rdram, ctx, b, has_flag(rdram, b, FlagsB::stance_parity) ? 0xBED : 0xBEC, 6);
     started(rdram, ctx, b, kFallAction);
     set_step(rdram, b, kFallStep);
 }

@@ -42,10 +42,6 @@ uint32_t handler_record(const uint8_t* rdram) {
     return xlate::read(rdram, kCurrentWords.address, CurrentWords::current_copy);
 }
 
-void play(uint8_t* rdram, xlate_context* ctx, uint32_t record, int16_t id, uint32_t mode) {
-    call(func_800A0E48, rdram, ctx, record, widened(id), mode);
-}
-
 int32_t side_heading(const uint8_t* rdram, int16_t side) {
     return static_cast<int32_t>(xlate::rd_u32(rdram, rom::kSideHeadings.address + 4 * side));
 }
@@ -64,7 +60,7 @@ extern "C" void func_800A86FC(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t cur = handler_record(rdram);
     switch (step_of(rdram, cur)) {
         case 0:
-            play(rdram, ctx, cur, has_flag(rdram, cur, FlagsA::turn_side) ? 0xD22 : 0xD23, 0);
+            play_animation(rdram, ctx, cur, has_flag(rdram, cur, FlagsA::turn_side) ? 0xD22 : 0xD23, 0);
             advance(rdram, cur);
             [[fallthrough]];
         case 1: {
@@ -77,7 +73,7 @@ extern "C" void func_800A86FC(uint8_t* rdram, xlate_context* ctx) {
                 k = static_cast<int16_t>((k + 1) & (kSides - 1));
             }
             xlate::write(rdram, cur, R::heading, side_heading(rdram, k));
-            play(rdram, ctx, cur, 0xD07, 1);
+            play_animation(rdram, ctx, cur, 0xD07, 1);
             call(func_800A54B0, rdram, ctx, cur, kStandingAction);
             return;
         }
@@ -95,13 +91,13 @@ extern "C" void func_800A9580(uint8_t* rdram, xlate_context* ctx) {
         case 0:
             if (has_flag(rdram, cur, FlagsB::edge_zone)) {
                 xlate::write(rdram, cur, R::heading, side_heading(rdram, xlate::read(rdram, cur, R::arena_side)));
-                play(rdram, ctx, cur, 0xD34, 1);
+                play_animation(rdram, ctx, cur, 0xD34, 1);
             } else {
                 const uint32_t abilities =
                     xlate::read(rdram, xlate::read(rdram, cur, R::profile), ProfileBlock::abilities);
                 const bool other = has_flag(rdram, cur, FlagsB::quarter_turn_off) ||
                                    (abilities & xlate::bits(Abilities::turn_back_variant)) != 0;
-                play(rdram, ctx, cur, other ? 0xCDF : 0xCDE, 1);
+                play_animation(rdram, ctx, cur, other ? 0xCDF : 0xCDE, 1);
             }
             advance(rdram, cur);
             [[fallthrough]];
@@ -124,7 +120,7 @@ extern "C" void func_800A9730(uint8_t* rdram, xlate_context* ctx) {
     switch (step_of(rdram, cur)) {
         case 0:
             call(func_800A63F8, rdram, ctx, cur, index_of(rdram, cur), kOwnMove);
-            play(rdram, ctx, cur, static_cast<int16_t>(call(func_800A2400, rdram, ctx, cur, 0)), 1);
+            play_animation(rdram, ctx, cur, static_cast<int16_t>(call(func_800A2400, rdram, ctx, cur, 0)), 1);
             advance(rdram, cur);
             return;
         case 1:
@@ -145,7 +141,7 @@ extern "C" void func_800A9880(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t cur = handler_record(rdram);
     switch (step_of(rdram, cur)) {
         case 0:
-            play(rdram, ctx, cur, 0xD24, 0);
+            play_animation(rdram, ctx, cur, 0xD24, 0);
             advance(rdram, cur);
             return;
         case 1:
@@ -167,7 +163,7 @@ extern "C" void func_800AAFC0(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t cur = handler_record(rdram);
     switch (step_of(rdram, cur)) {
         case 0:
-            play(rdram, ctx, cur, 0xB6F, 1);
+            play_animation(rdram, ctx, cur, 0xB6F, 1);
             xlate::write(rdram, cur, R::movement_intent,
                          static_cast<uint16_t>(xlate::read(rdram, cur, R::movement_intent) | kShortWalkIntent));
             xlate::write(rdram, kEdgeCrossings.at(index_of(rdram, cur)), HalfEntry::value, int16_t{0});
@@ -202,7 +198,7 @@ extern "C" void func_800ACBD8(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t cur = handler_record(rdram);
     const uint16_t step = step_of(rdram, cur);
     if (step == 0) {
-        play(rdram, ctx, cur, 0xC15, 1);
+        play_animation(rdram, ctx, cur, 0xC15, 1);
         advance(rdram, cur);
         return;
     }
@@ -214,7 +210,7 @@ extern "C" void func_800ACBD8(uint8_t* rdram, xlate_context* ctx) {
         return;
     }
     if (step == 1) {
-        play(rdram, ctx, cur, 0xC16, 1);
+        play_animation(rdram, ctx, cur, 0xC16, 1);
         set_step(rdram, cur, 2);
         return;
     }
