@@ -153,8 +153,7 @@ void by_read_situation(const Cpu& c) {
 }
 
 bool launches(const Cpu& c) {
-    const uint32_t profile = xlate::read(c.rdram, c.own, R::profile);
-    const uint32_t f = xlate::read(c.rdram, profile, ProfileBlock::abilities);
+    const uint32_t f = abilities(c.rdram, c.own);
     const uint32_t short_launch = xlate::bits(Abilities::launch_short);
     if ((f & (short_launch | xlate::bits(Abilities::launch_long))) == 0) {
         return false;

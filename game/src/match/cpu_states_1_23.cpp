@@ -58,10 +58,6 @@ int16_t statistics_count(const Cpu& c, uint32_t k) {
     return xlate::read(c.rdram, statistics(c, k), StatisticsEntry::first_active_frame);
 }
 
-uint32_t abilities(const Cpu& c, uint32_t record) {
-    return xlate::read(c.rdram, xlate::read(c.rdram, record, R::profile), ProfileBlock::abilities);
-}
-
 // The reaction chance: the health factor (first at health 129 and more,
 // 1.0 from 65 to 128, second at 64 and less) times the multiplier in double,
 // then in single times the skill.
@@ -550,7 +546,7 @@ void press_or_stick(const Cpu& c, int32_t stick_chance) {
 void state_14_choice(const Cpu& c, uint32_t a) {
     if ((a & kWordBit02) != 0) {
         c.hold(picked_direction(c));
-        if ((abilities(c, c.own) & xlate::bits(Abilities::result_family_1)) != 0) {
+        if (has_ability(c.rdram, c.own, Abilities::result_family_1)) {
             c.press(either(c, 100, cpu::kA, cpu::kB));
         } else if ((a & kWordBit01) != 0) {
             if (c.roll(250)) {
@@ -570,9 +566,9 @@ void state_14_choice(const Cpu& c, uint32_t a) {
         const uint32_t dispatcher_opponent = xlate::read(c.rdram, kCurrentWords.address, CurrentWords::opponent);
         if ((a & kWordBit01) != 0 && !has_flag(c.rdram, dispatcher_opponent, FlagsB::meter_full)) {
             chance = 250;
-        } else if ((abilities(c, c.own) & xlate::bits(Abilities::holds_in_struggle)) != 0) {
+        } else if (has_ability(c.rdram, c.own, Abilities::holds_in_struggle)) {
             chance = 0;
-        } else if ((abilities(c, c.opp) & xlate::bits(Abilities::holds_in_struggle)) == 0) {
+        } else if (!has_ability(c.rdram, c.opp, Abilities::holds_in_struggle)) {
             chance = 100;
         } else {
             chance = c.roll_skill() ? 0 : 100;

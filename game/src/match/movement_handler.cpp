@@ -152,8 +152,7 @@ void stopping(const Frame& f) {
         }
         return;
     }
-    const uint32_t abilities = xlate::read(f.rdram, xlate::read(f.rdram, f.cur, R::profile), ProfileBlock::abilities);
-    play(f, (abilities & kStopAbilities) != 0 ? 0xB73 : 0xB6E, 1);
+    play(f, (abilities(f.rdram, f.cur) & kStopAbilities) != 0 ? 0xB73 : 0xB6E, 1);
     if (!animation_runs(f)) {
         end_move(f.rdram, f.ctx, f.cur);
     }

@@ -81,7 +81,7 @@ Codes forced_codes(const uint8_t* rdram, uint32_t own, int16_t forced) {
 Codes classified(const uint8_t* rdram, uint32_t own) {
     Codes c;
     const int16_t m = xlate::read(rdram, own, R::move_index);
-    const uint32_t p = xlate::read(rdram, xlate::read(rdram, own, R::profile), ProfileBlock::abilities);
+    const uint32_t p = abilities(rdram, own);
     if ((p & xlate::bits(Abilities::result_family_1)) != 0) {
         if (one_of(m, {33, 35, 38, 40, 43, 45, 48, 50, 53, 55})) {
             c.own = 8;

@@ -37,6 +37,15 @@ inline bool has_flag(const uint8_t* rdram, uint32_t record, MovementIntent bit) 
     return (xlate::read(rdram, record, ParticipantRecord::movement_intent) & xlate::bits(bit)) != 0;
 }
 
+// The ability word of the participant's profile block.
+inline uint32_t abilities(const uint8_t* rdram, uint32_t record) {
+    return xlate::read(rdram, xlate::read(rdram, record, ParticipantRecord::profile), ProfileBlock::abilities);
+}
+
+inline bool has_ability(const uint8_t* rdram, uint32_t record, Abilities bit) {
+    return (abilities(rdram, record) & xlate::bits(bit)) != 0;
+}
+
 inline void change_flags_a(uint8_t* rdram, uint32_t record, uint32_t clear, uint32_t set) {
     const uint32_t a = xlate::read(rdram, record, ParticipantRecord::flags_a);
     xlate::write(rdram, record, ParticipantRecord::flags_a, (a & ~clear) | set);

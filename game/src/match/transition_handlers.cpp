@@ -93,10 +93,8 @@ extern "C" void func_800A9580(uint8_t* rdram, xlate_context* ctx) {
                 xlate::write(rdram, cur, R::heading, side_heading(rdram, xlate::read(rdram, cur, R::arena_side)));
                 play_animation(rdram, ctx, cur, 0xD34, 1);
             } else {
-                const uint32_t abilities =
-                    xlate::read(rdram, xlate::read(rdram, cur, R::profile), ProfileBlock::abilities);
                 const bool other = has_flag(rdram, cur, FlagsB::quarter_turn_off) ||
-                                   (abilities & xlate::bits(Abilities::turn_back_variant)) != 0;
+                                   has_ability(rdram, cur, Abilities::turn_back_variant);
                 play_animation(rdram, ctx, cur, other ? 0xCDF : 0xCDE, 1);
             }
             advance(rdram, cur);

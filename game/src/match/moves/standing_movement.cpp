@@ -65,9 +65,6 @@ uint32_t reference(uint32_t p) {
 uint32_t step_vector(uint32_t p) {
     return xlate::address_of(p, R::shift_x);
 }
-uint32_t abilities(const uint8_t* rdram, uint32_t p) {
-    return xlate::read(rdram, xlate::read(rdram, p, R::profile), ProfileBlock::abilities);
-}
 int32_t word(const uint8_t* rdram, const rom::RomData& table, int32_t k) {
     return static_cast<int32_t>(xlate::rd_u32(rdram, table.address + static_cast<uint32_t>(4 * k)));
 }
@@ -322,8 +319,8 @@ bool corner_window_edge(const Walk& w) {
 // On the edge zone a full meter or the corner ability with 0x0004 held takes
 // the corner ahead (action 9, step 0); everything else stops.
 bool edge_corner_start(const Walk& w) {
-    const bool able = has_flag(w.rdram, w.p, FlagsB::meter_full) ||
-                      (abilities(w.rdram, w.p) & xlate::bits(Abilities::corner_from_edge)) != 0;
+    const bool able =
+        has_flag(w.rdram, w.p, FlagsB::meter_full) || has_ability(w.rdram, w.p, Abilities::corner_from_edge);
     if (able && (w.held & kCornerButton) != 0) {
         change_flags_a(w.rdram, w.p, xlate::bits(FlagsA::turn_side), 0);
         int32_t k = side_of(w.rdram, w.p);
@@ -557,8 +554,7 @@ int32_t heading_of(const Run& r) {
 
 // The launch: the arena's edge ahead lies just within the launch distance.
 void launch(const Run& r) {
-    const float limit =
-        (abilities(r.rdram, r.p) & xlate::bits(Abilities::launch_long)) != 0 ? kLongLaunchDistance : kLaunchDistance;
+    const float limit = has_ability(r.rdram, r.p, Abilities::launch_long) ? kLongLaunchDistance : kLaunchDistance;
     const uint32_t point = r.stack.at(kPointSlot);
     call(func_800A37F8, r.rdram, r.ctx, reference(r.p), static_cast<uint32_t>(heading_of(r)), point);
     call(func_8009FB94, r.rdram, r.ctx, reference(r.p), point, 0);
@@ -606,7 +602,7 @@ bool edge_moves(const Run& r) {
 }
 
 bool walking_moves(const Run& r) {
-    if (has_flag(r.rdram, r.p, FlagsB::inside) && (abilities(r.rdram, r.p) & xlate::bits(Abilities::side_start)) != 0 &&
+    if (has_flag(r.rdram, r.p, FlagsB::inside) && has_ability(r.rdram, r.p, Abilities::side_start) &&
         has_flag(r.rdram, r.p, MovementIntent::held) && !has_flag(r.rdram, r.p, MovementIntent::to_corner) &&
         (r.pressed & kA) != 0 && call(func_800B8DD0, r.rdram, r.ctx, r.p, 0) == 1) {
         call(func_800A54B0, r.rdram, r.ctx, r.p, 0x5C);

@@ -66,10 +66,6 @@ bool inside_or_outside(const uint8_t* rdram, uint32_t r) {
 bool same_zone(const uint8_t* rdram, uint32_t a, uint32_t b) {
     return (inside(rdram, a) && inside(rdram, b)) || (outside(rdram, a) && outside(rdram, b));
 }
-bool has_ability(const uint8_t* rdram, uint32_t r, Abilities bit) {
-    const uint32_t profile = xlate::read(rdram, r, R::profile);
-    return (xlate::read(rdram, profile, ProfileBlock::abilities) & xlate::bits(bit)) != 0;
-}
 
 // A side's or corner's mask; an index past the table's four allows nothing.
 uint16_t mask(const uint8_t* rdram, const rom::RomData& table, int32_t index) {
