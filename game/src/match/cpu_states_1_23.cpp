@@ -3,8 +3,6 @@
 // later phases watch the own action for the one those commands start and
 // end in state 0 or hand over. The reaction states run at phase 0 on every
 // frame of their situation, since the entry sets them again each frame.
-#include <initializer_list>
-
 #include "angle_calls.h"
 #include "cpu_frame.h"
 #include "game/code_sections.h"
@@ -71,15 +69,6 @@ int32_t reaction_chance(const Cpu& c, const rom::RomData& factors, double multip
     }
     const auto scaled = static_cast<float>(static_cast<double>(m) * multiplier);
     return xlate::trunc_w(scaled * static_cast<float>(c.skill()));
-}
-
-bool in(int16_t v, std::initializer_list<int16_t> set) {
-    for (const int16_t s : set) {
-        if (v == s) {
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -317,7 +306,7 @@ extern "C" void func_800E02D4(uint8_t* rdram, xlate_context* ctx) {
         case 2:
             if (c.action() == 3) {
                 c.press(cpu::kAllDirections);
-            } else if (!in(c.action(), {4, 6, 7})) {
+            } else if (!one_of(c.action(), {4, 6, 7})) {
                 c.set_state(0);
             }
             return;
@@ -348,7 +337,7 @@ extern "C" void func_800E08A8(uint8_t* rdram, xlate_context* ctx) {
                 } else {
                     c.set_state(0);
                 }
-            } else if (!in(c.action(), {10, 39, 62})) {
+            } else if (!one_of(c.action(), {10, 39, 62})) {
                 c.set_state(0);
             }
             return;
@@ -413,7 +402,7 @@ extern "C" void func_800E0AA4(uint8_t* rdram, xlate_context* ctx) {
             }
             return;
         case 4:
-            if (!in(c.action(), {61, 72})) {
+            if (!one_of(c.action(), {61, 72})) {
                 c.set_state(0);
             }
             return;
@@ -700,7 +689,7 @@ extern "C" void func_800E1DF4(uint8_t* rdram, xlate_context* ctx) {
     if (c.roll(reaction_chance(c, rom::kReaction18Factors, kHalf))) {
         c.press(cpu::kA | cpu::kB | cpu::kL | cpu::kR);
     }
-    if (!in(c.own_situation(), {4, 8, 14})) {
+    if (!one_of(c.own_situation(), {4, 8, 14})) {
         c.set_state_and_run_again(0);
     }
 }

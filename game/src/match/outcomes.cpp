@@ -5,7 +5,6 @@
 #include "game/match/outcomes.h"
 
 #include <cstdint>
-#include <initializer_list>
 #include <iterator>
 
 #include "game/calling.h"
@@ -36,15 +35,6 @@ constexpr int16_t kNoCode = 58;
 struct Codes {
     int16_t own = kNoCode, other = kNoCode;
 };
-
-bool one_of(int16_t m, std::initializer_list<int16_t> moves) {
-    for (const int16_t k : moves) {
-        if (k == m) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // Moves lo..hi earn `own`, and `other` for the participant met unless it is
 // kKeep.

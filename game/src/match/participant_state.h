@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "game/engine/hand_over_records.h"
 #include "game/match/participant_records.h"
@@ -15,6 +16,16 @@ namespace brx::match {
 // them back: flag A's carried status and flag B's special condition.
 inline constexpr uint8_t kEntryCarriedStatus = 0x2;
 inline constexpr uint8_t kEntrySpecialCondition = 0x1;
+
+// A code of the records (an action, a move, a situation) among the listed ones.
+inline bool one_of(int16_t code, std::initializer_list<int16_t> codes) {
+    for (const int16_t k : codes) {
+        if (k == code) {
+            return true;
+        }
+    }
+    return false;
+}
 
 inline uint32_t record_of(uint32_t index) {
     return kParticipantRecords.at(index);
