@@ -357,7 +357,7 @@ bool grapple(uint8_t* rdram, xlate_context* ctx, uint32_t p, uint32_t o, uint16_
         return true;
     }
     if (inside(rdram, p) && inside(rdram, o) && has_flag(rdram, o, FlagsB::moving) &&
-        (xlate::read(rdram, o, R::movement_intent) & 0x20) != 0) {
+        has_flag(rdram, o, MovementIntent::corner_window)) {
         const int32_t d =
             magnitude(difference(rdram, ctx, xlate::read(rdram, o, R::heading), relation_heading(rdram, relation)));
         if (d <= kLinedUp || d >= kLinedUpFacing) {
