@@ -173,7 +173,7 @@ struct Step {
     float get(uint32_t axis) const { return xlate::read(rdram, vector(), Vec3f::axis, axis); }
     void set(uint32_t axis, float v) const { xlate::write(rdram, vector(), Vec3f::axis, axis, v); }
     void shift(uint32_t record) const { call(func_800A2490, rdram, ctx, record, vector()); }
-    void play(int16_t id, uint32_t play_mode) const { call(func_800A0E48, rdram, ctx, p, widened(id), play_mode); }
+    void play(int16_t id, uint32_t play_mode) const { play_animation(rdram, ctx, p, id, play_mode); }
     void play_situation(uint32_t kind, uint32_t play_mode) const {
         const auto id = call(func_800A1EEC, rdram, ctx, p, kind, float_word(distance));
         call(func_800A0E48, rdram, ctx, p, id, play_mode);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "cpu_frame.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/hand_over_records.h"
@@ -28,6 +29,7 @@
 
 using namespace brx;
 using namespace brx::match;
+using cpu::Cpu;
 using engine::MatchTypeA;
 using C = CpuContext;
 using R = ParticipantRecord;
@@ -49,56 +51,13 @@ constexpr float kLaunchShort = 280.0f;
 constexpr float kLaunchLong = 490.0f;
 constexpr int16_t kCornerMark = 4;
 
-// The records and the context of the CPU entry that runs.
-struct Cpu {
-    uint8_t* rdram;
-    xlate_context* ctx;
-    uint32_t own, opp, context;
-};
-
-Cpu cpu(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t w = kCpuWorkWords.address;
-    return {rdram, ctx, xlate::read(rdram, w, CpuWorkWords::own), xlate::read(rdram, w, CpuWorkWords::opponent),
-            xlate::read(rdram, w, CpuWorkWords::context)};
-}
-
-bool roll(const Cpu& c, int32_t chance) {
-    return call(func_800A0410, c.rdram, c.ctx, static_cast<uint32_t>(chance)) != 0;
-}
-int16_t skill(const Cpu& c) {
-    return xlate::read(c.rdram, c.context, C::skill);
-}
-bool roll_skill(const Cpu& c) {
-    return roll(c, skill(c));
-}
-float distance(const Cpu& c) {
-    return xlate::read(c.rdram, c.context, C::perceived_distance);
-}
-float true_distance(const Cpu& c) {
-    return xlate::read(c.rdram, c.context, C::planar_distance);
-}
-int16_t opponent_situation(const Cpu& c) {
-    return xlate::read(c.rdram, c.context, C::opponent_situation);
-}
-int16_t own_health(const Cpu& c) {
-    return xlate::read(c.rdram, c.context, C::own_health);
-}
-int16_t opponent_health(const Cpu& c) {
-    return xlate::read(c.rdram, c.context, C::opponent_health);
-}
-int16_t opponent_value(const Cpu& c) {
-    return xlate::read(c.rdram, c.context, C::opponent_struggle);
-}
 double constant(const Cpu& c, const rom::RomData& d) {
-    return xlate::rd_f64(c.rdram, d.address);
+    return cpu::rom_double(c.rdram, d.address);
 }
 bool beyond(float d, double limit) {
     return static_cast<double>(d) > limit;
 }
 
-void set(const Cpu& c, int16_t state) {
-    call(func_800DF1D4, c.rdram, c.ctx, static_cast<uint32_t>(state));
-}
 void choose(const Cpu& c, const rom::RomData& list) {
     call(func_800DF298, c.rdram, c.ctx, list.address);
 }
@@ -115,8 +74,8 @@ bool checked(const Cpu& c, std::initializer_list<xlate_func_t*> checks) {
     return false;
 }
 // Presses 0x0001 for this frame; a check returns what it gives.
-uint32_t pressed(const Cpu& c) {
-    xlate::write(c.rdram, c.context, C::pressed, kPressFirstSlot);
+uint32_t press_first_slot(const Cpu& c) {
+    c.press(kPressFirstSlot);
     return 1;
 }
 
@@ -135,9 +94,9 @@ bool all_at_once_press_due(const Cpu& c) {
     const uint32_t in_play =
         xlate::bits(FlagsB::eliminated) | xlate::bits(FlagsB::inside) | xlate::bits(FlagsB::edge_zone);
     if ((xlate::read(c.rdram, c.own, R::flags_b) & in_play) != 0) {
-        return beyond(distance(c), constant(c, rom::kCpuAllAtOnceDistanceIn));
+        return beyond(c.distance(), constant(c, rom::kCpuAllAtOnceDistanceIn));
     }
-    return beyond(distance(c), constant(c, rom::kCpuAllAtOnceDistanceOut)) ||
+    return beyond(c.distance(), constant(c, rom::kCpuAllAtOnceDistanceOut)) ||
            has_flag(c.rdram, faced(c), FlagsB::eliminated);
 }
 
@@ -151,13 +110,13 @@ bool teams_press_due(const Cpu& c) {
     if (waiting(c.own) && waiting(p)) {
         return true;
     }
-    return has_flag(c.rdram, c.own, FlagsB::inside) && has_flag(c.rdram, c.own, FlagsB::active) &&
-           !has_flag(c.rdram, p, FlagsB::active) && !has_flag(c.rdram, p, FlagsB::inside);
+    return c.own_flag(FlagsB::inside) && c.own_flag(FlagsB::active) && !has_flag(c.rdram, p, FlagsB::active) &&
+           !has_flag(c.rdram, p, FlagsB::inside);
 }
 
 void against_standing(const Cpu& c) {
-    const float d = distance(c);
-    if (roll(c, 500)) {
+    const float d = c.distance();
+    if (c.roll(500)) {
         choose(c, rom::kCpuChoicesStanding);
     } else if (static_cast<double>(d) < constant(c, rom::kCpuCloseDistance)) {
         choose(c, rom::kCpuChoicesStandingClose);
@@ -194,22 +153,21 @@ void by_read_situation(const Cpu& c) {
 }
 
 bool launches(const Cpu& c) {
-    const uint32_t profile = xlate::read(c.rdram, c.own, R::profile);
-    const uint32_t f = xlate::read(c.rdram, profile, ProfileBlock::abilities);
+    const uint32_t f = abilities(c.rdram, c.own);
     const uint32_t short_launch = xlate::bits(Abilities::launch_short);
     if ((f & (short_launch | xlate::bits(Abilities::launch_long))) == 0) {
         return false;
     }
     const float limit = (f & short_launch) != 0 ? kLaunchShort : kLaunchLong;
-    const int16_t s = opponent_situation(c);
-    if (s == 9 && opponent_value(c) > 60 && roll(c, 200) && limit < distance(c)) {
+    const int16_t s = c.opponent_situation();
+    if (s == 9 && c.opponent_struggle() > 60 && c.roll(200) && limit < c.distance()) {
         return true;
     }
-    return s == 1 && roll(c, 50) && limit < distance(c);
+    return s == 1 && c.roll(50) && limit < c.distance();
 }
 
 bool opponent_at_corner_step(const Cpu& c) {
-    if (xlate::read(c.rdram, c.opp, R::action) != kCornerAction) {
+    if (c.opponent_action() != kCornerAction) {
         return false;
     }
     const int16_t step = xlate::read(c.rdram, c.opp, R::step);
@@ -264,21 +222,21 @@ constexpr Group kGroups[] = {
 
 extern "C" void func_800B5A8C(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
-    const Cpu c = cpu(rdram, ctx);
-    switch (xlate::read(rdram, c.context, C::own_situation)) {
+    const Cpu c = cpu::current(rdram, ctx);
+    switch (c.own_situation()) {
         case 1:
             for (const Group& g : kGroups) {
-                if ((xlate::read(rdram, c.context, C::flags) & g.bits) != 0) {
+                if ((c.flags() & g.bits) != 0) {
                     run(c, g.routine);
                 }
             }
             return;
         case 15:
-            return set(c, 38);
+            return c.set_state(38);
         case 16:
-            return set(c, 14);
+            return c.set_state(14);
         case 19:
-            return set(c, 46);
+            return c.set_state(46);
         default:
             return;
     }
@@ -287,28 +245,28 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800B5A8C, 0x1BC, func_800B5A
 
 extern "C" void func_800B5C48(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
-    const Cpu c = cpu(rdram, ctx);
+    const Cpu c = cpu::current(rdram, ctx);
     if (checked(c, {func_800B6598, func_800B665C, func_800B67A0})) {
         return;
     }
-    const bool on_edge = has_flag(rdram, c.own, FlagsB::edge_zone);
-    if (teams_rule(rdram) && on_edge && !has_flag(rdram, c.own, FlagsB::active)) {
-        return set(c, 44);
+    const bool on_edge = c.own_flag(FlagsB::edge_zone);
+    if (teams_rule(rdram) && on_edge && !c.own_flag(FlagsB::active)) {
+        return c.set_state(44);
     }
     if (call(func_800DD7B8, rdram, ctx, c.own) != 0) {
-        return set(c, 45);
+        return c.set_state(45);
     }
-    if (on_edge && roll(c, 200)) {
-        return set(c, roll(c, 800) ? 21 : 22);
+    if (on_edge && c.roll(200)) {
+        return c.set_state(c.roll(800) ? 21 : 22);
     }
-    if (opponent_situation(c) == 17) {
+    if (c.opponent_situation() == 17) {
         return run(c, func_800B71A0);
     }
-    const float d = distance(c);
+    const float d = c.distance();
     if (beyond(d, kFar)) {
-        return set(c, beyond(d, constant(c, rom::kCpuFarApproachDistance)) && roll(c, 250) ? 26 : 25);
+        return c.set_state(beyond(d, constant(c, rom::kCpuFarApproachDistance)) && c.roll(250) ? 26 : 25);
     }
-    if (opponent_situation(c) == 1) {
+    if (c.opponent_situation() == 1) {
         return against_standing(c);
     }
     by_read_situation(c);
@@ -317,7 +275,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800B5C48, 0x3C8, func_800B5C
 
 extern "C" void func_800B6010(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
-    const Cpu c = cpu(rdram, ctx);
+    const Cpu c = cpu::current(rdram, ctx);
     if (checked(c, {func_800B665C, func_800B67A0})) {
         return;
     }
@@ -325,7 +283,7 @@ extern "C" void func_800B6010(uint8_t* rdram, xlate_context* ctx) {
         return choose(c, rom::kCpuChoicesCountRunningOut);
     }
     if (launches(c)) {
-        return set(c, 47);
+        return c.set_state(47);
     }
     choose(c, rom::kCpuChoicesOpponentOut);
 }
@@ -333,34 +291,34 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800B6010, 0x228, func_800B60
 
 extern "C" void func_800B6238(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
-    const Cpu c = cpu(rdram, ctx);
+    const Cpu c = cpu::current(rdram, ctx);
     if (!checked(c, {func_800B665C, func_800B67A0})) {
-        set(c, 21);
+        c.set_state(21);
     }
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800B6238, 0x58, func_800B6238);
 
 extern "C" void func_800B6290(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
-    const Cpu c = cpu(rdram, ctx);
+    const Cpu c = cpu::current(rdram, ctx);
     if (checked(c, {func_800B665C, func_800B67A0})) {
         return;
     }
     const bool partner_holds = (xlate::read(rdram, c.own, R::partner_flags_a) & xlate::bits(FlagsA::query_bit_10)) != 0;
-    if (teams_rule(rdram) && !has_flag(rdram, c.own, FlagsB::active) && !partner_holds) {
+    if (teams_rule(rdram) && !c.own_flag(FlagsB::active) && !partner_holds) {
         return choose(c, rom::kCpuChoicesWaitingOnEdge);
     }
-    set(c, 21);
+    c.set_state(21);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800B6290, 0xF8, func_800B6290);
 
 extern "C" void func_800B6388(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
-    const Cpu c = cpu(rdram, ctx);
+    const Cpu c = cpu::current(rdram, ctx);
     if (checked(c, {func_800B6598, func_800B665C, func_800B67A0})) {
         return;
     }
-    if (opponent_situation(c) == 17) {
+    if (c.opponent_situation() == 17) {
         return run(c, func_800B71A0);
     }
     choose(c, rom::kCpuChoicesOutOpponentInside);
@@ -369,7 +327,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800B6388, 0xA0, func_800B638
 
 extern "C" void func_800B6428(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
-    const Cpu c = cpu(rdram, ctx);
+    const Cpu c = cpu::current(rdram, ctx);
     if (!checked(c, {func_800B6598, func_800B665C, func_800B67A0})) {
         choose(c, rom::kCpuChoicesOutOpponentOnEdge);
     }
@@ -379,15 +337,15 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800B6428, 0x74, func_800B642
 // A low skill confuses the related situations 6 and 10 and misreads 7 and 18.
 extern "C" void func_800B649C(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
-    const Cpu c = cpu(rdram, ctx);
-    int16_t s = opponent_situation(c);
-    if (!roll_skill(c)) {
+    const Cpu c = cpu::current(rdram, ctx);
+    int16_t s = c.opponent_situation();
+    if (!c.roll_skill()) {
         if (s == 6) {
             s = 10;
         } else if (s == 10) {
             s = 6;
         } else if (s == 7 || s == 18) {
-            s = roll(c, 500) ? 10 : 6;
+            s = c.roll(500) ? 10 : 6;
         }
     }
     ctx->r2 = xlate::n64_reg(widened(s));
@@ -398,12 +356,12 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800B649C, 0xFC, func_800B649
 // count once 5 or fewer counts are left.
 extern "C" void func_800B6598(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
-    const Cpu c = cpu(rdram, ctx);
-    if (has_flag(rdram, c.own, FlagsB::outside) && !has_flag(rdram, c.own, FlagsB::eliminated)) {
+    const Cpu c = cpu::current(rdram, ctx);
+    if (c.own_flag(FlagsB::outside) && !c.own_flag(FlagsB::eliminated)) {
         const bool back =
-            outside_count_rule(c) ? outside_counts_left(c) <= kOutsideCountsToReturn : roll(c, kOutsideRollChance);
+            outside_count_rule(c) ? outside_counts_left(c) <= kOutsideCountsToReturn : c.roll(kOutsideRollChance);
         if (back) {
-            set(c, 21);
+            c.set_state(21);
             ctx->r2 = 1;
             return;
         }
@@ -413,29 +371,29 @@ extern "C" void func_800B6598(uint8_t* rdram, xlate_context* ctx) {
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800B6598, 0xC4, func_800B6598);
 
 extern "C" void func_800B665C(uint8_t* rdram, xlate_context* ctx) {
-    const Cpu c = cpu(rdram, ctx);
-    ctx->r2 = rule_a(rdram, MatchTypeA::all_at_once) && all_at_once_press_due(c) ? pressed(c) : 0;
+    const Cpu c = cpu::current(rdram, ctx);
+    ctx->r2 = rule_a(rdram, MatchTypeA::all_at_once) && all_at_once_press_due(c) ? press_first_slot(c) : 0;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800B665C, 0x144, func_800B665C);
 
 extern "C" void func_800B67A0(uint8_t* rdram, xlate_context* ctx) {
-    const Cpu c = cpu(rdram, ctx);
-    ctx->r2 = teams_rule(rdram) && teams_press_due(c) ? pressed(c) : 0;
+    const Cpu c = cpu::current(rdram, ctx);
+    ctx->r2 = teams_rule(rdram) && teams_press_due(c) ? press_first_slot(c) : 0;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800B67A0, 0x1C8, func_800B67A0);
 
 extern "C" void func_800B6968(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
-    const Cpu c = cpu(rdram, ctx);
-    const float d = distance(c);
+    const Cpu c = cpu::current(rdram, ctx);
+    const float d = c.distance();
     if (beyond(d, kFar)) {
         return choose(c, rom::kCpuChoicesSituation10Far);
     }
     if (beyond(d, kNear)) {
         return choose(c, rom::kCpuChoicesSituation10Near);
     }
-    const int32_t chance = xlate::trunc_w(static_cast<double>(skill(c)) * constant(c, rom::kCpuSituation10SkillFactor));
-    if (roll(c, chance) && xlate::read(rdram, c.opp, R::action) == kContactAction &&
+    const int32_t chance = c.skill_share(constant(c, rom::kCpuSituation10SkillFactor));
+    if (c.roll(chance) && c.opponent_action() == kContactAction &&
         (xlate::read(rdram, c.opp, R::contact_descriptor) & kContactBit) != 0) {
         return choose(c, rom::kCpuChoicesSituation10Contact);
     }
@@ -445,121 +403,119 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800B6968, 0x168, func_800B69
 
 extern "C" void func_800B6AD0(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
-    const Cpu c = cpu(rdram, ctx);
-    if (beyond(distance(c), constant(c, rom::kCpuSituation6Distance))) {
+    const Cpu c = cpu::current(rdram, ctx);
+    if (beyond(c.distance(), constant(c, rom::kCpuSituation6Distance))) {
         return choose(c, rom::kCpuChoicesSituation6Far);
     }
-    set(c, roll(c, 300) && own_health(c) < 200 ? 32 : 31);
+    c.set_state(c.roll(300) && c.own_health() < 200 ? 32 : 31);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800B6AD0, 0xA8, func_800B6AD0);
 
 extern "C" void func_800B6B78(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
-    const Cpu c = cpu(rdram, ctx);
+    const Cpu c = cpu::current(rdram, ctx);
     const int16_t last_hit = xlate::read(rdram, kLastHitAmount.at(index_of(rdram, c.opp)), HalfEntry::value);
-    if (opponent_value(c) > 90 && own_health(c) < 120 && roll(c, last_hit / 10 * 50)) {
-        return set(c, 34);
+    if (c.opponent_struggle() > 90 && c.own_health() < 120 && c.roll(last_hit / 10 * 50)) {
+        return c.set_state(34);
     }
-    if (!has_flag(rdram, c.own, FlagsB::meter_full) && opponent_health(c) <= 24 && opponent_value(c) > 90 &&
-        roll(c, 150)) {
-        return set(c, 5);
+    if (!c.own_flag(FlagsB::meter_full) && c.opponent_health() <= 24 && c.opponent_struggle() > 90 && c.roll(150)) {
+        return c.set_state(5);
     }
-    call(func_800A0100, rdram, ctx, xlate::address_of(c.opp, R::x), R::body_points.at(c.own, kReferencePoint),
+    call(func_800A0100, rdram, ctx, xlate::address_of(c.opp, R::x), cpu::body_point(c.own),
          static_cast<uint32_t>(xlate::read(rdram, c.opp, R::heading)));
     const auto reach =
         static_cast<float>(static_cast<double>(ctx->f0.fl) + constant(c, rom::kCpuSituation8ReachMargin));
-    if (reach < true_distance(c)) {
-        return set(c, 33);
+    if (reach < c.true_distance()) {
+        return c.set_state(33);
     }
-    if (opponent_value(c) > 90 && roll(c, 50)) {
-        return set(c, 36);
+    if (c.opponent_struggle() > 90 && c.roll(50)) {
+        return c.set_state(36);
     }
-    choose(c, skill(c) >= kSkilled ? rom::kCpuChoicesSituation8Skilled : rom::kCpuChoicesSituation8);
+    choose(c, c.skill() >= kSkilled ? rom::kCpuChoicesSituation8Skilled : rom::kCpuChoicesSituation8);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800B6B78, 0x224, func_800B6B78);
 
 extern "C" void func_800B6D9C(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
-    const Cpu c = cpu(rdram, ctx);
-    const int16_t v = opponent_value(c);
-    if (v > 90 && own_health(c) < 120 && roll(c, v / 30 * 30 + 30)) {
-        return set(c, 34);
+    const Cpu c = cpu::current(rdram, ctx);
+    const int16_t v = c.opponent_struggle();
+    if (v > 90 && c.own_health() < 120 && c.roll(v / 30 * 30 + 30)) {
+        return c.set_state(34);
     }
-    if (beyond(true_distance(c), constant(c, rom::kCpuSituation9Distance))) {
-        return set(c, 33);
+    if (beyond(c.true_distance(), constant(c, rom::kCpuSituation9Distance))) {
+        return c.set_state(33);
     }
     // The true code: a low skill reads 13 as it is.
-    if (opponent_situation(c) == 13) {
-        return set(c, 19);
+    if (c.opponent_situation() == 13) {
+        return c.set_state(19);
     }
-    choose(c, skill(c) >= kSkilled ? rom::kCpuChoicesSituation9Skilled : rom::kCpuChoicesSituation9);
+    choose(c, c.skill() >= kSkilled ? rom::kCpuChoicesSituation9Skilled : rom::kCpuChoicesSituation9);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800B6D9C, 0x150, func_800B6D9C);
 
 extern "C" void func_800B6EEC(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
-    const Cpu c = cpu(rdram, ctx);
-    if (distance(c) > kSituation11Near && roll_skill(c)) {
-        set(c, 7);
+    const Cpu c = cpu::current(rdram, ctx);
+    if (c.distance() > kSituation11Near && c.roll_skill()) {
+        c.set_state(7);
         // State 7 aims otherwise with this flag.
-        const uint32_t flags = xlate::read(rdram, c.context, C::flags);
-        xlate::write(rdram, c.context, C::flags, flags | xlate::bits(CpuFlags::state_2));
+        c.add_flags(xlate::bits(CpuFlags::state_2));
         return;
     }
-    if (beyond(distance(c), constant(c, rom::kCpuSituation11Distance))) {
-        return set(c, 33);
+    if (beyond(c.distance(), constant(c, rom::kCpuSituation11Distance))) {
+        return c.set_state(33);
     }
-    choose(c, skill(c) >= kSkilled ? rom::kCpuChoicesSituation11Skilled : rom::kCpuChoicesSituation11);
+    choose(c, c.skill() >= kSkilled ? rom::kCpuChoicesSituation11Skilled : rom::kCpuChoicesSituation11);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800B6EEC, 0x110, func_800B6EEC);
 
 extern "C" void func_800B6FFC(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
-    const Cpu c = cpu(rdram, ctx);
-    if (beyond(distance(c), constant(c, rom::kCpuSituation12Distance))) {
-        return set(c, 33);
+    const Cpu c = cpu::current(rdram, ctx);
+    if (beyond(c.distance(), constant(c, rom::kCpuSituation12Distance))) {
+        return c.set_state(33);
     }
-    choose(c, skill(c) < kSkilled ? rom::kCpuChoicesSituation12 : rom::kCpuChoicesSituation12Skilled);
+    choose(c, c.skill() < kSkilled ? rom::kCpuChoicesSituation12 : rom::kCpuChoicesSituation12Skilled);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800B6FFC, 0x94, func_800B6FFC);
 
 extern "C" void func_800B7090(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
-    const Cpu c = cpu(rdram, ctx);
-    if (roll_skill(c) && beyond(distance(c), constant(c, rom::kCpuSituation14Distance))) {
-        return set(c, 35);
+    const Cpu c = cpu::current(rdram, ctx);
+    if (c.roll_skill() && beyond(c.distance(), constant(c, rom::kCpuSituation14Distance))) {
+        return c.set_state(35);
     }
-    if (opponent_value(c) > 60 && opponent_health(c) < 50 && roll(c, 50)) {
-        return set(c, 34);
+    if (c.opponent_struggle() > 60 && c.opponent_health() < 50 && c.roll(50)) {
+        return c.set_state(34);
     }
-    choose(c, opponent_value(c) > 30 ? rom::kCpuChoicesSituation14Strong : rom::kCpuChoicesSituation14);
+    choose(c, c.opponent_struggle() > 30 ? rom::kCpuChoicesSituation14Strong : rom::kCpuChoicesSituation14);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800B7090, 0x110, func_800B7090);
 
 // The mark lets states 40 to 42 act.
 extern "C" void func_800B71A0(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
-    const Cpu c = cpu(rdram, ctx);
+    const Cpu c = cpu::current(rdram, ctx);
     xlate::write(rdram, c.context, C::mode_mark, kCornerMark);
     const auto k = static_cast<uint32_t>(xlate::read(rdram, c.opp, R::target_side));
     const float corner = xlate::read(rdram, c.context, C::corner_distance, k);
-    if (has_flag(rdram, c.own, FlagsB::inside)) {
+    if (c.own_flag(FlagsB::inside)) {
         if (beyond(corner, constant(c, rom::kCpuCornerDistanceIn))) {
-            return set(c, 39);
+            return c.set_state(39);
         }
-        if (opponent_at_corner_step(c) && roll_skill(c)) {
+        if (opponent_at_corner_step(c) && c.roll_skill()) {
             if (static_cast<double>(corner) < kFar) {
-                return set(c, 41);
+                return c.set_state(41);
             }
-            return set(c, xlate::read(rdram, c.opp, R::step) == kCornerStepClose ? 42 : 40);
+            return c.set_state(xlate::read(rdram, c.opp, R::step) == kCornerStepClose ? 42 : 40);
         }
-        return set(c, roll_skill(c) ? 40 : 39);
+        return c.set_state(c.roll_skill() ? 40 : 39);
     }
-    if (has_flag(rdram, c.own, FlagsB::edge_zone)) {
-        return set(c, 40);
+    if (c.own_flag(FlagsB::edge_zone)) {
+        return c.set_state(40);
     }
-    if (has_flag(rdram, c.own, FlagsB::outside)) {
-        set(c, static_cast<double>(corner) < constant(c, rom::kCpuCornerDistanceOut) ? 40 : 39);
+    if (c.own_flag(FlagsB::outside)) {
+        c.set_state(static_cast<double>(corner) < constant(c, rom::kCpuCornerDistanceOut) ? 40 : 39);
     }
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800B71A0, 0x290, func_800B71A0);
@@ -570,9 +526,9 @@ extern "C" void func_800DF298(uint8_t* rdram, xlate_context* ctx) {
     func_800A039C(rdram, ctx);
     const uint32_t e = chosen_entry(rdram, list, static_cast<int16_t>(ctx->r2));
     const uint16_t flags = xlate::read(rdram, e, ChoiceEntry::flags);
-    call(func_800DF1D4, rdram, ctx, static_cast<uint32_t>(xlate::read(rdram, e, ChoiceEntry::state)));
+    const Cpu c = cpu::current(rdram, ctx);
+    c.set_state(xlate::read(rdram, e, ChoiceEntry::state));
     // After the state change, which clears the state flags.
-    const uint32_t context = xlate::read(rdram, kCpuWorkWords.address, CpuWorkWords::context);
-    xlate::write(rdram, context, C::flags, xlate::read(rdram, context, C::flags) | flags);
+    c.add_flags(flags);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800DF298, 0xC8, func_800DF298);

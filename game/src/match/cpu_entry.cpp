@@ -1,6 +1,8 @@
 // The CPU participant's context: its set-up at match start, the per-frame
 // entry that refreshes what the CPU sees and runs its state's routine, and
 // the state changes every routine makes through the work words.
+#include "angle_calls.h"
+#include "cpu_frame.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/hand_over_records.h"
@@ -54,16 +56,6 @@ int16_t forced_state(int16_t situation) {
     }
 }
 
-uint32_t own_record(const uint8_t* rdram) {
-    return xlate::read(rdram, kCpuWorkWords.address, W::own);
-}
-uint32_t opponent_record(const uint8_t* rdram) {
-    return xlate::read(rdram, kCpuWorkWords.address, W::opponent);
-}
-uint32_t own_context(const uint8_t* rdram) {
-    return xlate::read(rdram, kCpuWorkWords.address, W::context);
-}
-
 void set_work_words(uint8_t* rdram) {
     const auto own = static_cast<uint8_t>(xlate::read(rdram, kCurrentIndex.address, CurrentIndex::index));
     const auto opponent = static_cast<uint8_t>(xlate::read(rdram, kMatchGlobals.address, MatchGlobals::opponent_index));
@@ -83,11 +75,9 @@ int16_t situation(uint8_t* rdram, xlate_context* ctx, uint32_t p, uint32_t s) {
 }
 
 void relate_to_corners(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t own_point, uint32_t c) {
-    const uint32_t point = stack.at(kCornerLocal);
     for (uint32_t k = 0; k < kCorners; k++) {
         const uint32_t corner = rom::kCornerPoints.address + CornerPoint::size * k;
-        xlate::write(rdram, point, engine::Vec3f::axis, 0, xlate::read(rdram, corner, CornerPoint::x));
-        xlate::write(rdram, point, engine::Vec3f::axis, 2, xlate::read(rdram, corner, CornerPoint::z));
+        const uint32_t point = planar_point_on_stack(rdram, stack, kCornerLocal, corner);
         call(func_8009FB94, rdram, ctx, own_point, point, 0);
         xlate::write(rdram, c, C::corner_distance, k, ctx->f0.fl);
     }
@@ -127,34 +117,31 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800B5590, 0x1F0, func_800B55
 extern "C" void func_800B5780(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kEntryFrame);
     set_work_words(rdram);
-    const uint32_t own = own_record(rdram);
-    const uint32_t opponent = opponent_record(rdram);
-    const uint32_t c = own_context(rdram);
-    clear_commands(rdram, c);
-    xlate::write(rdram, c, C::own_situation, situation(rdram, ctx, own, own));
-    xlate::write(rdram, c, C::opponent_situation, situation(rdram, ctx, opponent, own));
+    const cpu::Cpu c = cpu::current(rdram, ctx);
+    clear_commands(rdram, c.context);
+    xlate::write(rdram, c.context, C::own_situation, situation(rdram, ctx, c.own, c.own));
+    xlate::write(rdram, c.context, C::opponent_situation, situation(rdram, ctx, c.opp, c.own));
     func_800DF548(rdram, ctx);
-    const uint32_t own_point = R::body_points.at(own, kReferencePoint);
-    const uint32_t opponent_point = R::body_points.at(opponent, kReferencePoint);
-    call(func_8009FB94, rdram, ctx, own_point, opponent_point, xlate::address_of(c, C::dx));
-    relate_to_corners(rdram, ctx, stack, own_point, c);
-    if (const int16_t s = forced_state(xlate::read(rdram, c, C::own_situation)); s != kNoReaction) {
-        call(func_800DF1D4, rdram, ctx, static_cast<uint32_t>(s));
+    const uint32_t own_point = cpu::body_point(c.own);
+    call(func_8009FB94, rdram, ctx, own_point, cpu::body_point(c.opp), xlate::address_of(c.context, C::dx));
+    relate_to_corners(rdram, ctx, stack, own_point, c.context);
+    if (const int16_t s = forced_state(c.own_situation()); s != kNoReaction) {
+        c.set_state(s);
     }
-    change_flags_b(rdram, own, xlate::bits(FlagsB::run_again), 0);
-    if (!has_flag(rdram, own, FlagsA::cpu_paused)) {
-        run_state_routine(rdram, ctx, c);
+    change_flags_b(rdram, c.own, xlate::bits(FlagsB::run_again), 0);
+    if (!has_flag(rdram, c.own, FlagsA::cpu_paused)) {
+        run_state_routine(rdram, ctx, c.context);
     }
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800B5780, 0x30C, func_800B5780);
 
 // Sets the state: phase 0, the opponent's action noted, the state flags off.
 extern "C" void func_800DF1D4(uint8_t* rdram, xlate_context* ctx) {
-    const uint32_t c = own_context(rdram);
-    xlate::write(rdram, c, C::state, static_cast<int16_t>(arg(ctx, 0)));
-    xlate::write(rdram, c, C::phase, int16_t{0});
-    xlate::write(rdram, c, C::opponent_action, xlate::read(rdram, opponent_record(rdram), R::action));
-    xlate::write(rdram, c, C::flags, xlate::read(rdram, c, C::flags) & ~kCpuStateFlags);
+    const cpu::Cpu c = cpu::current(rdram, ctx);
+    xlate::write(rdram, c.context, C::state, static_cast<int16_t>(arg(ctx, 0)));
+    c.set_phase(0);
+    xlate::write(rdram, c.context, C::opponent_action, c.opponent_action());
+    xlate::write(rdram, c.context, C::flags, c.flags() & ~kCpuStateFlags);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800DF1D4, 0x70, func_800DF1D4);
 
@@ -163,7 +150,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800DF1D4, 0x70, func_800DF1D
 extern "C" void func_800DF244(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
     func_800DF1D4(rdram, ctx);
-    change_flags_b(rdram, own_record(rdram), 0, xlate::bits(FlagsB::run_again));
+    change_flags_b(rdram, cpu::current(rdram, ctx).own, 0, xlate::bits(FlagsB::run_again));
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800DF244, 0x54, func_800DF244);
 

@@ -2,6 +2,7 @@
 // and its opponent, noisy copies of health, meter, situation value and
 // distance whose noise narrows as the skill grows, and the group bit of
 // where the two stand.
+#include "cpu_frame.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/match/cpu.h"
@@ -19,28 +20,21 @@ using namespace brx;
 using namespace brx::match;
 using C = CpuContext;
 using R = ParticipantRecord;
-using W = CpuWorkWords;
 
 namespace {
 
 constexpr int16_t kNoSituation = 0;
-constexpr uint16_t kIntentBit08 = 0x08;
-constexpr uint16_t kIntentBit20 = 0x20;
 constexpr uint32_t kHitBit4000 = 0x4000;
-
-bool intent(const uint8_t* rdram, uint32_t p, uint16_t bit) {
-    return (xlate::read(rdram, p, R::movement_intent) & bit) != 0;
-}
 
 // Action 3, whose code depends on who is looking.
 int16_t action_3(const uint8_t* rdram, uint32_t p, uint32_t s) {
-    if (!intent(rdram, p, kIntentBit20)) {
+    if (!has_flag(rdram, p, MovementIntent::corner_window)) {
         return 2;
     }
     if (index_of(rdram, p) == index_of(rdram, s)) {
         return 5;
     }
-    return intent(rdram, p, kIntentBit08) ? 14 : 5;
+    return has_flag(rdram, p, MovementIntent::to_corner) ? 14 : 5;
 }
 
 int16_t by_step(const uint8_t* rdram, uint32_t p, int16_t action) {
@@ -71,7 +65,7 @@ int16_t situation_of(const uint8_t* rdram, uint32_t p, uint32_t s) {
         case 3:
             return action_3(rdram, p, s);
         case 4:
-            return intent(rdram, p, kIntentBit20) ? 5 : kNoSituation;
+            return has_flag(rdram, p, MovementIntent::corner_window) ? 5 : kNoSituation;
         case 7:
         case 21:
         case 26:
@@ -177,8 +171,7 @@ extern "C" void func_800DF360(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
     const float a = ctx->f12.fl;
     const float b = ctx->f14.fl;
-    const auto s =
-        static_cast<double>(xlate::read(rdram, xlate::read(rdram, kCpuWorkWords.address, W::context), C::skill));
+    const auto s = static_cast<double>(cpu::current(rdram, ctx).skill());
     const double k1 = xlate::rd_f64(rdram, rom::kCpuSkillScale.address);
     float spread = a * static_cast<float>(1.0 - s / k1);
     if (spread > a * b) {
@@ -196,19 +189,16 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800DF360, 0x1E8, func_800DF3
 // draws, and the group bit of their zones.
 extern "C" void func_800DF548(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
-    const uint32_t own = xlate::read(rdram, kCpuWorkWords.address, W::own);
-    const uint32_t opponent = xlate::read(rdram, kCpuWorkWords.address, W::opponent);
-    const uint32_t c = xlate::read(rdram, kCpuWorkWords.address, W::context);
-    perceive(rdram, ctx, c, C::own_health, own, R::health, 0);
-    perceive(rdram, ctx, c, C::opponent_health, opponent, R::health, 1);
-    perceive(rdram, ctx, c, C::own_meter, own, R::meter, 2);
-    perceive(rdram, ctx, c, C::opponent_meter, opponent, R::meter, 3);
-    perceive(rdram, ctx, c, C::own_struggle, own, R::struggle_countdown, 4);
-    perceive(rdram, ctx, c, C::opponent_struggle, opponent, R::struggle_countdown, 5);
-    const uint32_t own_point = R::body_points.at(own, kReferencePoint);
-    const uint32_t opponent_point = R::body_points.at(opponent, kReferencePoint);
-    call(func_8009FC64, rdram, ctx, own_point, opponent_point, 0);
+    const cpu::Cpu w = cpu::current(rdram, ctx);
+    const uint32_t c = w.context;
+    perceive(rdram, ctx, c, C::own_health, w.own, R::health, 0);
+    perceive(rdram, ctx, c, C::opponent_health, w.opp, R::health, 1);
+    perceive(rdram, ctx, c, C::own_meter, w.own, R::meter, 2);
+    perceive(rdram, ctx, c, C::opponent_meter, w.opp, R::meter, 3);
+    perceive(rdram, ctx, c, C::own_struggle, w.own, R::struggle_countdown, 4);
+    perceive(rdram, ctx, c, C::opponent_struggle, w.opp, R::struggle_countdown, 5);
+    call(func_8009FC64, rdram, ctx, cpu::body_point(w.own), cpu::body_point(w.opp), 0);
     xlate::write(rdram, c, C::perceived_distance, perceived(rdram, ctx, ctx->f0.fl, 6));
-    set_group(rdram, c, own, opponent);
+    set_group(rdram, c, w.own, w.opp);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800DF548, 0x400, func_800DF548);

@@ -4,7 +4,8 @@
 // the opponent's animation in the two situations a state waits out.
 #include <cstdio>
 
-#include "cpu_state_frame.h"
+#include "angle_calls.h"
+#include "cpu_frame.h"
 #include "game/code_sections.h"
 #include "game/engine/vector_records.h"
 #include "game/match/cpu.h"
@@ -32,25 +33,17 @@ constexpr uint32_t kPointSlot = kCallFrame;
 constexpr uint32_t kRelationSlot = kPointSlot + engine::Vec3f::size;
 constexpr uint32_t kHeadingFrame = kRelationSlot + PlanarRelation::size;
 
-uint32_t body_point_0(uint32_t record) {
-    return R::body_points.at(record, 0);
-}
-
 int32_t heading_gap(const cpu::Cpu& c, int32_t heading) {
     const int32_t own = xlate::read(c.rdram, c.context, CpuContext::heading);
-    const auto d = static_cast<int32_t>(
-        call(func_8009F8A8, c.rdram, c.ctx, static_cast<uint32_t>(heading), static_cast<uint32_t>(own)));
+    const int32_t d = folded(c.rdram, c.ctx, heading, own);
     return d < 0 ? -d : d;
 }
 
 int32_t corner_heading(const cpu::Cpu& c, const StackFrame& stack, uint32_t k) {
     const uint32_t corner = rom::kCornerPoints.address + CornerPoint::size * k;
-    const uint32_t point = stack.at(kPointSlot);
-    // Its y is not read.
-    xlate::write(c.rdram, point, engine::Vec3f::axis, 0, xlate::read(c.rdram, corner, CornerPoint::x));
-    xlate::write(c.rdram, point, engine::Vec3f::axis, 2, xlate::read(c.rdram, corner, CornerPoint::z));
+    const uint32_t point = planar_point_on_stack(c.rdram, stack, kPointSlot, corner);
     const uint32_t relation = stack.at(kRelationSlot);
-    call(func_8009FB94, c.rdram, c.ctx, body_point_0(c.own), point, relation);
+    call(func_8009FB94, c.rdram, c.ctx, cpu::body_point(c.own), point, relation);
     return xlate::read(c.rdram, relation, PlanarRelation::heading);
 }
 
@@ -139,7 +132,7 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E3608, 0xE4, func_800E360
 // V0 direction bits of the sector toward the opponent.
 extern "C" void func_800E55E8(uint8_t* rdram, xlate_context* ctx) {
     const cpu::Cpu c = cpu::current(rdram, ctx);
-    const uint32_t sector = call(func_8009F828, rdram, ctx, body_point_0(c.own), body_point_0(c.opp)) & 7;
+    const uint32_t sector = call(func_8009F828, rdram, ctx, cpu::body_point(c.own), cpu::body_point(c.opp)) & 7;
     ctx->r2 = xlate::rd_u16(rdram, rom::kSectorDirections.address + 2 * sector);
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E55E8, 0x5C, func_800E55E8);
@@ -147,8 +140,8 @@ XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800E55E8, 0x5C, func_800E55E
 // V0 direction bits along the axes toward the opponent.
 extern "C" void func_800E5644(uint8_t* rdram, xlate_context* ctx) {
     const cpu::Cpu c = cpu::current(rdram, ctx);
-    const uint32_t own = body_point_0(c.own);
-    const uint32_t opp = body_point_0(c.opp);
+    const uint32_t own = cpu::body_point(c.own);
+    const uint32_t opp = cpu::body_point(c.opp);
     const float dx = xlate::read(rdram, opp, BodyPoint::x) - xlate::read(rdram, own, BodyPoint::x);
     const float dz = xlate::read(rdram, opp, BodyPoint::z) - xlate::read(rdram, own, BodyPoint::z);
     const double x = dx;

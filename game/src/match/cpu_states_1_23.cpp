@@ -3,9 +3,8 @@
 // later phases watch the own action for the one those commands start and
 // end in state 0 or hand over. The reaction states run at phase 0 on every
 // frame of their situation, since the entry sets them again each frame.
-#include <initializer_list>
-
-#include "cpu_state_frame.h"
+#include "angle_calls.h"
+#include "cpu_frame.h"
 #include "game/code_sections.h"
 #include "game/match/cpu.h"
 #include "game/match/geometry.h"
@@ -49,27 +48,19 @@ uint16_t either(const Cpu& c, int32_t chance, uint16_t on_roll, uint16_t otherwi
     return c.roll(chance) ? on_roll : otherwise;
 }
 
-uint32_t body_point_0(uint32_t record) {
-    return R::body_points.at(record, 0);
-}
-
 // Entry k of the own strike memory.
 uint32_t statistics(const Cpu& c, uint32_t k) {
-    return StatisticsEntry::size * k + kStatistics.at(index_of(c.rdram, c.own));
+    return ParticipantStatistics::entries.at(kStatistics.at(index_of(c.rdram, c.own)), k);
 }
 int16_t statistics_count(const Cpu& c, uint32_t k) {
     return xlate::read(c.rdram, statistics(c, k), StatisticsEntry::first_active_frame);
-}
-
-uint32_t abilities(const Cpu& c, uint32_t record) {
-    return xlate::read(c.rdram, xlate::read(c.rdram, record, R::profile), ProfileBlock::abilities);
 }
 
 // The reaction chance: the health factor (first at health 129 and more,
 // 1.0 from 65 to 128, second at 64 and less) times the multiplier in double,
 // then in single times the skill.
 int32_t reaction_chance(const Cpu& c, const rom::RomData& factors, double multiplier) {
-    const int16_t health = xlate::read(c.rdram, c.context, CpuContext::own_health);
+    const int16_t health = c.own_health();
     float m = 1.0f;
     if (health >= 129) {
         m = cpu::rom_float(c.rdram, factors.address);
@@ -78,15 +69,6 @@ int32_t reaction_chance(const Cpu& c, const rom::RomData& factors, double multip
     }
     const auto scaled = static_cast<float>(static_cast<double>(m) * multiplier);
     return xlate::trunc_w(scaled * static_cast<float>(c.skill()));
-}
-
-bool in(int16_t v, std::initializer_list<int16_t> set) {
-    for (const int16_t s : set) {
-        if (v == s) {
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -285,7 +267,6 @@ void state_7_first(const Cpu& c) {
 
 void state_7_in_action_3(const Cpu& c) {
     constexpr int16_t kWatchedStep = 2;
-    constexpr uint16_t kIntentBit01 = 0x0001;
     if (c.step() != kWatchedStep) {
         return;
     }
@@ -297,7 +278,7 @@ void state_7_in_action_3(const Cpu& c) {
         c.advance();
         return;
     }
-    const bool second = (xlate::read(c.rdram, c.own, R::movement_intent) & kIntentBit01) != 0;
+    const bool second = has_flag(c.rdram, c.own, MovementIntent::held);
     if (xlate::read(c.rdram, statistics(c, second ? 3 : 2), StatisticsEntry::reach) > c.distance()) {
         c.hold(cpu::kB);
         c.advance();
@@ -325,7 +306,7 @@ extern "C" void func_800E02D4(uint8_t* rdram, xlate_context* ctx) {
         case 2:
             if (c.action() == 3) {
                 c.press(cpu::kAllDirections);
-            } else if (!in(c.action(), {4, 6, 7})) {
+            } else if (!one_of(c.action(), {4, 6, 7})) {
                 c.set_state(0);
             }
             return;
@@ -356,7 +337,7 @@ extern "C" void func_800E08A8(uint8_t* rdram, xlate_context* ctx) {
                 } else {
                     c.set_state(0);
                 }
-            } else if (!in(c.action(), {10, 39, 62})) {
+            } else if (!one_of(c.action(), {10, 39, 62})) {
                 c.set_state(0);
             }
             return;
@@ -395,9 +376,8 @@ extern "C" void func_800E0AA4(uint8_t* rdram, xlate_context* ctx) {
     const Cpu c = cpu::current(rdram, ctx);
     switch (c.phase()) {
         case 0: {
-            const auto gap = static_cast<int32_t>(call(func_8009F8A8, rdram, ctx,
-                                                       static_cast<uint32_t>(xlate::read(rdram, c.own, R::heading)),
-                                                       static_cast<uint32_t>(xlate::read(rdram, c.opp, R::heading))));
+            const int32_t gap =
+                folded(rdram, ctx, xlate::read(rdram, c.own, R::heading), xlate::read(rdram, c.opp, R::heading));
             if ((gap < 0 ? -gap : gap) > kWideTurn) {
                 c.set_phase(c.roll(700) ? 1 : 2);
             } else {
@@ -422,7 +402,7 @@ extern "C" void func_800E0AA4(uint8_t* rdram, xlate_context* ctx) {
             }
             return;
         case 4:
-            if (!in(c.action(), {61, 72})) {
+            if (!one_of(c.action(), {61, 72})) {
                 c.set_state(0);
             }
             return;
@@ -486,7 +466,7 @@ extern "C" void func_800E10A4(uint8_t* rdram, xlate_context* ctx) {
         case 0: {
             if (c.roll_skill()) {
                 const uint32_t k = c.opponent_flag(FlagsB::stance_parity) ? 6 : 5;
-                const int16_t value = xlate::read(rdram, c.context, CpuContext::opponent_struggle);
+                const int16_t value = c.opponent_struggle();
                 if (statistics_count(c, k) + kMargin < value) {
                     c.set_state(10);
                     return;
@@ -537,8 +517,6 @@ namespace {
 constexpr uint32_t kWordBit01 = 0x01;
 constexpr uint32_t kWordBit02 = 0x02;
 constexpr uint32_t kWordBits0A = 0x0A;
-constexpr uint32_t kProfileBit01 = 0x01;
-constexpr uint32_t kProfileBit80 = 0x80;
 constexpr uint16_t kBoth = cpu::kA | cpu::kB;
 
 uint32_t contact_word(const Cpu& c) {
@@ -557,7 +535,7 @@ void press_or_stick(const Cpu& c, int32_t stick_chance) {
 void state_14_choice(const Cpu& c, uint32_t a) {
     if ((a & kWordBit02) != 0) {
         c.hold(picked_direction(c));
-        if ((abilities(c, c.own) & kProfileBit01) != 0) {
+        if (has_ability(c.rdram, c.own, Abilities::result_family_1)) {
             c.press(either(c, 100, cpu::kA, cpu::kB));
         } else if ((a & kWordBit01) != 0) {
             if (c.roll(250)) {
@@ -577,9 +555,9 @@ void state_14_choice(const Cpu& c, uint32_t a) {
         const uint32_t dispatcher_opponent = xlate::read(c.rdram, kCurrentWords.address, CurrentWords::opponent);
         if ((a & kWordBit01) != 0 && !has_flag(c.rdram, dispatcher_opponent, FlagsB::meter_full)) {
             chance = 250;
-        } else if ((abilities(c, c.own) & kProfileBit80) != 0) {
+        } else if (has_ability(c.rdram, c.own, Abilities::holds_in_struggle)) {
             chance = 0;
-        } else if ((abilities(c, c.opp) & kProfileBit80) == 0) {
+        } else if (!has_ability(c.rdram, c.opp, Abilities::holds_in_struggle)) {
             chance = 100;
         } else {
             chance = c.roll_skill() ? 0 : 100;
@@ -711,7 +689,7 @@ extern "C" void func_800E1DF4(uint8_t* rdram, xlate_context* ctx) {
     if (c.roll(reaction_chance(c, rom::kReaction18Factors, kHalf))) {
         c.press(cpu::kA | cpu::kB | cpu::kL | cpu::kR);
     }
-    if (!in(c.own_situation(), {4, 8, 14})) {
+    if (!one_of(c.own_situation(), {4, 8, 14})) {
         c.set_state_and_run_again(0);
     }
 }
@@ -779,8 +757,8 @@ extern "C" void func_800E213C(uint8_t* rdram, xlate_context* ctx) {
             c.advance();
             return;
         case 1:
-            if (call(func_8009FE04, rdram, ctx, body_point_0(c.own), body_point_0(c.opp), float_word(kWithin), 0) !=
-                0) {
+            if (call(func_8009FE04, rdram, ctx, cpu::body_point(c.own), cpu::body_point(c.opp), float_word(kWithin),
+                     0) != 0) {
                 c.set_state(0);
             }
             c.hold(c.own_flag(FlagsB::outside) ? axis_toward_opponent(c) : direction_toward_opponent(c));
@@ -825,10 +803,9 @@ extern "C" void func_800E2324(uint8_t* rdram, xlate_context* ctx) {
     switch (c.phase()) {
         case 0: {
             // The sector of the own position seen from the arena origin.
-            ctx->f12.fl = xlate::read(rdram, c.own, R::x);
-            ctx->f14.fl = xlate::read(rdram, c.own, R::z);
-            func_8009F988(rdram, ctx);
-            const uint32_t sector = call(func_8009F7E8, rdram, ctx, static_cast<uint32_t>(ctx->r2));
+            const int32_t heading =
+                heading_of(rdram, ctx, xlate::read(rdram, c.own, R::x), xlate::read(rdram, c.own, R::z));
+            const uint32_t sector = call(func_8009F7E8, rdram, ctx, static_cast<uint32_t>(heading));
             press_c_up(c, sector_bits(c, sector), 85);
             return;
         }

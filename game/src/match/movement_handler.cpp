@@ -4,6 +4,7 @@
 // and stop animations, the edge zone's mirrored by the turning side.
 #include "game/match/movement_handler.h"
 
+#include "angle_calls.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/match/animation_play.h"
@@ -27,8 +28,7 @@ using G = MatchGlobals;
 namespace {
 
 constexpr int16_t kStandingAction = 1;
-constexpr uint16_t kCornerIntent = 0x08;
-constexpr uint32_t kStopAbilities = 0x42;
+constexpr uint32_t kStopAbilities = xlate::bits(Abilities::result_family_2) | xlate::bits(Abilities::turn_back_variant);
 constexpr uint32_t kRegionPoints = 2;
 // The run step's fifth argument, the stick, goes on the stack.
 constexpr uint32_t kMovementFrame = kCallFrame + 8;
@@ -49,7 +49,7 @@ int16_t mirrored(const Frame& f, int16_t with_side, int16_t without) {
     return has_flag(f.rdram, f.cur, FlagsA::turn_side) ? with_side : without;
 }
 void play(const Frame& f, int16_t id, uint32_t mode) {
-    call(func_800A0E48, f.rdram, f.ctx, f.cur, widened(id), mode);
+    play_animation(f.rdram, f.ctx, f.cur, id, mode);
 }
 bool animation_runs(const Frame& f) {
     return xlate::read(f.rdram, f.cur, R::frames_left) > 0;
@@ -85,7 +85,7 @@ bool start(const Frame& f) {
     } else {
         play(f, 0xB6D, 1);
     }
-    const auto d = static_cast<int32_t>(call(func_8009F8A8, f.rdram, f.ctx, target_heading(f), heading(f)));
+    const int32_t d = folded(f.rdram, f.ctx, target_heading(f), heading(f));
     const int16_t frames = xlate::read(f.rdram, f.cur, R::frames_left);
     xlate::write(f.rdram, f.cur, R::path_turn, frames > 0 ? d / frames : 0);
     set_step(f.rdram, f.cur, 1);
@@ -96,8 +96,7 @@ void turning(const Frame& f) {
     if (animation_runs(f)) {
         if (has_flag(f.rdram, f.cur, FlagsB::inside) || has_flag(f.rdram, f.cur, FlagsB::outside)) {
             const int32_t turn = xlate::read(f.rdram, f.cur, R::path_turn);
-            xlate::write(f.rdram, f.cur, R::heading,
-                         static_cast<int32_t>(call(func_8009F6FC, f.rdram, f.ctx, heading(f), turn)));
+            xlate::write(f.rdram, f.cur, R::heading, wrapped_sum(f.rdram, f.ctx, heading(f), turn));
         }
         call(func_800B7A60, f.rdram, f.ctx, f.cur, f.held, 0);
         return;
@@ -129,7 +128,7 @@ void walking(const Frame& f) {
         return;
     }
     play_walk(f);
-    if ((xlate::read(f.rdram, f.cur, R::movement_intent) & kCornerIntent) != 0) {
+    if (has_flag(f.rdram, f.cur, MovementIntent::to_corner)) {
         aim_at_corner(f);
     }
     if (call(func_800B7A60, f.rdram, f.ctx, f.cur, f.held, 1) != 0) {
@@ -153,8 +152,7 @@ void stopping(const Frame& f) {
         }
         return;
     }
-    const uint32_t abilities = xlate::read(f.rdram, xlate::read(f.rdram, f.cur, R::profile), ProfileBlock::abilities);
-    play(f, (abilities & kStopAbilities) != 0 ? 0xB73 : 0xB6E, 1);
+    play(f, (abilities(f.rdram, f.cur) & kStopAbilities) != 0 ? 0xB73 : 0xB6E, 1);
     if (!animation_runs(f)) {
         end_move(f.rdram, f.ctx, f.cur);
     }

@@ -5,7 +5,6 @@
 #include "game/match/outcomes.h"
 
 #include <cstdint>
-#include <initializer_list>
 #include <iterator>
 
 #include "game/calling.h"
@@ -30,23 +29,12 @@ using engine::MatchStatsTable;
 namespace {
 
 constexpr int16_t kNoCode = 58;
-constexpr uint32_t kFirstFamily = 0x1;
-constexpr uint32_t kSecondFamily = 0x2;
 
 // ---- Result codes --------------------------------------------------------------
 
 struct Codes {
     int16_t own = kNoCode, other = kNoCode;
 };
-
-bool one_of(int16_t m, std::initializer_list<int16_t> moves) {
-    for (const int16_t k : moves) {
-        if (k == m) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // Moves lo..hi earn `own`, and `other` for the participant met unless it is
 // kKeep.
@@ -83,15 +71,15 @@ Codes forced_codes(const uint8_t* rdram, uint32_t own, int16_t forced) {
 Codes classified(const uint8_t* rdram, uint32_t own) {
     Codes c;
     const int16_t m = xlate::read(rdram, own, R::move_index);
-    const uint32_t p = xlate::read(rdram, xlate::read(rdram, own, R::profile), ProfileBlock::abilities);
-    if ((p & kFirstFamily) != 0) {
+    const uint32_t p = abilities(rdram, own);
+    if ((p & xlate::bits(Abilities::result_family_1)) != 0) {
         if (one_of(m, {33, 35, 38, 40, 43, 45, 48, 50, 53, 55})) {
             c.own = 8;
         }
     } else if (one_of(m, {33, 38, 43})) {
         c = {11, 25};
     }
-    if ((p & kSecondFamily) != 0) {
+    if ((p & xlate::bits(Abilities::result_family_2)) != 0) {
         if (m >= 118 && m <= 121) {
             c.own = 0;
         } else if (m >= 0 && m <= 3) {
@@ -214,10 +202,6 @@ constexpr uint8_t kFirstPairedKind = 136;
 constexpr int16_t kPairedMoveCodes[] = {0, 2, 1, 3, 4, 8, 16, 32, 64};
 constexpr uint8_t kLastPairedKind = kFirstPairedKind + std::size(kPairedMoveCodes) - 1;
 
-void play(uint8_t* rdram, xlate_context* ctx, uint32_t record, int16_t id, uint32_t mode) {
-    call(func_800A0E48, rdram, ctx, record, widened(id), mode);
-}
-
 uint8_t kind_of(const uint8_t* rdram, uint32_t record) {
     return xlate::read(rdram, R::move.at(record), MoveParameters::kind);
 }
@@ -230,12 +214,12 @@ void stagger(uint8_t* rdram, xlate_context* ctx, uint32_t a, uint32_t b) {
     const uint32_t contact = (xlate::read(rdram, b, R::contact_descriptor) & kKeptContact) | kStaggered;
     xlate::write(rdram, a, R::contact_descriptor, contact);
     xlate::write(rdram, a, R::step_counter, int16_t{(contact & kLongStagger) != 0 ? int16_t{90} : int16_t{60}});
-    play(rdram, ctx, a, 0xB7C, 1);
+    play_animation(rdram, ctx, a, 0xB7C, 1);
     call(func_800A54B0, rdram, ctx, b, 0x3F);
     set_step(rdram, b, 2);
     xlate::write(rdram, b, R::step_counter, int16_t{0});
     xlate::write(rdram, b, R::contact_descriptor, 0u);
-    play(rdram, ctx, b, 0xB7D, 1);
+    play_animation(rdram, ctx, b, 0xB7D, 1);
 }
 
 void answered(uint8_t* rdram, xlate_context* ctx, uint32_t a, uint32_t b, uint32_t flags) {
@@ -252,8 +236,8 @@ void follow_up(uint8_t* rdram, xlate_context* ctx, uint32_t a, uint32_t b, uint8
     call(func_800A1C98, rdram, ctx, a);
     call(func_800A1C98, rdram, ctx, b);
     call(func_800A63F8, rdram, ctx, a, index_of(rdram, a), kind);
-    play(rdram, ctx, a, static_cast<int16_t>(call(func_800A2400, rdram, ctx, a, 0)), 1);
-    play(rdram, ctx, b, static_cast<int16_t>(call(func_800A2400, rdram, ctx, a, 1)), 1);
+    play_animation(rdram, ctx, a, static_cast<int16_t>(call(func_800A2400, rdram, ctx, a, 0)), 1);
+    play_animation(rdram, ctx, b, static_cast<int16_t>(call(func_800A2400, rdram, ctx, a, 1)), 1);
     call(func_800A553C, rdram, ctx, a, 0x4C);
     call(func_800A553C, rdram, ctx, b, 0x4D);
 }
@@ -414,7 +398,7 @@ extern "C" void func_800A5DEC(uint8_t* rdram, xlate_context* ctx) {
     if (!has_flag(rdram, b, FlagsB::can_be_taken) || has_flag(rdram, b, FlagsA::guard)) {
         return;
     }
-    play(rdram, ctx, b, has_flag(rdram, b, FlagsB::stance_parity) ? 0xBED : 0xBEC, 6);
+    play_animation(rdram, ctx, b, has_flag(rdram, b, FlagsB::stance_parity) ? 0xBED : 0xBEC, 6);
     started(rdram, ctx, b, kFallAction);
     set_step(rdram, b, kFallStep);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "game/engine/hand_over_records.h"
 #include "game/match/participant_records.h"
@@ -15,6 +16,16 @@ namespace brx::match {
 // them back: flag A's carried status and flag B's special condition.
 inline constexpr uint8_t kEntryCarriedStatus = 0x2;
 inline constexpr uint8_t kEntrySpecialCondition = 0x1;
+
+// A code of the records (an action, a move, a situation) among the listed ones.
+inline bool one_of(int16_t code, std::initializer_list<int16_t> codes) {
+    for (const int16_t k : codes) {
+        if (k == code) {
+            return true;
+        }
+    }
+    return false;
+}
 
 inline uint32_t record_of(uint32_t index) {
     return kParticipantRecords.at(index);
@@ -31,6 +42,19 @@ inline bool has_flag(const uint8_t* rdram, uint32_t record, FlagsA flag) {
 
 inline bool has_flag(const uint8_t* rdram, uint32_t record, FlagsB flag) {
     return (xlate::read(rdram, record, ParticipantRecord::flags_b) & xlate::bits(flag)) != 0;
+}
+
+inline bool has_flag(const uint8_t* rdram, uint32_t record, MovementIntent bit) {
+    return (xlate::read(rdram, record, ParticipantRecord::movement_intent) & xlate::bits(bit)) != 0;
+}
+
+// The ability word of the participant's profile block.
+inline uint32_t abilities(const uint8_t* rdram, uint32_t record) {
+    return xlate::read(rdram, xlate::read(rdram, record, ParticipantRecord::profile), ProfileBlock::abilities);
+}
+
+inline bool has_ability(const uint8_t* rdram, uint32_t record, Abilities bit) {
+    return (abilities(rdram, record) & xlate::bits(bit)) != 0;
 }
 
 inline void change_flags_a(uint8_t* rdram, uint32_t record, uint32_t clear, uint32_t set) {

@@ -34,16 +34,12 @@ constexpr uint32_t kEntryReset = 0;
 constexpr uint32_t kApart = 2; // the contact separation pushes away from each one in contact
 constexpr uint32_t kRegionPoints = 2;
 constexpr uint32_t kAllPoints = 0xFFFFE;
-constexpr uint16_t kShortWalkIntent = 0xE0;
-constexpr uint16_t kHandOverIntent = 0x80;
-constexpr uint32_t kTurnBackAbility = 0x40;
+constexpr uint16_t kShortWalkIntent = xlate::bits(MovementIntent::corner_window) |
+                                      xlate::bits(MovementIntent::short_walk_40) |
+                                      xlate::bits(MovementIntent::short_walk_80);
 
 uint32_t handler_record(const uint8_t* rdram) {
     return xlate::read(rdram, kCurrentWords.address, CurrentWords::current_copy);
-}
-
-void play(uint8_t* rdram, xlate_context* ctx, uint32_t record, int16_t id, uint32_t mode) {
-    call(func_800A0E48, rdram, ctx, record, widened(id), mode);
 }
 
 int32_t side_heading(const uint8_t* rdram, int16_t side) {
@@ -64,7 +60,7 @@ extern "C" void func_800A86FC(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t cur = handler_record(rdram);
     switch (step_of(rdram, cur)) {
         case 0:
-            play(rdram, ctx, cur, has_flag(rdram, cur, FlagsA::turn_side) ? 0xD22 : 0xD23, 0);
+            play_animation(rdram, ctx, cur, has_flag(rdram, cur, FlagsA::turn_side) ? 0xD22 : 0xD23, 0);
             advance(rdram, cur);
             [[fallthrough]];
         case 1: {
@@ -77,7 +73,7 @@ extern "C" void func_800A86FC(uint8_t* rdram, xlate_context* ctx) {
                 k = static_cast<int16_t>((k + 1) & (kSides - 1));
             }
             xlate::write(rdram, cur, R::heading, side_heading(rdram, k));
-            play(rdram, ctx, cur, 0xD07, 1);
+            play_animation(rdram, ctx, cur, 0xD07, 1);
             call(func_800A54B0, rdram, ctx, cur, kStandingAction);
             return;
         }
@@ -95,13 +91,11 @@ extern "C" void func_800A9580(uint8_t* rdram, xlate_context* ctx) {
         case 0:
             if (has_flag(rdram, cur, FlagsB::edge_zone)) {
                 xlate::write(rdram, cur, R::heading, side_heading(rdram, xlate::read(rdram, cur, R::arena_side)));
-                play(rdram, ctx, cur, 0xD34, 1);
+                play_animation(rdram, ctx, cur, 0xD34, 1);
             } else {
-                const uint32_t abilities =
-                    xlate::read(rdram, xlate::read(rdram, cur, R::profile), ProfileBlock::abilities);
-                const bool other =
-                    has_flag(rdram, cur, FlagsB::quarter_turn_off) || (abilities & kTurnBackAbility) != 0;
-                play(rdram, ctx, cur, other ? 0xCDF : 0xCDE, 1);
+                const bool other = has_flag(rdram, cur, FlagsB::quarter_turn_off) ||
+                                   has_ability(rdram, cur, Abilities::turn_back_variant);
+                play_animation(rdram, ctx, cur, other ? 0xCDF : 0xCDE, 1);
             }
             advance(rdram, cur);
             [[fallthrough]];
@@ -124,7 +118,7 @@ extern "C" void func_800A9730(uint8_t* rdram, xlate_context* ctx) {
     switch (step_of(rdram, cur)) {
         case 0:
             call(func_800A63F8, rdram, ctx, cur, index_of(rdram, cur), kOwnMove);
-            play(rdram, ctx, cur, static_cast<int16_t>(call(func_800A2400, rdram, ctx, cur, 0)), 1);
+            play_animation(rdram, ctx, cur, static_cast<int16_t>(call(func_800A2400, rdram, ctx, cur, 0)), 1);
             advance(rdram, cur);
             return;
         case 1:
@@ -145,7 +139,7 @@ extern "C" void func_800A9880(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t cur = handler_record(rdram);
     switch (step_of(rdram, cur)) {
         case 0:
-            play(rdram, ctx, cur, 0xD24, 0);
+            play_animation(rdram, ctx, cur, 0xD24, 0);
             advance(rdram, cur);
             return;
         case 1:
@@ -167,7 +161,7 @@ extern "C" void func_800AAFC0(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t cur = handler_record(rdram);
     switch (step_of(rdram, cur)) {
         case 0:
-            play(rdram, ctx, cur, 0xB6F, 1);
+            play_animation(rdram, ctx, cur, 0xB6F, 1);
             xlate::write(rdram, cur, R::movement_intent,
                          static_cast<uint16_t>(xlate::read(rdram, cur, R::movement_intent) | kShortWalkIntent));
             xlate::write(rdram, kEdgeCrossings.at(index_of(rdram, cur)), HalfEntry::value, int16_t{0});
@@ -183,7 +177,8 @@ extern "C" void func_800AAFC0(uint8_t* rdram, xlate_context* ctx) {
                 return;
             }
             xlate::write(rdram, cur, R::movement_intent,
-                         static_cast<uint16_t>(xlate::read(rdram, cur, R::movement_intent) & ~kHandOverIntent));
+                         static_cast<uint16_t>(xlate::read(rdram, cur, R::movement_intent) &
+                                               ~xlate::bits(MovementIntent::short_walk_80)));
             call(func_800A553C, rdram, ctx, cur, kMovementAction);
             set_step(rdram, cur, kWalkingStep);
             change_flags(rdram, cur, flag_b(FlagsB::walking_blocked), 0);
@@ -201,7 +196,7 @@ extern "C" void func_800ACBD8(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t cur = handler_record(rdram);
     const uint16_t step = step_of(rdram, cur);
     if (step == 0) {
-        play(rdram, ctx, cur, 0xC15, 1);
+        play_animation(rdram, ctx, cur, 0xC15, 1);
         advance(rdram, cur);
         return;
     }
@@ -213,7 +208,7 @@ extern "C" void func_800ACBD8(uint8_t* rdram, xlate_context* ctx) {
         return;
     }
     if (step == 1) {
-        play(rdram, ctx, cur, 0xC16, 1);
+        play_animation(rdram, ctx, cur, 0xC16, 1);
         set_step(rdram, cur, 2);
         return;
     }

@@ -12,12 +12,12 @@
 #include <ostream>
 #include <vector>
 
+#include "front_end_trace.h"
 #include "game/match/cpu_records.h"
 #include "game/match/participant_records.h"
 #include "game/match/random_records.h"
 #include "geometry_fixture.h"
 #include "match_fixture.h"
-#include "match_pending.h"
 #include "table_fixture.h"
 #include "testsupport/call.h"
 #include "xlate/calling.h"
@@ -57,8 +57,6 @@ struct StateCase {
 class CpuStateFixture : public MatchFixture {
 protected:
     static constexpr uint32_t kLibraryRandom = 0x80011BF0;
-    static constexpr uint32_t kSetState = 0x800DF1D4;
-    static constexpr uint32_t kSetStateAndRunAgain = 0x800DF244;
 
     uint32_t own = record(0);
     uint32_t opp = record(1);
@@ -73,7 +71,11 @@ protected:
         xlate::write(ram, w, CpuWorkWords::opponent, opp);
         xlate::write(ram, w, CpuWorkWords::context, context);
         xlate::write(ram, context, CpuContext::skill, int16_t{500});
-        stand_in_state_changes();
+        // The array's first points, far apart from each other and from where
+        // the tests put the reference points: a routine that measured from
+        // them would see another direction and distance.
+        plant_first_point(own, 900.0f, 700.0f);
+        plant_first_point(opp, -900.0f, -600.0f);
         front_end::test::on_every_call(kLibraryRandom, [this](uint8_t*, xlate_context* ctx) { ctx->r2 = draws_++; });
         rolls({});
     }
@@ -111,9 +113,10 @@ protected:
         xlate::write(ram, context, CpuContext::opponent_situation, opponent_situation);
     }
     void distance(float d) { xlate::write(ram, context, CpuContext::perceived_distance, d); }
+    // The reference point, from which the routines measure.
     void body_point(uint32_t record, float x, float z) {
-        xlate::write(ram, ParticipantRecord::body_points.at(record, 0), BodyPoint::x, x);
-        xlate::write(ram, ParticipantRecord::body_points.at(record, 0), BodyPoint::z, z);
+        xlate::write(ram, ParticipantRecord::body_points.at(record, kReferencePoint), BodyPoint::x, x);
+        xlate::write(ram, ParticipantRecord::body_points.at(record, kReferencePoint), BodyPoint::z, z);
     }
 
     // One frame of the context's state, its commands cleared first as the
@@ -159,26 +162,9 @@ protected:
     }
 
 private:
-    // While the state changes are not translated, their stand-ins do what
-    // the context's owner does: the state, phase 0, the opponent's action,
-    // the state flags cleared (and the run-again bit).
-    void stand_in_state_changes() {
-        for (const front_end::test::PendingRoutine& p : match_pending_routines()) {
-            if (p.address == kSetState || p.address == kSetStateAndRunAgain) {
-                const bool again = p.address == kSetStateAndRunAgain;
-                front_end::test::on_call(p.address, [this, again](uint8_t*, xlate_context* ctx) {
-                    put_state(static_cast<int16_t>(xlate::arg(ctx, 0)), 0);
-                    xlate::write(ram, context, CpuContext::opponent_action,
-                                 xlate::read(ram, opp, ParticipantRecord::action));
-                    xlate::write(ram, context, CpuContext::flags,
-                                 xlate::read(ram, context, CpuContext::flags) & ~kCpuStateFlags);
-                    if (again) {
-                        const uint32_t b = xlate::read(ram, own, ParticipantRecord::flags_b);
-                        xlate::write(ram, own, ParticipantRecord::flags_b, b | xlate::bits(FlagsB::run_again));
-                    }
-                });
-            }
-        }
+    void plant_first_point(uint32_t record, float x, float z) {
+        xlate::write(ram, ParticipantRecord::body_points.at(record, 0), BodyPoint::x, x);
+        xlate::write(ram, ParticipantRecord::body_points.at(record, 0), BodyPoint::z, z);
     }
     uint32_t draws_ = 0;
     uint32_t scripted_ = 0;

@@ -49,6 +49,31 @@ inline void free_effect_slots(xlate::test::Rdram& ram) {
     }
 }
 
+// A small square arena as regions {largest z, largest x, smallest z,
+// smallest x} 0..10 (1 and 2 unused): 0 the inside, 3..6 the floor outside
+// sides 0..3, 7..10 the edge zone of sides 0..3. With the body box's margin
+// of 30 the inside's reference point keeps within 70 of the centre.
+inline void place_arena_regions(xlate::test::Rdram& ram) {
+    constexpr float kRegions[11][4] = {
+        {100, 100, -100, -100},
+        {},
+        {},
+        {400, 200, 100, -200},
+        {200, 400, -200, 100},
+        {-100, 200, -400, -200},
+        {200, -100, -200, -400},
+        {130, 110, 110, -110},
+        {110, 130, -110, 110},
+        {-110, 110, -130, -110},
+        {110, -110, -110, -130},
+    };
+    for (uint32_t r = 0; r < 11; r++) {
+        for (uint32_t k = 0; k < 4; k++) {
+            ram.set_f32(rom::kArenaRegions.address + 16 * r + 4 * k, kRegions[r][k]);
+        }
+    }
+}
+
 // What the contact step reads: open arena regions, its two distances, the
 // situation rows (entry 3000 + 10 row + variant), the situation distances
 // 10 and 50, and the standing animations it plays, 20 frames each.

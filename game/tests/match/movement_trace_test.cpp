@@ -43,23 +43,6 @@ constexpr uint32_t kInside = 0x4, kEdge = 0x8, kOutside = 0x10;
 // the turn's flag mask, one for the contact step's distance).
 constexpr uint32_t kWalkFrame = 0x20;
 
-// {largest z, largest x, smallest z, smallest x} of regions 0..10 (1 and 2
-// unused): 0 the inside, 3..6 the floor outside sides 0..3, 7..10 the edge
-// zone of sides 0..3.
-constexpr float kRegions[11][4] = {
-    {100, 100, -100, -100},
-    {},
-    {},
-    {400, 200, 100, -200},
-    {200, 400, -200, 100},
-    {-100, 200, -400, -200},
-    {200, -100, -200, -400},
-    {130, 110, 110, -110},
-    {110, 130, -110, 110},
-    {-110, 110, -130, -110},
-    {110, -110, -110, -130},
-};
-
 std::string hex(uint32_t v) {
     char s[16];
     std::snprintf(s, sizeof s, "%X", v);
@@ -70,11 +53,7 @@ class MovementTrace : public MoveFixture {
 protected:
     void SetUp() override {
         MoveFixture::SetUp();
-        for (uint32_t r = 0; r < 11; r++) {
-            for (uint32_t k = 0; k < 4; k++) {
-                ram.set_f32(rom::kArenaRegions.address + 16 * r + 4 * k, kRegions[r][k]);
-            }
-        }
+        place_arena_regions(ram);
         open_edges(0x100, 0x800, 0, 0x400);
         // Contact within 40, the overlap measured from 40.
         ram.set_f64(rom::kContactDistances.address, 40.0);

@@ -17,23 +17,6 @@ namespace brx::match::test {
 
 class StandingMovementFixture : public MoveFixture {
 protected:
-    // {largest z, largest x, smallest z, smallest x} of regions 0..10: 0 the
-    // inside, 3..6 the floor outside sides 0..3, 7..10 the edge zone of sides
-    // 0..3. With the body box's margin of 30 the inside's reference point
-    // keeps within 70 of the centre.
-    static constexpr float kRegions[11][4] = {
-        {100, 100, -100, -100},
-        {},
-        {},
-        {400, 200, 100, -200},
-        {200, 400, -200, 100},
-        {-100, 200, -400, -200},
-        {200, -100, -200, -400},
-        {130, 110, 110, -110},
-        {110, 130, -110, 110},
-        {-110, 110, -130, -110},
-        {110, -110, -110, -130},
-    };
     // Corners 0..3 up-right, down-right, down-left, up-left, at the corners
     // of the rectangle the inside's reference point keeps within.
     static constexpr float kCorners[4][2] = {{70, 70}, {70, -70}, {-70, -70}, {-70, 70}};
@@ -48,11 +31,7 @@ protected:
 
     void SetUp() override {
         MoveFixture::SetUp();
-        for (uint32_t r = 0; r < 11; r++) {
-            for (uint32_t k = 0; k < 4; k++) {
-                ram.set_f32(rom::kArenaRegions.address + 16 * r + 4 * k, kRegions[r][k]);
-            }
-        }
+        place_arena_regions(ram);
         for (uint32_t k = 0; k < 4; k++) {
             ram.set_u32(rom::kOpenEdgeMasks.address + 4 * k, 0);
             corner(k, kCorners[k][0], kCorners[k][1]);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "game/calling.h"
 #include "xlate/xlate_context.h"
 
 extern "C" {
@@ -22,3 +23,12 @@ void func_800A1E30(uint8_t* rdram, xlate_context* ctx); // (record) v0 1 for a s
 void func_800A1EEC(uint8_t* rdram, xlate_context* ctx); // (record, kind, f distance as a word) v0 id
 void func_800A2400(uint8_t* rdram, xlate_context* ctx); // (record, k) v0 animation of the move's step k
 }
+
+namespace brx::match {
+
+// Animation `id` on the participant's record; the id already playing goes on.
+inline void play_animation(uint8_t* rdram, xlate_context* ctx, uint32_t record, int16_t id, uint32_t mode) {
+    call(func_800A0E48, rdram, ctx, record, widened(id), mode);
+}
+
+} // namespace brx::match

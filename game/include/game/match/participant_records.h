@@ -80,6 +80,21 @@ inline constexpr uint32_t kFlagsBClearedEachStep = 0x11034000;
 inline constexpr uint32_t kZoneBits =
     xlate::bits(FlagsB::inside) | xlate::bits(FlagsB::edge_zone) | xlate::bits(FlagsB::outside);
 
+// Movement intent bits (+0x20), which the standing movement's planner sets.
+enum class MovementIntent : uint16_t {
+    held = 0x01,
+    by_side = 0x02,
+    toward_opponent = 0x04,
+    to_corner = 0x08,
+    outside_diagonal = 0x10,
+    corner_window = 0x20,
+    short_walk_40 = 0x40,
+    short_walk_80 = 0x80,
+    corner_command = 0x200,
+    other_variant = 0x400,
+    a_variant = 0x800,
+};
+
 // One body point: x, y, z and a word.
 struct BodyPoint {
     static constexpr uint32_t size = 16;
@@ -108,7 +123,7 @@ struct ParticipantRecord {
     static constexpr Field<int16_t, 0x16> struggle_countdown{};
     static constexpr Field<uint32_t, 0x18> flags_a{}; // FlagsA
     static constexpr Field<uint32_t, 0x1C> flags_b{}; // FlagsB
-    static constexpr Field<uint16_t, 0x20> movement_intent{};
+    static constexpr Field<uint16_t, 0x20> movement_intent{}; // MovementIntent
     static constexpr Field<uint32_t, 0x24> contact_descriptor{};
     static constexpr Field<uint32_t, 0x28> hit_descriptor{};
     static constexpr Field<uint8_t, 0x2C> flight_bits{};
@@ -163,12 +178,19 @@ enum class Abilities : uint32_t {
     body_variant_8 = 0x8,
     body_variant_10 = 0x10,
     body_variant_20 = 0x20,
-    no_pair_33_34 = 0x2,  // falls back to the edge and single moves instead
+    no_pair_33_34 = 0x2,      // falls back to the edge and single moves instead
+    turn_back_variant = 0x40, // the other turn-back animation; with 0x2 the other stop
+    // The CPU in its state 14 never leaves for state 8 with it, and always
+    // against an opponent without it.
+    holds_in_struggle = 0x80,
     launch_short = 0x100, // either of the two lets the participant launch itself
     launch_long = 0x200,
     corner_from_edge = 0x4000,
     edge_move_59 = 0x10000,
+    edge_run = 0x20000, // a run started on the edge zone with A held
+    side_start = 0x80000,
     edge_move_5b = 0x100000,
+    stick_launch = 0x8000000, // the launch by the stick near a side heading
 };
 struct ProfileBlock {
     static constexpr uint32_t size = 32;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "../angle_calls.h"
 #include "../participant_state.h"
 #include "../pending_routines.h"
 #include "game/calling.h"
@@ -35,21 +36,6 @@ using engine::Vec3f;
 
 namespace {
 
-// Movement intent bits (+0x20).
-enum class Intent : uint16_t {
-    held = 0x01,
-    by_side = 0x02,
-    toward_opponent = 0x04,
-    to_corner = 0x08,
-    outside_diagonal = 0x10,
-    corner_window = 0x20,
-    short_walk_40 = 0x40,
-    short_walk_80 = 0x80,
-    corner_command = 0x200,
-    other_variant = 0x400,
-    a_variant = 0x800,
-};
-
 constexpr uint16_t kDirections = 0xF00;
 constexpr uint16_t kLowHalf = 0xFFFF;
 constexpr int16_t kMovementAction = 3;
@@ -65,12 +51,9 @@ constexpr uint32_t kArrivalReach = 0;
 uint16_t intent(const uint8_t* rdram, uint32_t p) {
     return xlate::read(rdram, p, R::movement_intent);
 }
-bool has(const uint8_t* rdram, uint32_t p, Intent bit) {
-    return (intent(rdram, p) & xlate::bits(bit)) != 0;
-}
-void add(uint8_t* rdram, uint32_t p, std::initializer_list<Intent> bits) {
+void add(uint8_t* rdram, uint32_t p, std::initializer_list<MovementIntent> bits) {
     uint16_t v = intent(rdram, p);
-    for (const Intent b : bits) {
+    for (const MovementIntent b : bits) {
         v |= xlate::bits(b);
     }
     xlate::write(rdram, p, R::movement_intent, v);
@@ -81,9 +64,6 @@ uint32_t reference(uint32_t p) {
 }
 uint32_t step_vector(uint32_t p) {
     return xlate::address_of(p, R::shift_x);
-}
-uint32_t abilities(const uint8_t* rdram, uint32_t p) {
-    return xlate::read(rdram, xlate::read(rdram, p, R::profile), ProfileBlock::abilities);
 }
 int32_t word(const uint8_t* rdram, const rom::RomData& table, int32_t k) {
     return static_cast<int32_t>(xlate::rd_u32(rdram, table.address + static_cast<uint32_t>(4 * k)));
@@ -96,8 +76,8 @@ int32_t opponent_heading(const uint8_t* rdram) {
 }
 // |a - b| wrapped to a half turn at most.
 int32_t apart(uint8_t* rdram, xlate_context* ctx, int32_t a, int32_t b) {
-    const uint32_t d = call(func_8009F8A8, rdram, ctx, static_cast<uint32_t>(a), static_cast<uint32_t>(b));
-    return static_cast<int32_t>(call(func_8009F650, rdram, ctx, d));
+    const int32_t d = folded(rdram, ctx, a, b);
+    return static_cast<int32_t>(call(func_8009F650, rdram, ctx, static_cast<uint32_t>(d)));
 }
 int32_t side_of(const uint8_t* rdram, uint32_t p) {
     return xlate::read(rdram, p, R::arena_side);
@@ -107,14 +87,6 @@ void set_target_side(uint8_t* rdram, uint32_t p, int32_t k) {
 }
 int32_t target_side(const uint8_t* rdram, uint32_t p) {
     return xlate::read(rdram, p, R::target_side);
-}
-// A corner or floor point {x, z} of the overlay's data as a point on the
-// stack, for the routines that take three coordinates.
-uint32_t point_on_stack(uint8_t* rdram, const StackFrame& stack, uint32_t offset, uint32_t entry) {
-    const uint32_t at = stack.at(offset);
-    xlate::write(rdram, at, Vec3f::axis, kX, xlate::read(rdram, entry, CornerPoint::x));
-    xlate::write(rdram, at, Vec3f::axis, kZ, xlate::read(rdram, entry, CornerPoint::z));
-    return at;
 }
 uint32_t corner_point(int32_t k) {
     return rom::kCornerPoints.address + CornerPoint::size * static_cast<uint32_t>(k);
@@ -169,24 +141,24 @@ void next_side(const Plan& s, bool before) {
 // the corner of the held diagonal.
 bool directions(const Plan& s) {
     if ((s.held & kDirections) == 0) {
-        add(s.rdram, s.p, {Intent::toward_opponent});
+        add(s.rdram, s.p, {MovementIntent::toward_opponent});
         return false;
     }
     if (!has_flag(s.rdram, s.p, FlagsB::inside)) {
-        add(s.rdram, s.p, {Intent::held, Intent::by_side});
+        add(s.rdram, s.p, {MovementIntent::held, MovementIntent::by_side});
         return false;
     }
     const auto g = static_cast<int32_t>(call(func_800A40EC, s.rdram, s.ctx, s.held));
     if (g == -1) {
         set_target_side(s.rdram, s.p, -1);
-        add(s.rdram, s.p, {Intent::held, Intent::by_side});
+        add(s.rdram, s.p, {MovementIntent::held, MovementIntent::by_side});
         return false;
     }
     set_target_side(s.rdram, s.p, g);
     if (static_cast<int32_t>(call(func_800A52D8, s.rdram, s.ctx, s.p, 0, kStandingReach)) == g) {
         return true;
     }
-    add(s.rdram, s.p, {Intent::held, Intent::to_corner});
+    add(s.rdram, s.p, {MovementIntent::held, MovementIntent::to_corner});
     return false;
 }
 
@@ -196,7 +168,7 @@ bool by_side(const Plan& s) {
     if (has_flag(s.rdram, s.p, FlagsB::outside)) {
         const auto g = static_cast<int32_t>(call(func_800A40EC, s.rdram, s.ctx, s.held));
         if (g != -1) {
-            add(s.rdram, s.p, {Intent::outside_diagonal});
+            add(s.rdram, s.p, {MovementIntent::outside_diagonal});
             set_target(s, word(s.rdram, rom::kThrowHeadings, g));
             return false;
         }
@@ -224,20 +196,18 @@ void toward_opponent(const Plan& s) {
         if (k == -1) {
             set_target_side(s.rdram, s.p, static_cast<int16_t>(call(func_800A5D70, s.rdram, s.ctx, point)));
             set_target(s, h);
-            add(s.rdram, s.p, {Intent::by_side});
+            add(s.rdram, s.p, {MovementIntent::by_side});
         } else {
             set_target_side(s.rdram, s.p, k);
-            add(s.rdram, s.p, {Intent::to_corner});
+            add(s.rdram, s.p, {MovementIntent::to_corner});
         }
         return;
     }
     if (has_flag(s.rdram, s.p, FlagsB::edge_zone)) {
         const int32_t k = side_of(s.rdram, s.p);
-        const auto d = static_cast<int32_t>(call(func_8009F8A8, s.rdram, s.ctx,
-                                                 static_cast<uint32_t>(word(s.rdram, rom::kSideHeadings, k)),
-                                                 static_cast<uint32_t>(h)));
+        const int32_t d = folded(s.rdram, s.ctx, word(s.rdram, rom::kSideHeadings, k), h);
         next_side(s, d < 0);
-        add(s.rdram, s.p, {Intent::by_side});
+        add(s.rdram, s.p, {MovementIntent::by_side});
         return;
     }
     if (has_flag(s.rdram, s.p, FlagsB::outside)) {
@@ -256,8 +226,8 @@ uint32_t probe(const Plan& s) {
         return 1;
     }
     const uint32_t e = call(func_800A4638, s.rdram, s.ctx, s.p, kRegionPoints, step_vector(s.p));
-    const bool no_corner_walk =
-        (intent(s.rdram, s.p) & (xlate::bits(Intent::by_side) | xlate::bits(Intent::toward_opponent))) != 0;
+    const bool no_corner_walk = (intent(s.rdram, s.p) & (xlate::bits(MovementIntent::by_side) |
+                                                         xlate::bits(MovementIntent::toward_opponent))) != 0;
     const bool off_the_inside = has_flag(s.rdram, s.p, FlagsB::edge_zone) || has_flag(s.rdram, s.p, FlagsB::outside);
     return e != 0 && no_corner_walk && off_the_inside ? 1 : 0;
 }
@@ -270,14 +240,14 @@ extern "C" void func_800B7430(uint8_t* rdram, xlate_context* ctx) {
     xlate::write(rdram, s.p, R::movement_intent, uint16_t{0});
     change_flags_a(rdram, s.p, xlate::bits(FlagsA::turn_side), 0);
     change_flags_b(rdram, s.p, xlate::bits(FlagsB::walking_blocked), 0);
-    if (directions(s) || (has(rdram, s.p, Intent::by_side) && by_side(s))) {
+    if (directions(s) || (has_flag(rdram, s.p, MovementIntent::by_side) && by_side(s))) {
         ctx->r2 = 1;
         return;
     }
-    if (has(rdram, s.p, Intent::toward_opponent)) {
+    if (has_flag(rdram, s.p, MovementIntent::toward_opponent)) {
         toward_opponent(s);
     }
-    if (has(rdram, s.p, Intent::to_corner)) {
+    if (has_flag(rdram, s.p, MovementIntent::to_corner)) {
         set_target(s, static_cast<int32_t>(call(func_800A28D4, rdram, ctx, s.p, widened(target_side(rdram, s.p)))));
     }
     ctx->r2 = probe(s);
@@ -292,7 +262,6 @@ constexpr uint32_t kFloorPoints = 4;
 constexpr float kFloorPointReach = 55.0f;
 constexpr int16_t kLateFrame = 19;
 constexpr uint32_t kEdgeReactionHit = 2048;
-constexpr uint32_t kCornerFromEdge = 0x4000;
 constexpr uint16_t kCornerButton = 0x0004;
 constexpr int32_t kLeastOff = 22;
 constexpr int32_t kMostOff = 2026;
@@ -313,7 +282,7 @@ uint32_t parity_mask(const Walk& w, int32_t k) {
 bool near_floor_point(const Walk& w) {
     for (uint32_t k = 0; k < kFloorPoints; k++) {
         const uint32_t point =
-            point_on_stack(w.rdram, w.stack, kLocal, rom::kFloorPoints.address + CornerPoint::size * k);
+            planar_point_on_stack(w.rdram, w.stack, kLocal, rom::kFloorPoints.address + CornerPoint::size * k);
         if (call(func_8009FE04, w.rdram, w.ctx, reference(w.p), point, float_word(kFloorPointReach), 0) != 0) {
             return true;
         }
@@ -336,7 +305,8 @@ bool corner_window_edge(const Walk& w) {
         return false;
     }
     int16_t action = 4;
-    if (has(w.rdram, w.p, Intent::short_walk_40) && has(w.rdram, w.p, Intent::short_walk_80)) {
+    if (has_flag(w.rdram, w.p, MovementIntent::short_walk_40) &&
+        has_flag(w.rdram, w.p, MovementIntent::short_walk_80)) {
         xlate::write(w.rdram, w.p, R::hit_descriptor, kEdgeReactionHit);
         if (xlate::read(w.rdram, w.p, R::step_counter) <= kLateFrame &&
             call(func_800C0E10, w.rdram, w.ctx, w.p, w.e) == 1) {
@@ -349,7 +319,8 @@ bool corner_window_edge(const Walk& w) {
 // On the edge zone a full meter or the corner ability with 0x0004 held takes
 // the corner ahead (action 9, step 0); everything else stops.
 bool edge_corner_start(const Walk& w) {
-    const bool able = has_flag(w.rdram, w.p, FlagsB::meter_full) || (abilities(w.rdram, w.p) & kCornerFromEdge) != 0;
+    const bool able =
+        has_flag(w.rdram, w.p, FlagsB::meter_full) || has_ability(w.rdram, w.p, Abilities::corner_from_edge);
     if (able && (w.held & kCornerButton) != 0) {
         change_flags_a(w.rdram, w.p, xlate::bits(FlagsA::turn_side), 0);
         int32_t k = side_of(w.rdram, w.p);
@@ -366,7 +337,7 @@ bool edge_corner_start(const Walk& w) {
 }
 
 bool side_walk_edge(const Walk& w) {
-    if (has(w.rdram, w.p, Intent::outside_diagonal)) {
+    if (has_flag(w.rdram, w.p, MovementIntent::outside_diagonal)) {
         return stop(w.rdram, w.ctx, w.p);
     }
     if ((w.e & parity_mask(w, target_side(w.rdram, w.p))) == 0) {
@@ -398,24 +369,24 @@ bool opponent_walk_edge(const Walk& w) {
 }
 
 bool edge_reactions(const Walk& w) {
-    const bool side = has(w.rdram, w.p, Intent::by_side);
-    if (side && has(w.rdram, w.p, Intent::corner_window)) {
+    const bool side = has_flag(w.rdram, w.p, MovementIntent::by_side);
+    if (side && has_flag(w.rdram, w.p, MovementIntent::corner_window)) {
         return corner_window_edge(w);
     }
     if (side) {
         return side_walk_edge(w);
     }
-    if (has(w.rdram, w.p, Intent::toward_opponent) && !has(w.rdram, w.p, Intent::to_corner)) {
+    if (has_flag(w.rdram, w.p, MovementIntent::toward_opponent) && !has_flag(w.rdram, w.p, MovementIntent::to_corner)) {
         return opponent_walk_edge(w);
     }
     return false;
 }
 
 bool corner_arrivals(const Walk& w) {
-    if (!has(w.rdram, w.p, Intent::to_corner)) {
+    if (!has_flag(w.rdram, w.p, MovementIntent::to_corner)) {
         return false;
     }
-    if (!has(w.rdram, w.p, Intent::corner_window)) {
+    if (!has_flag(w.rdram, w.p, MovementIntent::corner_window)) {
         const auto k = static_cast<int16_t>(call(func_800A52D8, w.rdram, w.ctx, w.p, 0, kStandingReach));
         if (k != -1 && k == target_side(w.rdram, w.p) && (w.held & kCornerButton) != 0 &&
             call(func_800BB194, w.rdram, w.ctx, w.p) == 1) {
@@ -428,12 +399,13 @@ bool corner_arrivals(const Walk& w) {
     if (k == -1) {
         return false;
     }
-    if (has(w.rdram, w.p, Intent::corner_window) || has(w.rdram, w.p, Intent::short_walk_40)) {
+    if (has_flag(w.rdram, w.p, MovementIntent::corner_window) ||
+        has_flag(w.rdram, w.p, MovementIntent::short_walk_40)) {
         set_target_side(w.rdram, w.p, k);
         int16_t action = 19;
-        if (has(w.rdram, w.p, Intent::other_variant)) {
+        if (has_flag(w.rdram, w.p, MovementIntent::other_variant)) {
             action = 20;
-        } else if (has(w.rdram, w.p, Intent::a_variant)) {
+        } else if (has_flag(w.rdram, w.p, MovementIntent::a_variant)) {
             action = 21;
         }
         return started(w.rdram, w.ctx, w.p, action);
@@ -510,13 +482,14 @@ uint32_t meet(uint8_t* rdram, xlate_context* ctx, uint32_t p, int8_t j, uint32_t
         xlate::write(rdram, q, R::step, int16_t{2});
         return 1;
     }
-    if (has(rdram, p, Intent::corner_window) && q_action == 0x13) {
+    if (has_flag(rdram, p, MovementIntent::corner_window) && q_action == 0x13) {
         next_step(rdram, ctx, p, 5);
         next_step(rdram, ctx, q, 0x24);
         hit(rdram, q, kCornerShove);
         return 1;
     }
-    if (has(rdram, p, Intent::short_walk_40) && static_cast<uint8_t>(j) == xlate::read(rdram, p, R::first_link)) {
+    if (has_flag(rdram, p, MovementIntent::short_walk_40) &&
+        static_cast<uint8_t>(j) == xlate::read(rdram, p, R::first_link)) {
         return 0;
     }
     if (on_edge) {
@@ -557,11 +530,7 @@ namespace {
 constexpr uint16_t kA = 0x8000;
 constexpr uint16_t kB = 0x4000;
 constexpr uint16_t kShoulders = 0x0030;
-constexpr uint32_t kEdgeRun = 0x20000;
-constexpr uint32_t kLaunchers = 0x300;
-constexpr uint32_t kLongLaunch = 0x200;
-constexpr uint32_t kStickLaunch = 0x8000000;
-constexpr uint32_t kSideStart = 0x80000;
+constexpr uint32_t kLaunchers = xlate::bits(Abilities::launch_short) | xlate::bits(Abilities::launch_long);
 constexpr int32_t kLaunchGate = 512;
 constexpr int32_t kSideGate = 171;
 constexpr float kLongLaunchDistance = 390.0f;
@@ -585,7 +554,7 @@ int32_t heading_of(const Run& r) {
 
 // The launch: the arena's edge ahead lies just within the launch distance.
 void launch(const Run& r) {
-    const float limit = (abilities(r.rdram, r.p) & kLongLaunch) != 0 ? kLongLaunchDistance : kLaunchDistance;
+    const float limit = has_ability(r.rdram, r.p, Abilities::launch_long) ? kLongLaunchDistance : kLaunchDistance;
     const uint32_t point = r.stack.at(kPointSlot);
     call(func_800A37F8, r.rdram, r.ctx, reference(r.p), static_cast<uint32_t>(heading_of(r)), point);
     call(func_8009FB94, r.rdram, r.ctx, reference(r.p), point, 0);
@@ -608,7 +577,8 @@ bool near_a_side_heading(const Run& r) {
 // step ends here.
 bool edge_moves(const Run& r) {
     const uint32_t ab = abilities(r.rdram, r.p);
-    if (has_flag(r.rdram, r.p, FlagsB::edge_zone) && (r.held & kA) != 0 && (ab & kEdgeRun) != 0) {
+    if (has_flag(r.rdram, r.p, FlagsB::edge_zone) && (r.held & kA) != 0 &&
+        (ab & xlate::bits(Abilities::edge_run)) != 0) {
         return started(r.rdram, r.ctx, r.p, 0x5A);
     }
     if (!has_flag(r.rdram, r.p, FlagsB::inside) || (ab & kLaunchers) == 0 || !has_flag(r.rdram, r.o, FlagsB::outside)) {
@@ -621,7 +591,7 @@ bool edge_moves(const Run& r) {
         return false;
     }
     bool takes = (r.held & kA) != 0;
-    if (r.stick != 0 && (ab & kStickLaunch) != 0 && near_a_side_heading(r)) {
+    if (r.stick != 0 && (ab & xlate::bits(Abilities::stick_launch)) != 0 && near_a_side_heading(r)) {
         takes = true;
     }
     if (!takes) {
@@ -632,9 +602,9 @@ bool edge_moves(const Run& r) {
 }
 
 bool walking_moves(const Run& r) {
-    if (has_flag(r.rdram, r.p, FlagsB::inside) && (abilities(r.rdram, r.p) & kSideStart) != 0 &&
-        has(r.rdram, r.p, Intent::held) && !has(r.rdram, r.p, Intent::to_corner) && (r.pressed & kA) != 0 &&
-        call(func_800B8DD0, r.rdram, r.ctx, r.p, 0) == 1) {
+    if (has_flag(r.rdram, r.p, FlagsB::inside) && has_ability(r.rdram, r.p, Abilities::side_start) &&
+        has_flag(r.rdram, r.p, MovementIntent::held) && !has_flag(r.rdram, r.p, MovementIntent::to_corner) &&
+        (r.pressed & kA) != 0 && call(func_800B8DD0, r.rdram, r.ctx, r.p, 0) == 1) {
         call(func_800A54B0, r.rdram, r.ctx, r.p, 0x5C);
         return true;
     }
@@ -669,7 +639,7 @@ extern "C" void func_800B87DC(uint8_t* rdram, xlate_context* ctx) {
                 static_cast<uint16_t>(arg(ctx, 2)),
                 static_cast<uint16_t>(arg(ctx, 3)),
                 stick & 0xFF};
-    if (has(rdram, r.p, Intent::corner_window)) {
+    if (has_flag(rdram, r.p, MovementIntent::corner_window)) {
         call(func_800B9058, rdram, ctx, r.p, r.o, r.pressed);
         return;
     }
@@ -755,18 +725,18 @@ extern "C" void func_800B9058(uint8_t* rdram, xlate_context* ctx) {
     if (!has_flag(rdram, p, FlagsB::inside)) {
         return;
     }
-    const uint32_t corner = point_on_stack(rdram, stack, kLocal, corner_point(target_side(rdram, p)));
+    const uint32_t corner = planar_point_on_stack(rdram, stack, kLocal, corner_point(target_side(rdram, p)));
     call(func_8009FB94, rdram, ctx, reference(p), corner, 0);
     const double d = ctx->f0.fl;
     const bool meter = has_flag(rdram, p, FlagsB::meter_full) || !has_flag(rdram, o, FlagsB::meter_full);
-    const uint16_t taken = xlate::bits(Intent::short_walk_40) | xlate::bits(Intent::corner_command);
-    if (has(rdram, p, Intent::corner_window) && meter && has(rdram, p, Intent::to_corner) &&
+    const uint16_t taken = xlate::bits(MovementIntent::short_walk_40) | xlate::bits(MovementIntent::corner_command);
+    if (has_flag(rdram, p, MovementIntent::corner_window) && meter && has_flag(rdram, p, MovementIntent::to_corner) &&
         (intent(rdram, p) & taken) == 0 && (pressed & kCornerCommands) != 0 &&
         constant(rdram, rom::kCornerCommandWindow, 0) <= d && d <= constant(rdram, rom::kCornerCommandWindow, 1)) {
         if (call(func_8009EBF0, rdram, ctx, p, 0, kCornerSituation) != 0) {
-            add(rdram, p, {(pressed & kA) != 0 ? Intent::a_variant : Intent::other_variant});
+            add(rdram, p, {(pressed & kA) != 0 ? MovementIntent::a_variant : MovementIntent::other_variant});
         }
-        add(rdram, p, {Intent::corner_command});
+        add(rdram, p, {MovementIntent::corner_command});
     }
     ctx->r2 = 0;
 }
@@ -798,7 +768,7 @@ extern "C" void func_800B92D4(uint8_t* rdram, xlate_context* ctx) {
         ctx->r2 = 0;
         return;
     }
-    const uint32_t corner = point_on_stack(rdram, stack, kCornerSlot, corner_point(target_side(rdram, p)));
+    const uint32_t corner = planar_point_on_stack(rdram, stack, kCornerSlot, corner_point(target_side(rdram, p)));
     const uint32_t relation = stack.at(kLocal);
     call(func_8009FB94, rdram, ctx, corner, reference(p), relation);
     const float d = xlate::read(rdram, relation, PlanarRelation::distance);

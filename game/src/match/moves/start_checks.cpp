@@ -66,10 +66,6 @@ bool inside_or_outside(const uint8_t* rdram, uint32_t r) {
 bool same_zone(const uint8_t* rdram, uint32_t a, uint32_t b) {
     return (inside(rdram, a) && inside(rdram, b)) || (outside(rdram, a) && outside(rdram, b));
 }
-bool has_ability(const uint8_t* rdram, uint32_t r, Abilities bit) {
-    const uint32_t profile = xlate::read(rdram, r, R::profile);
-    return (xlate::read(rdram, profile, ProfileBlock::abilities) & xlate::bits(bit)) != 0;
-}
 
 // A side's or corner's mask; an index past the table's four allows nothing.
 uint16_t mask(const uint8_t* rdram, const rom::RomData& table, int32_t index) {
@@ -361,7 +357,7 @@ bool grapple(uint8_t* rdram, xlate_context* ctx, uint32_t p, uint32_t o, uint16_
         return true;
     }
     if (inside(rdram, p) && inside(rdram, o) && has_flag(rdram, o, FlagsB::moving) &&
-        (xlate::read(rdram, o, R::movement_intent) & 0x20) != 0) {
+        has_flag(rdram, o, MovementIntent::corner_window)) {
         const int32_t d =
             magnitude(difference(rdram, ctx, xlate::read(rdram, o, R::heading), relation_heading(rdram, relation)));
         if (d <= kLinedUp || d >= kLinedUpFacing) {

@@ -1,6 +1,7 @@
-// What every CPU state routine reads and does: the three records of the work
-// words, the own and the opponent's action, the draws and chances, and the
-// state change. The routines reach the records only through the work words.
+// What every CPU routine reads and does: the three records of the work
+// words, the own and the opponent's action, what the context perceives, the
+// draws and chances, and the state change. The entry writes the work words;
+// every other routine reaches the records only through them.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +48,13 @@ struct Cpu {
     int16_t own_situation() const { return xlate::read(rdram, context, CpuContext::own_situation); }
     int16_t opponent_situation() const { return xlate::read(rdram, context, CpuContext::opponent_situation); }
     float distance() const { return xlate::read(rdram, context, CpuContext::perceived_distance); }
+    float true_distance() const { return xlate::read(rdram, context, CpuContext::planar_distance); }
+    int16_t own_health() const { return xlate::read(rdram, context, CpuContext::own_health); }
+    int16_t opponent_health() const { return xlate::read(rdram, context, CpuContext::opponent_health); }
+    int16_t opponent_struggle() const { return xlate::read(rdram, context, CpuContext::opponent_struggle); }
     uint32_t flags() const { return xlate::read(rdram, context, CpuContext::flags); }
     bool has_flag(CpuFlags f) const { return (flags() & xlate::bits(f)) != 0; }
+    void add_flags(uint32_t bits) const { xlate::write(rdram, context, CpuContext::flags, flags() | bits); }
     bool own_flag(FlagsB f) const { return match::has_flag(rdram, own, f); }
     bool opponent_flag(FlagsB f) const { return match::has_flag(rdram, opp, f); }
     int16_t countdown() const { return xlate::read(rdram, context, CpuContext::countdown); }
@@ -84,6 +90,11 @@ struct Cpu {
 
     static constexpr uint8_t kPushedStick = 0x50;
 };
+
+// The point a participant's headings, sectors and distances are measured from.
+inline uint32_t body_point(uint32_t record) {
+    return ParticipantRecord::body_points.at(record, kReferencePoint);
+}
 
 inline Cpu current(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t w = kCpuWorkWords.address;
