@@ -8,7 +8,7 @@
 #include <initializer_list>
 
 #include "angle_calls.h"
-#include "cpu_state_frame.h"
+#include "cpu_frame.h"
 #include "game/code_sections.h"
 #include "game/engine/animation_records.h"
 #include "game/engine/vector_records.h"
