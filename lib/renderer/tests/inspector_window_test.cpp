@@ -71,7 +71,7 @@ protected:
     // from its second frame).
     void present() {
         if (buildFrames) {
-            app->state->buildInspectorFrame();
+            app->state->inspect();
         }
         console.vi[1] = console.vi[1] == 0x100 ? 0x200 : 0x100;
         app->updateScreen();

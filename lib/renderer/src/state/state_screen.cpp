@@ -97,7 +97,7 @@ bool State::uiRedrawDue() const {
 void State::updateScreen(const VIRegisters& vi, bool fromFullSync) {
     if (!fromFullSync && paused) {
         pauseReplay();
-        buildInspectorFrame();
+        inspect();
         if (paused) {
             return;
         }
