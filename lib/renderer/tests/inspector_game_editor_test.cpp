@@ -48,6 +48,14 @@ protected:
     }
     ~GameEditorTest() override { destroyPlotContext(plots); }
 
+    // The window at the display's corner with that size; the window places
+    // itself only at its first use, which the fixture's first frame makes.
+    static void place(ImVec2 size) {
+        ImGui::SetWindowPos(kGameEditorWindow, ImVec2(0, 0));
+        ImGui::SetWindowSize(kGameEditorWindow, size);
+    }
+    void SetUp() override { frame(); }
+
     // One frame of the window, then the publication; the text it drew.
     std::string frame(bool revealDebugger = false) {
         std::string text;
@@ -55,8 +63,7 @@ protected:
         changes = {};
         imgui.frame([&] {
             beginTextLog();
-            ImGui::SetNextWindowPos(ImVec2(0, 0));
-            ImGui::SetNextWindowSize(ImVec2(1280, 4000));
+            place(ImVec2(1280, 4000));
             drawGameEditor(context, revealDebugger, changes);
             text = takeLoggedText();
         });
@@ -199,6 +206,7 @@ TEST_F(GameEditorTest, EmulatorSwitchesPublishTheirRecord) {
 
 TEST_F(GameEditorTest, TheColorFormatAsksForARestartOnceItDiffersFromTheStartupOne) {
     user.internalColorFormat = Config::InternalColorFormat::Standard;
+    startupColorFormat = 3; // as at the start of the process
     EXPECT_FALSE(hasText(frame(), kRestartText));
     const std::string text = choose("Color Format", 1, "High");
     EXPECT_TRUE(hasText(text, kRestartText)) << text;
@@ -231,9 +239,10 @@ TEST_F(GameEditorTest, TheRenderTabShowsAveragesOnlyWhileThePlotIsVisible) {
     for (int i = 0; i < 2; i++) {
         imgui.frame([&] {
             beginTextLog();
-            ImGui::SetNextWindowPos(ImVec2(0, 0));
-            ImGui::SetNextWindowSize(ImVec2(600, 120));
-            ImGui::SetNextWindowScroll(ImVec2(0, 2000));
+            place(ImVec2(600, 120));
+            if (ImGuiWindow* window = ImGui::FindWindowByName(kGameEditorWindow)) {
+                ImGui::SetScrollY(window, 2000);
+            }
             drawGameEditor(context, false, changes);
             scrolled = takeLoggedText();
         });

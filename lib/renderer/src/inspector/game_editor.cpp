@@ -506,6 +506,9 @@ GameEditorChanges buildEditorFrame(EditorFrame& frame) {
 }
 
 void drawGameEditor(GameEditorContext& context, bool revealDebugger, GameEditorChanges& changes) {
+    // Until the settings file remembers another place.
+    ImGui::SetNextWindowPos(ImVec2(kGameEditorPlace.x, kGameEditorPlace.y), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(kGameEditorPlace.width, kGameEditorPlace.height), ImGuiCond_FirstUseEver);
     if (ImGui::Begin(kGameEditorWindow) && ImGui::BeginTabBar("##tabs")) {
         if (ImGui::BeginTabItem("Configuration")) {
             drawConfigurationTab(context, changes);

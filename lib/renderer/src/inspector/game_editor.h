@@ -32,6 +32,8 @@ struct EnhancementConfiguration;
 struct VIRegisters;
 
 inline constexpr const char* kGameEditorWindow = "Game editor";
+// Where the window opens the first time, in display pixels.
+inline constexpr struct { float x, y, width, height; } kGameEditorPlace{60, 60, 560, 640};
 inline constexpr const char* kRestartText = "You must restart the application for this change to be applied.";
 
 // The ten timer lines of the "Render" tab, in their order.
