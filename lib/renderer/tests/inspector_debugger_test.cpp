@@ -2,7 +2,10 @@
 // headless ImGui context: the view limits, the statistics and tints of the
 // highlight pass, the warnings' selection, the VI and pair texts read from
 // ImGui's log, and the call node's texts and key.
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,6 +17,9 @@
 #include "inspector/draw_call_view.h"
 #include "presets/color_conversions.h"
 #include "presets/presets.h"
+#include "raster/raster_shader.h"
+#include "raster/shader_description.h"
+#include "testsupport/files.h"
 #include "vi/vi.h"
 
 namespace Glint::test {
@@ -328,6 +334,85 @@ TEST_F(DebuggerTest, TexcoordsShowOnlyWhenBothMaximaReachTheirMinima) {
         const std::string text = reveal(0, 0, 0);
         EXPECT_TRUE(hasText(text, "Texture tile #0:")) << text;
         EXPECT_EQ(hasText(text, "Min Texcoord:"), k.shown) << k.maxS << " " << k.maxT;
+    }
+}
+
+TEST_F(DebuggerTest, TheOtherModesAndTheGeometryModeAreNamedByField) {
+    pair();
+    projection(Projection::Rectangle);
+    DrawCall c;
+    c.omL = 1u << 0 | 2u << 8 | 1u << 2 | 3u << 10;
+    c.omH = 2u << 20 | 2u << 12 | 3u << 17 | 3u << 14 | 1u << 8 | 1u << 19;
+    c.geometryMode = 1u << 17 | 1u << 2 | 0x3000;
+    c.cullBothMask = 0x3000;
+    c.smoothShadingMask = 0x200;
+    call(c);
+    const std::string text = reveal(0, 0, 0);
+    ASSERT_TRUE(hasText(text, "Other mode low: 3589")) << text;
+    // The three nodes open one after the other.
+    const ImGuiID scope = indexScope(0, indexScope(0, indexScope(0, debuggerScope())));
+    for (const char* node : {"Other mode low", "Other mode high", "Geometry mode"}) {
+        press(ImHashStr(node, 0, scope));
+    }
+    const std::string open = frame();
+    for (const char* line :
+         {"Alpha compare: G_AC_THRESHOLD", "Coverage destination: CVG_DST_FULL", "Z source: G_ZS_PRIM",
+          "Z mode: ZMODE_DEC", "Cycle type: G_CYC_COPY", "Texture filtering: G_TF_BILERP",
+          "Texture detail: G_TD_SHARPEN | G_TD_DETAIL", "Texture LUT: G_TT_IA16", "Combiner key: G_CK_KEY",
+          "Texture LOD: G_TL_TILE", "Texture perspective: G_TP_PERSP", "Lighting: 1", "Cull flags: 12288", "Shading: 1",
+          "Shading smooth: 0"}) {
+        EXPECT_TRUE(hasText(open, line)) << line << "\n" << open;
+    }
+}
+
+// The save dialog a zenity stand-in answers: a path, or a cancel.
+class AnsweredSaveDialog {
+public:
+    explicit AnsweredSaveDialog(const std::filesystem::path& folder, const std::string& answer) {
+        const char* path = std::getenv("PATH");
+        savedPath_ = path != nullptr ? path : "";
+        std::filesystem::create_directories(folder / "bin");
+        const std::filesystem::path script = folder / "bin" / "zenity";
+        xlate::test::write_text(script, answer.empty() ? "#!/bin/sh\nexit 1\n" : "#!/bin/sh\necho '" + answer + "'\n");
+        chmod(script.c_str(), 0755);
+        setenv("PATH", ((folder / "bin").string() + ":" + savedPath_).c_str(), 1);
+    }
+    ~AnsweredSaveDialog() { setenv("PATH", savedPath_.c_str(), 1); }
+    AnsweredSaveDialog(const AnsweredSaveDialog&) = delete;
+    AnsweredSaveDialog& operator=(const AnsweredSaveDialog&) = delete;
+
+private:
+    std::string savedPath_;
+};
+
+TEST_F(DebuggerTest, TheShaderDumpsWriteTheGeneratedTextsAndACancelWritesNothing) {
+    pair();
+    projection(Projection::Rectangle);
+    DrawCall c;
+    c.renderParams.ccL = 0x00FFFFFF; // a description of its own
+    call(c);
+    const RasterShaderText expected = RasterShader::generateShaderSource(ShaderDescription::of(c.renderParams));
+    const std::filesystem::path folder = xlate::test::fresh_dir("shader_dump");
+    const ImGuiID scope = indexScope(0, indexScope(0, indexScope(0, debuggerScope())));
+    struct Case {
+        const char* button;
+        const char* file; // empty: the dialog is cancelled
+        const std::string* text;
+    };
+    const Case cases[] = {{"Dump Pixel Shader", "pixel.hlsl", &expected.pixelShaderText},
+                          {"Dump Vertex Shader", "vertex.hlsl", &expected.vertexShaderText},
+                          {"Dump Pixel Shader", "", nullptr}};
+    for (const Case& k : cases) {
+        const std::filesystem::path target = folder / (k.file[0] != 0 ? k.file : "cancelled.hlsl");
+        AnsweredSaveDialog dialog(folder, k.file[0] != 0 ? target.string() : "");
+        reveal(0, 0, 0);
+        debugger.revealSelection = false;
+        press(ImHashStr(k.button, 0, scope));
+        if (k.text == nullptr) {
+            EXPECT_FALSE(std::filesystem::exists(target));
+        } else {
+            EXPECT_EQ(xlate::test::read_text(target), *k.text) << k.button;
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "inspector/draw_call_picking.h"
 #include "inspector/texture_replacement_panel.h"
 #include "presets/color_conversions.h"
+#include "presets/combiner_formula.h"
 #include "presets/presets.h"
 #include "raster/raster_shader.h"
 #include "raster/shader_description.h"
@@ -213,6 +214,182 @@ void dumpShader(const DrawCall& call, bool pixel) {
     file << (pixel ? text.pixelShaderText : text.vertexShaderText);
 }
 
+template <typename T>
+T entryOr(const std::vector<T>& entries, std::size_t index, T fallback = T{}) {
+    return index < entries.size() ? entries[index] : fallback;
+}
+
+void drawVertexContents(const Workload& w, const DrawCall& call) {
+    if (!ImGui::TreeNode("Vertex contents")) {
+        return;
+    }
+    const DrawData& d = w.drawData;
+    for (uint64_t m = call.faceIndicesStart; m < uint64_t(call.faceIndicesStart) + 3ull * call.triangleCount; m++) {
+        if (m >= d.faceIndices.size()) {
+            break;
+        }
+        const uint32_t v = d.faceIndices[m];
+        const auto at = [](const std::vector<float>& stream, uint64_t index) {
+            return index < stream.size() ? stream[index] : 0.0f;
+        };
+        const auto byte = [&](uint32_t n) { return uint32_t(entryOr(d.normalColors, 4ull * v + n)); };
+        const Vector4 tf = entryOr(d.transformedPositions, v);
+        const Vector4 sc = entryOr(d.screenPositions, v);
+        ImGui::Text(
+            "#%u: INDEX %u POS %0.2f %0.2f %0.2f TC %0.2f %0.2f NORM/COL %u %u %u %u VIEWPROJ %u WORLD %u FOG %u "
+            "LIGHT %u/%u LOOKAT %u POS_TF %0.2f %0.2f %0.2f %0.2f POS_SCR %0.2f %0.2f %0.4f",
+            uint32_t(m), v, at(d.positions, 3ull * v), at(d.positions, 3ull * v + 1), at(d.positions, 3ull * v + 2),
+            at(d.texcoords, 2ull * v), at(d.texcoords, 2ull * v + 1), byte(0), byte(1), byte(2), byte(3),
+            uint32_t(entryOr(d.viewProjIndices, v)), uint32_t(entryOr(d.worldIndices, v)),
+            uint32_t(entryOr(d.fogIndices, v)), uint32_t(entryOr(d.lightIndices, v)),
+            uint32_t(entryOr(d.lightCounts, v)), uint32_t(entryOr(d.lookAtIndices, v)), tf.x, tf.y, tf.z, tf.w, sc.x,
+            sc.y, sc.z);
+    }
+    ImGui::TreePop();
+}
+
+void drawMatrixBlock(const Workload& w, uint16_t matrix, const char* which) {
+    const DrawData& d = w.drawData;
+    ImGui::Text("%s matrix segmented address: 0x%08X", which, entryOr(d.worldTransformSegmentedAddresses, matrix));
+    ImGui::Text("%s matrix physical address: 0x%08X", which, entryOr(d.worldTransformPhysicalAddresses, matrix));
+    ImGui::Text("%s matrix group:", which);
+    ImGui::Indent();
+    const uint32_t group = entryOr(d.worldTransformGroups, matrix, UINT32_MAX);
+    if (group < d.transformGroups.size()) {
+        drawTransformGroupLine(d.transformGroups[group]);
+    }
+    ImGui::Unindent();
+    ImGui::Text("%s matrix:", which);
+    ImGui::Indent();
+    const Matrix4 m = entryOr(d.worldTransforms, matrix);
+    for (int r = 0; r < 4; r++) {
+        ImGui::Text("%f %f %f %f", m[r][0], m[r][1], m[r][2], m[r][3]);
+    }
+    ImGui::Unindent();
+}
+
+void drawMatrices(const Workload& w, const DrawCall& call) {
+    if (!ImGui::TreeNode("Min/Max model matrix", "Min/Max model matrix: %u/%u", call.minTransform, call.maxTransform)) {
+        return;
+    }
+    drawMatrixBlock(w, call.minTransform, "Min");
+    drawMatrixBlock(w, call.maxTransform, "Max");
+    ImGui::TreePop();
+}
+
+void drawTriangleContents(const Workload& w, const DrawCall& call) {
+    if (!ImGui::TreeNode("Triangle contents")) {
+        return;
+    }
+    const DrawData& d = w.drawData;
+    for (uint64_t m = call.triangleIndexStart; m < uint64_t(call.triangleIndexStart) + 3ull * call.triangleCount; m++) {
+        if (4 * m + 3 >= d.rawPositions.size() || 2 * m + 1 >= d.rawTexcoords.size() ||
+            4 * m + 3 >= d.rawColors.size()) {
+            break;
+        }
+        const float* p = &d.rawPositions[4 * m];
+        const float* t = &d.rawTexcoords[2 * m];
+        const float* c = &d.rawColors[4 * m];
+        ImGui::Text("#%u: POS %0.3f %0.3f %0.3f %0.3f TC %0.3f %0.3f COL %0.3f %0.3f %0.3f %0.3f", uint32_t(m), p[0],
+                    p[1], p[2], p[3], t[0], t[1], c[0], c[1], c[2], c[3]);
+    }
+    ImGui::TreePop();
+}
+
+void drawCombine(const DrawCall& call) {
+    if (!ImGui::TreeNode("Combine", "Combine: %u %u", call.ccL, call.ccH)) {
+        return;
+    }
+    for (uint32_t cycle = 0; cycle < 2; cycle++) {
+        ImGui::Text("Cycle #%u:", cycle);
+        ImGui::Indent();
+        const std::string color = combinerFormulaText(call.ccL, call.ccH, cycle, CombinerChannel::Color);
+        const std::string alpha = combinerFormulaText(call.ccL, call.ccH, cycle, CombinerChannel::Alpha);
+        ImGui::Text("Color: %s", color.c_str());
+        ImGui::Text("Alpha: %s", alpha.c_str());
+        ImGui::Unindent();
+    }
+    ImGui::TreePop();
+}
+
+void drawOtherModeLow(const DrawCall& call) {
+    if (!ImGui::TreeNode("Other mode low", "Other mode low: %u", call.omL)) {
+        return;
+    }
+    static const char* const compare[] = {"G_AC_NONE", "G_AC_THRESHOLD", "UNKNOWN", "G_AC_DITHER"};
+    static const char* const coverage[] = {"CVG_DST_CLAMP", "CVG_DST_WRAP", "CVG_DST_FULL", "CVG_DST_SAVE"};
+    static const char* const zmodes[] = {"ZMODE_OPA", "ZMODE_INTER", "ZMODE_XLU", "ZMODE_DEC"};
+    const uint32_t l = call.omL;
+    const auto bit = [l](uint32_t n) { return int((l >> n) & 1); };
+    ImGui::Text("Alpha compare: %s", compare[l & 3]);
+    ImGui::Text("Coverage destination: %s", coverage[(l >> 8) & 3]);
+    ImGui::Text("Coverage multiply alpha: %d", bit(12));
+    ImGui::Text("Alpha coverage select: %d", bit(13));
+    ImGui::Text("Color on coverage: %d", bit(7));
+    ImGui::Text("Anti-aliasing enabled: %d", bit(3));
+    ImGui::Text("Z source: %s", bit(2) ? "G_ZS_PRIM" : "G_ZS_PIXEL");
+    ImGui::Text("Z compare: %d", bit(4));
+    ImGui::Text("Z update: %d", bit(5));
+    ImGui::Text("Z mode: %s", zmodes[(l >> 10) & 3]);
+    ImGui::Text("Force blender: %d", bit(14));
+    for (const BlenderLine& line : blenderLines(call.omL, call.omH)) {
+        if (line.indented) {
+            ImGui::Indent();
+        }
+        ImGui::Text("%s", line.text.c_str());
+        if (line.indented) {
+            ImGui::Unindent();
+        }
+    }
+    ImGui::TreePop();
+}
+
+void drawOtherModeHigh(const DrawCall& call) {
+    if (!ImGui::TreeNode("Other mode high", "Other mode high: %u", call.omH)) {
+        return;
+    }
+    struct Field {
+        const char* heading;
+        uint32_t shift;
+        const char* names[4];
+    };
+    static const Field fields[] = {
+        {"Cycle type:", 20, {"G_CYC_1CYCLE", "G_CYC_2CYCLE", "G_CYC_COPY", "G_CYC_FILL"}},
+        {"Texture filtering:", 12, {"G_TF_POINT", "Unknown", "G_TF_BILERP", "G_TF_AVERAGE"}},
+        {"Texture detail:", 17, {"G_TD_CLAMP", "G_TD_SHARPEN", "G_TD_DETAIL", "G_TD_SHARPEN | G_TD_DETAIL"}},
+        {"Texture LUT:", 14, {"G_TT_NONE", "Unknown", "G_TT_RGBA16", "G_TT_IA16"}},
+        {"Alpha Dither:", 4, {"G_AD_PATTERN", "G_AD_NOTPATTERN", "G_AD_NOISE", "G_AD_DISABLE"}},
+        {"RGB Dither:", 6, {"G_CD_MAGICSQ", "G_CD_BAYER", "G_CD_NOISE", "G_CD_DISABLE"}},
+    };
+    const uint32_t h = call.omH;
+    for (const Field& field : fields) {
+        ImGui::Text("%s", field.heading);
+        ImGui::SameLine();
+        ImGui::Text("%s", field.names[(h >> field.shift) & 3]);
+    }
+    ImGui::Text("Combiner key: %s", (h >> 8) & 1 ? "G_CK_KEY" : "G_CK_NONE");
+    ImGui::Text("Texture LOD: %s", (h >> 16) & 1 ? "G_TL_LOD" : "G_TL_TILE");
+    ImGui::Text("Texture perspective: %s", (h >> 19) & 1 ? "G_TP_PERSP" : "G_TP_NONE");
+    ImGui::TreePop();
+}
+
+void drawGeometryMode(const DrawCall& call) {
+    if (!ImGui::TreeNode("Geometry mode", "Geometry mode: %u", call.geometryMode)) {
+        return;
+    }
+    const uint32_t g = call.geometryMode;
+    const auto bit = [g](uint32_t n) { return int((g >> n) & 1); };
+    ImGui::Text("Lighting: %d", bit(17));
+    ImGui::Text("Point lighting: %d", bit(22));
+    ImGui::Text("Texture gen: %d", bit(18));
+    ImGui::Text("Texture gen linear: %d", bit(19));
+    ImGui::Text("Fog: %d", bit(16));
+    ImGui::Text("Cull flags: %u", g & call.cullBothMask);
+    ImGui::Text("Shading: %u", uint32_t(bit(2)));
+    ImGui::Text("Shading smooth: %u", (g & call.smoothShadingMask) != 0 ? 1u : 0u);
+    ImGui::TreePop();
+}
+
 void drawCallBody(DebuggerFrame& frame, const CallIndices& at, DrawCall& call) {
     const FramebufferPair& pair = frame.workload.fbPairs[at.pair];
     const Projection& projection = pair.projections[at.projection];
@@ -228,12 +405,17 @@ void drawCallBody(DebuggerFrame& frame, const CallIndices& at, DrawCall& call) {
     ImGui::Text("Triangle count: %u", call.triangleCount);
     if (projection.usesViewProjection()) {
         ImGui::Text("Face Indices Start: %u", call.faceIndicesStart);
+        drawVertexContents(frame.workload, call);
+        drawMatrices(frame.workload, call);
         ImGui::Separator();
+    } else {
+        drawTriangleContents(frame.workload, call);
     }
     drawTextures(frame, call);
-    ImGui::Text("Other mode low: %u", call.omL);
-    ImGui::Text("Other mode high: %u", call.omH);
-    ImGui::Text("Geometry mode: %u", call.geometryMode);
+    drawCombine(call);
+    drawOtherModeLow(call);
+    drawOtherModeHigh(call);
+    drawGeometryMode(call);
     drawColors(call, pair);
     const bool pixel = ImGui::Button("Dump Pixel Shader");
     const bool vertex = ImGui::Button("Dump Vertex Shader");
