@@ -9,7 +9,7 @@
 # popup (the inspector_frame_popup golden); F1 again closes it and the
 # picture is texture_frame's again.
 # Arguments: the program and the goldens' folder.
-# XLATEUI_WRITE_GOLDENS=1 writes the two inspector goldens instead.
+# XLATEUI_WRITE_GOLDENS=1 writes the four inspector goldens instead.
 . "$(dirname "$0")/lib.sh"
 goldens=$2
 require_tools xwd convert compare xdotool
@@ -65,13 +65,14 @@ focus_window "$window"
 xdotool key --window "$window" F1
 shows inspector_frame
 # The Game editor's tabs by mouse clicks: "Debugger" (the
-# inspector_frame_debugger golden), then "Configuration" again.
+# inspector_frame_debugger golden), then "Configuration" again, now in a
+# focused window (inspector_frame_configuration).
 xdotool mousemove --window "$window" 272 96
 xdotool click 1
 shows inspector_frame_debugger
 xdotool mousemove --window "$window" 118 96
 xdotool click 1
-shows inspector_frame
+shows inspector_frame_configuration
 # Over the texture rectangle at (140, 40)-(172, 72) of the 320 x 240 screen,
 # four window pixels a screen pixel, right of the Game editor window (a click
 # over an inspector window picks nothing). The click goes through XTEST: a
