@@ -11,9 +11,14 @@
 // swap chain, which a headless device cannot make, so the window is SDL's on
 // an X server of the benchmark's own. Reported: both presents and
 // "open_over_closed".
+// One inspector frame of the debugger with every pair, projection and call
+// node open over a 2,000-call workload against the same frame with its
+// window collapsed, alternated in one headless ImGui context (a built font
+// atlas, no back end): "open_over_collapsed".
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,12 +26,16 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include "inspector/debugger.h"
 #include "inspector/draw_call_picking.h"
 #include "inspector/inspector.h"
+#include "presets/presets.h"
 #include "strata/render_interface.h"
 #include "strata/render_swap_chain.h"
 #include "testsupport/x_server.h"
+#include "vi/vi.h"
 #include "workload/workload.h"
 
 // Last: Xlib's macros would break the headers above.
@@ -100,6 +109,102 @@ void BM_PickAgainstFrameBudget(benchmark::State& state) {
     state.counters["hits"] = static_cast<double>(hits) / iterations;
 }
 BENCHMARK(BM_PickAgainstFrameBudget)->Unit(benchmark::kMillisecond);
+
+// Four pairs of one perspective projection with 500 calls each.
+void fillDebuggerFrame(Glint::Workload& w) {
+    constexpr uint32_t kPairs = 4;
+    w.fbPairs.resize(kPairs);
+    for (uint32_t p = 0; p < kPairs; p++) {
+        w.fbPairs[p].reset();
+        w.fbPairs[p].addProjection(0, Glint::Projection::Perspective);
+        for (uint32_t c = 0; c < 500; c++) {
+            Glint::DrawCall call;
+            call.triangleCount = 2;
+            w.fbPairs[p].addDrawCall(call);
+            w.fbPairs[p].drawCallCount++;
+            w.drawCallCount++;
+        }
+    }
+    w.fbPairCount = kPairs;
+}
+
+constexpr const char* kDebuggerWindow = "Debugger bench";
+
+// Opens every pair, projection and call header in the child region's
+// storage, by the ids the debugger's scopes give them.
+void openEveryNode(const Glint::Workload& w) {
+    char title[256];
+    const ImGuiID child = ImHashStr("##debugger", 0, ImHashStr(kDebuggerWindow));
+    std::snprintf(title, sizeof(title), "%s/%s_%08X", kDebuggerWindow, "##debugger", child);
+    ImGuiWindow* window = ImGui::FindWindowByName(title);
+    if (window == nullptr) {
+        return;
+    }
+    const auto scope = [](int index, ImGuiID seed) { return ImHashData(&index, sizeof(index), seed); };
+    const ImGuiID root = ImHashStr(title);
+    for (uint32_t i = 0; i < w.fbPairCount; i++) {
+        const ImGuiID pairScope = scope(int(i), root);
+        window->StateStorage.SetInt(ImHashStr(Glint::framebufferPairLabel(i).c_str(), 0, pairScope), 1);
+        for (uint32_t j = 0; j < w.fbPairs[i].projectionCount; j++) {
+            const ImGuiID projectionScope = scope(int(j), pairScope);
+            const std::string label = Glint::projectionTypeName(w, i, j);
+            window->StateStorage.SetInt(ImHashStr(label.c_str(), 0, projectionScope), 1);
+            for (uint32_t k = 0; k < w.fbPairs[i].projections[j].drawCallCount; k++) {
+                const std::string call = "Call #" + std::to_string(k);
+                window->StateStorage.SetInt(ImHashStr(call.c_str(), 0, scope(int(k), projectionScope)), 1);
+            }
+        }
+    }
+}
+
+void BM_DebuggerOpenOverCollapsed(benchmark::State& state) {
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(1280, 960);
+    io.DeltaTime = 1.0f / 60.0f;
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    Glint::Workload workload;
+    fillDebuggerFrame(workload);
+    Glint::DebuggerState debugger;
+    bool paused = false;
+    int32_t viewFramebuffer = -1;
+    uint32_t viewedAddress = 0;
+    Glint::Workload::DebuggerView view;
+    Glint::VIRegisters vi;
+    Glint::DrawCallKey key;
+    bool createPreset = false;
+    const auto frame = [&](bool collapsed) {
+        const Clock::time_point start = Clock::now();
+        ImGui::NewFrame();
+        ImGui::SetNextWindowCollapsed(collapsed, ImGuiCond_Always);
+        if (ImGui::Begin(kDebuggerWindow)) {
+            Glint::DebuggerFrame f{debugger, paused,  viewFramebuffer, viewedAddress, view,        vi,
+                                   workload, nullptr, nullptr,         key,           createPreset};
+            Glint::drawDebugger(f);
+        }
+        ImGui::End();
+        ImGui::Render();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    frame(false);
+    openEveryNode(workload);
+    double openMs = 0;
+    double collapsedMs = 0;
+    for (auto _ : state) {
+        openMs += frame(false);
+        collapsedMs += frame(true);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["open_ms"] = openMs / n;
+    state.counters["collapsed_ms"] = collapsedMs / n;
+    state.counters["open_over_collapsed"] = openMs / collapsedMs;
+    ImGui::DestroyContext(context);
+}
+BENCHMARK(BM_DebuggerOpenOverCollapsed)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();
 
 class PresentScene {
 public:

@@ -2,13 +2,14 @@
 # The inspector over the textured synthetic frame, through the program under
 # the validation layers, with developer mode on in its graphics settings
 # (the program's "developer" argument): the picture alone is texture_frame's;
-# F1 from xdotool opens the inspector, whose test window is drawn over the
-# picture (the inspector_frame golden); a right click on the texture
+# F1 from xdotool opens the inspector, whose "Game editor" window is drawn
+# over the picture (the inspector_frame golden), its Debugger tab chosen by a
+# click and then its Configuration tab again; a right click on the texture
 # rectangle loaded as a block lists its call, above the fill's, in the call
 # popup (the inspector_frame_popup golden); F1 again closes it and the
 # picture is texture_frame's again.
 # Arguments: the program and the goldens' folder.
-# XLATEUI_WRITE_GOLDENS=1 writes the two inspector goldens instead.
+# XLATEUI_WRITE_GOLDENS=1 writes the four inspector goldens instead.
 . "$(dirname "$0")/lib.sh"
 goldens=$2
 require_tools xwd convert compare xdotool
@@ -63,10 +64,20 @@ xdotool mousemove --window "$window" 10 10
 focus_window "$window"
 xdotool key --window "$window" F1
 shows inspector_frame
+# The Game editor's tabs by mouse clicks: "Debugger" (the
+# inspector_frame_debugger golden), then "Configuration" again, now in a
+# focused window (inspector_frame_configuration).
+xdotool mousemove --window "$window" 272 96
+xdotool click 1
+shows inspector_frame_debugger
+xdotool mousemove --window "$window" 118 96
+xdotool click 1
+shows inspector_frame_configuration
 # Over the texture rectangle at (140, 40)-(172, 72) of the 320 x 240 screen,
-# four window pixels a screen pixel. The click goes through XTEST: a click
-# sent to the window carries no pointer position.
-xdotool mousemove --window "$window" 600 220
+# four window pixels a screen pixel, right of the Game editor window (a click
+# over an inspector window picks nothing). The click goes through XTEST: a
+# click sent to the window carries no pointer position.
+xdotool mousemove --window "$window" 670 220
 xdotool click 3
 shows inspector_frame_popup
 xdotool key --window "$window" F1

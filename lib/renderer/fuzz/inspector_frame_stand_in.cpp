@@ -4,6 +4,6 @@
 
 namespace Glint {
 
-void State::buildInspectorFrame() {}
+void State::inspect() {}
 
 } // namespace Glint

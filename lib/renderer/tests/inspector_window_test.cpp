@@ -15,6 +15,7 @@
 
 #include "application_fixture.h"
 #include "held_file_dialog.h"
+#include "inspector/game_editor.h"
 #include "inspector/texture_replacement_panel.h"
 #include "queues/present_queue.h"
 #include "state/state.h"
@@ -71,7 +72,7 @@ protected:
     // from its second frame).
     void present() {
         if (buildFrames) {
-            app->state->buildInspectorFrame();
+            app->state->inspect();
         }
         console.vi[1] = console.vi[1] == 0x100 ? 0x200 : 0x100;
         app->updateScreen();
@@ -85,9 +86,9 @@ protected:
     std::filesystem::path folder = xlate::test::fresh_dir("inspector_window");
 };
 
-// Inside ImGui's test window, which opens at (650, 20) of the display.
-constexpr int kTestWindowX = 700;
-constexpr int kTestWindowY = 200;
+// Inside the "Game editor" window where it first opens.
+constexpr int kTestWindowX = int(kGameEditorPlace.x + kGameEditorPlace.width / 2);
+constexpr int kTestWindowY = int(kGameEditorPlace.y + kGameEditorPlace.height / 2);
 
 TEST_F(InspectorWindowTest, F1DrawsTheInspectorOverThePictureAndClosesIt) {
     setUpApplication([](Application& a) { a.userConfig.developerMode = true; });
@@ -186,7 +187,8 @@ TEST_F(InspectorWindowTest, InputReachesTheGameOnlyAwayFromTheInspectorsWindows)
         int x, y;
         int pushed; // SDL_PushEvent: 0 when the filter consumed it
     };
-    const Case cases[] = {{"over the test window", kTestWindowX, kTestWindowY, 0}, {"beside it", 100, 500, 1}};
+    const Case cases[] = {{"over the editor window", kTestWindowX, kTestWindowY, 0},
+                          {"beside it", int(kGameEditorPlace.x + kGameEditorPlace.width) + 200, 500, 1}};
     for (const Case& c : cases) {
         // The back end polls the pointer of the window SDL gives the mouse.
         SDL_WarpMouseInWindow(programWindow(), c.x, c.y);

@@ -365,6 +365,8 @@ void Application::createRenderObjects(bool usesHDR, bool hardwareResolve) {
     external.displayListTimer = &displayListTimer;
     external.screenUpdateTimer = &screenUpdateTimer;
     external.graphicsAPI = chosenGraphicsAPI;
+    external.inspectorCreated = &inspectorCreated;
+    external.rebuildForSampleCount = [this] { rebuildForSampleCount(); };
     state->setup(external);
     state->setRDPGBI(*interpreter->gbiManager().getRDPOnlyGBI());
 }

@@ -39,6 +39,9 @@ struct DebuggerState {
     uint32_t hoveredPair = 0; // the popup entry hovered in this frame
     uint32_t hoveredProjection = 0;
     uint32_t hoveredCall = 0;
+    // Whether an entry is hovered at all: the indices' zeros also name the
+    // frame's first call, whose tint is then the view switches' as any other.
+    bool callHovered = false;
     bool revealSelection = false;              // cleared by the debugger once drawn
     std::vector<CallIndices> callsUnderCursor; // nearest first
     bool viewDepthBuffer = false;

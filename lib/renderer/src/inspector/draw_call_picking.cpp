@@ -167,6 +167,7 @@ bool drawCallIndicesPopup(DebuggerState& debugger, Workload& workload) {
     debugger.hoveredPair = 0;
     debugger.hoveredProjection = 0;
     debugger.hoveredCall = 0;
+    debugger.callHovered = false;
     if (!ImGui::BeginPopup(kCallIndicesPopup)) {
         debugger.callsUnderCursor.clear();
         return debugger.revealSelection;
@@ -182,6 +183,7 @@ bool drawCallIndicesPopup(DebuggerState& debugger, Workload& workload) {
             debugger.hoveredPair = entry.pair;
             debugger.hoveredProjection = entry.projection;
             debugger.hoveredCall = entry.call;
+            debugger.callHovered = true;
         }
         if (clicked) {
             debugger.selectedPair = entry.pair;

@@ -380,7 +380,7 @@ void WorkloadQueue::prepareInstructions(PairPasses& passes) {
     }
     framebuffers.changePool.reset();
     framebuffers.resetOperations();
-    renderer.resetFramebuffers(references.workloadWorker, false, w.ditherNoiseStrength,
+    renderer.resetFramebuffers(references.workloadWorker, ubershadersVisible.load(), w.ditherNoiseStrength,
                                passes.context.renderTargetManager->multisampling);
     renderer.setVertexBuffers(FramebufferRenderer::vertexBuffersOf(w));
 }
@@ -407,6 +407,7 @@ void WorkloadQueue::buildInstructions(PairPasses& passes) {
         params.targetWidth = c.scaled.width;
         params.targetHeight = main != nullptr ? main->height : c.scaled.height;
         params.rasterShaderCache = references.rasterShaderCache;
+        params.ubershadersOnly = ubershadersOnly.load();
         params.resolutionScale = c.scale;
         params.sourceAspect = settings.nativeAspectRatio;
         params.targetAspect = settings.targetAspectRatio;

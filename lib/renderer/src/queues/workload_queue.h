@@ -220,6 +220,10 @@ public:
     // The workload thread's scratch, emptied at the start of each workload.
     PairTargets pairTargets;
     std::vector<BufferUploader*> uploaderWaitList;
+    // The inspector's "Ubershaders Only" and "Ubershaders Visible": every
+    // draw takes the ubershader, and the ubershader's draws are marked.
+    std::atomic<bool> ubershadersOnly{false};
+    std::atomic<bool> ubershadersVisible{false};
     ProfilingTimer rendererCpuTimer{120};
     ProfilingTimer rendererGpuTimer{120};
     ProfilingTimer matchingTimer{120};

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ class StateHandOver;
 class TextureCache;
 class WorkloadQueue;
 struct EmulatorConfiguration;
+struct GameEditorChanges;
+struct GameEditorContext;
 struct EnhancementConfiguration;
 struct RenderWorker;
 struct SharedResources;
@@ -80,6 +83,16 @@ inline constexpr uint32_t kWarningVerticalClamp = 1;
 inline constexpr uint32_t kWarningTMEMSize = 2;
 extern const char* const kBlenderWarningText;
 
+// After an inspector frame: a user configuration change is validated and
+// copied into the shared resources with the save requested, the enhancement
+// and emulator records are copied when changed, each under the shared
+// lock. True when the sample count differs from the one before the frame,
+// which asks for the rebuild.
+bool publishInspectorChanges(const GameEditorChanges& changes, uint32_t sampleCountBefore,
+                             UserConfiguration& userConfig, const EnhancementConfiguration& enhancementConfig,
+                             const EmulatorConfiguration& emulatorConfig, SharedResources& shared,
+                             bool& configurationSaveRequest);
+
 // The inspector's labels of the configuration fields.
 const char* emulatorConfigurationLabel(uint32_t field);    // 0 to 3
 const char* enhancementConfigurationLabel(uint32_t field); // 0 to 7
@@ -107,6 +120,10 @@ public:
         ProfilingTimer* displayListTimer = nullptr;
         ProfilingTimer* screenUpdateTimer = nullptr;
         uint32_t graphicsAPI = 0;
+        // The application's flag of an inspector made since the last frame,
+        // and its rebuild after a sample-count change.
+        bool* inspectorCreated = nullptr;
+        std::function<void()> rebuildForSampleCount;
     };
 
     // MI interrupt bits the console's RSP and RDP raise.
@@ -236,6 +253,7 @@ public:
     // The debugger's selections a workload and a present entry copy.
     Workload::DebuggerView debuggerView;
     DebuggerState debugger;
+    PresetDrawCallEditor presetEditor;
     FreeCameraCursor lastCursor;
     int32_t debugFramebufferIndex = -1;
     uint32_t debugFramebufferAddress = 0;
@@ -249,8 +267,9 @@ public:
     std::unique_ptr<PairDrawing, PairDrawingDeleter> pairDrawing;
     uint32_t renderToRAMBatches = 0;
 
-    // One inspector frame when developer mode is on and an inspector is open.
-    void buildInspectorFrame();
+    // One inspector frame when developer mode is on and an inspector is
+    // open, then the publication of what it changed (state_inspect.cpp).
+    void inspect();
     // The workload last recorded, which the inspector shows and picks in.
     Workload& shownWorkload();
 
@@ -298,6 +317,8 @@ private:
     bool uiRedrawDue() const;
     // The mouse in game screen pixels; false while no picture can be placed.
     bool pickingCursor(float mouseX, float mouseY, float& cursorX, float& cursorY) const;
+    // What the "Game editor" reads and edits of the State and its services.
+    GameEditorContext gameEditorContext();
     // The free camera as every recorded workload carries it.
     Workload::FreeCamera workloadFreeCamera() const;
 };

@@ -642,7 +642,7 @@ void State::fullSync() {
 
     // 18: the hand-over, after the inspector's frame, which picks in the
     // workload and tints its calls. The id is the one present entries wait for.
-    buildInspectorFrame();
+    inspect();
     workloadId += 1;
     w.fullSyncId = workloadId;
     w.id = workloadId;

@@ -98,7 +98,7 @@ void State::updateScreen(const VIRegisters& vi, bool fromFullSync) {
     if (!fromFullSync && paused) {
         // The inspector's frame first: its pick tints calls of the workload
         // that the replay then hands to the workload thread.
-        buildInspectorFrame();
+        inspect();
         pauseReplay();
         if (paused) {
             return;

@@ -103,6 +103,11 @@ public:
     bool singleFolderLoaded();
     // The editable database's copy.
     ReplacementDatabase editableDatabase();
+    // The editable database's configuration alone, for a caller reading it
+    // every frame.
+    ReplacementConfiguration editableConfiguration();
+    // The packs loaded, in load order.
+    std::vector<xlateui::renderer::ReplacementDirectory> loadedReplacementDirectories();
     // What the inspector's replacement panel shows of one hash: the pack
     // state and the record of the last-loaded pack that holds the hash.
     struct ReplacementPanelState {

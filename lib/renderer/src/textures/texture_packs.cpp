@@ -286,6 +286,16 @@ ReplacementDatabase TextureCache::editableDatabase() {
     return map.replacementMap.editableDatabase;
 }
 
+ReplacementConfiguration TextureCache::editableConfiguration() {
+    std::lock_guard lock(mapMutex);
+    return map.replacementMap.editableDatabase.config;
+}
+
+std::vector<xlateui::renderer::ReplacementDirectory> TextureCache::loadedReplacementDirectories() {
+    std::lock_guard lock(mapMutex);
+    return map.replacementMap.packs;
+}
+
 namespace {
 
 // Paths known when the call began are skipped; within the file the later
