@@ -468,3 +468,117 @@ TEST_F(CornerHandOver, TheLinksGoToTheOtherSidesActiveOneOrElseItsSecond) {
 
 } // namespace
 } // namespace brx::match::test
+
+namespace brx::match::test {
+namespace {
+
+// The exchange routines called step by step as the dispatcher would, with
+// 0 the one coming in and 1 its partner going out.
+class CornerExchangeRoutines : public CornerExchange {
+protected:
+    void SetUp() override {
+        CornerExchange::SetUp();
+        brx::test::write_current(ram, 0, 2);
+        flags(1, bits({FlagsB::active}));
+        for (const int16_t id : {0xD12, 0xD13, 0xD26, 0xD27, 0xD28, 0xD29, 0xD2A, 0xD2B, 0xBCC}) {
+            brx::test::AnimationFile file;
+            file.frames = 4;
+            brx::test::place_animation(ram, id, file);
+        }
+        // Corner 2's heading is 1000.
+        ram.set_u32(rom::kThrowTurns.address + 4 * 2, 1000);
+        side(0, 0, 2);
+    }
+    void at(int16_t step) { write(ram, record(0), R::step, step); }
+    template <typename F>
+    void run(F f) {
+        xlate::test::call(f, ram, regs());
+    }
+    int16_t animation() { return read(ram, record(0), R::animation); }
+};
+
+TEST_F(CornerExchangeRoutines, ATurnOfAQuarterOrMoreTakesTheSecondAnimation) {
+    struct Case {
+        int32_t heading;
+        int16_t hand_over, wait;
+    };
+    const Case cases[] = {{1000 - 1023, 0xD2A, 0xD28},
+                          {1000 - 1024, 0xD2B, 0xD29},
+                          {1000 + 1023, 0xD2A, 0xD28},
+                          {1000 + 1024, 0xD2B, 0xD29}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        write(ram, record(0), R::heading, c.heading);
+        at(2);
+        run(func_800DE938);
+        EXPECT_EQ(animation(), c.hand_over);
+        EXPECT_EQ(step(0), 3);
+        at(2);
+        run(func_800DE680);
+        EXPECT_EQ(animation(), c.wait);
+        EXPECT_EQ(step(0), 3);
+    }
+}
+
+TEST_F(CornerExchangeRoutines, TheLateHandOverEndsWaitingInTheCornerAsTheActiveOne) {
+    at(3);
+    write(ram, record(0), R::frames_left, int16_t{1});
+    run(func_800DE938);
+    EXPECT_EQ(step(0), 3) << "the animation has not run out";
+    EXPECT_FALSE(has(0, FlagsB::active));
+    write(ram, record(0), R::frames_left, int16_t{0});
+    write(ram, record(0), R::step_counter, int16_t{9});
+    run(func_800DE938);
+    EXPECT_EQ(action(0), kWaiting);
+    EXPECT_EQ(step(0), 4);
+    EXPECT_EQ(read(ram, record(0), R::step_counter), 0);
+    EXPECT_EQ(animation(), 0xBCC);
+    EXPECT_TRUE(has(0, FlagsB::active));
+    EXPECT_FALSE(has(1, FlagsB::active));
+}
+
+TEST_F(CornerExchangeRoutines, TheCornerWaitCountsItsFramesAndNotesTheCommand) {
+    at(3);
+    write(ram, record(0), R::frames_left, int16_t{2});
+    write(ram, record(0), R::step_counter, int16_t{0});
+    write(ram, kMatchGlobals.address, MatchGlobals::command_pressed, uint16_t{0x10});
+    run(func_800DE680);
+    EXPECT_EQ(read(ram, record(0), R::step_counter), 1);
+    EXPECT_NE(read(ram, record(0), R::flags_a) & xlate::bits(FlagsA::above_corner), 0u);
+    EXPECT_TRUE(has(0, FlagsB::walking_blocked));
+    write(ram, kMatchGlobals.address, MatchGlobals::command_pressed, uint16_t{0});
+    write(ram, record(0), R::frames_left, int16_t{0});
+    run(func_800DE680);
+    EXPECT_EQ(read(ram, record(0), R::step_counter), 2) << "the counted step stays";
+    EXPECT_EQ(action(0), kWaiting);
+    EXPECT_EQ(step(0), 4);
+    EXPECT_TRUE(has(1, FlagsB::active)) << "no hand-over in the wait";
+}
+
+TEST_F(CornerExchangeRoutines, TheCornerWaitsFirstAnimationFollowsThePartnersOutOfPlaceBit) {
+    for (const bool out : {false, true}) {
+        write(ram, record(1), R::flags_a, out ? xlate::bits(FlagsA::count_steps) : 0u);
+        at(0);
+        run(func_800DE680);
+        EXPECT_EQ(animation(), out ? 0xD27 : 0xD26);
+        EXPECT_EQ(step(0), 1);
+    }
+}
+
+TEST_F(CornerExchangeRoutines, ThePathExchangeAtStepTwoPlaysAsAtStepZero) {
+    write(ram, record(0), R::action, kGoingOut);
+    for (const int16_t from : {0, 2}) {
+        SCOPED_TRACE(from);
+        place(0, 0.0f, 160.0f);
+        place(1, 0.0f, 0.0f);
+        write(ram, record(1), R::heading, 0);
+        at(from);
+        run(func_800DEB40);
+        EXPECT_EQ(animation(), 0xD13);
+        EXPECT_EQ(step(0), from + 1);
+        EXPECT_EQ(read(ram, record(0), R::step_counter), 8) << "the thrown path's frames";
+    }
+}
+
+} // namespace
+} // namespace brx::match::test
