@@ -188,9 +188,10 @@ protected:
         write(ram, record(1), R::action, kOpponent);
         write(ram, kActionTable.at(kMover), ActionEntry::function, 0x800ACE7Cu);
         write(ram, kActionTable.at(kOpponent), ActionEntry::function, 0x800ACEA4u);
-        for (const int16_t a : {0x33, 0x34, 0x27}) {
-            use_routine(a, static_cast<uint32_t>(a - 0x27 == 0 ? 2 : a - 0x33), stay);
-        }
+        use_routine(0x33, 0, stay);
+        use_routine(0x34, 1, stay);
+        use_routine(0x27, 2, stay);
+        use_routine(0x28, 3, stay);
         animation(kStepAnimation, 4);
         for (uint32_t i = 0; i < 2; i++) {
             write(ram, record(i), R::first_held, uint8_t{0xFF});
@@ -240,6 +241,39 @@ TEST_F(FrontBackPlacement, TheOwnMoveHitsOnceOnTheFrameWithOneFrameLeft) {
     EXPECT_EQ(hits, std::vector<std::string>{"f4 own"});
     EXPECT_EQ(read(ram, record(0), R::action), 0x27);
     EXPECT_EQ(read(ram, record(0), R::first_held), 0xFF);
+}
+
+TEST_F(FrontBackPlacement, ReleasingTheHoldButtonEndsTheSteeredHoldOnBothSides) {
+    // Placed in front at step 5 with the hold chosen; the opponent waits in
+    // step 1. No button is held, so the first steering frame releases.
+    write(ram, record(0), R::paired_start_variant, uint8_t{0x11});
+    write(ram, record(0), R::step, int16_t{5});
+    for (int16_t id = 0xC76; id <= 0xC7F; id++) {
+        animation(id, 3);
+    }
+    // A struggle far from its end: the opponent does not escape here.
+    write(ram, record(1), R::struggle_countdown, int16_t{100});
+    write(ram, kMatchGlobals.address, MatchGlobals::first_stepper, uint8_t{0});
+    frames(10, &recorder);
+    const std::vector<std::string> want = {
+        // 0xC76 (in front, standing) and the hold signal; the opponent
+        // follows with 0xC77.
+        "f1 | 0: a=90 s=5 g=4 | 1: a=91 s=3 g=0",
+        "f2 | 0: a=90 s=5 g=4 | 1: a=91 s=3 g=0",
+        "f3 | 0: a=90 s=5 g=4 | 1: a=91 s=3 g=0",
+        // Run out: 0xC78 from step 6, where the button is found released.
+        "f4 | 0: a=90 s=6 g=4 | 1: a=91 s=4 g=0",
+        "f5 | 0: a=90 s=6 g=4 | 1: a=91 s=4 g=8",
+        "f6 | 0: a=90 s=6 g=4 | 1: a=91 s=4 g=8",
+        // 0xC78 run out: the end signal and 0xC7C; the opponent's 0xC79
+        // ends after the mover's signal in this frame: 0xC7D.
+        "f7 | 0: a=90 s=7 g=36 | 1: a=91 s=5 g=8",
+        "f8 | 0: a=90 s=7 g=36 | 1: a=91 s=5 g=8",
+        "f9 | 0: a=90 s=7 g=36 | 1: a=91 s=5 g=8",
+        // Both run out: the mover rests, the released opponent goes to 0x28 at step 1.
+        "f10 | 0: a=39 s=0 g=0 | 1: a=40 s=1 g=0",
+    };
+    EXPECT_EQ(recorder.lines(), want);
 }
 
 } // namespace
