@@ -45,6 +45,7 @@
 #include "game/match/match_loop_records.h"
 #include "game/match/move_records.h"
 #include "game/match/participant_records.h"
+#include "game/match/placement_records.h"
 #include "game/match/random_records.h"
 #include "game/match/scene_records.h"
 
@@ -256,6 +257,7 @@ constexpr MapBlock kBlocks[] = {
     block("edge crossings", m::kEdgeCrossings, kMatch),
     global("opponent distance", m::kOpponentDistance, kMatch),
     global("opponent heading", m::kOpponentHeading, kMatch),
+    block("placement paths", m::kPlacementPaths, kMatch),
     block("participant records", m::kParticipantRecords, kMatch),
     block("current-participant words", m::kCurrentWords, kMatch),
     block("current index", m::kCurrentIndex, kMatch),
@@ -350,11 +352,15 @@ constexpr MapBlock kBlocks[] = {
     block("CPU work words", m::kCpuWorkWords, kMatch),
     block("statistics", m::kStatistics, kMatch),
     block("body point radii", m::kBodyPointRadii, kMatch),
+    block("placement headings", m::kPlacementHeadings, kMatch),
+    block("hold relations", m::kHoldRelations, kMatch),
     block("edge push counters", m::kEdgePushCounter, kMatch),
     block("hit streak timers", m::kHitStreakTimer, kMatch),
     block("carried objects", m::kCarriedObjectRecords, kMatch),
     block("carried object of each participant", m::kCarriedObjectOf, kMatch),
     block("standing", m::kStanding, kMatch),
+    block("side turn headings", m::kSideTurnHeadings, kMatch),
+    block("four-side headings", m::kFourSideHeadings, kMatch),
     block("start health", m::kStartHealth, kMatch),
     block("active frames", m::kActiveFrames, kMatch),
     block("step counts", m::kStepCount, kMatch),

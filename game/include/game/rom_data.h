@@ -552,13 +552,18 @@ inline constexpr RomData kResultScoreScale{"result score scale", 0x800E84B0, Lay
 // code; codes 7 and 8 read the first word of the eight-way headings.
 inline constexpr RomData kThrowHeadings{"thrown-path side headings",   0x800E7050, Layout::word, 4, 4,
                                         "func_800D6EA0, func_800B7430"};
-inline constexpr RomData kThrowTurns{"thrown-path side turns", 0x800E7060, Layout::word, 4, 4, "func_800D6EA0"};
+// The turns are also the corner headings the corner exchange turns to.
+inline constexpr RomData kThrowTurns{
+    "thrown-path side turns", 0x800E7060, Layout::word, 4, 4, "func_800D6EA0, func_800DE938, func_800DE680"};
 inline constexpr RomData kThrowSideDistances{
     "thrown-path distances from the side point", 0x800E8FC8, Layout::float32, 4, 2, "func_800D6EA0"};
 inline constexpr RomData kThrowSideTargets{
     "thrown-path side coordinates of action 0x55", 0x800E8FD0, Layout::float32, 4, 4, "func_800D6EA0"};
 inline constexpr RomData kSteeringThresholds{
     "thrown-path steering thresholds", 0x800E8FE0, Layout::float64, 8, 4, "func_800D6EA0"};
+// The corner exchange: how far apart along the arena side two partners may stand.
+inline constexpr RomData kAlongSideLimit{
+    "corner exchange along-side distance", 0x800E90E0, Layout::float64, 8, 1, "func_800DE418"};
 inline constexpr RomData kEightWayDirectionMasks{
     "direction bits allowed by eight-way code", 0x800E708E, Layout::halfword, 2, 9, "func_800D84A4"};
 
@@ -1089,7 +1094,7 @@ inline constexpr RomData kCatalogue[] = {
     kPairIndexBases, kBracketDescriptors,
     kDropStartY, kDropLowestY, kDropStepY,
     kThrowHeadings,         kThrowTurns,           kThrowSideDistances,  kThrowSideTargets,
-    kSteeringThresholds,    kEightWayDirectionMasks,
+    kSteeringThresholds,    kEightWayDirectionMasks, kAlongSideLimit,
     kSituationKind0,        kSituationKind1,       kSituationKind2,      kSituationKind3,
     kSituationKind7,        kSituationKind8,       kSituationKind9,      kSituationKind11,
     kSituationLevelChances, kSituationProfileTerms, kSituationKind12Rows, kSituationKind13,

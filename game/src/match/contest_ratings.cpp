@@ -34,12 +34,14 @@ struct Sides {
     bool full;
 };
 
+// Many callers pass no opponent (0); its meter then reads as 0 rather than
+// from address 0.
 Sides sides_of(const uint8_t* rdram, uint32_t p, uint32_t o) {
     return {p,
             o,
             xlate::read(rdram, p, R::meter),
             xlate::read(rdram, p, R::health),
-            xlate::read(rdram, o, R::meter),
+            o != 0 ? xlate::read(rdram, o, R::meter) : int16_t{0},
             has_flag(rdram, p, FlagsB::meter_full)};
 }
 

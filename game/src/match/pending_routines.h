@@ -47,12 +47,8 @@
     X(800CDD70, 0x510, moves)                                                                                          \
     X(800CE280, 0x27C, moves)                                                                                          \
     X(800CE4FC, 0x8D4, moves)                                                                                          \
-    X(800CEEB8, 0x6CC, moves)                                                                                          \
-    X(800CF584, 0x2DC, moves)                                                                                          \
     X(800CF860, 0x5E4, moves)                                                                                          \
     X(800CFE44, 0xB78, moves)                                                                                          \
-    X(800D09BC, 0xBCC, moves)                                                                                          \
-    X(800D1588, 0x5F8, moves)                                                                                          \
     X(800D1DF0, 0x548, moves)                                                                                          \
     X(800D2338, 0xE88, moves)                                                                                          \
     X(800D3560, 0xFB4, moves)                                                                                          \
@@ -62,19 +58,10 @@
     X(800D8AB0, 0x96C, moves)                                                                                          \
     X(800D941C, 0x7F4, moves)                                                                                          \
     X(800DA380, 0xC0, move_services)                                                                                   \
-    X(800DA440, 0x6B0, moves)                                                                                          \
-    X(800DAAF0, 0x460, moves)                                                                                          \
-    X(800DAF50, 0x51C, moves)                                                                                          \
-    X(800DB46C, 0x144, moves)                                                                                          \
     X(800DB5B0, 0x4BC, moves)                                                                                          \
     X(800DBA6C, 0x648, moves)                                                                                          \
     X(800DC4E0, 0x6A0, moves)                                                                                          \
     X(800DCB80, 0x680, moves)                                                                                          \
-    X(800DD970, 0x508, corner_exchange)                                                                                \
-    X(800DDF9C, 0x47C, corner_exchange)                                                                                \
-    X(800DE680, 0x2B8, moves)                                                                                          \
-    X(800DE938, 0x208, moves)                                                                                          \
-    X(800DEB40, 0x12C, moves)                                                                                          \
     X(800E57A0, 0x310, moves)                                                                                          \
     X(800E5AB0, 0x4C0, moves)
 

@@ -413,6 +413,8 @@ extern "C" void func_800A365C(uint8_t* rdram, xlate_context* ctx) {
     if (t < 1.0f) {
         xlate::write(rdram, t_at, FloatEntry::value, t + xlate::read(rdram, kPathStep.at(i), FloatEntry::value));
     }
+    // Placed: this frame stood it on the path's end point.
+    ctx->r2 = t >= 1.0f ? 1 : 0;
 }
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800A365C, 0x19C, func_800A365C);
 

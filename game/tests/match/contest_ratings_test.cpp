@@ -194,6 +194,12 @@ TEST_F(ContestRatings, TableChancesByKind) {
         set(c.c);
         EXPECT_EQ(rolled_chance(c.kind), c.want);
     }
+    // Callers that have no opponent pass 0; a kind of the participant's own
+    // values needs none.
+    set({.meter = 90});
+    o = 0;
+    EXPECT_EQ(rolled_chance(13), 131);
+    EXPECT_EQ(rolled_chance(0), 11);
 }
 
 TEST_F(ContestRatings, AChanceAboveAThousandIsHeld) {

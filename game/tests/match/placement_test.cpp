@@ -276,7 +276,7 @@ TEST_F(Placement, ACurvedPathEndsOnItsTargetAfterItsFrameCountAndStaysThere) {
     const float step = read(ram, kPathStep.at(1), FloatEntry::value);
     EXPECT_NEAR(step * static_cast<float>(frames - 1), 1.0f, step);
     for (int f = 0; f < frames; f++) {
-        xlate::test::call(func_800A365C, ram, regs(other, kPath));
+        EXPECT_EQ(xlate::test::call(func_800A365C, ram, regs(other, kPath)).v0_u32() & 0xFFFF, 0u) << f;
         if (f == 0) {
             EXPECT_NEAR(read(ram, other, R::x), 0.0f, 1e-3) << "it starts where it stands";
             EXPECT_NEAR(read(ram, other, R::z), 60.0f, 1e-3);
@@ -287,7 +287,7 @@ TEST_F(Placement, ACurvedPathEndsOnItsTargetAfterItsFrameCountAndStaysThere) {
     // one stays there.
     EXPECT_GE(read(ram, kPathParameter.at(1), FloatEntry::value), 1.0f);
     for (int f = 0; f < 2; f++) {
-        xlate::test::call(func_800A365C, ram, regs(other, kPath));
+        EXPECT_EQ(xlate::test::call(func_800A365C, ram, regs(other, kPath)).v0_u32() & 0xFFFF, 1u) << "placed";
         EXPECT_EQ(read(ram, kPathParameter.at(1), FloatEntry::value), 1.0f);
         EXPECT_NEAR(read(ram, other, R::x), 60.0f, 0.05);
         EXPECT_NEAR(read(ram, other, R::z), 0.0f, 0.05);

@@ -15,7 +15,9 @@
 // knock-out's, the carried objects', the placement's and a start check's
 // tests answer, and the effect start, which the start checks' tests see, and
 // the camera code, which the camera's tests answer, and the standing movement
-// steps, which the movement state's and the short walk's tests answer.
+// steps, which the movement state's and the short walk's tests answer, and
+// the move routines behind the action-table stubs, which the dispatcher's
+// stub test only notes.
 // game_match_tests links every call of one to a recorder (GNU ld's --wrap,
 // set up from this list in CMakeLists.txt) that notes the call and runs the
 // routine, or only notes it where a test says so.
@@ -87,13 +89,24 @@
     X(800B9664)                                                                                                        \
     X(800C95E0)                                                                                                        \
     X(800CC14C)                                                                                                        \
+    X(800CEEB8)                                                                                                        \
+    X(800CF584)                                                                                                        \
+    X(800D09BC)                                                                                                        \
+    X(800D1588)                                                                                                        \
     X(800D7EEC)                                                                                                        \
     X(800D8028)                                                                                                        \
     X(800D8094)                                                                                                        \
     X(800D85A8)                                                                                                        \
+    X(800DA440)                                                                                                        \
+    X(800DAAF0)                                                                                                        \
+    X(800DAF50)                                                                                                        \
+    X(800DB46C)                                                                                                        \
     X(800DD5E8)                                                                                                        \
     X(800DD6C4)                                                                                                        \
     X(800DD74C)                                                                                                        \
+    X(800DE680)                                                                                                        \
+    X(800DE938)                                                                                                        \
+    X(800DEB40)                                                                                                        \
     X(800DF1D4)
 
 // Landed routines that the match's tests note without running them, as

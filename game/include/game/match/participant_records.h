@@ -38,6 +38,7 @@ enum class FlagsA : uint32_t {
     corner_results_off = 0x100000,
     pair_33_34_ability = 0x200000,
     cpu_paused = 0x400000,
+    first_animation = 0x1000000, // a placement move starts with its first animation
 };
 // Bits the dispatcher clears at the start of every step.
 inline constexpr uint32_t kFlagsAClearedEachStep = 0x440F1C;
@@ -128,6 +129,8 @@ struct ParticipantRecord {
     static constexpr Field<uint32_t, 0x28> hit_descriptor{};
     static constexpr Field<uint8_t, 0x2C> flight_bits{};
     static constexpr Field<uint8_t, 0x2D> hit_reaction_bits{};
+    // The front or back placement's approach bits: 0x1 in front, 0x2 the
+    // opponent face down, 0x4 it pressed, 0x8 reversal earned, 0x10 hold chosen.
     static constexpr Field<uint8_t, 0x2E> paired_start_variant{};
     static constexpr Field<int16_t, 0x30> paired_move_code{};
     static constexpr Field<int16_t, 0x32> arena_side{};
@@ -190,6 +193,8 @@ enum class Abilities : uint32_t {
     edge_run = 0x20000, // a run started on the edge zone with A held
     side_start = 0x80000,
     edge_move_5b = 0x100000,
+    own_side_1_placement = 0x200000, // the side placement's own animations for sides 1 and 3
+    own_side_3_placement = 0x400000,
     stick_launch = 0x8000000, // the launch by the stick near a side heading
 };
 struct ProfileBlock {

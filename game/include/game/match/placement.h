@@ -20,6 +20,6 @@ void func_800A52D8(uint8_t* rdram, xlate_context* ctx); // (record, point or 0, 
 void func_800A5C08(uint8_t* rdram, xlate_context* ctx); // (record, direction bits) v0 side 0..3
 void func_800A30F8(uint8_t* rdram, xlate_context* ctx); // (carrier, carried, command bits)
 void func_800A3390(uint8_t* rdram, xlate_context* ctx); // (around, traveller, target, three points) v0 frames
-void func_800A365C(uint8_t* rdram, xlate_context* ctx); // (record, three points) one frame of the path
+void func_800A365C(uint8_t* rdram, xlate_context* ctx); // (record, three points) one frame, v0 1 placed
 void func_800A5F00(uint8_t* rdram, xlate_context* ctx); // (record) the slide of its animation's frame
 }

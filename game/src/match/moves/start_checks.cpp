@@ -11,6 +11,7 @@
 #include "game/match/counters.h"
 #include "game/match/geometry.h"
 #include "game/match/moves/carried_objects.h"
+#include "game/match/moves/corner_exchange.h"
 #include "game/match/moves/permission.h"
 #include "game/match/placement.h"
 #include "game/match/relation_records.h"
