@@ -537,6 +537,14 @@ inline constexpr RomData kCornerReach{"corner reach by mode", 0x800E7FA0, Layout
 inline constexpr RomData kPathSpeedFactors{"path speed factors", 0x800E6EF0, Layout::float32, 4, 19, "func_800A3390"};
 inline constexpr RomData kSlidesA{"slides of 0xBB3 and 0xBB5", 0x800E7180, Layout::float32, 4, 6, "func_800A5F00"};
 inline constexpr RomData kSlidesB{"slides of 0xBB4 and 0xBB8", 0x800E7198, Layout::float32, 4, 6, "func_800A5F00"};
+// The animation a participant lies in by its end posture (postures 7 and
+// up; the table runs up to the action table).
+inline constexpr RomData kGroundAnimations{"ground animations by posture",
+                                           0x800E7202,
+                                           Layout::halfword,
+                                           2,
+                                           29,
+                                           "func_800ABA58, func_800ABEB4, func_800AB260, func_800AB7EC"};
 inline constexpr RomData kEndCameraCodes{"end camera codes", 0x800E7BB0, Layout::halfword, 2, 4, "func_800B099C"};
 inline constexpr RomData kResultScoreScale{"result score scale", 0x800E84B0, Layout::float64, 8, 1, "func_800B2BAC"};
 
@@ -1095,7 +1103,7 @@ inline constexpr RomData kCatalogue[] = {
     kHeldDirectionPicks,    kState7Terms,          kState9DistanceLimit, kState11DistanceLimit,
     kReaction16Factors,     kReaction16Multiplier, kReaction17Factors,   kReaction17Multiplier,
     kReaction18Factors,     kState19Distances,     kAction61TimingFactor, kSituation6TimingFactor,
-    kReaction37Factors,
+    kReaction37Factors,     kGroundAnimations,
 };
 // clang-format on
 
