@@ -321,14 +321,16 @@ TEST_F(EdgeHandlers, RunningIntoACorner) {
 
 // Who is credited: the crossing's exit hits itself, the fall's two ends
 // count as the opponent's.
-TEST_F(EdgeHandlers, TheCreditOfTheCrossingAndTheFall) {
+TEST_F(EdgeHandlers, TheCreditOfTheCrossingsExit) {
     crossing(0x20);
     answer_rolls({1});
     hold(0, kButtonB);
     frames(8);
     EXPECT_EQ(read(ram, record(0), R::action), 0x27);
     EXPECT_EQ(credits(), (std::vector<std::string>{"0x0B 0,0,0"}));
-    front_end::test::reset_trace();
+}
+
+TEST_F(EdgeHandlers, TheCreditOfTheFall) {
     run_handler(kFall, kFallHandler);
     write(ram, record(0), R::action_scratch, int16_t{0});
     hold(0, 0);
