@@ -513,7 +513,8 @@ inline constexpr RomData kSideHeadings{"arena side headings",
                                        Layout::word,
                                        4,
                                        4,
-                                       "func_800BB2A8, func_800D6EA0, func_800A86FC, func_800A9580, func_800B7430"};
+                                       "func_800BB2A8, func_800D6EA0, func_800A86FC, func_800A9580, func_800B7430, "
+                                       "func_800A8F94, func_800A9A58, func_800AC57C"};
 inline constexpr RomData kSideLines{"arena side lines", 0x800E8630, Layout::float32, 4, 4, "func_800BB2A8"};
 // The body box: per arena region {largest z, largest x, smallest z,
 // smallest x} (0 inside, 3..6 outside by side, 7..10 on the edge zone), the
@@ -528,8 +529,13 @@ inline constexpr RomData kContactDistances{"contact distances", 0x800E7F90, Layo
 // line, the corner reach by mode, the path speed factors by turn and the
 // slides of animations 0xBB3/0xBB5 and 0xBB4/0xBB8 by frame.
 inline constexpr RomData kDiagonalHeadings{
-    "diagonal headings", 0x800E7030, Layout::word, 4, 4,
-    "func_800A5C08, func_800D6EA0, func_800E0710, func_800B7430, func_800B87DC, func_800C0E10"};
+    "diagonal headings",
+    0x800E7030,
+    Layout::word,
+    4,
+    4,
+    "func_800A5C08, func_800D6EA0, func_800E0710, func_800B7430, func_800B87DC, func_800C0E10, func_800A8F94, "
+    "func_800A9A58"};
 inline constexpr RomData kCarryDiagonalFactors{
     "carried pair diagonal factors", 0x800E7F70, Layout::float64, 8, 2, "func_800A30F8"};
 inline constexpr RomData kRayRange{"arena ray range on a z line", 0x800E7F80, Layout::float64, 8, 2, "func_800A37F8"};
@@ -554,9 +560,10 @@ inline constexpr RomData kResultScoreScale{"result score scale", 0x800E84B0, Lay
 // 0x55 and the steering thresholds of actions 0x0C and 0x0E. The start
 // check of action 0x6F takes the direction bits allowed for each eight-way
 // code; codes 7 and 8 read the first word of the eight-way headings.
-inline constexpr RomData kThrowHeadings{"thrown-path side headings",   0x800E7050, Layout::word, 4, 4,
-                                        "func_800D6EA0, func_800B7430"};
-inline constexpr RomData kThrowTurns{"thrown-path side turns", 0x800E7060, Layout::word, 4, 4, "func_800D6EA0"};
+inline constexpr RomData kThrowHeadings{
+    "thrown-path side headings", 0x800E7050, Layout::word, 4, 4, "func_800D6EA0, func_800B7430, func_800AA3F8"};
+inline constexpr RomData kThrowTurns{
+    "thrown-path side turns", 0x800E7060, Layout::word, 4, 4, "func_800D6EA0, func_800A9F84, func_800AA3F8"};
 inline constexpr RomData kThrowSideDistances{
     "thrown-path distances from the side point", 0x800E8FC8, Layout::float32, 4, 2, "func_800D6EA0"};
 inline constexpr RomData kThrowSideTargets{
@@ -661,7 +668,13 @@ inline constexpr RomData kCornerDirections{"direction bits toward the corners", 
                                            "func_800E4938, func_800E4B3C"};
 inline constexpr RomData kSectorAngles{
     "angles of the sectors", kDirectionHeadings.address + 4, Layout::word, 4, 8, "func_800E5154, func_800E5330"};
-inline constexpr RomData kSidePoints{"side points", 0x800E7010, Layout::record, 8, 4, "func_800A8F94, func_800E4F8C"};
+inline constexpr RomData kSidePoints{"side points",
+                                     0x800E7010,
+                                     Layout::record,
+                                     8,
+                                     4,
+                                     "func_800A8F94, func_800E4F8C, func_800A9F84, "
+                                     "func_800AA3F8"};
 // Up to the end camera codes.
 inline constexpr RomData kHeldDirectionPicks{
     "value list of the held directions", 0x800E7BA0, Layout::record, 4, 4, "func_800E1350"};
