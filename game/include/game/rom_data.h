@@ -513,7 +513,8 @@ inline constexpr RomData kSideHeadings{"arena side headings",
                                        Layout::word,
                                        4,
                                        4,
-                                       "func_800BB2A8, func_800D6EA0, func_800A86FC, func_800A9580, func_800B7430"};
+                                       "func_800BB2A8, func_800D6EA0, func_800A86FC, func_800A9580, func_800B7430, "
+                                       "func_800A8F94, func_800A9A58, func_800AC57C"};
 inline constexpr RomData kSideLines{"arena side lines", 0x800E8630, Layout::float32, 4, 4, "func_800BB2A8"};
 // The body box: per arena region {largest z, largest x, smallest z,
 // smallest x} (0 inside, 3..6 outside by side, 7..10 on the edge zone), the
@@ -533,7 +534,8 @@ inline constexpr RomData kDiagonalHeadings{
     Layout::word,
     4,
     4,
-    "func_800A5C08, func_800D6EA0, func_800E0710, func_800B7430, func_800B87DC, func_800C0E10"};
+    "func_800A5C08, func_800D6EA0, func_800E0710, func_800B7430, func_800B87DC, func_800C0E10, func_800A8F94, "
+    "func_800A9A58"};
 inline constexpr RomData kCarryDiagonalFactors{
     "carried pair diagonal factors", 0x800E7F70, Layout::float64, 8, 2, "func_800A30F8"};
 inline constexpr RomData kRayRange{"arena ray range on a z line", 0x800E7F80, Layout::float64, 8, 2, "func_800A37F8"};
@@ -541,6 +543,14 @@ inline constexpr RomData kCornerReach{"corner reach by mode", 0x800E7FA0, Layout
 inline constexpr RomData kPathSpeedFactors{"path speed factors", 0x800E6EF0, Layout::float32, 4, 19, "func_800A3390"};
 inline constexpr RomData kSlidesA{"slides of 0xBB3 and 0xBB5", 0x800E7180, Layout::float32, 4, 6, "func_800A5F00"};
 inline constexpr RomData kSlidesB{"slides of 0xBB4 and 0xBB8", 0x800E7198, Layout::float32, 4, 6, "func_800A5F00"};
+// The animation a participant lies in by its end posture (postures 7 and
+// up; the table runs up to the action table).
+inline constexpr RomData kGroundAnimations{"ground animations by posture",
+                                           0x800E7202,
+                                           Layout::halfword,
+                                           2,
+                                           29,
+                                           "func_800ABA58, func_800ABEB4, func_800AB260, func_800AB7EC"};
 inline constexpr RomData kEndCameraCodes{"end camera codes", 0x800E7BB0, Layout::halfword, 2, 4, "func_800B099C"};
 inline constexpr RomData kResultScoreScale{"result score scale", 0x800E84B0, Layout::float64, 8, 1, "func_800B2BAC"};
 
@@ -550,11 +560,11 @@ inline constexpr RomData kResultScoreScale{"result score scale", 0x800E84B0, Lay
 // 0x55 and the steering thresholds of actions 0x0C and 0x0E. The start
 // check of action 0x6F takes the direction bits allowed for each eight-way
 // code; codes 7 and 8 read the first word of the eight-way headings.
-inline constexpr RomData kThrowHeadings{"thrown-path side headings",   0x800E7050, Layout::word, 4, 4,
-                                        "func_800D6EA0, func_800B7430"};
+inline constexpr RomData kThrowHeadings{
+    "thrown-path side headings", 0x800E7050, Layout::word, 4, 4, "func_800D6EA0, func_800B7430, func_800AA3F8"};
 // The turns are also the corner headings the corner exchange turns to.
-inline constexpr RomData kThrowTurns{
-    "thrown-path side turns", 0x800E7060, Layout::word, 4, 4, "func_800D6EA0, func_800DE938, func_800DE680"};
+inline constexpr RomData kThrowTurns{"thrown-path side turns", 0x800E7060, Layout::word, 4, 4,
+                                     "func_800D6EA0, func_800DE938, func_800DE680, func_800A9F84, func_800AA3F8"};
 inline constexpr RomData kThrowSideDistances{
     "thrown-path distances from the side point", 0x800E8FC8, Layout::float32, 4, 2, "func_800D6EA0"};
 inline constexpr RomData kThrowSideTargets{
@@ -661,8 +671,19 @@ inline constexpr RomData kSectorDirections{"direction bits of the sectors",
 inline constexpr RomData kCornerDirections{"direction bits toward the corners", 0x800E7080, Layout::halfword, 2, 4,
                                            "func_800E4938, func_800E4B3C"};
 inline constexpr RomData kSectorAngles{
+<<<<<<< HEAD
     "angles of the sectors", kDirectionHeadings.address + 4, Layout::word, 4, 8, "func_800E2950, func_800E3060"};
 inline constexpr RomData kSidePoints{"side points", 0x800E7010, Layout::record, 8, 4, "func_800A8F94, func_800E4F8C"};
+=======
+    "angles of the sectors", kDirectionHeadings.address + 4, Layout::word, 4, 8, "func_800E5154, func_800E5330"};
+inline constexpr RomData kSidePoints{"side points",
+                                     0x800E7010,
+                                     Layout::record,
+                                     8,
+                                     4,
+                                     "func_800A8F94, func_800E4F8C, func_800A9F84, "
+                                     "func_800AA3F8"};
+>>>>>>> p7
 // Up to the end camera codes.
 inline constexpr RomData kHeldDirectionPicks{
     "value list of the held directions", 0x800E7BA0, Layout::record, 4, 4, "func_800E1350"};
@@ -1110,7 +1131,11 @@ inline constexpr RomData kCatalogue[] = {
     kHeldDirectionPicks,    kState7Terms,          kState9DistanceLimit, kState11DistanceLimit,
     kReaction16Factors,     kReaction16Multiplier, kReaction17Factors,   kReaction17Multiplier,
     kReaction18Factors,     kState19Distances,     kAction61TimingFactor, kSituation6TimingFactor,
+<<<<<<< HEAD
     kReaction37Factors,     kState27DistanceLimit, kState33ReachMargin,  kState40CornerDistance,
+=======
+    kReaction37Factors,     kGroundAnimations,
+>>>>>>> p7
 };
 // clang-format on
 

@@ -30,19 +30,20 @@ constexpr int8_t kFewCountsLeft = 6;
 
 struct Sides {
     uint32_t p, o;
-    int16_t meter, health, other_meter;
+    int16_t meter, health;
     bool full;
 };
 
-// Many callers pass no opponent (0); its meter then reads as 0 rather than
-// from address 0.
 Sides sides_of(const uint8_t* rdram, uint32_t p, uint32_t o) {
-    return {p,
-            o,
-            xlate::read(rdram, p, R::meter),
-            xlate::read(rdram, p, R::health),
-            o != 0 ? xlate::read(rdram, o, R::meter) : int16_t{0},
+    return {p, o, xlate::read(rdram, p, R::meter), xlate::read(rdram, p, R::health),
             has_flag(rdram, p, FlagsB::meter_full)};
+}
+
+// Read only by the kinds that rate against O: the handlers that rate a
+// struggle alone pass no O at all, and a caller passing no O (0) to a kind
+// that rates against one meets a meter of 0 rather than address 0.
+int16_t other_meter(const uint8_t* rdram, const Sides& s) {
+    return s.o != 0 ? xlate::read(rdram, s.o, R::meter) : int16_t{0};
 }
 
 int16_t health_value(uint8_t* rdram, xlate_context* ctx, uint32_t record) {
@@ -61,8 +62,8 @@ int16_t half(int32_t v) {
     return static_cast<int16_t>(v);
 }
 
-int16_t kind_3(const Sides& s) {
-    return half(half((s.other_meter / 2 + 300) - (s.health + s.meter / 4)) / 2);
+int16_t kind_3(const uint8_t* rdram, const Sides& s) {
+    return half(half((other_meter(rdram, s) / 2 + 300) - (s.health + s.meter / 4)) / 2);
 }
 
 bool outside_count_runs_out(const uint8_t* rdram) {
@@ -77,14 +78,15 @@ int16_t rating(uint8_t* rdram, xlate_context* ctx, const Sides& s, int16_t kind)
                           : half(half(3 * counter(rdram, kLastHitAmount.address, s.p) + 200) -
                                  half(s.health + s.meter) / 2 - 60 * xlate::read(rdram, s.p, R::down_counter));
         case 1: {
-            const int16_t r = half(half(s.other_meter / 4 + 110) + 3 * counter(rdram, kContestCounters0.address, s.p) -
-                                   half(health_value(rdram, ctx, s.p) + s.meter / 2));
+            const int16_t r =
+                half(half(other_meter(rdram, s) / 4 + 110) + 3 * counter(rdram, kContestCounters0.address, s.p) -
+                     half(health_value(rdram, ctx, s.p) + s.meter / 2));
             return r >= 90 && s.meter >= 90 ? int16_t{87} : r;
         }
         case 2:
             return s.full ? 0 : half(100 - s.meter / 2 - s.health / 4);
         case 3:
-            return s.full ? int16_t{60} : kind_3(s);
+            return s.full ? int16_t{60} : kind_3(rdram, s);
         case 4:
             if (s.full) {
                 return 0;
@@ -92,7 +94,7 @@ int16_t rating(uint8_t* rdram, xlate_context* ctx, const Sides& s, int16_t kind)
             return outside_count_runs_out(rdram) ? int16_t{0} : half(180 - s.meter / 2 - s.health / 4);
         case 5:
         case 6:
-            return s.full ? int16_t{0} : kind_3(s);
+            return s.full ? int16_t{0} : kind_3(rdram, s);
         default: {
             static bool reported = false;
             if (!reported) {

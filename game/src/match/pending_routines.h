@@ -16,6 +16,7 @@
     X(800BB410, 0x3C8, moves)                                                                                          \
     X(800BB7D8, 0x7EC, moves)                                                                                          \
     X(800BC2C4, 0x19C, moves)                                                                                          \
+    X(800BC460, 0x1DC, moves)                                                                                          \
     X(800BDC60, 0xF2C, moves)                                                                                          \
     X(800BEB8C, 0x454, moves)                                                                                          \
     X(800BEFE0, 0x288, moves)                                                                                          \
@@ -37,6 +38,7 @@
     X(800C7F8C, 0x468, moves)                                                                                          \
     X(800C83F4, 0x7D0, moves)                                                                                          \
     X(800C8BC4, 0x54C, moves)                                                                                          \
+    X(800CA83C, 0x174, move_services)                                                                                  \
     X(800CC3A4, 0x334, moves)                                                                                          \
     X(800CC6D8, 0x46C, moves)                                                                                          \
     X(800CCB44, 0x334, moves)                                                                                          \

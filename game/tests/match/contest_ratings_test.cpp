@@ -145,6 +145,17 @@ TEST_F(ContestRatings, RatingsByKind) {
     }
 }
 
+// The kinds that rate P alone read nothing of O: the struggles of the
+// ground, edge and corner handlers pass no O at all (0).
+TEST_F(ContestRatings, KindsThatRateAloneTakeNoOther) {
+    set({});
+    for (const int16_t kind : {0, 2, 4}) {
+        SCOPED_TRACE(kind);
+        const int32_t with_other = rating(kind);
+        EXPECT_EQ(xlate::test::call(func_8009E6C4, ram, regs(p, 0, static_cast<uint32_t>(kind))).v0_s32(), with_other);
+    }
+}
+
 TEST_F(ContestRatings, KindFourRatesZeroWhenTheOutsideCountIsNearlyOut) {
     set({});
     struct Case {
