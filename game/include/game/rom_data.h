@@ -563,7 +563,11 @@ inline constexpr RomData kResultScoreScale{"result score scale", 0x800E84B0, Lay
 inline constexpr RomData kThrowHeadings{
     "thrown-path side headings", 0x800E7050, Layout::word, 4, 4, "func_800D6EA0, func_800B7430, func_800AA3F8"};
 // The turns are also the corner headings the corner exchange turns to.
-inline constexpr RomData kThrowTurns{"thrown-path side turns", 0x800E7060, Layout::word, 4, 4,
+inline constexpr RomData kThrowTurns{"thrown-path side turns",
+                                     0x800E7060,
+                                     Layout::word,
+                                     4,
+                                     4,
                                      "func_800D6EA0, func_800DE938, func_800DE680, func_800A9F84, func_800AA3F8"};
 inline constexpr RomData kThrowSideDistances{
     "thrown-path distances from the side point", 0x800E8FC8, Layout::float32, 4, 2, "func_800D6EA0"};
@@ -671,19 +675,9 @@ inline constexpr RomData kSectorDirections{"direction bits of the sectors",
 inline constexpr RomData kCornerDirections{"direction bits toward the corners", 0x800E7080, Layout::halfword, 2, 4,
                                            "func_800E4938, func_800E4B3C"};
 inline constexpr RomData kSectorAngles{
-<<<<<<< HEAD
     "angles of the sectors", kDirectionHeadings.address + 4, Layout::word, 4, 8, "func_800E2950, func_800E3060"};
-inline constexpr RomData kSidePoints{"side points", 0x800E7010, Layout::record, 8, 4, "func_800A8F94, func_800E4F8C"};
-=======
-    "angles of the sectors", kDirectionHeadings.address + 4, Layout::word, 4, 8, "func_800E5154, func_800E5330"};
-inline constexpr RomData kSidePoints{"side points",
-                                     0x800E7010,
-                                     Layout::record,
-                                     8,
-                                     4,
-                                     "func_800A8F94, func_800E4F8C, func_800A9F84, "
-                                     "func_800AA3F8"};
->>>>>>> p7
+inline constexpr RomData kSidePoints{
+    "side points", 0x800E7010, Layout::record, 8, 4, "func_800A8F94, func_800E4F8C, func_800A9F84, func_800AA3F8"};
 // Up to the end camera codes.
 inline constexpr RomData kHeldDirectionPicks{
     "value list of the held directions", 0x800E7BA0, Layout::record, 4, 4, "func_800E1350"};
@@ -1131,11 +1125,8 @@ inline constexpr RomData kCatalogue[] = {
     kHeldDirectionPicks,    kState7Terms,          kState9DistanceLimit, kState11DistanceLimit,
     kReaction16Factors,     kReaction16Multiplier, kReaction17Factors,   kReaction17Multiplier,
     kReaction18Factors,     kState19Distances,     kAction61TimingFactor, kSituation6TimingFactor,
-<<<<<<< HEAD
     kReaction37Factors,     kState27DistanceLimit, kState33ReachMargin,  kState40CornerDistance,
-=======
-    kReaction37Factors,     kGroundAnimations,
->>>>>>> p7
+    kGroundAnimations,
 };
 // clang-format on
 

@@ -39,7 +39,7 @@ enum class FlagsA : uint32_t {
     pair_33_34_ability = 0x200000,
     cpu_paused = 0x400000,
     first_animation = 0x1000000, // a placement move starts with its first animation
-    stays_down = 0x2000000, // rolled when the participant goes down
+    stays_down = 0x2000000,      // rolled when the participant goes down
 };
 // Bits the dispatcher clears at the start of every step.
 inline constexpr uint32_t kFlagsAClearedEachStep = 0x440F1C;
