@@ -178,7 +178,7 @@ extern "C" void func_800ABEB4(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t cur = own(rdram);
     switch (step_of(rdram, cur)) {
         case 0:
-            xlate::write(rdram, cur, R::timer_flag, uint8_t{0});
+            xlate::write(rdram, cur, R::hit_streak, uint8_t{0});
             xlate::write(rdram, cur, R::down_counter,
                          static_cast<int16_t>(xlate::read(rdram, cur, R::down_counter) + 1));
             start_struggle(rdram, ctx, cur, kDownRating);
