@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -73,6 +74,12 @@ void place_front_end_data(RomBuilder& rom) {
     }
     for (uint32_t j = 0; j < front_end::kTransitionCurves * front_end::CurveRecord::size; j += 4) {
         rom.word(front_end_offset(kStillCurves + j), 0);
+    }
+    // Six tally categories over the 58 pairs, so that a profile's view sums
+    // the counts it has rather than the pattern's bytes.
+    constexpr uint32_t kCategoryBoundWords[] = {0x00000008, 0x00100018, 0x00200028, 0x003A0000};
+    for (uint32_t k = 0; k < std::size(kCategoryBoundWords); k++) {
+        rom.word(front_end_offset(rom::kCategoryBounds.address + 4 * k), kCategoryBoundWords[k]);
     }
     plant_pak_items([&](uint32_t at, uint32_t word) { rom.word(front_end_offset(at), word); });
     plant_pak_note_texts([&](uint32_t at, uint32_t word) { rom.word(front_end_offset(at), word); });
