@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -73,6 +74,12 @@ void place_front_end_data(RomBuilder& rom) {
     }
     for (uint32_t j = 0; j < front_end::kTransitionCurves * front_end::CurveRecord::size; j += 4) {
         rom.word(front_end_offset(kStillCurves + j), 0);
+    }
+    // Six tally categories over the 58 pairs, so that a profile's view sums
+    // the counts it has rather than the pattern's bytes.
+    constexpr uint32_t kCategoryBoundWords[] = {0x00000008, 0x00100018, 0x00200028, 0x003A0000};
+    for (uint32_t k = 0; k < std::size(kCategoryBoundWords); k++) {
+        rom.word(front_end_offset(rom::kCategoryBounds.address + 4 * k), kCategoryBoundWords[k]);
     }
     plant_pak_items([&](uint32_t at, uint32_t word) { rom.word(front_end_offset(at), word); });
     plant_pak_note_texts([&](uint32_t at, uint32_t word) { rom.word(front_end_offset(at), word); });
@@ -310,6 +317,15 @@ constexpr uint32_t kWideElements = 24;
 constexpr uint32_t kLeagueScreen = 15;
 constexpr uint32_t kLeagueTable = 33;
 constexpr uint32_t kMostElements = 36; // the league screen's
+// The profile list: fifteen slots, three buttons and the list's purpose.
+constexpr uint32_t kProfileScreen = 30;
+constexpr uint32_t kProfileElements = 19;
+constexpr uint32_t kProfileSlots = 15;
+constexpr uint16_t kProfileSlotType = 0x7800;
+constexpr int16_t kProfileSlotAction = 0x436;
+// The last screens no road reaches give the profile list its draw records.
+constexpr uint32_t kFirstUnusedScreen = 33;
+constexpr uint32_t kUnusedElements = 8;
 
 uint32_t element_count(uint32_t screen) {
     switch (screen) {
@@ -323,8 +339,10 @@ uint32_t element_count(uint32_t screen) {
             return 21;
         case 22:
             return kWideElements;
+        case kProfileScreen:
+            return kProfileElements;
         default:
-            return kScreenElements;
+            return screen >= kFirstUnusedScreen ? kUnusedElements : kScreenElements;
     }
 }
 
@@ -341,7 +359,9 @@ uint32_t element_count(uint32_t screen) {
 // records, then the league screen, whose first element completes the line-up
 // (0x434, the cursor on the table with its first pairing) and whose table
 // starts the pairing under the cursor (0x42A). Participant control takes the
-// pads itself. Every element is of the player word's type, for one of the
+// pads itself. Above one against one lie the button assignment (screen 21)
+// and above it the load of everything from the pak (0x435), which ends on the
+// profile list, whose slots open the keyboard (0x436). Every element is of the player word's type, for one of the
 // four positions.
 struct ElementAction {
     uint32_t screen, element;
@@ -353,6 +373,8 @@ constexpr uint32_t kClassScreen = 9;
 constexpr ElementAction kRoute[] = {{0, 1, 0x400},
                                     {kTopMenu, 1, 0x402},
                                     {kTopMenu, 2, 0x405},
+                                    {kTopMenu, 3, 21},
+                                    {kTopMenu, 4, 0x435},
                                     {3, 1, 0x40F},
                                     {4, 1, 0x411},
                                     {5, 1, 0x41C},
@@ -369,9 +391,10 @@ constexpr InitialSlotValues kLeagueCount{4, 0, 3};
 
 // The D-pad's neighbours: every element its own, so a direction moves no
 // cursor, but for the grids' rows (left and right along the cells), one
-// against one's right neighbour, the league, and the first class's, an
-// element without a code: a run that presses right between its presses of
-// A reaches a match only through the league.
+// against one's right neighbour, the league, and its upper ones up to the
+// load of everything (up, as the other walks press D-down for the dialogs),
+// and the first class's, an element without a code: a run that presses
+// right between its presses of A reaches a match only through the league.
 void write_links(xlate::test::Rdram& rdram, uint32_t screen, uint32_t descriptor, uint32_t count) {
     const bool grid = screen == 23 || screen == 24;
     if (grid) {
@@ -390,8 +413,13 @@ void write_links(xlate::test::Rdram& rdram, uint32_t screen, uint32_t descriptor
     const auto right = [&](uint32_t k, uint8_t to) {
         xlate::write(rdram, element_definition(rdram, descriptor, k), front_end::ElementDefinition::right, to);
     };
+    const auto up = [&](uint32_t k, uint8_t to) {
+        xlate::write(rdram, element_definition(rdram, descriptor, k), front_end::ElementDefinition::up, to);
+    };
     if (screen == kTopMenu) {
         right(1, 2);
+        up(1, 3);
+        up(3, 4);
     } else if (screen == kClassScreen) {
         right(0, 1);
     }
@@ -406,6 +434,11 @@ void write_route_and_types(xlate::test::Rdram& ram, uint32_t screen, uint32_t de
                      grid && k >= 1 && k <= kGridCells ? kGridAction : kNoAction);
         // A player word's element names one of the four positions.
         xlate::write(ram, d, front_end::ElementDefinition::type, static_cast<uint16_t>(kPlayerWordType + k % 4));
+        // A profile slot names its slot and opens it.
+        if (screen == kProfileScreen && k < kProfileSlots) {
+            xlate::write(ram, d, front_end::ElementDefinition::type, static_cast<uint16_t>(kProfileSlotType + k));
+            xlate::write(ram, d, front_end::ElementDefinition::action, kProfileSlotAction);
+        }
     }
     for (const ElementAction& a : kRoute) {
         if (a.screen == screen) {
@@ -416,6 +449,39 @@ void write_route_and_types(xlate::test::Rdram& ram, uint32_t screen, uint32_t de
     if (screen == kClassScreen) {
         xlate::write(ram, descriptor, front_end::ScreenDescriptor::cursor, uint8_t{0});
     }
+}
+
+// The keyboard's three fixed character tables, six 20-byte rows of three
+// groups of five characters and a line end; the first row of the table it
+// opens on starts "QWERT", so that typing along it spells a name the pak's
+// note shows.
+constexpr uint32_t kKeyboardTables = 3;
+constexpr char kKeyboardRows[] =
+    "QWERTYUIOPASDFGHJKLZXCVBNMQWERTYUIOPASDFGHJKLZXCVBNMQWERTYUIOPASDFGHJKLZXCVBNMQWERTYUIOP";
+constexpr uint32_t kTableRows = 6;
+constexpr uint32_t kRowGroups = 3;
+constexpr uint32_t kGroupCharacters = 5;
+
+uint32_t write_keyboard_tables(xlate::test::Rdram& ram, uint32_t at) {
+    for (uint32_t t = 0; t < kKeyboardTables; t++) {
+        // The keyboard opens on the last table.
+        ram.set_u32(rom::kFixedNames.address + 4 * (kKeyboardTables - 1 - t), at);
+        uint32_t c = kTableRows * kRowGroups * kGroupCharacters * t / 2;
+        for (uint32_t r = 0; r < kTableRows; r++) {
+            for (uint32_t g = 0; g < kRowGroups; g++) {
+                for (uint32_t k = 0; k < kGroupCharacters; k++) {
+                    ram.set_u8(at++, static_cast<uint8_t>(kKeyboardRows[c++ % (sizeof kKeyboardRows - 1)]));
+                }
+                if (g + 1 < kRowGroups) {
+                    ram.set_u8(at++, ' ');
+                    ram.set_u8(at++, ' ');
+                }
+            }
+            ram.set_u8(at++, '\n');
+        }
+        ram.set_u8(at++, 0);
+    }
+    return (at + 3) & ~3u;
 }
 
 bool place_screens(RomBuilder& rom) {
@@ -463,8 +529,14 @@ bool place_screens(RomBuilder& rom) {
         ram.set_u32(at, rom::kEmptyText.address);
     }
     ram.set_u32(rom::kEmptyText.address, 0);
+    const uint32_t tables_end = write_keyboard_tables(ram, empty_list + 4);
+    if (tables_end > kFrontEndImage.text_end) {
+        std::fprintf(stderr, "the keyboard's tables run past the front end's text\n");
+        return false;
+    }
     const auto copy = [&](uint32_t from, uint32_t to) { rom.data(front_end_offset(from), ram.bytes(from, to - from)); };
-    copy(kScreenDefinitions, empty_list + 4);
+    copy(kScreenDefinitions, tables_end);
+    copy(rom::kFixedNames.address, rom::kFixedNames.address + 4 * kKeyboardTables);
     copy(rom::kMessages.address, messages_end);
     copy(rom::kEmptyText.address, rom::kEmptyText.address + 4);
     copy(rom::kStaticTextItems.address, rom::kStaticTextItems.end());

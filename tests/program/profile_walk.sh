@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The test game booted twice over one save file. The first run is the menu
+# walk's: its title press finds no note on the formatted pak and the D-down
+# between the presses of A creates it. The second run presses START every two
+# seconds: it leaves the title and the match's sequence, loads the set-up on
+# the title screen and passes the dialog that confirms the found note, and
+# does nothing on the top menu, whose one against one has no START code. The
+# steps then start there: up and A open the button assignment (screen 21),
+# whose leave row every column starts on, so A leaves it again; up and A load
+# everything from the pak, which ends on the profile list, whose empty slot
+# opens the keyboard for a new profile. "QWE" is typed along the first row of
+# the keyboard's table into the first text, one character into each of the
+# other two, and the third END records the match into the profile, which is
+# written to the pak; B leaves its statistics. The save file then holds the
+# typed name; no crash report, no routine the program lacks.
+# Arguments: the program, the test game, the match's pending list, the test
+# pak tool.
+. "$(dirname "$0")/lib.sh"
+game=$2
+match_pending=$3
+pak_tool=$4
+start_in_portable_folder
+cp "$game" test_game.z64
+"$pak_tool" write formatted "$save_file" || fail "no formatted pak could be written"
+
+run_until_ended BRX_AUTOBOOT=test_game.z64 BRX_VPADS="$(pad_script "1:a@240+6" 360 60:dpdown)"
+check_ended_in_match "$match_pending"
+[ "$(pak_notes)" = "note 0 company=0x354B game=0x4E515845 pages=80" ] ||
+  fail "the first run did not create the game's note: $(pak_notes)"
+
+# Frames of 1/60 s from the pads' attachment; a step waits `after` frames.
+# START until frame 1800, by when the top menu has long been reached.
+script="1:start@240+6"
+for frame in $(seq 360 120 1800); do script="$script,1:start@$frame+6"; done
+at=1920
+step() { script="$script,1:$1@$at+6"; at=$((at + ${2:-60})); }
+step dpup
+step a 90
+step a 90
+step dpup
+step a 180
+step a 120
+for s in a dpright a dpright a start a dpright a start a dpright a start; do step "$s"; done
+step a 120
+step x
+steps=$(($(tr -cd ',' <<<"$script" | wc -c) + 1))
+
+BRX_AUTOBOOT=test_game.z64 BRX_VPADS=$script setsid "$program" >stdout.txt 2>stderr.txt &
+pid=$!
+# The script's frames and a few seconds for the saving thread, which writes
+# the file once the pak's writes have gone quiet.
+for _ in $(seq $((at / 6 + 50))); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+ran=yes
+kill -0 "$pid" 2>/dev/null || ran=no
+kill -KILL -- "-$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+
+grep -q -F "[brx] virtual pads follow a script of $steps steps" stderr.txt ||
+  fail "the script was not taken: $(cat stderr.txt)"
+! grep -q -F "unhandled exception" stderr.txt || fail "the program crashed: $(grep -A 30 -F "unhandled exception" stderr.txt)"
+[ "$ran" = yes ] || fail "the program ended before the script did: $(tail -n 40 stderr.txt)"
+[ -z "$(ended_by)" ] || fail "the run met a routine the program does not have: $(grep -m1 -F "$(ended_by)" stderr.txt)"
+[ "$(grep -c -F -- "$front_end_map" stderr.txt)" -ge 2 ] || fail "the front end did not come back after the sequence"
+grep -q -F "QWE" "$save_file" || fail "the profile typed on the keyboard is not on the pak: $(pak_notes; tail -n 40 stderr.txt)"
+echo "profile_walk: ok, the typed profile is on the pak"
