@@ -123,8 +123,8 @@ struct ParticipantRecord {
     static constexpr Field<int16_t, 0x12> step{};
     static constexpr Field<int16_t, 0x14> step_counter{};
     static constexpr Field<int16_t, 0x16> struggle_countdown{};
-    static constexpr Field<uint32_t, 0x18> flags_a{}; // FlagsA
-    static constexpr Field<uint32_t, 0x1C> flags_b{}; // FlagsB
+    static constexpr Field<uint32_t, 0x18> flags_a{};         // FlagsA
+    static constexpr Field<uint32_t, 0x1C> flags_b{};         // FlagsB
     static constexpr Field<uint16_t, 0x20> movement_intent{}; // MovementIntent
     static constexpr Field<uint32_t, 0x24> contact_descriptor{};
     static constexpr Field<uint32_t, 0x28> hit_descriptor{};
