@@ -31,6 +31,8 @@
 
 using namespace brx;
 using namespace brx::match;
+using moves::has_signal;
+using moves::raise_signal;
 using R = ParticipantRecord;
 
 namespace {
@@ -86,13 +88,6 @@ bool has_approach(const uint8_t* rdram, uint32_t r, Approach a) {
 void set_approach(uint8_t* rdram, uint32_t r, Approach a) {
     xlate::write(rdram, r, R::paired_start_variant,
                  static_cast<uint8_t>(xlate::read(rdram, r, R::paired_start_variant) | xlate::bits(a)));
-}
-bool has_signal(const uint8_t* rdram, uint32_t r, Signal s) {
-    return (xlate::read(rdram, r, R::action_scratch) & xlate::bits(s)) != 0;
-}
-void signal(uint8_t* rdram, uint32_t r, Signal s) {
-    xlate::write(rdram, r, R::action_scratch,
-                 static_cast<int16_t>(xlate::read(rdram, r, R::action_scratch) | xlate::bits(s)));
 }
 
 void play(uint8_t* rdram, xlate_context* ctx, uint32_t r, int32_t animation, uint32_t mode) {
@@ -170,12 +165,12 @@ bool placed_and_turned(uint8_t* rdram, xlate_context* ctx, const StackFrame& sta
 void decide(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t cur, uint32_t opp) {
     push(rdram, ctx, stack, cur, opp, kPush);
     if (call(func_800D1B80, rdram, ctx, cur, opp) == 1) {
-        signal(rdram, cur, Signal::reversal);
+        raise_signal(rdram, cur, Signal::reversal);
         play(rdram, ctx, opp, step_animation(rdram, ctx, opp, 1), 2);
         call(func_800A6F54, rdram, ctx, opp);
         return;
     }
-    signal(rdram, cur, Signal::own_move);
+    raise_signal(rdram, cur, Signal::own_move);
     play(rdram, ctx, cur, step_animation(rdram, ctx, cur, 0), 2);
     call(func_800A6F54, rdram, ctx, cur);
     moves::set_step(rdram, cur, 4);
@@ -224,12 +219,12 @@ void hold_frame(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uin
             steer(rdram, ctx, cur, opp, relation);
             keep_at_distance(rdram, ctx, stack, cur, opp, relation);
         } else {
-            signal(rdram, opp, Signal::released);
+            raise_signal(rdram, opp, Signal::released);
         }
     }
     if (moves::run_out(rdram, cur)) {
         if (has_signal(rdram, opp, Signal::released) || has_signal(rdram, opp, Signal::escaped)) {
-            signal(rdram, cur, Signal::hold_ends);
+            raise_signal(rdram, cur, Signal::hold_ends);
             play(rdram, ctx, cur, animation_of(rdram, cur) + 4, 1);
             moves::set_step(rdram, cur, 7);
         } else {
@@ -318,7 +313,7 @@ extern "C" void func_800D09BC(uint8_t* rdram, xlate_context* ctx) {
             }
             return;
         case 5: {
-            signal(rdram, cur, Signal::hold);
+            raise_signal(rdram, cur, Signal::hold);
             const int32_t animation = kHoldAnimations + (has_approach(rdram, cur, Approach::front) ? 0 : 8) +
                                       (has_approach(rdram, cur, Approach::face_down) ? 16 : 0);
             play(rdram, ctx, cur, animation, 0);
@@ -376,7 +371,7 @@ void struggle(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t mover) 
     const uint16_t pressed = xlate::read(rdram, kMatchGlobals.address, MatchGlobals::command_pressed);
     const uint8_t stick = xlate::read(rdram, kMatchGlobals.address, MatchGlobals::command_stick);
     if (call(func_800A3EFC, rdram, ctx, cur, pressed, stick) != 0) {
-        signal(rdram, cur, Signal::escaped);
+        raise_signal(rdram, cur, Signal::escaped);
     }
     if (moves::run_out(rdram, cur)) {
         if (has_signal(rdram, mover, Signal::hold_ends)) {

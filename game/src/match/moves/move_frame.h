@@ -108,4 +108,17 @@ inline void end_move(uint8_t* rdram, xlate_context* ctx, uint32_t record) {
     call(func_800A553C, rdram, ctx, record, kRestAction);
 }
 
+// The signals the two sides of a paired move leave in each one's action
+// scratch halfword, each move with an enumeration of its own bits.
+template <typename Signal>
+bool has_signal(const uint8_t* rdram, uint32_t record, Signal s) {
+    return (xlate::read(rdram, record, ParticipantRecord::action_scratch) & xlate::bits(s)) != 0;
+}
+template <typename Signal>
+void raise_signal(uint8_t* rdram, uint32_t record, Signal s) {
+    const auto bits =
+        static_cast<int16_t>(xlate::read(rdram, record, ParticipantRecord::action_scratch) | xlate::bits(s));
+    xlate::write(rdram, record, ParticipantRecord::action_scratch, bits);
+}
+
 } // namespace brx::match::moves

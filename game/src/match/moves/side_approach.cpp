@@ -30,6 +30,8 @@
 
 using namespace brx;
 using namespace brx::match;
+using moves::has_signal;
+using moves::raise_signal;
 using R = ParticipantRecord;
 
 namespace {
@@ -80,13 +82,6 @@ enum class Signal : int16_t { side_started = 0x1, countered = 0x2 };
 
 bool face_down(const uint8_t* rdram, uint32_t r) {
     return has_flag(rdram, r, FlagsB::stance_parity);
-}
-bool has_signal(const uint8_t* rdram, uint32_t r, Signal s) {
-    return (xlate::read(rdram, r, R::action_scratch) & xlate::bits(s)) != 0;
-}
-void signal(uint8_t* rdram, uint32_t r, Signal s) {
-    xlate::write(rdram, r, R::action_scratch,
-                 static_cast<int16_t>(xlate::read(rdram, r, R::action_scratch) | xlate::bits(s)));
 }
 void play(uint8_t* rdram, xlate_context* ctx, uint32_t r, int32_t animation, uint32_t mode) {
     call(func_800A0E48, rdram, ctx, r, static_cast<uint32_t>(animation), mode);
@@ -193,7 +188,7 @@ extern "C" void func_800DA440(uint8_t* rdram, xlate_context* ctx) {
                 moves::run_out(rdram, cur)) {
                 const int16_t(&sides)[2] = face_down(rdram, opp) ? kFaceDownSides : kStandingSides;
                 play(rdram, ctx, cur, sides[difference(rdram, ctx, opp) < 0 ? 0 : 1], 2);
-                signal(rdram, cur, Signal::side_started);
+                raise_signal(rdram, cur, Signal::side_started);
                 moves::set_step(rdram, cur, 3);
             }
             return;
@@ -230,7 +225,7 @@ void side_turn_answer(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t
     play(rdram, ctx, cur, animation_of(rdram, mover) + 1, 6);
     if (static_cast<int16_t>(call(func_800A0594, rdram, ctx, cur)) <= kWeakenedHealth &&
         call(func_8009EBF0, rdram, ctx, cur, 0, kCounterSituation) != 0) {
-        signal(rdram, mover, Signal::countered);
+        raise_signal(rdram, mover, Signal::countered);
     }
     moves::set_step(rdram, cur, 1);
 }
@@ -336,7 +331,7 @@ extern "C" void func_800DAF50(uint8_t* rdram, xlate_context* ctx) {
                 const int32_t animation = 2 * xlate::read(rdram, cur, R::target_side) + kFourSideAnimations -
                                           (face_down(rdram, opp) ? kFaceDownLower : 0);
                 play(rdram, ctx, cur, animation, 2);
-                signal(rdram, cur, Signal::side_started);
+                raise_signal(rdram, cur, Signal::side_started);
                 moves::set_step(rdram, cur, 3);
             }
             return;

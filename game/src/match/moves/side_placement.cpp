@@ -22,6 +22,8 @@
 
 using namespace brx;
 using namespace brx::match;
+using moves::has_signal;
+using moves::raise_signal;
 using R = ParticipantRecord;
 
 namespace {
@@ -53,13 +55,6 @@ bool face_down(const uint8_t* rdram, uint32_t r) {
     return has_flag(rdram, r, FlagsB::stance_parity);
 }
 
-bool has_signal(const uint8_t* rdram, uint32_t r, Signal s) {
-    return (xlate::read(rdram, r, R::action_scratch) & xlate::bits(s)) != 0;
-}
-void signal(uint8_t* rdram, uint32_t r, Signal s) {
-    xlate::write(rdram, r, R::action_scratch,
-                 static_cast<int16_t>(xlate::read(rdram, r, R::action_scratch) | xlate::bits(s)));
-}
 
 void play(uint8_t* rdram, xlate_context* ctx, uint32_t r, int32_t animation, uint32_t mode) {
     call(func_800A0E48, rdram, ctx, r, static_cast<uint32_t>(animation), mode);
@@ -163,7 +158,7 @@ extern "C" void func_800CEEB8(uint8_t* rdram, xlate_context* ctx) {
             if (walk_and_turn(rdram, ctx, stack, cur, opp, i) == 2 && moves::run_out(rdram, cur)) {
                 if (face_down(rdram, opp)) {
                     play(rdram, ctx, cur, 2 * xlate::read(rdram, cur, R::target_side) + kFaceDownTurns, 0);
-                    signal(rdram, opp, Signal::face_down);
+                    raise_signal(rdram, opp, Signal::face_down);
                     moves::set_step(rdram, cur, 3);
                 } else {
                     moves::set_step(rdram, cur, 4);
@@ -178,14 +173,14 @@ extern "C" void func_800CEEB8(uint8_t* rdram, xlate_context* ctx) {
             }
             return;
         case 4:
-            signal(rdram, opp, Signal::side_animation);
+            raise_signal(rdram, opp, Signal::side_animation);
             play(rdram, ctx, cur, side_animation(rdram, cur), 0);
             moves::set_step(rdram, cur, 5);
             return;
         case 5:
             call(func_800A4760, rdram, ctx, cur, opp, float_word(kPush), kBodyPoints);
             if (moves::run_out(rdram, cur)) {
-                signal(rdram, opp, Signal::finished);
+                raise_signal(rdram, opp, Signal::finished);
                 call(func_800A553C, rdram, ctx, cur, kHold);
             }
             return;
