@@ -79,8 +79,7 @@ void Inspector::setupD3D12() {
     // Two frames in flight: the present waits for each list before the next.
     if (!ImGui_ImplDX12_Init(native.device, 2, DXGI_FORMAT(native.swapChainFormat), native.viewHeap, cpuHandle,
                              gpuHandle)) {
-        std::fprintf(stderr, "The inspector's Direct3D 12 back end did not start: its frames are not drawn.
-");
+        std::fprintf(stderr, "The inspector's Direct3D 12 back end did not start: its frames are not drawn.\n");
         fontDescriptorSet_.reset();
         graphicsAPI_ = ~0u;
     }
