@@ -55,7 +55,6 @@ bool face_down(const uint8_t* rdram, uint32_t r) {
     return has_flag(rdram, r, FlagsB::stance_parity);
 }
 
-
 void play(uint8_t* rdram, xlate_context* ctx, uint32_t r, int32_t animation, uint32_t mode) {
     call(func_800A0E48, rdram, ctx, r, static_cast<uint32_t>(animation), mode);
 }
