@@ -36,9 +36,6 @@ constexpr uint32_t kFollowUpLying = 2;
 uint8_t reaction_bits(const uint8_t* rdram, uint32_t cur) {
     return xlate::read(rdram, cur, R::hit_reaction_bits);
 }
-bool face_down(const uint8_t* rdram, uint32_t cur) {
-    return has_flag(rdram, cur, FlagsB::stance_parity);
-}
 bool heavier(const uint8_t* rdram, uint32_t cur) {
     return has_flag(rdram, cur, FlagsB::quarter_turn_off);
 }

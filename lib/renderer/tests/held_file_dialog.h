@@ -1,6 +1,6 @@
-// A file dialog held open for a test: a stand-in for zenity, first on PATH,
+// A file dialog held open for a test: a scripted zenity, first on PATH,
 // waits on a FIFO while FileDialog::openFile runs on a thread of its own;
-// release() lets it cancel. The stand-in keeps zenity's contract: a cancel
+// release() lets it cancel. The script keeps zenity's contract: a cancel
 // is status 1 with nothing on standard output.
 #pragma once
 

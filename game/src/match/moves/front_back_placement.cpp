@@ -31,6 +31,8 @@
 
 using namespace brx;
 using namespace brx::match;
+using moves::animation_of;
+using moves::face_down;
 using moves::has_signal;
 using moves::raise_signal;
 using R = ParticipantRecord;
@@ -79,9 +81,6 @@ constexpr int16_t kHolderAction = 0x33;
 constexpr int16_t kHeldAction = 0x34;
 constexpr int16_t kReleasedAction = 0x28;
 
-bool face_down(const uint8_t* rdram, uint32_t r) {
-    return has_flag(rdram, r, FlagsB::stance_parity);
-}
 bool has_approach(const uint8_t* rdram, uint32_t r, Approach a) {
     return (xlate::read(rdram, r, R::paired_start_variant) & xlate::bits(a)) != 0;
 }
@@ -92,9 +91,6 @@ void set_approach(uint8_t* rdram, uint32_t r, Approach a) {
 
 void play(uint8_t* rdram, xlate_context* ctx, uint32_t r, int32_t animation, uint32_t mode) {
     call(func_800A0E48, rdram, ctx, r, static_cast<uint32_t>(animation), mode);
-}
-int32_t animation_of(const uint8_t* rdram, uint32_t r) {
-    return xlate::read(rdram, r, R::animation);
 }
 int32_t step_animation(uint8_t* rdram, xlate_context* ctx, uint32_t r, uint32_t k) {
     return static_cast<int16_t>(call(func_800A2400, rdram, ctx, r, k));

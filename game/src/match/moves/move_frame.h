@@ -108,6 +108,14 @@ inline void end_move(uint8_t* rdram, xlate_context* ctx, uint32_t record) {
     call(func_800A553C, rdram, ctx, record, kRestAction);
 }
 
+// Lying face down: the stance's parity bit.
+inline bool face_down(const uint8_t* rdram, uint32_t record) {
+    return has_flag(rdram, record, FlagsB::stance_parity);
+}
+inline int16_t animation_of(const uint8_t* rdram, uint32_t record) {
+    return xlate::read(rdram, record, ParticipantRecord::animation);
+}
+
 // The signals the two sides of a paired move leave in each one's action
 // scratch halfword, each move with an enumeration of its own bits.
 template <typename Signal>

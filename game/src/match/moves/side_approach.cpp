@@ -30,6 +30,8 @@
 
 using namespace brx;
 using namespace brx::match;
+using moves::animation_of;
+using moves::face_down;
 using moves::has_signal;
 using moves::raise_signal;
 using R = ParticipantRecord;
@@ -80,14 +82,8 @@ constexpr int16_t kPartnerEndBefore = 3;
 
 enum class Signal : int16_t { side_started = 0x1, countered = 0x2 };
 
-bool face_down(const uint8_t* rdram, uint32_t r) {
-    return has_flag(rdram, r, FlagsB::stance_parity);
-}
 void play(uint8_t* rdram, xlate_context* ctx, uint32_t r, int32_t animation, uint32_t mode) {
     call(func_800A0E48, rdram, ctx, r, static_cast<uint32_t>(animation), mode);
-}
-int16_t animation_of(const uint8_t* rdram, uint32_t r) {
-    return xlate::read(rdram, r, R::animation);
 }
 bool one_of(int16_t animation, const int16_t (&pair)[2]) {
     return animation == pair[0] || animation == pair[1];

@@ -22,6 +22,8 @@
 
 using namespace brx;
 using namespace brx::match;
+using moves::animation_of;
+using moves::face_down;
 using moves::has_signal;
 using moves::raise_signal;
 using R = ParticipantRecord;
@@ -51,17 +53,9 @@ constexpr int16_t kHeld = 0x32;
 // Signals in the opponent's +0x350.
 enum class Signal : int16_t { face_down = 0x1, side_animation = 0x2, finished = 0x4 };
 
-bool face_down(const uint8_t* rdram, uint32_t r) {
-    return has_flag(rdram, r, FlagsB::stance_parity);
-}
-
 void play(uint8_t* rdram, xlate_context* ctx, uint32_t r, int32_t animation, uint32_t mode) {
     call(func_800A0E48, rdram, ctx, r, static_cast<uint32_t>(animation), mode);
 }
-int16_t animation_of(const uint8_t* rdram, uint32_t r) {
-    return xlate::read(rdram, r, R::animation);
-}
-
 uint32_t heading_of(const uint8_t* rdram, uint32_t r) {
     return static_cast<uint32_t>(xlate::read(rdram, r, R::heading));
 }
