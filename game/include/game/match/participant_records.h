@@ -200,6 +200,7 @@ static_assert(ParticipantRecord::move.end <= ParticipantRecord::size);
 enum class Abilities : uint32_t {
     result_family_1 = 0x1,
     result_family_2 = 0x2,
+    leads_three = 0x1, // leads the move of three when its partner's hold is joined
     double_damage = 0x4,
     body_variant_4 = 0x4,
     body_variant_8 = 0x8,
