@@ -36,9 +36,10 @@ constexpr int16_t kBlowAnimations[2] = {0xC70, 0xC71}; // by the stance parity
 constexpr int16_t kDownAction = 0x28;
 constexpr int16_t kDownStep = 1;
 constexpr int16_t kStruggleLost = 15;
-// The fall test's modes: lying after a knock-down, down after a blow.
-constexpr uint32_t kFallLying = 2;
-constexpr uint32_t kFallDown = 1;
+// The knock-down follow-up's modes: by the end stance after a fall, a
+// heavy fall after the blow.
+constexpr uint32_t kFollowUpLying = 2;
+constexpr uint32_t kFollowUpHeavy = 1;
 
 uint32_t linked(const uint8_t* rdram) {
     return xlate::read(rdram, kCurrentWords.address, CurrentWords::first_link_copy);
@@ -54,7 +55,7 @@ void correct_against(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack
 void fall(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp) {
     call(func_800A1C98, rdram, ctx, cur);
     call(func_800A7944, rdram, ctx, cur);
-    call(func_800CBC94, rdram, ctx, opp, cur, kFallLying);
+    call(func_800CBC94, rdram, ctx, opp, cur, kFollowUpLying);
 }
 
 void play_throwers_step(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp, uint32_t mode) {
@@ -97,11 +98,11 @@ extern "C" void func_800AE640(uint8_t* rdram, xlate_context* ctx) {
             }
             call(func_800A1C98, rdram, ctx, cur);
             call(func_800A553C, rdram, ctx, cur, widened(kDownAction));
-            // Not held at zero: a long struggle may start below it.
+            // Nothing holds the countdown at zero here.
             xlate::write(rdram, cur, R::struggle_countdown,
                          static_cast<int16_t>(xlate::read(rdram, cur, R::struggle_countdown) - kStruggleLost));
             set_step(rdram, cur, kDownStep);
-            call(func_800CBC94, rdram, ctx, by, cur, kFallDown);
+            call(func_800CBC94, rdram, ctx, by, cur, kFollowUpHeavy);
             return;
         default:
             return;

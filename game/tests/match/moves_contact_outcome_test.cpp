@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "front_end_trace.h"
+#include "game/calling.h"
+#include "game/match/dispatcher.h"
 #include "game/match/moves/contact_outcome.h"
 #include "game/match/participant_records.h"
+#include "match/participant_state.h"
 #include "state_handler_fixture.h"
 #include "testsupport/call.h"
 #include "xlate/record.h"
@@ -308,6 +313,54 @@ TEST_F(ContactOutcome, DecisionTable) {
         // Only the redirect runs B's new action again in this frame.
         EXPECT_EQ((b_flags & kRunAgain) != 0, c.b_action_after == 83);
     }
+}
+
+// Through the real loop: 0 touches 1 in f1 while 1 has not stepped yet, so
+// 1 skips its step there; from f2 the pair's driver steps first and its held
+// participant right after it. In f3 the hold lets go and both rest.
+TEST_F(ContactOutcome, APairStartsFromTheNextFrameAndCloses) {
+    constexpr int16_t kMover = 0x42, kHold = 62, kHeld = 63, kRest = 0x27;
+    write(ram, record(0), R::action, kMover);
+    for (uint32_t i = 0; i < 2; i++) {
+        write(ram, record(i), R::first_held, uint8_t{0xFF});
+        write(ram, record(i), R::second_held, uint8_t{0xFF});
+    }
+    use_routine(kMover, 1, [this](uint8_t* rdram, xlate_context* ctx) {
+        brx::call(func_800C2A00, rdram, ctx, record(0), record(1));
+    });
+    use_routine(kHold, 2, [](uint8_t* rdram, xlate_context* ctx) {
+        const uint32_t cur = read(rdram, kCurrentWords.address, CurrentWords::current);
+        if (read(rdram, cur, R::step) == 0) {
+            write(rdram, cur, R::step, int16_t{1});
+            return;
+        }
+        change_flags_b(rdram, cur, xlate::bits(FlagsB::drives_pair), 0);
+        write(rdram, cur, R::first_held, uint8_t{0xFF});
+        brx::call(func_800A553C, rdram, ctx, cur, kRest);
+    });
+    use_routine(kHeld, 3, [](uint8_t* rdram, xlate_context* ctx) {
+        const uint32_t cur = read(rdram, kCurrentWords.address, CurrentWords::current);
+        const uint32_t opp = read(rdram, kCurrentWords.address, CurrentWords::opponent);
+        if (read(rdram, opp, R::action) != kHold) {
+            brx::call(func_800A553C, rdram, ctx, cur, kRest);
+        }
+    });
+    use_routine(kRest, 4, [](uint8_t*, xlate_context*) {});
+    FrameRecorder recorder{{0, 1},
+                           {watch("a", R::action), watch("s", R::step), watch("w", R::contact_descriptor),
+                            watch("opp", R::opponent), watch("held", R::first_held), watch("link", R::first_link),
+                            watch_b("drv", FlagsB::drives_pair), watch_a("g", FlagsA::guard)}};
+    frames(3, &recorder);
+    EXPECT_EQ(
+        recorder.lines(),
+        (std::vector<std::string>{
+            "f1 | 0: a=62 s=0 w=128 opp=1 held=1 link=0 drv=1 g=1 | 1: a=63 s=0 w=128 opp=0 held=255 link=0 drv=0 g=1",
+            "f2 | 0: a=62 s=1 w=128 opp=1 held=1 link=0 drv=1 g=0 | 1: a=63 s=0 w=128 opp=0 held=255 link=0 drv=0 g=0",
+            "f3 | 0: a=39 s=0 w=128 opp=1 held=255 link=0 drv=0 g=0 | 1: a=39 s=0 w=128 opp=0 held=255 link=0 drv=0 "
+            "g=0",
+        }));
+    EXPECT_EQ(runs, (std::vector<std::string>{"f1 0:0x42", "f2 0:0x3E", "f2 1:0x3F", "f3 0:0x3E", "f3 0:0x27",
+                                              "f3 1:0x3F", "f3 1:0x27"}));
 }
 
 // Participant 0 holds 1 in a plain hold (62/63); 2 arrives, in front of 1.
