@@ -29,7 +29,6 @@ constexpr uint32_t kReelingHandler = 0x800AE524, kBlowHandler = 0x800AE640;
 constexpr uint32_t kThrownHandler = 0x800AEB30, kInPlaceHandler = 0x800B0168;
 constexpr uint32_t kHit = 0x8009DF20;
 constexpr uint8_t kLyingStance = 9;
-constexpr int16_t kStepAnimationBase = 3458;
 constexpr int16_t kThrowerMoveCode = 0x1234;
 
 class HitReactions : public StateHandlerFixture {

@@ -95,8 +95,9 @@ int16_t counter_of(const uint8_t* rdram, uint32_t r) {
 bool scratch_has(const uint8_t* rdram, uint32_t r, int16_t bits) {
     return (xlate::read(rdram, r, R::action_scratch) & bits) != 0;
 }
+// The index as the link bytes take it.
 uint8_t index_byte(const uint8_t* rdram, uint32_t r) {
-    return static_cast<uint8_t>(xlate::read(rdram, r, R::index));
+    return static_cast<uint8_t>(index_of(rdram, r));
 }
 
 // Both inside, or both outside.
@@ -145,8 +146,8 @@ bool corner_pair_wanted(const uint8_t* rdram, uint32_t b) {
            (!has_flag(rdram, b, FlagsA::guard) && act >= kFirstUnguarded && act <= kLastUnguarded);
 }
 
-// Step 7: B redirected into action 83 (or moved on in it); never a pair.
-// True when the decision ends here.
+// B redirected into action 83, or moved on in it: never a pair. True when
+// the decision ends here.
 bool redirect(uint8_t* rdram, xlate_context* ctx, uint32_t a, uint32_t b) {
     if (action_of(rdram, b) == kRedirect && step_in(rdram, b) == 1) {
         if (same_floor(rdram, a, b) && counter_of(rdram, b) < kEarlyFrames) {
@@ -167,14 +168,14 @@ bool redirect(uint8_t* rdram, xlate_context* ctx, uint32_t a, uint32_t b) {
 
 bool hold_prone(uint8_t* rdram, xlate_context* ctx, uint32_t b) {
     if (action_of(rdram, b) == kHoldProne && step_in(rdram, b) == 2 &&
-        xlate::read(rdram, kHeldStanceA.at(index_byte(rdram, b)), HalfEntry::value) < kEarlyFrames) {
+        xlate::read(rdram, kHeldStanceA.at(index_of(rdram, b)), HalfEntry::value) < kEarlyFrames) {
         return true;
     }
     return staggering_and(rdram, ctx, b, kOpenToHold);
 }
 
-// Step 9.2: B late in its hold-prone action, within its window, and both
-// healthy enough.
+// B late in its hold-prone action, within its window, and both healthy
+// enough.
 bool strong_hold(const uint8_t* rdram, uint32_t a, uint32_t b) {
     const uint32_t play = xlate::address_of(b, R::play);
     const int16_t f = xlate::read(rdram, b, R::frame);
@@ -190,7 +191,8 @@ void pair_up(uint8_t* rdram, xlate_context* ctx, uint32_t a, uint32_t b) {
     call(func_800C3228, rdram, ctx, a, b);
 }
 
-// Steps 5 to 10, once B can be taken and its effect has started.
+// The pairs by what B is doing, once B can be taken and its effect has
+// started.
 bool decide(uint8_t* rdram, xlate_context* ctx, uint32_t a, uint32_t b) {
     if (corner_pair_wanted(rdram, b)) {
         if (!has_flag(rdram, a, FlagsB::inside)) {
