@@ -97,6 +97,15 @@ enum class MovementIntent : uint16_t {
     a_variant = 0x800,
 };
 
+// Contact descriptor bits (+0x24) as the charged strike writes and the
+// contact searches read them.
+enum class ContactDescriptor : uint32_t {
+    meter_full_start = 0x01, // flags B meter_full when the strike began
+    charged = 0x02,
+    hold_strike = 0x04,
+    special_strike = 0x2000, // the edge zone's own strike animation
+};
+
 // One body point: x, y, z and a word.
 struct BodyPoint {
     static constexpr uint32_t size = 16;
