@@ -398,5 +398,25 @@ TEST_F(ChargedStrike, ACounteredStrikerFallsAndIsKnockedDown) {
     EXPECT_EQ(read(ram, record(0), R::move_index), 1);
 }
 
+// Flags A 0x80 holds the steering off until the animation playing has run
+// out; then it is cleared and the charge turns.
+TEST_F(ChargedStrike, FlagsA80HoldsTheSteeringOffUntilTheAnimationHasRunOut) {
+    write(ram, record(0), R::heading, -900);
+    strike(kButtonA);
+    set_flags_a(0, 0x80);
+    write(ram, record(0), R::frames_left, int16_t{2});
+    FrameRecorder steering{{0},
+                           {watch("s", R::step), watch("h", R::heading), watch("f", R::frames_left),
+                            watch_a("g", FlagsA::from_actions_16_17)}};
+    frames(4, &steering);
+    const std::vector<std::string> want = {
+        "f1 | 0: s=2 h=-900 f=1 g=1",
+        "f2 | 0: s=2 h=-900 f=0 g=1",
+        "f3 | 0: s=2 h=-559 f=0 g=0",
+        "f4 | 0: s=2 h=-218 f=0 g=0",
+    };
+    EXPECT_EQ(steering.lines(), want);
+}
+
 } // namespace
 } // namespace brx::match::test
