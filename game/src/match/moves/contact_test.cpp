@@ -182,7 +182,7 @@ constexpr uint32_t kCarriedObject = 3;
 
 // A strike-point code v strikes from point v of the first or the second
 // body-point array to the point `end` of the same array (v itself on the
-// first array).
+// first array). The second array's codes are 6 and up, from +0x21C.
 struct StrikePoints {
     bool second;
     uint8_t end;
