@@ -59,7 +59,7 @@ constexpr int16_t kOpenToHold = 0x1, kOpenToRedirect = 0x4;
 
 constexpr uint32_t kAnyEdgeSide =
     xlate::bits(CD::taken_in_action_19) | xlate::bits(CD::held_on_edge) | xlate::bits(CD::holder_on_edge);
-constexpr uint32_t kNotPlain = xlate::bits(CD::pair_72_73) | kAnyEdgeSide | xlate::bits(CD::strong_hold);
+constexpr uint32_t kNotPlain = xlate::bits(CD::hold_strike) | kAnyEdgeSide | xlate::bits(CD::strong_hold);
 constexpr uint32_t kThreePlaces =
     xlate::bits(CD::three_in_front) | xlate::bits(CD::three_behind) | xlate::bits(CD::three_split);
 constexpr uint32_t kSupporterKeeps =
@@ -78,9 +78,9 @@ void add(uint8_t* rdram, uint32_t r, CD bit) {
     add(rdram, r, xlate::bits(bit));
 }
 // The copy handed to B leaves the long hold behind.
-void hand_on(uint8_t* rdram, uint32_t a, uint32_t b, bool keep_long_hold) {
+void hand_on(uint8_t* rdram, uint32_t a, uint32_t b, bool keep_charged) {
     const uint32_t w = descriptor(rdram, a);
-    xlate::write(rdram, b, R::contact_descriptor, keep_long_hold ? w : w & ~xlate::bits(CD::long_hold));
+    xlate::write(rdram, b, R::contact_descriptor, keep_charged ? w : w & ~xlate::bits(CD::charged));
 }
 
 int16_t action_of(const uint8_t* rdram, uint32_t r) {
@@ -181,8 +181,8 @@ bool strong_hold(const uint8_t* rdram, uint32_t a, uint32_t b) {
     const int16_t f = xlate::read(rdram, b, R::frame);
     const int first = xlate::read(rdram, play, engine::AnimPlayRecord::timing, 0) - 2;
     const int last = xlate::read(rdram, play, engine::AnimPlayRecord::timing, 1);
-    return action_of(rdram, b) == kHoldProne && step_in(rdram, b) == 4 && !has(rdram, a, CD::pair_72_73) &&
-           !has(rdram, a, CD::from_behind) && !has(rdram, b, CD::pair_72_73) && has_flag(rdram, a, FlagsB::inside) &&
+    return action_of(rdram, b) == kHoldProne && step_in(rdram, b) == 4 && !has(rdram, a, CD::hold_strike) &&
+           !has(rdram, a, CD::from_behind) && !has(rdram, b, CD::hold_strike) && has_flag(rdram, a, FlagsB::inside) &&
            has_flag(rdram, b, FlagsB::inside) && f >= first && f <= last &&
            xlate::read(rdram, a, R::health) >= kStrongHealth && xlate::read(rdram, b, R::health) >= kStrongHealth;
 }
@@ -201,7 +201,7 @@ bool decide(uint8_t* rdram, xlate_context* ctx, uint32_t a, uint32_t b) {
         start_pair(rdram, ctx, a, b, kCornerPair);
         return true;
     }
-    if (has(rdram, a, CD::pair_72_73)) {
+    if (has(rdram, a, CD::hold_strike)) {
         if (has(rdram, a, CD::from_behind)) {
             return false;
         }
@@ -295,14 +295,14 @@ extern "C" void func_800C3228(uint8_t* rdram, xlate_context* ctx) {
         add(rdram, a, CD::taken_in_action_19);
         xlate::write(rdram, a, R::target_side, xlate::read(rdram, b, R::target_side));
     }
-    const uint32_t long_hold = xlate::bits(CD::long_hold);
+    const uint32_t charged = xlate::bits(CD::charged);
     if (has_flag(rdram, a, FlagsB::edge_zone)) {
         xlate::write(rdram, a, R::contact_descriptor,
-                     (descriptor(rdram, a) | xlate::bits(CD::holder_on_edge)) & ~long_hold);
+                     (descriptor(rdram, a) | xlate::bits(CD::holder_on_edge)) & ~charged);
     }
     if (has_flag(rdram, b, FlagsB::edge_zone)) {
         xlate::write(rdram, a, R::contact_descriptor,
-                     (descriptor(rdram, a) | xlate::bits(CD::held_on_edge)) & ~long_hold);
+                     (descriptor(rdram, a) | xlate::bits(CD::held_on_edge)) & ~charged);
     }
     if ((descriptor(rdram, a) & kNotPlain) == 0) {
         add(rdram, a, CD::plain_hold);
@@ -370,7 +370,7 @@ extern "C" void func_800C399C(uint8_t* rdram, xlate_context* ctx) {
     change_flags_b(rdram, leader, 0, xlate::bits(FlagsB::drives_pair) | xlate::bits(FlagsB::stepped_this_frame));
     change_flags_b(rdram, supporter, 0, xlate::bits(FlagsB::stepped_this_frame));
     change_flags_b(rdram, r, 0, xlate::bits(FlagsB::stepped_this_frame));
-    add(rdram, leader, (descriptor(rdram, supporter) & xlate::bits(CD::long_hold)) | m);
+    add(rdram, leader, (descriptor(rdram, supporter) & xlate::bits(CD::charged)) | m);
     const uint8_t li = index_byte(rdram, leader);
     const uint8_t si = index_byte(rdram, supporter);
     const uint8_t ri = index_byte(rdram, r);
