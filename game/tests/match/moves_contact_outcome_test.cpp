@@ -16,6 +16,7 @@
 #include "match/participant_state.h"
 #include "state_handler_fixture.h"
 #include "testsupport/call.h"
+#include "xlate/function_lookup.h"
 #include "xlate/record.h"
 
 namespace brx::match::test {
@@ -91,8 +92,10 @@ protected:
         write(ram, kHeldStanceA.at(1), HalfEntry::value, c.held_stance);
         chance_ = c.chance;
     }
+    // Through the lookup, past the tests' recorder: the calls it makes are
+    // noted and answered as the outermost ones.
     uint32_t decide(uint32_t a, uint32_t b) {
-        return xlate::test::call(func_800C2A00, ram, regs(record(a), record(b))).v0_u32();
+        return xlate::test::call(xlate::get_function(0x800C2A00), ram, regs(record(a), record(b))).v0_u32();
     }
     uint32_t word(uint32_t i) { return read(ram, record(i), R::contact_descriptor); }
 
