@@ -66,6 +66,7 @@ enum class FlagsB : uint32_t {
     step_scratch = 0x20000,
     reversed = 0x40000,
     walking_blocked = 0x80000,
+    counter_ready = 0x100000, // the opponent of a hold may reverse it
     animation_out = 0x400000,
     quarter_turn_off = 0x800000,
     run_again = 0x1000000,
@@ -81,6 +82,16 @@ inline constexpr uint32_t kFlagsBClearedEachStep = 0x11034000;
 // The zone bits: exactly one of inside, edge zone and outside.
 inline constexpr uint32_t kZoneBits =
     xlate::bits(FlagsB::inside) | xlate::bits(FlagsB::edge_zone) | xlate::bits(FlagsB::outside);
+
+// The contact descriptor (+0x24): how a paired move came about, which the
+// paired routines read to choose their variants.
+enum class ContactDescriptor : uint32_t {
+    hold_variant = 0x1,
+    long_hold = 0x2,
+    from_action_19 = 0x10, // the held one was in action 19 at step 3
+    leader_character = 0x200000,
+    follower_character = 0x400000,
+};
 
 // Movement intent bits (+0x20), which the standing movement's planner sets.
 enum class MovementIntent : uint16_t {
@@ -371,6 +382,9 @@ inline constexpr Block<WordEntry, 0x800F16A0, kParticipants> kStandingTargetHead
 inline constexpr Block<HalfEntry, 0x800F1978, kParticipants> kEdgePushCounter{};
 // Frames left of each participant's hit streak; at 0 the next step ends it.
 inline constexpr Block<HalfEntry, 0x800F1B90, kParticipants> kHitStreakTimer{};
+// The planar distance from a hold's leader to its follower, which the
+// leader keeps while it turns or pushes the pair.
+inline constexpr Block<FloatEntry, 0x800F1C10, kParticipants> kGripDistance{};
 inline constexpr Block<HalfEntry, 0x800F1CB0, kParticipants> kStanding{};
 // The reference health: the health at set-up, again when the participant
 // comes in through a corner exchange.
