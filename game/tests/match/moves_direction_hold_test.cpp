@@ -506,5 +506,51 @@ TEST_F(DirectionHold, ThePairTurnsAndAReversalSwapsTheRolesFrameByFrame) {
     EXPECT_EQ(last, (std::vector<std::string>{"f8 1:0x27", "f8 0:0x03"}));
 }
 
+// Over real frames: 0 leads from inside 10 beyond the inner line of side 0,
+// holding up while it faces side 1, so the edge routine starts the push to
+// z = 190 in frame 1 and the follower plays its pushed half from the same
+// frame. Step 4 falls into step 5, so the first step of (0, 2) and -68 comes
+// in frame 2, the follower kept facing the leader; the 4 frames of 0xBA9
+// and 0xBAA run out in frame 5, after the fourth step: the leader rests and
+// the knocked-down follower stands in the action of its end stance.
+TEST_F(DirectionHold, TheEdgePushMovesFromTheFrameAfterItsSetUp) {
+    for (int16_t id : {0xBA9, 0xBAA}) {
+        animation(id, 4);
+    }
+    ram.set_f64(rom::kHoldEdgeWindows.address + 8 * 8, 150.0);
+    write(ram, kHeldDirections.at(0), HeldDirections::directions, kUp);
+    write(ram, record(0), R::flags_b, xlate::bits(FlagsB::drives_pair) | xlate::bits(FlagsB::inside));
+    write(ram, record(0), R::contact_descriptor, bits(CD::long_hold));
+    write(ram, record(0), R::heading, 1024);
+    write(ram, record(1), R::heading, -1024);
+    place(0, 0.0f, 160.0f);
+    place(1, 60.0f, 160.0f);
+    // The follower's place comes from the game's sine: its heading shows it.
+    FrameRecorder leader_trace({0}, {watch("a", R::action), watch("s", R::step), watch("c", R::step_counter),
+                                     watch("z", R::z), watch("h", R::heading)});
+    FrameRecorder follower_trace(
+        {1}, {watch("a", R::action), watch("s", R::step), watch("h", R::heading), watch("edge", R::action_scratch)});
+    for (int f = 0; f < 5; f++) {
+        frame();
+        leader_trace.record(ram);
+        follower_trace.record(ram);
+    }
+    EXPECT_EQ(leader_trace.lines(), (std::vector<std::string>{
+                                        "f1 | 0: a=10 s=4 c=15 z=160 h=1024",
+                                        "f2 | 0: a=10 s=5 c=14 z=162 h=956",
+                                        "f3 | 0: a=10 s=5 c=13 z=164 h=888",
+                                        "f4 | 0: a=10 s=5 c=12 z=166 h=820",
+                                        "f5 | 0: a=39 s=0 c=11 z=168 h=752",
+                                    }));
+    EXPECT_EQ(follower_trace.lines(), (std::vector<std::string>{
+                                          "f1 | 1: a=11 s=4 h=-1024 edge=1",
+                                          "f2 | 1: a=11 s=4 h=-1092 edge=1",
+                                          "f3 | 1: a=11 s=4 h=-1160 edge=1",
+                                          "f4 | 1: a=11 s=4 h=-1228 edge=1",
+                                          "f5 | 1: a=39 s=0 h=-1296 edge=0",
+                                      }));
+    EXPECT_EQ(read(ram, kGripDistance.at(0), FloatEntry::value), 60.0f);
+}
+
 } // namespace
 } // namespace brx::match::test
