@@ -420,11 +420,10 @@ std::optional<EdgePush> from_inside(const uint8_t* rdram, uint32_t d, Place p, b
                     table_word(rdram, rom::kThrowTurns, k)};
 }
 
-// From outside, sides only: the window of the side first, then beyond its
-// outer line.
-std::optional<EdgePush> from_outside(const uint8_t* rdram, uint32_t d, Place p, bool side_faced) {
+// From outside, a side only: its window first, then beyond its outer line.
+std::optional<EdgePush> from_outside(const uint8_t* rdram, uint32_t d, Place p, bool faced) {
     const uint32_t k = d / 2;
-    if ((d & 1) != 0 || !side_faced) {
+    if (!faced) {
         return std::nullopt;
     }
     const auto w = [rdram](uint32_t i) { return table_double(rdram, rom::kHoldEdgeWindows, i); };
