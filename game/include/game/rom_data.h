@@ -514,7 +514,7 @@ inline constexpr RomData kSideHeadings{"arena side headings",
                                        4,
                                        4,
                                        "func_800BB2A8, func_800D6EA0, func_800A86FC, func_800A9580, func_800B7430, "
-                                       "func_800A8F94, func_800A9A58, func_800AC57C"};
+                                       "func_800A8F94, func_800A9A58, func_800AC57C, func_800D4D4C"};
 inline constexpr RomData kSideLines{"arena side lines", 0x800E8630, Layout::float32, 4, 4, "func_800BB2A8"};
 // The body box: per arena region {largest z, largest x, smallest z,
 // smallest x} (0 inside, 3..6 outside by side, 7..10 on the edge zone), the
@@ -563,18 +563,37 @@ inline constexpr RomData kResultScoreScale{"result score scale", 0x800E84B0, Lay
 inline constexpr RomData kThrowHeadings{
     "thrown-path side headings", 0x800E7050, Layout::word, 4, 4, "func_800D6EA0, func_800B7430, func_800AA3F8"};
 // The turns are also the corner headings the corner exchange turns to.
-inline constexpr RomData kThrowTurns{"thrown-path side turns",
-                                     0x800E7060,
-                                     Layout::word,
-                                     4,
-                                     4,
-                                     "func_800D6EA0, func_800DE938, func_800DE680, func_800A9F84, func_800AA3F8"};
+inline constexpr RomData kThrowTurns{
+    "thrown-path side turns",
+    0x800E7060,
+    Layout::word,
+    4,
+    4,
+    "func_800D6EA0, func_800DE938, func_800DE680, func_800A9F84, func_800AA3F8, func_800D4D4C"};
 inline constexpr RomData kThrowSideDistances{
     "thrown-path distances from the side point", 0x800E8FC8, Layout::float32, 4, 2, "func_800D6EA0"};
 inline constexpr RomData kThrowSideTargets{
     "thrown-path side coordinates of action 0x55", 0x800E8FD0, Layout::float32, 4, 4, "func_800D6EA0"};
 inline constexpr RomData kSteeringThresholds{
     "thrown-path steering thresholds", 0x800E8FE0, Layout::float64, 8, 4, "func_800D6EA0"};
+// The eight-direction hold: the heading of each direction 0..7 (the
+// eight-way codes' headings from code 1 on), the edge windows of the
+// leader's body point (28 doubles), the outer thresholds of the sides with
+// the coordinate pushed to beside each, and the follower's offset (x, z)
+// from its body point when the pair is set apart.
+inline constexpr RomData kHoldDirectionHeadings{
+    "eight-direction hold headings", kDirectionHeadings.address + 4, Layout::word, 4, 8, "func_800D3560"};
+inline constexpr RomData kHoldEdgeWindows{
+    "eight-direction hold edge windows", 0x800E8D78, Layout::float64, 8, 28, "func_800D4D4C"};
+inline constexpr RomData kHoldOuterThresholds{
+    "eight-direction hold outer thresholds", 0x800E8E58, Layout::float64, 16, 4, "func_800D4D4C"};
+inline constexpr RomData kHoldOuterTargets{
+    "eight-direction hold outer targets", 0x800E8E60, Layout::float32, 16, 4, "func_800D4D4C"};
+inline constexpr RomData kHoldFollowerOffset{
+    "eight-direction hold follower offset", 0x800E8E94, Layout::float32, 4, 2, "func_800D5A58"};
+// The follower's offset follows the last target.
+static_assert(kHoldEdgeWindows.end() == kHoldOuterThresholds.address &&
+              kHoldOuterTargets.end() - kHoldOuterTargets.element_size + 4 == kHoldFollowerOffset.address);
 // The corner exchange: how far apart along the arena side two partners may stand.
 inline constexpr RomData kAlongSideLimit{
     "corner exchange along-side distance", 0x800E90E0, Layout::float64, 8, 1, "func_800DE418"};
@@ -1127,6 +1146,8 @@ inline constexpr RomData kCatalogue[] = {
     kReaction18Factors,     kState19Distances,     kAction61TimingFactor, kSituation6TimingFactor,
     kReaction37Factors,     kState27DistanceLimit, kState33ReachMargin,  kState40CornerDistance,
     kGroundAnimations,
+    kHoldDirectionHeadings, kHoldEdgeWindows,      kHoldOuterThresholds, kHoldOuterTargets,
+    kHoldFollowerOffset,
 };
 // clang-format on
 

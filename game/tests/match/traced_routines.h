@@ -17,7 +17,8 @@
 // the camera code, which the camera's tests answer, and the standing movement
 // steps, which the movement state's and the short walk's tests answer, and
 // the move routines behind the action-table stubs, which the dispatcher's
-// stub test only notes.
+// stub test only notes, and the pair's body-box correction, which the
+// eight-direction hold's tests count.
 // game_match_tests links every call of one to a recorder (GNU ld's --wrap,
 // set up from this list in CMakeLists.txt) that notes the call and runs the
 // routine, or only notes it where a test says so.
@@ -77,6 +78,7 @@
     X(800A08D4)                                                                                                        \
     X(800A1998)                                                                                                        \
     X(800A2490)                                                                                                        \
+    X(800A4760)                                                                                                        \
     X(800A4010)                                                                                                        \
     X(800A5658)                                                                                                        \
     X(800A56E0)                                                                                                        \
@@ -96,6 +98,8 @@
     X(800CF584)                                                                                                        \
     X(800D09BC)                                                                                                        \
     X(800D1588)                                                                                                        \
+    X(800D3560)                                                                                                        \
+    X(800D4514)                                                                                                        \
     X(800D7EEC)                                                                                                        \
     X(800D8028)                                                                                                        \
     X(800D8094)                                                                                                        \

@@ -66,6 +66,7 @@ enum class FlagsB : uint32_t {
     step_scratch = 0x20000,
     reversed = 0x40000,
     walking_blocked = 0x80000,
+    counter_ready = 0x100000, // the opponent of a hold may reverse it
     animation_out = 0x400000,
     quarter_turn_off = 0x800000,
     run_again = 0x1000000,
@@ -115,12 +116,14 @@ enum class ContactDescriptor : uint32_t {
     three_split = 0x400,       // one in front, one behind
     mirrored_place = 0x800,    // of leader and supporter, the one on the mirrored side
     unmirrored_place = 0x1000,
-    special_strike = 0x2000,    // the edge zone's own strike animation
-    outside_to_edge = 0x4000,   // the mover outside, the touched one on the edge zone
-    outside_to_inside = 0x8000, // the mover outside, the touched one inside
-    strong_hold = 0x10000,      // of a touched one in action 61, both healthy
-    hold_prone = 0x40000,       // of a touched one in action 61 or 41
-    stick_moved = 0x80000,      // the held one was moved with the stick
+    special_strike = 0x2000,       // the edge zone's own strike animation
+    outside_to_edge = 0x4000,      // the mover outside, the touched one on the edge zone
+    outside_to_inside = 0x8000,    // the mover outside, the touched one inside
+    strong_hold = 0x10000,         // of a touched one in action 61, both healthy
+    hold_prone = 0x40000,          // of a touched one in action 61 or 41
+    stick_moved = 0x80000,         // the held one was moved with the stick
+    leader_character = 0x200000,   // eight-way hold: the leader's data block holds in the struggle
+    follower_character = 0x400000, // and the follower's
 };
 
 // One body point: x, y, z and a word.
@@ -398,6 +401,9 @@ inline constexpr Block<WordEntry, 0x800F16A0, kParticipants> kStandingTargetHead
 inline constexpr Block<HalfEntry, 0x800F1978, kParticipants> kEdgePushCounter{};
 // Frames left of each participant's hit streak; at 0 the next step ends it.
 inline constexpr Block<HalfEntry, 0x800F1B90, kParticipants> kHitStreakTimer{};
+// The planar distance from a hold's leader to its follower, which the
+// leader keeps while it turns or pushes the pair.
+inline constexpr Block<FloatEntry, 0x800F1C10, kParticipants> kGripDistance{};
 inline constexpr Block<HalfEntry, 0x800F1CB0, kParticipants> kStanding{};
 // The reference health: the health at set-up, again when the participant
 // comes in through a corner exchange.
