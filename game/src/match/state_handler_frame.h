@@ -62,6 +62,14 @@ inline void play_situation(uint8_t* rdram, xlate_context* ctx, uint32_t record, 
 inline void correct_box(uint8_t* rdram, xlate_context* ctx, uint32_t record, float divisor, uint32_t points) {
     call(func_800A46F0, rdram, ctx, record, float_word(divisor), 0, points);
 }
+// The correction of a pair: the record kept inside its region and clear of
+// its partner, over all edges and body points.
+inline void correct_pair(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t record, uint32_t partner,
+                         float divisor) {
+    stack.set_argument(rdram, 0, 0);
+    stack.set_argument(rdram, 1, kAllPoints);
+    call(func_800A483C, rdram, ctx, record, partner, 0, float_word(divisor));
+}
 inline void separate(uint8_t* rdram, xlate_context* ctx, uint32_t record) {
     call(func_800A4170, rdram, ctx, record, 0, widened(-1), static_cast<uint32_t>(SeparationMode::away));
 }
