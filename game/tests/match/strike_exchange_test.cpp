@@ -300,5 +300,63 @@ TEST_F(StrikeExchange, TheDefenderFallsWhenItsAnimationRunsOut) {
     }
 }
 
+// The lesser strike selects the own move four entries before the selected
+// one (24 gives 20) and plays its step 0 from the start (mode 3); its six
+// frames run out in frame 7, where it hits and, with nothing resolved, rests.
+TEST_F(StrikeExchange, TheLesserStrikeIsTheMoveFourEntriesBefore) {
+    handler(0, 0x46, 0x800ADCD8);
+    write(ram, record(1), R::action, kIdle);
+    pair_up();
+    write(ram, record(0), R::move_index, int16_t{kStrike + 4});
+    FrameRecorder trace{{0, 1},
+                        {watch("a", R::action), watch("s", R::step), watch("l", R::frames_left), watch("hp", R::health),
+                         watch_b("dr", FlagsB::drives_pair)}};
+    frames(7, &trace);
+    EXPECT_EQ(trace.lines(), (std::vector<std::string>{
+                                 "f1 | 0: a=70 s=1 l=5 hp=200 dr=1 | 1: a=65 s=0 l=0 hp=200 dr=0",
+                                 "f2 | 0: a=70 s=1 l=4 hp=200 dr=1 | 1: a=65 s=0 l=0 hp=200 dr=0",
+                                 "f3 | 0: a=70 s=1 l=3 hp=200 dr=1 | 1: a=65 s=0 l=0 hp=200 dr=0",
+                                 "f4 | 0: a=70 s=1 l=2 hp=200 dr=1 | 1: a=65 s=0 l=0 hp=200 dr=0",
+                                 "f5 | 0: a=70 s=1 l=1 hp=200 dr=1 | 1: a=65 s=0 l=0 hp=200 dr=0",
+                                 "f6 | 0: a=70 s=1 l=0 hp=200 dr=1 | 1: a=65 s=0 l=0 hp=200 dr=0",
+                                 "f7 | 0: a=39 s=0 l=0 hp=200 dr=0 | 1: a=65 s=0 l=0 hp=180 dr=0",
+                             }));
+    EXPECT_EQ(read(ram, record(0), R::move_index), kStrike);
+    EXPECT_EQ(read(ram, record(0), R::animation), kStrikeAnimation);
+    EXPECT_EQ(read(ram, kLastPlayMode.at(0), WordEntry::value), 3);
+    EXPECT_EQ(calls_of(kHit).size(), 1u);
+}
+
+// Thrown aside (action 0x45) around its thrower: 0 plays 1's answer step 1
+// (five frames, mode 2) and starts the six-frame path in its first frame,
+// taking the path's first step at once. The animation runs out in frame 6,
+// with the path's last step: 0 falls into its end stance 4 (standing) and
+// the follow-up is handed 1, 0 and mode 2.
+TEST_F(StrikeExchange, TheThrownParticipantFallsWhenItsAnimationRunsOut) {
+    constexpr int16_t kThrownAside = 0x45;
+    handler(0, kThrownAside, 0x800ADEA8);
+    write(ram, record(1), R::action, kIdle);
+    xlate::test::call(func_800A63F8, ram, xlate::test::regs(record(1), 1, kAnswer));
+    FrameRecorder trace{
+        {0}, {watch("a", R::action), watch("s", R::step), watch("l", R::frames_left), watch("path", R::step_counter)}};
+    frames(6, &trace);
+    EXPECT_EQ(trace.lines(), (std::vector<std::string>{
+                                 "f1 | 0: a=69 s=1 l=4 path=5",
+                                 "f2 | 0: a=69 s=1 l=3 path=4",
+                                 "f3 | 0: a=69 s=1 l=2 path=3",
+                                 "f4 | 0: a=69 s=1 l=1 path=2",
+                                 "f5 | 0: a=69 s=1 l=0 path=1",
+                                 "f6 | 0: a=1 s=0 l=0 path=0",
+                             }));
+    EXPECT_EQ(read(ram, record(0), R::animation), kReversed);
+    EXPECT_EQ(read(ram, kLastPlayMode.at(0), WordEntry::value), 2);
+    const auto follow_ups = calls_of(kFollowUp);
+    ASSERT_EQ(follow_ups.size(), 1u);
+    EXPECT_EQ(follow_ups[0].a0, record(1));
+    EXPECT_EQ(follow_ups[0].a1, record(0));
+    EXPECT_EQ(follow_ups[0].a2, 2u);
+    EXPECT_EQ(own_runs(), (std::vector<std::string>{"f6 0:0x01"}));
+}
+
 } // namespace
 } // namespace brx::match::test
