@@ -26,18 +26,18 @@ constexpr int16_t kReversedAttacker = 0x43;
 constexpr int16_t kReversingDefender = 0x42;
 constexpr int16_t kLeadingDefender = 0x4A;
 constexpr int16_t kLedAttacker = 0x4B;
-// A grip on the attacker: its correction stays off.
-constexpr uint32_t kGripContact = 0x70;
+// Contact descriptor bits of the attacker that keep the pair's correction off.
+constexpr uint32_t kUncorrectedContact = 0x70;
 constexpr float kPairDivisor = 4.0f;
 constexpr float kCloseDivisor = 2.0f;
 constexpr uint32_t kHeld = 1;
 constexpr uint32_t kOnce = 2;
 constexpr uint32_t kFromStart = 3;
 constexpr int16_t kLesserMoveBack = 4;
-constexpr uint32_t kLyingFollowUp = 2;
+constexpr uint32_t kByEndStance = 2;
 
-bool gripped(const uint8_t* rdram, uint32_t record) {
-    return (xlate::read(rdram, record, R::contact_descriptor) & kGripContact) != 0;
+bool uncorrected(const uint8_t* rdram, uint32_t record) {
+    return (xlate::read(rdram, record, R::contact_descriptor) & kUncorrectedContact) != 0;
 }
 
 // Step k of the record's selected move, on `on`.
@@ -76,7 +76,7 @@ void strike_frame(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp
 void fall(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp) {
     call(func_800A1C98, rdram, ctx, cur);
     call(func_800A7944, rdram, ctx, cur);
-    call(func_800CBC94, rdram, ctx, opp, cur, kLyingFollowUp);
+    call(func_800CBC94, rdram, ctx, opp, cur, kByEndStance);
 }
 
 } // namespace
@@ -85,7 +85,7 @@ extern "C" void func_800AD7EC(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
     const uint32_t cur = own(rdram);
     const uint32_t opp = rival(rdram);
-    if (!gripped(rdram, cur)) {
+    if (!uncorrected(rdram, cur)) {
         correct_pair(rdram, ctx, stack, cur, opp, kPairDivisor);
     }
     if (reversal_taken(rdram, cur, opp)) {
@@ -102,7 +102,7 @@ extern "C" void func_800ADA38(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
     const uint32_t cur = own(rdram);
     const uint32_t opp = rival(rdram);
-    if (!gripped(rdram, opp)) {
+    if (!uncorrected(rdram, opp)) {
         correct_pair(rdram, ctx, stack, cur, opp, kPairDivisor);
     }
     if (!has_flag(rdram, opp, FlagsB::reversed)) {

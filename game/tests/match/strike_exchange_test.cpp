@@ -21,6 +21,7 @@
 namespace brx::match::test {
 namespace {
 
+using front_end::test::on_call;
 using xlate::read;
 using xlate::write;
 
@@ -38,9 +39,10 @@ constexpr uint32_t kInPlaceAttacker = 0x800AE000, kLeadingHandler = 0x800AE1FC;
 // 0's strike, move 20 of its set: six frames reversible on frame 3, and
 // the six frames in which 1 takes it, ending standing (stance 4). 1's
 // answer, move 30 of its set: its own four frames and the five 0 plays.
+// Neither move allows a knock-out.
 constexpr int16_t kStrike = 20, kAnswer = 30;
 constexpr int16_t kStrikeAnimation = 3100, kTaken = 3101, kReversal = 3102, kReversed = 3103;
-constexpr uint16_t kStrikeCode = 0x123;
+constexpr uint16_t kStrikeCode = 0x123, kAnswerCode = 0x77;
 constexpr uint8_t kPower = 20;
 
 void select(uint8_t* rdram, xlate_context* ctx, uint32_t r, uint32_t owner, int16_t move) {
@@ -59,7 +61,7 @@ protected:
         step_animation(kReversal, 4, 4);
         step_animation(kReversed, 5, 4);
         put_move(0, kStrike, kPower, kStrikeCode, 10, {kStrikeAnimation, kTaken});
-        put_move(1, kAnswer, kPower, 0, 20, {kReversal, kReversed});
+        put_move(1, kAnswer, kPower, kAnswerCode, 20, {kReversal, kReversed});
         hand_over_to({kRest, kReversedAttacker, kReversingDefender, kLeadingDefender, kLedAttacker});
         use_routine(kStand, 6, [](uint8_t* rdram, xlate_context* ctx) { start_on_a(rdram, ctx); });
         write(ram, kActionTable.at(kAttack), ActionEntry::function, kAttacker);
@@ -129,12 +131,10 @@ TEST_F(StrikeExchange, AStrikeLandsWithOneFrameLeftAndTheDefenderFalls) {
     EXPECT_EQ(hits[0].a0, record(0));
     EXPECT_EQ(hits[0].a1, record(0));
     EXPECT_EQ(hits[0].a2, record(1));
-    const auto follow_ups = calls_of(kFollowUp);
-    ASSERT_EQ(follow_ups.size(), 1u);
-    EXPECT_EQ(follow_ups[0].a0, record(0));
-    EXPECT_EQ(follow_ups[0].a1, record(1));
-    EXPECT_EQ(follow_ups[0].a2, 2u);
-    EXPECT_EQ(read(ram, record(1), R::received_move_code), kStrikeCode) << "the follow-up took 0's move code";
+    // The follow-up took 0's move code and cleared 1's result byte; 0's move
+    // allows no knock-out, so 1 stays standing.
+    EXPECT_EQ(read(ram, record(1), R::received_move_code), kStrikeCode);
+    EXPECT_EQ(read(ram, record(1), R::hit_reaction_bits), 0);
     EXPECT_EQ(own_runs(), (std::vector<std::string>{"f1 0:0x01", "f2 0:0x01", "f8 0:0x27", "f9 0:0x27"}));
 }
 
@@ -267,35 +267,45 @@ TEST_F(StrikeExchange, TheResolutionThatStartsActionsKeepsTheLead) {
 }
 
 // A defender whose attacker was not reversed falls when its animation runs
-// out: into its end stance (8: down, face up by the even stance), with the
-// follow-up handed the attacker, itself and mode 2; not a frame earlier.
+// out, not a frame earlier: into its end stance, then the follow-up with
+// the attacker, itself and mode 2. 0's move allows the knock-out by move and
+// the roll grants it (0x2, action 0x26); mode 2 copies the end stance and
+// adds 0x8 for one above 6, which the other modes do not do both ways.
 TEST_F(StrikeExchange, TheDefenderFallsWhenItsAnimationRunsOut) {
+    struct Case {
+        uint8_t stance;
+        int16_t left;
+        bool falls;
+        uint8_t reasons;
+    };
+    const Case cases[] = {{8, 1, false, 0xFF}, {8, 0, true, 0xA}, {4, 0, true, 0x2}};
     for (const uint32_t defender : {kDefender, kLeadingHandler}) {
-        for (const int16_t left : {int16_t{1}, int16_t{0}}) {
-            SCOPED_TRACE(std::string(defender == kDefender ? "to 0x42" : "to 0x4A") + ", left " + std::to_string(left));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(defender == kDefender ? "to 0x42" : "to 0x4A") + ", stance " +
+                         std::to_string(c.stance) + ", left " + std::to_string(c.left));
             fresh();
-            step_animation(kTaken, 6, 8);
-            hand_over_to({0x28});
+            step_animation(kTaken, 6, c.stance);
+            hand_over_to({0x26, 0x28});
             use_routine(kAttack, 6, [](uint8_t*, xlate_context*) {});
+            on_call(kSituation, [](uint8_t*, xlate_context* ctx) { ctx->r2 = 1; });
             write(ram, record(0), R::action, kAttack);
             handler(1, kDefend, defender);
             xlate::test::call(func_800A63F8, ram, xlate::test::regs(record(0), 0, kStrike));
+            write(ram, R::move.at(record(0)), MoveParameters::situation_level_1, uint8_t{1});
             xlate::test::call(func_800A0E48, ram, xlate::test::regs(record(1), kTaken, 1));
-            write(ram, record(1), R::frames_left, left);
+            write(ram, record(1), R::frames_left, c.left);
             frame();
-            const auto follow_ups = calls_of(kFollowUp);
-            if (left > 0) {
-                EXPECT_TRUE(follow_ups.empty());
-                EXPECT_EQ(read(ram, record(1), R::action), kDefend);
-                continue;
+            EXPECT_EQ(read(ram, record(1), R::action), c.falls ? 0x26 : kDefend);
+            EXPECT_EQ(read(ram, record(1), R::hit_reaction_bits), c.reasons);
+            const auto rolls = calls_of(kSituation);
+            ASSERT_EQ(rolls.size(), c.falls ? 1u : 0u);
+            if (c.falls) {
+                EXPECT_EQ(rolls[0].a0, record(0));
+                EXPECT_EQ(rolls[0].a1, record(1));
+                EXPECT_EQ(rolls[0].a2, 4u) << "the knock-out by move";
+                EXPECT_EQ(read(ram, record(1), R::stance), c.stance);
+                EXPECT_EQ(read(ram, record(1), R::received_move_code), kStrikeCode);
             }
-            ASSERT_EQ(follow_ups.size(), 1u);
-            EXPECT_EQ(follow_ups[0].a0, record(0));
-            EXPECT_EQ(follow_ups[0].a1, record(1));
-            EXPECT_EQ(follow_ups[0].a2, 2u);
-            EXPECT_EQ(read(ram, record(1), R::action), 0x28);
-            EXPECT_EQ(read(ram, record(1), R::stance), 8);
-            EXPECT_TRUE(flag(1, FlagsB::stance_parity));
         }
     }
 }
@@ -331,7 +341,7 @@ TEST_F(StrikeExchange, TheLesserStrikeIsTheMoveFourEntriesBefore) {
 // (five frames, mode 2) and starts the six-frame path in its first frame,
 // taking the path's first step at once. The animation runs out in frame 6,
 // with the path's last step: 0 falls into its end stance 4 (standing) and
-// the follow-up is handed 1, 0 and mode 2.
+// the follow-up is handed 1 as the thrower.
 TEST_F(StrikeExchange, TheThrownParticipantFallsWhenItsAnimationRunsOut) {
     constexpr int16_t kThrownAside = 0x45;
     handler(0, kThrownAside, 0x800ADEA8);
@@ -350,11 +360,9 @@ TEST_F(StrikeExchange, TheThrownParticipantFallsWhenItsAnimationRunsOut) {
                              }));
     EXPECT_EQ(read(ram, record(0), R::animation), kReversed);
     EXPECT_EQ(read(ram, kLastPlayMode.at(0), WordEntry::value), 2);
-    const auto follow_ups = calls_of(kFollowUp);
-    ASSERT_EQ(follow_ups.size(), 1u);
-    EXPECT_EQ(follow_ups[0].a0, record(1));
-    EXPECT_EQ(follow_ups[0].a1, record(0));
-    EXPECT_EQ(follow_ups[0].a2, 2u);
+    // The follow-up took 1's move code: 1 threw.
+    EXPECT_EQ(read(ram, record(0), R::received_move_code), kAnswerCode);
+    EXPECT_EQ(read(ram, record(0), R::hit_reaction_bits), 0);
     EXPECT_EQ(own_runs(), (std::vector<std::string>{"f6 0:0x01"}));
 }
 

@@ -24,7 +24,7 @@ class StrikeFixture : public StateHandlerFixture {
 protected:
     static constexpr int16_t kStepAnimationBase = 3458;
     static constexpr uint32_t kHit = 0x8009DF20;
-    static constexpr uint32_t kFollowUp = 0x800CBC94;
+    static constexpr uint32_t kSituation = 0x8009EBF0;
 
     void SetUp() override {
         StateHandlerFixture::SetUp();
@@ -41,6 +41,7 @@ protected:
             xlate::write(ram, r, R::meter, int16_t{50});
             xlate::write(ram, r, R::first_held, uint8_t{0xFF});
             xlate::write(ram, r, R::contact_descriptor, 0u);
+            xlate::write(ram, r, R::hit_reaction_bits, uint8_t{0xFF});
             // Nothing plays before the strike: the frame pass leaves the record.
             xlate::write(ram, R::play.at(r), engine::AnimPlayRecord::loop_flag, uint8_t{0});
         }

@@ -17,8 +17,7 @@
 // the camera code, which the camera's tests answer, and the standing movement
 // steps, which the movement state's and the short walk's tests answer, and
 // the move routines behind the action-table stubs, which the dispatcher's
-// stub test only notes, and the knock-down follow-up, which the strike
-// exchange's tests see handed over.
+// stub test only notes.
 // game_match_tests links every call of one to a recorder (GNU ld's --wrap,
 // set up from this list in CMakeLists.txt) that notes the call and runs the
 // routine, or only notes it where a test says so.
@@ -90,7 +89,6 @@
     X(800B87DC)                                                                                                        \
     X(800B9664)                                                                                                        \
     X(800C95E0)                                                                                                        \
-    X(800CBC94)                                                                                                        \
     X(800CC14C)                                                                                                        \
     X(800CEEB8)                                                                                                        \
     X(800CF584)                                                                                                        \
