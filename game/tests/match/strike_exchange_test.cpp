@@ -310,6 +310,38 @@ TEST_F(StrikeExchange, TheDefenderFallsWhenItsAnimationRunsOut) {
     }
 }
 
+// Any of the attacker's contact bits 0x70 keeps the pair's body-box
+// correction off in the first couple: read from its own word by the
+// attacker, from its opponent's by the defender. The second couple always
+// corrects. The inside region ends at z = 20 here, so a correction moves 0
+// back from its box's 30 past z = 0.
+TEST_F(StrikeExchange, TheAttackersContactBitsKeepTheCorrectionOff) {
+    struct Case {
+        uint32_t handler;
+        uint32_t own_bits, opponent_bits;
+        bool corrects;
+    };
+    const Case cases[] = {
+        {kAttacker, 0, 0, true},           {kAttacker, 0x10, 0, false},      {kAttacker, 0x40, 0x70, false},
+        {kAttacker, 0, 0x70, true},        {kDefender, 0, 0x20, false},      {kDefender, 0x70, 0, true},
+        {kInPlaceAttacker, 0x70, 0, true}, {kLeadingHandler, 0, 0x70, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.handler) + " " + std::to_string(c.own_bits) + " " +
+                     std::to_string(c.opponent_bits));
+        fresh();
+        ram.set_f32(rom::kArenaRegions.address, 20.0f);
+        handler(0, kAttack, c.handler);
+        write(ram, record(1), R::action, kIdle);
+        write(ram, record(0), R::animation, kStrikeAnimation);
+        write(ram, record(0), R::frames_left, int16_t{3});
+        write(ram, record(0), R::contact_descriptor, c.own_bits);
+        write(ram, record(1), R::contact_descriptor, c.opponent_bits);
+        frame();
+        EXPECT_EQ(read(ram, record(0), R::z) != 0.0f, c.corrects) << read(ram, record(0), R::z);
+    }
+}
+
 // The lesser strike selects the own move four entries before the selected
 // one (24 gives 20) and plays its step 0 from the start (mode 3); its six
 // frames run out in frame 7, where it hits and, with nothing resolved, rests.
