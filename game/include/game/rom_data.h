@@ -562,14 +562,15 @@ inline constexpr RomData kResultScoreScale{"result score scale", 0x800E84B0, Lay
 // code; codes 7 and 8 read the first word of the eight-way headings.
 inline constexpr RomData kThrowHeadings{
     "thrown-path side headings", 0x800E7050, Layout::word, 4, 4, "func_800D6EA0, func_800B7430, func_800AA3F8"};
-// The turns are also the corner headings the corner exchange turns to.
+// The turns are also the corner headings the corner exchange turns to, and
+// the side headings from which the flying attack measures the opponent's facing.
 inline constexpr RomData kThrowTurns{
     "thrown-path side turns",
     0x800E7060,
     Layout::word,
     4,
     4,
-    "func_800D6EA0, func_800DE938, func_800DE680, func_800A9F84, func_800AA3F8, func_800D4D4C"};
+    "func_800D6EA0, func_800DE938, func_800DE680, func_800A9F84, func_800AA3F8, func_800D4D4C, func_800AFEFC"};
 inline constexpr RomData kThrowSideDistances{
     "thrown-path distances from the side point", 0x800E8FC8, Layout::float32, 4, 2, "func_800D6EA0"};
 inline constexpr RomData kThrowSideTargets{

@@ -1,7 +1,8 @@
-// What the state handlers of the ground, dazed, edge, stick-move and guard
-// groups share beyond the move frame: their records as the dispatcher names
-// them, the command bits, the match's decided state, playing an animation
-// by id or by situation kind, the body-box calls and the capped turn.
+// What the state handlers of the ground, dazed, edge, stick-move, guard and
+// strike groups share beyond the move frame: their records as the
+// dispatcher names them, the command bits, the match's decided state,
+// playing an animation by id or by situation kind, the body-box calls and
+// the capped turn.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +62,14 @@ inline void play_situation(uint8_t* rdram, xlate_context* ctx, uint32_t record, 
 
 inline void correct_box(uint8_t* rdram, xlate_context* ctx, uint32_t record, float divisor, uint32_t points) {
     call(func_800A46F0, rdram, ctx, record, float_word(divisor), 0, points);
+}
+// The correction of a pair: the record kept inside its region by all of its
+// body points over all edges, the partner shifted along with it.
+inline void correct_pair(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t record, uint32_t partner,
+                         float divisor) {
+    stack.set_argument(rdram, 0, 0);
+    stack.set_argument(rdram, 1, kAllPoints);
+    call(func_800A483C, rdram, ctx, record, partner, 0, float_word(divisor));
 }
 inline void separate(uint8_t* rdram, xlate_context* ctx, uint32_t record) {
     call(func_800A4170, rdram, ctx, record, 0, widened(-1), static_cast<uint32_t>(SeparationMode::away));

@@ -35,6 +35,7 @@ struct AnimPlayRecord {
     static constexpr auto end_stance = kind;
     static constexpr uint32_t marked_frame = 1;       // timing index of +0x361, read by the CPU
     static constexpr uint32_t guard_window_first = 4; // timing index of +0x364
+    static constexpr uint32_t reversal_frame = 6;     // timing index of +0x366
     static constexpr uint32_t key_frame = 7;          // timing index of +0x367
 };
 

@@ -66,6 +66,7 @@ enum class FlagsB : uint32_t {
     step_scratch = 0x20000,
     reversed = 0x40000,
     walking_blocked = 0x80000,
+    reversal_request = 0x80000, // the same bit, as a defender in a strike exchange reads it
     counter_ready = 0x100000, // the opponent of a hold may reverse it
     animation_out = 0x400000,
     quarter_turn_off = 0x800000,

@@ -13,6 +13,7 @@
 #include "game/match/dispatcher.h"
 #include "game/match/hit_damage.h"
 #include "game/match/move_selection.h"
+#include "game/match/outcomes.h"
 #include "game/match/participant_records.h"
 #include "xlate/record.h"
 
@@ -106,6 +107,16 @@ inline void let_go(uint8_t* rdram, uint32_t record) {
 inline void end_move(uint8_t* rdram, xlate_context* ctx, uint32_t record) {
     call(func_800A1C98, rdram, ctx, record);
     call(func_800A553C, rdram, ctx, record, kRestAction);
+}
+
+// The close of a paired strike: the paired hit resolution starts both
+// participants' next actions, or the move ends and the leader lets go.
+inline void resolve_or_end(uint8_t* rdram, xlate_context* ctx, uint32_t record, uint32_t partner) {
+    if (call(func_800A7300, rdram, ctx, record, partner) != 0) {
+        return;
+    }
+    end_move(rdram, ctx, record);
+    let_go(rdram, record);
 }
 
 // Lying face down: the stance's parity bit.
