@@ -97,6 +97,30 @@ enum class MovementIntent : uint16_t {
     a_variant = 0x800,
 };
 
+// The contact descriptor (+0x24): how a contact became a paired move. The
+// contact outcome builds it on the mover and hands it to the participant
+// touched; the paired moves read it for places, animations and durations.
+enum class ContactDescriptor : uint32_t {
+    long_hold = 0x02,          // 90 frames of hold in place of 60; never handed on
+    pair_72_73 = 0x04,         // raised before the contact; with from_behind no pair at all
+    from_behind = 0x08,        // more than a quarter turn off the touched one's facing
+    taken_in_action_19 = 0x10, // the touched one was in action 19 at step 3
+    held_on_edge = 0x20,       // the touched one was on the edge zone
+    holder_on_edge = 0x40,     // the mover was on the edge zone
+    plain_hold = 0x80,         // none of pair_72_73, 0x10..0x40 and strong_hold
+    three_in_front = 0x100,    // both holders in front of the held one
+    three_behind = 0x200,      // both behind
+    three_split = 0x400,       // one in front, one behind
+    mirrored_place = 0x800,    // of leader and supporter, the one on the mirrored side
+    unmirrored_place = 0x1000,
+    outside_to_edge = 0x4000,    // the mover outside, the touched one on the edge zone
+    outside_to_inside = 0x8000,  // the mover outside, the touched one inside
+    strong_hold = 0x10000,       // of a touched one in action 61, both healthy
+    hold_prone = 0x40000,        // of a touched one in action 61 or 41
+    stick_moved = 0x80000,       // the held one was moved with the stick
+    edge_run_variant = 0x800000, // the edge run's other pair of animations
+};
+
 // One body point: x, y, z and a word.
 struct BodyPoint {
     static constexpr uint32_t size = 16;
