@@ -179,16 +179,19 @@ TEST_F(ThreeParticipantPlacement, ATurnOf2047Is204AFrameForTenFramesThenExact) {
                                 }));
 }
 
-// The supporter's 16 frames end before the victim's 24 and the leader's 20:
-// it gains the leader move's meter on its own last frame (16), the victim
-// takes the leader's hit on its last frame (24), and each rests or falls
-// when its animation has run out.
-TEST_F(ThreeParticipantPlacement, TheSupporterGainsTheMoveMeterOnItsOwnLastFrame) {
+// The whole move through the loop. The supporter's 16 frames end before
+// the leader's 20 and the victim's 24: it gains the leader move's meter (7)
+// on its own last frame, 16, and rests from 17; the leader ends the pair and
+// rests in 21; the victim takes the leader's hit on its last frame, 24 (the
+// leader gains the move's meter with it and both are marked), and at 25,
+// not out by the knock-out test, is knocked down standing into 0x27.
+TEST_F(ThreeParticipantPlacement, TheWholeMoveFrameByFrame) {
     start(xlate::bits(D::three_in_front) | xlate::bits(D::mirrored_place), xlate::bits(D::three_in_front), 0, 0);
     FrameRecorder recorder({kLeader, kVictim, kSupporter},
                            {watch("a", R::action), watch("s", R::step), watch("l", R::frames_left),
-                            watch("m", R::meter), watch_b("p", FlagsB::drives_pair), watch("h1", R::first_held),
-                            watch("h2", R::second_held)});
+                            watch("m", R::meter), watch_a("hit", FlagsA::took_part_in_hit),
+                            watch_a("down", FlagsA::knocked_down), watch_b("p", FlagsB::drives_pair),
+                            watch("h1", R::first_held), watch("h2", R::second_held)});
     std::vector<int> hits;
     for (int f = 1; f <= 26; f++) {
         const size_t before = calls_of(kHit).size();
@@ -202,15 +205,24 @@ TEST_F(ThreeParticipantPlacement, TheSupporterGainsTheMoveMeterOnItsOwnLastFrame
     EXPECT_EQ(hit.a0, record(kLeader));
     EXPECT_EQ(hit.a1, record(kLeader));
     EXPECT_EQ(hit.a2, record(kVictim));
-    const std::vector<std::string>& l = recorder.lines();
-    EXPECT_EQ(l[0], "f1 | 0: a=104 s=1 l=19 m=50 p=1 h1=2 h2=1 | 1: a=106 s=1 l=23 m=51 p=0 h1=255 h2=255 | "
-                    "2: a=105 s=1 l=15 m=52 p=0 h1=255 h2=255");
-    EXPECT_EQ(l[14], "f15 | 0: a=104 s=2 l=5 m=50 p=1 h1=2 h2=1 | 1: a=106 s=1 l=9 m=51 p=0 h1=255 h2=255 | "
-                     "2: a=105 s=2 l=1 m=52 p=0 h1=255 h2=255");
-    EXPECT_EQ(l[15], "f16 | 0: a=104 s=2 l=4 m=50 p=1 h1=2 h2=1 | 1: a=106 s=1 l=8 m=51 p=0 h1=255 h2=255 | "
-                     "2: a=105 s=2 l=0 m=59 p=0 h1=255 h2=255");
-    EXPECT_EQ(l[20], "f21 | 0: a=39 s=0 l=0 m=50 p=0 h1=255 h2=255 | 1: a=106 s=1 l=3 m=51 p=0 h1=255 h2=255 | "
-                     "2: a=39 s=0 l=0 m=59 p=0 h1=255 h2=255");
+    // Each line: leader 0, victim 1, supporter 2.
+    std::vector<std::string> want;
+    for (int f = 1; f <= 26; f++) {
+        const bool leads = f <= 20, placed = f >= 11, supports = f <= 16, falls = f >= 25;
+        const std::string leader = leads ? "a=104 s=" + std::string(placed ? "2" : "1") +
+                                               " l=" + std::to_string(20 - f) + " m=50 hit=0 down=0 p=1 h1=2 h2=1"
+                                         : "a=39 s=0 l=0 m=" + std::string(f >= 24 ? "57" : "50") +
+                                               " hit=" + (f == 24 ? "1" : "0") + " down=0 p=0 h1=255 h2=255";
+        const std::string victim = (falls ? std::string("a=39 s=0 l=0") : "a=106 s=1 l=" + std::to_string(24 - f)) +
+                                   " m=51 hit=" + (f == 24 ? "1" : "0") + " down=" + (falls ? "1" : "0") +
+                                   " p=0 h1=255 h2=255";
+        const std::string supporter =
+            (supports ? "a=105 s=" + std::string(placed ? "2" : "1") + " l=" + std::to_string(16 - f)
+                      : std::string("a=39 s=0 l=0")) +
+            " m=" + (f >= 16 ? "59" : "52") + " hit=0 down=0 p=0 h1=255 h2=255";
+        want.push_back("f" + std::to_string(f) + " | 0: " + leader + " | 1: " + victim + " | 2: " + supporter);
+    }
+    EXPECT_EQ(recorder.lines(), want);
     EXPECT_EQ(runs.front(), "f17 2:0x27");
 }
 
