@@ -255,6 +255,7 @@ constexpr MapBlock kBlocks[] = {
     block("held stance B", m::kHeldStanceB, kMatch),
     block("held directions", m::kHeldDirections, kMatch),
     block("edge crossings", m::kEdgeCrossings, kMatch),
+    block("placement slots", m::kPlacementSlots, kMatch),
     global("opponent distance", m::kOpponentDistance, kMatch),
     global("opponent heading", m::kOpponentHeading, kMatch),
     block("placement paths", m::kPlacementPaths, kMatch),

@@ -514,8 +514,11 @@ inline constexpr RomData kSideHeadings{"arena side headings",
                                        4,
                                        4,
                                        "func_800BB2A8, func_800D6EA0, func_800A86FC, func_800A9580, func_800B7430, "
-                                       "func_800A8F94, func_800A9A58, func_800AC57C, func_800D4D4C"};
+                                       "func_800A8F94, func_800A9A58, func_800AC57C, func_800D4D4C, func_800C4CC8"};
 inline constexpr RomData kSideLines{"arena side lines", 0x800E8630, Layout::float32, 4, 4, "func_800BB2A8"};
+// The edge run: the coordinate of the edge beside each arena side (z for
+// sides 0 and 2, x for 1 and 3), where the attacker glides to.
+inline constexpr RomData kEdgeRunLines{"edge-run edge lines", 0x800E8924, Layout::float32, 4, 4, "func_800C4CC8"};
 // The body box: per arena region {largest z, largest x, smallest z,
 // smallest x} (0 inside, 3..6 outside by side, 7..10 on the edge zone), the
 // open edges of the outside regions 3..6 and the contact distances (the
@@ -1117,7 +1120,7 @@ inline constexpr RomData kCatalogue[] = {
     kMoveFirstSteps,       kSituationAnimations, kTrackingTerms,
     kSituationDistances,    kSizeClassThresholds,  kStepRows,            kSideDirectionMasks,
     kSecondSideMasks,       kDirectionHeadings,    kDiagonalStepFactors, kSideHeadings,
-    kSideLines,             kArenaRegions,         kOpenEdgeMasks,       kContactDistances,
+    kSideLines,             kEdgeRunLines,         kArenaRegions,        kOpenEdgeMasks,       kContactDistances,
     kDiagonalHeadings,      kCarryDiagonalFactors, kRayRange,            kCornerReach,
     kPathSpeedFactors,      kSlidesA,              kSlidesB,             kDescriptorSteps,
     kPakItems,              kPakNoteName,          kPakNoteExtension,    kPakNoteSeparator,

@@ -125,6 +125,7 @@ enum class ContactDescriptor : uint32_t {
     stick_moved = 0x80000,         // the held one was moved with the stick
     leader_character = 0x200000,   // eight-way hold: the leader's data block holds in the struggle
     follower_character = 0x400000, // and the follower's
+    edge_run_variant = 0x800000,   // the edge run's other pair of animations
 };
 
 // One body point: x, y, z and a word.

@@ -28,6 +28,13 @@ inline uint32_t current(const uint8_t* rdram) {
 inline uint32_t opponent(const uint8_t* rdram) {
     return xlate::read(rdram, kCurrentWords.address, CurrentWords::opponent);
 }
+// The participants linked to the current one (its +0x341 and +0x342).
+inline uint32_t first_linked(const uint8_t* rdram) {
+    return xlate::read(rdram, kCurrentWords.address, CurrentWords::first_link_copy);
+}
+inline uint32_t second_linked(const uint8_t* rdram) {
+    return xlate::read(rdram, kCurrentWords.address, CurrentWords::second_link_copy);
+}
 inline uint8_t current_index(const uint8_t* rdram) {
     return static_cast<uint8_t>(xlate::read(rdram, kCurrentIndex.address, CurrentIndex::index));
 }
