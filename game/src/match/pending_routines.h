@@ -38,7 +38,6 @@
     X(800C7F8C, 0x468, moves)                                                                                          \
     X(800C83F4, 0x7D0, moves)                                                                                          \
     X(800C8BC4, 0x54C, moves)                                                                                          \
-    X(800CA83C, 0x174, move_services)                                                                                  \
     X(800CC3A4, 0x334, moves)                                                                                          \
     X(800CC6D8, 0x46C, moves)                                                                                          \
     X(800CCB44, 0x334, moves)                                                                                          \
