@@ -47,7 +47,6 @@
     X(800CDBB0, 0x1C0, moves)                                                                                          \
     X(800CDD70, 0x510, moves)                                                                                          \
     X(800CE280, 0x27C, moves)                                                                                          \
-    X(800CE4FC, 0x8D4, moves)                                                                                          \
     X(800CF860, 0x5E4, moves)                                                                                          \
     X(800CFE44, 0xB78, moves)                                                                                          \
     X(800D1DF0, 0x548, moves)                                                                                          \
