@@ -26,6 +26,7 @@
 #include "game/match/relation_records.h"
 #include "game/rom_data.h"
 #include "move_frame.h"
+#include "reaction_word.h"
 #include "xlate/code_registry.h"
 #include "xlate/record.h"
 
@@ -34,6 +35,11 @@ using namespace brx::match;
 using engine::MatchTypeA;
 using H = HitDescriptor;
 using R = ParticipantRecord;
+using moves::add_reaction;
+using moves::has_any_reaction;
+using moves::has_reaction;
+using moves::reaction_mask;
+using moves::reaction_word;
 
 namespace {
 
@@ -64,31 +70,11 @@ constexpr int32_t kQuarterTurn = 1024;
 // the one that lets a participant in action 0x29 reverse a hit.
 enum class HitMark : uint16_t { may_reverse = 0x2, struck_in_66 = 0x4, struck_paired = 0x10 };
 
-template <typename... B>
-constexpr uint32_t mask(B... b) {
-    return (xlate::bits(b) | ...);
-}
-constexpr uint32_t kKinds202 = mask(H::strike_2, H::strike_200);
-constexpr uint32_t kKinds206 = mask(H::strike_2, H::strike_4, H::strike_200);
-constexpr uint32_t kKinds18 = mask(H::strike_8, H::strike_10);
-constexpr uint32_t kKindsE0 = mask(H::strike_20, H::strike_40, H::strike_80);
-constexpr uint32_t kKinds118 = mask(H::strike_8, H::strike_10, H::strike_100);
-
-uint32_t word_of(const uint8_t* rdram, uint32_t d) {
-    return xlate::read(rdram, d, R::hit_descriptor);
-}
-bool has_any(const uint8_t* rdram, uint32_t d, uint32_t bits) {
-    return (word_of(rdram, d) & bits) != 0;
-}
-bool has(const uint8_t* rdram, uint32_t d, H bit) {
-    return has_any(rdram, d, xlate::bits(bit));
-}
-void add(uint8_t* rdram, uint32_t d, uint32_t bits) {
-    xlate::write(rdram, d, R::hit_descriptor, word_of(rdram, d) | bits);
-}
-void add(uint8_t* rdram, uint32_t d, H bit) {
-    add(rdram, d, xlate::bits(bit));
-}
+constexpr uint32_t kKinds202 = reaction_mask(H::strike_2, H::strike_200);
+constexpr uint32_t kKinds206 = reaction_mask(H::strike_2, H::strike_4, H::strike_200);
+constexpr uint32_t kKinds18 = reaction_mask(H::strike_8, H::strike_10);
+constexpr uint32_t kKindsE0 = reaction_mask(H::strike_20, H::strike_40, H::strike_80);
+constexpr uint32_t kKinds118 = reaction_mask(H::strike_8, H::strike_10, H::strike_100);
 
 uint8_t index_byte(const uint8_t* rdram, uint32_t record) {
     return static_cast<uint8_t>(index_of(rdram, record));
@@ -142,14 +128,14 @@ uint32_t height_bit(uint8_t height_class) {
 // Whether the hit goes on to a reaction past the defender's own action; a
 // guard that fails to reverse a hit from the front breaks its guard.
 bool goes_on(uint8_t* rdram, xlate_context* ctx, uint32_t a, uint32_t d) {
-    const bool passes_guard = has(rdram, d, H::strike_200);
+    const bool passes_guard = has_reaction(rdram, d, H::strike_200);
     switch (xlate::read(rdram, d, R::action)) {
         case kMarkAction:
             moves::raise_signal(rdram, d, HitMark::struck_in_66);
             return false;
         case kLyingAction:
             if (xlate::read(rdram, d, R::step) == kLyingStep) {
-                add(rdram, d, H::while_lying);
+                add_reaction(rdram, d, H::while_lying);
             }
             return true;
         case kMeterAction:
@@ -181,20 +167,20 @@ bool goes_on(uint8_t* rdram, xlate_context* ctx, uint32_t a, uint32_t d) {
 // A defender already down: the strike kind's draw, then the kinds that
 // always lift it.
 void down_reaction(uint8_t* rdram, xlate_context* ctx, uint32_t d) {
-    if (has(rdram, d, H::strike_1)) {
-        add(rdram, d, draw(rdram, ctx) > kAirborneDraw1 ? H::airborne_1 : H::down_hit);
+    if (has_reaction(rdram, d, H::strike_1)) {
+        add_reaction(rdram, d, draw(rdram, ctx) > kAirborneDraw1 ? H::airborne_1 : H::down_hit);
     }
-    if (has_any(rdram, d, kKindsE0)) {
-        add(rdram, d, draw(rdram, ctx) > kAirborneDrawE0 ? H::airborne_2 : H::down_hit);
+    if (has_any_reaction(rdram, d, kKindsE0)) {
+        add_reaction(rdram, d, draw(rdram, ctx) > kAirborneDrawE0 ? H::airborne_2 : H::down_hit);
     }
-    if (has_any(rdram, d, kKinds206)) {
-        add(rdram, d, H::airborne_1);
+    if (has_any_reaction(rdram, d, kKinds206)) {
+        add_reaction(rdram, d, H::airborne_1);
     }
-    if (has_any(rdram, d, kKinds18)) {
-        add(rdram, d, H::airborne_2);
+    if (has_any_reaction(rdram, d, kKinds18)) {
+        add_reaction(rdram, d, H::airborne_2);
     }
-    if (has(rdram, d, H::strike_100)) {
-        add(rdram, d, H::airborne_1);
+    if (has_reaction(rdram, d, H::strike_100)) {
+        add_reaction(rdram, d, H::airborne_1);
     }
 }
 
@@ -232,7 +218,7 @@ uint32_t row_in(const WeightRows& rows, uint32_t word, uint32_t level, uint32_t 
 }
 
 uint32_t weight_row(const uint8_t* rdram, uint32_t d, uint32_t level) {
-    const uint32_t word = word_of(rdram, d);
+    const uint32_t word = reaction_word(rdram, d);
     const uint32_t streak = xlate::read(rdram, d, R::hit_streak);
     if ((word & xlate::bits(H::strike_40)) != 0) {
         return rom::kWeightsKind40.address + kLevelStride * level;
@@ -276,13 +262,13 @@ void strength(uint8_t* rdram, xlate_context* ctx, uint32_t d) {
         r -= weight;
         j++;
     }
-    if (has_any(rdram, d, kKinds206)) {
+    if (has_any_reaction(rdram, d, kKinds206)) {
         j++;
     }
     constexpr H kStrengths[] = {H::strength_0, H::strength_1, H::strength_2};
     constexpr uint32_t kStrengthCount = 3;
     if (j < kStrengthCount) {
-        add(rdram, d, kStrengths[j]);
+        add_reaction(rdram, d, kStrengths[j]);
     }
 }
 
@@ -295,21 +281,21 @@ bool grounded_reaction(uint8_t* rdram, xlate_context* ctx, uint32_t a, uint32_t 
     const int streak = xlate::read(rdram, d, R::hit_streak) + 1;
     xlate::write(rdram, d, R::hit_streak, static_cast<uint8_t>(streak > kLongestStreak ? kLongestStreak : streak));
     call(func_800CC14C, rdram, ctx, d, kArmStreak);
-    if (has(rdram, d, H::strike_10) && has(rdram, d, H::while_lying)) {
-        add(rdram, d, H::lying_strike_10);
+    if (has_reaction(rdram, d, H::strike_10) && has_reaction(rdram, d, H::while_lying)) {
+        add_reaction(rdram, d, H::lying_strike_10);
     }
-    if (has(rdram, d, H::strike_8) && !has(rdram, d, H::from_outside_front)) {
-        add(rdram, d, H::front_strike_8);
+    if (has_reaction(rdram, d, H::strike_8) && !has_reaction(rdram, d, H::from_outside_front)) {
+        add_reaction(rdram, d, H::front_strike_8);
     }
-    if (has(rdram, d, H::lying_strike_10)) {
+    if (has_reaction(rdram, d, H::lying_strike_10)) {
         return true;
     }
-    if (has(rdram, d, H::while_lying)) {
-        add(rdram, d, H::lying_hit);
-    } else if (has(rdram, d, H::front_strike_8)) {
+    if (has_reaction(rdram, d, H::while_lying)) {
+        add_reaction(rdram, d, H::lying_hit);
+    } else if (has_reaction(rdram, d, H::front_strike_8)) {
         return true;
-    } else if (has_any(rdram, d, kKinds118)) {
-        add(rdram, d, H::strength_2);
+    } else if (has_any_reaction(rdram, d, kKinds118)) {
+        add_reaction(rdram, d, H::strength_2);
     } else {
         strength(rdram, ctx, d);
     }
@@ -335,16 +321,16 @@ extern "C" void func_800CA9B0(uint8_t* rdram, xlate_context* ctx) {
     call(func_800D8094, rdram, ctx, d);
     call(func_800CBB88, rdram, ctx, d, a);
     if (outside_front(rdram, d)) {
-        add(rdram, d, H::from_outside_front);
+        add_reaction(rdram, d, H::from_outside_front);
     }
-    add(rdram, d, height_bit(xlate::read(rdram, R::move.at(a), MoveParameters::parameter_d)));
-    if (!has(rdram, d, H::strike_200)) {
+    add_reaction(rdram, d, height_bit(xlate::read(rdram, R::move.at(a), MoveParameters::parameter_d)));
+    if (!has_reaction(rdram, d, H::strike_200)) {
         call(func_800A7018, rdram, ctx, a, d);
     }
     if (!goes_on(rdram, ctx, a, d)) {
         return;
     }
-    if (!has(rdram, d, H::strike_200)) {
+    if (!has_reaction(rdram, d, H::strike_200)) {
         call(func_800A6F54, rdram, ctx, a);
     }
     if (has_flag(rdram, d, FlagsB::edge_zone)) {

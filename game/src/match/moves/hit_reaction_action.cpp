@@ -29,6 +29,7 @@
 #include "game/match/placement.h"
 #include "game/rom_data.h"
 #include "move_frame.h"
+#include "reaction_word.h"
 #include "xlate/code_registry.h"
 #include "xlate/record.h"
 
@@ -36,6 +37,11 @@ using namespace brx;
 using namespace brx::match;
 using H = HitDescriptor;
 using R = ParticipantRecord;
+using moves::add_reaction;
+using moves::has_any_reaction;
+using moves::has_reaction;
+using moves::reaction_mask;
+using moves::reaction_word;
 using Animation = std::optional<int16_t>;
 
 namespace {
@@ -65,57 +71,43 @@ constexpr int16_t kContest = 3389;
 constexpr int16_t kNamedLow = 3303;
 constexpr int16_t kNamedMiddle = 3312;
 
-template <typename... B>
-constexpr uint32_t mask(B... b) {
-    return (xlate::bits(b) | ...);
-}
-constexpr uint32_t kFaced = mask(H::down_hit, H::contest);
-constexpr uint32_t kAirborne = mask(H::airborne_1, H::airborne_2);
-constexpr uint32_t kOwnTurn = mask(H::front_strike_8, H::lying_strike_10, H::lying_hit, H::down_hit, H::contest);
-constexpr uint32_t kRebounds = mask(H::strength_1, H::strength_2, H::front_strike_8);
-constexpr uint32_t kHeldAtEdge = mask(H::lying_strike_10, H::lying_hit);
-
-uint32_t word_of(const uint8_t* rdram, uint32_t r) {
-    return xlate::read(rdram, r, R::hit_descriptor);
-}
-bool has_any(const uint8_t* rdram, uint32_t r, uint32_t bits) {
-    return (word_of(rdram, r) & bits) != 0;
-}
-bool has(const uint8_t* rdram, uint32_t r, H bit) {
-    return has_any(rdram, r, xlate::bits(bit));
-}
-void add(uint8_t* rdram, uint32_t r, uint32_t bits) {
-    xlate::write(rdram, r, R::hit_descriptor, word_of(rdram, r) | bits);
-}
+constexpr uint32_t kFaced = reaction_mask(H::down_hit, H::contest);
+constexpr uint32_t kAirborne = reaction_mask(H::airborne_1, H::airborne_2);
+// Reactions whose animation has no form for a hit from outside the front half.
+constexpr uint32_t kUnturned =
+    reaction_mask(H::front_strike_8, H::lying_strike_10, H::lying_hit, H::down_hit, H::contest);
+constexpr uint32_t kRebounds = reaction_mask(H::strength_1, H::strength_2, H::front_strike_8);
+// Reactions that never test the arena edge.
+constexpr uint32_t kHeldAtEdge = reaction_mask(H::lying_strike_10, H::lying_hit);
 
 // Moves that name their reaction by index.
 Animation named_by_move(uint8_t* rdram, uint32_t r, uint32_t x) {
     const int16_t m = xlate::read(rdram, x, R::move_index);
     if (one_of(m, {167, 168, 169, 171, 179})) {
-        add(rdram, r, mask(H::height_0_1, H::strength_1));
+        add_reaction(rdram, r, reaction_mask(H::height_0_1, H::strength_1));
         return kStrength1Low;
     }
     if (one_of(m, {172, 173})) {
-        add(rdram, r, mask(H::height_2_5, H::strength_2));
+        add_reaction(rdram, r, reaction_mask(H::height_2_5, H::strength_2));
         return kNamedMiddle;
     }
     if (one_of(m, {166, 170, 175, 176, 177, 178, 180})) {
         const uint32_t flags = xlate::read(rdram, R::move.at(x), MoveParameters::flags);
         const bool middle = (flags & xlate::bits(MoveFlags::middle_reaction)) != 0;
-        add(rdram, r, xlate::bits(H::strength_2) | xlate::bits(middle ? H::height_2_5 : H::height_0_1));
+        add_reaction(rdram, r, xlate::bits(H::strength_2) | xlate::bits(middle ? H::height_2_5 : H::height_0_1));
         return middle ? kNamedMiddle : kNamedLow;
     }
     return std::nullopt;
 }
 
 Animation by_height_bit(const uint8_t* rdram, uint32_t r, Animation a, int16_t low, int16_t middle, int16_t high) {
-    if (has(rdram, r, H::height_0_1)) {
+    if (has_reaction(rdram, r, H::height_0_1)) {
         a = low;
     }
-    if (has(rdram, r, H::height_2_5)) {
+    if (has_reaction(rdram, r, H::height_2_5)) {
         a = middle;
     }
-    if (has(rdram, r, H::height_3_4)) {
+    if (has_reaction(rdram, r, H::height_3_4)) {
         a = high;
     }
     return a;
@@ -127,45 +119,45 @@ Animation by_height_bit(const uint8_t* rdram, uint32_t r, Animation a, int16_t l
 std::optional<Animation> by_reaction_bits(uint8_t* rdram, xlate_context* ctx, uint32_t r, uint32_t x) {
     const uint32_t move = R::move.at(x);
     Animation a;
-    if (has(rdram, r, H::strength_0)) {
+    if (has_reaction(rdram, r, H::strength_0)) {
         const uint8_t h = xlate::read(rdram, move, MoveParameters::parameter_d); // the height class
         if (h < kHeightClasses) {
             a = kStrength0ByHeight[h];
         }
     }
-    if (has(rdram, r, H::strength_1)) {
+    if (has_reaction(rdram, r, H::strength_1)) {
         a = by_height_bit(rdram, r, a, kStrength1Low, kStrength1Middle, kStrength1High);
     }
-    if (has(rdram, r, H::strength_2)) {
+    if (has_reaction(rdram, r, H::strength_2)) {
         a = by_height_bit(rdram, r, a, kStrength2Low, kStrength2Middle, kStrength2High);
         if (static_cast<int16_t>(call(func_800A0594, rdram, ctx, r)) < kWeakHealth && a) {
             a = static_cast<int16_t>(*a + kWeakOffset);
         }
     }
-    if (has(rdram, r, H::front_strike_8)) {
+    if (has_reaction(rdram, r, H::front_strike_8)) {
         // The move's reaction animation offset.
         a = static_cast<int16_t>(kFrontStrike8 + xlate::read(rdram, move, MoveParameters::parameter_e));
     }
-    if (has(rdram, r, H::lying_strike_10)) {
+    if (has_reaction(rdram, r, H::lying_strike_10)) {
         a = kLyingStrike10;
     }
-    if (has(rdram, r, H::lying_hit)) {
+    if (has_reaction(rdram, r, H::lying_hit)) {
         a = kLyingHit;
     }
-    if (has_any(rdram, r, kFaced)) {
+    if (has_any_reaction(rdram, r, kFaced)) {
         const auto side = static_cast<uint32_t>(int32_t{xlate::read(rdram, r, R::arena_side)});
         xlate::write(rdram, r, R::heading,
                      xlate::rd_s32(rdram, rom::kSideHeadings.address + rom::kSideHeadings.element_size * side));
-        if (has(rdram, r, H::down_hit)) {
+        if (has_reaction(rdram, r, H::down_hit)) {
             a = kDownHit;
         }
-        if (has(rdram, r, H::contest)) {
+        if (has_reaction(rdram, r, H::contest)) {
             a = kContest;
             xlate::write(rdram, r, R::step_counter, static_cast<int16_t>(call(func_8009E6C4, rdram, ctx, r, 0, 0)));
         }
         play_animation(rdram, ctx, r, *a, kAtOnce);
     }
-    if (has_any(rdram, r, kAirborne)) {
+    if (has_any_reaction(rdram, r, kAirborne)) {
         call(func_800A553C, rdram, ctx, r, kLiftedAction);
         return std::nullopt;
     }
@@ -173,11 +165,11 @@ std::optional<Animation> by_reaction_bits(uint8_t* rdram, xlate_context* ctx, ui
 }
 
 void first_frame(uint8_t* rdram, xlate_context* ctx, uint32_t r, uint32_t x) {
-    if (!has(rdram, r, H::no_damage)) {
+    if (!has_reaction(rdram, r, H::no_damage)) {
         call(func_8009DF20, rdram, ctx, x, x, r);
     }
     Animation a;
-    if (has(rdram, r, H::by_move_index)) {
+    if (has_reaction(rdram, r, H::by_move_index)) {
         a = named_by_move(rdram, r, x);
     } else {
         const std::optional<Animation> chosen = by_reaction_bits(rdram, ctx, r, x);
@@ -186,10 +178,10 @@ void first_frame(uint8_t* rdram, xlate_context* ctx, uint32_t r, uint32_t x) {
         }
         a = *chosen;
     }
-    if (!has_any(rdram, r, kOwnTurn) && has(rdram, r, H::from_outside_front) && a) {
+    if (!has_any_reaction(rdram, r, kUnturned) && has_reaction(rdram, r, H::from_outside_front) && a) {
         a = static_cast<int16_t>(*a + 1);
     }
-    if (!has_any(rdram, r, kFaced)) {
+    if (!has_any_reaction(rdram, r, kFaced)) {
         if (a) {
             play_animation(rdram, ctx, r, *a, kReactionPlay);
         } else {
@@ -200,7 +192,7 @@ void first_frame(uint8_t* rdram, xlate_context* ctx, uint32_t r, uint32_t x) {
                 reported = true;
                 std::fprintf(stderr,
                              "[brx] hit reaction: reaction word 0x%X names no animation; the playing one goes on\n",
-                             word_of(rdram, r));
+                             reaction_word(rdram, r));
             }
         }
     }
@@ -208,13 +200,13 @@ void first_frame(uint8_t* rdram, xlate_context* ctx, uint32_t r, uint32_t x) {
 }
 
 bool rebounds(uint8_t* rdram, xlate_context* ctx, uint32_t r, uint32_t edges) {
-    if (!has_any(rdram, r, kRebounds)) {
+    if (!has_any_reaction(rdram, r, kRebounds)) {
         return false;
     }
     const int16_t time = xlate::read(rdram, r, R::frame);
-    const bool in_time = (has(rdram, r, H::strength_1) && time <= kLongRebound) ||
-                         (has(rdram, r, H::strength_2) && time < kShortRebound) ||
-                         (has(rdram, r, H::front_strike_8) && time < kShortRebound);
+    const bool in_time = (has_reaction(rdram, r, H::strength_1) && time <= kLongRebound) ||
+                         (has_reaction(rdram, r, H::strength_2) && time < kShortRebound) ||
+                         (has_reaction(rdram, r, H::front_strike_8) && time < kShortRebound);
     return in_time && call(func_800C0E10, rdram, ctx, r, edges) != 0;
 }
 
@@ -234,7 +226,7 @@ int16_t corner_faced(uint8_t* rdram, xlate_context* ctx, uint32_t r) {
 
 // True when the edge sent the participant on to another action.
 bool at_edge(uint8_t* rdram, xlate_context* ctx, uint32_t r) {
-    if (has_any(rdram, r, kHeldAtEdge)) {
+    if (has_any_reaction(rdram, r, kHeldAtEdge)) {
         return false;
     }
     const uint32_t edges = call(func_800A46F0, rdram, ctx, r, float_word(kEdgeDivisor), 0, kEdgePoints) & kEdgeBits;
@@ -245,7 +237,7 @@ bool at_edge(uint8_t* rdram, xlate_context* ctx, uint32_t r) {
         call(func_800A553C, rdram, ctx, r, kLiftedAction);
         return true;
     }
-    if (!has(rdram, r, H::strength_1)) {
+    if (!has_reaction(rdram, r, H::strength_1)) {
         return false;
     }
     const int16_t corner = corner_faced(rdram, ctx, r);
