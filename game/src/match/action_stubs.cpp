@@ -5,6 +5,7 @@
 #include "game/match/moves/carried_objects.h"
 #include "game/match/moves/corner_exchange.h"
 #include "game/match/moves/front_back_placement.h"
+#include "game/match/moves/pose_sequence.h"
 #include "game/match/moves/side_approach.h"
 #include "game/match/moves/side_placement.h"
 #include "pending_routines.h"

@@ -222,9 +222,9 @@ uint32_t match_offset(uint32_t address) {
 // The match's data starts as zeros, with the tables of the arena unit, the
 // effect models and the HUD over it, and the action and CPU routine tables
 // the dispatcher and the CPU entry call through (the derived ones of the
-// tables' fixture: action 0, which the set-up gives everyone, is the stub
-// 0x800A9858); the arena's lists lie in the match's text, which the program
-// never reads as data.
+// tables' fixture: action 0, which the set-up gives everyone, is the waiting
+// pose); the arena's lists lie in the match's text, which the program never
+// reads as data.
 constexpr uint32_t kArenaLists = xlate::kOverlayArea + 0x100;
 constexpr int16_t kEffectFile = 970;
 static_assert(match::kCommonMoveSet.address + match::MoveSet::size <= kMatchImage.bss_end);
@@ -265,6 +265,18 @@ void place_hud_pictures(xlate::test::Rdram& ram, FileTableWriter& files) {
     }
 }
 
+// The entrances: each participant's camera focus (its index + 1 where the
+// cue names a participant), and its bits in the match's start bits, done at
+// 0x04 << i and allowed at 0x40 << i, as the match control's entrance order
+// raises and reads them.
+void place_entrance_tables(xlate::test::Rdram& ram) {
+    for (uint32_t i = 0; i < match::kParticipants; i++) {
+        ram.set_u16(rom::kFocusCodes.address + 2 * i, static_cast<uint16_t>((i + 1) << 8));
+        ram.set_u16(rom::kEntranceDoneBits.address + 2 * i, static_cast<uint16_t>(0x04 << i));
+        ram.set_u16(rom::kEntranceStartBits.address + 2 * i, static_cast<uint16_t>(0x40 << i));
+    }
+}
+
 // Every character the roster holds loads the same four files (empty ones)
 // into its slot before the match: profile, move set, step animations and
 // move variants. The groups' lists of first files follow the arena's lists.
@@ -294,6 +306,7 @@ bool place_match_data(RomBuilder& rom, FileTableWriter& files) {
     add_test_model(files, kEffectFile);
     add_test_image(files, {.palette = kEffectFile, .texels = kEffectFile + 1});
     place_hud_pictures(ram, files);
+    place_entrance_tables(ram);
     write_action_table(ram);
     write_cpu_table(ram);
     rom.data(match_offset(kArenaLists), ram.bytes(kArenaLists, end - kArenaLists));
