@@ -366,6 +366,7 @@ constexpr MapBlock kBlocks[] = {
     block("start health", m::kStartHealth, kMatch),
     block("active frames", m::kActiveFrames, kMatch),
     block("step counts", m::kStepCount, kMatch),
+    block("kept poses", m::kKeptPose, kMatch),
     block("profiles", m::kProfiles, kMatch),
     block("move variants", m::kMoveVariants, kMatch),
     block("step animations", m::kStepAnimations, kMatch),

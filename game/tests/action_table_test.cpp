@@ -4,6 +4,7 @@
 // the game's code already has.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "game/code_sections.h"
@@ -38,6 +39,21 @@ void call_entry(const Rdram& rdram, uint32_t entry) {
     xlate::get_function(xlate::read(rdram.base(), entry, match::ActionEntry::function))(rdram.base(), &ctx);
 }
 
+// Calls every row's id; an entry that several ids name runs once for each.
+bool each_row_runs_its_entry(const Rdram& rdram) {
+    std::map<uint32_t, int> named;
+    for (const ActionRow& row : derived_action_rows()) {
+        call_entry(rdram, match::kActionTable.at(static_cast<uint32_t>(row.id)));
+        named[row.entry]++;
+    }
+    for (const auto& [address, count] : named) {
+        if (stand_in_calls(address) != count) {
+            return false;
+        }
+    }
+    return true;
+}
+
 TEST(ActionTable, EntriesResolveThroughTheFunctionLookup) {
     // Registration is once per process: the scenario runs in a child.
     EXPECT_EXIT(
@@ -46,17 +62,11 @@ TEST(ActionTable, EntriesResolveThroughTheFunctionLookup) {
             Rdram rdram;
             write_action_table(rdram);
             write_cpu_table(rdram);
-            const auto actions = derived_action_entries();
-            for (uint32_t id = 0; id < actions.size(); id++) {
-                call_entry(rdram, match::kActionTable.at(id));
+            if (!each_row_runs_its_entry(rdram)) {
+                std::exit(2);
             }
             for (uint32_t k = 0; k < match::kCpuStateCount; k++) {
                 call_entry(rdram, match::kCpuRoutineTable.at(k));
-            }
-            for (uint32_t address : actions) {
-                if (stand_in_calls(address) != 1) {
-                    std::exit(2);
-                }
             }
             for (uint32_t address : cpu_state_routines()) {
                 if (stand_in_calls(address) != 1) {
@@ -66,6 +76,24 @@ TEST(ActionTable, EntriesResolveThroughTheFunctionLookup) {
             std::exit(0);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// The entrances' ids: the set-up's action 0 is the waiting pose, which
+// sends an entrance to 0x74, the pose sequence, and the released ones to
+// standing or the corner wait; an id no starting code names keeps 0.
+TEST(ActionTable, TheEntrancesIdsNameTheirRoutines) {
+    Rdram rdram;
+    write_action_table(rdram);
+    const struct {
+        uint32_t id, entry;
+    } cases[] = {
+        {0x00, 0x800B02D8}, {0x74, 0x800B0300}, {0x01, 0x800A7EE4}, {0x70, 0x800B02B0},
+        {0x03, 0x800A888C}, {0x27, 0x800ABA58}, {0x04, 0},          {0x76, 0x800B0238},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(xlate::read(rdram.base(), match::kActionTable.at(c.id), match::ActionEntry::function), c.entry)
+            << std::hex << c.id;
+    }
 }
 
 TEST(ActionTable, AnEntryWithoutAFunctionEndsTheProcess) {

@@ -11,9 +11,10 @@
 # and puts the cursor on the table with its first pairing, and whose table
 # (the D-pad moves its cell, never onto the diagonal) starts the pairing.
 # The levels of participant control follow and the front end hands over: the
-# main loop loads the league's first match, which runs until it calls a
-# routine the program does not have yet, a row of the match's pending list,
-# with no crash report. The D-right turns the road of one against one away
+# main loop loads the league's first match, whose entrances the pads' presses
+# cut short and whose participants then go into the match, which runs on (or
+# until it calls a routine the program does not have yet, a row of the
+# match's pending list), with no crash report. The D-right turns the road of one against one away
 # at its first class, so only the league's reaches a match.
 # Arguments: the program, the test game, the match's pending list, the test
 # pak tool.
@@ -32,4 +33,5 @@ grid=$(grep -n -F "[brx] roster grid: page 0 has more than 16 records to show" s
 [ -n "$grid" ] && [ "$back" -lt "$grid" ] || fail "the roster grid was not filled: $(tail -n 40 stderr.txt)"
 [ "$(pak_notes)" = "note 0 company=0x354B game=0x4E515845 pages=80" ] ||
   fail "the title's press did not create the game's note: $(pak_notes)"
-echo "league_walk: ok, the league's first match ran to $(ended_by)"
+ran=$(ended_by)
+echo "league_walk: ok, the league's first match ran ${ran:+to }${ran:-on past its entrances}"

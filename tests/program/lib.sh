@@ -179,33 +179,56 @@ pad_script() {
 # routine the program does not have, or the heap's refusal.
 ended_by() { grep -o -m1 -E 'Failed to find function at 0x[0-9A-F]*|the game cannot go on' stderr.txt || true; }
 
+# The match's line when a participant's waiting pose lets it go into the
+# match (its stance comes from the situation animations, and the test game's
+# profiles have no body variant).
+entrance_released="[brx] situation animation: a profile without a body variant takes the first"
+
+# The frames the graphics task count reports after the chosen match was
+# mapped (the match's second mapping), one line every few frames.
+frames_in_chosen_match() {
+  awk -v map="$match_map" 'index($0, map) { n++ } n >= 2 && /\[brx\]\[sp\] task totals/ { c++ } END { print c + 0 }' stderr.txt
+}
+running_frames=40
+
 # Runs the program with the variables given, as `env` takes them, in a
-# process group of its own until ended_by finds its line (or 150 s pass),
-# then ends the group. Its output goes to stdout.txt and stderr.txt.
+# process group of its own until ended_by finds its line, or the chosen
+# match has run on for `running_frames` reports (or 150 s pass), then ends
+# the group. Its output goes to stdout.txt and stderr.txt.
 run_until_ended() {
   env "$@" setsid "$program" >stdout.txt 2>stderr.txt &
   local pid=$!
   for _ in $(seq 1500); do
     kill -0 "$pid" 2>/dev/null || break
     [ -n "$(ended_by)" ] && sleep 0.5 && break
+    [ "$(frames_in_chosen_match)" -ge "$running_frames" ] && break
     sleep 0.1
   done
   kill -KILL -- "-$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
 }
 
-# The run ended without a crash report in the match chosen in the menus (the
-# match's second mapping, after the front end came back from the sequence),
-# at a row of the match's pending list, the file given.
+# The run went without a crash report into the match chosen in the menus
+# (the match's second mapping, after the front end came back from the
+# sequence), and either ended there at a row of the match's pending list, the
+# file given, or let its participants go from their entrances into the match
+# and ran on.
 check_ended_in_match() {
   local pending=$1 ended address
   ended=$(ended_by)
   ! grep -q -F "unhandled exception" stderr.txt || fail "the program crashed: $(cat stderr.txt)"
-  [ -n "$ended" ] || fail "the run did not reach a routine the program does not have: $(tail -n 40 stderr.txt)"
   [ "$ended" != "the game cannot go on" ] || fail "the test game's data ran out: $(grep -m1 -F "$ended" stderr.txt)"
   local back chosen end
   back=$(grep -n -F -- "$front_end_map" stderr.txt | sed -n 2p | cut -d: -f1)
   chosen=$(grep -n -F -- "$match_map" stderr.txt | sed -n 2p | cut -d: -f1)
+  if [ -z "$ended" ]; then
+    [ "$(frames_in_chosen_match)" -ge "$running_frames" ] ||
+      fail "the run neither reached a routine the program does not have nor ran on in the match: $(tail -n 40 stderr.txt)"
+    end=$(grep -n -F -- "$entrance_released" stderr.txt | tail -n 1 | cut -d: -f1)
+    [ -n "$back" ] && [ -n "$chosen" ] && [ -n "$end" ] && [ "$back" -lt "$chosen" ] && [ "$chosen" -lt "$end" ] ||
+      fail "the chosen match did not let its participants go from their entrances: $(tail -n 40 stderr.txt)"
+    return 0
+  fi
   end=$(grep -n -F -- "$ended" stderr.txt | sed -n 1p | cut -d: -f1)
   [ -n "$back" ] && [ -n "$chosen" ] && [ "$back" -lt "$chosen" ] && [ "$chosen" -lt "$end" ] ||
     fail "the chosen match was not loaded before the run ended: $(tail -n 40 stderr.txt)"

@@ -607,7 +607,14 @@ inline constexpr RomData kGroundAnimations{"ground animations by posture",
                                            2,
                                            29,
                                            "func_800ABA58, func_800ABEB4, func_800AB260, func_800AB7EC"};
-inline constexpr RomData kEndCameraCodes{"end camera codes", 0x800E7BB0, Layout::halfword, 2, 4, "func_800B099C"};
+// Per participant: the camera focus code of its entrance and of the match's
+// end, and the start bits its entrance raises when done and those that let
+// it start.
+inline constexpr RomData kFocusCodes{"camera focus codes",          0x800E7BB0, Layout::halfword, 2, 4,
+                                     "func_800B099C, func_800E5AB0"};
+inline constexpr RomData kEntranceDoneBits{"entrance done bits",          0x800E7BB8, Layout::halfword, 2, 4,
+                                           "func_800E5AB0, func_800E57A0"};
+inline constexpr RomData kEntranceStartBits{"entrance start bits", 0x800E7BC0, Layout::halfword, 2, 4, "func_800E57A0"};
 inline constexpr RomData kResultScoreScale{"result score scale", 0x800E84B0, Layout::float64, 8, 1, "func_800B2BAC"};
 
 // The thrown path: beside the diagonal and side headings (its tables A and
@@ -1154,7 +1161,7 @@ inline constexpr RomData kCatalogue[] = {
     kOutsideCounts,         kFirstSideMasks,       kWinnerBits,          kLoserBits,
     kSelectionFileBases,    kDrawWords,            kCountSounds,         kTimeLimitMinutes,
     kCpuMasks,              kSinglesStarts,        kTeamStarts,          kSlotCommandBits,
-    kEndCameraCodes,        kResultScoreScale,     kFramePicture,        kNameStripSpan,
+    kFocusCodes,            kEntranceDoneBits,     kEntranceStartBits,   kResultScoreScale,     kFramePicture,        kNameStripSpan,
     kPanelPositionScale,    kGridCodes,            kGridEndCode,         kGridMarkers,
     kGridRows,              kGridBlankCell,        kGridPageText,        kFixedNames,
     kTextSeparators,        kNameJoint,            kNameJointEnd,        kModelScript,

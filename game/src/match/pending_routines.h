@@ -58,9 +58,7 @@
     X(800DB5B0, 0x4BC, moves)                                                                                          \
     X(800DBA6C, 0x648, moves)                                                                                          \
     X(800DC4E0, 0x6A0, moves)                                                                                          \
-    X(800DCB80, 0x680, moves)                                                                                          \
-    X(800E57A0, 0x310, moves)                                                                                          \
-    X(800E5AB0, 0x4C0, moves)
+    X(800DCB80, 0x680, moves)
 
 extern "C" {
 #define BRX_PENDING_DECLARATION(address, size, group) void func_##address(uint8_t* rdram, xlate_context* ctx);

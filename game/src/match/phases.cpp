@@ -177,7 +177,7 @@ void running_phase(uint8_t* rdram, xlate_context* ctx) {
 }
 
 int16_t end_camera_of(const uint8_t* rdram, int8_t w, int16_t kind) {
-    const auto code = static_cast<int16_t>(xlate::rd_u16(rdram, rom::kEndCameraCodes.address + 2 * (w & 3)));
+    const auto code = static_cast<int16_t>(xlate::rd_u16(rdram, rom::kFocusCodes.address + 2 * (w & 3)));
     return static_cast<int16_t>(code | kind);
 }
 

@@ -56,7 +56,7 @@ protected:
         for (uint32_t i = 0; i < kParticipants; i++) {
             ram.set_u16(rom::kWinnerBits.address + 2 * i, static_cast<uint16_t>(1u << i));
             ram.set_u16(rom::kLoserBits.address + 2 * i, static_cast<uint16_t>(0x10u << i));
-            ram.set_u16(rom::kEndCameraCodes.address + 2 * i, static_cast<uint16_t>(0x100 * (i + 1)));
+            ram.set_u16(rom::kFocusCodes.address + 2 * i, static_cast<uint16_t>(0x100 * (i + 1)));
             ram.set_u32(rom::kCountSounds.address + 4 * i, 0x200 + i);
         }
         ram.set_u8(rom::kOutsideCounts.address + 1, 10);

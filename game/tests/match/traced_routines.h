@@ -117,7 +117,9 @@
     X(800DE680)                                                                                                        \
     X(800DE938)                                                                                                        \
     X(800DEB40)                                                                                                        \
-    X(800DF1D4)
+    X(800DF1D4)                                                                                                        \
+    X(800E57A0)                                                                                                        \
+    X(800E5AB0)
 
 // Landed routines that the match's tests note without running them, as
 // their stand-ins did before: the HUD's hooks, the end-of-match line, the

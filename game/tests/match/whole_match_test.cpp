@@ -57,7 +57,8 @@ using xlate::read;
 using xlate::write;
 
 constexpr uint32_t kG = kMatchGlobals.address;
-constexpr uint32_t kMove = 0x800CC6D8;      // behind the stub of action 0
+constexpr uint32_t kStub = 0x800A9858; // calls kMove
+constexpr uint32_t kMove = 0x800CC6D8;
 constexpr uint32_t kFileBases = 0x80500000; // past the heap
 constexpr uint16_t kCommonMoveFile = 221;
 constexpr uint16_t kStart = 0x1000;
@@ -79,11 +80,14 @@ protected:
         record_only({0x8000DE1C});
         start_scripted_pads(ram);
         load_data_files();
-        brx::test::write_action_table(ram); // action 0 is the stub 0x800A9858
+        brx::test::write_action_table(ram);
+        // The participants keep the set-up's action 0, which the test's
+        // scripted routine plays from entrance to end.
+        write(ram, kActionTable.at(0), ActionEntry::function, kStub);
         for (uint32_t i = 0; i < kParticipants; i++) {
             ram.set_u16(rom::kWinnerBits.address + 2 * i, static_cast<uint16_t>(1u << i));
             ram.set_u16(rom::kLoserBits.address + 2 * i, static_cast<uint16_t>(0x10u << i));
-            ram.set_u16(rom::kEndCameraCodes.address + 2 * i, static_cast<uint16_t>(0x100 * (i + 1)));
+            ram.set_u16(rom::kFocusCodes.address + 2 * i, static_cast<uint16_t>(0x100 * (i + 1)));
             ram.set_u16(rom::kCpuMasks.address + 2 * i, uint16_t{0});
         }
         brx::test::write_player_setup(

@@ -31,6 +31,7 @@
 #include "game/front_end/transition_records.h"
 #include "game/match/hud_records.h"
 #include "game/match/move_records.h"
+#include "game/match/participant_records.h"
 #include "game/rom_data.h"
 #include "pak_items_fixture.h"
 #include "table_fixture.h"
@@ -222,9 +223,9 @@ uint32_t match_offset(uint32_t address) {
 // The match's data starts as zeros, with the tables of the arena unit, the
 // effect models and the HUD over it, and the action and CPU routine tables
 // the dispatcher and the CPU entry call through (the derived ones of the
-// tables' fixture: action 0, which the set-up gives everyone, is the stub
-// 0x800A9858); the arena's lists lie in the match's text, which the program
-// never reads as data.
+// tables' fixture: action 0, which the set-up gives everyone, is the waiting
+// pose); the arena's lists lie in the match's text, which the program never
+// reads as data.
 constexpr uint32_t kArenaLists = xlate::kOverlayArea + 0x100;
 constexpr int16_t kEffectFile = 970;
 static_assert(match::kCommonMoveSet.address + match::MoveSet::size <= kMatchImage.bss_end);
@@ -265,6 +266,23 @@ void place_hud_pictures(xlate::test::Rdram& ram, FileTableWriter& files) {
     }
 }
 
+// The entrances: each participant's camera focus (its index + 1 where the
+// cue names a participant), and its bits in the match's start bits, done at
+// 0x04 << i and allowed at 0x40 << i, as the match control's entrance order
+// raises and reads them.
+void place_entrance_tables(xlate::test::Rdram& ram) {
+    for (uint32_t i = 0; i < match::kParticipants; i++) {
+        ram.set_u16(rom::kFocusCodes.address + 2 * i, static_cast<uint16_t>((i + 1) << 8));
+        ram.set_u16(rom::kEntranceDoneBits.address + 2 * i, static_cast<uint16_t>(0x04 << i));
+        ram.set_u16(rom::kEntranceStartBits.address + 2 * i, static_cast<uint16_t>(0x40 << i));
+    }
+    // The situation animations (the released entrance's stance among them)
+    // name an animation file; 0 is no file, whose look-up never returns.
+    for (uint32_t k = 0; k < rom::kSituationAnimations.count; k++) {
+        ram.set_u16(rom::kSituationAnimations.address + 2 * k, static_cast<uint16_t>(engine::kFirstAnimationFile));
+    }
+}
+
 // Every character the roster holds loads the same four files (empty ones)
 // into its slot before the match: profile, move set, step animations and
 // move variants. The groups' lists of first files follow the arena's lists.
@@ -280,11 +298,25 @@ uint32_t place_slot_files(xlate::test::Rdram& ram, uint32_t at) {
     return at;
 }
 
+// The HUD's timed banner script: every option's lists of entries, minutes
+// and seconds name one list whose first entry (-1) ends it, so the running
+// match's clock starts no banner.
+uint32_t place_timed_script(xlate::test::Rdram& ram, uint32_t at) {
+    ram.set_u8(at, 0xFF);
+    for (const rom::RomData& lists : {rom::kScriptEntries, rom::kScriptMinutes, rom::kScriptSeconds}) {
+        for (uint32_t option = 0; option < lists.count; option++) {
+            ram.set_u32(lists.address + 4 * option, at);
+        }
+    }
+    return at + 4;
+}
+
 bool place_match_data(RomBuilder& rom, FileTableWriter& files) {
     xlate::test::Rdram ram;
-    const uint32_t end = place_slot_files(ram, place_arena_tables(ram, arena::kMatchArena, kArenaLists));
+    const uint32_t end =
+        place_timed_script(ram, place_slot_files(ram, place_arena_tables(ram, arena::kMatchArena, kArenaLists)));
     if (end > kMatchImage.text_end) {
-        std::fprintf(stderr, "the arena's and the slot files' lists run past the match's text\n");
+        std::fprintf(stderr, "the arena's, the slot files' and the script's lists run past the match's text\n");
         return false;
     }
     // Every effect model's parts load one test model with one test image.
@@ -294,6 +326,7 @@ bool place_match_data(RomBuilder& rom, FileTableWriter& files) {
     add_test_model(files, kEffectFile);
     add_test_image(files, {.palette = kEffectFile, .texels = kEffectFile + 1});
     place_hud_pictures(ram, files);
+    place_entrance_tables(ram);
     write_action_table(ram);
     write_cpu_table(ram);
     rom.data(match_offset(kArenaLists), ram.bytes(kArenaLists, end - kArenaLists));
@@ -568,6 +601,21 @@ void place_animations(FileTableWriter& files) {
     add_animations(files, animations, {});
 }
 
+// The animation code's data in the main segment (the rotation unit, the
+// weights of the in-betweens and transitions, the bones' order, parents and
+// joints, the angle wrap): what is not planted there holds other bytes, and
+// a match participant's first transition would blow its rotations up.
+void place_animation_constants(RomBuilder& rom) {
+    xlate::test::Rdram ram;
+    place_animation_data(ram, body_animation_data());
+    for (const rom::RomData& d :
+         {rom::kRotationUnit, rom::kTurnFactor, rom::kInBetweenWeights, rom::kTransitionWeights, rom::kBoneOrder,
+          rom::kBoneParents, rom::kBoneJoints, rom::kLookAtOffset, rom::kTransitionFlip, rom::kHeadingSectorDivisor,
+          rom::kHeadingSectorOffset, rom::kAngleWrapBounds}) {
+        rom.data(rom_offset_of(d.address), ram.bytes(d.address, d.end() - d.address));
+    }
+}
+
 // Everything that is not the boot's: the characters, the screens, the
 // match's data and the files they name.
 bool place_game_data(RomBuilder& rom) {
@@ -575,6 +623,7 @@ bool place_game_data(RomBuilder& rom) {
     if (!place_characters(rom, files) || !place_screens(rom) || !place_match_data(rom, files)) {
         return false;
     }
+    place_animation_constants(rom);
     place_animations(files);
     files.place(rom);
     return true;

@@ -451,6 +451,8 @@ inline constexpr Block<HalfEntry, 0x800F1D30, kParticipants> kStartHealth{};
 inline constexpr Block<HalfEntry, 0x800F1D38, kParticipants> kActiveFrames{};
 // Out-of-place time: frames spent with flags A `count_steps`.
 inline constexpr Block<HalfEntry, 0x800F1D40, kParticipants> kStepCount{};
+// The pose sequence's first pose, kept to tell when the second has started.
+inline constexpr Block<HalfEntry, 0x800F1D50, kParticipants> kKeptPose{};
 inline constexpr Block<ParticipantStatistics, 0x800F1870, kParticipants> kStatistics{};
 // Radius of each body point 1..19 of participant i, from its model's node
 // extents; entries 0 and 20..22 are not written.
