@@ -38,15 +38,7 @@
     X(800C83F4, 0x7D0, moves)                                                                                          \
     X(800C8BC4, 0x54C, moves)                                                                                          \
     X(800CA83C, 0x174, move_services)                                                                                  \
-    X(800CC3A4, 0x334, moves)                                                                                          \
-    X(800CC6D8, 0x46C, moves)                                                                                          \
-    X(800CCB44, 0x334, moves)                                                                                          \
-    X(800CCE78, 0x55C, moves)                                                                                          \
-    X(800CD3D4, 0x2B4, moves)                                                                                          \
-    X(800CD688, 0x20C, moves)                                                                                          \
-    X(800CDBB0, 0x1C0, moves)                                                                                          \
-    X(800CDD70, 0x510, moves)                                                                                          \
-    X(800CE280, 0x27C, moves)                                                                                          \
+    X(800CA9B0, 0xCE4, move_services)                                                                                  \
     X(800CE4FC, 0x8D4, moves)                                                                                          \
     X(800CF860, 0x5E4, moves)                                                                                          \
     X(800CFE44, 0xB78, moves)                                                                                          \
