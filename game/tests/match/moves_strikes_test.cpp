@@ -1,5 +1,5 @@
 // The single strikes over real frames from their stubs: each member's move,
-// animation, play mode, the selector and strike kind reaching the
+// animation, play mode, HUD code, the selector and strike kind reaching the
 // contact test and the hit reaction, the body-box calls and the frame on
 // which it ends, for a touch on the first active frame, on the last and
 // none; the body-box correction by action; the charge, the corner approach
@@ -37,6 +37,9 @@ constexpr int16_t kStepAnimationBase = 3458;
 constexpr int16_t kFrames = 6; // every strike animation, active from 2 to 4
 constexpr int16_t kFirstActive = 2, kLastActive = 4;
 constexpr int16_t kNoTouch = -1;
+// The HUD code a strike leaves in +0x374: none (the test's mark stays), the
+// one its move classifies, or a code forced.
+constexpr int16_t kUnset = 99, kNoHud = -1, kClassified = 0;
 
 enum class End { run_out, last_frame };
 
@@ -94,6 +97,7 @@ struct Member {
     std::function<void(xlate::test::Rdram&)> prepare;
     int16_t move, animation;
     int32_t mode;
+    int16_t hud; // kNoHud, kClassified, or the last code forced
     int16_t selector;
     uint32_t kind;
     int play_frame;    // the frame the strike's animation starts in
@@ -117,23 +121,23 @@ TEST_F(Strikes, EachMemberStrikesOnceInItsWindowAndEndsByItsTest) {
     };
     // clang-format off
     const std::vector<Member> members = {
-        // name, stub, action, prepare, move, animation, mode, selector, kind,
+        // name, stub, action, prepare, move, animation, mode, HUD code, selector, kind,
         // play frame, from, box mask, after window, end
-        {"action 0x1A's strike", 0x800AB148, 0x1A, {}, 130, animation_of_move(130), 0,
+        {"action 0x1A's strike", 0x800AB148, 0x1A, {}, 130, animation_of_move(130), 0, kNoHud,
          14, 32, 1, 0, 14, false, End::run_out},
-        {"the strike that learns", 0x800AB1C0, 0x1D, {}, 122, animation_of_move(122), 3,
+        {"the strike that learns", 0x800AB1C0, 0x1D, {}, 122, animation_of_move(122), 3, kClassified,
          1, 4, 1, 0, 0, false, End::run_out},
-        {"the plain strike, corrected past its window", 0x800AB1E8, 0x15, {}, 157, animation_of_move(157), 3,
+        {"the plain strike, corrected past its window", 0x800AB1E8, 0x15, {}, 157, animation_of_move(157), 3, kClassified,
          1, 256, 1, 0, 0, true, End::run_out},
-        {"the common set's strike", 0x800AB210, 0x1D, {}, 20, 3247, 3,
+        {"the common set's strike", 0x800AB210, 0x1D, {}, 20, 3247, 3, kNoHud,
          3, 512, 1, 1, 0, false, End::run_out},
-        {"the chained strike", 0x800AB198, 0x1D, {}, 123, animation_of_move(123), 3,
+        {"the chained strike", 0x800AB198, 0x1D, {}, 123, animation_of_move(123), 3, kClassified,
          1, 2, 1, 0, 0, false, End::last_frame},
-        {"the charged strike released at once", 0x800AB170, 0x1D, far_at_1000, 118, animation_of_move(118), 3,
+        {"the charged strike released at once", 0x800AB170, 0x1D, far_at_1000, 118, animation_of_move(118), 3, kClassified,
          1, 1, 1, 1, 0, false, End::last_frame, true},
-        {"the corner strike", 0x800AA5EC, 0x1D, facing_corner_2, 126, animation_of_move(126), 3,
+        {"the corner strike", 0x800AA5EC, 0x1D, facing_corner_2, 126, animation_of_move(126), 3, 0x26,
          1, 8, 2, 1, 0, false, End::last_frame},
-        {"the marking strike", 0x800A9858, 0x1D, {}, 126, animation_of_move(126), 1,
+        {"the marking strike", 0x800A9858, 0x1D, {}, 126, animation_of_move(126), 1, kClassified,
          1, 8, 1, 0, 0, false, End::run_out},
     };
     // clang-format on
@@ -160,6 +164,7 @@ TEST_F(Strikes, EachMemberStrikesOnceInItsWindowAndEndsByItsTest) {
             hits.clear();
             boxes.clear();
             touch_at = touch;
+            write(ram, record(0), R::last_result_code, kUnset);
             run_handler(m.action, m.stub);
             const int end_frame = run_until_rest(20);
 
@@ -168,6 +173,14 @@ TEST_F(Strikes, EachMemberStrikesOnceInItsWindowAndEndsByItsTest) {
             EXPECT_EQ(read(ram, record(0), R::move_index), m.move);
             EXPECT_EQ(read(ram, record(0), R::animation), m.animation);
             EXPECT_EQ(play_mode(), m.mode);
+            const int16_t code = read(ram, record(0), R::last_result_code);
+            if (m.hud == kNoHud) {
+                EXPECT_EQ(code, kUnset);
+            } else if (m.hud == kClassified) {
+                EXPECT_NE(code, kUnset);
+            } else {
+                EXPECT_EQ(code, m.hud);
+            }
             std::vector<std::string> want_contacts, want_boxes;
             if (m.approaches) {
                 want_boxes.push_back("0:1:0:2");
@@ -443,7 +456,7 @@ TEST_F(ChargedRelease, TheFarStrikeOnlyBeyondTheImagesDistance) {
 
 // Re-placed on its corner every frame until it faces the corner's heading,
 // turning 341 a frame; 3001 goes on without a restart. Driven into the
-// corner, the mark is cleared.
+// corner, its HUD codes stay off and the mark is cleared.
 TEST_F(Strikes, TheCornerStrikeIsReplacedEveryFrameUntilItFacesTheCorner) {
     animation_ending(3001, 20, 0);
     animation_ending(3002, 1, 0);
@@ -453,6 +466,7 @@ TEST_F(Strikes, TheCornerStrikeIsReplacedEveryFrameUntilItFacesTheCorner) {
     ram.set_u32(rom::kSidePoints.address + 12, xlate::float_word(-250.0f));
     ram.set_u32(rom::kThrowTurns.address + 4, 1000u);
     write(ram, record(0), R::flags_a, xlate::bits(FlagsA::corner_results_off));
+    write(ram, record(0), R::last_result_code, kUnset);
     run_handler(0x1D, 0x800AA5EC);
     FrameRecorder corner{{0},
                          {watch("s", R::step), watch("n", R::animation), watch("t", R::frame), watch("x", R::x),
@@ -468,6 +482,7 @@ TEST_F(Strikes, TheCornerStrikeIsReplacedEveryFrameUntilItFacesTheCorner) {
         "f5 | 0: s=2 n=4126 t=2 x=0 z=0 h=1000 c=0",
     };
     EXPECT_EQ(corner.lines(), want);
+    EXPECT_EQ(read(ram, record(0), R::last_result_code), kUnset);
 }
 
 // ---- The marking strike --------------------------------------------------------
