@@ -635,11 +635,13 @@ inline constexpr RomData kThrowTurns{
     4,
     4,
     "func_800D6EA0, func_800DE938, func_800DE680, func_800A9F84, func_800AA3F8, func_800D4D4C, func_800AFEFC, "
-    "func_800CE4FC"};
+    "func_800CE4FC, func_800CC3A4"};
 inline constexpr RomData kThrowSideDistances{
     "thrown-path distances from the side point", 0x800E8FC8, Layout::float32, 4, 2, "func_800D6EA0"};
 inline constexpr RomData kThrowSideTargets{
     "thrown-path side coordinates of action 0x55", 0x800E8FD0, Layout::float32, 4, 4, "func_800D6EA0"};
+// The charged strike released beyond it swings the far strike.
+inline constexpr RomData kFarStrikeDistance{"far-strike distance", 0x800E8C10, Layout::float64, 8, 1, "func_800CCE78"};
 inline constexpr RomData kSteeringThresholds{
     "thrown-path steering thresholds", 0x800E8FE0, Layout::float64, 8, 4, "func_800D6EA0"};
 // The eight-direction hold: the heading of each direction 0..7 (the
@@ -761,8 +763,12 @@ inline constexpr RomData kCornerDirections{"direction bits toward the corners", 
                                            "func_800E4938, func_800E4B3C"};
 inline constexpr RomData kSectorAngles{
     "angles of the sectors", kDirectionHeadings.address + 4, Layout::word, 4, 8, "func_800E2950, func_800E3060"};
-inline constexpr RomData kSidePoints{
-    "side points", 0x800E7010, Layout::record, 8, 4, "func_800A8F94, func_800E4F8C, func_800A9F84, func_800AA3F8"};
+inline constexpr RomData kSidePoints{"side points",
+                                     0x800E7010,
+                                     Layout::record,
+                                     8,
+                                     4,
+                                     "func_800A8F94, func_800E4F8C, func_800A9F84, func_800AA3F8, func_800CC3A4"};
 // Up to the end camera codes.
 inline constexpr RomData kHeldDirectionPicks{
     "value list of the held directions", 0x800E7BA0, Layout::record, 4, 4, "func_800E1350"};
@@ -1211,7 +1217,7 @@ inline constexpr RomData kCatalogue[] = {
     kReaction16Factors,     kReaction16Multiplier, kReaction17Factors,   kReaction17Multiplier,
     kReaction18Factors,     kState19Distances,     kAction61TimingFactor, kSituation6TimingFactor,
     kReaction37Factors,     kState27DistanceLimit, kState33ReachMargin,  kState40CornerDistance,
-    kGroundAnimations,
+    kGroundAnimations,      kFarStrikeDistance,
     kHoldDirectionHeadings, kHoldEdgeWindows,      kHoldOuterThresholds, kHoldOuterTargets,
     kHoldFollowerOffset,
     kGuardCountLimits,      kHealthLevelThresholds, kWeightsKind1,       kWeightsKind202,

@@ -3,6 +3,7 @@
 // move routines serve two entries each.
 #include "game/code_sections.h"
 #include "game/match/moves/carried_objects.h"
+#include "game/match/moves/catching_strike.h"
 #include "game/match/moves/charged_strike.h"
 #include "game/match/moves/corner_exchange.h"
 #include "game/match/moves/direction_hold.h"
@@ -11,6 +12,7 @@
 #include "game/match/moves/pose_sequence.h"
 #include "game/match/moves/side_approach.h"
 #include "game/match/moves/side_placement.h"
+#include "game/match/moves/strikes.h"
 #include "pending_routines.h"
 #include "xlate/code_registry.h"
 

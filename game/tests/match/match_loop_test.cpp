@@ -69,6 +69,8 @@ protected:
         free_effect_slots(ram);
         record_only({0x80005A58, 0x80005874, 0x8000441C, 0x80003E2C, kSongRequest, 0x8000DCBC, kPadRead, 0x800080EC,
                      0x8009B988});
+        // The strike behind action 0's stub is noted, not run: these records hold no moves.
+        record_only({0x800CC6D8});
         brx::test::write_player_setup(ram,
                                       {PositionValues{7, 1}, PositionValues{8, 2}, PositionValues{}, PositionValues{}});
         xlate::write(ram, engine::kMatchRules.address, engine::MatchRules::rule_flags, kRuleFlags);

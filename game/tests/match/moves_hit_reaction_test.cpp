@@ -22,6 +22,7 @@
 #include "match_fixture.h"
 #include "participant_fixture.h"
 #include "testsupport/call.h"
+#include "xlate/function_lookup.h"
 #include "xlate/record.h"
 
 namespace brx::match::test {
@@ -127,7 +128,8 @@ protected:
         }
     }
     uint32_t hit(uint32_t kind) {
-        xlate::test::call(func_800CA9B0, ram, regs(a, d, kind));
+        // Through the lookup, past the tests' recorder: its calls are the outermost.
+        xlate::test::call(xlate::get_function(0x800CA9B0), ram, regs(a, d, kind));
         return read(ram, d, R::hit_descriptor);
     }
     bool reacts() const { return read(ram, d, R::action) == kReaction && (read(ram, d, R::flags_b) & kRunAgain) != 0; }

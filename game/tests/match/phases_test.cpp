@@ -52,6 +52,8 @@ protected:
         map();
         free_effect_slots(ram);
         record_only({kSound});
+        // The strike behind action 0's stub is noted, not run: these records hold no moves.
+        record_only({0x800CC6D8});
         write(ram, kActionTable.at(0), ActionEntry::function, kStub);
         for (uint32_t i = 0; i < kParticipants; i++) {
             ram.set_u16(rom::kWinnerBits.address + 2 * i, static_cast<uint16_t>(1u << i));
@@ -106,7 +108,7 @@ protected:
         frame();
         write(ram, kG, G::phase, uint8_t{5});
         front_end::test::reset_trace();
-        record_only({kSound});
+        record_only({kSound, 0x800CC6D8});
     }
 };
 
@@ -152,7 +154,7 @@ TEST_F(Phases, EntrancesComeInEachRulesKindsOrderAndTheMatchStarts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         front_end::test::reset_trace();
-        record_only({kSound});
+        record_only({kSound, 0x800CC6D8});
         players(c.players);
         rules(c.a, c.b);
         write(ram, kG, G::phase, uint8_t{0});

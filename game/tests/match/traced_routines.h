@@ -18,8 +18,9 @@
 // steps, which the movement state's and the short walk's tests answer, and
 // the move routines behind the action-table stubs, which the dispatcher's
 // stub test only notes, the pair's body-box correction, which the
-// eight-direction hold's tests count, and the downed push, whose calls the
-// edge handlers' tests count.
+// eight-direction hold's tests count, the downed push, whose calls the edge
+// handlers' tests count, and the contact test and the body-box correction,
+// which the strikes' tests answer or note.
 // game_match_tests links every call of one to a recorder (GNU ld's --wrap,
 // set up from this list in CMakeLists.txt) that notes the call and runs the
 // routine, or only notes it where a test says so.
@@ -81,6 +82,7 @@
     X(800A2490)                                                                                                        \
     X(800A4760)                                                                                                        \
     X(800A4010)                                                                                                        \
+    X(800A46F0)                                                                                                        \
     X(800A5658)                                                                                                        \
     X(800A56E0)                                                                                                        \
     X(800A5D70)                                                                                                        \
@@ -94,8 +96,19 @@
     X(800C2A00)                                                                                                        \
     X(800C56DC)                                                                                                        \
     X(800C95E0)                                                                                                        \
+    X(800C98B8)                                                                                                        \
     X(800CA83C)                                                                                                        \
+    X(800CA9B0)                                                                                                        \
     X(800CC14C)                                                                                                        \
+    X(800CC3A4)                                                                                                        \
+    X(800CC6D8)                                                                                                        \
+    X(800CCB44)                                                                                                        \
+    X(800CCE78)                                                                                                        \
+    X(800CD3D4)                                                                                                        \
+    X(800CD688)                                                                                                        \
+    X(800CDBB0)                                                                                                        \
+    X(800CDD70)                                                                                                        \
+    X(800CE280)                                                                                                        \
     X(800CE4FC)                                                                                                        \
     X(800CEEB8)                                                                                                        \
     X(800CF584)                                                                                                        \

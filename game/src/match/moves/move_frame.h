@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "../participant_state.h"
 #include "../pending_routines.h"
@@ -145,6 +146,14 @@ void raise_signal(uint8_t* rdram, uint32_t record, Signal s) {
     const auto bits =
         static_cast<int16_t>(xlate::read(rdram, record, ParticipantRecord::action_scratch) | xlate::bits(s));
     xlate::write(rdram, record, ParticipantRecord::action_scratch, bits);
+}
+
+// A case the game leaves open, reported on its first occurrence only.
+inline void report_once(bool& reported, const char* line, int value) {
+    if (!reported) {
+        reported = true;
+        std::fprintf(stderr, line, value);
+    }
 }
 
 } // namespace brx::match::moves

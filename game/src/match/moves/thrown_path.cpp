@@ -5,7 +5,6 @@
 // single precision and turns it by the truncated share of the heading.
 #include "game/match/moves/thrown_path.h"
 
-#include <cstdio>
 #include <optional>
 
 #include "../participant_state.h"
@@ -18,6 +17,7 @@
 #include "game/match/participant_records.h"
 #include "game/match/placement.h"
 #include "game/rom_data.h"
+#include "move_frame.h"
 #include "xlate/code_registry.h"
 #include "xlate/rdram.h"
 #include "xlate/record.h"
@@ -248,13 +248,6 @@ std::optional<Path> choose(uint8_t* rdram, xlate_context* ctx, uint32_t mover, u
     }
 }
 
-void report_once(bool& reported, const char* line, int value) {
-    if (!reported) {
-        reported = true;
-        std::fprintf(stderr, line, value);
-    }
-}
-
 } // namespace
 
 extern "C" void func_800D6EA0(uint8_t* rdram, xlate_context* ctx) {
@@ -264,8 +257,8 @@ extern "C" void func_800D6EA0(uint8_t* rdram, xlate_context* ctx) {
     const std::optional<Path> path = choose(rdram, ctx, mover, reference);
     if (!path) {
         static bool reported = false;
-        report_once(reported, "[brx] thrown path: action 0x%X has no path; nothing set\n",
-                    xlate::read(rdram, mover, R::action));
+        moves::report_once(reported, "[brx] thrown path: action 0x%X has no path; nothing set\n",
+                           xlate::read(rdram, mover, R::action));
         return;
     }
     call(func_800A581C, rdram, ctx, mover);
@@ -281,8 +274,8 @@ extern "C" void func_800D6EA0(uint8_t* rdram, xlate_context* ctx) {
     if (path->frames == 0) {
         // Nothing to divide by: the path stands still and ends on its first step.
         static bool reported = false;
-        report_once(reported, "[brx] thrown path: action 0x%X has 0 frames; no step\n",
-                    xlate::read(rdram, mover, R::action));
+        moves::report_once(reported, "[brx] thrown path: action 0x%X has 0 frames; no step\n",
+                           xlate::read(rdram, mover, R::action));
         xlate::write(rdram, mover, R::shift_x, 0.0f);
         xlate::write(rdram, mover, R::shift_z, 0.0f);
         xlate::write(rdram, mover, R::path_turn, 0);
