@@ -116,6 +116,15 @@ TEST_F(ApplicationTest, ScreenUpdatesOpenTheInspectorOnceAndMaskTheVIWords) {
                 HasSubstr("[brx][inspector] auto-opened (developer mode forced)\n"));
     EXPECT_TRUE(app->userConfig.developerMode);
     EXPECT_NE(app->presentQueue->inspector, nullptr);
+    // Developer mode came on after the attach: the event route still takes
+    // the program's window, so keys reach the inspector (F1 closes it).
+    EXPECT_EQ(app->appWindow->sdlWindow, programWindow());
+    ASSERT_TRUE(app->appWindow->eventFilterIsInstalled());
+    SDL_Event f1 = keyDown(SDL_SCANCODE_F1);
+    EXPECT_EQ(SDL_PushEvent(&f1), 0);
+    EXPECT_EQ(app->presentQueue->inspector, nullptr);
+    EXPECT_EQ(SDL_PushEvent(&f1), 0);
+    EXPECT_NE(app->presentQueue->inspector, nullptr);
     const VIRegisters& vi = app->state->lastVI;
     const VIRegisters expected{0xFFFFFFFF, 0xFFFFFF,   0xFFF,      0x3FF,      0x3FF,      0xFFFFFFFF, 0x3FF,
                                0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
@@ -126,6 +135,7 @@ TEST_F(ApplicationTest, ScreenUpdatesOpenTheInspectorOnceAndMaskTheVIWords) {
     EXPECT_NE(app->presentQueue->inspector, nullptr);
     EXPECT_EQ(app->state->lastVI, expected);
     unsetenv("BRX_INSPECTOR");
+    SDL_SetEventFilter(nullptr, nullptr);
 }
 
 TEST_F(ApplicationTest, SampleCountRebuildsOnlyWithSampleLocations) {

@@ -142,7 +142,13 @@ TEST_F(ApplicationWindowTest, MovesAndTheEventRouteFollowDeveloperMode) {
     SDL_SetWindowPosition(programWindow(), x, y);
     settle();
 
+    // Developer mode turned on after the attach: the next call takes the window.
     listener.developerMode = true;
+    window.installSdlEventFilter();
+    EXPECT_EQ(window.sdlWindow, programWindow());
+    EXPECT_TRUE(window.eventFilterIsInstalled());
+    SDL_SetEventFilter(nullptr, nullptr);
+
     ApplicationWindow developer;
     developer.attach(nativeHandleOf(programWindow()), &listener, 0);
     EXPECT_EQ(developer.sdlWindow, programWindow());

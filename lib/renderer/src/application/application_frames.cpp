@@ -53,15 +53,21 @@ void Application::processDisplayLists(uint8_t* rdram, uint32_t startOffset, uint
 }
 
 void Application::updateScreen() {
-    appWindow->installSdlEventFilter();
+    bool openInspector = false;
     if (presentQueue != nullptr) {
-        std::call_once(inspectorEnvironmentChecked, [this] {
+        std::call_once(inspectorEnvironmentChecked, [this, &openInspector] {
             if (std::getenv("BRX_INSPECTOR") != nullptr) {
                 userConfig.developerMode = true;
-                toggleDebugFeature(0);
-                std::fprintf(stderr, "[brx][inspector] auto-opened (developer mode forced)\n");
+                openInspector = true;
             }
         });
+    }
+    // After the forced developer mode: the inspector takes the window the
+    // event route found.
+    appWindow->installSdlEventFilter();
+    if (openInspector) {
+        toggleDebugFeature(0);
+        std::fprintf(stderr, "[brx][inspector] auto-opened (developer mode forced)\n");
     }
     screenUpdateTimer.logAndRestart();
     const auto cell = [this](int index) { return *core.viRegisters[index]; };

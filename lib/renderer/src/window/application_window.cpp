@@ -39,6 +39,7 @@ void ApplicationWindow::installHooks(uint32_t threadId) {
 void ApplicationWindow::attach(uint64_t handle, Listener* newListener, uint32_t threadId) {
     windowHandle = handle;
     listener = newListener;
+    hookThreadId = threadId;
     hostWindow = ApplicationWindowHost::sdlWindowOf(handle);
     if (hostWindow != nullptr) {
         uint64_t ignored = 0;
@@ -118,7 +119,14 @@ bool ApplicationWindow::detectWindowMoved() {
 }
 
 void ApplicationWindow::installSdlEventFilter() {
-    if (listener == nullptr || !listener->wantsSdlEvents() || eventFilterInstalled || sdlWindow == nullptr) {
+    if (listener == nullptr || !listener->wantsSdlEvents() || eventFilterInstalled) {
+        return;
+    }
+    // Developer mode can come on after the attach: the window is taken then.
+    if (sdlWindow == nullptr && messageHook == nullptr) {
+        installHooks(hookThreadId);
+    }
+    if (sdlWindow == nullptr) {
         return;
     }
     SDL_EventFilter previous = nullptr;

@@ -101,6 +101,7 @@ private:
     void* previousEventFilterData = nullptr;
     bool eventFilterInstalled = false;
     void* messageHook = nullptr;
+    uint32_t hookThreadId = 0;        // the attach's, for hooks installed later
     int32_t savedRect[4] = {};        // left, top, right, bottom before full-screen mode
     void* display = nullptr;          // the X11 connection, when there is one
     SDL_Window* hostWindow = nullptr; // SDL's window over windowHandle, when SDL has one
