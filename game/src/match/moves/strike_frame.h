@@ -12,6 +12,7 @@
 #include "game/match/body_box.h"
 #include "game/match/move_selection.h"
 #include "game/match/moves/contact_test.h"
+#include "game/match/moves/hit_reaction.h"
 #include "game/match/outcomes.h"
 #include "move_frame.h"
 
