@@ -3,6 +3,7 @@
 // move routines serve two entries each.
 #include "game/code_sections.h"
 #include "game/match/moves/carried_objects.h"
+#include "game/match/moves/chain_struggle.h"
 #include "game/match/moves/corner_exchange.h"
 #include "game/match/moves/front_back_placement.h"
 #include "game/match/moves/side_approach.h"

@@ -17,7 +17,8 @@
 // the camera code, which the camera's tests answer, and the standing movement
 // steps, which the movement state's and the short walk's tests answer, and
 // the move routines behind the action-table stubs, which the dispatcher's
-// stub test only notes.
+// stub test only notes, and the chain struggle's HUD value, which the
+// panels' tests answer.
 // game_match_tests links every call of one to a recorder (GNU ld's --wrap,
 // set up from this list in CMakeLists.txt) that notes the call and runs the
 // routine, or only notes it where a test says so.
@@ -98,6 +99,9 @@
     X(800D8028)                                                                                                        \
     X(800D8094)                                                                                                        \
     X(800D85A8)                                                                                                        \
+    X(800D8AB0)                                                                                                        \
+    X(800D941C)                                                                                                        \
+    X(800DA380)                                                                                                        \
     X(800DA440)                                                                                                        \
     X(800DAAF0)                                                                                                        \
     X(800DAF50)                                                                                                        \

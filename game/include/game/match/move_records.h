@@ -52,8 +52,16 @@ struct MoveParameters {
     static constexpr xlate::Field<uint32_t, 0x20> flags{}; // 24 bits; MoveFlags
 };
 
-// The flag bits of +0x398 that the paired hit resolution reads.
-enum class MoveFlags : uint32_t { flying_10 = 0x10, flying_20 = 0x20, paired = 0x400, paired_kind = 0x3C00 };
+// The flag bits of +0x398: those the paired hit resolution reads, the
+// chain struggle's counter window and its exchange that cannot be turned.
+enum class MoveFlags : uint32_t {
+    counter_window = 0x1,
+    flying_10 = 0x10,
+    flying_20 = 0x20,
+    paired = 0x400,
+    paired_kind = 0x3C00,
+    not_counterable = 0x100000,
+};
 
 // Sets 0..3 belong to the participants; set 4 is the common set, file 221.
 inline constexpr xlate::Block<MoveSet, 0x800F32A0, 4> kMoveSets{};

@@ -66,6 +66,8 @@ enum class FlagsB : uint32_t {
     step_scratch = 0x20000,
     reversed = 0x40000,
     walking_blocked = 0x80000,
+    counter_chosen = 0x80000, // in the chain struggle's finisher
+    counter_tried = 0x200000, // the finisher's one counter try is used
     animation_out = 0x400000,
     quarter_turn_off = 0x800000,
     run_again = 0x1000000,
@@ -97,6 +99,14 @@ enum class MovementIntent : uint16_t {
     a_variant = 0x800,
 };
 
+// The move-variant bits (+0x24).
+enum class ContactDescriptor : uint32_t {
+    alternative_input = 0x1, // the chain struggle: nine exchanges, the stick counts
+    finisher_next = 0x20000,
+    stick_counted = 0x80000,
+    not_counterable = 0x100000, // the last exchange cannot be turned
+};
+
 // One body point: x, y, z and a word.
 struct BodyPoint {
     static constexpr uint32_t size = 16;
@@ -126,7 +136,7 @@ struct ParticipantRecord {
     static constexpr Field<uint32_t, 0x18> flags_a{};         // FlagsA
     static constexpr Field<uint32_t, 0x1C> flags_b{};         // FlagsB
     static constexpr Field<uint16_t, 0x20> movement_intent{}; // MovementIntent
-    static constexpr Field<uint32_t, 0x24> contact_descriptor{};
+    static constexpr Field<uint32_t, 0x24> contact_descriptor{}; // ContactDescriptor
     static constexpr Field<uint32_t, 0x28> hit_descriptor{};
     static constexpr Field<uint8_t, 0x2C> flight_bits{};
     static constexpr Field<uint8_t, 0x2D> hit_reaction_bits{};
@@ -176,6 +186,7 @@ static_assert(ParticipantRecord::move.end <= ParticipantRecord::size);
 // The participant's fixed abilities, loaded with its character data.
 enum class Abilities : uint32_t {
     result_family_1 = 0x1,
+    chain_counter_shown = 0x1, // the HUD shows its exchanges left in the chain struggle
     result_family_2 = 0x2,
     double_damage = 0x4,
     body_variant_4 = 0x4,
@@ -371,6 +382,8 @@ inline constexpr Block<WordEntry, 0x800F16A0, kParticipants> kStandingTargetHead
 inline constexpr Block<HalfEntry, 0x800F1978, kParticipants> kEdgePushCounter{};
 // Frames left of each participant's hit streak; at 0 the next step ends it.
 inline constexpr Block<HalfEntry, 0x800F1B90, kParticipants> kHitStreakTimer{};
+// The chain struggle's carry-over, at least 30: set at match start, moved by
+// the hits' damage, written by an attacker at the end of its chain.
 inline constexpr Block<HalfEntry, 0x800F1CB0, kParticipants> kStanding{};
 // The reference health: the health at set-up, again when the participant
 // comes in through a corner exchange.
