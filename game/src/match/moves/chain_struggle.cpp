@@ -27,6 +27,7 @@
 
 using namespace brx;
 using namespace brx::match;
+using moves::clear_signal;
 using moves::has_signal;
 using moves::raise_signal;
 using R = ParticipantRecord;
@@ -138,11 +139,6 @@ bool has_move_flag(const uint8_t* rdram, uint32_t r, MoveFlags bit) {
 bool last_counterable(const uint8_t* rdram, uint32_t attacker) {
     return exchanges_left(rdram, index_of(rdram, attacker)) == 0 &&
            !has_descriptor(rdram, attacker, ContactDescriptor::not_counterable);
-}
-
-void clear_signal(uint8_t* rdram, uint32_t r, Signal s) {
-    const auto bits = static_cast<int16_t>(xlate::read(rdram, r, R::action_scratch) & ~xlate::bits(s));
-    xlate::write(rdram, r, R::action_scratch, bits);
 }
 
 int32_t frame_of(const uint8_t* rdram, uint32_t r) {
@@ -325,18 +321,14 @@ bool take_hit(uint8_t* rdram, xlate_context* ctx, uint32_t v, uint32_t a) {
 
 // Step 6 at the end of the path: the counter of the last exchange turns the
 // move, the victim leading now. True when it did.
-bool turned(uint8_t* rdram, xlate_context* ctx, uint32_t v, uint32_t a, uint32_t a_index) {
+bool turned(uint8_t* rdram, xlate_context* ctx, uint32_t v, uint32_t a) {
     if (!has_signal(rdram, v, Signal::counter_prepared) || !last_counterable(rdram, a)) {
         clear_signal(rdram, v, Signal::counter_prepared);
         return false;
     }
     call(func_800A54B0, rdram, ctx, v, kTurnedAttacker);
     call(func_800A54B0, rdram, ctx, a, kTurnedVictim);
-    change_flags_b(rdram, v, 0, xlate::bits(FlagsB::drives_pair));
-    change_flags_b(rdram, a, xlate::bits(FlagsB::drives_pair), 0);
-    xlate::write(rdram, v, R::first_held, static_cast<uint8_t>(a_index));
-    xlate::write(rdram, a, R::first_held, moves::kHoldsNobody);
-    xlate::write(rdram, a, R::first_link, static_cast<uint8_t>(moves::current_index(rdram)));
+    moves::take_lead(rdram, v, a);
     return true;
 }
 
@@ -387,7 +379,7 @@ extern "C" void func_800D941C(uint8_t* rdram, xlate_context* ctx) {
             moves::advance(rdram, v);
             [[fallthrough]];
         case 6:
-            if (call(func_800D7CD4, rdram, ctx, v, 0) == 1 && turned(rdram, ctx, v, a, ai)) {
+            if (call(func_800D7CD4, rdram, ctx, v, 0) == 1 && turned(rdram, ctx, v, a)) {
                 return;
             }
             if (!moves::run_out(rdram, v)) {
