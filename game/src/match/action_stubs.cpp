@@ -6,6 +6,7 @@
 #include "game/match/moves/chain_struggle.h"
 #include "game/match/moves/corner_exchange.h"
 #include "game/match/moves/front_back_placement.h"
+#include "game/match/moves/running_carry.h"
 #include "game/match/moves/side_approach.h"
 #include "game/match/moves/side_placement.h"
 #include "pending_routines.h"

@@ -55,8 +55,6 @@
     X(800D2338, 0xE88, moves)                                                                                          \
     X(800D3560, 0xFB4, moves)                                                                                          \
     X(800D4514, 0x838, moves)                                                                                          \
-    X(800D5AF0, 0x5CC, moves)                                                                                          \
-    X(800D60BC, 0x35C, moves)                                                                                          \
     X(800DB5B0, 0x4BC, moves)                                                                                          \
     X(800DBA6C, 0x648, moves)                                                                                          \
     X(800DC4E0, 0x6A0, moves)                                                                                          \
