@@ -99,7 +99,7 @@ enum class MovementIntent : uint16_t {
     a_variant = 0x800,
 };
 
-// The move-variant bits (+0x24).
+// The move-variant bits of `contact_descriptor` (+0x24).
 enum class ContactDescriptor : uint32_t {
     alternative_input = 0x1, // the chain struggle: nine exchanges, the stick counts
     finisher_next = 0x20000,
@@ -136,7 +136,7 @@ struct ParticipantRecord {
     static constexpr Field<uint32_t, 0x18> flags_a{};         // FlagsA
     static constexpr Field<uint32_t, 0x1C> flags_b{};         // FlagsB
     static constexpr Field<uint16_t, 0x20> movement_intent{}; // MovementIntent
-    static constexpr Field<uint32_t, 0x24> contact_descriptor{}; // ContactDescriptor
+    static constexpr Field<uint32_t, 0x24> contact_descriptor{};
     static constexpr Field<uint32_t, 0x28> hit_descriptor{};
     static constexpr Field<uint8_t, 0x2C> flight_bits{};
     static constexpr Field<uint8_t, 0x2D> hit_reaction_bits{};
