@@ -4,6 +4,7 @@
 #include "game/code_sections.h"
 #include "game/match/moves/carried_objects.h"
 #include "game/match/moves/chain_struggle.h"
+#include "game/match/moves/charged_strike.h"
 #include "game/match/moves/corner_exchange.h"
 #include "game/match/moves/front_back_placement.h"
 #include "game/match/moves/running_carry.h"

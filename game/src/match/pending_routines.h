@@ -31,7 +31,6 @@
     X(800C20E8, 0x194, moves)                                                                                          \
     X(800C227C, 0x154, moves)                                                                                          \
     X(800C23D0, 0x630, moves)                                                                                          \
-    X(800C56DC, 0x5A0, moves)                                                                                          \
     X(800C5F84, 0x6E4, moves)                                                                                          \
     X(800C6668, 0x794, moves)                                                                                          \
     X(800C7A18, 0x574, moves)                                                                                          \

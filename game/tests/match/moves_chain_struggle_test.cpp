@@ -37,9 +37,9 @@ constexpr uint32_t kDamage = 0x8009DF20;
 constexpr uint32_t kSituation = 0x8009EBF0;
 constexpr int16_t kStepAnimationBase = 3458;
 
-constexpr uint32_t kAlternative = xlate::bits(ContactDescriptor::alternative_input);
+constexpr uint32_t kFullStart = xlate::bits(ContactDescriptor::meter_full_start);
 constexpr uint32_t kFinisherNext = xlate::bits(ContactDescriptor::finisher_next);
-constexpr uint32_t kStickCounted = xlate::bits(ContactDescriptor::stick_counted);
+constexpr uint32_t kStickMoved = xlate::bits(ContactDescriptor::stick_moved);
 constexpr uint32_t kNotCounterable = xlate::bits(ContactDescriptor::not_counterable);
 constexpr uint32_t kCounterWindow = xlate::bits(MoveFlags::counter_window);
 constexpr uint32_t kMoveNotCounterable = xlate::bits(MoveFlags::not_counterable);
@@ -81,7 +81,7 @@ protected:
     static constexpr uint32_t kWord = 0x80300000;
 };
 
-TEST_F(ChainStruggleCalls, ThePressTestCountsACommandOrTheStickOfTheAlternativeInput) {
+TEST_F(ChainStruggleCalls, ThePressTestCountsACommandOrTheStickAfterAFullMeterStart) {
     struct Case {
         const char* name;
         bool winner_phase;
@@ -96,9 +96,9 @@ TEST_F(ChainStruggleCalls, ThePressTestCountsACommandOrTheStickOfTheAlternativeI
         {"a command with its directions", false, 0, 0x0900 | 0x4000, 0x4000, 0, 1, 0x4900, 0},
         {"both commands, a direction pressed only", false, 0, 0x0000, 0xC100, 0, 1, 0xC000, 0},
         {"no command", false, 0, 0x0F00, 0x0F00, 0, 0, 0xFFFF, 0},
-        {"the stick without the alternative input", false, 0, 0, 0, 1, 0, 0xFFFF, 0},
-        {"the stick with it", false, kAlternative, 0, 0x8000, -1, 1, 0xFFFF, kAlternative | kStickCounted},
-        {"the winner phase", true, kAlternative, 0, 0x8000, 1, 0, 0xFFFF, kAlternative},
+        {"the stick without a full meter start", false, 0, 0, 0, 1, 0, 0xFFFF, 0},
+        {"the stick with it", false, kFullStart, 0, 0x8000, -1, 1, 0xFFFF, kFullStart | kStickMoved},
+        {"the winner phase", true, kFullStart, 0, 0x8000, 1, 0, 0xFFFF, kFullStart},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,9 +125,8 @@ TEST_F(ChainStruggleCalls, TheExchangeFollowsTheCommandAndTheLastDirection) {
         uint32_t descriptor_after;
     };
     const Case cases[] = {
-        {"the stick's finisher", kAlternative | kStickCounted, 0x4000, 3, 0x3A,
-         kAlternative | kStickCounted | kFinisherNext},
-        {"both commands, alternative input", kAlternative, 0xC000, 3, 0xB7, kAlternative | kFinisherNext},
+        {"the stick's finisher", kFullStart | kStickMoved, 0x4000, 3, 0x3A, kFullStart | kStickMoved | kFinisherNext},
+        {"both commands after a full meter start", kFullStart, 0xC000, 3, 0xB7, kFullStart | kFinisherNext},
         {"both commands without it", 0, 0xC000, 3, 0x12, kFinisherNext},
         {"strong up", 0, 0x8C00, 3, 0x17, kFinisherNext},
         {"strong down", 0, 0x8400, 3, 0x1C, kFinisherNext},
@@ -219,14 +218,14 @@ TEST_F(ChainCounters, TheCounterMoveIsTheNextOneOrOnTheLastExchangeTheAnsweredVa
     EXPECT_EQ(read(ram, record(1), R::move_index), 0x24);
 }
 
-TEST_F(ChainCounters, TheRawPadKeyCountsUnderTheManualChoiceAndTheAlternativeInputRolls) {
+TEST_F(ChainCounters, TheRawPadKeyCountsUnderTheManualChoiceAndAFullMeterStartRolls) {
     at_time(4);
     write(ram, engine::kPadRecordBlock.at(1), engine::PadRecord::held, uint16_t{0x2000});
     EXPECT_EQ(counter(0), 0);
     write(ram, kMatchGlobals.address, MatchGlobals::variant_choice, uint16_t{1});
     EXPECT_EQ(counter(0), 2);
     write(ram, kMatchGlobals.address, MatchGlobals::variant_choice, uint16_t{0});
-    write(ram, record(0), R::contact_descriptor, kAlternative);
+    write(ram, record(0), R::contact_descriptor, kFullStart);
     std::vector<uint32_t> rolls;
     uint32_t answer = 0;
     on_call(0x800A0410, [&](uint8_t*, xlate_context* ctx) {
@@ -461,7 +460,7 @@ TEST_F(ChainStruggleTrace, SixExchangesWithABufferedPressALoopAndACounterThatTur
     EXPECT_EQ(read(ram, kStanding.at(0), HalfEntry::value), 55);
 }
 
-// Nine exchanges with the alternative input, each chained four frames
+// Nine exchanges of a chain started with a full meter, each chained four frames
 // before the end of the one before: starts at f5, f15, ..., f85. The
 // victim's counter at f16 loses its 25 % roll. The ninth exchange (x = 0
 // after it) is up with B, move 0x26 (3606), which cannot be turned: the
@@ -471,7 +470,7 @@ TEST_F(ChainStruggleTrace, SixExchangesWithABufferedPressALoopAndACounterThatTur
 // left, falls into 0x27 with its counter's end. The attacker ends at f95
 // with the carry-over floor 30.
 TEST_F(ChainStruggleTrace, NineExchangesWhoseLastCannotBeTurned) {
-    write(ram, record(0), R::contact_descriptor, kAlternative);
+    write(ram, record(0), R::contact_descriptor, kFullStart);
     write(ram, kStanding.at(0), HalfEntry::value, int16_t{55});
     press(0, kB, {4, 11, 21, 31, 41, 51, 61, 71});
     press(0, kUp | kB, {81});

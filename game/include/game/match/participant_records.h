@@ -99,12 +99,32 @@ enum class MovementIntent : uint16_t {
     a_variant = 0x800,
 };
 
-// The move-variant bits of `contact_descriptor` (+0x24).
+// The contact descriptor (+0x24): how a contact became a paired move. The
+// strikes raise their bits before the contact; the contact outcome builds
+// the rest on the mover and hands it to the participant touched; the paired
+// moves read it for places, animations and durations.
 enum class ContactDescriptor : uint32_t {
-    alternative_input = 0x1, // the chain struggle: nine exchanges, the stick counts
-    finisher_next = 0x20000,
-    stick_counted = 0x80000,
-    not_counterable = 0x100000, // the last exchange cannot be turned
+    meter_full_start = 0x01,   // flags B meter_full when the strike began
+    charged = 0x02,            // a charged strike: 90 frames of hold in place of 60; never handed on
+    hold_strike = 0x04,        // the hold strike: pair 72/73, with from_behind no pair at all
+    from_behind = 0x08,        // more than a quarter turn off the touched one's facing
+    taken_in_action_19 = 0x10, // the touched one was in action 19 at step 3
+    held_on_edge = 0x20,       // the touched one was on the edge zone
+    holder_on_edge = 0x40,     // the mover was on the edge zone
+    plain_hold = 0x80,         // none of hold_strike, 0x10..0x40 and strong_hold
+    three_in_front = 0x100,    // both holders in front of the held one
+    three_behind = 0x200,      // both behind
+    three_split = 0x400,       // one in front, one behind
+    mirrored_place = 0x800,    // of leader and supporter, the one on the mirrored side
+    unmirrored_place = 0x1000,
+    special_strike = 0x2000,    // the edge zone's own strike animation
+    outside_to_edge = 0x4000,   // the mover outside, the touched one on the edge zone
+    outside_to_inside = 0x8000, // the mover outside, the touched one inside
+    strong_hold = 0x10000,      // of a touched one in action 61, both healthy
+    finisher_next = 0x20000,    // the chain struggle's next exchange is its finisher
+    hold_prone = 0x40000,       // of a touched one in action 61 or 41
+    stick_moved = 0x80000,      // the held one was moved with the stick, or the chain struggle's stick counted
+    not_counterable = 0x100000, // the chain struggle's last exchange cannot be turned
 };
 
 // One body point: x, y, z and a word.
@@ -188,6 +208,7 @@ enum class Abilities : uint32_t {
     result_family_1 = 0x1,
     chain_counter_shown = 0x1, // the HUD shows its exchanges left in the chain struggle
     result_family_2 = 0x2,
+    leads_three = 0x1, // leads the move of three when its partner's hold is joined
     double_damage = 0x4,
     body_variant_4 = 0x4,
     body_variant_8 = 0x8,

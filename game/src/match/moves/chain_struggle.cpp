@@ -3,7 +3,10 @@
 // prepare a counter in the two frames before the hit. A counter on the last
 // exchange turns the move around (actions 0x4C and 0x4D); on earlier ones it
 // only turns the damage back on the attacker. The two sides talk through the
-// victim's +0x350, and the attacker sets the victim's step.
+// victim's +0x350, and the attacker sets the victim's step. A chain started
+// with a full meter runs nine exchanges in place of six, takes the stick as a
+// press and its finishers 0x3A and 0xB7, and its victim's counters need a
+// 25 % roll.
 #include "game/match/moves/chain_struggle.h"
 
 #include "../participant_state.h"
@@ -179,7 +182,7 @@ void set_up(uint8_t* rdram, xlate_context* ctx, uint32_t a, uint32_t i) {
         xlate::write(rdram, table, ChainAnimations::victim[i], step_animation(rdram, ctx, a, 1));
     }
     play(rdram, ctx, a, chain_animation(rdram, ChainMove::opening, true, i), 3);
-    const bool long_chain = has_descriptor(rdram, a, ContactDescriptor::alternative_input);
+    const bool long_chain = has_descriptor(rdram, a, ContactDescriptor::meter_full_start);
     set_exchanges_left(rdram, i, long_chain ? kLongChain : kShortChain);
     xlate::write(rdram, kHeldDirections.at(i), HeldDirections::directions, uint16_t{0});
 }
@@ -425,8 +428,8 @@ extern "C" void func_800D9C10(uint8_t* rdram, xlate_context* ctx) {
         ctx->r2 = 0;
         return;
     }
-    if (has_descriptor(rdram, p, ContactDescriptor::alternative_input) && stick != 0) {
-        add_descriptor(rdram, p, ContactDescriptor::stick_counted);
+    if (has_descriptor(rdram, p, ContactDescriptor::meter_full_start) && stick != 0) {
+        add_descriptor(rdram, p, ContactDescriptor::stick_moved);
         ctx->r2 = 1;
         return;
     }
@@ -470,14 +473,14 @@ extern "C" void func_800D9CAC(uint8_t* rdram, xlate_context* ctx) {
     const auto d = static_cast<uint16_t>(arg(ctx, 2));
     const auto n = static_cast<int16_t>(arg(ctx, 3));
     const uint32_t own = index_of(rdram, p);
-    const bool alternative = has_descriptor(rdram, p, ContactDescriptor::alternative_input);
-    if (alternative && has_descriptor(rdram, p, ContactDescriptor::stick_counted)) {
+    const bool full_start = has_descriptor(rdram, p, ContactDescriptor::meter_full_start);
+    if (full_start && has_descriptor(rdram, p, ContactDescriptor::stick_moved)) {
         add_descriptor(rdram, p, ContactDescriptor::finisher_next);
         select(rdram, ctx, p, own, kStickFinisher);
         call(func_800A6808, rdram, ctx, p, 0, 0);
         return;
     }
-    if (alternative && (d & kStrong) != 0 && (d & kWeak) != 0) {
+    if (full_start && (d & kStrong) != 0 && (d & kWeak) != 0) {
         add_descriptor(rdram, p, ContactDescriptor::finisher_next);
         select(rdram, ctx, p, own, kBothFinisher);
         call(func_800A6808, rdram, ctx, p, 0, 0);
@@ -535,7 +538,7 @@ extern "C" void func_800D9F68(uint8_t* rdram, xlate_context* ctx) {
     if ((pressed & kCounterKey) == 0) {
         return;
     }
-    if (has_descriptor(rdram, a, ContactDescriptor::alternative_input) &&
+    if (has_descriptor(rdram, a, ContactDescriptor::meter_full_start) &&
         call(func_800A0410, rdram, ctx, kCounterChance) == 0) {
         return;
     }
