@@ -38,6 +38,7 @@
 #include "game/match/action_records.h"
 #include "game/match/camera_records.h"
 #include "game/match/carried_object_records.h"
+#include "game/match/chain_struggle_records.h"
 #include "game/match/cpu_records.h"
 #include "game/match/effect_slot_records.h"
 #include "game/match/hud_records.h"
@@ -361,6 +362,8 @@ constexpr MapBlock kBlocks[] = {
     block("carried objects", m::kCarriedObjectRecords, kMatch),
     block("carried object of each participant", m::kCarriedObjectOf, kMatch),
     block("standing", m::kStanding, kMatch),
+    block("chain exchanges left", m::kExchangesLeft, kMatch),
+    block("chain animations", m::kChainAnimations, kMatch),
     block("side turn headings", m::kSideTurnHeadings, kMatch),
     block("four-side headings", m::kFourSideHeadings, kMatch),
     block("start health", m::kStartHealth, kMatch),

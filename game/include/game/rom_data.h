@@ -591,7 +591,7 @@ inline constexpr RomData kDiagonalHeadings{
     4,
     4,
     "func_800A5C08, func_800D6EA0, func_800E0710, func_800B7430, func_800B87DC, func_800C0E10, func_800A8F94, "
-    "func_800A9A58"};
+    "func_800A9A58, func_800D5AF0"};
 inline constexpr RomData kCarryDiagonalFactors{
     "carried pair diagonal factors", 0x800E7F70, Layout::float64, 8, 2, "func_800A30F8"};
 inline constexpr RomData kRayRange{"arena ray range on a z line", 0x800E7F80, Layout::float64, 8, 2, "func_800A37F8"};
@@ -662,6 +662,16 @@ inline constexpr RomData kHoldFollowerOffset{
 // The follower's offset follows the last target.
 static_assert(kHoldEdgeWindows.end() == kHoldOuterThresholds.address &&
               kHoldOuterTargets.end() - kHoldOuterTargets.element_size + 4 == kHoldFollowerOffset.address);
+// The running carry: the two direction masks of each arena side, the side
+// lines beyond which a third participant counts, and the run's ends (low and
+// high x on sides 0 and 2, low and high z on sides 1 and 3).
+inline constexpr RomData kCarryMasksA{"running carry first masks", 0x800E7AB0, Layout::halfword, 2, 4, "func_800D6418"};
+inline constexpr RomData kCarryMasksB{
+    "running carry second masks", 0x800E7AB8, Layout::halfword, 2, 4, "func_800D6418"};
+inline constexpr RomData kCarryThirdLines{
+    "running carry side lines of third participants", 0x800E8EC8, Layout::float64, 8, 4, "func_800D6760"};
+inline constexpr RomData kCarryRunEnds{
+    "running carry ends of the run", 0x800E8EE8, Layout::float64, 8, 4, "func_800D6BD8"};
 // The corner exchange: how far apart along the arena side two partners may stand.
 inline constexpr RomData kAlongSideLimit{
     "corner exchange along-side distance", 0x800E90E0, Layout::float64, 8, 1, "func_800DE418"};
@@ -1201,6 +1211,7 @@ inline constexpr RomData kCatalogue[] = {
     kDropStartY, kDropLowestY, kDropStepY,
     kThrowHeadings,         kThrowTurns,           kThrowSideDistances,  kThrowSideTargets,
     kSteeringThresholds,    kEightWayDirectionMasks, kAlongSideLimit,
+    kCarryMasksA,           kCarryMasksB,          kCarryThirdLines,     kCarryRunEnds,
     kSituationKind0,        kSituationKind1,       kSituationKind2,      kSituationKind3,
     kSituationKind7,        kSituationKind8,       kSituationKind9,      kSituationKind11,
     kSituationLevelChances, kSituationProfileTerms, kSituationKind12Rows, kSituationKind13,

@@ -41,11 +41,6 @@
     X(800CFE44, 0xB78, moves)                                                                                          \
     X(800D1DF0, 0x548, moves)                                                                                          \
     X(800D2338, 0xE88, moves)                                                                                          \
-    X(800D5AF0, 0x5CC, moves)                                                                                          \
-    X(800D60BC, 0x35C, moves)                                                                                          \
-    X(800D8AB0, 0x96C, moves)                                                                                          \
-    X(800D941C, 0x7F4, moves)                                                                                          \
-    X(800DA380, 0xC0, move_services)                                                                                   \
     X(800DB5B0, 0x4BC, moves)                                                                                          \
     X(800DBA6C, 0x648, moves)                                                                                          \
     X(800DC4E0, 0x6A0, moves)                                                                                          \

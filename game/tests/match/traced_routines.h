@@ -21,6 +21,8 @@
 // eight-direction hold's tests count, the downed push, whose calls the edge
 // handlers' tests count, and the contact test and the body-box correction,
 // which the strikes' tests answer or note.
+// stub test only notes, and the chain struggle's HUD value, which the
+// panels' tests answer.
 // game_match_tests links every call of one to a recorder (GNU ld's --wrap,
 // set up from this list in CMakeLists.txt) that notes the call and runs the
 // routine, or only notes it where a test says so.
@@ -116,10 +118,15 @@
     X(800D1588)                                                                                                        \
     X(800D3560)                                                                                                        \
     X(800D4514)                                                                                                        \
+    X(800D5AF0)                                                                                                        \
+    X(800D60BC)                                                                                                        \
     X(800D7EEC)                                                                                                        \
     X(800D8028)                                                                                                        \
     X(800D8094)                                                                                                        \
     X(800D85A8)                                                                                                        \
+    X(800D8AB0)                                                                                                        \
+    X(800D941C)                                                                                                        \
+    X(800DA380)                                                                                                        \
     X(800DA440)                                                                                                        \
     X(800DAAF0)                                                                                                        \
     X(800DAF50)                                                                                                        \

@@ -67,7 +67,9 @@ enum class FlagsB : uint32_t {
     reversed = 0x40000,
     walking_blocked = 0x80000,
     reversal_request = 0x80000, // the same bit, as a defender in a strike exchange reads it
+    counter_chosen = 0x80000, // in the chain struggle's finisher
     counter_ready = 0x100000, // the opponent of a hold may reverse it
+    counter_tried = 0x200000, // the finisher's one counter try is used
     animation_out = 0x400000,
     quarter_turn_off = 0x800000,
     run_again = 0x1000000,
@@ -121,8 +123,10 @@ enum class ContactDescriptor : uint32_t {
     outside_to_edge = 0x4000,      // the mover outside, the touched one on the edge zone
     outside_to_inside = 0x8000,    // the mover outside, the touched one inside
     strong_hold = 0x10000,         // of a touched one in action 61, both healthy
+    finisher_next = 0x20000,       // the chain struggle's next exchange is its finisher
     hold_prone = 0x40000,          // of a touched one in action 61 or 41
-    stick_moved = 0x80000,         // the held one was moved with the stick
+    stick_moved = 0x80000,         // the held one was moved with the stick, or the chain struggle's stick counted
+    not_counterable = 0x100000,    // the chain struggle's last exchange cannot be turned
     leader_character = 0x200000,   // eight-way hold: the leader's data block holds in the struggle
     follower_character = 0x400000, // and the follower's
     edge_run_variant = 0x800000,   // the edge run's other pair of animations
@@ -241,6 +245,7 @@ static_assert(ParticipantRecord::move.end <= ParticipantRecord::size);
 // The participant's fixed abilities, loaded with its character data.
 enum class Abilities : uint32_t {
     result_family_1 = 0x1,
+    chain_counter_shown = 0x1, // the HUD shows its exchanges left in the chain struggle
     result_family_2 = 0x2,
     leads_three = 0x1, // leads the move of three when its partner's hold is joined
     double_damage = 0x4,
@@ -443,6 +448,8 @@ inline constexpr Block<HalfEntry, 0x800F1B90, kParticipants> kHitStreakTimer{};
 // The planar distance from a hold's leader to its follower, which the
 // leader keeps while it turns or pushes the pair.
 inline constexpr Block<FloatEntry, 0x800F1C10, kParticipants> kGripDistance{};
+// The chain struggle's carry-over, at least 30: set at match start, moved by
+// the hits' damage, written by an attacker at the end of its chain.
 inline constexpr Block<HalfEntry, 0x800F1CB0, kParticipants> kStanding{};
 // The reference health: the health at set-up, again when the participant
 // comes in through a corner exchange.

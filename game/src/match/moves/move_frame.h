@@ -147,6 +147,12 @@ void raise_signal(uint8_t* rdram, uint32_t record, Signal s) {
         static_cast<int16_t>(xlate::read(rdram, record, ParticipantRecord::action_scratch) | xlate::bits(s));
     xlate::write(rdram, record, ParticipantRecord::action_scratch, bits);
 }
+template <typename Signal>
+void clear_signal(uint8_t* rdram, uint32_t record, Signal s) {
+    const auto bits =
+        static_cast<int16_t>(xlate::read(rdram, record, ParticipantRecord::action_scratch) & ~xlate::bits(s));
+    xlate::write(rdram, record, ParticipantRecord::action_scratch, bits);
+}
 
 // A case the game leaves open, reported on its first occurrence only.
 inline void report_once(bool& reported, const char* line, int value) {
