@@ -356,6 +356,8 @@ constexpr MapBlock kBlocks[] = {
     block("hold relations", m::kHoldRelations, kMatch),
     block("edge push counters", m::kEdgePushCounter, kMatch),
     block("hit streak timers", m::kHitStreakTimer, kMatch),
+    block("struggle run-outs", m::kStruggleRunOuts, kMatch),
+    block("wear-down frames", m::kWearDownFrames, kMatch),
     block("carried objects", m::kCarriedObjectRecords, kMatch),
     block("carried object of each participant", m::kCarriedObjectOf, kMatch),
     block("standing", m::kStanding, kMatch),

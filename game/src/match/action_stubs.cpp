@@ -6,6 +6,8 @@
 #include "game/match/moves/charged_strike.h"
 #include "game/match/moves/corner_exchange.h"
 #include "game/match/moves/front_back_placement.h"
+#include "game/match/moves/held_struggle.h"
+#include "game/match/moves/holds.h"
 #include "game/match/moves/side_approach.h"
 #include "game/match/moves/side_placement.h"
 #include "pending_routines.h"

@@ -17,7 +17,8 @@
 // the camera code, which the camera's tests answer, and the standing movement
 // steps, which the movement state's and the short walk's tests answer, and
 // the move routines behind the action-table stubs, which the dispatcher's
-// stub test only notes.
+// stub test only notes, and the two-participant notice, which the held
+// struggle's tests count.
 // game_match_tests links every call of one to a recorder (GNU ld's --wrap,
 // set up from this list in CMakeLists.txt) that notes the call and runs the
 // routine, or only notes it where a test says so.
@@ -62,6 +63,7 @@
     X(80095AF4)                                                                                                        \
     X(80095B80)                                                                                                        \
     X(80098354)                                                                                                        \
+    X(80098AD4)                                                                                                        \
     X(8009AE40)                                                                                                        \
     X(8009B310)                                                                                                        \
     X(8009B6A8)                                                                                                        \
@@ -94,8 +96,11 @@
     X(800CC14C)                                                                                                        \
     X(800CEEB8)                                                                                                        \
     X(800CF584)                                                                                                        \
+    X(800CF860)                                                                                                        \
+    X(800CFE44)                                                                                                        \
     X(800D09BC)                                                                                                        \
     X(800D1588)                                                                                                        \
+    X(800D1DF0)                                                                                                        \
     X(800D7EEC)                                                                                                        \
     X(800D8028)                                                                                                        \
     X(800D8094)                                                                                                        \

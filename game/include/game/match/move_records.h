@@ -52,8 +52,16 @@ struct MoveParameters {
     static constexpr xlate::Field<uint32_t, 0x20> flags{}; // 24 bits; MoveFlags
 };
 
-// The flag bits of +0x398 that the paired hit resolution reads.
-enum class MoveFlags : uint32_t { flying_10 = 0x10, flying_20 = 0x20, paired = 0x400, paired_kind = 0x3C00 };
+// The flag bits of +0x398 that the paired hit resolution and the holds read.
+enum class MoveFlags : uint32_t {
+    holder_knocked_down = 0x2, // the holder goes down when its hold ends
+    held_knocked_down = 0x4,   // the held one goes down when its hold ends
+    flying_10 = 0x10,
+    flying_20 = 0x20,
+    paired = 0x400,
+    paired_kind = 0x3C00,
+    hold_apart_off = 0x800000, // the holder does not keep the pair's bodies apart
+};
 
 // Sets 0..3 belong to the participants; set 4 is the common set, file 221.
 inline constexpr xlate::Block<MoveSet, 0x800F32A0, 4> kMoveSets{};
