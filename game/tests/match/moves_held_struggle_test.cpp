@@ -348,5 +348,65 @@ TEST_F(HeldStruggleSteps, TheFollowUpEndsDownOrAtRestByTheActionTheMatchAndTheHo
     }
 }
 
+TEST_F(HeldStruggleSteps, TheFollowUpIsOneStepAfterTheHoldersAndAnEscapeInsideIsTallied) {
+    struct Case {
+        int16_t action;
+        int16_t bits;
+        uint32_t self_b;
+        int16_t animation;
+        int16_t escapes;
+    };
+    constexpr uint32_t kInside = 0x4;
+    const Case cases[] = {
+        {kHeld, 0x22, kInside, kSidePlacement + 3, 1}, {kHeld, 0x22, 0, kSidePlacement + 3, 0},
+        {kWearHeld, 0x30, 0, kStepBase + 7, 0},        {kWearHeld, 0x28, 0, kStepBase + 5, 0},
+        {kWearHeld, 0x21, kInside, kStepBase + 3, 0},  {kWearHeld, 0x32, kInside, kStepBase + 7, 1},
+        {kWearHeld, 0x2A, kInside, kStepBase + 5, 1},
+    };
+    write(ram, record(0), R::move_owner, int8_t{0});
+    write(ram, record(0), R::move_index, kHoldMove);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        SCOPED_TRACE(c.action);
+        write(ram, kContestCounters1.at(1), HalfEntry::value, int16_t{0});
+        write(ram, record(1), R::action, c.action);
+        write(ram, record(1), R::step, int16_t{1});
+        write(ram, record(1), R::struggle_countdown, int16_t{3});
+        write(ram, record(1), R::flags_b, c.self_b | 0x400);
+        write(ram, record(0), R::action_scratch, c.bits);
+        run();
+        EXPECT_EQ(read(ram, record(1), R::step), 2);
+        EXPECT_EQ(read(ram, record(1), R::animation), c.animation);
+        EXPECT_EQ(read(ram, kContestCounters1.at(1), HalfEntry::value), c.escapes);
+        EXPECT_EQ(read(ram, record(1), R::flags_b) & 0x400, 0u);
+    }
+}
+
+TEST_F(HeldStruggleSteps, AThirdParticipantsHitTakesTheHeldOneOutOfTheStruggleUntilItsAnimationEnds) {
+    constexpr int16_t kHit = 0xC70;
+    animation(kHit, 4);
+    write(ram, kCurrentWords.address, CurrentWords::first_link, record(2));
+    write(ram, record(1), R::step, int16_t{3});
+    run();
+    EXPECT_EQ(read(ram, record(1), R::step), 4);
+    EXPECT_EQ(read(ram, record(1), R::animation), kHit);
+    struct Case {
+        int16_t frames_left, holder_step, step;
+        bool again;
+    };
+    const Case cases[] = {{2, 1, 4, false}, {0, 3, 4, false}, {0, 1, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holder_step);
+        SCOPED_TRACE(c.frames_left);
+        write(ram, record(1), R::step, int16_t{4});
+        write(ram, record(1), R::flags_b, 0u);
+        write(ram, record(1), R::frames_left, c.frames_left);
+        write(ram, record(0), R::step, c.holder_step);
+        run();
+        EXPECT_EQ(read(ram, record(1), R::step), c.step);
+        EXPECT_EQ((read(ram, record(1), R::flags_b) & xlate::bits(FlagsB::run_again)) != 0, c.again);
+    }
+}
+
 } // namespace
 } // namespace brx::match::test

@@ -235,5 +235,62 @@ TEST_F(Holds, TheDragHolderKeepsThePairApartUnlessItsMoveSaysNot) {
     }
 }
 
+TEST_F(Holds, TheStartPlaysTheShortFormInAction31AndTheMoveSetFormOtherwise) {
+    struct Case {
+        void (*routine)(uint8_t*, xlate_context*);
+        int16_t action;
+        int16_t animation;
+    };
+    const Case cases[] = {
+        {func_800CF860, kShortHold, kHoldAnimation + 2},
+        {func_800CF860, kDragHold, kStepBase},
+        {func_800D1DF0, kShortHold, kStepBase},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        write(ram, record(0), R::action, c.action);
+        write(ram, record(0), R::step, int16_t{0});
+        write(ram, record(0), R::animation, kHoldAnimation);
+        write(ram, record(0), R::move_owner, int8_t{0});
+        write(ram, record(0), R::move_index, int16_t{0});
+        write(ram, xlate::address_of(record(0), R::move), MoveParameters::parameter_c, uint8_t{0});
+        run(c.routine);
+        EXPECT_EQ(read(ram, record(0), R::step), 1);
+        EXPECT_EQ(read(ram, record(0), R::animation), c.animation);
+        EXPECT_NE(read(ram, record(0), R::flags_a) & xlate::bits(FlagsA::query_bit_10), 0u);
+    }
+}
+
+TEST_F(Holds, StepThreeTurnsThePlainHolderBackIntoTheHoldToTheHeldOnesSide) {
+    animation(0xC33, 5);
+    animation(0xC65, 5);
+    struct Case {
+        int32_t held_heading;
+        int16_t side, animation;
+    };
+    const Case cases[] = {{-100, 1, 0xC33}, {100, 3, 0xC65}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held_heading);
+        write(ram, record(0), R::heading, 0);
+        write(ram, record(1), R::heading, c.held_heading);
+        write(ram, record(0), R::flags_b, 0u);
+        write(ram, record(0), R::step, int16_t{3});
+        write(ram, record(0), R::frames_left, int16_t{0});
+        run(func_800CF860);
+        EXPECT_EQ(read(ram, record(0), R::step), 1);
+        EXPECT_EQ(read(ram, record(0), R::target_side), c.side);
+        EXPECT_EQ(read(ram, record(0), R::animation), c.animation);
+        EXPECT_NE(read(ram, record(0), R::flags_b) & xlate::bits(FlagsB::run_again), 0u);
+    }
+    // Still playing: nothing yet; and the drag holder has no step 3.
+    write(ram, record(0), R::step, int16_t{3});
+    write(ram, record(0), R::frames_left, int16_t{2});
+    run(func_800CF860);
+    EXPECT_EQ(read(ram, record(0), R::step), 3);
+    write(ram, record(0), R::frames_left, int16_t{0});
+    run(func_800D1DF0);
+    EXPECT_EQ(read(ram, record(0), R::step), 3);
+}
+
 } // namespace
 } // namespace brx::match::test
