@@ -408,5 +408,46 @@ TEST_F(HeldStruggleSteps, AThirdParticipantsHitTakesTheHeldOneOutOfTheStruggleUn
     }
 }
 
+TEST_F(HeldStruggleSteps, TheNoticeNeedsItsRuleAnOpenHoldAndTheHeldOneNotOutside) {
+    int notices = 0;
+    front_end::test::on_every_call(kNotice, [&notices](uint8_t*, xlate_context*) { notices++; });
+    struct Case {
+        const char* name;
+        uint16_t type_b;
+        uint32_t self_b;
+        int16_t bits;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"touching", 0x2, 0, 0, true},
+        {"no rule", 0x0, 0, 0, false},
+        {"the other rules", 0xFD, 0, 0, false},
+        {"outside", 0x2, 0x10, 0, false},
+        {"broken free", 0x2, 0, 0x2, false},
+        {"a follow-up chosen", 0x2, 0, 0x20, false},
+        {"the held one's outright win", 0x2, 0, 0x200, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        notices = 0;
+        write(ram, kMatchRules.address, MatchRules::type_b, c.type_b);
+        for (uint32_t i = 0; i < 2; i++) {
+            write(ram, record(i), R::x, 0.0f);
+            write(ram, record(i), R::z, static_cast<float>(i));
+            for (uint32_t p = 1; p < 20; p++) {
+                write(ram, kBodyPointRadii.at(i), BodyPointRadii::radius, p, 10.0f);
+            }
+            brx::test::pose_skeleton(ram, i);
+        }
+        write(ram, record(1), R::step, int16_t{1});
+        write(ram, record(1), R::struggle_countdown, int16_t{3});
+        write(ram, record(1), R::flags_b, c.self_b);
+        write(ram, record(0), R::action_scratch, c.bits);
+        run();
+        EXPECT_EQ(notices, c.shown ? 1 : 0);
+        EXPECT_EQ((read(ram, record(0), R::action_scratch) & 0x4) != 0, c.shown);
+    }
+}
+
 } // namespace
 } // namespace brx::match::test
