@@ -358,6 +358,8 @@ constexpr MapBlock kBlocks[] = {
     block("hold relations", m::kHoldRelations, kMatch),
     block("edge push counters", m::kEdgePushCounter, kMatch),
     block("hit streak timers", m::kHitStreakTimer, kMatch),
+    block("struggle run-outs", m::kStruggleRunOuts, kMatch),
+    block("wear-down frames", m::kWearDownFrames, kMatch),
     block("grip distances", m::kGripDistance, kMatch),
     block("carried objects", m::kCarriedObjectRecords, kMatch),
     block("carried object of each participant", m::kCarriedObjectOf, kMatch),

@@ -19,10 +19,10 @@
 // the move routines behind the action-table stubs, which the dispatcher's
 // stub test only notes, the pair's body-box correction, which the
 // eight-direction hold's tests count, the downed push, whose calls the edge
-// handlers' tests count, and the contact test and the body-box correction,
-// which the strikes' tests answer or note.
-// stub test only notes, and the chain struggle's HUD value, which the
-// panels' tests answer.
+// handlers' tests count, the contact test and the body-box correction, which
+// the strikes' tests answer or note, the chain struggle's HUD value, which
+// the panels' tests answer, and the two-participant notice, which the held
+// struggle's tests count.
 // game_match_tests links every call of one to a recorder (GNU ld's --wrap,
 // set up from this list in CMakeLists.txt) that notes the call and runs the
 // routine, or only notes it where a test says so.
@@ -67,6 +67,7 @@
     X(80095AF4)                                                                                                        \
     X(80095B80)                                                                                                        \
     X(80098354)                                                                                                        \
+    X(80098AD4)                                                                                                        \
     X(8009AE40)                                                                                                        \
     X(8009B310)                                                                                                        \
     X(8009B6A8)                                                                                                        \
@@ -114,8 +115,11 @@
     X(800CE4FC)                                                                                                        \
     X(800CEEB8)                                                                                                        \
     X(800CF584)                                                                                                        \
+    X(800CF860)                                                                                                        \
+    X(800CFE44)                                                                                                        \
     X(800D09BC)                                                                                                        \
     X(800D1588)                                                                                                        \
+    X(800D1DF0)                                                                                                        \
     X(800D3560)                                                                                                        \
     X(800D4514)                                                                                                        \
     X(800D5AF0)                                                                                                        \

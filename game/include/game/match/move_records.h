@@ -52,17 +52,20 @@ struct MoveParameters {
     static constexpr xlate::Field<uint32_t, 0x20> flags{}; // 24 bits; MoveFlags
 };
 
-// The flag bits of +0x398: those the paired hit resolution and the hit
-// reaction read, the chain struggle's counter window and its exchange that
-// cannot be turned.
+// The flag bits of +0x398: those the paired hit resolution, the hit
+// reaction and the holds read, the chain struggle's counter window and its
+// exchange that cannot be turned.
 enum class MoveFlags : uint32_t {
     counter_window = 0x1,
+    holder_knocked_down = 0x2, // the holder goes down when its hold ends
+    held_knocked_down = 0x4,   // the held one goes down when its hold ends
     flying_10 = 0x10,
     flying_20 = 0x20,
     middle_reaction = 0x80, // a reaction named by the move index takes the middle height
     paired = 0x400,
     paired_kind = 0x3C00,
     not_counterable = 0x100000,
+    hold_apart_off = 0x800000, // the holder does not keep the pair's bodies apart
 };
 
 // Sets 0..3 belong to the participants; set 4 is the common set, file 221.

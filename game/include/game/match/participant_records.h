@@ -445,6 +445,10 @@ inline constexpr Block<WordEntry, 0x800F16A0, kParticipants> kStandingTargetHead
 inline constexpr Block<HalfEntry, 0x800F1978, kParticipants> kEdgePushCounter{};
 // Frames left of each participant's hit streak; at 0 the next step ends it.
 inline constexpr Block<HalfEntry, 0x800F1B90, kParticipants> kHitStreakTimer{};
+// A hold's struggle: the held one's animation run-outs, and the frames
+// toward the holder's next wear-down hit.
+inline constexpr Block<HalfEntry, 0x800F1BB0, kParticipants> kStruggleRunOuts{};
+inline constexpr Block<HalfEntry, 0x800F1BB8, kParticipants> kWearDownFrames{};
 // The planar distance from a hold's leader to its follower, which the
 // leader keeps while it turns or pushes the pair.
 inline constexpr Block<FloatEntry, 0x800F1C10, kParticipants> kGripDistance{};
