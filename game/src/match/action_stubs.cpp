@@ -8,6 +8,7 @@
 #include "game/match/moves/front_back_placement.h"
 #include "game/match/moves/side_approach.h"
 #include "game/match/moves/side_placement.h"
+#include "game/match/moves/stances.h"
 #include "pending_routines.h"
 #include "xlate/code_registry.h"
 

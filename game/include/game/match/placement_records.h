@@ -1,7 +1,8 @@
 // The per-participant work areas of the placement moves: the three control
 // points of the curved path a participant walks to its place beside another,
-// the heading it turns to there, and the relation to the participant it
-// steers around in the front or back hold.
+// the heading it turns to there, the relation to the participant it steers
+// around in the front or back hold, and the slot of the moves that place
+// participants around an anchor.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,19 @@ struct PlacementPath {
     static constexpr uint32_t size = 48;
     static constexpr xlate::RecordAt<PathPoint, 0x0, 3> points{};
 };
+// An anchor (a position and a heading), or a place around somebody else's
+// anchor: the sideways (x) and forward (z) offset from it and the heading to
+// end in. The carry keeps its distance in z.
+struct PlacementSlot {
+    static constexpr uint32_t size = 16;
+    static constexpr xlate::Field<float, 0x0> x{};
+    static constexpr xlate::Field<float, 0x4> y{}; // only as a position
+    static constexpr xlate::Field<float, 0x8> z{};
+    static constexpr xlate::Field<int32_t, 0xC> heading{};
+};
+inline constexpr xlate::Block<PlacementSlot, 0x800F06E0, kParticipants> kPlacementSlots{};
+static_assert(kEdgeCrossings.end <= kPlacementSlots.address && kPlacementSlots.end <= kOpponentDistance.address);
+
 inline constexpr xlate::Block<PlacementPath, 0x800F0730, kParticipants> kPlacementPaths{};
 static_assert(kPlacementPaths.end == kParticipantRecords.address);
 
