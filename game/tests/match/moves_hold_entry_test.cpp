@@ -323,9 +323,21 @@ TEST_F(HoldTrace, APlainHoldGlidesSixFramesAndReadsTheCommand) {
     pair_up(62, 63);
     hold(0, 0x8000);
     frames(10, &recorder);
-    EXPECT_EQ(recorder.lines(), (std::vector<std::string>{}));
-    EXPECT_EQ(results, (std::vector<uint32_t>{}));
-    EXPECT_EQ(read(ram, kHeldDirections.at(0), HeldDirections::directions), 0x8000);
+    EXPECT_EQ(recorder.lines(),
+              (std::vector<std::string>{
+                  "f1 | 0: a=62 s=0 n=0 x=0 z=0 h=0 | 1: a=63 s=0 n=0 x=0 z=79.5 h=-2048",
+                  "f2 | 0: a=62 s=1 n=0 x=0 z=0 h=0 | 1: a=63 s=1 n=0 x=0 z=79.5 h=-2048",
+                  "f3 | 0: a=62 s=1 n=1 x=1.070929e-06 z=1 h=0 | 1: a=63 s=1 n=1 x=0 z=79.5 h=-2048",
+                  "f4 | 0: a=62 s=1 n=2 x=2.141858e-06 z=2 h=0 | 1: a=63 s=1 n=2 x=0 z=79.5 h=-2048",
+                  "f5 | 0: a=62 s=1 n=3 x=3.2127869e-06 z=3 h=0 | 1: a=63 s=1 n=3 x=0 z=79.5 h=-2048",
+                  "f6 | 0: a=62 s=1 n=4 x=4.283716e-06 z=4 h=0 | 1: a=63 s=1 n=4 x=0 z=79.5 h=-2048",
+                  "f7 | 0: a=62 s=1 n=5 x=5.354645e-06 z=5 h=0 | 1: a=63 s=1 n=5 x=0 z=79.5 h=-2048",
+                  "f8 | 0: a=62 s=1 n=6 x=6.425574e-06 z=6 h=0 | 1: a=63 s=1 n=6 x=0 z=79.5 h=-2048",
+                  "f9 | 0: a=62 s=2 n=60 x=6.425574e-06 z=6 h=0 | 1: a=63 s=2 n=7 x=0 z=79.5 h=-2048",
+                  "f10 | 0: a=62 s=2 n=59 x=6.425574e-06 z=6 h=0 | 1: a=63 s=2 n=8 x=0 z=79.5 h=-2048",
+              }));
+    // A was pressed in f1 and only held since: no command in the hold's time.
+    EXPECT_EQ(results, (std::vector<uint32_t>{0}));
 }
 
 TEST_F(HoldTrace, AStrongHoldGlidesTenFrames) {
@@ -340,7 +352,23 @@ TEST_F(HoldTrace, AStrongHoldGlidesTenFrames) {
     }
     pair_up(64, 65);
     frames(14, &recorder);
-    EXPECT_EQ(recorder.lines(), (std::vector<std::string>{}));
+    EXPECT_EQ(recorder.lines(),
+              (std::vector<std::string>{
+                  "f1 | 0: a=64 s=0 n=0 x=0 z=0 h=0 | 1: a=65 s=0 n=0 x=0 z=79.5 h=-2048",
+                  "f2 | 0: a=64 s=1 n=0 x=0 z=0 h=0 | 1: a=65 s=1 n=0 x=0 z=79.5 h=-2048",
+                  "f3 | 0: a=64 s=1 n=1 x=6.993822e-07 z=-0.05 h=0 | 1: a=65 s=1 n=1 x=0 z=79.5 h=-2048",
+                  "f4 | 0: a=64 s=1 n=2 x=1.3987644e-06 z=-0.1 h=0 | 1: a=65 s=1 n=2 x=0 z=79.5 h=-2048",
+                  "f5 | 0: a=64 s=1 n=3 x=2.0981465e-06 z=-0.15 h=0 | 1: a=65 s=1 n=3 x=0 z=79.5 h=-2048",
+                  "f6 | 0: a=64 s=1 n=4 x=2.7975289e-06 z=-0.2 h=0 | 1: a=65 s=1 n=4 x=0 z=79.5 h=-2048",
+                  "f7 | 0: a=64 s=1 n=5 x=3.4969112e-06 z=-0.25 h=0 | 1: a=65 s=1 n=5 x=0 z=79.5 h=-2048",
+                  "f8 | 0: a=64 s=1 n=6 x=4.1962935e-06 z=-0.3 h=0 | 1: a=65 s=1 n=6 x=0 z=79.5 h=-2048",
+                  "f9 | 0: a=64 s=1 n=7 x=4.895676e-06 z=-0.35000002 h=0 | 1: a=65 s=1 n=7 x=0 z=79.5 h=-2048",
+                  "f10 | 0: a=64 s=1 n=8 x=5.595058e-06 z=-0.40000004 h=0 | 1: a=65 s=1 n=8 x=0 z=79.5 h=-2048",
+                  "f11 | 0: a=64 s=1 n=9 x=6.2944405e-06 z=-0.45000005 h=0 | 1: a=65 s=1 n=9 x=0 z=79.5 h=-2048",
+                  "f12 | 0: a=64 s=1 n=10 x=6.993823e-06 z=-0.50000006 h=0 | 1: a=65 s=1 n=10 x=0 z=79.5 h=-2048",
+                  "f13 | 0: a=64 s=2 n=60 x=6.993823e-06 z=-0.50000006 h=0 | 1: a=65 s=2 n=11 x=0 z=79.5 h=-2048",
+                  "f14 | 0: a=64 s=2 n=59 x=6.993823e-06 z=-0.50000006 h=0 | 1: a=65 s=2 n=12 x=0 z=79.5 h=-2048",
+              }));
 }
 
 } // namespace

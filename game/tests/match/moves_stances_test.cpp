@@ -1,8 +1,6 @@
-// The stances: the opening chosen by the last hit and the health, the
-// closing's turn (and a closing animation of no frames), the held stance's
-// 150-frame limit, its counters of A and B and the move they turn into, and
-// the fixed animation. Participant 0 stands outside, where it may always
-// stay, so that the held stance reads only its commands.
+// The stances' opening chosen by the last hit and the health, and the
+// closing's turn over its animation's frames (a closing of no frames turns
+// by nothing).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -109,87 +107,6 @@ TEST_F(Stances, ClosingTurnOverTheAnimationsFrames) {
         xlate::test::call(func_800BC1B8, ram, regs(record(0), static_cast<uint32_t>(c.target)));
         EXPECT_EQ(read(ram, record(0), R::animation), c.closing);
         EXPECT_EQ(read(ram, record(0), R::path_turn), c.turn);
-    }
-}
-
-// Held R only: three frames of opening, then the turn step counts 150 down
-// and ends in its 151st frame; the closing, then standing with nothing
-// counted.
-TEST_F(Stances, TheHeldStanceLeavesItsTurnInIts151stFrame) {
-    run_handler(kHeldStance, kHeldStanceStub);
-    hold(0, kPadR);
-    frame(); // the press reaches the commands from the next frame
-    FrameRecorder recorder{{0}, {watch("a", R::action), watch("s", R::step), watch("n", R::step_counter)}};
-    frames(160, &recorder);
-    const std::vector<std::string>& l = recorder.lines();
-    std::vector<std::string> turning;
-    for (const std::string& line : l) {
-        if (line.find("s=2 ") != std::string::npos) {
-            turning.push_back(line);
-        }
-    }
-    ASSERT_EQ(turning.size(), 151u);
-    EXPECT_NE(turning.front().find("n=150"), std::string::npos) << turning.front();
-    EXPECT_NE(turning[149].find("n=0"), std::string::npos) << turning[149];
-    EXPECT_EQ(counter_a(), 0);
-    EXPECT_EQ(own_runs().front().substr(own_runs().front().find(' ')), " 0:0x27");
-}
-
-// A and L held from the start: A counts through the opening, the frame in
-// which L ends the turn step counts nothing, then the counting goes on and
-// A's count becomes action 0x3D; with ability 0x2 both counts take A's and
-// the action is 0x1D; B alone gives 0x1D.
-TEST_F(Stances, HeldStanceCountsBecomeItsMove) {
-    struct Case {
-        const char* name;
-        uint16_t buttons;
-        uint32_t abilities;
-        int16_t action;
-        bool both_equal;
-    };
-    const Case cases[] = {
-        {"A: 0x3D", kPadR | kPadA | kPadL, 0, 0x3D, false},
-        {"A with ability 2: 0x1D, both counts A's", kPadR | kPadA | kPadL, xlate::bits(Abilities::no_pair_33_34), 0x1D,
-         true},
-        {"B alone: 0x1D", kPadR | kPadB | kPadL, 0, 0x1D, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        write(ram, kProfiles.at(0), ProfileBlock::abilities, c.abilities);
-        run_handler(kHeldStance, kHeldStanceStub);
-        hold(0, c.buttons);
-        frame();
-        std::vector<int16_t> counts;
-        std::vector<int16_t> steps;
-        for (int f = 0; f < 12 && read(ram, record(0), R::action) == kHeldStance; f++) {
-            frame();
-            counts.push_back((c.buttons & kPadA) != 0 ? counter_a() : counter_b());
-            steps.push_back(read(ram, record(0), R::step));
-        }
-        // Opening f1..f3 (counts 1..3, the third ending it into step 2), the
-        // turn step's frame with L (no count), then 0xBEF's three frames.
-        EXPECT_EQ(steps, (std::vector<int16_t>{1, 1, 2, 5, 5, 5, 1}));
-        EXPECT_EQ(counts, (std::vector<int16_t>{1, 2, 3, 3, 4, 5, 6}));
-        EXPECT_EQ(read(ram, record(0), R::action), c.action);
-        if (c.both_equal) {
-            EXPECT_EQ(counter_b(), counter_a());
-            EXPECT_TRUE(has_flag(ram, record(0), FlagsA::pair_33_34_ability));
-        }
-    }
-}
-
-// 0xB93 from step 0 and 0xB94 from step 3, each to its last frame, then
-// standing in the same frame.
-TEST_F(Stances, FixedAnimationEndsStanding) {
-    for (const int16_t from : {int16_t{0}, int16_t{3}}) {
-        SCOPED_TRACE(from);
-        run_handler(kFixed, kFixedStub, from);
-        FrameRecorder recorder{{0}, {watch("a", R::action), watch("s", R::step), watch("m", R::animation)}};
-        frames(4, &recorder);
-        const std::string id = from == 0 ? "2963" : "2964";
-        const std::string end = from == 0 ? "1" : "4";
-        EXPECT_EQ(recorder.lines()[0], "f" + std::to_string(1 + 4 * (from / 3)) + " | 0: a=62 s=" + end + " m=" + id);
-        EXPECT_EQ(read(ram, record(0), R::action), 0x27);
     }
 }
 

@@ -306,12 +306,12 @@ extern "C" void func_800C45E8(uint8_t* rdram, xlate_context* ctx) {
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800C45E8, 0x104, func_800C45E8);
 
 extern "C" void func_800C46EC(uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t out = stack_word(rdram, ctx, 0);
     const StackFrame stack(ctx, kCallFrame);
     const uint32_t a = arg(ctx, 0);
     const auto held = static_cast<uint16_t>(arg(ctx, 1));
     const auto pressed = static_cast<uint16_t>(arg(ctx, 2));
     const uint32_t stick = arg(ctx, 3);
-    const uint32_t out = stack_word(rdram, ctx, 0);
     const uint32_t w = descriptor(rdram, a);
     if ((xlate::read(rdram, kMatchGlobals.address, MatchGlobals::state) & xlate::bits(MatchState::winner_phase)) != 0) {
         xlate::write(rdram, a, R::step_counter, int16_t{0});
