@@ -458,6 +458,9 @@ inline constexpr RomData kDrawClassHeight{
 // count's sounds, the time limits in minutes (choice 1 at the first byte),
 // the CPU masks, the start positions (x, z), the function slots' command
 // bits, the end camera codes and the result score's scale.
+// The dazed walk-off by arena side: the walk's heading and its step (x, z).
+inline constexpr RomData kWalkOffHeadings{"walk-off headings", 0x800E741C, Layout::word, 4, 4, "func_800AEE70"};
+inline constexpr RomData kWalkOffSteps{"walk-off steps", 0x800E742C, Layout::float32, 4, 8, "func_800AEE70"};
 inline constexpr RomData kOutsideCounts{"outside counts by choice", 0x800E7450, Layout::byte, 1, 4, "func_800B2628"};
 inline constexpr RomData kFirstSideMasks{
     "first-side masks", 0x800E7454, Layout::halfword, 2, 4, "func_800B3400, func_800B12FC"};
@@ -591,7 +594,7 @@ inline constexpr RomData kDiagonalHeadings{
     4,
     4,
     "func_800A5C08, func_800D6EA0, func_800E0710, func_800B7430, func_800B87DC, func_800C0E10, func_800A8F94, "
-    "func_800A9A58, func_800D5AF0"};
+    "func_800A9A58, func_800D5AF0, func_800C3C6C"};
 inline constexpr RomData kCarryDiagonalFactors{
     "carried pair diagonal factors", 0x800E7F70, Layout::float64, 8, 2, "func_800A30F8"};
 inline constexpr RomData kRayRange{"arena ray range on a z line", 0x800E7F80, Layout::float64, 8, 2, "func_800A37F8"};
@@ -599,6 +602,9 @@ inline constexpr RomData kCornerReach{"corner reach by mode", 0x800E7FA0, Layout
 inline constexpr RomData kPathSpeedFactors{"path speed factors", 0x800E6EF0, Layout::float32, 4, 19, "func_800A3390"};
 inline constexpr RomData kSlidesA{"slides of 0xBB3 and 0xBB5", 0x800E7180, Layout::float32, 4, 6, "func_800A5F00"};
 inline constexpr RomData kSlidesB{"slides of 0xBB4 and 0xBB8", 0x800E7198, Layout::float32, 4, 6, "func_800A5F00"};
+// The distance the holder stands in front of a participant taken in action 19.
+inline constexpr RomData kHoldDistance{
+    "hold distance in action 19", 0x800E8920, Layout::float32, 4, 1, "func_800C3C6C"};
 // The animation a participant lies in by its end posture (postures 7 and
 // up; the table runs up to the action table).
 inline constexpr RomData kGroundAnimations{"ground animations by posture",
@@ -606,7 +612,7 @@ inline constexpr RomData kGroundAnimations{"ground animations by posture",
                                            Layout::halfword,
                                            2,
                                            29,
-                                           "func_800ABA58, func_800ABEB4, func_800AB260, func_800AB7EC"};
+                                           "func_800ABA58, func_800ABEB4, func_800AB260, func_800AB7EC, func_800B0350"};
 // Per participant: the camera focus code of its entrance and of the match's
 // end, and the start bits its entrance raises when done and those that let
 // it start.
@@ -1228,7 +1234,8 @@ inline constexpr RomData kCatalogue[] = {
     kReaction16Factors,     kReaction16Multiplier, kReaction17Factors,   kReaction17Multiplier,
     kReaction18Factors,     kState19Distances,     kAction61TimingFactor, kSituation6TimingFactor,
     kReaction37Factors,     kState27DistanceLimit, kState33ReachMargin,  kState40CornerDistance,
-    kGroundAnimations,      kFarStrikeDistance,
+    kGroundAnimations,      kFarStrikeDistance,    kHoldDistance,        kWalkOffHeadings,
+    kWalkOffSteps,
     kHoldDirectionHeadings, kHoldEdgeWindows,      kHoldOuterThresholds, kHoldOuterTargets,
     kHoldFollowerOffset,
     kGuardCountLimits,      kHealthLevelThresholds, kWeightsKind1,       kWeightsKind202,

@@ -16,6 +16,7 @@
 #include "game/match/moves/running_carry.h"
 #include "game/match/moves/side_approach.h"
 #include "game/match/moves/side_placement.h"
+#include "game/match/moves/stances.h"
 #include "game/match/moves/strikes.h"
 #include "pending_routines.h"
 #include "xlate/code_registry.h"

@@ -13,9 +13,6 @@
 
 // X(address, ROM bytes, group), one routine a line (the build reads the lines).
 #define BRX_MATCH_PENDING_ROUTINES(X)                                                                                  \
-    X(800BB410, 0x3C8, moves)                                                                                          \
-    X(800BB7D8, 0x7EC, moves)                                                                                          \
-    X(800BC2C4, 0x19C, moves)                                                                                          \
     X(800BC460, 0x1DC, moves)                                                                                          \
     X(800BDC60, 0xF2C, moves)                                                                                          \
     X(800BEB8C, 0x454, moves)                                                                                          \

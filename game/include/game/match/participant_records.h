@@ -262,7 +262,8 @@ enum class Abilities : uint32_t {
     launch_long = 0x200,
     corner_from_edge = 0x4000,
     edge_move_59 = 0x10000,
-    edge_run = 0x20000, // a run started on the edge zone with A held
+    edge_run = 0x20000,           // a run started on the edge zone with A held
+    meter_full_opening = 0x40000, // a stance's other meter-full openings
     side_start = 0x80000,
     edge_move_5b = 0x100000,
     own_side_1_placement = 0x200000, // the side placement's own animations for sides 1 and 3
@@ -442,7 +443,15 @@ inline constexpr Block<FloatEntry, 0x800F06A0, kParticipants> kPathStep{};
 inline constexpr Block<HalfEntry, 0x800F06B0, kParticipants> kPressCounters{};
 inline constexpr Block<HalfEntry, 0x800F06B8, kParticipants> kSecondPressCounters{};
 inline constexpr Block<WordEntry, 0x800F16A0, kParticipants> kStandingTargetHeading{};
+// The opening a stance played last, which its closing matches.
+inline constexpr Block<HalfEntry, 0x800F1970, kParticipants> kStanceOpening{};
 inline constexpr Block<HalfEntry, 0x800F1978, kParticipants> kEdgePushCounter{};
+// A hold's entry: each participant's target heading as holder and as held,
+// and the length of each glide in frames.
+inline constexpr Block<WordEntry, 0x800F19F0, kParticipants> kHolderHeading{};
+inline constexpr Block<WordEntry, 0x800F1A00, kParticipants> kHeldHeading{};
+inline constexpr Block<HalfEntry, 0x800F1A10, kParticipants> kHolderGlide{};
+inline constexpr Block<HalfEntry, 0x800F1A18, kParticipants> kHeldGlide{};
 // Frames left of each participant's hit streak; at 0 the next step ends it.
 inline constexpr Block<HalfEntry, 0x800F1B90, kParticipants> kHitStreakTimer{};
 // A hold's struggle: the held one's animation run-outs, and the frames
@@ -472,6 +481,7 @@ struct BodyPointRadii {
     static constexpr ArrayField<float, 0, 23> radius{};
 };
 inline constexpr Block<BodyPointRadii, 0x800F1A20, kParticipants> kBodyPointRadii{};
+static_assert(kHolderHeading.end == kHeldHeading.address && kHeldGlide.end == kBodyPointRadii.address);
 // Main segment: 1 while participant i is player controlled.
 inline constexpr Block<ByteEntry, 0x80057668, kParticipants> kPlayerControlled{};
 
