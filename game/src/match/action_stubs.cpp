@@ -5,9 +5,11 @@
 #include "game/match/moves/carried_objects.h"
 #include "game/match/moves/charged_strike.h"
 #include "game/match/moves/corner_exchange.h"
+#include "game/match/moves/edge_walks.h"
 #include "game/match/moves/front_back_placement.h"
 #include "game/match/moves/side_approach.h"
 #include "game/match/moves/side_placement.h"
+#include "game/match/moves/zone_jumps.h"
 #include "pending_routines.h"
 #include "xlate/code_registry.h"
 
