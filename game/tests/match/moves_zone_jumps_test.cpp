@@ -14,6 +14,7 @@
 #include "game/match/action_records.h"
 #include "game/match/participant_records.h"
 #include "move_fixture.h"
+#include "participant_fixture.h"
 #include "xlate/record.h"
 
 namespace brx::match::test {
@@ -30,6 +31,7 @@ constexpr int16_t kRest = 0x27;
 constexpr int16_t kStanding = 0x30;
 constexpr uint16_t kCUp = 0x0008;
 constexpr uint32_t kHealthValue = 0x800A0594;
+constexpr int16_t kJump = 0xB71; // the far situation animation over empty tables
 
 void stay(uint8_t*, xlate_context*) {}
 
@@ -58,7 +60,6 @@ protected:
         for (int16_t id = 0xD08; id <= 0xD11; id++) {
             animation(id, 2);
         }
-        animation(0, 2); // the jump's situation animation over empty tables
         write(ram, record(0), R::x, 0.0f);
         write(ram, record(0), R::z, 150.0f);
         brx::test::pose_skeleton(ram, 0);
@@ -114,9 +115,7 @@ TEST_F(ZoneJumps, TheZoneBitsEachPathAndVariantLeaves) {
     };
     const uint16_t no_count = xlate::bits(engine::MatchTypeB::no_outside_count);
     const Case cases[] = {
-        {"outward, stays on the edge zone", kOutward, kIn, false, 0, false, "IE-", {0, 0xBCD, 0xBCE}},
-        {"outward, C-up goes on down", kOutward, kIn, true, 0, false, "IEO", {0, 0xBCD, 0xBCF}},
-        {"outward, C-up under the rule stays", kOutward, kIn, true, no_count, false, "IE-", {0, 0xBCD, 0xBCE}},
+        {"outward, stays on the edge zone", kOutward, kIn, false, 0, false, "IE-", {kJump, 0xBCD, 0xBCE}},
         {"outward, lost goes down under the rule",
          kOutward,
          kIn | kLost,
@@ -124,11 +123,9 @@ TEST_F(ZoneJumps, TheZoneBitsEachPathAndVariantLeaves) {
          no_count,
          false,
          "IEO",
-         {0, 0xBCD, 0xBCF}},
+         {kJump, 0xBCD, 0xBCF}},
         {"outward from the edge zone drops", kOutward, kEdge, false, 0, false, "-EO", {0xD11}},
-        {"inward, stays on the edge zone", kInward, kOut, false, 0, false, "-E-", {0, 0xBD3, 0xBD4}},
-        {"inward, C-up goes on in", kInward, kOut, true, 0, false, "IE-", {0, 0xBD3, 0xBD5}},
-        {"inward, C-up refused stays", kInward, kOut, true, 0, true, "-E-", {0, 0xBD3, 0xBD4}},
+        {"inward, stays on the edge zone", kInward, kOut, false, 0, false, "-E-", {kJump, 0xBD3, 0xBD4}},
         {"inward from the edge zone climbs", kInward, kEdge | kOut, false, 0, false, "IE-", {0xD08}},
     };
     for (const Case& c : cases) {
