@@ -594,7 +594,7 @@ inline constexpr RomData kDiagonalHeadings{
     4,
     4,
     "func_800A5C08, func_800D6EA0, func_800E0710, func_800B7430, func_800B87DC, func_800C0E10, func_800A8F94, "
-    "func_800A9A58, func_800D5AF0, func_800C3C6C"};
+    "func_800A9A58, func_800D5AF0, func_800C3C6C, func_800C227C"};
 inline constexpr RomData kCarryDiagonalFactors{
     "carried pair diagonal factors", 0x800E7F70, Layout::float64, 8, 2, "func_800A30F8"};
 inline constexpr RomData kRayRange{"arena ray range on a z line", 0x800E7F80, Layout::float64, 8, 2, "func_800A37F8"};
@@ -683,13 +683,22 @@ inline constexpr RomData kAlongSideLimit{
     "corner exchange along-side distance", 0x800E90E0, Layout::float64, 8, 1, "func_800DE418"};
 inline constexpr RomData kEightWayDirectionMasks{
     "direction bits allowed by eight-way code", 0x800E708E, Layout::halfword, 2, 9, "func_800D84A4"};
+// The coordinates of the out-of-play waiting points that are not round
+// numbers: first side's x of side 2 and z of side 3, second side's x of
+// side 0 and z of side 1.
+inline constexpr RomData kWaitingPointCoordinates{
+    "out-of-play waiting-point coordinates", 0x800E8910, Layout::float32, 4, 4, "func_800C23D0"};
 
 // The start checks: a side's two direction masks, the direction toward each
 // corner and the edge of each side from which its corner starts, the reach
 // margins of the five paired starts and the distance limit of the pair with
 // a kneeling opponent.
-inline constexpr RomData kStartSideMasks{
-    "start checks' first direction masks of the sides", 0x800E7070, Layout::halfword, 2, 4, "func_800B93F0"};
+inline constexpr RomData kStartSideMasks{"start checks' first direction masks of the sides",
+                                         0x800E7070,
+                                         Layout::halfword,
+                                         2,
+                                         4,
+                                         "func_800B93F0, func_800C227C"};
 inline constexpr RomData kStartSecondSideMasks{
     "start checks' second direction masks of the sides", 0x800E7078, Layout::halfword, 2, 4, "func_800B93F0"};
 inline constexpr RomData kCornerDirectionMasks{
@@ -774,7 +783,7 @@ inline constexpr RomData kSectorDirections{"direction bits of the sectors",
                                            Layout::halfword,
                                            2,
                                            8,
-                                           "func_800E55E8, func_800E02D4, func_800E08A8"};
+                                           "func_800E55E8, func_800E02D4, func_800E08A8, func_800C20E8"};
 inline constexpr RomData kCornerDirections{"direction bits toward the corners", 0x800E7080, Layout::halfword, 2, 4,
                                            "func_800E4938, func_800E4B3C"};
 inline constexpr RomData kSectorAngles{
@@ -1216,7 +1225,7 @@ inline constexpr RomData kCatalogue[] = {
     kPairIndexBases, kBracketDescriptors,
     kDropStartY, kDropLowestY, kDropStepY,
     kThrowHeadings,         kThrowTurns,           kThrowSideDistances,  kThrowSideTargets,
-    kSteeringThresholds,    kEightWayDirectionMasks, kAlongSideLimit,
+    kSteeringThresholds,    kEightWayDirectionMasks, kAlongSideLimit, kWaitingPointCoordinates,
     kCarryMasksA,           kCarryMasksB,          kCarryThirdLines,     kCarryRunEnds,
     kSituationKind0,        kSituationKind1,       kSituationKind2,      kSituationKind3,
     kSituationKind7,        kSituationKind8,       kSituationKind9,      kSituationKind11,

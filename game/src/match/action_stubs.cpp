@@ -8,6 +8,7 @@
 #include "game/match/moves/charged_strike.h"
 #include "game/match/moves/corner_exchange.h"
 #include "game/match/moves/direction_hold.h"
+#include "game/match/moves/edge_walks.h"
 #include "game/match/moves/front_back_placement.h"
 #include "game/match/moves/held_struggle.h"
 #include "game/match/moves/hit_reaction_action.h"
@@ -18,6 +19,7 @@
 #include "game/match/moves/side_placement.h"
 #include "game/match/moves/stances.h"
 #include "game/match/moves/strikes.h"
+#include "game/match/moves/zone_jumps.h"
 #include "pending_routines.h"
 #include "xlate/code_registry.h"
 

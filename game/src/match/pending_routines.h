@@ -23,11 +23,6 @@
     X(800BF81C, 0x4E4, moves)                                                                                          \
     X(800BFD00, 0x1110, moves)                                                                                         \
     X(800C1030, 0x4CC, moves)                                                                                          \
-    X(800C14FC, 0x56C, moves)                                                                                          \
-    X(800C1A68, 0x680, moves)                                                                                          \
-    X(800C20E8, 0x194, moves)                                                                                          \
-    X(800C227C, 0x154, moves)                                                                                          \
-    X(800C23D0, 0x630, moves)                                                                                          \
     X(800C5F84, 0x6E4, moves)                                                                                          \
     X(800C6668, 0x794, moves)                                                                                          \
     X(800C7A18, 0x574, moves)                                                                                          \

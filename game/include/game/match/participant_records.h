@@ -260,6 +260,12 @@ enum class Abilities : uint32_t {
     holds_in_struggle = 0x80,
     launch_short = 0x100, // either of the two lets the participant launch itself
     launch_long = 0x200,
+    // The zone-crossing jumps' own landing and climb animations, once the
+    // participant is healthy enough.
+    strong_crossing_400 = 0x400,
+    strong_crossing_800 = 0x800,
+    strong_crossing_1000 = 0x1000,
+    strong_crossing_2000 = 0x2000,
     corner_from_edge = 0x4000,
     edge_move_59 = 0x10000,
     edge_run = 0x20000,           // a run started on the edge zone with A held
