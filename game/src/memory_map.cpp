@@ -357,6 +357,7 @@ constexpr MapBlock kBlocks[] = {
     block("hold relations", m::kHoldRelations, kMatch),
     block("edge push counters", m::kEdgePushCounter, kMatch),
     block("hit streak timers", m::kHitStreakTimer, kMatch),
+    block("wear-down counters", m::kWearDownCounter, kMatch),
     block("grip distances", m::kGripDistance, kMatch),
     block("carried objects", m::kCarriedObjectRecords, kMatch),
     block("carried object of each participant", m::kCarriedObjectOf, kMatch),

@@ -580,6 +580,8 @@ inline constexpr RomData kThrowSideTargets{
     "thrown-path side coordinates of action 0x55", 0x800E8FD0, Layout::float32, 4, 4, "func_800D6EA0"};
 inline constexpr RomData kSteeringThresholds{
     "thrown-path steering thresholds", 0x800E8FE0, Layout::float64, 8, 4, "func_800D6EA0"};
+// The drag hold: the distance per struggle press, times the strength factor.
+inline constexpr RomData kDragFactor{"drag hold distance factor", 0x800E8D38, Layout::float64, 8, 1, "func_800D31C0"};
 // The eight-direction hold: the heading of each direction 0..7 (the
 // eight-way codes' headings from code 1 on), the edge windows of the
 // leader's body point (28 doubles), the outer thresholds of the sides with
@@ -1150,6 +1152,7 @@ inline constexpr RomData kCatalogue[] = {
     kReaction18Factors,     kState19Distances,     kAction61TimingFactor, kSituation6TimingFactor,
     kReaction37Factors,     kState27DistanceLimit, kState33ReachMargin,  kState40CornerDistance,
     kGroundAnimations,
+    kDragFactor,
     kHoldDirectionHeadings, kHoldEdgeWindows,      kHoldOuterThresholds, kHoldOuterTargets,
     kHoldFollowerOffset,
 };

@@ -6,6 +6,7 @@
 #include "game/match/moves/charged_strike.h"
 #include "game/match/moves/corner_exchange.h"
 #include "game/match/moves/direction_hold.h"
+#include "game/match/moves/drag_struggle.h"
 #include "game/match/moves/front_back_placement.h"
 #include "game/match/moves/side_approach.h"
 #include "game/match/moves/side_placement.h"

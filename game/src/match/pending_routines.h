@@ -51,7 +51,6 @@
     X(800CF860, 0x5E4, moves)                                                                                          \
     X(800CFE44, 0xB78, moves)                                                                                          \
     X(800D1DF0, 0x548, moves)                                                                                          \
-    X(800D2338, 0xE88, moves)                                                                                          \
     X(800D5AF0, 0x5CC, moves)                                                                                          \
     X(800D60BC, 0x35C, moves)                                                                                          \
     X(800D8AB0, 0x96C, moves)                                                                                          \

@@ -18,7 +18,8 @@
 // steps, which the movement state's and the short walk's tests answer, and
 // the move routines behind the action-table stubs, which the dispatcher's
 // stub test only notes, and the pair's body-box correction, which the
-// eight-direction hold's tests count.
+// eight-direction hold's tests count, and the entity's alternate face and the
+// two-participant notice, which the drag hold's tests count.
 // game_match_tests links every call of one to a recorder (GNU ld's --wrap,
 // set up from this list in CMakeLists.txt) that notes the call and runs the
 // routine, or only notes it where a test says so.
@@ -37,6 +38,7 @@
     X(80008D34)                                                                                                        \
     X(80008D54)                                                                                                        \
     X(80009728)                                                                                                        \
+    X(8000BA20)                                                                                                        \
     X(8000C6A0)                                                                                                        \
     X(8000DB2C)                                                                                                        \
     X(8000DE1C)                                                                                                        \
@@ -98,6 +100,7 @@
     X(800CF584)                                                                                                        \
     X(800D09BC)                                                                                                        \
     X(800D1588)                                                                                                        \
+    X(800D2338)                                                                                                        \
     X(800D3560)                                                                                                        \
     X(800D4514)                                                                                                        \
     X(800D7EEC)                                                                                                        \
@@ -132,6 +135,7 @@
     X(80097CB0)                                                                                                        \
     X(80098194)                                                                                                        \
     X(80098ACC)                                                                                                        \
+    X(80098AD4)                                                                                                        \
     X(80098B04)                                                                                                        \
     X(80099018)                                                                                                        \
     X(80099D40)                                                                                                        \

@@ -53,7 +53,18 @@ struct MoveParameters {
 };
 
 // The flag bits of +0x398 that the paired hit resolution reads.
-enum class MoveFlags : uint32_t { flying_10 = 0x10, flying_20 = 0x20, paired = 0x400, paired_kind = 0x3C00 };
+enum class MoveFlags : uint32_t {
+    held_falls = 0x4, // a drag hold's held one falls at its end
+    flying_10 = 0x10,
+    flying_20 = 0x20,
+    hold_hooks = 0x100,  // a drag hold: the HUD hooks and the struggle's rules apply
+    hold_notice = 0x200, // a drag hold may show the held one's notice
+    paired = 0x400,
+    paired_kind = 0x3C00,
+    outright_win = 0x8000, // a drag hold's held one may win it outright
+    no_drag = 0x400000,    // the held one's presses do not drag the pair
+    no_correction = 0x800000,
+};
 
 // Sets 0..3 belong to the participants; set 4 is the common set, file 221.
 inline constexpr xlate::Block<MoveSet, 0x800F32A0, 4> kMoveSets{};
