@@ -476,6 +476,58 @@ inline constexpr RomData kSlotCommandBits{
 // For each side (0 for participants 0 and 1, 1 for 2 and 3) the two arena
 // sides on which its waiting participant counts as in place.
 inline constexpr RomData kWaitingSides{"waiting arena sides", 0x800E7AD0, Layout::halfword, 2, 4, "func_800DD368"};
+// The partner hit reaction's tables, which lie over one another and are
+// read at these addresses: the guard-count limits by a profile byte (not
+// checked against the limits the image holds, as the game's code does not:
+// any byte reads inside the overlay's data), the four health thresholds of
+// the health level L (0..4) and the reaction weight rows, four halfwords
+// each, by the defender's state and the strike kind: rows by level 4 bytes
+// apart (6 in action 0x29's row of kind 1), kind 1's plain rows 16 bytes apart
+// by the hit streak.
+inline constexpr RomData kGuardCountLimits{"guard count limits", 0x800E7950, Layout::halfword, 2, 4, "func_800CB694"};
+inline constexpr RomData kHealthLevelThresholds{
+    "health level thresholds", 0x800E79B4, Layout::halfword, 2, 4, "func_800CA9B0"};
+inline constexpr RomData kWeightsKind1{
+    "reaction weights, kind 1, by streak and level", 0x800E79AC, Layout::halfword, 2, 44, "func_800CA9B0"};
+inline constexpr RomData kWeightsKind202{
+    "reaction weights, kinds 2 and 0x200, by level", 0x800E79FC, Layout::halfword, 2, 12, "func_800CA9B0"};
+inline constexpr RomData kWeightsKind4{"reaction weights, kind 4", 0x800E7A0C, Layout::halfword, 2, 4, "func_800CA9B0"};
+inline constexpr RomData kWeightsOther{
+    "reaction weights, other kinds", 0x800E7A10, Layout::halfword, 2, 4, "func_800CA9B0"};
+inline constexpr RomData kMovingWeightsKind1{
+    "reaction weights while moving, kind 1, by level", 0x800E7A14, Layout::halfword, 2, 12, "func_800CA9B0"};
+inline constexpr RomData kMovingWeightsKind202{
+    "reaction weights while moving, kinds 2 and 0x200, by level", 0x800E7A24, Layout::halfword, 2, 12, "func_800CA9B0"};
+inline constexpr RomData kMovingWeightsKind4{
+    "reaction weights while moving, kind 4", 0x800E7A34, Layout::halfword, 2, 4, "func_800CA9B0"};
+inline constexpr RomData kMovingWeightsOther{
+    "reaction weights while moving, other kinds", 0x800E7A38, Layout::halfword, 2, 4, "func_800CA9B0"};
+inline constexpr RomData kWeights2AKind1{
+    "reaction weights in action 0x2A, kind 1, by level", 0x800E7A3C, Layout::halfword, 2, 12, "func_800CA9B0"};
+inline constexpr RomData kWeights2AKind202{"reaction weights in action 0x2A, kinds 2 and 0x200, by level",
+                                           0x800E7A4C,
+                                           Layout::halfword,
+                                           2,
+                                           12,
+                                           "func_800CA9B0"};
+inline constexpr RomData kWeights2AKind4{
+    "reaction weights in action 0x2A, kind 4", 0x800E7A5C, Layout::halfword, 2, 4, "func_800CA9B0"};
+inline constexpr RomData kWeights2AOther{
+    "reaction weights in action 0x2A, other kinds", 0x800E7A60, Layout::halfword, 2, 4, "func_800CA9B0"};
+inline constexpr RomData kWeights29Kind1{
+    "reaction weights in action 0x29, kind 1, by level", 0x800E7A64, Layout::halfword, 2, 16, "func_800CA9B0"};
+inline constexpr RomData kWeights29Kind202{"reaction weights in action 0x29, kinds 2 and 0x200, by level",
+                                           0x800E7A7C,
+                                           Layout::halfword,
+                                           2,
+                                           12,
+                                           "func_800CA9B0"};
+inline constexpr RomData kWeights29Kind4{
+    "reaction weights in action 0x29, kind 4", 0x800E7A8C, Layout::halfword, 2, 4, "func_800CA9B0"};
+inline constexpr RomData kWeights29Other{
+    "reaction weights in action 0x29, other kinds", 0x800E7A90, Layout::halfword, 2, 4, "func_800CA9B0"};
+inline constexpr RomData kWeightsKind40{
+    "reaction weights, kind 0x40, by level", 0x800E7A94, Layout::halfword, 2, 12, "func_800CA9B0"};
 // A factor per body point 1..19 for its radius; entry 0 is not read.
 inline constexpr RomData kBodyPointScales{
     "body point radius factors", 0x800E7958, Layout::float32, 4, 20, "func_800C9680"};
@@ -514,7 +566,8 @@ inline constexpr RomData kSideHeadings{"arena side headings",
                                        4,
                                        4,
                                        "func_800BB2A8, func_800D6EA0, func_800A86FC, func_800A9580, func_800B7430, "
-                                       "func_800A8F94, func_800A9A58, func_800AC57C, func_800D4D4C, func_800C4CC8"};
+                                       "func_800A8F94, func_800A9A58, func_800AC57C, func_800D4D4C, func_800C4CC8, "
+                                       "func_800CE4FC"};
 inline constexpr RomData kSideLines{"arena side lines", 0x800E8630, Layout::float32, 4, 4, "func_800BB2A8"};
 // The edge run: the coordinate of the edge beside each arena side (z for
 // sides 0 and 2, x for 1 and 3), where the attacker glides to.
@@ -565,15 +618,17 @@ inline constexpr RomData kResultScoreScale{"result score scale", 0x800E84B0, Lay
 // code; codes 7 and 8 read the first word of the eight-way headings.
 inline constexpr RomData kThrowHeadings{
     "thrown-path side headings", 0x800E7050, Layout::word, 4, 4, "func_800D6EA0, func_800B7430, func_800AA3F8"};
-// The turns are also the corner headings the corner exchange turns to, and
-// the side headings from which the flying attack measures the opponent's facing.
+// The turns are also the corner headings the corner exchange turns to and
+// the hit reaction's corner test measures against, and the side headings
+// from which the flying attack measures the opponent's facing.
 inline constexpr RomData kThrowTurns{
     "thrown-path side turns",
     0x800E7060,
     Layout::word,
     4,
     4,
-    "func_800D6EA0, func_800DE938, func_800DE680, func_800A9F84, func_800AA3F8, func_800D4D4C, func_800AFEFC"};
+    "func_800D6EA0, func_800DE938, func_800DE680, func_800A9F84, func_800AA3F8, func_800D4D4C, func_800AFEFC, "
+    "func_800CE4FC"};
 inline constexpr RomData kThrowSideDistances{
     "thrown-path distances from the side point", 0x800E8FC8, Layout::float32, 4, 2, "func_800D6EA0"};
 inline constexpr RomData kThrowSideTargets{
@@ -1155,6 +1210,11 @@ inline constexpr RomData kCatalogue[] = {
     kDragFactor,
     kHoldDirectionHeadings, kHoldEdgeWindows,      kHoldOuterThresholds, kHoldOuterTargets,
     kHoldFollowerOffset,
+    kGuardCountLimits,      kHealthLevelThresholds, kWeightsKind1,       kWeightsKind202,
+    kWeightsKind4,          kWeightsOther,         kMovingWeightsKind1,  kMovingWeightsKind202,
+    kMovingWeightsKind4,    kMovingWeightsOther,   kWeights2AKind1,      kWeights2AKind202,
+    kWeights2AKind4,        kWeights2AOther,       kWeights29Kind1,      kWeights29Kind202,
+    kWeights29Kind4,        kWeights29Other,       kWeightsKind40,
 };
 // clang-format on
 

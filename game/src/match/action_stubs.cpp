@@ -8,6 +8,7 @@
 #include "game/match/moves/direction_hold.h"
 #include "game/match/moves/drag_struggle.h"
 #include "game/match/moves/front_back_placement.h"
+#include "game/match/moves/hit_reaction_action.h"
 #include "game/match/moves/side_approach.h"
 #include "game/match/moves/side_placement.h"
 #include "pending_routines.h"

@@ -12,6 +12,7 @@
 #include "game/match/counters.h"
 #include "game/match/dispatcher.h"
 #include "game/match/geometry.h"
+#include "game/match/moves/downed_push.h"
 #include "game/match/outcomes.h"
 #include "moves/move_frame.h"
 #include "participant_state.h"

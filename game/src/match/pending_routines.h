@@ -37,7 +37,6 @@
     X(800C7F8C, 0x468, moves)                                                                                          \
     X(800C83F4, 0x7D0, moves)                                                                                          \
     X(800C8BC4, 0x54C, moves)                                                                                          \
-    X(800CA83C, 0x174, move_services)                                                                                  \
     X(800CC3A4, 0x334, moves)                                                                                          \
     X(800CC6D8, 0x46C, moves)                                                                                          \
     X(800CCB44, 0x334, moves)                                                                                          \
@@ -47,7 +46,6 @@
     X(800CDBB0, 0x1C0, moves)                                                                                          \
     X(800CDD70, 0x510, moves)                                                                                          \
     X(800CE280, 0x27C, moves)                                                                                          \
-    X(800CE4FC, 0x8D4, moves)                                                                                          \
     X(800CF860, 0x5E4, moves)                                                                                          \
     X(800CFE44, 0xB78, moves)                                                                                          \
     X(800D1DF0, 0x548, moves)                                                                                          \

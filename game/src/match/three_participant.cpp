@@ -97,10 +97,10 @@ bool place_of(uint32_t w, Place& p) {
 uint32_t move_of(uint32_t w) {
     uint32_t k = 107;
     if (has(w, D::three_in_front)) {
-        k = has(w, D::long_hold) ? 108 : 107;
+        k = has(w, D::charged) ? 108 : 107;
     }
     if (has(w, D::three_behind)) {
-        k = has(w, D::long_hold) ? 110 : 109;
+        k = has(w, D::charged) ? 110 : 109;
     }
     if (has(w, D::three_split)) {
         k = 111;

@@ -114,14 +114,14 @@ TEST_F(ThreeParticipantPlacement, TheDescriptorBitsChooseThePlaceTheMoveAndItsSt
     };
     const uint32_t front = xlate::bits(D::three_in_front), behind = xlate::bits(D::three_behind),
                    split = xlate::bits(D::three_split), mirrored = xlate::bits(D::mirrored_place),
-                   back = xlate::bits(D::from_behind), long_hold = xlate::bits(D::long_hold);
+                   back = xlate::bits(D::from_behind), charged = xlate::bits(D::charged);
     for (const Case c : {
              Case{front | mirrored, -50.0f, 80.0f, 1707, 107, 1, 0.0f, -10.0f, 119},
              Case{front, 50.0f, 80.0f, -1707, 107, 0, 10.0f, -10.0f, 187},
-             Case{front | long_hold, 50.0f, 80.0f, -1707, 108, 0, 10.0f, -10.0f, 187},
+             Case{front | charged, 50.0f, 80.0f, -1707, 108, 0, 10.0f, -10.0f, 187},
              Case{behind | mirrored, 50.0f, -80.0f, -341, 109, 1, 10.0f, -26.0f, -85},
              Case{behind, -50.0f, -80.0f, 341, 109, 0, 0.0f, -26.0f, -17},
-             Case{behind | long_hold, -50.0f, -80.0f, 341, 110, 0, 0.0f, -26.0f, -17},
+             Case{behind | charged, -50.0f, -80.0f, 341, 110, 0, 0.0f, -26.0f, -17},
              Case{split | back, 0.0f, -80.0f, 0, 111, 1, 5.0f, -26.0f, -51},
              Case{split, 0.0f, 80.0f, -2048, 111, 0, 5.0f, -10.0f, 153},
              // Both of the first two: the second wins; with the third, it wins.

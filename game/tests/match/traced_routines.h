@@ -17,8 +17,9 @@
 // the camera code, which the camera's tests answer, and the standing movement
 // steps, which the movement state's and the short walk's tests answer, and
 // the move routines behind the action-table stubs, which the dispatcher's
-// stub test only notes, and the pair's body-box correction, which the
-// eight-direction hold's tests count, and the entity's alternate face and the
+// stub test only notes, the pair's body-box correction, which the
+// eight-direction hold's tests count, the downed push, whose calls the edge
+// handlers' tests count, and the entity's alternate face and the
 // two-participant notice, which the drag hold's tests count.
 // game_match_tests links every call of one to a recorder (GNU ld's --wrap,
 // set up from this list in CMakeLists.txt) that notes the call and runs the
@@ -95,7 +96,9 @@
     X(800C2A00)                                                                                                        \
     X(800C56DC)                                                                                                        \
     X(800C95E0)                                                                                                        \
+    X(800CA83C)                                                                                                        \
     X(800CC14C)                                                                                                        \
+    X(800CE4FC)                                                                                                        \
     X(800CEEB8)                                                                                                        \
     X(800CF584)                                                                                                        \
     X(800D09BC)                                                                                                        \

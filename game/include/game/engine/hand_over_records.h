@@ -170,6 +170,9 @@ struct MatchStatsTable {
     static constexpr uint32_t size = 464;
     static constexpr ArrayField<uint32_t, 0, 58, 8> count{};
     static constexpr ArrayField<uint32_t, 4, 58, 8> successes{};
+    // The reversals a participant made, kept in the successes of the total
+    // code 36; it stays at -1 once it holds it.
+    static constexpr Field<uint32_t, 0x124> reversals{};
 };
 inline constexpr Block<MatchStatsTable, 0x80061890, kPositions> kMatchStats{};
 

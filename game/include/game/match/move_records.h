@@ -52,13 +52,15 @@ struct MoveParameters {
     static constexpr xlate::Field<uint32_t, 0x20> flags{}; // 24 bits; MoveFlags
 };
 
-// The flag bits of +0x398 that the paired hit resolution reads.
+// The flag bits of +0x398 that the paired hit resolution, the hit reaction
+// and the drag hold read.
 enum class MoveFlags : uint32_t {
     held_falls = 0x4, // a drag hold's held one falls at its end
     flying_10 = 0x10,
     flying_20 = 0x20,
-    hold_hooks = 0x100,  // a drag hold: the HUD hooks and the struggle's rules apply
-    hold_notice = 0x200, // a drag hold may show the held one's notice
+    middle_reaction = 0x80, // a reaction named by the move index takes the middle height
+    hold_hooks = 0x100,     // a drag hold: the HUD hooks and the struggle's rules apply
+    hold_notice = 0x200,    // a drag hold may show the held one's notice
     paired = 0x400,
     paired_kind = 0x3C00,
     outright_win = 0x8000, // a drag hold's held one may win it outright

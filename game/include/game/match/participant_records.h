@@ -132,6 +132,40 @@ enum class ContactDescriptor : uint32_t {
     edge_run_variant = 0x800000,   // the edge run's other pair of animations
 };
 
+// The reaction word (+0x28): the strike kind that hit (one bit, or
+// `by_move_index` for a strike whose reaction the attacker's move index
+// names), the reaction bits the partner hit reaction and the downed push add,
+// and `no_damage`; the hit-reaction action plays it out.
+enum class HitDescriptor : uint32_t {
+    strike_1 = 0x1,
+    strike_2 = 0x2,
+    strike_4 = 0x4,
+    strike_8 = 0x8,
+    strike_10 = 0x10,
+    strike_20 = 0x20,
+    strike_40 = 0x40,
+    strike_80 = 0x80,
+    strike_100 = 0x100,
+    strike_200 = 0x200, // counts in no statistics and passes a guard
+    by_move_index = 0x400,
+    from_outside_front = 0x800, // the attacker stood outside the defender's front half
+    while_lying = 0x1000,       // hit in the lying action's step 3
+    strength_0 = 0x2000,
+    strength_1 = 0x4000,
+    strength_2 = 0x8000,
+    front_strike_8 = 0x10000,
+    lying_strike_10 = 0x20000,
+    lying_hit = 0x40000,
+    down_hit = 0x80000, // the reactions of a defender already down
+    airborne_1 = 0x100000,
+    airborne_2 = 0x200000,
+    contest = 0x400000,
+    height_0_1 = 0x800000, // the height class of the attacker's move
+    height_2_5 = 0x1000000,
+    height_3_4 = 0x2000000,
+    no_damage = 0x4000000,
+};
+
 // One body point: x, y, z and a word.
 struct BodyPoint {
     static constexpr uint32_t size = 16;
@@ -248,7 +282,10 @@ struct ProfileBlock {
     static constexpr Field<int8_t, 0x10> contest_value_10{};
     static constexpr ArrayField<int8_t, 0x11, 6> climb_approach{};
     static constexpr Field<int8_t, 0x17> contest_value_17{};
+    // Also the index of the guard-count limit a reversal is held to; +0x19
+    // takes its place against moves 120 and 121.
     static constexpr Field<int8_t, 0x18> catch_time_index{};
+    static constexpr Field<int8_t, 0x19> second_guard_index{};
     static constexpr Field<int8_t, 0x1A> reach_factor{};
     static constexpr Field<int8_t, 0x1B> contest_value_1b{};
     static constexpr Field<uint32_t, 0x1C> abilities{}; // Abilities
