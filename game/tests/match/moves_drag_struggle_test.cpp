@@ -119,12 +119,13 @@ TEST_F(DragStruggle, PressesDragThePairTowardTheNearestSide) {
         write(ram, read(ram, holder(), R::profile), ProfileBlock::drag_strength, c.other);
         place(1, c.x, c.z);
         place(0, c.x + 5.0f, c.z + 7.0f);
+        const int32_t heading = read(ram, self(), R::heading);
         drag(0);
         EXPECT_EQ(read(ram, self(), R::x), c.x + c.dx);
         EXPECT_EQ(read(ram, self(), R::z), c.z + c.dz);
         EXPECT_EQ(read(ram, holder(), R::x), c.x + 5.0f + c.dx);
         EXPECT_EQ(read(ram, holder(), R::z), c.z + 7.0f + c.dz);
-        EXPECT_EQ(read(ram, self(), R::heading), 0);
+        EXPECT_EQ(read(ram, self(), R::heading), heading);
     }
 }
 
@@ -147,10 +148,10 @@ TEST_F(DragStruggle, TheDpadTurnsThePairAroundTheHolder) {
         write(ram, read(ram, self(), R::profile), ProfileBlock::drag_strength, c.own);
         place(0, 0.0f, 100.0f);
         place(1, 0.0f, 130.0f);
-        write(ram, self(), R::heading, -2048);
+        write(ram, self(), R::heading, 1024);
         write(ram, holder(), R::heading, 0);
         drag(c.held);
-        EXPECT_EQ(read(ram, self(), R::heading), -2048 + c.turn);
+        EXPECT_EQ(read(ram, self(), R::heading), 1024 + c.turn);
         EXPECT_EQ(read(ram, holder(), R::heading), c.turn);
         // The holder only moves by the drag; the held one keeps its distance
         // to it and swings to the side of the turn.
