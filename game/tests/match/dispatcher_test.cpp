@@ -187,9 +187,9 @@ TEST_F(Dispatcher, EachStubCallsItsMoveRoutine) {
     for (const auto& [stub, move] : stubs) {
         front_end::test::reset_trace();
         // Landed: their records are not set up here.
-        front_end::test::record_only({0x800C56DC, 0x800D2338, 0x800D3560, 0x800D4514, 0x800D85A8, 0x800CE4FC, 0x800CEEB8,
-                                      0x800CF584, 0x800D09BC, 0x800D1588, 0x800DA440, 0x800DAAF0, 0x800DAF50,
-                                      0x800DB46C, 0x800DE680, 0x800DE938, 0x800DEB40});
+        front_end::test::record_only({0x800C56DC, 0x800D2338, 0x800D3560, 0x800D4514, 0x800D85A8, 0x800CE4FC,
+                                      0x800CEEB8, 0x800CF584, 0x800D09BC, 0x800D1588, 0x800DA440, 0x800DAAF0,
+                                      0x800DAF50, 0x800DB46C, 0x800DE680, 0x800DE938, 0x800DEB40});
         xlate::test::call(xlate::get_function(stub), ram, {});
         if (trace().size() != 1 || trace()[0].address != move) {
             faults.push_back(std::to_string(stub));
