@@ -365,6 +365,7 @@ constexpr MapBlock kBlocks[] = {
     block("hit streak timers", m::kHitStreakTimer, kMatch),
     block("struggle run-outs", m::kStruggleRunOuts, kMatch),
     block("wear-down frames", m::kWearDownFrames, kMatch),
+    block("wear-down counters", m::kWearDownCounter, kMatch),
     block("grip distances", m::kGripDistance, kMatch),
     block("carried objects", m::kCarriedObjectRecords, kMatch),
     block("carried object of each participant", m::kCarriedObjectOf, kMatch),

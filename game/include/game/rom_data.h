@@ -650,6 +650,8 @@ inline constexpr RomData kThrowSideTargets{
 inline constexpr RomData kFarStrikeDistance{"far-strike distance", 0x800E8C10, Layout::float64, 8, 1, "func_800CCE78"};
 inline constexpr RomData kSteeringThresholds{
     "thrown-path steering thresholds", 0x800E8FE0, Layout::float64, 8, 4, "func_800D6EA0"};
+// The drag hold: the distance per struggle press, times the strength factor.
+inline constexpr RomData kDragFactor{"drag hold distance factor", 0x800E8D38, Layout::float64, 8, 1, "func_800D31C0"};
 // The eight-direction hold: the heading of each direction 0..7 (the
 // eight-way codes' headings from code 1 on), the edge windows of the
 // leader's body point (28 doubles), the outer thresholds of the sides with
@@ -1245,6 +1247,7 @@ inline constexpr RomData kCatalogue[] = {
     kReaction37Factors,     kState27DistanceLimit, kState33ReachMargin,  kState40CornerDistance,
     kGroundAnimations,      kFarStrikeDistance,    kHoldDistance,        kWalkOffHeadings,
     kWalkOffSteps,
+    kDragFactor,
     kHoldDirectionHeadings, kHoldEdgeWindows,      kHoldOuterThresholds, kHoldOuterTargets,
     kHoldFollowerOffset,
     kGuardCountLimits,      kHealthLevelThresholds, kWeightsKind1,       kWeightsKind202,

@@ -8,6 +8,7 @@
 #include "game/match/moves/charged_strike.h"
 #include "game/match/moves/corner_exchange.h"
 #include "game/match/moves/direction_hold.h"
+#include "game/match/moves/drag_struggle.h"
 #include "game/match/moves/edge_walks.h"
 #include "game/match/moves/front_back_placement.h"
 #include "game/match/moves/held_struggle.h"

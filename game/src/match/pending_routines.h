@@ -29,7 +29,6 @@
     X(800C7F8C, 0x468, moves)                                                                                          \
     X(800C83F4, 0x7D0, moves)                                                                                          \
     X(800C8BC4, 0x54C, moves)                                                                                          \
-    X(800D2338, 0xE88, moves)                                                                                          \
     X(800DB5B0, 0x4BC, moves)                                                                                          \
     X(800DBA6C, 0x648, moves)                                                                                          \
     X(800DC4E0, 0x6A0, moves)                                                                                          \

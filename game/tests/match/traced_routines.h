@@ -21,8 +21,9 @@
 // eight-direction hold's tests count, the downed push, whose calls the edge
 // handlers' tests count, the contact test and the body-box correction, which
 // the strikes' tests answer or note, the chain struggle's HUD value, which
-// the panels' tests answer, and the two-participant notice, which the held
-// struggle's tests count.
+// the panels' tests answer, the two-participant notice, which the held
+// struggle's tests count,
+// and the entity's alternate face, which the drag hold's tests count.
 // game_match_tests links every call of one to a recorder (GNU ld's --wrap,
 // set up from this list in CMakeLists.txt) that notes the call and runs the
 // routine, or only notes it where a test says so.
@@ -41,6 +42,7 @@
     X(80008D34)                                                                                                        \
     X(80008D54)                                                                                                        \
     X(80009728)                                                                                                        \
+    X(8000BA20)                                                                                                        \
     X(8000C6A0)                                                                                                        \
     X(8000DB2C)                                                                                                        \
     X(8000DE1C)                                                                                                        \
@@ -128,6 +130,7 @@
     X(800D09BC)                                                                                                        \
     X(800D1588)                                                                                                        \
     X(800D1DF0)                                                                                                        \
+    X(800D2338)                                                                                                        \
     X(800D3560)                                                                                                        \
     X(800D4514)                                                                                                        \
     X(800D5AF0)                                                                                                        \
@@ -169,6 +172,7 @@
     X(80097CB0)                                                                                                        \
     X(80098194)                                                                                                        \
     X(80098ACC)                                                                                                        \
+    X(80098AD4)                                                                                                        \
     X(80098B04)                                                                                                        \
     X(80099018)                                                                                                        \
     X(80099D40)                                                                                                        \

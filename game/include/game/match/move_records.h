@@ -54,7 +54,7 @@ struct MoveParameters {
 
 // The flag bits of +0x398: those the paired hit resolution, the hit
 // reaction and the holds read, the chain struggle's counter window and its
-// exchange that cannot be turned.
+// exchange that cannot be turned, and the drag hold's.
 enum class MoveFlags : uint32_t {
     counter_window = 0x1,
     holder_knocked_down = 0x2, // the holder goes down when its hold ends
@@ -62,9 +62,13 @@ enum class MoveFlags : uint32_t {
     flying_10 = 0x10,
     flying_20 = 0x20,
     middle_reaction = 0x80, // a reaction named by the move index takes the middle height
+    hold_hooks = 0x100,     // a drag hold: the HUD hooks and the struggle's rules apply
+    hold_notice = 0x200,    // a drag hold may show the held one's notice
     paired = 0x400,
     paired_kind = 0x3C00,
+    outright_win = 0x8000, // a drag hold's held one may win it outright
     not_counterable = 0x100000,
+    no_drag = 0x400000,    // the held one's presses do not drag the pair
     hold_apart_off = 0x800000, // the holder does not keep the pair's bodies apart
 };
 

@@ -27,12 +27,14 @@ enum class FlagsA : uint32_t {
     took_part_in_hit = 0x100,
     not_nearby = 0x200,
     tracking = 0x400,
-    query_bit_10 = 0x800, // set by the holder of a hold
+    query_bit_10 = 0x800,     // set by the holder of a hold
+    struggle_credit = 0x1000, // a held one pushed its stick with the struggle counter run out
     carrying_object = 0x2000,
     light_object = 0x4000, // the carried object is of kind 0 or 1
     carried_status = 0x8000,
-    count_steps = 0x10000,    // out of place: not permitted to act and off its side's waiting sides
-    steps_exceeded = 0x20000, // out of place for longer than the count allows
+    won_hold_outright = 0x8000, // the same bit, as the held one of a drag hold reads it
+    count_steps = 0x10000,      // out of place: not permitted to act and off its side's waiting sides
+    steps_exceeded = 0x20000,   // out of place for longer than the count allows
     above_corner = 0x40000,
     knocked_down = 0x80000,
     corner_results_off = 0x100000,
@@ -52,6 +54,7 @@ enum class FlagsB : uint32_t {
     edge_zone = 0x08,
     outside = 0x10,
     end_request_1000 = 0x20,
+    struggle_won = 0x20, // the same bit, as a held one that won its struggle sets it
     end_request_8000 = 0x40,
     last_winner = 0x80,
     eliminated = 0x100,
@@ -68,6 +71,7 @@ enum class FlagsB : uint32_t {
     walking_blocked = 0x80000,
     reversal_request = 0x80000, // the same bit, as a defender in a strike exchange reads it
     counter_chosen = 0x80000, // in the chain struggle's finisher
+    hold_released = 0x80000,  // the same bit, as a held one that rests after the hold sets it
     counter_ready = 0x100000, // the opponent of a hold may reverse it
     counter_tried = 0x200000, // the finisher's one counter try is used
     animation_out = 0x400000,
@@ -274,7 +278,8 @@ enum class Abilities : uint32_t {
     edge_move_5b = 0x100000,
     own_side_1_placement = 0x200000, // the side placement's own animations for sides 1 and 3
     own_side_3_placement = 0x400000,
-    stick_launch = 0x8000000, // the launch by the stick near a side heading
+    wins_hold_outright = 0x1000000, // the one held in a drag hold can win it outright
+    stick_launch = 0x8000000,       // the launch by the stick near a side heading
 };
 struct ProfileBlock {
     static constexpr uint32_t size = 32;
@@ -285,6 +290,7 @@ struct ProfileBlock {
     static constexpr Field<int8_t, 0x04> size_class{};
     static constexpr ArrayField<int8_t, 0x05, 5> attack{};
     static constexpr ArrayField<int8_t, 0x0A, 5> defence{};
+    static constexpr Field<int8_t, 0x0F> drag_strength{}; // a held one drags its holder by the difference
     static constexpr Field<int8_t, 0x10> contest_value_10{};
     static constexpr ArrayField<int8_t, 0x11, 6> climb_approach{};
     static constexpr Field<int8_t, 0x17> contest_value_17{};
@@ -464,6 +470,8 @@ inline constexpr Block<HalfEntry, 0x800F1B90, kParticipants> kHitStreakTimer{};
 // toward the holder's next wear-down hit.
 inline constexpr Block<HalfEntry, 0x800F1BB0, kParticipants> kStruggleRunOuts{};
 inline constexpr Block<HalfEntry, 0x800F1BB8, kParticipants> kWearDownFrames{};
+// Frames toward the holder's next wear-down hit in a drag hold.
+inline constexpr Block<HalfEntry, 0x800F1C00, kParticipants> kWearDownCounter{};
 // The planar distance from a hold's leader to its follower, which the
 // leader keeps while it turns or pushes the pair.
 inline constexpr Block<FloatEntry, 0x800F1C10, kParticipants> kGripDistance{};

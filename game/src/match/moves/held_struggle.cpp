@@ -176,7 +176,7 @@ void struggle(uint8_t* rdram, xlate_context* ctx, uint32_t self, uint32_t holder
     }
     if (keep_apart(rdram, ctx, self, holder) != 0 && open(rdram, holder) && rule_b(rdram, MatchTypeB::option_5) &&
         !has_flag(rdram, self, FlagsB::outside)) {
-        moves::raise_signal(rdram, holder, HoldOutcome::notice);
+        moves::raise_signal(rdram, holder, HoldOutcome::noticed);
         call(func_80098AD4, rdram, ctx);
     }
     if (!open(rdram, holder)) {
