@@ -293,6 +293,8 @@ TEST_F(DragStruggle, TheNoticeIsShownOnceUnderItsRule) {
     write(ram, R::move.at(holder()), MoveParameters::flags, bit(MoveFlags::hold_notice));
     write(ram, self(), R::struggle_countdown, int16_t{100});
     on_call(kBodyBox, [](uint8_t*, xlate_context* ctx) { ctx->r2 = 1; });
+    // Counted, not drawn: the HUD's layers are not set up here.
+    record_only({kNotice});
     for (int f = 0; f < 3; f++) {
         struggle_once();
     }
