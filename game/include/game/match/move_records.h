@@ -68,7 +68,7 @@ enum class MoveFlags : uint32_t {
     paired_kind = 0x3C00,
     outright_win = 0x8000, // a drag hold's held one may win it outright
     not_counterable = 0x100000,
-    no_drag = 0x400000,    // the held one's presses do not drag the pair
+    no_drag = 0x400000,        // the held one's presses do not drag the pair
     hold_apart_off = 0x800000, // the holder does not keep the pair's bodies apart
 };
 

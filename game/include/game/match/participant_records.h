@@ -70,10 +70,10 @@ enum class FlagsB : uint32_t {
     reversed = 0x40000,
     walking_blocked = 0x80000,
     reversal_request = 0x80000, // the same bit, as a defender in a strike exchange reads it
-    counter_chosen = 0x80000, // in the chain struggle's finisher
-    hold_released = 0x80000,  // the same bit, as a held one that rests after the hold sets it
-    counter_ready = 0x100000, // the opponent of a hold may reverse it
-    counter_tried = 0x200000, // the finisher's one counter try is used
+    counter_chosen = 0x80000,   // in the chain struggle's finisher
+    hold_released = 0x80000,    // the same bit, as a held one that rests after the hold sets it
+    counter_ready = 0x100000,   // the opponent of a hold may reverse it
+    counter_tried = 0x200000,   // the finisher's one counter try is used
     animation_out = 0x400000,
     quarter_turn_off = 0x800000,
     run_again = 0x1000000,

@@ -1,5 +1,5 @@
-// The holder's routines of a hold and the outcome bits they collect in the
-// holder's +0x350, which the held participant's routines read and raise.
+// The holder's routines of a hold; the outcome bits they collect in the
+// holder's +0x350 are moves/hold_outcome.h's.
 #pragma once
 
 #include <cstdint>
@@ -11,4 +11,3 @@ extern "C" {
 void func_800CF860(uint8_t* rdram, xlate_context* ctx); // () move routine: the holder of a plain hold
 void func_800D1DF0(uint8_t* rdram, xlate_context* ctx); // () move routine: the holder of a drag hold
 }
-
