@@ -39,10 +39,6 @@ uint8_t reaction_bits(const uint8_t* rdram, uint32_t cur) {
 bool heavier(const uint8_t* rdram, uint32_t cur) {
     return has_flag(rdram, cur, FlagsB::quarter_turn_off);
 }
-void knock_down(uint8_t* rdram, xlate_context* ctx, uint32_t cur) {
-    call(func_800A1C98, rdram, ctx, cur);
-    call(func_800A7944, rdram, ctx, cur);
-}
 
 // One frame of the struggle: outside, eliminated or, under teams, waiting
 // participants always regain their feet; otherwise a new press may roll it.

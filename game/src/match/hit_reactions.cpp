@@ -45,16 +45,8 @@ uint32_t linked(const uint8_t* rdram) {
     return xlate::read(rdram, kCurrentWords.address, CurrentWords::first_link_copy);
 }
 
-// The body-box correction against the opponent alone, every edge, every point.
-void correct_against(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t cur, uint32_t opp) {
-    stack.set_argument(rdram, 0, 0);
-    stack.set_argument(rdram, 1, kAllPoints);
-    call(func_800A483C, rdram, ctx, cur, opp, 0, float_word(kCorrectionDivisor));
-}
-
 void fall(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp) {
-    call(func_800A1C98, rdram, ctx, cur);
-    call(func_800A7944, rdram, ctx, cur);
+    knock_down(rdram, ctx, cur);
     call(func_800CBC94, rdram, ctx, opp, cur, kFollowUpLying);
 }
 
@@ -70,7 +62,7 @@ extern "C" void func_800AE524(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kCallFrame);
     const uint32_t cur = handlers::own(rdram);
     const uint32_t opp = handlers::rival(rdram);
-    correct_against(rdram, ctx, stack, cur, opp);
+    handlers::correct_pair(rdram, ctx, stack, cur, opp, kCorrectionDivisor);
     if (run_out(rdram, cur)) {
         fall(rdram, ctx, cur, opp);
     }
@@ -124,7 +116,7 @@ extern "C" void func_800AEB30(uint8_t* rdram, xlate_context* ctx) {
             return;
         case 1:
             call(func_800D7CD4, rdram, ctx, cur, 0);
-            correct_against(rdram, ctx, stack, cur, opp);
+            handlers::correct_pair(rdram, ctx, stack, cur, opp, kCorrectionDivisor);
             if (run_out(rdram, cur)) {
                 fall(rdram, ctx, cur, opp);
             }

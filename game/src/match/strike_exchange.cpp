@@ -74,8 +74,7 @@ void strike_frame(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp
 
 // The defender goes down, and the attacker's follow-up decides what next.
 void fall(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp) {
-    call(func_800A1C98, rdram, ctx, cur);
-    call(func_800A7944, rdram, ctx, cur);
+    knock_down(rdram, ctx, cur);
     call(func_800CBC94, rdram, ctx, opp, cur, kByEndStance);
 }
 

@@ -32,6 +32,7 @@ using namespace brx;
 using namespace brx::match;
 using moves::clear_signal;
 using moves::has_signal;
+using moves::knock_down;
 using moves::raise_signal;
 using R = ParticipantRecord;
 
@@ -290,11 +291,6 @@ extern "C" void func_800D8AB0(uint8_t* rdram, xlate_context* ctx) {
 XLATE_REGISTER_FUNCTION(brx::code::kMatchOverlay, 0x800D8AB0, 0x96C, func_800D8AB0);
 
 namespace {
-
-void knock_down(uint8_t* rdram, xlate_context* ctx, uint32_t v) {
-    call(func_800A1C98, rdram, ctx, v);
-    call(func_800A7944, rdram, ctx, v);
-}
 
 void restart_loop(uint8_t* rdram, xlate_context* ctx, uint32_t v, uint32_t a_index) {
     restart(rdram, ctx, v, chain_animation(rdram, ChainMove::loop, false, a_index), 3);

@@ -116,6 +116,11 @@ inline void end_move(uint8_t* rdram, xlate_context* ctx, uint32_t record) {
     call(func_800A1C98, rdram, ctx, record);
     call(func_800A553C, rdram, ctx, record, kRestAction);
 }
+// The fall: the finished animation applied, then the knock-down.
+inline void knock_down(uint8_t* rdram, xlate_context* ctx, uint32_t record) {
+    call(func_800A1C98, rdram, ctx, record);
+    call(func_800A7944, rdram, ctx, record);
+}
 
 // The close of a paired strike: the paired hit resolution starts both
 // participants' next actions, or the move ends and the leader lets go.
