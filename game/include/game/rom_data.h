@@ -75,6 +75,9 @@ inline constexpr RomData kPositionDegreeFactor{
     "position degrees-to-radians", 0x800343A0, Layout::float32, 4, 1, "func_8001C4F0"};
 // The boot passes mode 2 (NTSC) or 30 (any other television type).
 inline constexpr RomData kViModeTable{"video modes", 0x80032C70, Layout::record, 80, 31, "func_80000AB0"};
+// The graphics set-up's two modes (NTSC, any other television type), which
+// it copies and widens to the frame before setting the copy.
+inline constexpr RomData kFrameVideoModes{"frame video modes", 0x80033990, Layout::record, 80, 2, "func_800014B0"};
 
 // ---- Main segment data: scene code -----------------------------------------
 
@@ -237,6 +240,14 @@ inline constexpr RomData kEffectParameterDepthScale{
 // The audio microcode's data (its constants, jump table and filter tables),
 // which each audio task hands the RSP; the microcode reads it in DMEM.
 inline constexpr RomData kAudioUcodeData{"audio microcode data", 0x80037530, Layout::byte, 1, 0x800, "func_80004750"};
+// The graphics microcodes each list's task names (text and data): one for
+// the node lists, one for every other kind. The RSP reads them, no routine.
+inline constexpr RomData kNodeMicrocode{"node list microcode", 0x8002AA70, Layout::byte, 1, 0x1000, "func_80002EAC"};
+inline constexpr RomData kNodeMicrocodeData{
+    "node list microcode data", 0x800377F0, Layout::byte, 1, 0x800, "func_80002EAC"};
+inline constexpr RomData kRangeMicrocode{"range list microcode", 0x8002BEA0, Layout::byte, 1, 0x1000, "func_80002EAC"};
+inline constexpr RomData kRangeMicrocodeData{
+    "range list microcode data", 0x80037FF0, Layout::byte, 1, 0x800, "func_80002EAC"};
 
 // ---- Main segment data: text printer and number formatting ----------------------
 
@@ -1146,6 +1157,7 @@ inline constexpr RomData kCatalogue[] = {
     kCosinePiLow,           kCosineHugeResult,     kTrigQuietNan,        kAtanReflectAbove,
     kAtanReflectBelow,      kAtan2NegativeXAxis,   kAtan2QuarterTurnUpper, kAtan2QuarterTurnLower,
     kPerspectiveDegreeFactor, kRotationDegreeFactor, kPositionDegreeFactor, kViModeTable,
+    kFrameVideoModes,
     kActionTable,           kCpuRoutineTable,      kCpuBaseSkill,        kCornerPoints,
     kDamageFactors,         kOptionPresets,        kPieOrder,            kOptionDescriptors,
     kScreenDescriptors,     kScreenViews,
@@ -1179,7 +1191,8 @@ inline constexpr RomData kCatalogue[] = {
     kSoundLargestDelay,     kSoundPitchFloor,      kSoundPitchReplacement, kMidiTicksScale,
     kMidiSecondsScale,      kMidiDefaultTempo,
     kHeadSets,              kPartModelTables,      kPartBytes,           kEntityFirstCreation,
-    kAudioUcodeData,
+    kAudioUcodeData,        kNodeMicrocode,        kNodeMicrocodeData,   kRangeMicrocode,
+    kRangeMicrocodeData,
     kPoseYCorrection,       kFixedPulse,           kVanishedScale,
     kDrawClassHeight,       kEffectPointX,         kEffectPointZ,        kEffectModelLists,
     kEffectTurnDegrees,     kEffectClassHeight,    kEffectAngleDegrees,  kCameraSnapThreshold,

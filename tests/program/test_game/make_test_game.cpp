@@ -33,8 +33,10 @@
 #include "game/match/move_records.h"
 #include "game/match/participant_records.h"
 #include "game/rom_data.h"
+#include "kestrel/vi_state.h"
 #include "pak_items_fixture.h"
 #include "table_fixture.h"
+#include "test_microcodes.h"
 #include "testsupport/audio_ucode_fixture.h"
 #include "testsupport/rdram_fixture.h"
 #include "testsupport/rom_builder.h"
@@ -95,7 +97,8 @@ void place_front_end_data(RomBuilder& rom) {
 
 // The three 480 x 240 16-bit framebuffers fill the room between the audio
 // heap and the graphics set-up's block.
-constexpr uint32_t kFramebufferBytes = 480 * 240 * 2;
+constexpr uint32_t kFramebufferWidth = 480;
+constexpr uint32_t kFramebufferBytes = kFramebufferWidth * 240 * 2;
 constexpr uint32_t kFirstFramebuffer = engine::kAudioHeapArea + engine::kAudioHeapAreaSize;
 static_assert(kFirstFramebuffer + engine::kFramebufferCount * kFramebufferBytes == engine::kGfxSetUpBlock);
 
@@ -669,6 +672,68 @@ bool place_library_open(RomBuilder& rom) {
     return true;
 }
 
+// A segment's bytes in console order: RDRAM keeps byte a at a ^ 3.
+void place_microcode_segment(RomBuilder& rom, const TestMicrocode& m, bool data) {
+    const uint32_t bytes = data ? kTestMicrocodeDataBytes : kTestMicrocodeTextBytes;
+    std::vector<uint8_t> segment(bytes);
+    for (uint32_t a = 0; a < bytes; a++) {
+        segment[a] = microcode_byte(m, data, a ^ 3);
+    }
+    rom.data(rom_offset_of((data ? m.data : m.text).address), segment);
+}
+
+void place_test_microcodes(RomBuilder& rom) {
+    for (const TestMicrocode& m : kTestMicrocodes) {
+        place_microcode_segment(rom, m, false);
+        place_microcode_segment(rom, m, true);
+    }
+}
+
+// Every video mode of both tables as one 480 x 240 16-bit mode, the size of
+// the game's framebuffers: the OS layer's placeholder mode, widened (the
+// graphics set-up widens its copy so too).
+void place_video_modes(RomBuilder& rom, const rom::RomData& table) {
+    const uint8_t* placeholder = kestrel::placeholder_vi_mode();
+    for (uint32_t mode = 0; mode < table.count; mode++) {
+        const uint32_t at = table.address + mode * table.element_size;
+        for (uint32_t offset = 0; offset < kestrel::kOSViModeSize; offset += 4) {
+            uint32_t word = kestrel::vi_mode_word(placeholder, offset);
+            if (offset == kestrel::kOSViModeWidth) {
+                word = kFramebufferWidth;
+            } else if (offset == kestrel::kOSViModeXScale) {
+                word = kFramebufferWidth * 1024 / 640;
+            } else if (offset == kestrel::kOSViModeField0 + kestrel::kOSViFieldOrigin ||
+                       offset == kestrel::kOSViModeField1 + kestrel::kOSViFieldOrigin) {
+                word = kFramebufferWidth * 2;
+            }
+            rom.word(rom_offset_of(at + offset), word);
+        }
+    }
+}
+
+// The graphics set-up block every list calls at its offset 16: the
+// viewport of the 480 x 240 frame (offset 0), then a list that sets it with
+// the scissor and ends.
+void place_graphics_set_up_block(RomBuilder& rom) {
+    const uint32_t half_width = kFramebufferWidth * 2, half_height = 240 * 2;
+    const uint32_t words[] = {
+        half_width << 16 | half_height,
+        0x1FF << 16,
+        half_width << 16 | half_height,
+        0x1FF << 16,
+        0x03800010,
+        0x01000000, // the viewport from offset 0
+        0xED000000,
+        (kFramebufferWidth * 4) << 12 | (240 * 4), // the scissor
+        0xB8000000,
+        0, // end
+    };
+    static_assert(sizeof(words) <= engine::kGfxSetUpBlockSize);
+    for (uint32_t i = 0; i < std::size(words); i++) {
+        rom.word(engine::kGfxSetUpBlockRom + 4 * i, words[i]);
+    }
+}
+
 RomBuilder test_game(uint32_t seed) {
     RomBuilder rom(std::max<std::size_t>(kBootRomSize, kMatchImage.rom_end));
     rom.internal_name(kInternalName).pattern(seed).word(rom_offset_of(rom::kMainThreadInhibit.address), 0);
@@ -693,6 +758,12 @@ RomBuilder test_game(uint32_t seed) {
     rom.word(rom_offset_of(front_end::kMenuGlobals.address + front_end::MenuGlobals::display_mode.offset),
              static_cast<uint32_t>(front_end::kDisplayTitle));
     rom.data(rom_offset_of(rom::kAudioUcodeData.address), xlate::test::audio_ucode_data());
+    // After the audio data, which reaches into the node microcode's data as
+    // the game's does.
+    place_test_microcodes(rom);
+    place_video_modes(rom, rom::kViModeTable);
+    place_video_modes(rom, rom::kFrameVideoModes);
+    place_graphics_set_up_block(rom);
     return rom;
 }
 
