@@ -35,6 +35,7 @@
 #include "game/rom_data.h"
 #include "kestrel/vi_state.h"
 #include "pak_items_fixture.h"
+#include "static_lists_fixture.h"
 #include "table_fixture.h"
 #include "test_microcodes.h"
 #include "testsupport/audio_ucode_fixture.h"
@@ -86,6 +87,7 @@ void place_front_end_data(RomBuilder& rom) {
     }
     plant_pak_items([&](uint32_t at, uint32_t word) { rom.word(front_end_offset(at), word); });
     plant_pak_note_texts([&](uint32_t at, uint32_t word) { rom.word(front_end_offset(at), word); });
+    plant_front_end_lists([&](uint32_t at, uint32_t word) { rom.word(front_end_offset(at), word); });
     for (uint32_t at = rom::kScreenDescriptors.address; at < rom::kScreenDescriptors.end(); at += 4) {
         rom.word(front_end_offset(at), 0);
     }
@@ -764,6 +766,7 @@ RomBuilder test_game(uint32_t seed) {
     place_video_modes(rom, rom::kViModeTable);
     place_video_modes(rom, rom::kFrameVideoModes);
     place_graphics_set_up_block(rom);
+    plant_main_lists([&](uint32_t at, uint32_t word) { rom.word(rom_offset_of(at), word); });
     return rom;
 }
 
