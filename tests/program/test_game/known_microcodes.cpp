@@ -3,6 +3,11 @@
 // as the game's own would be. The link wraps the program's renderer factory
 // (--wrap in this folder's CMakeLists.txt); the shipped program has no
 // such step and knows only the microcodes it ships with.
+//
+// Drawing the synthetic game's frames costs several times its game frames, so
+// only runs that look at the picture ask for it (BRX_TEST_DRAW_FRAMES); the
+// walks through the menus and matches run undrawn, as fast as before.
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -68,6 +73,9 @@ __wrap__ZN3brx21create_render_contextEPhN7kestrel12WindowHandleEb(uint8_t* rdram
     RendererContextPointer context =
         __real__ZN3brx21create_render_contextEPhN7kestrel12WindowHandleEb(rdram, window, developer_mode);
     auto* glint = dynamic_cast<xlateui::renderer::GlintContext*>(context.get());
+    if (std::getenv("BRX_TEST_DRAW_FRAMES") == nullptr) {
+        return context;
+    }
     const brx::test::KnownRows& rows = brx::test::known_rows();
     if (glint != nullptr && glint->is_valid() && rows.build != nullptr) {
         Glint::test::GBIManagerRows::install(glint->application->interpreter->gbiManager(), rows.text, rows.data);
