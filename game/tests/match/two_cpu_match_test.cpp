@@ -1,0 +1,320 @@
+// A singles match of two CPU participants from its set-up to its decision
+// through the real phases, control loop, dispatcher, state handlers and CPU
+// routines, over the test game's action table, CPU routine table and CPU
+// decision data: which handlers and CPU states each participant enters, the
+// contexts' states, phases and commands frame by frame, and the perceived
+// values within their spread on every CPU entry.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cpu_decision_fixture.h"
+#include "file_rom_fixture.h"
+#include "front_end_fixture.h"
+#include "game/engine/animation_records.h"
+#include "game/engine/hand_over_records.h"
+#include "game/engine/pads.h"
+#include "game/match/cpu_records.h"
+#include "game/match/match_setup.h"
+#include "game/match/move_records.h"
+#include "game/match/participant_records.h"
+#include "game/match/phases.h"
+#include "game/rom_data.h"
+#include "match_fixture.h"
+#include "match_pending.h"
+#include "move_fixture.h"
+#include "serial_fixture.h"
+#include "table_fixture.h"
+#include "table_lists.h"
+#include "testsupport/call.h"
+#include "xlate/function_lookup.h"
+#include "xlate/record.h"
+
+namespace brx::match::test {
+namespace {
+
+using brx::test::Bytes;
+using brx::test::FileTableWriter;
+using brx::test::PositionValues;
+using engine::kMatchRules;
+using engine::MatchRules;
+using front_end::test::on_call;
+using front_end::test::trace;
+using C = CpuContext;
+using G = MatchGlobals;
+using R = ParticipantRecord;
+using xlate::read;
+using xlate::write;
+
+constexpr uint32_t kG = kMatchGlobals.address;
+constexpr uint32_t kCpuSetUp = 0x800B5590;
+constexpr uint32_t kCpuEntry = 0x800B5780;
+constexpr uint16_t kPadA = 0x8000;
+
+// Handlers and CPU state routines.
+constexpr uint32_t kStanding = 0x800A7EE4;
+constexpr uint32_t kGuard = 0x800ACF6C;
+constexpr uint32_t kWaitingPose = 0x800B02D8;
+constexpr uint32_t kPoseSequence = 0x800B0300;
+constexpr uint32_t kDecisionState = 0x800DF9E8;
+constexpr uint32_t kGuardState = 0x800E0E28; // state 10
+constexpr uint32_t kNoEntry = 0;
+
+// What the dispatcher and the CPU entry reach through the function lookup:
+// each entry is counted for the participant that steps, then run.
+using Counts = std::map<uint32_t, std::array<int, kParticipants>>;
+Counts& entered() {
+    static Counts counts;
+    return counts;
+}
+void count_entry(uint8_t* rdram, uint32_t address) {
+    const auto i = static_cast<uint32_t>(read(rdram, kCurrentIndex.address, CurrentIndex::index));
+    entered()[address][i & 3]++;
+}
+template <uint32_t A>
+xlate_func_t* real_entry = nullptr;
+template <uint32_t A>
+void counted_entry(uint8_t* rdram, xlate_context* ctx) {
+    count_entry(rdram, A);
+    real_entry<A>(rdram, ctx);
+}
+// An action id whose table entry is 0: counted under 0, and the step ends,
+// where the program's lookup would end the run.
+void no_entry(uint8_t* rdram, xlate_context*) {
+    count_entry(rdram, kNoEntry);
+}
+
+struct Redirect {
+    uint32_t address;
+    xlate_func_t** real;
+    xlate_func_t* counted;
+};
+#define BRX_REDIRECT(a) Redirect{0x##a, &real_entry<0x##a>, &counted_entry<0x##a>},
+const Redirect kRedirects[] = {BRX_ACTION_STUBS(BRX_REDIRECT) BRX_ACTION_HANDLERS(BRX_REDIRECT)
+                                   BRX_CPU_STATES(BRX_REDIRECT)};
+#undef BRX_REDIRECT
+
+constexpr uint16_t kCommonMoveFile = 221;
+constexpr uint32_t kFileBases = 0x80500000; // past the heap
+constexpr float kStartX = 60.0f;
+
+class TwoCpuMatch : public MatchFixture {
+protected:
+    void SetUp() override {
+        map();
+        free_effect_slots(ram);
+        front_end::test::record_only({0x8000DE1C});
+        start_scripted_pads(ram);
+        load_data_files();
+        brx::test::write_action_table(ram);
+        brx::test::write_cpu_table(ram);
+        brx::test::write_cpu_decision_data(ram);
+        place_arena_regions(ram);
+        for (uint32_t i = 0; i < kParticipants; i++) {
+            ram.set_u16(rom::kWinnerBits.address + 2 * i, static_cast<uint16_t>(1u << i));
+            ram.set_u16(rom::kLoserBits.address + 2 * i, static_cast<uint16_t>(0x10u << i));
+            ram.set_u16(rom::kFocusCodes.address + 2 * i, static_cast<uint16_t>((i + 1) << 8));
+            ram.set_u16(rom::kEntranceDoneBits.address + 2 * i, static_cast<uint16_t>(0x04 << i));
+            ram.set_u16(rom::kEntranceStartBits.address + 2 * i, static_cast<uint16_t>(0x40 << i));
+            ram.set_u16(rom::kCpuMasks.address + 2 * i, static_cast<uint16_t>(1u << i));
+        }
+        // 120 apart on the x axis, facing each other.
+        ram.set_f32(rom::kSinglesStarts.address, -kStartX);
+        ram.set_f32(rom::kSinglesStarts.address + 8, kStartX);
+        brx::test::write_player_setup(
+            ram, {PositionValues{0x101, 1}, PositionValues{0x102, 2}, PositionValues{}, PositionValues{}});
+        // Singles with both slots under the CPU, a time limit of one minute.
+        write(ram, kMatchRules.address, MatchRules::type_a, uint16_t{0x100 | 0x1 | 0x2});
+        write(ram, kMatchRules.address, MatchRules::time_limit, uint8_t{1});
+        ram.set_u8(rom::kTimeLimitMinutes.address, 1);
+
+        // The binary notes the CPU's set-up and entry where the set-up and
+        // the control loop call them by name; here they run.
+        on_call(kCpuSetUp, [](uint8_t* rdram, xlate_context* ctx) { xlate::get_function(kCpuSetUp)(rdram, ctx); });
+        on_call(kCpuEntry, [this](uint8_t* rdram, xlate_context* ctx) {
+            xlate::get_function(kCpuEntry)(rdram, ctx);
+            check_perception();
+        });
+        // No skeleton is posed here: the pose update puts every bone of a
+        // participant at its position, so its body points follow it.
+        on_call(kPoseUpdate, [](uint8_t* rdram, xlate_context* ctx) {
+            const uint32_t i = ctx->r4 & 3;
+            for (uint32_t k = 0; k < engine::kBoneCount; k++) {
+                const uint32_t bone = engine::CharacterBones::bones.at(engine::kCharacterBones.at(i), k);
+                xlate::write(rdram, bone, engine::BoneRecord::global_centre, 0, read(rdram, record(i), R::x));
+                xlate::write(rdram, bone, engine::BoneRecord::global_centre, 1, 0.0f);
+                xlate::write(rdram, bone, engine::BoneRecord::global_centre, 2, read(rdram, record(i), R::z));
+            }
+        });
+        entered().clear();
+        for (const Redirect& r : kRedirects) {
+            *r.real = xlate::loaded_functions().find(r.address);
+            ASSERT_NE(*r.real, nullptr) << std::hex << r.address;
+            xlate::loaded_functions().set(r.address, r.counted);
+        }
+        xlate::loaded_functions().set(kNoEntry, &no_entry);
+    }
+
+    void TearDown() override {
+        for (const Redirect& r : kRedirects) {
+            xlate::loaded_functions().set(r.address, *r.real);
+        }
+        xlate::loaded_functions().erase(kNoEntry);
+        stop_scripted_pads(ram);
+    }
+
+    void load_data_files() {
+        FileTableWriter files;
+        files.plain(kCommonMoveFile, Bytes{0, 0});
+        ram.set_u32(rom::kSelectionFileBases.address + 4, kFileBases);
+        for (uint16_t n = 0; n < 2; n++) {
+            const auto first = static_cast<uint16_t>(300 + 10 * n);
+            ram.set_u16(kFileBases + 2 * n, first);
+            for (uint16_t k = 0; k < 4; k++) {
+                files.plain(static_cast<uint16_t>(first + k), Bytes{0, 0});
+            }
+        }
+        brx::test::load_file_rom(ram, files);
+    }
+
+    // Each perceived value of the entry that just ran lies within half its
+    // spread of the true value, the spread the smaller of value x (1 - skill
+    // / K1) and value x fraction; truncated halfwords may lie one below.
+    void check_perception() {
+        const auto i = static_cast<uint32_t>(read(ram, kCurrentIndex.address, CurrentIndex::index));
+        const auto o = static_cast<uint32_t>(read(ram, kG, G::opponent_index));
+        const uint32_t c = kCpuContexts.at(i);
+        const double skill = read(ram, c, C::skill);
+        const auto half_spread = [&](float a) {
+            const auto narrowed = static_cast<float>(1.0 - skill / brx::test::kCpuSkillScale);
+            return std::min(a * narrowed, a * brx::test::kCpuSpreadFraction) / 2.0f;
+        };
+        const auto within = [&](const char* what, double perceived, float truth, double below) {
+            const float h = half_spread(truth);
+            if (perceived < truth - h - below || perceived > truth + h || perceived < 0) {
+                ADD_FAILURE() << frame << ": participant " << i << "'s " << what << " " << perceived << " against "
+                              << truth;
+            }
+            noisy += perceived != truth ? 1 : 0;
+        };
+        const uint32_t own = record(i);
+        const uint32_t opp = record(o);
+        within("health", read(ram, c, C::own_health), read(ram, own, R::health), 1);
+        within("opponent's health", read(ram, c, C::opponent_health), read(ram, opp, R::health), 1);
+        within("meter", read(ram, c, C::own_meter), read(ram, own, R::meter), 1);
+        within("opponent's meter", read(ram, c, C::opponent_meter), read(ram, opp, R::meter), 1);
+        within("value", read(ram, c, C::own_struggle), read(ram, own, R::struggle_countdown), 1);
+        within("opponent's value", read(ram, c, C::opponent_struggle), read(ram, opp, R::struggle_countdown), 1);
+        const uint32_t a = R::body_points.at(own, kReferencePoint);
+        const uint32_t b = R::body_points.at(opp, kReferencePoint);
+        const float dx = read(ram, b, BodyPoint::x) - read(ram, a, BodyPoint::x);
+        const float dy = read(ram, b, BodyPoint::y) - read(ram, a, BodyPoint::y);
+        within("distance", read(ram, c, C::perceived_distance), std::sqrt(dx * dx + dy * dy), 0.01);
+        entries++;
+    }
+
+    // The frame's line when it differs from the one before: frame, phase |
+    // each CPU's state, phase, held and pressed commands, stick, and its
+    // participant's action and step.
+    void changed() {
+        char part[64];
+        std::snprintf(part, sizeof part, "p%d", read(ram, kG, G::phase));
+        std::string line = part;
+        for (uint32_t i = 0; i < 2; i++) {
+            const uint32_t c = kCpuContexts.at(i);
+            std::snprintf(part, sizeof part, " | %d %d %X %X %X a%d %d", read(ram, c, C::state), read(ram, c, C::phase),
+                          read(ram, c, C::held), read(ram, c, C::pressed), read(ram, c, C::stick),
+                          read(ram, record(i), R::action), read(ram, record(i), R::step));
+            line += part;
+        }
+        if (line != last_line) {
+            lines.push_back(std::to_string(frame) + " " + line);
+            last_line = line;
+        }
+    }
+
+    // The set-up, then frames of the phase machine after the pad reading
+    // until the result screen's first frame; A on the free port every 20
+    // frames of the entrances cuts each entrance's poses short, as the
+    // program's pads do. Each phase with its frames.
+    std::vector<std::pair<uint8_t, int>> run(int limit) {
+        std::vector<std::pair<uint8_t, int>> phases;
+        xlate::test::call(func_800B07C0, ram, {});
+        for (frame = 0; frame < limit; frame++) {
+            const uint8_t p = read(ram, kG, G::phase);
+            if (p == 7) {
+                break;
+            }
+            if (phases.empty() || phases.back().first != p) {
+                phases.emplace_back(p, 0);
+            }
+            phases.back().second++;
+            brx::test::scripted_input().ports[3].buttons = p == 2 && frame % 20 == 0 ? kPadA : 0;
+            xlate::test::call(func_8000544C, ram, {});
+            xlate::test::call(func_800B099C, ram, {});
+            changed();
+        }
+        return phases;
+    }
+
+    int calls(uint32_t address, uint32_t i) const {
+        const auto it = entered().find(address);
+        return it == entered().end() ? 0 : it->second[i];
+    }
+
+    // The pending rows the trace shows, by address.
+    static std::vector<uint32_t> pending_reached() {
+        std::vector<uint32_t> out;
+        for (const front_end::test::TracedCall& c : trace()) {
+            for (const front_end::test::PendingRoutine& row : match_pending_routines()) {
+                if (c.address == row.address && std::find(out.begin(), out.end(), c.address) == out.end()) {
+                    out.push_back(c.address);
+                }
+            }
+        }
+        return out;
+    }
+
+    int frame = 0;
+    int entries = 0;
+    int noisy = 0;
+    std::vector<std::string> lines;
+    std::string last_line;
+};
+
+TEST_F(TwoCpuMatch, RunsFromItsSetUpToTheTimeLimitsDecisionWithoutAPendingRow) {
+    const auto phases = run(2500);
+    // Set-up, 31 frames of opening, the entrances of 1 and then 0 cut by the
+    // presses, 16 frames to the start, the minute of the running match, the
+    // winner phase.
+    const std::vector<std::pair<uint8_t, int>> want = {{0, 1}, {1, 31}, {2, 31}, {4, 16}, {5, 1800}, {6, 1}};
+    EXPECT_EQ(phases, want);
+    EXPECT_EQ(read(ram, kMatchRules.address, MatchRules::result_word), 0x104800u);
+    EXPECT_EQ(pending_reached(), std::vector<uint32_t>{});
+    EXPECT_EQ(calls(kNoEntry, 0) + calls(kNoEntry, 1), 0);
+
+    for (uint32_t i = 0; i < 2; i++) {
+        SCOPED_TRACE(i);
+        const uint32_t c = kCpuContexts.at(i);
+        EXPECT_EQ(read(ram, c, C::level), 0);
+        const int16_t skill = read(ram, c, C::skill);
+        EXPECT_GE(skill, brx::test::kCpuBaseSkills[0] - 30);
+        EXPECT_LT(skill, brx::test::kCpuBaseSkills[0] + 30);
+        for (const uint32_t address : {kWaitingPose, kPoseSequence, kStanding, kGuard, kDecisionState, kGuardState}) {
+            EXPECT_GT(calls(address, i), 0) << std::hex << address;
+        }
+    }
+    // Every frame from the first runs both entries; the noise moved most
+    // perceived values off the true ones.
+    EXPECT_GE(entries, 2 * (1 + 31 + 31 + 16 + 1800));
+    EXPECT_GT(noisy, entries);
+}
+
+} // namespace
+} // namespace brx::match::test
