@@ -316,5 +316,60 @@ TEST_F(TwoCpuMatch, RunsFromItsSetUpToTheTimeLimitsDecisionWithoutAPendingRow) {
     EXPECT_GT(noisy, entries);
 }
 
+// The contexts frame by frame, derived from the rules: in the entrances the
+// waiting pose and the pose sequence mark their participant as posing, so
+// its entry runs no state routine, and situation 0 would decide nothing;
+// each participant's release into standing (1 at 62, 0 at 63) leaves the
+// mark for the next frame's entry. Standing against a standing opponent,
+// state 0 takes the one state of the standing lists, 10: a frame of state
+// 10 at phase 0 without commands, a frame holding the guard command 0x0010,
+// a frame that finds its own action is not 45 and sets state 0. Before the
+// running match's first frame raises the start bit the standing handler
+// starts nothing; from frame 79 the held guard starts action 57, raised 5
+// frames and lowered 6. A guarding or standing-up participant (situation 18)
+// decides nothing, and against a guarding opponent every read of it leads to
+// a list that keeps state 0. Participant 1 steps first on the frames 4k + 1:
+// at 93 its guard has started before 0 decides, so 0 waits it out and from
+// 105 both decide on the same frame, a cycle of 13 frames to the minute's
+// end at 1878, where the winner phase keeps the guard.
+TEST_F(TwoCpuMatch, ContextsFollowTheTraceDerivedByHand) {
+    run(2500);
+    std::vector<std::string> want = {
+        "0 p1 | 0 0 0 0 0 a0 2 | 0 0 0 0 0 a0 2",      "31 p2 | 0 0 0 0 0 a0 2 | 0 0 0 0 0 a0 2",
+        "32 p2 | 0 0 0 0 0 a0 2 | 0 0 0 0 0 a116 0",   "33 p2 | 0 0 0 0 0 a0 2 | 0 0 0 0 0 a116 1",
+        "41 p2 | 0 0 0 0 0 a0 2 | 0 0 0 0 0 a0 1",     "42 p2 | 0 0 0 0 0 a116 0 | 0 0 0 0 0 a0 2",
+        "43 p2 | 0 0 0 0 0 a116 1 | 0 0 0 0 0 a0 2",   "61 p2 | 0 0 0 0 0 a0 1 | 0 0 0 0 0 a0 2",
+        "62 p4 | 0 0 0 0 0 a0 2 | 0 0 0 0 0 a1 0",     "63 p4 | 0 0 0 0 0 a1 0 | 0 0 0 0 0 a1 0",
+        "64 p4 | 0 0 0 0 0 a1 0 | 10 0 0 0 0 a1 0",    "65 p4 | 10 0 0 0 0 a1 0 | 10 1 10 0 0 a1 0",
+        "66 p4 | 10 1 10 0 0 a1 0 | 0 0 0 0 0 a1 0",   "67 p4 | 0 0 0 0 0 a1 0 | 10 0 0 0 0 a1 0",
+        "68 p4 | 10 0 0 0 0 a1 0 | 10 1 10 0 0 a1 0",  "69 p4 | 10 1 10 0 0 a1 0 | 0 0 0 0 0 a1 0",
+        "70 p4 | 0 0 0 0 0 a1 0 | 10 0 0 0 0 a1 0",    "71 p4 | 10 0 0 0 0 a1 0 | 10 1 10 0 0 a1 0",
+        "72 p4 | 10 1 10 0 0 a1 0 | 0 0 0 0 0 a1 0",   "73 p4 | 0 0 0 0 0 a1 0 | 10 0 0 0 0 a1 0",
+        "74 p4 | 10 0 0 0 0 a1 0 | 10 1 10 0 0 a1 0",  "75 p4 | 10 1 10 0 0 a1 0 | 0 0 0 0 0 a1 0",
+        "76 p4 | 0 0 0 0 0 a1 0 | 10 0 0 0 0 a1 0",    "77 p4 | 10 0 0 0 0 a1 0 | 10 1 10 0 0 a1 0",
+        "78 p5 | 10 1 10 0 0 a1 0 | 0 0 0 0 0 a1 0",   "79 p5 | 0 0 0 0 0 a1 0 | 10 0 0 0 0 a1 0",
+        "80 p5 | 10 0 0 0 0 a1 0 | 10 1 10 0 0 a57 1", "81 p5 | 10 1 10 0 0 a57 1 | 0 0 0 0 0 a57 1",
+        "82 p5 | 0 0 0 0 0 a57 1 | 0 0 0 0 0 a57 1",   "85 p5 | 0 0 0 0 0 a57 1 | 0 0 0 0 0 a57 2",
+        "86 p5 | 0 0 0 0 0 a57 2 | 0 0 0 0 0 a57 2",   "91 p5 | 0 0 0 0 0 a57 2 | 0 0 0 0 0 a1 0",
+        "92 p5 | 0 0 0 0 0 a1 0 | 10 0 0 0 0 a1 0",    "93 p5 | 0 0 0 0 0 a1 0 | 10 1 10 0 0 a57 1",
+        "94 p5 | 0 0 0 0 0 a1 0 | 0 0 0 0 0 a57 1",    "98 p5 | 0 0 0 0 0 a1 0 | 0 0 0 0 0 a57 2",
+        "104 p5 | 0 0 0 0 0 a1 0 | 0 0 0 0 0 a1 0",
+    };
+    for (int d = 105; d + 12 < 1878; d += 13) {
+        for (const auto& [offset, both] :
+             {std::pair{0, "10 0 0 0 0 a1 0"}, std::pair{1, "10 1 10 0 0 a57 1"}, std::pair{2, "0 0 0 0 0 a57 1"},
+              std::pair{6, "0 0 0 0 0 a57 2"}, std::pair{12, "0 0 0 0 0 a1 0"}}) {
+            want.push_back(std::to_string(d + offset) + " p5 | " + both + " | " + both);
+        }
+    }
+    for (const char* line :
+         {"1873 p5 | 10 0 0 0 0 a1 0 | 10 0 0 0 0 a1 0", "1874 p5 | 10 1 10 0 0 a57 1 | 10 1 10 0 0 a57 1",
+          "1875 p5 | 0 0 0 0 0 a57 1 | 0 0 0 0 0 a57 1", "1878 p6 | 0 0 0 0 0 a57 1 | 0 0 0 0 0 a57 1",
+          "1879 p7 | 0 0 0 0 0 a57 2 | 0 0 0 0 0 a57 2"}) {
+        want.push_back(line);
+    }
+    EXPECT_EQ(lines, want);
+}
+
 } // namespace
 } // namespace brx::match::test
