@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "game/match/participant_records.h"
 #include "game/match/phases.h"
 #include "game/rom_data.h"
+#include "geometry_fixture.h"
 #include "match_fixture.h"
 #include "match_pending.h"
 #include "move_fixture.h"
@@ -63,7 +65,6 @@ constexpr uint32_t kGuard = 0x800ACF6C;
 constexpr uint32_t kWaitingPose = 0x800B02D8;
 constexpr uint32_t kPoseSequence = 0x800B0300;
 constexpr uint32_t kDecisionState = 0x800DF9E8;
-constexpr uint32_t kGuardState = 0x800E0E28; // state 10
 constexpr uint32_t kNoEntry = 0;
 
 // What the dispatcher and the CPU entry reach through the function lookup:
@@ -116,6 +117,7 @@ protected:
         brx::test::write_cpu_table(ram);
         brx::test::write_cpu_decision_data(ram);
         place_arena_regions(ram);
+        place_geometry_constants(ram, {1.0, 0.0, 1.0, 2500.0});
         for (uint32_t i = 0; i < kParticipants; i++) {
             ram.set_u16(rom::kWinnerBits.address + 2 * i, static_cast<uint16_t>(1u << i));
             ram.set_u16(rom::kLoserBits.address + 2 * i, static_cast<uint16_t>(0x10u << i));
@@ -288,7 +290,33 @@ protected:
     std::string last_line;
 };
 
-TEST_F(TwoCpuMatch, RunsFromItsSetUpToTheTimeLimitsDecisionWithoutAPendingRow) {
+// A whole match per choice of the standing lists: the handlers and CPU
+// states both participants enter, and each match runs to the time limit's
+// decision without reaching a pending row or an action id without an entry.
+// The test game's move sets and animations are empty, so no action moves a
+// participant: the CPUs stay 120 apart inside the arena.
+struct ChoiceCase {
+    const char* name;
+    int16_t standing_state;
+    std::vector<uint32_t> entered; // by both participants
+};
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+constexpr uint32_t kMovement = 0x800A888C;
+constexpr uint32_t kPostureSettle = 0x800ABA58;
+constexpr uint32_t kStickMove = 0x800AA614;
+
+class StandingChoices : public TwoCpuMatch, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(StandingChoices, RunToTheTimeLimitsDecisionWithoutAPendingRow) {
+    const ChoiceCase& c = GetParam();
+    std::vector<brx::test::CpuChoice> choices;
+    for (const brx::test::CpuChoice& k : brx::test::cpu_choices()) {
+        choices.push_back({k.list, c.standing_state});
+    }
+    brx::test::write_cpu_decision_data(ram, choices);
     const auto phases = run(2500);
     // Set-up, 31 frames of opening, the entrances of 1 and then 0 cut by the
     // presses, 16 frames to the start, the minute of the running match, the
@@ -299,14 +327,18 @@ TEST_F(TwoCpuMatch, RunsFromItsSetUpToTheTimeLimitsDecisionWithoutAPendingRow) {
     EXPECT_EQ(pending_reached(), std::vector<uint32_t>{});
     EXPECT_EQ(calls(kNoEntry, 0) + calls(kNoEntry, 1), 0);
 
+    const uint32_t state = brx::test::cpu_state_routines()[static_cast<uint32_t>(c.standing_state)];
     for (uint32_t i = 0; i < 2; i++) {
         SCOPED_TRACE(i);
-        const uint32_t c = kCpuContexts.at(i);
-        EXPECT_EQ(read(ram, c, C::level), 0);
-        const int16_t skill = read(ram, c, C::skill);
+        const uint32_t context = kCpuContexts.at(i);
+        EXPECT_EQ(read(ram, context, C::level), 0);
+        const int16_t skill = read(ram, context, C::skill);
         EXPECT_GE(skill, brx::test::kCpuBaseSkills[0] - 30);
         EXPECT_LT(skill, brx::test::kCpuBaseSkills[0] + 30);
-        for (const uint32_t address : {kWaitingPose, kPoseSequence, kStanding, kGuard, kDecisionState, kGuardState}) {
+        for (const uint32_t address : {kWaitingPose, kPoseSequence, kStanding, kDecisionState, state}) {
+            EXPECT_GT(calls(address, i), 0) << std::hex << address;
+        }
+        for (const uint32_t address : c.entered) {
             EXPECT_GT(calls(address, i), 0) << std::hex << address;
         }
     }
@@ -315,6 +347,16 @@ TEST_F(TwoCpuMatch, RunsFromItsSetUpToTheTimeLimitsDecisionWithoutAPendingRow) {
     EXPECT_GE(entries, 2 * (1 + 31 + 31 + 16 + 1800));
     EXPECT_GT(noisy, entries);
 }
+
+// The test game's own lists guard; a retreat (30) and a corner run (26)
+// press the corner command with directions into the movement, whose end
+// settles the posture; state 24 pushes the stick into the stick move.
+INSTANTIATE_TEST_SUITE_P(TwoCpuMatch, StandingChoices,
+                         ::testing::Values(ChoiceCase{"Guard", 10, {kGuard}},
+                                           ChoiceCase{"Retreat", 30, {kMovement, kPostureSettle}},
+                                           ChoiceCase{"CornerRun", 26, {kMovement, kPostureSettle}},
+                                           ChoiceCase{"Stick", 24, {kStickMove}}),
+                         [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 // The contexts frame by frame, derived from the rules: in the entrances the
 // waiting pose and the pose sequence mark their participant as posing, so
@@ -370,6 +412,5 @@ TEST_F(TwoCpuMatch, ContextsFollowTheTraceDerivedByHand) {
     }
     EXPECT_EQ(lines, want);
 }
-
 } // namespace
 } // namespace brx::match::test
