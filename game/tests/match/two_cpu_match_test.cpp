@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "animation_fixture.h"
 #include "cpu_decision_fixture.h"
 #include "file_rom_fixture.h"
 #include "front_end_fixture.h"
@@ -187,7 +188,8 @@ protected:
 
     // Each perceived value of the entry that just ran lies within half its
     // spread of the true value, the spread the smaller of value x (1 - skill
-    // / K1) and value x fraction; truncated halfwords may lie one below.
+    // / K1) and value x fraction; truncated halfwords may lie one below, and
+    // what falls below 0 is 0.
     void check_perception() {
         const auto i = static_cast<uint32_t>(read(ram, kCurrentIndex.address, CurrentIndex::index));
         const auto o = static_cast<uint32_t>(read(ram, kG, G::opponent_index));
@@ -195,11 +197,13 @@ protected:
         const double skill = read(ram, c, C::skill);
         const auto half_spread = [&](float a) {
             const auto narrowed = static_cast<float>(1.0 - skill / brx::test::kCpuSkillScale);
-            return std::min(a * narrowed, a * brx::test::kCpuSpreadFraction) / 2.0f;
+            return std::abs(std::min(a * narrowed, a * brx::test::kCpuSpreadFraction) / 2.0f);
         };
         const auto within = [&](const char* what, double perceived, float truth, double below) {
             const float h = half_spread(truth);
-            if (perceived < truth - h - below || perceived > truth + h || perceived < 0) {
+            const double lowest = std::max(0.0, truth - h - below);
+            const double highest = std::max(0.0, static_cast<double>(truth + h));
+            if (perceived < lowest || perceived > highest) {
                 ADD_FAILURE() << frame << ": participant " << i << "'s " << what << " " << perceived << " against "
                               << truth;
             }
@@ -298,6 +302,7 @@ protected:
 struct ChoiceCase {
     const char* name;
     int16_t standing_state;
+    int stop_posture;              // the posture the movement's stop animation ends in, -1 none
     std::vector<uint32_t> entered; // by both participants
 };
 void PrintTo(const ChoiceCase& c, std::ostream* os) {
@@ -307,6 +312,10 @@ void PrintTo(const ChoiceCase& c, std::ostream* os) {
 constexpr uint32_t kMovement = 0x800A888C;
 constexpr uint32_t kPostureSettle = 0x800ABA58;
 constexpr uint32_t kStickMove = 0x800AA614;
+constexpr uint32_t kKneeling = 0x800AC57C;
+constexpr uint32_t kStance = 0x800AD6D4;
+constexpr uint32_t kKneelingState = 0x800E3D18; // state 37, forced by the own situation 9
+constexpr int32_t kMovementStop = 0xB6E;        // the animation of the movement's stop
 
 class StandingChoices : public TwoCpuMatch, public ::testing::WithParamInterface<ChoiceCase> {};
 
@@ -317,6 +326,11 @@ TEST_P(StandingChoices, RunToTheTimeLimitsDecisionWithoutAPendingRow) {
         choices.push_back({k.list, c.standing_state});
     }
     brx::test::write_cpu_decision_data(ram, choices);
+    if (c.stop_posture >= 0) {
+        brx::test::AnimationFile stop;
+        stop.kind = static_cast<uint8_t>(c.stop_posture);
+        brx::test::place_animation(ram, kMovementStop, stop);
+    }
     const auto phases = run(2500);
     // Set-up, 31 frames of opening, the entrances of 1 and then 0 cut by the
     // presses, 16 frames to the start, the minute of the running match, the
@@ -349,14 +363,19 @@ TEST_P(StandingChoices, RunToTheTimeLimitsDecisionWithoutAPendingRow) {
 }
 
 // The test game's own lists guard; a retreat (30) and a corner run (26)
-// press the corner command with directions into the movement, whose end
-// settles the posture; state 24 pushes the stick into the stick move.
-INSTANTIATE_TEST_SUITE_P(TwoCpuMatch, StandingChoices,
-                         ::testing::Values(ChoiceCase{"Guard", 10, {kGuard}},
-                                           ChoiceCase{"Retreat", 30, {kMovement, kPostureSettle}},
-                                           ChoiceCase{"CornerRun", 26, {kMovement, kPostureSettle}},
-                                           ChoiceCase{"Stick", 24, {kStickMove}}),
-                         [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
+// press the corner command with directions into the movement, whose stop
+// settles the posture: standing again, or kneeling (posture 3), whose own
+// situation forces the CPU's reaction state 37, or the stance (posture 1);
+// state 24 pushes the stick into the stick move.
+// A flying attack and an edge attack join as rows once their routines land.
+INSTANTIATE_TEST_SUITE_P(
+    TwoCpuMatch, StandingChoices,
+    ::testing::Values(ChoiceCase{"Guard", 10, -1, {kGuard}}, ChoiceCase{"Retreat", 30, -1, {kMovement, kPostureSettle}},
+                      ChoiceCase{"CornerRun", 26, -1, {kMovement, kPostureSettle}},
+                      ChoiceCase{"RetreatIntoKneeling", 30, 3, {kMovement, kPostureSettle, kKneeling, kKneelingState}},
+                      ChoiceCase{"RetreatIntoStance", 30, 1, {kMovement, kPostureSettle, kStance}},
+                      ChoiceCase{"Stick", 24, -1, {kStickMove}}),
+    [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 // The contexts frame by frame, derived from the rules: in the entrances the
 // waiting pose and the pose sequence mark their participant as posing, so
