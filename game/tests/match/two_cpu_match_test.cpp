@@ -19,12 +19,13 @@
 #include "cpu_decision_fixture.h"
 #include "file_rom_fixture.h"
 #include "front_end_fixture.h"
+#include "game/calling.h"
 #include "game/engine/animation_records.h"
 #include "game/engine/hand_over_records.h"
 #include "game/engine/pads.h"
+#include "game/engine/pads_records.h"
 #include "game/match/cpu_records.h"
 #include "game/match/match_setup.h"
-#include "game/match/move_records.h"
 #include "game/match/participant_records.h"
 #include "game/match/phases.h"
 #include "game/rom_data.h"
@@ -47,6 +48,7 @@ using brx::test::FileTableWriter;
 using brx::test::PositionValues;
 using engine::kMatchRules;
 using engine::MatchRules;
+using engine::MatchTypeA;
 using front_end::test::on_call;
 using front_end::test::trace;
 using C = CpuContext;
@@ -58,7 +60,7 @@ using xlate::write;
 constexpr uint32_t kG = kMatchGlobals.address;
 constexpr uint32_t kCpuSetUp = 0x800B5590;
 constexpr uint32_t kCpuEntry = 0x800B5780;
-constexpr uint16_t kPadA = 0x8000;
+constexpr uint16_t kPadA = xlate::bits(engine::PadButtons::a);
 
 // Handlers and CPU state routines.
 constexpr uint32_t kStanding = 0x800A7EE4;
@@ -117,6 +119,31 @@ protected:
         brx::test::write_action_table(ram);
         brx::test::write_cpu_table(ram);
         brx::test::write_cpu_decision_data(ram);
+        place_match_tables();
+        brx::test::write_player_setup(
+            ram, {PositionValues{0x101, 1}, PositionValues{0x102, 2}, PositionValues{}, PositionValues{}});
+        // Singles with both slots under the CPU, a time limit of one minute.
+        write(ram, kMatchRules.address, MatchRules::type_a,
+              static_cast<uint16_t>(xlate::bits(MatchTypeA::singles) | xlate::bits(MatchTypeA::cpu_0) |
+                                    xlate::bits(MatchTypeA::cpu_1)));
+        write(ram, kMatchRules.address, MatchRules::time_limit, uint8_t{1});
+        ram.set_u8(rom::kTimeLimitMinutes.address, 1);
+        run_cpu_and_pose();
+        count_entries();
+    }
+
+    void TearDown() override {
+        for (const auto& [address, real] : redirected) {
+            xlate::loaded_functions().set(address, real);
+        }
+        xlate::loaded_functions().erase(kNoEntry);
+        stop_scripted_pads(ram);
+    }
+
+    // The arena, the geometry's constants, the end rules' bits, the
+    // entrances' focus and bits, the CPU masks of the four slots, and the
+    // starts 120 apart on the x axis.
+    void place_match_tables() {
         place_arena_regions(ram);
         place_geometry_constants(ram, {1.0, 0.0, 1.0, 2500.0});
         for (uint32_t i = 0; i < kParticipants; i++) {
@@ -127,27 +154,22 @@ protected:
             ram.set_u16(rom::kEntranceStartBits.address + 2 * i, static_cast<uint16_t>(0x40 << i));
             ram.set_u16(rom::kCpuMasks.address + 2 * i, static_cast<uint16_t>(1u << i));
         }
-        // 120 apart on the x axis, facing each other.
         ram.set_f32(rom::kSinglesStarts.address, -kStartX);
         ram.set_f32(rom::kSinglesStarts.address + 8, kStartX);
-        brx::test::write_player_setup(
-            ram, {PositionValues{0x101, 1}, PositionValues{0x102, 2}, PositionValues{}, PositionValues{}});
-        // Singles with both slots under the CPU, a time limit of one minute.
-        write(ram, kMatchRules.address, MatchRules::type_a, uint16_t{0x100 | 0x1 | 0x2});
-        write(ram, kMatchRules.address, MatchRules::time_limit, uint8_t{1});
-        ram.set_u8(rom::kTimeLimitMinutes.address, 1);
+    }
 
-        // The binary notes the CPU's set-up and entry where the set-up and
-        // the control loop call them by name; here they run.
+    // The binary notes the CPU's set-up and entry where the set-up and the
+    // control loop call them by name; here they run. No skeleton is posed:
+    // the pose update puts every bone of a participant at its position, so
+    // its body points follow it.
+    void run_cpu_and_pose() {
         on_call(kCpuSetUp, [](uint8_t* rdram, xlate_context* ctx) { xlate::get_function(kCpuSetUp)(rdram, ctx); });
         on_call(kCpuEntry, [this](uint8_t* rdram, xlate_context* ctx) {
             xlate::get_function(kCpuEntry)(rdram, ctx);
             check_perception();
         });
-        // No skeleton is posed here: the pose update puts every bone of a
-        // participant at its position, so its body points follow it.
         on_call(kPoseUpdate, [](uint8_t* rdram, xlate_context* ctx) {
-            const uint32_t i = ctx->r4 & 3;
+            const uint32_t i = arg(ctx, 0) & 3;
             for (uint32_t k = 0; k < engine::kBoneCount; k++) {
                 const uint32_t bone = engine::CharacterBones::bones.at(engine::kCharacterBones.at(i), k);
                 xlate::write(rdram, bone, engine::BoneRecord::global_centre, 0, read(rdram, record(i), R::x));
@@ -155,22 +177,19 @@ protected:
                 xlate::write(rdram, bone, engine::BoneRecord::global_centre, 2, read(rdram, record(i), R::z));
             }
         });
+    }
+
+    void count_entries() {
         entered().clear();
         for (const Redirect& r : kRedirects) {
             *r.real = xlate::loaded_functions().find(r.address);
             ASSERT_NE(*r.real, nullptr) << std::hex << r.address;
             xlate::loaded_functions().set(r.address, r.counted);
+            redirected.emplace_back(r.address, *r.real);
         }
         xlate::loaded_functions().set(kNoEntry, &no_entry);
     }
-
-    void TearDown() override {
-        for (const Redirect& r : kRedirects) {
-            xlate::loaded_functions().set(r.address, *r.real);
-        }
-        xlate::loaded_functions().erase(kNoEntry);
-        stop_scripted_pads(ram);
-    }
+    std::vector<std::pair<uint32_t, xlate_func_t*>> redirected;
 
     void load_data_files() {
         FileTableWriter files;
