@@ -12,6 +12,7 @@
 #include "arena_fixture.h"
 #include "boot_rom_fixture.h"
 #include "character_fixture.h"
+#include "cpu_decision_fixture.h"
 #include "engine_fixture.h"
 #include "file_table_fixture.h"
 #include "front_end_fixture.h"
@@ -226,11 +227,11 @@ uint32_t match_offset(uint32_t address) {
 }
 
 // The match's data starts as zeros, with the tables of the arena unit, the
-// effect models and the HUD over it, and the action and CPU routine tables
+// effect models and the HUD over it, the action and CPU routine tables
 // the dispatcher and the CPU entry call through (the derived ones of the
 // tables' fixture: action 0, which the set-up gives everyone, is the waiting
-// pose); the arena's lists lie in the match's text, which the program never
-// reads as data.
+// pose) and the CPU's decision data; the arena's lists lie in the match's
+// text, which the program never reads as data.
 constexpr uint32_t kArenaLists = xlate::kOverlayArea + 0x100;
 constexpr int16_t kEffectFile = 970;
 static_assert(match::kCommonMoveSet.address + match::MoveSet::size <= kMatchImage.bss_end);
@@ -334,6 +335,7 @@ bool place_match_data(RomBuilder& rom, FileTableWriter& files) {
     place_entrance_tables(ram);
     write_action_table(ram);
     write_cpu_table(ram);
+    write_cpu_decision_data(ram);
     rom.data(match_offset(kArenaLists), ram.bytes(kArenaLists, end - kArenaLists));
     rom.data(match_offset(kMatchImage.text_end),
              ram.bytes(kMatchImage.text_end, kMatchImage.data_end - kMatchImage.text_end));
