@@ -4,7 +4,8 @@
 # swapped thirty times the "Game editor" window is drawn over the title
 # (the autoboot_inspector golden, its Configuration tab chosen), and a
 # mouse click from xdotool chooses its Debugger tab, which lists the title
-# frame's draw calls and framebuffer pairs (autoboot_inspector_debugger).
+# frame's draw calls and framebuffer pairs (autoboot_inspector_debugger);
+# a second click gives the Configuration tab back.
 # Arguments: the program, the test game and the goldens' folder.
 # XLATEUI_WRITE_GOLDENS=1 writes the two goldens instead.
 . "$(dirname "$0")/lib.sh"
@@ -41,6 +42,14 @@ focus_window "$window"
 xdotool mousemove --window "$window" 272 96
 xdotool click 1
 window_shows autoboot_inspector_debugger || failed "the Debugger tab was not chosen ($shown)"
+# And back. A tab takes a press only when the frame before hovered it (or
+# nothing), so the pointer rests on it for a few frames, as a hand's would.
+xdotool mousemove --window "$window" 116 96
+sleep 1
+xdotool click 1
+# The title may have moved on by now: only the tab's contents are compared
+# (the pointer still lights the tab).
+window_region_shows autoboot_inspector 540x560+60+125 || failed "the Configuration tab was not chosen again ($shown)"
 ended
 
 ! grep -q -F "unhandled exception" stderr.txt || fail "the program crashed: $(cat stderr.txt)"

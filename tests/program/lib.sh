@@ -262,3 +262,20 @@ window_shows() {
   shown="$differing pixels differ; the shot is $(keep_shot "$work/shot.png" "$name.png")"
   return 1
 }
+
+# As window_shows, over the region `geometry` (WxH+X+Y) of the shot and the
+# golden only, for a window part drawn over a picture that moves on: its
+# translucent background lets the picture through, hence the wider fuzz.
+window_region_shows() {
+  local name=$1 geometry=$2 seconds=${3:-10} differing=""
+  convert "$goldens/$name.png" -crop "$geometry" +repage "png:$work/golden_region.png"
+  for _ in $(seq $((seconds * 5))); do
+    xwd -silent -id "$window" | convert xwd:- -crop "$geometry" +repage "png:$work/shot.png" ||
+      { shown="no screenshot"; return 1; }
+    differing=$(compare -metric AE -fuzz 10% "$work/golden_region.png" "$work/shot.png" null: 2>&1 || true)
+    [[ "$differing" =~ ^[0-9]+$ ]] && [ "$differing" -eq 0 ] && return 0
+    sleep 0.2
+  done
+  shown="$differing pixels differ; the shot is $(keep_shot "$work/shot.png" "$name.png")"
+  return 1
+}
