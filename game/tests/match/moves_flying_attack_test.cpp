@@ -427,6 +427,67 @@ TEST_F(FlyingAttack, AHoldOfTheOpponent) {
     EXPECT_EQ(read(ram, record(1), R::flags_b) & 0x6000000u, 0x2000000u);
 }
 
+// The counter landing takes common move 36's damage with the opponent as the
+// attacker; a flyer lying in a stance of 7 or more also loses that move's
+// meter change, then it is knocked down.
+TEST_F(FlyingAttack, TheCounterLandingTakesCommonMove36) {
+    const uint32_t entry = MoveSet::entries.at(kCommonMoveSet.address, 36);
+    for (const auto& [stance, meter] : {std::pair{uint8_t{8}, 43}, std::pair{uint8_t{6}, 50}}) {
+        SCOPED_TRACE(int{stance});
+        fresh();
+        ram.set_u32(entry + 12, uint32_t{0x3F & static_cast<uint32_t>(-7)} << 16); // parameter A
+        aim_bits = kCounterable;
+        in_flight_bits = kCountered;
+        touched = 1;
+        takeable = true;
+        write(ram, R::move.at(record(0)), MoveParameters::flags, xlate::bits(MoveFlags::flying_20));
+        write(ram, record(0), R::stance, stance);
+        attack(0x5D);
+        fly();
+        EXPECT_EQ(calls.back(), "hit 36 0,1,0");
+        EXPECT_EQ(read(ram, record(0), R::meter), meter);
+        EXPECT_EQ(read(ram, record(0), R::action), kFallen);
+    }
+}
+
+// A counter, frame by frame through the loop: two turning frames, the jump
+// that touches a takeable downed target on its first frame in the air (its
+// counter pushed on by 30), the counter mark during the flight, then at the
+// jump's end the target back in its down state at step 5, the flyer's
+// counter landing and its fall.
+TEST_F(FlyingAttack, ACounterFrameByFrame) {
+    aim_heading = 272;
+    aim_bits = kCounterable;
+    touched = 1;
+    takeable = true;
+    write(ram, R::move.at(record(0)), MoveParameters::flags, xlate::bits(MoveFlags::flying_20));
+    attack(0x5D);
+    FrameRecorder recorder({0, 1}, {watch("a", R::action), watch("s", R::step), watch("fb", R::flight_bits),
+                                    watch("h", R::heading), watch("c", R::step_counter)});
+    for (int f = 1; f <= 12; f++) {
+        if (f == 5) {
+            in_flight_bits = kCountered; // the down state's counter test marks the flyer
+        }
+        frame();
+        recorder.record(ram);
+    }
+    const std::vector<std::string> want = {
+        "f1 | 0: a=93 s=1 fb=2 h=136 c=0 | 1: a=65 s=0 fb=0 h=-2048 c=0",
+        "f2 | 0: a=93 s=1 fb=2 h=272 c=0 | 1: a=65 s=0 fb=0 h=-2048 c=0",
+        "f3 | 0: a=93 s=2 fb=2 h=272 c=0 | 1: a=65 s=0 fb=0 h=-2048 c=0",
+        "f4 | 0: a=93 s=3 fb=10 h=272 c=0 | 1: a=65 s=0 fb=0 h=-2048 c=30",
+        "f5 | 0: a=93 s=3 fb=26 h=272 c=0 | 1: a=65 s=0 fb=0 h=-2048 c=30",
+        "f6 | 0: a=93 s=3 fb=26 h=272 c=0 | 1: a=65 s=0 fb=0 h=-2048 c=30",
+        "f7 | 0: a=93 s=3 fb=26 h=272 c=0 | 1: a=65 s=0 fb=0 h=-2048 c=30",
+        "f8 | 0: a=93 s=3 fb=26 h=272 c=0 | 1: a=65 s=0 fb=0 h=-2048 c=30",
+        "f9 | 0: a=93 s=6 fb=26 h=272 c=0 | 1: a=40 s=5 fb=0 h=-2048 c=30",
+        "f10 | 0: a=93 s=6 fb=26 h=272 c=0 | 1: a=40 s=5 fb=0 h=-2048 c=30",
+        "f11 | 0: a=93 s=6 fb=26 h=272 c=0 | 1: a=40 s=5 fb=0 h=-2048 c=30",
+        "f12 | 0: a=19 s=2 fb=26 h=272 c=0 | 1: a=40 s=5 fb=0 h=-2048 c=30",
+    };
+    EXPECT_EQ(recorder.lines(), want);
+}
+
 // The high jumps land on the edge zone's height inside or on the edge zone,
 // on the floor outside, before any landing branch: the miss sees it.
 TEST_F(FlyingAttack, TheHighJumpsHeightBeforeTheLanding) {
