@@ -3,7 +3,7 @@
 // stand-ins: the launch and its turn (about, for move flag 0x10), the
 // contact test in the air by action and counterable bit, and the landing
 // branches by flight bits and action, from the jump to the action that
-// follows.
+// follows, and a counter and a hold traced frame by frame through the loop.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -484,6 +484,33 @@ TEST_F(FlyingAttack, ACounterFrameByFrame) {
         "f10 | 0: a=93 s=6 fb=26 h=272 c=0 | 1: a=40 s=5 fb=0 h=-2048 c=30",
         "f11 | 0: a=93 s=6 fb=26 h=272 c=0 | 1: a=40 s=5 fb=0 h=-2048 c=30",
         "f12 | 0: a=19 s=2 fb=26 h=272 c=0 | 1: a=40 s=5 fb=0 h=-2048 c=30",
+    };
+    EXPECT_EQ(recorder.lines(), want);
+}
+
+// A hold, frame by frame: the touch on the first frame in the air links
+// nobody yet; at the jump's end the opponent is linked to the flyer and both
+// go into their hold actions at step 3, the flyer driving the pair.
+TEST_F(FlyingAttack, AHoldFrameByFrame) {
+    aim_bits = kCounterable;
+    touched = 1;
+    takeable = true;
+    write(ram, record(1), R::opponent, int8_t{3});
+    attack(0x5F);
+    FrameRecorder recorder({0, 1}, {watch("a", R::action), watch("s", R::step), watch("fb", R::flight_bits),
+                                    watch("o", R::opponent), watch("l", R::first_link), watch("held", R::first_held),
+                                    watch_b("d", FlagsB::drives_pair)});
+    frames(9, &recorder);
+    const std::vector<std::string> want = {
+        "f1 | 0: a=95 s=2 fb=2 o=1 l=0 held=255 d=0 | 1: a=65 s=0 fb=0 o=3 l=1 held=255 d=0",
+        "f2 | 0: a=95 s=3 fb=10 o=1 l=0 held=255 d=0 | 1: a=65 s=0 fb=0 o=3 l=1 held=255 d=0",
+        "f3 | 0: a=95 s=3 fb=10 o=1 l=0 held=255 d=0 | 1: a=65 s=0 fb=0 o=3 l=1 held=255 d=0",
+        "f4 | 0: a=95 s=3 fb=10 o=1 l=0 held=255 d=0 | 1: a=65 s=0 fb=0 o=3 l=1 held=255 d=0",
+        "f5 | 0: a=95 s=3 fb=10 o=1 l=0 held=255 d=0 | 1: a=65 s=0 fb=0 o=3 l=1 held=255 d=0",
+        "f6 | 0: a=95 s=3 fb=10 o=1 l=0 held=255 d=0 | 1: a=65 s=0 fb=0 o=3 l=1 held=255 d=0",
+        "f7 | 0: a=49 s=3 fb=10 o=1 l=0 held=1 d=1 | 1: a=50 s=3 fb=0 o=0 l=0 held=255 d=0",
+        "f8 | 0: a=49 s=3 fb=10 o=1 l=0 held=1 d=1 | 1: a=50 s=3 fb=0 o=0 l=0 held=255 d=0",
+        "f9 | 0: a=49 s=3 fb=10 o=1 l=0 held=1 d=1 | 1: a=50 s=3 fb=0 o=0 l=0 held=255 d=0",
     };
     EXPECT_EQ(recorder.lines(), want);
 }
