@@ -353,6 +353,8 @@ constexpr MapBlock kBlocks[] = {
     block("CPU contexts", m::kCpuContexts, kMatch),
     block("CPU work words", m::kCpuWorkWords, kMatch),
     block("statistics", m::kStatistics, kMatch),
+    block("touched in flight", m::kFlightTouched, kMatch),
+    block("launch headings", m::kLaunchHeading, kMatch),
     block("holder headings", m::kHolderHeading, kMatch),
     block("held headings", m::kHeldHeading, kMatch),
     block("holder glide lengths", m::kHolderGlide, kMatch),

@@ -581,7 +581,7 @@ inline constexpr RomData kSideHeadings{"arena side headings",
                                        4,
                                        "func_800BB2A8, func_800D6EA0, func_800A86FC, func_800A9580, func_800B7430, "
                                        "func_800A8F94, func_800A9A58, func_800AC57C, func_800D4D4C, func_800C4CC8, "
-                                       "func_800CE4FC"};
+                                       "func_800CE4FC, func_800C1030"};
 inline constexpr RomData kSideLines{"arena side lines", 0x800E8630, Layout::float32, 4, 4, "func_800BB2A8"};
 // The edge run: the coordinate of the edge beside each arena side (z for
 // sides 0 and 2, x for 1 and 3), where the attacker glides to.

@@ -170,6 +170,16 @@ enum class HitDescriptor : uint32_t {
     no_damage = 0x4000000,
 };
 
+// The flight bits of an edge or flying move's mover (+0x2C), cleared by the aim.
+enum class FlightBits : uint8_t {
+    reach_cut = 0x01,   // the jump was cut to the mover's reach
+    counterable = 0x02, // its downed target may counter it
+    reacted = 0x04,     // the touched one took the contact reaction
+    touched = 0x08,
+    countered = 0x10,    // the downed target countered it
+    hold_touched = 0x20, // the touched one was in a paired hold, whose holder was told
+};
+
 // One body point: x, y, z and a word.
 struct BodyPoint {
     static constexpr uint32_t size = 16;
@@ -201,7 +211,7 @@ struct ParticipantRecord {
     static constexpr Field<uint16_t, 0x20> movement_intent{}; // MovementIntent
     static constexpr Field<uint32_t, 0x24> contact_descriptor{};
     static constexpr Field<uint32_t, 0x28> hit_descriptor{};
-    static constexpr Field<uint8_t, 0x2C> flight_bits{};
+    static constexpr Field<uint8_t, 0x2C> flight_bits{}; // FlightBits
     static constexpr Field<uint8_t, 0x2D> hit_reaction_bits{};
     // The front or back placement's approach bits: 0x1 in front, 0x2 the
     // opponent face down, 0x4 it pressed, 0x8 reversal earned, 0x10 hold chosen.
@@ -458,6 +468,14 @@ inline constexpr Block<WordEntry, 0x800F16A0, kParticipants> kStandingTargetHead
 // The opening a stance played last, which its closing matches.
 inline constexpr Block<HalfEntry, 0x800F1970, kParticipants> kStanceOpening{};
 inline constexpr Block<HalfEntry, 0x800F1978, kParticipants> kEdgePushCounter{};
+// A flying attack: the participant its flyer touched in the air (-1 none)
+// and the heading it launched along.
+struct TouchedEntry {
+    static constexpr uint32_t size = 1;
+    static constexpr Field<int8_t, 0> index{};
+};
+inline constexpr Block<TouchedEntry, 0x800F19D8, kParticipants> kFlightTouched{};
+inline constexpr Block<WordEntry, 0x800F19E0, kParticipants> kLaunchHeading{};
 // A hold's entry: each participant's target heading as holder and as held,
 // and the length of each glide in frames.
 inline constexpr Block<WordEntry, 0x800F19F0, kParticipants> kHolderHeading{};
