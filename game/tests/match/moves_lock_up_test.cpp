@@ -355,6 +355,23 @@ TEST_F(LockUpCalls, ChooserRules) {
     }
 }
 
+// The counter check alone: a kind the chooser never brings here (none of
+// the edge kinds, no plain hold, not taken in action 19) counters nothing.
+TEST_F(LockUpCalls, ACounterNeedsAKindThatHasOne) {
+    const ChooserCase cases[] = {
+        {"held on the edge", kHeldEdge, 0, kCounterable, true, false, false, 1, {}, {1, 0xB9}},
+        {"a strong hold", xlate::bits(D::strong_hold), 0, kCounterable, true, false, false, 0, {}, {}},
+        {"no kind", 0, 0, kCounterable, true, false, false, 0, {}, {}},
+    };
+    for (const ChooserCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        arrange(c);
+        write(ram, R::move.at(record(0)), MoveParameters::flags, kCounterable);
+        EXPECT_EQ(xlate::test::call(func_800C7680, ram, regs(record(0), record(1))).v0_u32(), c.v0);
+        EXPECT_EQ(selected(1), c.held);
+    }
+}
+
 // Readiness: the pad's Z under the pad choice, or the first function press
 // when the situation holds; the leader's full meter against a held side
 // without one keeps it from both.
@@ -391,6 +408,304 @@ TEST_F(LockUpCalls, CounterReadiness) {
         on_every_call(kSituation, [&c](uint8_t*, xlate_context* ctx) { ctx->r2 = c.situation; });
         xlate::test::call(func_800C78B0, ram, regs(record(1), record(0), c.pressed));
         EXPECT_EQ(read(ram, record(1), R::flags_b), c.held_after);
+    }
+}
+
+// The pair through the action table: 0 leads, 1 is held; both run their
+// entry of 6 frames, so both wait in step 2 from f7 on, the leader's timer at
+// 60. A button held before frame f is pressed in frame f + 1.
+class LockUp : public MoveFixture {
+protected:
+    void SetUp() override {
+        MoveFixture::SetUp();
+        place_pair(kLead);
+        write(ram, record(1), R::action, kHeld);
+        point(kLead, 0x800AD74C);
+        point(kHeld, 0x800AD774);
+        change_flags_b(ram, record(0), 0, xlate::bits(FlagsB::drives_pair));
+        write(ram, record(0), R::first_held, uint8_t{1});
+        write(ram, record(1), R::first_held, uint8_t{0xFF});
+        write(ram, record(1), R::first_link, uint8_t{0});
+        for (int16_t id = 0xB76; id <= 0xB8A; id++) {
+            animation(id, 20);
+        }
+        animation(0xB76, 10);
+        animation(0xB77, 10);
+        for (const int16_t id : {0xB7A, 0xB7B, 0xB86, 0xB87}) {
+            animation(id, 4);
+        }
+        animation(kEdgeBreak, 3);
+        for (int16_t id = kMoveAnimations; id < kMoveAnimations + 0x20; id++) {
+            animation(id, 30);
+        }
+        place_tables(ram);
+        for (uint32_t port = 0; port < 4; port++) {
+            write(ram, engine::kPortAssignments.at(port), engine::PortAssignment::button, 0, uint8_t{1});
+        }
+        ram.set_u16(rom::kSlotCommandBits.address, kA);
+        for (const int16_t a : {int16_t{0x42}, int16_t{0x43}, int16_t{0x27}}) {
+            use_routine(a, a == 0x42 ? 0 : a == 0x43 ? 2 : 3, [](uint8_t*, xlate_context*) {});
+        }
+        hold(0, 0);
+        hold(1, 0);
+    }
+    void point(int16_t action, uint32_t stub) {
+        write(ram, kActionTable.at(static_cast<uint32_t>(action)), ActionEntry::function, stub);
+    }
+    void kind(uint32_t w) { write(ram, record(0), R::contact_descriptor, w); }
+    // The leader's move k of its own set, steps 0 and 1 its animations.
+    void leader_move(int16_t k, uint32_t flags) {
+        place_move(ram, 0, k, flags, {kMoveAnimations, static_cast<int16_t>(kMoveAnimations + 1)});
+    }
+    // Port `port` presses A for frame `f` (held before it).
+    void press_before(uint32_t port, int frames_before, FrameRecorder* r) {
+        frames(frames_before, r);
+        hold(port, kA);
+        frames(1, r);
+        hold(port, 0);
+    }
+    static void push_stick(uint32_t port, bool pushed) {
+        brx::test::scripted_input().ports[port].x = pushed ? 1.0f : 0.0f;
+    }
+    // The recorded lines from frame `first` on.
+    std::vector<std::string> from(int first) const {
+        const std::vector<std::string>& all = recorder.lines();
+        return {all.begin() + std::min<std::ptrdiff_t>(first - 1, std::ssize(all)), all.end()};
+    }
+    static constexpr int16_t kMoveAnimations = 0xA00;
+    static constexpr int16_t kEdgeBreak = 0xCCC;
+    FrameRecorder recorder{{0, 1},
+                           {watch("a", R::action), watch("s", R::step), watch("t", R::step_counter),
+                            watch("g", R::action_scratch), watch("n", R::animation)}};
+};
+
+// The leader's A in f9 chooses the table's first move; both take their
+// actions in f10 and run them from f11.
+TEST_F(LockUp, ACommandLeadsToTheMoveAndItsReceiver) {
+    kind(kPlain);
+    leader_move(kFrontMoves, 0);
+    press_before(0, 7, &recorder);
+    frames(3, &recorder);
+    const std::vector<std::string> want = {
+        "f1 | 0: a=62 s=1 t=1 g=0 n=2936 | 1: a=63 s=1 t=1 g=0 n=2937",
+        "f2 | 0: a=62 s=1 t=2 g=0 n=2936 | 1: a=63 s=1 t=2 g=0 n=2937",
+        "f3 | 0: a=62 s=1 t=3 g=0 n=2936 | 1: a=63 s=1 t=3 g=0 n=2937",
+        "f4 | 0: a=62 s=1 t=4 g=0 n=2936 | 1: a=63 s=1 t=4 g=0 n=2937",
+        "f5 | 0: a=62 s=1 t=5 g=0 n=2936 | 1: a=63 s=1 t=5 g=0 n=2937",
+        "f6 | 0: a=62 s=1 t=6 g=0 n=2936 | 1: a=63 s=1 t=6 g=0 n=2937",
+        // The entries end: the leader's timer is set.
+        "f7 | 0: a=62 s=2 t=60 g=0 n=2936 | 1: a=63 s=2 t=7 g=0 n=2937",
+        "f8 | 0: a=62 s=2 t=59 g=0 n=2936 | 1: a=63 s=2 t=8 g=0 n=2937",
+        // The command: the held side follows in the same frame.
+        "f9 | 0: a=62 s=3 t=58 g=2 n=2936 | 1: a=63 s=3 t=9 g=0 n=2937",
+        // The move's first step for the leader, its second for the held side.
+        "f10 | 0: a=66 s=0 t=58 g=0 n=2560 | 1: a=67 s=0 t=9 g=0 n=2561",
+        "f11 | 0: a=66 s=0 t=58 g=0 n=2560 | 1: a=67 s=0 t=9 g=0 n=2561",
+    };
+    EXPECT_EQ(recorder.lines(), want);
+    EXPECT_EQ(read(ram, record(0), R::move_index), kFrontMoves);
+    EXPECT_EQ(runs.back(), "f11 1:0x43");
+}
+
+// The held side's first press in f9 makes it ready; the leader's move from
+// behind allows a counter, so in f11 the held side takes the lead: it
+// performs its own 0x46 (0xA10), the leader receives it (0xA11).
+TEST_F(LockUp, ACounterSwapsTheLead) {
+    kind(kPlain | kBehind);
+    leader_move(kBehindMoves, kCounterable);
+    place_move(ram, 1, 0x46, 0, {0xA10, 0xA11});
+    on_every_call(kSituation, [](uint8_t*, xlate_context* ctx) { ctx->r2 = 1; });
+    FrameRecorder r{{0, 1},
+                    {watch("a", R::action), watch("s", R::step), watch("g", R::action_scratch),
+                     watch("n", R::animation), watch_b("drv", FlagsB::drives_pair), watch("held", R::first_held),
+                     watch("link", R::first_link), watch_b("ready", FlagsB::counter_ready)}};
+    press_before(1, 7, &r);
+    press_before(0, 0, &r);
+    frames(3, &r);
+    ASSERT_GE(runs.size(), 2u);
+    const std::vector<std::string> want = {
+        "f8 | 0: a=62 s=2 g=0 n=2940 drv=1 held=1 link=0 ready=0 | 1: a=63 s=2 g=0 n=2941 drv=0 held=255 link=0 "
+        "ready=0",
+        "f9 | 0: a=62 s=2 g=0 n=2940 drv=1 held=1 link=0 ready=0 | 1: a=63 s=2 g=0 n=2941 drv=0 held=255 link=0 "
+        "ready=1",
+        "f10 | 0: a=62 s=3 g=2 n=2940 drv=1 held=1 link=0 ready=0 | 1: a=63 s=3 g=0 n=2941 drv=0 held=255 link=0 "
+        "ready=1",
+        "f11 | 0: a=67 s=0 g=0 n=2577 drv=0 held=255 link=1 ready=0 | 1: a=66 s=0 g=0 n=2576 drv=1 held=0 link=0 "
+        "ready=1",
+        "f12 | 0: a=67 s=0 g=0 n=2577 drv=0 held=255 link=1 ready=0 | 1: a=66 s=0 g=0 n=2576 drv=1 held=0 link=0 "
+        "ready=1",
+    };
+    EXPECT_EQ(std::vector<std::string>(r.lines().begin() + 7, r.lines().end()), want);
+    EXPECT_EQ(read(ram, record(1), R::move_owner), 1);
+    EXPECT_EQ(read(ram, record(1), R::move_index), 0x46);
+    // The new leader steps first.
+    EXPECT_EQ(std::vector<std::string>(runs.end() - 2, runs.end()), (std::vector<std::string>{"f12 1:0x42", "f12 0:0x43"}));
+}
+
+// No command: the timer runs out in f68, both play their break and fall
+// when it has run out, four frames later; a hold on the held side's edge
+// plays 0xCCC first and the leader falls three frames after that.
+TEST_F(LockUp, WithoutACommandThePairBreaksApart) {
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"plain",
+         kPlain,
+         {
+             "f67 | 0: a=62 s=2 t=0 g=0 n=2936 | 1: a=63 s=2 t=67 g=0 n=2937",
+             "f68 | 0: a=62 s=7 t=-1 g=1 n=2938 | 1: a=63 s=7 t=68 g=0 n=2939",
+             "f69 | 0: a=62 s=7 t=-1 g=1 n=2938 | 1: a=63 s=7 t=68 g=0 n=2939",
+             "f70 | 0: a=62 s=7 t=-1 g=1 n=2938 | 1: a=63 s=7 t=68 g=0 n=2939",
+             "f71 | 0: a=62 s=7 t=-1 g=1 n=2938 | 1: a=63 s=7 t=68 g=0 n=2939",
+             "f72 | 0: a=39 s=0 t=-1 g=0 n=2938 | 1: a=39 s=0 t=68 g=0 n=2939",
+             "f73 | 0: a=39 s=0 t=-1 g=0 n=2938 | 1: a=39 s=0 t=68 g=0 n=2939",
+             "f74 | 0: a=39 s=0 t=-1 g=0 n=2938 | 1: a=39 s=0 t=68 g=0 n=2939",
+             "f75 | 0: a=39 s=0 t=-1 g=0 n=2938 | 1: a=39 s=0 t=68 g=0 n=2939",
+         }},
+        {"held on the edge",
+         kHeldEdge,
+         {
+             "f67 | 0: a=62 s=2 t=0 g=0 n=2948 | 1: a=63 s=2 t=67 g=0 n=2949",
+             "f68 | 0: a=62 s=7 t=-1 g=1 n=2950 | 1: a=63 s=7 t=68 g=0 n=2951",
+             "f69 | 0: a=62 s=7 t=-1 g=1 n=2950 | 1: a=63 s=7 t=68 g=0 n=2951",
+             "f70 | 0: a=62 s=7 t=-1 g=1 n=2950 | 1: a=63 s=7 t=68 g=0 n=2951",
+             "f71 | 0: a=62 s=7 t=-1 g=1 n=2950 | 1: a=63 s=7 t=68 g=0 n=2951",
+             "f72 | 0: a=62 s=9 t=-1 g=1 n=3276 | 1: a=39 s=0 t=68 g=0 n=2951",
+             "f73 | 0: a=62 s=9 t=-1 g=1 n=3276 | 1: a=39 s=0 t=68 g=0 n=2951",
+             "f74 | 0: a=62 s=9 t=-1 g=1 n=3276 | 1: a=39 s=0 t=68 g=0 n=2951",
+             "f75 | 0: a=39 s=0 t=-1 g=0 n=3276 | 1: a=39 s=0 t=68 g=0 n=2951",
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        kind(c.kind);
+        frames(75, &recorder);
+        EXPECT_EQ(from(67), c.want);
+        recorder = FrameRecorder{{0, 1},
+                                 {watch("a", R::action), watch("s", R::step), watch("t", R::step_counter),
+                                  watch("g", R::action_scratch), watch("n", R::animation)}};
+    }
+}
+
+// A reversed entry: both reach step 8 when their entries end in f7; when the
+// entry animations (10 frames) have run out in f11 the leader takes the hit
+// and is held, the held side leads from behind with a new timer.
+TEST_F(LockUp, AReversedEntrySwapsTheRoles) {
+    kind(kPlain | xlate::bits(D::hold_prone));
+    FrameRecorder r{{0, 1},
+                    {watch("a", R::action), watch("s", R::step), watch("t", R::step_counter),
+                     watch("n", R::animation), watch("w", R::contact_descriptor),
+                     watch_b("drv", FlagsB::drives_pair), watch("link", R::first_link)}};
+    frames(12, &r);
+    const std::vector<std::string> want = {
+        "f7 | 0: a=62 s=8 t=6 n=2934 w=262272 drv=1 link=0 | 1: a=63 s=8 t=7 n=2935 w=0 drv=0 link=0",
+        "f8 | 0: a=62 s=8 t=6 n=2934 w=262272 drv=1 link=0 | 1: a=63 s=8 t=7 n=2935 w=0 drv=0 link=0",
+        "f9 | 0: a=62 s=8 t=6 n=2934 w=262272 drv=1 link=0 | 1: a=63 s=8 t=7 n=2935 w=0 drv=0 link=0",
+        "f10 | 0: a=62 s=8 t=6 n=2934 w=262272 drv=1 link=0 | 1: a=63 s=8 t=7 n=2935 w=0 drv=0 link=0",
+        "f11 | 0: a=63 s=2 t=0 n=2941 w=262272 drv=0 link=1 | 1: a=62 s=2 t=60 n=2940 w=136 drv=1 link=0",
+        "f12 | 0: a=63 s=2 t=1 n=2941 w=262272 drv=0 link=1 | 1: a=62 s=2 t=59 n=2940 w=136 drv=1 link=0",
+    };
+    EXPECT_EQ(std::vector<std::string>(r.lines().begin() + 6, r.lines().end()), want);
+    // The hit is common move 0's.
+    EXPECT_EQ(read(ram, record(0), R::move_index), 0);
+}
+
+// Only the first press is judged: it fails in f9, the press in f11 asks
+// nothing, so the counterable move of f14 goes ahead.
+TEST_F(LockUp, ASecondPressLeavesTheReadinessAsItWas) {
+    kind(kPlain | kBehind);
+    leader_move(kBehindMoves, kCounterable);
+    std::vector<int> asked;
+    int frame_no = 0;
+    on_every_call(kSituation, [&](uint8_t*, xlate_context* ctx) {
+        asked.push_back(frame_no);
+        ctx->r2 = asked.size() == 1 ? 0 : 1;
+    });
+    FrameRecorder r{{1}, {watch("a", R::action), watch("s", R::step), watch_b("ready", FlagsB::counter_ready),
+                          watch_b("tried", FlagsB::counter_tried)}};
+    for (int f = 1; f <= 14; f++) {
+        frame_no = f;
+        hold(1, f == 8 || f == 10 ? kA : 0);
+        hold(0, f == 12 ? kA : 0);
+        frames(1, &r);
+    }
+    EXPECT_EQ(asked, std::vector<int>{9});
+    EXPECT_EQ(std::vector<std::string>(r.lines().begin() + 7, r.lines().end()),
+              (std::vector<std::string>{"f8 | 1: a=63 s=2 ready=0 tried=0", "f9 | 1: a=63 s=2 ready=0 tried=1",
+                                        "f10 | 1: a=63 s=2 ready=0 tried=1", "f11 | 1: a=63 s=2 ready=0 tried=1",
+                                        "f12 | 1: a=63 s=2 ready=0 tried=1", "f13 | 1: a=63 s=3 ready=0 tried=1",
+                                        "f14 | 1: a=67 s=0 ready=0 tried=1"}));
+    EXPECT_EQ(read(ram, record(0), R::action), 0x42);
+}
+
+// Under the pad choice the held side's Z makes it ready without a press, and
+// its direction picks the variant of the leader's move it prepares to
+// reverse: right gives the second.
+TEST_F(LockUp, ThePadChoiceReadiesTheHeldSideAndPicksTheVariant) {
+    kind(kPlain);
+    leader_move(kFrontMoves, kCounterable);
+    write(ram, kMatchGlobals.address, MatchGlobals::variant_choice, uint16_t{1});
+    hold(1, xlate::bits(engine::PadButtons::z) | xlate::bits(engine::PadButtons::right));
+    FrameRecorder r{{1}, {watch("a", R::action), watch_b("ready", FlagsB::counter_ready),
+                          watch_b("rev", FlagsB::reversal_request)}};
+    frames(7, &r);
+    press_before(0, 0, &r);
+    frames(2, &r);
+    std::vector<std::string> want = {"f1 | 1: a=63 ready=0 rev=0"};
+    for (int f = 2; f <= 9; f++) {
+        want.push_back("f" + std::to_string(f) + " | 1: a=63 ready=1 rev=0");
+    }
+    want.push_back("f10 | 1: a=67 ready=1 rev=1");
+    EXPECT_EQ(r.lines(), want);
+    EXPECT_EQ(read(ram, record(1), R::move_owner), 0);
+    EXPECT_EQ(read(ram, record(1), R::move_index), kFrontMoves + 2);
+    EXPECT_EQ(read(ram, record(0), R::action), 0x42);
+}
+
+// The stick of a plain hold begun with a full meter reports a command
+// without storing one: the chooser reads the halfword as it was. Empty, no
+// rule takes it and both go back to step 2 with the timer going on; holding
+// A from before, the table's move is chosen.
+TEST_F(LockUp, TheStickReportsTheCommandTheHalfwordAlreadyHeld) {
+    struct Case {
+        const char* name;
+        uint16_t old;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"nothing held",
+         0,
+         {"f9 | 0: a=62 s=3 t=58 g=2 n=2936 | 1: a=63 s=3 t=9 g=0 n=2937",
+          "f10 | 0: a=62 s=2 t=58 g=0 n=2936 | 1: a=63 s=2 t=9 g=0 n=2937",
+          "f11 | 0: a=62 s=2 t=57 g=0 n=2936 | 1: a=63 s=2 t=10 g=0 n=2937"}},
+        {"A held from before",
+         kA,
+         {"f9 | 0: a=62 s=3 t=58 g=2 n=2936 | 1: a=63 s=3 t=9 g=0 n=2937",
+          "f10 | 0: a=66 s=0 t=58 g=0 n=2560 | 1: a=67 s=0 t=9 g=0 n=2561",
+          "f11 | 0: a=66 s=0 t=58 g=0 n=2560 | 1: a=67 s=0 t=9 g=0 n=2561"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        kind(kPlain | kFullStart);
+        leader_move(kFrontMoves, 0);
+        write(ram, kHeldDirections.at(0), HeldDirections::directions, c.old);
+        frames(7, &recorder);
+        push_stick(0, true);
+        frames(1, &recorder);
+        push_stick(0, false);
+        frames(3, &recorder);
+        EXPECT_EQ(from(9), c.want);
+        EXPECT_EQ(read(ram, kHeldDirections.at(0), HeldDirections::directions), c.old);
+        recorder = FrameRecorder{{0, 1},
+                                 {watch("a", R::action), watch("s", R::step), watch("t", R::step_counter),
+                                  watch("g", R::action_scratch), watch("n", R::animation)}};
     }
 }
 
