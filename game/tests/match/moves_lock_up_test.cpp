@@ -709,5 +709,25 @@ TEST_F(LockUp, TheStickReportsTheCommandTheHalfwordAlreadyHeld) {
     }
 }
 
+// A charged hold taken in action 19 whose move asks for the lead-in: both
+// play 0xB97 and 0xB98 (3 frames) first and go on to the move on their last
+// frame, in f12; the move's animations follow in f13.
+TEST_F(LockUp, TheLeadInAnimationsComeFirst) {
+    kind(kTaken | kCharged);
+    leader_move(0x58, kLeadIn);
+    animation(0xB97, 3);
+    animation(0xB98, 3);
+    press_before(0, 7, &recorder);
+    frames(5, &recorder);
+    const std::vector<std::string> want = {
+        "f9 | 0: a=62 s=3 t=88 g=2 n=2944 | 1: a=63 s=3 t=9 g=0 n=2945",
+        "f10 | 0: a=62 s=5 t=88 g=2 n=2967 | 1: a=63 s=5 t=9 g=0 n=2968",
+        "f11 | 0: a=62 s=5 t=88 g=2 n=2967 | 1: a=63 s=5 t=9 g=0 n=2968",
+        "f12 | 0: a=62 s=6 t=88 g=2 n=2967 | 1: a=63 s=6 t=9 g=0 n=2968",
+        "f13 | 0: a=66 s=0 t=88 g=0 n=2560 | 1: a=67 s=0 t=9 g=0 n=2561",
+    };
+    EXPECT_EQ(from(9), want);
+}
+
 } // namespace
 } // namespace brx::match::test

@@ -53,9 +53,9 @@ constexpr uint32_t kApartPoints = 2;
 constexpr float kApart = 1.0f;
 constexpr int16_t kChargedTime = 90;
 constexpr int16_t kPlainTime = 60;
-constexpr uint32_t kReversalKeeps = xlate::bits(D::hold_prone) | xlate::bits(D::plain_hold) | xlate::bits(D::charged);
-constexpr uint32_t kLeaderKeeps = xlate::bits(D::plain_hold) | xlate::bits(D::charged);
-constexpr uint32_t kEdgeKinds =
+constexpr uint32_t kKeptWhenHeld = xlate::bits(D::hold_prone) | xlate::bits(D::plain_hold) | xlate::bits(D::charged);
+constexpr uint32_t kHandedToNewLeader = xlate::bits(D::plain_hold) | xlate::bits(D::charged);
+constexpr uint32_t kKindsNotKeptApart =
     xlate::bits(D::taken_in_action_19) | xlate::bits(D::held_on_edge) | xlate::bits(D::holder_on_edge);
 constexpr uint32_t kOnceKinds = xlate::bits(D::from_behind) | xlate::bits(D::taken_in_action_19);
 constexpr uint64_t kHoldBits = moves::flag_b(FlagsB::reversed) | moves::flag_b(FlagsB::reversal_request) |
@@ -123,7 +123,7 @@ bool lead_in(const uint8_t* rdram, uint32_t leader) {
 // Unless the hold was taken in action 19 or on an edge, the pair is kept
 // apart while it breaks.
 void keep_apart(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t r, uint32_t partner, uint32_t w) {
-    if ((w & kEdgeKinds) != 0) {
+    if ((w & kKindsNotKeptApart) != 0) {
         return;
     }
     stack.set_argument(rdram, 0, 0);
@@ -200,7 +200,7 @@ void leader_reversed(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t 
     call(func_800A54B0, rdram, ctx, cur, kHeldAction);
     moves::set_step(rdram, cur, 2);
     xlate::write(rdram, cur, R::step_counter, int16_t{0});
-    xlate::write(rdram, cur, R::contact_descriptor, descriptor(rdram, cur) & kReversalKeeps);
+    xlate::write(rdram, cur, R::contact_descriptor, descriptor(rdram, cur) & kKeptWhenHeld);
     play(rdram, ctx, cur, kReversedHeld, kEndPlay);
 }
 
@@ -241,7 +241,7 @@ void held_reversed(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t op
     moves::change_flags(rdram, cur, kHoldBits, 0);
     call(func_800A54B0, rdram, ctx, cur, kLeadAction);
     moves::set_step(rdram, cur, 2);
-    const uint32_t w = (descriptor(rdram, opp) & kLeaderKeeps) | xlate::bits(D::from_behind);
+    const uint32_t w = (descriptor(rdram, opp) & kHandedToNewLeader) | xlate::bits(D::from_behind);
     xlate::write(rdram, cur, R::contact_descriptor, w);
     xlate::write(rdram, cur, R::step_counter, has(w, D::charged) ? kChargedTime : kPlainTime);
     play(rdram, ctx, cur, kReversedLeader, kEndPlay);
