@@ -539,7 +539,8 @@ TEST_F(LockUp, ACounterSwapsTheLead) {
     EXPECT_EQ(read(ram, record(1), R::move_owner), 1);
     EXPECT_EQ(read(ram, record(1), R::move_index), 0x46);
     // The new leader steps first.
-    EXPECT_EQ(std::vector<std::string>(runs.end() - 2, runs.end()), (std::vector<std::string>{"f12 1:0x42", "f12 0:0x43"}));
+    EXPECT_EQ(std::vector<std::string>(runs.end() - 2, runs.end()),
+              (std::vector<std::string>{"f12 1:0x42", "f12 0:0x43"}));
 }
 
 // No command: the timer runs out in f68, both play their break and fall
@@ -598,9 +599,9 @@ TEST_F(LockUp, WithoutACommandThePairBreaksApart) {
 TEST_F(LockUp, AReversedEntrySwapsTheRoles) {
     kind(kPlain | xlate::bits(D::hold_prone));
     FrameRecorder r{{0, 1},
-                    {watch("a", R::action), watch("s", R::step), watch("t", R::step_counter),
-                     watch("n", R::animation), watch("w", R::contact_descriptor),
-                     watch_b("drv", FlagsB::drives_pair), watch("link", R::first_link)}};
+                    {watch("a", R::action), watch("s", R::step), watch("t", R::step_counter), watch("n", R::animation),
+                     watch("w", R::contact_descriptor), watch_b("drv", FlagsB::drives_pair),
+                     watch("link", R::first_link)}};
     frames(12, &r);
     const std::vector<std::string> want = {
         "f7 | 0: a=62 s=8 t=6 n=2934 w=262272 drv=1 link=0 | 1: a=63 s=8 t=7 n=2935 w=0 drv=0 link=0",
@@ -626,8 +627,9 @@ TEST_F(LockUp, ASecondPressLeavesTheReadinessAsItWas) {
         asked.push_back(frame_no);
         ctx->r2 = asked.size() == 1 ? 0 : 1;
     });
-    FrameRecorder r{{1}, {watch("a", R::action), watch("s", R::step), watch_b("ready", FlagsB::counter_ready),
-                          watch_b("tried", FlagsB::counter_tried)}};
+    FrameRecorder r{{1},
+                    {watch("a", R::action), watch("s", R::step), watch_b("ready", FlagsB::counter_ready),
+                     watch_b("tried", FlagsB::counter_tried)}};
     for (int f = 1; f <= 14; f++) {
         frame_no = f;
         hold(1, f == 8 || f == 10 ? kA : 0);
@@ -651,8 +653,9 @@ TEST_F(LockUp, ThePadChoiceReadiesTheHeldSideAndPicksTheVariant) {
     leader_move(kFrontMoves, kCounterable);
     write(ram, kMatchGlobals.address, MatchGlobals::variant_choice, uint16_t{1});
     hold(1, xlate::bits(engine::PadButtons::z) | xlate::bits(engine::PadButtons::right));
-    FrameRecorder r{{1}, {watch("a", R::action), watch_b("ready", FlagsB::counter_ready),
-                          watch_b("rev", FlagsB::reversal_request)}};
+    FrameRecorder r{
+        {1},
+        {watch("a", R::action), watch_b("ready", FlagsB::counter_ready), watch_b("rev", FlagsB::reversal_request)}};
     frames(7, &r);
     press_before(0, 0, &r);
     frames(2, &r);
