@@ -498,6 +498,12 @@ inline constexpr RomData kWaitingSides{"waiting arena sides", 0x800E7AD0, Layout
 // each, by the defender's state and the strike kind: rows by level 4 bytes
 // apart (6 in action 0x29's row of kind 1), kind 1's plain rows 16 bytes apart
 // by the hit streak.
+// The lock-up's moves of a plain hold: in front by charge, A and the
+// direction (none, up, down), from behind by charge, A and any direction.
+inline constexpr RomData kLockUpMovesFront{
+    "lock-up moves of a plain hold in front", 0x800E7920, Layout::halfword, 2, 12, "func_800C6DFC"};
+inline constexpr RomData kLockUpMovesBehind{
+    "lock-up moves of a plain hold from behind", 0x800E7938, Layout::halfword, 2, 8, "func_800C6DFC"};
 inline constexpr RomData kGuardCountLimits{"guard count limits", 0x800E7950, Layout::halfword, 2, 4, "func_800CB694"};
 inline constexpr RomData kHealthLevelThresholds{
     "health level thresholds", 0x800E79B4, Layout::halfword, 2, 4, "func_800CA9B0"};
@@ -1263,6 +1269,7 @@ inline constexpr RomData kCatalogue[] = {
     kDragFactor,
     kHoldDirectionHeadings, kHoldEdgeWindows,      kHoldOuterThresholds, kHoldOuterTargets,
     kHoldFollowerOffset,
+    kLockUpMovesFront,      kLockUpMovesBehind,
     kGuardCountLimits,      kHealthLevelThresholds, kWeightsKind1,       kWeightsKind202,
     kWeightsKind4,          kWeightsOther,         kMovingWeightsKind1,  kMovingWeightsKind202,
     kMovingWeightsKind4,    kMovingWeightsOther,   kWeights2AKind1,      kWeights2AKind202,

@@ -16,6 +16,7 @@
 #include "game/match/moves/hit_reaction_action.h"
 #include "game/match/moves/holds.h"
 #include "game/match/moves/knocked_over.h"
+#include "game/match/moves/lock_up.h"
 #include "game/match/moves/pose_sequence.h"
 #include "game/match/moves/running_carry.h"
 #include "game/match/moves/side_approach.h"

@@ -26,8 +26,6 @@
     X(800BF43C, 0x1DC, moves)                                                                                          \
     X(800BF618, 0x204, moves)                                                                                          \
     X(800BF81C, 0x4E4, moves)                                                                                          \
-    X(800C5F84, 0x6E4, moves)                                                                                          \
-    X(800C6668, 0x794, moves)                                                                                          \
     X(800C7A18, 0x574, moves)                                                                                          \
     X(800C7F8C, 0x468, moves)                                                                                          \
     X(800C83F4, 0x7D0, moves)                                                                                          \

@@ -261,7 +261,8 @@ enum class Abilities : uint32_t {
     result_family_1 = 0x1,
     chain_counter_shown = 0x1, // the HUD shows its exchanges left in the chain struggle
     result_family_2 = 0x2,
-    leads_three = 0x1, // leads the move of three when its partner's hold is joined
+    leads_three = 0x1,  // leads the move of three when its partner's hold is joined
+    lock_up_pair = 0x1, // a charged lock-up may start the paired actions 0x44/0x45
     double_damage = 0x4,
     body_variant_4 = 0x4,
     body_variant_8 = 0x8,
