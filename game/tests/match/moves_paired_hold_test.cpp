@@ -47,6 +47,7 @@ class PairedHold : public MoveFixture {
 protected:
     void SetUp() override {
         MoveFixture::SetUp();
+        place_arena_regions(ram);
         point(kLeader, 0x800AF280);
         point(kPartner, 0x800AF2A8);
         use_routine(0x27, 0, stay);
@@ -85,7 +86,8 @@ protected:
     void start() {
         place_pair(kLeader);
         write(ram, record(1), R::action, kPartner);
-        write(ram, record(0), R::flags_b, xlate::bits(FlagsB::drives_pair));
+        write(ram, record(0), R::flags_b, xlate::bits(FlagsB::drives_pair) | xlate::bits(FlagsB::inside));
+        write(ram, record(1), R::flags_b, xlate::bits(FlagsB::inside));
         write(ram, record(0), R::first_held, uint8_t{1});
         write(ram, record(2), R::slot_code, int16_t{0x303});
         write(ram, record(2), R::action, kThird);

@@ -49,6 +49,7 @@ class WalkingHold : public MoveFixture {
 protected:
     void SetUp() override {
         MoveFixture::SetUp();
+        place_arena_regions(ram);
         start(0);
         point(kLeader, 0x800AF230);
         point(kPartner, 0x800AF258);
@@ -88,7 +89,8 @@ protected:
     void start(uint32_t variant_bits) {
         place_pair(kLeader);
         write(ram, record(1), R::action, kPartner);
-        write(ram, record(0), R::flags_b, xlate::bits(FlagsB::drives_pair));
+        write(ram, record(0), R::flags_b, xlate::bits(FlagsB::drives_pair) | xlate::bits(FlagsB::inside));
+        write(ram, record(1), R::flags_b, xlate::bits(FlagsB::inside));
         write(ram, record(0), R::first_held, uint8_t{1});
         write(ram, record(0), R::contact_descriptor, variant_bits);
         for (uint32_t i = 0; i < 2; i++) {
@@ -272,6 +274,33 @@ TEST_F(WalkingHold, TheDpadWalksThePairStraightOrDiagonallyAndTurnsIt) {
         EXPECT_EQ(read(ram, record(1), R::heading), c.heading);
         const double a = c.heading * 3.14159265358979 / 2048.0;
         EXPECT_NEAR(read(ram, record(0), R::x), c.dx - 30.0 * std::sin(a), 1e-4);
+        EXPECT_NEAR(read(ram, record(0), R::z), 30.0f + c.dz - 30.0 * std::cos(a), 1e-4);
+    }
+}
+
+// In the hold the leader's pad drives the walk: up held before f5 reads
+// from f6, so three steps by f8 with the start distance kept; turning with
+// B adds 34 a frame to both headings.
+TEST_F(WalkingHold, TheLeadersPadWalksAndTurnsThePairInItsHold) {
+    struct Case {
+        uint16_t buttons;
+        float dz;
+        int32_t heading;
+    };
+    const Case cases[] = {{kUp, 3 * kStep, 0}, {kButtonB, 0.0f, 3 * 34}, {kButtonB | kButtonZ, 0.0f, -3 * 34}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.buttons);
+        start(0);
+        frames(4);
+        hold(0, c.buttons);
+        frames(4);
+        hold(0, 0);
+        EXPECT_EQ(read(ram, record(0), R::step), 1);
+        EXPECT_EQ(read(ram, record(1), R::z), 30.0f + c.dz);
+        EXPECT_EQ(read(ram, record(0), R::heading), c.heading);
+        EXPECT_EQ(read(ram, record(1), R::heading), c.heading);
+        const double a = c.heading * 3.14159265358979 / 2048.0;
+        EXPECT_NEAR(read(ram, record(0), R::x), -30.0 * std::sin(a), 1e-4);
         EXPECT_NEAR(read(ram, record(0), R::z), 30.0f + c.dz - 30.0 * std::cos(a), 1e-4);
     }
 }
