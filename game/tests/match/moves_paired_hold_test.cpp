@@ -135,6 +135,8 @@ protected:
             write(ram, touched, R::opponent, int8_t{0});
             raise(l, HO::partner_hit);
         } else {
+            // The leader's opponent word names participant 2 from now on.
+            write(ram, l, R::opponent, int8_t{2});
             raise(l, HO::leader_hit);
         }
     }
@@ -303,6 +305,7 @@ TEST_F(PairedHold, TheFinishAndTheInterferenceEndTheHoldOnTheirSteps) {
         EXPECT_EQ(std::vector<std::string>(r.lines().begin() + 5, r.lines().end()), c.want);
         EXPECT_EQ(hits, c.hits);
         EXPECT_EQ(read(ram, record(1), R::received_move_code), c.received);
+        EXPECT_EQ(read(ram, kPairedHoldPartner.at(0), ByteEntry::value), 1);
         EXPECT_EQ(read(ram, record(0), R::first_held), 0xFF);
         EXPECT_EQ(read(ram, record(0), R::flags_b) & xlate::bits(FlagsB::drives_pair), 0u);
     }
