@@ -376,6 +376,8 @@ constexpr MapBlock kBlocks[] = {
     block("chain animations", m::kChainAnimations, kMatch),
     block("side turn headings", m::kSideTurnHeadings, kMatch),
     block("four-side headings", m::kFourSideHeadings, kMatch),
+    block("walking hold distances", m::kWalkingHoldDistance, kMatch),
+    block("paired hold partners", m::kPairedHoldPartner, kMatch),
     block("start health", m::kStartHealth, kMatch),
     block("active frames", m::kActiveFrames, kMatch),
     block("step counts", m::kStepCount, kMatch),

@@ -697,6 +697,14 @@ inline constexpr RomData kCarryThirdLines{
     "running carry side lines of third participants", 0x800E8EC8, Layout::float64, 8, 4, "func_800D6760"};
 inline constexpr RomData kCarryRunEnds{
     "running carry ends of the run", 0x800E8EE8, Layout::float64, 8, 4, "func_800D6BD8"};
+// The walking hold: the direction bits of each axis code that move the pair
+// in the variant (two per code), and the factors of a diagonal step's x and z.
+inline constexpr RomData kWalkingHoldMasks{
+    "walking hold direction masks", 0x800E7AC0, Layout::halfword, 2, 4, "func_800DC0B4"};
+inline constexpr RomData kWalkingHoldDiagonalX{
+    "walking hold diagonal x factor", 0x800E9070, Layout::float64, 8, 1, "func_800DC0B4"};
+inline constexpr RomData kWalkingHoldDiagonalZ{
+    "walking hold diagonal z factor", 0x800E9078, Layout::float64, 8, 1, "func_800DC0B4"};
 // The corner exchange: how far apart along the arena side two partners may stand.
 inline constexpr RomData kAlongSideLimit{
     "corner exchange along-side distance", 0x800E90E0, Layout::float64, 8, 1, "func_800DE418"};
@@ -1248,6 +1256,7 @@ inline constexpr RomData kCatalogue[] = {
     kThrowHeadings,         kThrowTurns,           kThrowSideDistances,  kThrowSideTargets,
     kSteeringThresholds,    kEightWayDirectionMasks, kAlongSideLimit, kWaitingPointCoordinates,
     kCarryMasksA,           kCarryMasksB,          kCarryThirdLines,     kCarryRunEnds,
+    kWalkingHoldMasks,      kWalkingHoldDiagonalX, kWalkingHoldDiagonalZ,
     kSituationKind0,        kSituationKind1,       kSituationKind2,      kSituationKind3,
     kSituationKind7,        kSituationKind8,       kSituationKind9,      kSituationKind11,
     kSituationLevelChances, kSituationProfileTerms, kSituationKind12Rows, kSituationKind13,

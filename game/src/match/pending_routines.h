@@ -29,11 +29,7 @@
     X(800C7A18, 0x574, moves)                                                                                          \
     X(800C7F8C, 0x468, moves)                                                                                          \
     X(800C83F4, 0x7D0, moves)                                                                                          \
-    X(800C8BC4, 0x54C, moves)                                                                                          \
-    X(800DB5B0, 0x4BC, moves)                                                                                          \
-    X(800DBA6C, 0x648, moves)                                                                                          \
-    X(800DC4E0, 0x6A0, moves)                                                                                          \
-    X(800DCB80, 0x680, moves)
+    X(800C8BC4, 0x54C, moves)
 
 extern "C" {
 #define BRX_PENDING_DECLARATION(address, size, group) void func_##address(uint8_t* rdram, xlate_context* ctx);

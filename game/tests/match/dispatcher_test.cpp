@@ -195,7 +195,8 @@ TEST_F(Dispatcher, EachStubCallsItsMoveRoutine) {
              0x800CCE78, 0x800CD3D4, 0x800CD688, 0x800CDBB0, 0x800CDD70, 0x800CE280, 0x800CE4FC, 0x800CEEB8,
              0x800CF584, 0x800CF860, 0x800CFE44, 0x800D09BC, 0x800D1588, 0x800D1DF0, 0x800D2338, 0x800D3560,
              0x800D4514, 0x800D5AF0, 0x800D60BC, 0x800D85A8, 0x800D8AB0, 0x800D941C, 0x800DA440, 0x800DAAF0,
-             0x800DAF50, 0x800DB46C, 0x800DE680, 0x800DE938, 0x800DEB40, 0x800E57A0, 0x800E5AB0});
+             0x800DAF50, 0x800DB46C, 0x800DB5B0, 0x800DBA6C, 0x800DC4E0, 0x800DCB80, 0x800DE680, 0x800DE938,
+             0x800DEB40, 0x800E57A0, 0x800E5AB0});
         xlate::test::call(xlate::get_function(stub), ram, {});
         if (trace().size() != 1 || trace()[0].address != move) {
             faults.push_back(std::to_string(stub));

@@ -111,7 +111,8 @@ enum class MovementIntent : uint16_t {
 // moves read it for places, animations and durations.
 enum class ContactDescriptor : uint32_t {
     meter_full_start = 0x01,   // flags B meter_full when the strike began
-    charged = 0x02,            // a charged strike: 90 frames of hold in place of 60; never handed on
+    charged = 0x02,            // a charged strike: 90 frames of hold in place of 60; never handed on; a longer
+                               // escape from the walking hold
     hold_strike = 0x04,        // the hold strike: pair 72/73, with from_behind no pair at all
     from_behind = 0x08,        // more than a quarter turn off the touched one's facing
     taken_in_action_19 = 0x10, // the touched one was in action 19 at step 3
@@ -123,7 +124,7 @@ enum class ContactDescriptor : uint32_t {
     three_split = 0x400,       // one in front, one behind
     mirrored_place = 0x800,    // of leader and supporter, the one on the mirrored side
     unmirrored_place = 0x1000,
-    special_strike = 0x2000,       // the edge zone's own strike animation
+    special_strike = 0x2000,       // the edge zone's own strike animation; the walking hold's second set on one axis
     outside_to_edge = 0x4000,      // the mover outside, the touched one on the edge zone
     outside_to_inside = 0x8000,    // the mover outside, the touched one inside
     strong_hold = 0x10000,         // of a touched one in action 61, both healthy
@@ -497,6 +498,12 @@ inline constexpr Block<FloatEntry, 0x800F1C10, kParticipants> kGripDistance{};
 // The chain struggle's carry-over, at least 30: set at match start, moved by
 // the hits' damage, written by an attacker at the end of its chain.
 inline constexpr Block<HalfEntry, 0x800F1CB0, kParticipants> kStanding{};
+// The walking hold: the planar distance from each leader to its partner at
+// the start, which the walk keeps.
+inline constexpr Block<FloatEntry, 0x800F1D10, kParticipants> kWalkingHoldDistance{};
+// The paired hold: each leader's partner, for its end when the opponent word
+// names the third participant.
+inline constexpr Block<ByteEntry, 0x800F1D20, kParticipants> kPairedHoldPartner{};
 // The reference health: the health at set-up, again when the participant
 // comes in through a corner exchange.
 inline constexpr Block<HalfEntry, 0x800F1D30, kParticipants> kStartHealth{};
