@@ -14,13 +14,10 @@
 // X(address, ROM bytes, group), one routine a line (the build reads the lines).
 #define BRX_MATCH_PENDING_ROUTINES(X)                                                                                  \
     X(800BC460, 0x1DC, moves)                                                                                          \
-    X(800BDC60, 0xF2C, moves)                                                                                          \
-    X(800BEB8C, 0x454, moves)                                                                                          \
-    X(800BEFE0, 0x288, moves)                                                                                          \
-    X(800BF268, 0x1D4, moves)                                                                                          \
-    X(800BF43C, 0x1DC, moves)                                                                                          \
-    X(800BF618, 0x204, moves)                                                                                          \
-    X(800BF81C, 0x4E4, moves)                                                                                          \
+    X(800BC888, 0x9BC, moves)                                                                                          \
+    X(800BD244, 0x240, moves)                                                                                          \
+    X(800BD484, 0x84, moves)                                                                                           \
+    X(800BD508, 0x17C, moves)                                                                                          \
     X(800BFD00, 0x1110, moves)                                                                                         \
     X(800C1030, 0x4CC, moves)                                                                                          \
     X(800C5F84, 0x6E4, moves)                                                                                          \
