@@ -11,6 +11,7 @@
 
 #include "animation_fixture.h"
 #include "game/calling.h"
+#include "game/engine/animation_records.h"
 #include "game/engine/hand_over_records.h"
 #include "game/engine/pads_records.h"
 #include "game/match/action_records.h"
@@ -136,6 +137,7 @@ protected:
     int16_t action() const { return read(ram, record(0), R::action); }
     int16_t counter() const { return read(ram, record(0), R::step_counter); }
     int16_t animation_id() const { return read(ram, record(0), R::animation); }
+    bool attacks() const { return (read(ram, record(0), R::flags_a) & xlate::bits(FlagsA::attacking)) != 0; }
     // Straight to the wait on top: step 4 in the wait's animation.
     void on_top(int16_t k) {
         write(ram, kClimbVariant.at(0), HalfEntry::value, k);
@@ -199,6 +201,12 @@ TEST_F(ClimbLaunch, TheWaitOnTopLastsAtMost150CountedFrames) {
 }
 
 TEST_F(ClimbLaunch, AClimbDownRequestWhileWaitingClimbsDown) {
+    // The climb-down keeps attacking up to its animation's frame 2.
+    brx::test::AnimationFile down;
+    down.frames = 4;
+    brx::test::AnimInfoFields info;
+    info.timing[engine::AnimPlayRecord::guard_window_first] = 2;
+    brx::test::place_animation(ram, 0xBCA, down, info);
     hold(0, kA);
     frames(40);
     hold(0, kA | kR);
@@ -206,7 +214,12 @@ TEST_F(ClimbLaunch, AClimbDownRequestWhileWaitingClimbsDown) {
     EXPECT_EQ(step(), 5);
     EXPECT_EQ(animation_id(), 0xBCA) << "variant 1 climbs down in 0xBCA";
     EXPECT_EQ(counter(), 30);
-    frames(4);
+    std::string attacking = attacks() ? "1" : "0";
+    for (int f = 0; f < 4; f++) {
+        frame();
+        attacking += attacks() ? "1" : "0";
+    }
+    EXPECT_EQ(attacking, "11000") << "on top, then frames 1, 2, 3 and the rest";
     EXPECT_EQ(action(), kRest);
     EXPECT_TRUE(calls_of(kFlyingAttack).empty());
 }
