@@ -254,6 +254,41 @@ TEST_F(ClimbLaunch, TheBlowFromAboveHitsOncePerUseAndTheCountGoesOn) {
     EXPECT_EQ(hits.size(), 1u);
 }
 
+// The rules climb the waiting participant down: under teams one that may
+// not act freely (not the active one) at an opponent inside, and without an
+// outside count at an opponent outside.
+TEST_F(ClimbLaunch, TheRulesThatClimbDownInPlaceOfTheLaunch) {
+    struct Case {
+        const char* name;
+        uint16_t type_a, type_b;
+        uint32_t climber, opponent;
+        int16_t action, step;
+    };
+    const uint16_t teams = xlate::bits(engine::MatchTypeA::teams);
+    const uint16_t no_count = xlate::bits(engine::MatchTypeB::no_outside_count);
+    const uint32_t active = xlate::bits(FlagsB::active);
+    const Case cases[] = {
+        {"teams, waiting partner, opponent inside", teams, 0, kIn, kIn, kClimb, 5},
+        {"teams, waiting partner, opponent outside", teams, 0, kIn, kOut, 0x5E, 0},
+        {"teams, the active one", teams, 0, kIn | active, kIn, 0x5D, 0},
+        {"no outside count, opponent outside", 0, no_count, kIn, kOut, kClimb, 5},
+        {"no outside count, opponent inside", 0, no_count, kIn, kIn, 0x5D, 0},
+        {"no rule, opponent outside", 0, 0, kIn, kOut, 0x5E, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        write(ram, engine::kMatchRules.address, engine::MatchRules::type_a, c.type_a);
+        write(ram, engine::kMatchRules.address, engine::MatchRules::type_b, c.type_b);
+        on_top(1);
+        write(ram, record(0), R::flags_b, c.climber);
+        write(ram, record(1), R::flags_b, c.opponent);
+        frame();
+        EXPECT_EQ(action(), c.action);
+        EXPECT_EQ(step(), c.step);
+    }
+}
+
 TEST_F(ClimbLaunch, TheClimbDownAnimationByVariant) {
     struct Case {
         int16_t k;
