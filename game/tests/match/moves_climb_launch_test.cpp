@@ -162,11 +162,15 @@ TEST_F(ClimbLaunch, ACornerClimbGoesUpThePathWaitsAndLaunches) {
                     }};
     FrameRecorder recorder({0, 1}, {watch("a", R::action), watch("s", R::step), watch("z", R::z),
                                     watch("h", R::heading), watch("n", R::step_counter), k});
-    frames(12, &recorder);
+    hold(0, kA);
+    frames(13, &recorder);
+    hold(0, 0);
+    frames(2, &recorder);
     // f1: out from 300 to 50 from the corner (250), the approach of code 166
     // (variant 1) and the path's first step of -7 and +100. The path ends on
     // 180 in f10, the approach's 10 frames in f11, where the wait starts
-    // facing the corner heading 1000; with no button held f12 launches.
+    // facing the corner heading 1000. A, held from f2, counts the wait from
+    // f12; released before f14 it reads so in f15, which launches.
     const std::vector<std::string> want = {
         "f1 | 0: a=109 s=2 z=243 h=100 n=9 k=1 | 1: a=16 s=0 z=0 h=-2048 n=0 k=0",
         "f2 | 0: a=109 s=2 z=236 h=200 n=8 k=1 | 1: a=16 s=0 z=0 h=-2048 n=0 k=0",
@@ -179,7 +183,10 @@ TEST_F(ClimbLaunch, ACornerClimbGoesUpThePathWaitsAndLaunches) {
         "f9 | 0: a=109 s=2 z=187 h=900 n=1 k=1 | 1: a=16 s=0 z=0 h=-2048 n=0 k=0",
         "f10 | 0: a=109 s=3 z=180 h=1000 n=0 k=1 | 1: a=16 s=0 z=0 h=-2048 n=0 k=0",
         "f11 | 0: a=109 s=4 z=180 h=1000 n=0 k=1 | 1: a=16 s=0 z=0 h=-2048 n=0 k=0",
-        "f12 | 0: a=93 s=0 z=180 h=1000 n=0 k=1 | 1: a=16 s=0 z=0 h=-2048 n=0 k=0",
+        "f12 | 0: a=109 s=4 z=180 h=1000 n=1 k=1 | 1: a=16 s=0 z=0 h=-2048 n=0 k=0",
+        "f13 | 0: a=109 s=4 z=180 h=1000 n=2 k=1 | 1: a=16 s=0 z=0 h=-2048 n=0 k=0",
+        "f14 | 0: a=109 s=4 z=180 h=1000 n=3 k=1 | 1: a=16 s=0 z=0 h=-2048 n=0 k=0",
+        "f15 | 0: a=93 s=0 z=180 h=1000 n=3 k=1 | 1: a=16 s=0 z=0 h=-2048 n=0 k=0",
     };
     EXPECT_EQ(recorder.lines(), want);
     EXPECT_EQ(read(ram, record(0), R::move_index), 166);
