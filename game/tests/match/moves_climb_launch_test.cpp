@@ -48,6 +48,7 @@ constexpr int16_t kBlow = 3500; // own move 149's first step
 
 constexpr uint16_t kA = xlate::bits(engine::PadButtons::a);
 constexpr uint16_t kR = xlate::bits(engine::PadButtons::r);
+constexpr uint16_t kB = xlate::bits(engine::PadButtons::b);
 constexpr uint16_t kZ = xlate::bits(engine::PadButtons::z);
 
 constexpr uint32_t kIn = xlate::bits(FlagsB::inside);
@@ -293,6 +294,29 @@ TEST_F(ClimbLaunch, TheRulesThatClimbDownInPlaceOfTheLaunch) {
         frame();
         EXPECT_EQ(action(), c.action);
         EXPECT_EQ(step(), c.step);
+    }
+}
+
+// With a function button held, B tries the corner moves: under teams a
+// waiting partner on its own corner takes the late corner action; the active
+// one goes on waiting.
+TEST_F(ClimbLaunch, BTriesTheCornerMovesForAWaitingPartner) {
+    constexpr int16_t kCornerAction = 0x73;
+    for (const bool active : {false, true}) {
+        SCOPED_TRACE(active);
+        fresh();
+        use_routine(kCornerAction, 0, stay);
+        write(ram, engine::kMatchRules.address, engine::MatchRules::type_a, xlate::bits(engine::MatchTypeA::teams));
+        // The corner of its side is corner 0, the one it climbed.
+        const uint32_t side = xlate::bits(FlagsB::first_side) | (active ? xlate::bits(FlagsB::active) : 0u);
+        write(ram, record(0), R::flags_b, kIn | kFull | side);
+        hold(0, kA);
+        frames(11);
+        ASSERT_EQ(step(), 4);
+        hold(0, kA | kB);
+        frames(2);
+        EXPECT_EQ(action(), active ? kClimb : kCornerAction);
+        EXPECT_EQ(step(), active ? 4 : 2);
     }
 }
 
