@@ -364,6 +364,8 @@ constexpr MapBlock kBlocks[] = {
     block("hold relations", m::kHoldRelations, kMatch),
     block("stance openings", m::kStanceOpening, kMatch),
     block("edge push counters", m::kEdgePushCounter, kMatch),
+    block("climb variants", m::kClimbVariant, kMatch),
+    block("climb attack codes", m::kClimbAttackCode, kMatch),
     block("hit streak timers", m::kHitStreakTimer, kMatch),
     block("struggle run-outs", m::kStruggleRunOuts, kMatch),
     block("wear-down frames", m::kWearDownFrames, kMatch),

@@ -382,7 +382,7 @@ inline constexpr RomData kCpuCornerDistanceOut{
     "CPU corner distance against situation 17, out", 0x800E8598, Layout::float64, 8, 1, "func_800B71A0"};
 inline constexpr RomData kCornerPoints{
     "corner points",          0x800E6FF0, Layout::record,
-    match::CornerPoint::size, 4,          "func_800B5780, func_800D6EA0, func_800B9058, func_800B92D4"};
+    match::CornerPoint::size, 4,          "func_800B5780, func_800D6EA0, func_800B9058, func_800B92D4, func_800BDC60"};
 // The CPU's perceived values: the skill's divisor K1 and the roll's K2,
 // and the spread fractions of health, meter and situation value (own, then
 // the opponent's, each) and of the distance.
@@ -611,7 +611,7 @@ inline constexpr RomData kDiagonalHeadings{
     4,
     4,
     "func_800A5C08, func_800D6EA0, func_800E0710, func_800B7430, func_800B87DC, func_800C0E10, func_800A8F94, "
-    "func_800A9A58, func_800D5AF0, func_800C3C6C, func_800C227C"};
+    "func_800A9A58, func_800D5AF0, func_800C3C6C, func_800C227C, func_800BF81C"};
 inline constexpr RomData kCarryDiagonalFactors{
     "carried pair diagonal factors", 0x800E7F70, Layout::float64, 8, 2, "func_800A30F8"};
 inline constexpr RomData kRayRange{"arena ray range on a z line", 0x800E7F80, Layout::float64, 8, 2, "func_800A37F8"};
@@ -646,8 +646,12 @@ inline constexpr RomData kResultScoreScale{"result score scale", 0x800E84B0, Lay
 // 0x55 and the steering thresholds of actions 0x0C and 0x0E. The start
 // check of action 0x6F takes the direction bits allowed for each eight-way
 // code; codes 7 and 8 read the first word of the eight-way headings.
-inline constexpr RomData kThrowHeadings{
-    "thrown-path side headings", 0x800E7050, Layout::word, 4, 4, "func_800D6EA0, func_800B7430, func_800AA3F8"};
+inline constexpr RomData kThrowHeadings{"thrown-path side headings",
+                                        0x800E7050,
+                                        Layout::word,
+                                        4,
+                                        4,
+                                        "func_800D6EA0, func_800B7430, func_800AA3F8, func_800BDC60"};
 // The turns are also the corner headings the corner exchange turns to and
 // the hit reaction's corner test measures against, and the side headings
 // from which the flying attack measures the opponent's facing.
@@ -658,11 +662,14 @@ inline constexpr RomData kThrowTurns{
     4,
     4,
     "func_800D6EA0, func_800DE938, func_800DE680, func_800A9F84, func_800AA3F8, func_800D4D4C, func_800AFEFC, "
-    "func_800CE4FC, func_800CC3A4"};
+    "func_800CE4FC, func_800CC3A4, func_800BDC60"};
 inline constexpr RomData kThrowSideDistances{
     "thrown-path distances from the side point", 0x800E8FC8, Layout::float32, 4, 2, "func_800D6EA0"};
 inline constexpr RomData kThrowSideTargets{
     "thrown-path side coordinates of action 0x55", 0x800E8FD0, Layout::float32, 4, 4, "func_800D6EA0"};
+// The climb starts at this distance from its corner point.
+inline constexpr RomData kClimbDistance{
+    "climb distance from the corner point", 0x800E87A0, Layout::float64, 8, 1, "func_800BDC60"};
 // The charged strike released beyond it swings the far strike.
 inline constexpr RomData kFarStrikeDistance{"far-strike distance", 0x800E8C10, Layout::float64, 8, 1, "func_800CCE78"};
 inline constexpr RomData kSteeringThresholds{
@@ -1284,6 +1291,7 @@ inline constexpr RomData kCatalogue[] = {
     kMovingWeightsKind4,    kMovingWeightsOther,   kWeights2AKind1,      kWeights2AKind202,
     kWeights2AKind4,        kWeights2AOther,       kWeights29Kind1,      kWeights29Kind202,
     kWeights29Kind4,        kWeights29Other,       kWeightsKind40,
+    kClimbDistance,
 };
 // clang-format on
 

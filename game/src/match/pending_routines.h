@@ -17,15 +17,9 @@
     X(800BC888, 0x9BC, moves)                                                                                          \
     X(800BD244, 0x240, moves)                                                                                          \
     X(800BD484, 0x84, moves)                                                                                           \
+    X(800BD508, 0x17C, moves)                                                                                          \
     X(800BD684, 0x18C, moves)                                                                                          \
     X(800BD810, 0x450, moves)                                                                                          \
-    X(800BDC60, 0xF2C, moves)                                                                                          \
-    X(800BEB8C, 0x454, moves)                                                                                          \
-    X(800BEFE0, 0x288, moves)                                                                                          \
-    X(800BF268, 0x1D4, moves)                                                                                          \
-    X(800BF43C, 0x1DC, moves)                                                                                          \
-    X(800BF618, 0x204, moves)                                                                                          \
-    X(800BF81C, 0x4E4, moves)                                                                                          \
     X(800C7A18, 0x574, moves)                                                                                          \
     X(800C7F8C, 0x468, moves)                                                                                          \
     X(800C83F4, 0x7D0, moves)                                                                                          \

@@ -15,7 +15,8 @@
 // knock-out's, the carried objects', the placement's and a start check's
 // tests answer, and the effect start, which the start checks' tests see, and
 // the camera code, which the camera's tests answer, and the standing movement
-// steps, which the movement state's and the short walk's tests answer, and
+// steps, which the movement state's, the short walk's and an edge attack's
+// tests answer, and
 // the move routines behind the action-table stubs, which the dispatcher's
 // stub test only notes, the pair's body-box correction, which the
 // eight-direction hold's tests count, the downed push, whose calls the edge
@@ -97,10 +98,18 @@
     X(800B7430)                                                                                                        \
     X(800B7A60)                                                                                                        \
     X(800B87DC)                                                                                                        \
+    X(800B926C)                                                                                                        \
     X(800B9664)                                                                                                        \
     X(800BB410)                                                                                                        \
     X(800BB7D8)                                                                                                        \
     X(800BC2C4)                                                                                                        \
+    X(800BDC60)                                                                                                        \
+    X(800BEB8C)                                                                                                        \
+    X(800BEFE0)                                                                                                        \
+    X(800BF268)                                                                                                        \
+    X(800BF43C)                                                                                                        \
+    X(800BF618)                                                                                                        \
+    X(800BF81C)                                                                                                        \
     X(800BFD00)                                                                                                        \
     X(800C1030)                                                                                                        \
     X(800C14FC)                                                                                                        \

@@ -283,6 +283,7 @@ enum class Abilities : uint32_t {
     strong_crossing_1000 = 0x1000,
     strong_crossing_2000 = 0x2000,
     corner_from_edge = 0x4000,
+    edge_jump = 0x8000, // the edge attack's approach jump lands in its own animation
     edge_move_59 = 0x10000,
     edge_run = 0x20000,           // a run started on the edge zone with A held
     meter_full_opening = 0x40000, // a stance's other meter-full openings
@@ -291,6 +292,7 @@ enum class Abilities : uint32_t {
     own_side_1_placement = 0x200000, // the side placement's own animations for sides 1 and 3
     own_side_3_placement = 0x400000,
     wins_hold_outright = 0x1000000, // the one held in a drag hold can win it outright
+    side_on_launch = 0x2000000,     // the climb launches its own attack at an opponent side-on to it
     stick_launch = 0x8000000,       // the launch by the stick near a side heading
 };
 struct ProfileBlock {
@@ -470,6 +472,10 @@ inline constexpr Block<WordEntry, 0x800F16A0, kParticipants> kStandingTargetHead
 // The opening a stance played last, which its closing matches.
 inline constexpr Block<HalfEntry, 0x800F1970, kParticipants> kStanceOpening{};
 inline constexpr Block<HalfEntry, 0x800F1978, kParticipants> kEdgePushCounter{};
+// The climb: the approach variant of each participant's climb and the
+// attack code chosen while it climbed.
+inline constexpr Block<HalfEntry, 0x800F19C8, kParticipants> kClimbVariant{};
+inline constexpr Block<HalfEntry, 0x800F19D0, kParticipants> kClimbAttackCode{};
 // A flying attack: the participant its flyer touched in the air (-1 none)
 // and the heading it launched along.
 struct TouchedEntry {
