@@ -362,6 +362,8 @@ constexpr MapBlock kBlocks[] = {
     block("hold relations", m::kHoldRelations, kMatch),
     block("stance openings", m::kStanceOpening, kMatch),
     block("edge push counters", m::kEdgePushCounter, kMatch),
+    block("flight frames left", m::kFlightFramesLeft, kMatch),
+    block("landing points", m::kLandingPoints, kMatch),
     block("hit streak timers", m::kHitStreakTimer, kMatch),
     block("struggle run-outs", m::kStruggleRunOuts, kMatch),
     block("wear-down frames", m::kWearDownFrames, kMatch),

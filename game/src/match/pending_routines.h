@@ -13,7 +13,6 @@
 
 // X(address, ROM bytes, group), one routine a line (the build reads the lines).
 #define BRX_MATCH_PENDING_ROUTINES(X)                                                                                  \
-    X(800BC460, 0x1DC, moves)                                                                                          \
     X(800BDC60, 0xF2C, moves)                                                                                          \
     X(800BEB8C, 0x454, moves)                                                                                          \
     X(800BEFE0, 0x288, moves)                                                                                          \

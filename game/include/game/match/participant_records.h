@@ -170,6 +170,17 @@ enum class HitDescriptor : uint32_t {
     no_damage = 0x4000000,
 };
 
+// The flight bits (+0x2C) of a participant in an edge or flying move,
+// cleared by the aim at the jump's start.
+enum class FlightBits : uint8_t {
+    reach_cut = 0x01,        // the jump length was cut to the reach limit
+    counterable = 0x02,      // the downed target may counter the attack
+    reaction_applied = 0x04, // the touched participant got the contact reaction
+    contact = 0x08,
+    countered = 0x10,   // the downed target countered; withdrawn while it is not waiting to rise
+    holder_told = 0x20, // the touched one was in a paired hold; its holder was marked instead
+};
+
 // One body point: x, y, z and a word.
 struct BodyPoint {
     static constexpr uint32_t size = 16;
@@ -201,7 +212,7 @@ struct ParticipantRecord {
     static constexpr Field<uint16_t, 0x20> movement_intent{}; // MovementIntent
     static constexpr Field<uint32_t, 0x24> contact_descriptor{};
     static constexpr Field<uint32_t, 0x28> hit_descriptor{};
-    static constexpr Field<uint8_t, 0x2C> flight_bits{};
+    static constexpr Field<uint8_t, 0x2C> flight_bits{}; // FlightBits
     static constexpr Field<uint8_t, 0x2D> hit_reaction_bits{};
     // The front or back placement's approach bits: 0x1 in front, 0x2 the
     // opponent face down, 0x4 it pressed, 0x8 reversal earned, 0x10 hold chosen.
@@ -458,6 +469,16 @@ inline constexpr Block<WordEntry, 0x800F16A0, kParticipants> kStandingTargetHead
 // The opening a stance played last, which its closing matches.
 inline constexpr Block<HalfEntry, 0x800F1970, kParticipants> kStanceOpening{};
 inline constexpr Block<HalfEntry, 0x800F1978, kParticipants> kEdgePushCounter{};
+// The flight of an edge or flying move: frames left until the landing
+// point, and the landing point (x and z of a point whose height is unused).
+inline constexpr Block<HalfEntry, 0x800F1980, kParticipants> kFlightFramesLeft{};
+struct LandingPoint {
+    static constexpr uint32_t size = 16;
+    static constexpr Field<float, 0x0> x{};
+    static constexpr Field<float, 0x8> z{};
+};
+inline constexpr Block<LandingPoint, 0x800F1988, kParticipants> kLandingPoints{};
+static_assert(kEdgePushCounter.end == kFlightFramesLeft.address && kFlightFramesLeft.end == kLandingPoints.address);
 // A hold's entry: each participant's target heading as holder and as held,
 // and the length of each glide in frames.
 inline constexpr Block<WordEntry, 0x800F19F0, kParticipants> kHolderHeading{};
