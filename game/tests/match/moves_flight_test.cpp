@@ -116,6 +116,26 @@ protected:
             }
         }
     }
+    // The heading tables as a move's rule reads them: `word` in the entry of
+    // the table and side the rule names, every other entry far off.
+    void plant_rule(int16_t move, int16_t side, int16_t target, int32_t word) {
+        plant_headings(h0 + 2000);
+        const auto put = [this, word](const rom::RomData& t, int16_t k) {
+            ram.set_u32(t.address + 4 * static_cast<uint32_t>(k), static_cast<uint32_t>(word));
+        };
+        if ((move >= 166 && move <= 169) || move == 181) {
+            put(rom::kThrowTurns, target);
+        } else if (move == 170 || move == 171 || move == 182) {
+            put(rom::kThrowHeadings, target);
+        } else if (move == 176) {
+            put(rom::kDiagonalHeadings, side);
+        } else if (move == 178 || move == 179) {
+            put(rom::kSideHeadings, side);
+        } else if (move == 180) {
+            put(rom::kDiagonalHeadings, target);
+            put(rom::kSideHeadings, target);
+        }
+    }
     void step(int16_t frame) {
         write(ram, m, R::frame, frame);
         xlate::test::call(func_800BD244, ram, regs(m, o));
@@ -132,7 +152,7 @@ TEST_F(Flight, TheAimBendsHeadingAndLengthByMove) {
     struct Case {
         const char* name;
         int16_t move;
-        int32_t table; // every side heading table holds h0 + this
+        int32_t table; // the entry the move's rule reads holds h0 + this
         int16_t side = 0, target = 0;
         int32_t want_h; // from h0, unless absolute
         bool absolute = false;
@@ -145,23 +165,23 @@ TEST_F(Flight, TheAimBendsHeadingAndLengthByMove) {
         {"166 at 456 goes to the bound", 166, 456, 0, 3, 1},
         {"181 at -455 keeps it", 181, -455, 0, 0, 0},
         {"181 at -456 goes to the bound", 181, -456, 0, 1, -1},
-        {"168 counterable, as 166", 168, 456, 0, 0, 1, false, 75.0f, counterable},
-        {"170 at 1479 keeps it", 170, 1479, 0, 0, 0},
-        {"182 at -1480 goes to the bound", 182, -1480, 0, 0, -1},
-        {"171 counterable, as 170", 171, 1480, 0, 0, 1, false, 75.0f, counterable},
+        {"168 counterable, as 166", 168, 456, 3, 1, 1, false, 75.0f, counterable},
+        {"170 at 1479 keeps it", 170, 1479, 1, 2, 0},
+        {"182 at -1480 goes to the bound", 182, -1480, 0, 3, -1},
+        {"171 counterable, as 170", 171, 1480, 2, 1, 1, false, 75.0f, counterable},
         {"176 a quarter turn off: 50 the other way", 176, 1024, 0, 0, -1948, true, 50.0f},
         {"176 within it, odd side: the x way", 176, 1023, 1, 0, -1948, true, 45.0f},
         {"176 within it, even side: the z way", 176, -1023, 2, 0, -1948, true, 60.0f},
-        {"178 a quarter turn off: 100 ahead", 178, -1024, 0, 0, 100, true, 100.0f},
-        {"179 within it, odd side", 179, 1023, 3, 0, 100, true, 45.0f},
-        {"180 beyond 1024: the side's way", 180, 1025, 0, 0, 1025, false, 60.0f},
-        {"180 at 1024: 50", 180, 1024, 0, 1, 1024, false, 50.0f},
+        {"178 a quarter turn off: 100 ahead", 178, -1024, 0, 3, 100, true, 100.0f},
+        {"179 within it, odd side", 179, 1023, 3, 2, 100, true, 45.0f},
+        {"180 beyond 1024: the target side's way", 180, 1025, 1, 2, 1025, false, 60.0f},
+        {"180 at 1024: 50", 180, 1024, 2, 1, 1024, false, 50.0f},
         {"172 unchanged", 172, 600, 0, 0, 0},
         {"another move unchanged", 190, 600, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        plant_headings(h0 + c.table);
+        plant_rule(c.move, c.side, c.target, h0 + c.table);
         write(ram, m, R::move_index, c.move);
         write(ram, m, R::arena_side, c.side);
         write(ram, m, R::target_side, c.target);
