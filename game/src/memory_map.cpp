@@ -364,6 +364,8 @@ constexpr MapBlock kBlocks[] = {
     block("hold relations", m::kHoldRelations, kMatch),
     block("stance openings", m::kStanceOpening, kMatch),
     block("edge push counters", m::kEdgePushCounter, kMatch),
+    block("flight frames left", m::kFlightFramesLeft, kMatch),
+    block("landing points", m::kLandingPoints, kMatch),
     block("climb variants", m::kClimbVariant, kMatch),
     block("climb attack codes", m::kClimbAttackCode, kMatch),
     block("hit streak timers", m::kHitStreakTimer, kMatch),

@@ -504,7 +504,9 @@ inline constexpr RomData kLockUpMovesFront{
     "lock-up moves of a plain hold in front", 0x800E7920, Layout::halfword, 2, 12, "func_800C6DFC"};
 inline constexpr RomData kLockUpMovesBehind{
     "lock-up moves of a plain hold from behind", 0x800E7938, Layout::halfword, 2, 8, "func_800C6DFC"};
-inline constexpr RomData kGuardCountLimits{"guard count limits", 0x800E7950, Layout::halfword, 2, 4, "func_800CB694"};
+// The same limits bound the catch of an edge or flying move.
+inline constexpr RomData kGuardCountLimits{"guard count limits",          0x800E7950, Layout::halfword, 2, 4,
+                                           "func_800CB694, func_800BD684"};
 inline constexpr RomData kHealthLevelThresholds{
     "health level thresholds", 0x800E79B4, Layout::halfword, 2, 4, "func_800CA9B0"};
 inline constexpr RomData kWeightsKind1{
@@ -587,7 +589,7 @@ inline constexpr RomData kSideHeadings{"arena side headings",
                                        4,
                                        "func_800BB2A8, func_800D6EA0, func_800A86FC, func_800A9580, func_800B7430, "
                                        "func_800A8F94, func_800A9A58, func_800AC57C, func_800D4D4C, func_800C4CC8, "
-                                       "func_800CE4FC, func_800C1030"};
+                                       "func_800CE4FC, func_800C1030, func_800BC888"};
 inline constexpr RomData kSideLines{"arena side lines", 0x800E8630, Layout::float32, 4, 4, "func_800BB2A8"};
 // The edge run: the coordinate of the edge beside each arena side (z for
 // sides 0 and 2, x for 1 and 3), where the attacker glides to.
@@ -611,7 +613,7 @@ inline constexpr RomData kDiagonalHeadings{
     4,
     4,
     "func_800A5C08, func_800D6EA0, func_800E0710, func_800B7430, func_800B87DC, func_800C0E10, func_800A8F94, "
-    "func_800A9A58, func_800D5AF0, func_800C3C6C, func_800C227C, func_800BF81C"};
+    "func_800A9A58, func_800D5AF0, func_800C3C6C, func_800C227C, func_800BF81C, func_800BC888"};
 inline constexpr RomData kCarryDiagonalFactors{
     "carried pair diagonal factors", 0x800E7F70, Layout::float64, 8, 2, "func_800A30F8"};
 inline constexpr RomData kRayRange{"arena ray range on a z line", 0x800E7F80, Layout::float64, 8, 2, "func_800A37F8"};
@@ -651,7 +653,7 @@ inline constexpr RomData kThrowHeadings{"thrown-path side headings",
                                         Layout::word,
                                         4,
                                         4,
-                                        "func_800D6EA0, func_800B7430, func_800AA3F8, func_800BDC60"};
+                                        "func_800D6EA0, func_800B7430, func_800AA3F8, func_800BDC60, func_800BC888"};
 // The turns are also the corner headings the corner exchange turns to and
 // the hit reaction's corner test measures against, and the side headings
 // from which the flying attack measures the opponent's facing.
@@ -662,11 +664,18 @@ inline constexpr RomData kThrowTurns{
     4,
     4,
     "func_800D6EA0, func_800DE938, func_800DE680, func_800A9F84, func_800AA3F8, func_800D4D4C, func_800AFEFC, "
-    "func_800CE4FC, func_800CC3A4, func_800BDC60"};
+    "func_800CE4FC, func_800CC3A4, func_800BDC60, func_800BC888"};
 inline constexpr RomData kThrowSideDistances{
     "thrown-path distances from the side point", 0x800E8FC8, Layout::float32, 4, 2, "func_800D6EA0"};
 inline constexpr RomData kThrowSideTargets{
     "thrown-path side coordinates of action 0x55", 0x800E8FD0, Layout::float32, 4, 4, "func_800D6EA0"};
+// The aim of the edge and flying moves: the points move 177 aims at by arena
+// side {x, z} (with the side bit of flags A, and without), and the total rise
+// of the two high jumps.
+inline constexpr RomData kAimPointsSideBit{
+    "aim points of move 177 with the side bit", 0x800E78DC, Layout::record, 8, 4, "func_800BC888"};
+inline constexpr RomData kAimPoints{"aim points of move 177", 0x800E78FC, Layout::record, 8, 4, "func_800BC888"};
+inline constexpr RomData kHighJumpRise{"rise of the high jumps", 0x800E86F8, Layout::float64, 8, 1, "func_800BC888"};
 // The climb starts at this distance from its corner point.
 inline constexpr RomData kClimbDistance{
     "climb distance from the corner point", 0x800E87A0, Layout::float64, 8, 1, "func_800BDC60"};

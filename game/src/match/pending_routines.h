@@ -13,13 +13,6 @@
 
 // X(address, ROM bytes, group), one routine a line (the build reads the lines).
 #define BRX_MATCH_PENDING_ROUTINES(X)                                                                                  \
-    X(800BC460, 0x1DC, moves)                                                                                          \
-    X(800BC888, 0x9BC, moves)                                                                                          \
-    X(800BD244, 0x240, moves)                                                                                          \
-    X(800BD484, 0x84, moves)                                                                                           \
-    X(800BD508, 0x17C, moves)                                                                                          \
-    X(800BD684, 0x18C, moves)                                                                                          \
-    X(800BD810, 0x450, moves)                                                                                          \
     X(800C7A18, 0x574, moves)                                                                                          \
     X(800C7F8C, 0x468, moves)                                                                                          \
     X(800C83F4, 0x7D0, moves)                                                                                          \

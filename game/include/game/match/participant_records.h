@@ -171,14 +171,15 @@ enum class HitDescriptor : uint32_t {
     no_damage = 0x4000000,
 };
 
-// The flight bits of an edge or flying move's mover (+0x2C), cleared by the aim.
+// The flight bits (+0x2C) of a participant in an edge or flying move,
+// cleared by the aim at the jump's start.
 enum class FlightBits : uint8_t {
-    reach_cut = 0x01,   // the jump was cut to the mover's reach
-    counterable = 0x02, // its downed target may counter it
-    reacted = 0x04,     // the touched one took the contact reaction
-    touched = 0x08,
-    countered = 0x10,    // the downed target countered it
-    hold_touched = 0x20, // the touched one was in a paired hold, whose holder was told
+    reach_cut = 0x01,        // the jump length was cut to the reach limit
+    counterable = 0x02,      // the downed target may counter the attack
+    reaction_applied = 0x04, // the touched participant got the contact reaction
+    contact = 0x08,
+    countered = 0x10,   // the downed target countered; withdrawn while it is not waiting to rise
+    holder_told = 0x20, // the touched one was in a paired hold; its holder was marked instead
 };
 
 // One body point: x, y, z and a word.
@@ -472,6 +473,16 @@ inline constexpr Block<WordEntry, 0x800F16A0, kParticipants> kStandingTargetHead
 // The opening a stance played last, which its closing matches.
 inline constexpr Block<HalfEntry, 0x800F1970, kParticipants> kStanceOpening{};
 inline constexpr Block<HalfEntry, 0x800F1978, kParticipants> kEdgePushCounter{};
+// The flight of an edge or flying move: frames left until the landing
+// point, and the landing point (x and z of a point whose height is unused).
+inline constexpr Block<HalfEntry, 0x800F1980, kParticipants> kFlightFramesLeft{};
+struct LandingPoint {
+    static constexpr uint32_t size = 16;
+    static constexpr Field<float, 0x0> x{};
+    static constexpr Field<float, 0x8> z{};
+};
+inline constexpr Block<LandingPoint, 0x800F1988, kParticipants> kLandingPoints{};
+static_assert(kEdgePushCounter.end == kFlightFramesLeft.address && kFlightFramesLeft.end == kLandingPoints.address);
 // The climb: the approach variant of each participant's climb and the
 // attack code chosen while it climbed.
 inline constexpr Block<HalfEntry, 0x800F19C8, kParticipants> kClimbVariant{};

@@ -102,11 +102,11 @@ void touch_takeable(uint8_t* rdram, uint32_t cur, uint32_t t) {
     const int16_t a = action_of(rdram, t);
     if (one_of(a, {0x31, 0x35, 0x37})) {
         moves::raise_signal(rdram, t, moves::HoldOutcome::forced);
-        add_bit(rdram, cur, FlightBits::hold_touched);
+        add_bit(rdram, cur, FlightBits::holder_told);
     } else if (one_of(a, {0x32, 0x36, 0x38})) {
         const auto holder = static_cast<uint32_t>(int32_t{xlate::read(rdram, t, R::opponent)});
         moves::raise_signal(rdram, record_of(holder), moves::HoldOutcome::forced);
-        add_bit(rdram, cur, FlightBits::hold_touched);
+        add_bit(rdram, cur, FlightBits::holder_told);
     } else {
         xlate::write(rdram, t, R::step_counter,
                      static_cast<int16_t>(xlate::read(rdram, t, R::step_counter) + kTouchedPush));
@@ -122,11 +122,11 @@ void in_the_air(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint8_t i) {
             return;
         }
         const uint32_t touched = record_of(static_cast<uint32_t>(t));
-        add_bit(rdram, cur, FlightBits::touched);
+        add_bit(rdram, cur, FlightBits::contact);
         if (has_flag(rdram, touched, FlagsB::can_be_taken)) {
             touch_takeable(rdram, cur, touched);
         } else {
-            add_bit(rdram, cur, FlightBits::reacted);
+            add_bit(rdram, cur, FlightBits::reaction_applied);
             call(func_800BD810, rdram, ctx, cur, touched);
         }
         moves::set_step(rdram, cur, 3);
@@ -141,7 +141,7 @@ void in_the_air(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint8_t i) {
     if (!high && call(func_800BD684, rdram, ctx, touched, cur) != 0) {
         return;
     }
-    add_bit(rdram, cur, FlightBits::touched);
+    add_bit(rdram, cur, FlightBits::contact);
     call(func_800BD810, rdram, ctx, cur, touched);
     moves::set_step(rdram, cur, 3);
 }
@@ -163,7 +163,7 @@ void form_hold(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp) {
 // the opponent, unless the jump was cut short or touched somebody else.
 void land_hold_attack(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp, uint8_t i) {
     call(func_800A6F54, rdram, ctx, cur);
-    if (has_bit(rdram, cur, FlightBits::hold_touched)) {
+    if (has_bit(rdram, cur, FlightBits::holder_told)) {
         play_step(rdram, ctx, cur, 4, kOnce);
         moves::set_step(rdram, cur, 4);
         return;
@@ -182,12 +182,12 @@ void land_hold_attack(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t
 
 // The landing of a counterable attack, by what it touched.
 void land_counterable(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp, uint8_t i) {
-    if (!has_bit(rdram, cur, FlightBits::touched)) {
+    if (!has_bit(rdram, cur, FlightBits::contact)) {
         play_step(rdram, ctx, cur, 3, kOnce);
         moves::set_step(rdram, cur, 5);
         return;
     }
-    if (has_bit(rdram, cur, FlightBits::reacted)) {
+    if (has_bit(rdram, cur, FlightBits::reaction_applied)) {
         play_step(rdram, ctx, cur, 1, kOnce);
         call(func_800A6F54, rdram, ctx, cur);
         moves::set_step(rdram, cur, 4);
@@ -209,7 +209,7 @@ void land_counterable(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t
     }
     play_step(rdram, ctx, cur, 1, kOnce);
     call(func_800A6F54, rdram, ctx, cur);
-    if (!has_bit(rdram, cur, FlightBits::hold_touched)) {
+    if (!has_bit(rdram, cur, FlightBits::holder_told)) {
         const uint32_t touched = touched_record(rdram, i);
         call(func_800A553C, rdram, ctx, touched, kShoved);
         link(rdram, touched, i);
@@ -232,7 +232,7 @@ void fly_and_land(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp
         land_counterable(rdram, ctx, cur, opp, i);
         return;
     }
-    if (has_bit(rdram, cur, FlightBits::touched)) {
+    if (has_bit(rdram, cur, FlightBits::contact)) {
         moves::end_move(rdram, ctx, cur);
     } else {
         call(func_800A1C98, rdram, ctx, cur);
