@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "participant_fixture.h"
 #include "serial_fixture.h"
 #include "testsupport/call.h"
+#include "xlate/function_lookup.h"
 
 namespace brx::match::test {
 
@@ -29,16 +31,23 @@ using xlate::test::regs;
 
 namespace {
 
-// Entry stubs and the move routine each calls (the overlay's stubs as
-// action_stubs.cpp lists them). Each routine is pending or traced, so a hook
-// runs in its place when the dispatcher calls it; a landed one is traced.
-struct Slot {
-    uint32_t stub, routine;
-};
-constexpr Slot kSlotStubs[kMoveSlots] = {
-    {0x800AD74C, 0x800C5F84}, {0x800AF2A8, 0x800DCB80}, {0x800AD774, 0x800C6668}, {0x800ADCB0, 0x800C8BC4},
-    {0x800AED08, 0x800C1030}, {0x800AD79C, 0x800C7A18}, {0x800AD7C4, 0x800C7F8C}, {0x800ADC88, 0x800C83F4},
-};
+// The kit's own entries: addresses no routine of the game has, which the
+// function lookup maps to a trampoline per slot for the test's routine, so
+// a slot never stands in the way of a landed routine.
+constexpr uint32_t kSlotEntries = 0x80FF0000;
+std::array<MoveRoutine, kMoveSlots>& slot_routines() {
+    static std::array<MoveRoutine, kMoveSlots> routines;
+    return routines;
+}
+template <std::size_t N>
+void slot_entry(uint8_t* rdram, xlate_context* ctx) {
+    slot_routines()[N](rdram, ctx);
+}
+template <std::size_t... N>
+constexpr std::array<xlate_func_t*, kMoveSlots> slot_entries(std::index_sequence<N...>) {
+    return {&slot_entry<N>...};
+}
+constexpr auto kSlotEntryFunctions = slot_entries(std::make_index_sequence<kMoveSlots>{});
 
 constexpr uint32_t kChance = 0x800A0410;
 constexpr uint32_t kMatchSeed = 10;
@@ -126,6 +135,10 @@ void MoveFixture::script_chances(std::initializer_list<uint32_t> results) {
 }
 
 void MoveFixture::TearDown() {
+    for (uint32_t slot = 0; slot < kMoveSlots; slot++) {
+        xlate::loaded_functions().erase(kSlotEntries + 4 * slot);
+        slot_routines().at(slot) = nullptr;
+    }
     stop_scripted_pads(ram);
 }
 
@@ -156,16 +169,17 @@ void MoveFixture::place_pair(int16_t action) {
 }
 
 void MoveFixture::use_routine(int16_t action, uint32_t slot, MoveRoutine routine) {
-    const Slot& s = kSlotStubs[slot];
-    write(ram, kActionTable.at(static_cast<uint32_t>(action)), ActionEntry::function, s.stub);
-    on_call(s.routine, [this, routine = std::move(routine)](uint8_t* rdram, xlate_context* ctx) {
+    const uint32_t entry = kSlotEntries + 4 * slot;
+    write(ram, kActionTable.at(static_cast<uint32_t>(action)), ActionEntry::function, entry);
+    xlate::loaded_functions().set(entry, kSlotEntryFunctions.at(slot));
+    slot_routines().at(slot) = [this, routine = std::move(routine)](uint8_t* rdram, xlate_context* ctx) {
         const uint32_t current = read(rdram, kCurrentWords.address, CurrentWords::current);
         char run[32];
         std::snprintf(run, sizeof run, "f%d %d:0x%02X", frame_, read(rdram, current, R::index),
                       static_cast<unsigned>(read(rdram, current, R::action)));
         runs.emplace_back(run);
         routine(rdram, ctx);
-    });
+    };
 }
 
 void MoveFixture::hold(uint32_t port, uint16_t buttons) {

@@ -70,8 +70,8 @@ private:
 void start_scripted_pads(xlate::test::Rdram& ram);
 void stop_scripted_pads(xlate::test::Rdram& ram);
 
-// The kit's routine slots: entry stubs of the overlay whose move routines
-// are still pending, so a hook gives each the test's body.
+// The kit's routine slots: entries of the kit's own in the function lookup,
+// each running the test's routine when the dispatcher reaches it.
 inline constexpr uint32_t kMoveSlots = 8;
 
 class MoveFixture : public MatchFixture {

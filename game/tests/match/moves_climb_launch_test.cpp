@@ -69,6 +69,8 @@ class ClimbLaunch : public MoveFixture {
 protected:
     void SetUp() override {
         MoveFixture::SetUp();
+        // The launch hands over to the flying attack, whose own tests run it.
+        front_end::test::record_only({kFlyingAttack});
         place_pair(kStay);
         write(ram, record(0), R::action, kClimb);
         write(ram, kActionTable.at(kClimb), ActionEntry::function, 0x800A9940u);

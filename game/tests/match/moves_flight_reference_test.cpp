@@ -16,6 +16,7 @@
 #include "participant_fixture.h"
 #include "testsupport/call.h"
 #include "testsupport/mips_reference.h"
+#include "xlate/function_lookup.h"
 #include "xlate/record.h"
 
 namespace brx::match::test {
@@ -123,7 +124,7 @@ protected:
         write(ram, R::body_points.at(m, kReferencePoint), BodyPoint::z, mz);
         write(ram, R::body_points.at(o, kTarget), BodyPoint::x, ox);
         write(ram, R::body_points.at(o, kTarget), BodyPoint::z, oz);
-        want.push_back(xlate::test::call(func_800BC888, ram, regs(m, o)).v0_u32());
+        want.push_back(xlate::test::call(xlate::get_function(0x800BC888), ram, regs(m, o)).v0_u32());
         want.push_back(read(ram, m, R::flight_bits));
         want.push_back(static_cast<uint32_t>(int32_t{read(ram, kFlightFramesLeft.at(0), HalfEntry::value)}));
         want.push_back(read(ram, m, R::flags_b));
@@ -149,7 +150,7 @@ protected:
         write(ram, m, R::shift_x, 0.0f);
         write(ram, m, R::shift_z, 0.0f);
         write(ram, m, R::frame, frame);
-        xlate::test::call(func_800BD244, ram, regs(m, o));
+        xlate::test::call(xlate::get_function(0x800BD244), ram, regs(m, o));
         want.push_back(static_cast<uint32_t>(int32_t{read(ram, kFlightFramesLeft.at(0), HalfEntry::value)}));
         for (const float f :
              {read(ram, m, R::shift_x), read(ram, m, R::shift_z), read(ram, m, R::x), read(ram, m, R::y),

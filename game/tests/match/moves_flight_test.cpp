@@ -22,6 +22,7 @@
 #include "match_fixture.h"
 #include "participant_fixture.h"
 #include "testsupport/call.h"
+#include "xlate/function_lookup.h"
 #include "xlate/record.h"
 
 namespace brx::match::test {
@@ -102,7 +103,7 @@ protected:
         ADD_FAILURE() << "no point at " << h;
         return {x, z};
     }
-    int32_t aim() { return xlate::test::call(func_800BC888, ram, regs(m, o)).v0_s32(); }
+    int32_t aim() { return xlate::test::call(xlate::get_function(0x800BC888), ram, regs(m, o)).v0_s32(); }
     std::pair<float, float> landing() {
         return {read(ram, kLandingPoints.at(0), LandingPoint::x), read(ram, kLandingPoints.at(0), LandingPoint::z)};
     }
@@ -138,7 +139,7 @@ protected:
     }
     void step(int16_t frame) {
         write(ram, m, R::frame, frame);
-        xlate::test::call(func_800BD244, ram, regs(m, o));
+        xlate::test::call(xlate::get_function(0x800BD244), ram, regs(m, o));
     }
     float point_x(uint32_t code) { return read(ram, R::body_points.at(m, code), BodyPoint::x); }
     float point_z(uint32_t code) { return read(ram, R::body_points.at(m, code), BodyPoint::z); }
@@ -449,9 +450,9 @@ protected:
         front_end::test::reset_trace();
         SetUp();
     }
-    uint32_t catch_call() { return xlate::test::call(func_800BD684, ram, regs(o, m)).v0_u32(); }
-    uint32_t check() { return xlate::test::call(func_800BD508, ram, regs(m)).v0_u32(); }
-    void react() { xlate::test::call(func_800BD810, ram, regs(m, o)); }
+    uint32_t catch_call() { return xlate::test::call(xlate::get_function(0x800BD684), ram, regs(o, m)).v0_u32(); }
+    uint32_t check() { return xlate::test::call(xlate::get_function(0x800BD508), ram, regs(m)).v0_u32(); }
+    void react() { xlate::test::call(xlate::get_function(0x800BD810), ram, regs(m, o)); }
     int16_t scratch(uint32_t r) { return read(ram, r, R::action_scratch); }
 
     uint32_t touched = 1;
@@ -685,7 +686,7 @@ TEST_F(Contact, TheMissHurtsTheMoverAndItFalls) {
         write(ram, m, R::meter, int16_t{50});
         write(ram, R::play.at(m), AnimPlayRecord::end_posture, uint8_t{0});
         write(ram, R::play.at(m), AnimPlayRecord::end_stance, uint8_t{9});
-        xlate::test::call(func_800BD484, ram, regs(m));
+        xlate::test::call(xlate::get_function(0x800BD484), ram, regs(m));
         ASSERT_EQ(calls_of(kCommonMove).size(), 1u);
         EXPECT_EQ(calls_of(kCommonMove)[0].a1, 35u);
         ASSERT_EQ(calls_of(kDamage).size(), 1u);

@@ -22,6 +22,7 @@
 #include "move_fixture.h"
 #include "participant_fixture.h"
 #include "testsupport/call.h"
+#include "xlate/function_lookup.h"
 #include "xlate/record.h"
 
 namespace brx::match::test {
@@ -53,19 +54,19 @@ void edge_move(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t opp = read(rdram, kCurrentWords.address, CurrentWords::opponent);
     if (read(rdram, cur, R::step) == 0) {
         play_animation(rdram, ctx, cur, kJump, 1);
-        call(func_800BC888, rdram, ctx, cur, opp);
+        call(xlate::get_function(0x800BC888), rdram, ctx, cur, opp);
         write(rdram, cur, R::step, int16_t{1});
     }
-    if (read(rdram, cur, R::step) == 1 && call(func_800BD508, rdram, ctx, cur) == 1) {
+    if (read(rdram, cur, R::step) == 1 && call(xlate::get_function(0x800BD508), rdram, ctx, cur) == 1) {
         write(rdram, cur, R::step, int16_t{2});
     }
-    call(func_800BD244, rdram, ctx, cur, opp);
+    call(xlate::get_function(0x800BD244), rdram, ctx, cur, opp);
     if (read(rdram, cur, R::frames_left) > 0) {
         return;
     }
     call(func_800A1C98, rdram, ctx, cur);
     if (read(rdram, cur, R::step) == 1) {
-        call(func_800BD484, rdram, ctx, cur);
+        call(xlate::get_function(0x800BD484), rdram, ctx, cur);
     } else {
         call(func_800A553C, rdram, ctx, cur, kRest);
     }
@@ -78,10 +79,10 @@ void flying(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t opp = read(rdram, kCurrentWords.address, CurrentWords::opponent);
     if (read(rdram, cur, R::step) == 0) {
         play_animation(rdram, ctx, cur, kJump, 1);
-        call(func_800BC888, rdram, ctx, cur, opp);
+        call(xlate::get_function(0x800BC888), rdram, ctx, cur, opp);
         write(rdram, cur, R::step, int16_t{2});
     }
-    call(func_800BD244, rdram, ctx, cur, opp);
+    call(xlate::get_function(0x800BD244), rdram, ctx, cur, opp);
     if (read(rdram, cur, R::frames_left) <= 0) {
         call(func_800A1C98, rdram, ctx, cur);
         call(func_800A553C, rdram, ctx, cur, kRest);
