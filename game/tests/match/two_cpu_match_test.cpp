@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "geometry_fixture.h"
 #include "match_fixture.h"
 #include "match_pending.h"
+#include "motion_fixture.h"
 #include "move_fixture.h"
 #include "serial_fixture.h"
 #include "table_fixture.h"
@@ -88,10 +90,16 @@ void counted_entry(uint8_t* rdram, xlate_context* ctx) {
     count_entry(rdram, A);
     real_entry<A>(rdram, ctx);
 }
-// An action id whose table entry is 0: counted under 0, and the step ends,
-// where the program's lookup would end the run.
+// An action id whose table entry is 0: counted under 0 with the id noted,
+// and the step ends, where the program's lookup would end the run.
+std::set<int>& ids_without_entry() {
+    static std::set<int> ids;
+    return ids;
+}
 void no_entry(uint8_t* rdram, xlate_context*) {
     count_entry(rdram, kNoEntry);
+    const auto i = static_cast<uint32_t>(read(rdram, kCurrentIndex.address, CurrentIndex::index));
+    ids_without_entry().insert(read(rdram, record(i & 3), R::action));
 }
 
 struct Redirect {
@@ -107,6 +115,8 @@ const Redirect kRedirects[] = {BRX_ACTION_STUBS(BRX_REDIRECT) BRX_ACTION_HANDLER
 constexpr uint16_t kCommonMoveFile = 221;
 constexpr uint32_t kFileBases = 0x80500000; // past the heap
 constexpr float kStartX = 60.0f;
+constexpr int16_t kCrossingFrames = 10;
+constexpr int16_t kStrikeFrames = 12;
 
 class TwoCpuMatch : public MatchFixture {
 protected:
@@ -154,6 +164,9 @@ protected:
             ram.set_u16(rom::kEntranceStartBits.address + 2 * i, static_cast<uint16_t>(0x40 << i));
             ram.set_u16(rom::kCpuMasks.address + 2 * i, static_cast<uint16_t>(1u << i));
         }
+        brx::test::write_arena_motion(ram);
+        brx::test::place_zone_crossing_animations(ram, kCrossingFrames);
+        brx::test::place_strike_animations(ram, kStrikeFrames);
         ram.set_f32(rom::kSinglesStarts.address, -kStartX);
         ram.set_f32(rom::kSinglesStarts.address + 8, kStartX);
     }
@@ -181,6 +194,7 @@ protected:
 
     void count_entries() {
         entered().clear();
+        ids_without_entry().clear();
         for (const Redirect& r : kRedirects) {
             *r.real = xlate::loaded_functions().find(r.address);
             ASSERT_NE(*r.real, nullptr) << std::hex << r.address;
@@ -191,6 +205,13 @@ protected:
     }
     std::vector<std::pair<uint32_t, xlate_func_t*>> redirected;
 
+    // A profile of size class 1, which walks the steps of row 1.
+    static Bytes profile() {
+        Bytes p(ProfileBlock::size, 0);
+        p[ProfileBlock::size_class.offset] = 1;
+        return p;
+    }
+
     void load_data_files() {
         FileTableWriter files;
         files.plain(kCommonMoveFile, Bytes{0, 0});
@@ -198,7 +219,8 @@ protected:
         for (uint16_t n = 0; n < 2; n++) {
             const auto first = static_cast<uint16_t>(300 + 10 * n);
             ram.set_u16(kFileBases + 2 * n, first);
-            for (uint16_t k = 0; k < 4; k++) {
+            files.plain(first, profile());
+            for (uint16_t k = 1; k < 4; k++) {
                 files.plain(static_cast<uint16_t>(first + k), Bytes{0, 0});
             }
         }
@@ -256,6 +278,7 @@ protected:
             std::snprintf(part, sizeof part, " | %d %d %X %X %X a%d %d", read(ram, c, C::state), read(ram, c, C::phase),
                           read(ram, c, C::held), read(ram, c, C::pressed), read(ram, c, C::stick),
                           read(ram, record(i), R::action), read(ram, record(i), R::step));
+
             line += part;
         }
         if (line != last_line) {
@@ -314,15 +337,20 @@ protected:
 };
 
 // A whole match per choice of the standing lists: the handlers and CPU
-// states both participants enter, and each match runs to the time limit's
-// decision without reaching a pending row or an action id without an entry.
-// The test game's move sets and animations are empty, so no action moves a
-// participant: the CPUs stay 120 apart inside the arena.
+// states the participants enter, and each match runs to the time limit's
+// decision without an action id without an entry, reaching only the
+// pending rows its case names. The test game's participants walk the steps
+// of size class 1 over the small arena; its move sets are empty, so every
+// own move plays the one strike animation, which reaches but takes no
+// health.
 struct ChoiceCase {
     const char* name;
     int16_t standing_state;
     int stop_posture;              // the posture the movement's stop animation ends in, -1 none
     std::vector<uint32_t> entered; // by both participants
+    int16_t approach = -1;         // the state the lists of a given distance choose, -1 the standing state
+    std::vector<uint32_t> either;  // by one participant at least
+    std::vector<uint32_t> pending; // the pending rows reached, in the order first reached
 };
 void PrintTo(const ChoiceCase& c, std::ostream* os) {
     *os << c.name;
@@ -335,14 +363,31 @@ constexpr uint32_t kKneeling = 0x800AC57C;
 constexpr uint32_t kStance = 0x800AD6D4;
 constexpr uint32_t kKneelingState = 0x800E3D18; // state 37, forced by the own situation 9
 constexpr int32_t kMovementStop = 0xB6E;        // the animation of the movement's stop
+constexpr uint32_t kTurnBack = 0x800A9580;
+constexpr uint32_t kMarkingStrike = 0x800A9858;
+constexpr uint32_t kCornerClimb = 0x800A9940;
+constexpr uint32_t kChargedStrike = 0x800AB170;    // 0x1D
+constexpr uint32_t kChainedStrike = 0x800AB198;    // 0x1F
+constexpr uint32_t kFullCharge = 0x800AB210;       // 0x1E
+constexpr uint32_t kHighStrike = 0x800AD724;       // 0x3D
+constexpr uint32_t kLockUpLeader = 0x800AD74C;     // 0x3E
+constexpr uint32_t kLockUpHeld = 0x800AD774;       // 0x3F
+constexpr uint32_t kSecondHoldLeader = 0x800AD79C; // 0x40
+constexpr uint32_t kSecondHoldHeld = 0x800AD7C4;   // 0x41
+constexpr uint32_t kApproach = 20;                 // the state that walks toward the opponent until within 100
+// Pending rows the strikes' contacts reach.
+constexpr uint32_t kLockUpLeaderRoutine = 0x800C5F84, kLockUpHeldRoutine = 0x800C6668;
+constexpr uint32_t kSecondHoldRoutine = 0x800C7A18, kSecondHeldRoutine = 0x800C7F8C;
+constexpr uint32_t kClimbRoutine = 0x800BDC60;
 
 class StandingChoices : public TwoCpuMatch, public ::testing::WithParamInterface<ChoiceCase> {};
 
-TEST_P(StandingChoices, RunToTheTimeLimitsDecisionWithoutAPendingRow) {
+TEST_P(StandingChoices, RunToTheTimeLimitsDecision) {
     const ChoiceCase& c = GetParam();
     std::vector<brx::test::CpuChoice> choices;
     for (const brx::test::CpuChoice& k : brx::test::cpu_choices()) {
-        choices.push_back({k.list, c.standing_state});
+        const bool any_distance = k.list == rom::kCpuChoicesStanding.address;
+        choices.push_back({k.list, c.approach < 0 || any_distance ? c.standing_state : c.approach});
     }
     brx::test::write_cpu_decision_data(ram, choices);
     if (c.stop_posture >= 0) {
@@ -357,8 +402,9 @@ TEST_P(StandingChoices, RunToTheTimeLimitsDecisionWithoutAPendingRow) {
     const std::vector<std::pair<uint8_t, int>> want = {{0, 1}, {1, 31}, {2, 31}, {4, 16}, {5, 1800}, {6, 1}};
     EXPECT_EQ(phases, want);
     EXPECT_EQ(read(ram, kMatchRules.address, MatchRules::result_word), 0x104800u);
-    EXPECT_EQ(pending_reached(), std::vector<uint32_t>{});
+    EXPECT_EQ(pending_reached(), c.pending);
     EXPECT_EQ(calls(kNoEntry, 0) + calls(kNoEntry, 1), 0);
+    EXPECT_EQ(ids_without_entry(), std::set<int>{});
 
     const uint32_t state = brx::test::cpu_state_routines()[static_cast<uint32_t>(c.standing_state)];
     for (uint32_t i = 0; i < 2; i++) {
@@ -368,12 +414,18 @@ TEST_P(StandingChoices, RunToTheTimeLimitsDecisionWithoutAPendingRow) {
         const int16_t skill = read(ram, context, C::skill);
         EXPECT_GE(skill, brx::test::kCpuBaseSkills[0] - 30);
         EXPECT_LT(skill, brx::test::kCpuBaseSkills[0] + 30);
-        for (const uint32_t address : {kWaitingPose, kPoseSequence, kStanding, kDecisionState, state}) {
+        for (const uint32_t address : {kWaitingPose, kPoseSequence, kStanding, kDecisionState}) {
             EXPECT_GT(calls(address, i), 0) << std::hex << address;
+        }
+        if (c.approach < 0) {
+            EXPECT_GT(calls(state, i), 0) << std::hex << state;
         }
         for (const uint32_t address : c.entered) {
             EXPECT_GT(calls(address, i), 0) << std::hex << address;
         }
+    }
+    for (const uint32_t address : c.either) {
+        EXPECT_GT(calls(address, 0) + calls(address, 1), 0) << std::hex << address;
     }
     // Every frame from the first runs both entries; the noise moved most
     // perceived values off the true ones.
@@ -385,7 +437,16 @@ TEST_P(StandingChoices, RunToTheTimeLimitsDecisionWithoutAPendingRow) {
 // press the corner command with directions into the movement, whose stop
 // settles the posture: standing again, or kneeling (posture 3), whose own
 // situation forces the CPU's reaction state 37, or the stance (posture 1);
-// state 24 pushes the stick into the stick move.
+// state 24 pushes the stick into the stick move. The strike states hold
+// 0x8000 (1, 2) into the charged strike 0x3D or 0x4000 (3, 6) into 0x1D,
+// whose eight held frames (6) give the full charge 0x1E; a release against
+// a walking opponent (43 after a retreat) gives 0x1F. State 7 runs into the
+// run step's strike 0x07, and walkers that meet turn back (0x05). Walked
+// within reach (state 20 for the lists of a distance), a 0x3D that reaches
+// an opponent early in its own charge locks up (0x3E/0x3F), one in the
+// active window of its blow, both healthy, takes the second hold
+// (0x40/0x41), and state 8's corner start climbs (0x09): their routines
+// are pending rows, where those rows stop.
 // A flying attack and an edge attack join as rows once their routines land.
 INSTANTIATE_TEST_SUITE_P(
     TwoCpuMatch, StandingChoices,
@@ -393,7 +454,34 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"CornerRun", 26, -1, {kMovement, kPostureSettle}},
                       ChoiceCase{"RetreatIntoKneeling", 30, 3, {kMovement, kPostureSettle, kKneeling, kKneelingState}},
                       ChoiceCase{"RetreatIntoStance", 30, 1, {kMovement, kPostureSettle, kStance}},
-                      ChoiceCase{"Stick", 24, -1, {kStickMove}}),
+                      ChoiceCase{"Stick", 24, -1, {kStickMove}},
+                      ChoiceCase{"HighStrike", 1, -1, {kHighStrike, kPostureSettle}},
+                      ChoiceCase{"HighStrikeIntoLockUp",
+                                 1,
+                                 -1,
+                                 {},
+                                 kApproach,
+                                 {kHighStrike, kLockUpLeader, kLockUpHeld},
+                                 {kLockUpLeaderRoutine, kLockUpHeldRoutine}},
+                      ChoiceCase{"LowStrike",
+                                 3,
+                                 -1,
+                                 {kChargedStrike, kHighStrike},
+                                 -1,
+                                 {kLockUpLeader, kLockUpHeld},
+                                 {kLockUpLeaderRoutine, kLockUpHeldRoutine}},
+                      ChoiceCase{"FullCharge", 6, -1, {kChargedStrike, kFullCharge, kPostureSettle}},
+                      ChoiceCase{"RunStrike", 7, -1, {kMovement, kMarkingStrike, kPostureSettle}, -1, {kTurnBack}},
+                      ChoiceCase{"ChargeAgainstTheMoving", 43, -1, {kChargedStrike, kChainedStrike, kMovement}, 30},
+                      ChoiceCase{"HighStrikeIntoSecondHold",
+                                 2,
+                                 -1,
+                                 {},
+                                 kApproach,
+                                 {kHighStrike, kSecondHoldLeader, kSecondHoldHeld},
+                                 {kSecondHoldRoutine, kSecondHeldRoutine}},
+                      ChoiceCase{
+                          "CornerClimb", 8, -1, {kMovement, kPostureSettle}, -1, {kCornerClimb}, {kClimbRoutine}}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 // The contexts frame by frame, derived from the rules: in the entrances the
