@@ -4,7 +4,8 @@
 // while 1 is open to be taken (it holds L); then 0 presses B: the chained
 // strike learns its reach, touches 1 on its first active frame and hands it
 // to the partner hit reaction, whose reaction word 1 plays out in action
-// 0x24 until the knock-down rests it.
+// 0x24 until the knock-down rests it. Last, two strikes charged on the pad
+// in a row read the weight rows of the streak they make.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "front_end_trace.h"
 #include "game/calling.h"
 #include "game/match/dispatcher.h"
 #include "game/match/move_records.h"
@@ -32,11 +32,17 @@ using xlate::test::regs;
 
 constexpr int16_t kRest = 0x27;
 constexpr int16_t kMeterLoss = 0x16;
-constexpr int16_t kChargedStrike = 0x1D, kChainedStrike = 0x1E, kReaction = 0x24;
+// The strikes buttons A and B start, and the hit-reaction action.
+constexpr int16_t kStrikeOnA = 0x1D, kStrikeOnB = 0x1E, kReaction = 0x24;
 constexpr uint32_t kChargedStub = 0x800AD724, kChainedStub = 0x800AB198, kReactionStub = 0x800AB238;
+constexpr uint32_t kPadChargedStub = 0x800AB170;
 constexpr int16_t kStrikeAnimation = 0xB74; // the uncharged swing
 constexpr int16_t kChainedMove = 123, kChainedAnimation = 4123;
 constexpr uint32_t kChainedKind = 0; // the strike memory's entry for move 123
+constexpr int16_t kNearStrike = 118, kNearStrikeAnimation = 4118;
+constexpr uint32_t kLowHeight = 0;
+// Bytes from one streak's weight row to the next, and from one health level's.
+constexpr uint32_t kStreakRow = 16, kLevelRow = 4;
 constexpr uint8_t kPower = 20;
 constexpr uint8_t kMiddleHeight = 2;
 // The strike-point codes: the first part is point 2, sqrt(10) from the
@@ -45,8 +51,8 @@ constexpr uint32_t kOffCentre = 2, kCentre = 1;
 // The command bits of buttons A, B and L.
 constexpr uint16_t kCommandA = 0x8000, kCommandB = 0x4000, kCommandL = 0x20;
 
-// Each participant's standing routine: A starts the charged strike, B the
-// chained strike; L keeps it open to be taken.
+// Each participant's standing routine: A and B start their strikes, L keeps
+// it open to be taken.
 void stand(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t cur = read(rdram, kCurrentWords.address, CurrentWords::current);
     const uint16_t held = read(rdram, kMatchGlobals.address, MatchGlobals::command_held);
@@ -54,9 +60,9 @@ void stand(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t b = read(rdram, cur, ParticipantRecord::flags_b);
     write(rdram, cur, ParticipantRecord::flags_b, (held & kCommandL) != 0 ? b | open : b & ~open);
     if ((held & kCommandA) != 0) {
-        call(func_800A553C, rdram, ctx, cur, kChargedStrike);
+        call(func_800A553C, rdram, ctx, cur, kStrikeOnA);
     } else if ((held & kCommandB) != 0) {
-        call(func_800A553C, rdram, ctx, cur, kChainedStrike);
+        call(func_800A553C, rdram, ctx, cur, kStrikeOnB);
     }
 }
 
@@ -88,8 +94,8 @@ protected:
         use_routine(kRest, 1, stand);
         use_routine(kMeterLoss, 2, stand);
         write(ram, record(1), R::action, kMeterLoss);
-        write(ram, kActionTable.at(kChargedStrike), ActionEntry::function, kChargedStub);
-        write(ram, kActionTable.at(kChainedStrike), ActionEntry::function, kChainedStub);
+        write(ram, kActionTable.at(kStrikeOnA), ActionEntry::function, kChargedStub);
+        write(ram, kActionTable.at(kStrikeOnB), ActionEntry::function, kChainedStub);
         write(ram, kActionTable.at(kReaction), ActionEntry::function, kReactionStub);
         // The swing: six frames active from 2 to 4; the chained strike's
         // six active from 1 to 3. 1's reactions: five frames ending in
@@ -99,7 +105,7 @@ protected:
         for (int16_t id = 3276; id <= 3323; id++) {
             animation_ending(id, 5, 0);
         }
-        own_move(kChainedMove, kChainedAnimation);
+        own_move(kChainedMove, kChainedAnimation, kOffCentre, kMiddleHeight);
         // Reach of the centres: 30 + 50, exactly the 80 between them.
         write(ram, kBodyPointRadii.at(0), BodyPointRadii::radius, kCentre, 30.0f);
         write(ram, kBodyPointRadii.at(1), BodyPointRadii::radius, kCentre, 50.0f);
@@ -120,12 +126,12 @@ protected:
         }
     }
     // Own move `k` of participant 0: step 0 plays `a`; power 20, no knock-out,
-    // the strike-point codes above, the middle height class.
-    void own_move(int16_t k, int16_t a) {
+    // the strike-point codes `first`, centre, centre, height class `height`.
+    void own_move(int16_t k, int16_t a, uint32_t first, uint32_t height) {
         const uint32_t entry = MoveSet::entries.at(kMoveSets.at(0), static_cast<uint32_t>(k));
         constexpr uint32_t kNoDefence = 4u << 9;
-        const uint32_t codes = kOffCentre | kCentre << 5 | kCentre << 10;
-        const uint32_t words[6] = {uint32_t{kPower} << 11, kNoDefence, codes, uint32_t{kMiddleHeight} << 22, 0, 0};
+        const uint32_t codes = first | kCentre << 5 | kCentre << 10;
+        const uint32_t words[6] = {uint32_t{kPower} << 11, kNoDefence, codes, height << 22, 0, 0};
         for (uint32_t w = 0; w < 6; w++) {
             ram.set_u32(entry + 4 * w, words[w]);
         }
@@ -214,6 +220,92 @@ TEST_F(ExchangeTrace, TheChargedStrikeLeavesTheOpenOneAndTheChainedStrikeKnocksI
         "f20 | 0: a=39 s=0 n=4123 f=0 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=18.162277/1/1 | "
         "1: a=39 s=0 n=3305 f=0 w=0x1008002 hp=178 mt=10 st=1 l=0 down=1 m=150/15/0",
 
+    };
+    EXPECT_EQ(recorder.lines(), want);
+}
+
+// B held two frames charges the pad's strike of the own set twice, 1
+// standing inside: each hit of kind 1 reads the weight row of the streak it
+// makes, so the first takes strength 0 and the second strength 2.
+TEST_F(ExchangeTrace, TwoChargedStrikesOnAPadReadTheRowsOfTheStreak) {
+    ASSERT_EQ(xlate::test::call(func_800A039C, ram, regs()).v0_s32(), 504);
+    const int32_t second_draw = xlate::test::call(func_800A039C, ram, regs()).v0_s32();
+    seed_generator(kLibrarySeed);
+    write(ram, record(1), R::action, kIdle);
+    write(ram, kActionTable.at(kStrikeOnB), ActionEntry::function, kPadChargedStub);
+    ram.set_f64(rom::kFarStrikeDistance.address, 80.0);
+    animation_ending(kNearStrikeAnimation, 6, 0, 1, 3);
+    own_move(kNearStrike, kNearStrikeAnimation, kCentre, kLowHeight);
+    // Streak 1 at level 0 (health 200): every draw but 0 stops at the
+    // first weight. Streak 2 at level 1 (health 180): the draws up to 1000
+    // pass the two zero weights and stop at the third.
+    const int16_t first_row[4] = {1000, 0, 0, 0};
+    const int16_t second_row[4] = {0, 0, 1000, 0};
+    for (uint32_t k = 0; k < 4; k++) {
+        ram.set_u16(rom::kWeightsKind1.address + kStreakRow + 2 * k, static_cast<uint16_t>(first_row[k]));
+        ram.set_u16(rom::kWeightsKind1.address + 2 * kStreakRow + kLevelRow + 2 * k,
+                    static_cast<uint16_t>(second_row[k]));
+    }
+    ASSERT_GT(second_draw, 0);
+    FrameRecorder recorder({0, 1}, {watch("a", R::action), watch("s", R::step), watch("n", R::animation),
+                                    watch("f", R::frames_left), reaction_word(), watch("hp", R::health),
+                                    watch("st", R::hit_streak), memory("m")});
+    hold(0, kButtonB);
+    frames(2, &recorder);
+    hold(0, 0);
+    frames(7, &recorder);
+    hold(0, kButtonB);
+    frames(1, &recorder);
+    hold(0, 0);
+    frames(9, &recorder);
+    // B shows in f2 and f3: two charge frames, then the release strikes in
+    // f4 with move 118, the distance 80.0 not above the far-strike 80.0.
+    // Its centre touches 1 at time 1 (f5): kind 1, the low height
+    // 0x800000, streak 1 at health 200, the draw 504 within the first
+    // weight, strength 0x2000 by height 0: 3276, 20 of health. The strike
+    // ends on its last frame (f9), the reaction once run out (f10). B again
+    // in f11: one charge frame, the strike in f12, the touch in f13 with
+    // streak 2 at health 180, level 1: strength 0x8000, 3297 + 6 below 192.
+    // This strike learns nothing.
+    const std::vector<std::string> want = {
+        "f1 | 0: a=65 s=0 n=-1 f=0 w=0x0 hp=200 st=0 m=150/15/0 | "
+        "1: a=65 s=0 n=-1 f=0 w=0x0 hp=200 st=0 m=150/15/0",
+        "f2 | 0: a=30 s=1 n=2929 f=0 w=0x0 hp=200 st=0 m=150/15/0 | "
+        "1: a=65 s=0 n=-1 f=0 w=0x0 hp=200 st=0 m=150/15/0",
+        "f3 | 0: a=30 s=1 n=2929 f=0 w=0x0 hp=200 st=0 m=150/15/0 | "
+        "1: a=65 s=0 n=-1 f=0 w=0x0 hp=200 st=0 m=150/15/0",
+        "f4 | 0: a=30 s=2 n=4118 f=5 w=0x0 hp=200 st=0 m=150/15/0 | "
+        "1: a=65 s=0 n=-1 f=0 w=0x0 hp=200 st=0 m=150/15/0",
+        "f5 | 0: a=30 s=3 n=4118 f=4 w=0x0 hp=200 st=0 m=150/15/0 | "
+        "1: a=36 s=1 n=3276 f=4 w=0x802001 hp=180 st=1 m=150/15/0",
+        "f6 | 0: a=30 s=3 n=4118 f=3 w=0x0 hp=200 st=0 m=150/15/0 | "
+        "1: a=36 s=1 n=3276 f=3 w=0x802001 hp=180 st=1 m=150/15/0",
+        "f7 | 0: a=30 s=3 n=4118 f=2 w=0x0 hp=200 st=0 m=150/15/0 | "
+        "1: a=36 s=1 n=3276 f=2 w=0x802001 hp=180 st=1 m=150/15/0",
+        "f8 | 0: a=30 s=3 n=4118 f=1 w=0x0 hp=200 st=0 m=150/15/0 | "
+        "1: a=36 s=1 n=3276 f=1 w=0x802001 hp=180 st=1 m=150/15/0",
+        "f9 | 0: a=39 s=0 n=4118 f=0 w=0x0 hp=200 st=0 m=150/15/0 | "
+        "1: a=36 s=1 n=3276 f=0 w=0x802001 hp=180 st=1 m=150/15/0",
+        "f10 | 0: a=39 s=0 n=4118 f=0 w=0x0 hp=200 st=0 m=150/15/0 | "
+        "1: a=39 s=0 n=3276 f=0 w=0x802001 hp=180 st=1 m=150/15/0",
+        "f11 | 0: a=30 s=1 n=2929 f=0 w=0x0 hp=200 st=0 m=150/15/0 | "
+        "1: a=39 s=0 n=3276 f=0 w=0x802001 hp=180 st=1 m=150/15/0",
+        "f12 | 0: a=30 s=2 n=4118 f=5 w=0x0 hp=200 st=0 m=150/15/0 | "
+        "1: a=39 s=0 n=3276 f=0 w=0x802001 hp=180 st=1 m=150/15/0",
+        "f13 | 0: a=30 s=3 n=4118 f=4 w=0x0 hp=200 st=0 m=150/15/0 | "
+        "1: a=36 s=1 n=3303 f=4 w=0x808001 hp=160 st=2 m=150/15/0",
+        "f14 | 0: a=30 s=3 n=4118 f=3 w=0x0 hp=200 st=0 m=150/15/0 | "
+        "1: a=36 s=1 n=3303 f=3 w=0x808001 hp=160 st=2 m=150/15/0",
+        "f15 | 0: a=30 s=3 n=4118 f=2 w=0x0 hp=200 st=0 m=150/15/0 | "
+        "1: a=36 s=1 n=3303 f=2 w=0x808001 hp=160 st=2 m=150/15/0",
+        "f16 | 0: a=30 s=3 n=4118 f=1 w=0x0 hp=200 st=0 m=150/15/0 | "
+        "1: a=36 s=1 n=3303 f=1 w=0x808001 hp=160 st=2 m=150/15/0",
+        "f17 | 0: a=39 s=0 n=4118 f=0 w=0x0 hp=200 st=0 m=150/15/0 | "
+        "1: a=36 s=1 n=3303 f=0 w=0x808001 hp=160 st=2 m=150/15/0",
+        "f18 | 0: a=39 s=0 n=4118 f=0 w=0x0 hp=200 st=0 m=150/15/0 | "
+        "1: a=39 s=0 n=3303 f=0 w=0x808001 hp=160 st=2 m=150/15/0",
+        "f19 | 0: a=39 s=0 n=4118 f=0 w=0x0 hp=200 st=0 m=150/15/0 | "
+        "1: a=39 s=0 n=3303 f=0 w=0x808001 hp=160 st=2 m=150/15/0",
     };
     EXPECT_EQ(recorder.lines(), want);
 }
