@@ -36,7 +36,7 @@ constexpr int16_t kMeterLoss = 0x16;
 constexpr int16_t kStrikeOnA = 0x1D, kStrikeOnB = 0x1E, kReaction = 0x24;
 constexpr uint32_t kChargedStub = 0x800AD724, kChainedStub = 0x800AB198, kReactionStub = 0x800AB238;
 constexpr uint32_t kPadChargedStub = 0x800AB170;
-constexpr int16_t kStrikeAnimation = 0xB74; // the uncharged swing
+constexpr int16_t kChargedAnimation = 0xB75; // the charged swing
 constexpr int16_t kChainedMove = 123, kChainedAnimation = 4123;
 constexpr uint32_t kChainedKind = 0; // the strike memory's entry for move 123
 constexpr int16_t kNearStrike = 118, kNearStrikeAnimation = 4118;
@@ -100,7 +100,7 @@ protected:
         // The swing: six frames active from 2 to 4; the chained strike's
         // six active from 1 to 3. 1's reactions: five frames ending in
         // stance 0.
-        animation_ending(kStrikeAnimation, 6, 0, 2, 4);
+        animation_ending(kChargedAnimation, 6, 0, 2, 4);
         animation_ending(kChainedAnimation, 6, 0, 1, 3);
         for (int16_t id = 3276; id <= 3323; id++) {
             animation_ending(id, 5, 0);
@@ -146,26 +146,28 @@ TEST_F(ExchangeTrace, TheChargedStrikeLeavesTheOpenOneAndTheChainedStrikeKnocksI
     ASSERT_EQ(xlate::test::call(func_800A039C, ram, regs()).v0_s32(), 504);
     seed_generator(kLibrarySeed);
     FrameRecorder recorder({0, 1}, {watch("a", R::action), watch("s", R::step), watch("n", R::animation),
-                                    watch("f", R::frames_left), reaction_word(), watch("hp", R::health),
-                                    watch("mt", R::meter), watch("st", R::hit_streak), watch("l", R::first_link),
-                                    watch_a("down", FlagsA::knocked_down), memory("m")});
+                                    watch("d", R::contact_descriptor), watch("f", R::frames_left), reaction_word(),
+                                    watch("hp", R::health), watch("mt", R::meter), watch("st", R::hit_streak),
+                                    watch("l", R::first_link), watch_a("down", FlagsA::knocked_down), memory("m")});
     hold(0, kButtonA);
     hold(1, kButtonL);
-    frames(3, &recorder);
+    frames(8, &recorder);
     hold(0, 0);
-    frames(7, &recorder);
+    frames(6, &recorder);
     hold(1, 0);
-    frames(1, &recorder);
+    frames(2, &recorder);
     hold(0, kButtonB);
     frames(1, &recorder);
     hold(0, 0);
     frames(8, &recorder);
-    // A shows from f2 to f4: three charge frames, then the uncharged swing
-    // 0xB74 starts in f6. Its point 43.0 ahead lies 37 from 1's centre: on
-    // the window's times 2, 3 and 4 (f8..f10) the resolution takes 10 of
-    // the meter of 1, which is in action 0x16, and leaves it alone, open to
-    // be taken. The swing ends where +0x04 is 1, in f11.
-    // B shows in f13: the chained strike selects move 123 (no direction was
+    // A shows from f2 to f9: eight charge frames (the approach step holds
+    // its far stance 2929), the eighth charging the strike (+0x24 bit 0x2),
+    // then the charged swing 0xB75 starts in f10.
+    // Its point 43.0 ahead lies 37 from 1's centre: on the window's times
+    // 2, 3 and 4 (f12..f14) the resolution takes 10 of the meter of 1,
+    // which is in action 0x16, and leaves it alone, open to be taken. The
+    // swing ends where +0x04 is 1, in f15.
+    // B shows in f18: the chained strike selects move 123 (no direction was
     // held in the charge), plays it and learns nothing at time 0. At time 1,
     // its first active frame, it learns sqrt(10) + 15.0 as its first sample
     // (frame 1, count 1), and its second part, the centre with reach
@@ -175,51 +177,60 @@ TEST_F(ExchangeTrace, TheChargedStrikeLeavesTheOpenOneAndTheChainedStrikeKnocksI
     // first weight 500 and stops at the second, one more for kind 2 gives
     // strength 2, 0x8000. In action 0x24 the same frame 1 takes the move's
     // 20 and (50 - 10) / 20 for the meters, 22, and plays 3299 + 6, below
-    // health 192. The chained strike ends on its last frame (f18), the
-    // reaction once run out (f19), where the knock-down rests 1 by its
+    // health 192. The chained strike ends on its last frame (f23), the
+    // reaction once run out (f24), where the knock-down rests 1 by its
     // stance 0.
     const std::vector<std::string> want = {
-        "f1 | 0: a=65 s=0 n=-1 f=0 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
-        "1: a=22 s=0 n=-1 f=0 w=0x0 hp=200 mt=50 st=0 l=1 down=0 m=150/15/0",
-        "f2 | 0: a=29 s=2 n=2929 f=0 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
-        "1: a=22 s=0 n=-1 f=0 w=0x0 hp=200 mt=50 st=0 l=1 down=0 m=150/15/0",
-        "f3 | 0: a=29 s=2 n=2929 f=0 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
-        "1: a=22 s=0 n=-1 f=0 w=0x0 hp=200 mt=50 st=0 l=1 down=0 m=150/15/0",
-        "f4 | 0: a=29 s=2 n=2929 f=0 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
-        "1: a=22 s=0 n=-1 f=0 w=0x0 hp=200 mt=50 st=0 l=1 down=0 m=150/15/0",
-        "f5 | 0: a=29 s=3 n=2929 f=0 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
-        "1: a=22 s=0 n=-1 f=0 w=0x0 hp=200 mt=50 st=0 l=1 down=0 m=150/15/0",
-        "f6 | 0: a=29 s=4 n=2932 f=5 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
-        "1: a=22 s=0 n=-1 f=0 w=0x0 hp=200 mt=50 st=0 l=1 down=0 m=150/15/0",
-        "f7 | 0: a=29 s=4 n=2932 f=4 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
-        "1: a=22 s=0 n=-1 f=0 w=0x0 hp=200 mt=50 st=0 l=1 down=0 m=150/15/0",
-        "f8 | 0: a=29 s=4 n=2932 f=3 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
-        "1: a=22 s=0 n=-1 f=0 w=0x0 hp=200 mt=40 st=0 l=1 down=0 m=150/15/0",
-        "f9 | 0: a=29 s=4 n=2932 f=2 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
-        "1: a=22 s=0 n=-1 f=0 w=0x0 hp=200 mt=30 st=0 l=1 down=0 m=150/15/0",
-        "f10 | 0: a=29 s=4 n=2932 f=1 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
-        "1: a=22 s=0 n=-1 f=0 w=0x0 hp=200 mt=20 st=0 l=1 down=0 m=150/15/0",
-        "f11 | 0: a=39 s=0 n=2932 f=0 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
-        "1: a=22 s=0 n=-1 f=0 w=0x0 hp=200 mt=20 st=0 l=1 down=0 m=150/15/0",
-        "f12 | 0: a=39 s=0 n=2932 f=0 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
-        "1: a=22 s=0 n=-1 f=0 w=0x0 hp=200 mt=20 st=0 l=1 down=0 m=150/15/0",
-        "f13 | 0: a=30 s=3 n=4123 f=5 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
-        "1: a=22 s=0 n=-1 f=0 w=0x0 hp=200 mt=20 st=0 l=1 down=0 m=150/15/0",
-        "f14 | 0: a=30 s=4 n=4123 f=4 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=18.162277/1/1 | "
-        "1: a=36 s=1 n=3305 f=4 w=0x1008002 hp=178 mt=10 st=1 l=0 down=0 m=150/15/0",
-        "f15 | 0: a=30 s=4 n=4123 f=3 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=18.162277/1/1 | "
-        "1: a=36 s=1 n=3305 f=3 w=0x1008002 hp=178 mt=10 st=1 l=0 down=0 m=150/15/0",
-        "f16 | 0: a=30 s=4 n=4123 f=2 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=18.162277/1/1 | "
-        "1: a=36 s=1 n=3305 f=2 w=0x1008002 hp=178 mt=10 st=1 l=0 down=0 m=150/15/0",
-        "f17 | 0: a=30 s=4 n=4123 f=1 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=18.162277/1/1 | "
-        "1: a=36 s=1 n=3305 f=1 w=0x1008002 hp=178 mt=10 st=1 l=0 down=0 m=150/15/0",
-        "f18 | 0: a=39 s=0 n=4123 f=0 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=18.162277/1/1 | "
-        "1: a=36 s=1 n=3305 f=0 w=0x1008002 hp=178 mt=10 st=1 l=0 down=0 m=150/15/0",
-        "f19 | 0: a=39 s=0 n=4123 f=0 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=18.162277/1/1 | "
-        "1: a=39 s=0 n=3305 f=0 w=0x1008002 hp=178 mt=10 st=1 l=0 down=1 m=150/15/0",
-        "f20 | 0: a=39 s=0 n=4123 f=0 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=18.162277/1/1 | "
-        "1: a=39 s=0 n=3305 f=0 w=0x1008002 hp=178 mt=10 st=1 l=0 down=1 m=150/15/0",
-
+        "f1 | 0: a=65 s=0 n=-1 d=0 f=0 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
+        "1: a=22 s=0 n=-1 d=0 f=0 w=0x0 hp=200 mt=50 st=0 l=1 down=0 m=150/15/0",
+        "f2 | 0: a=29 s=2 n=2929 d=0 f=0 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
+        "1: a=22 s=0 n=-1 d=0 f=0 w=0x0 hp=200 mt=50 st=0 l=1 down=0 m=150/15/0",
+        "f3 | 0: a=29 s=2 n=2929 d=0 f=0 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
+        "1: a=22 s=0 n=-1 d=0 f=0 w=0x0 hp=200 mt=50 st=0 l=1 down=0 m=150/15/0",
+        "f4 | 0: a=29 s=2 n=2929 d=0 f=0 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
+        "1: a=22 s=0 n=-1 d=0 f=0 w=0x0 hp=200 mt=50 st=0 l=1 down=0 m=150/15/0",
+        "f5 | 0: a=29 s=2 n=2929 d=0 f=0 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
+        "1: a=22 s=0 n=-1 d=0 f=0 w=0x0 hp=200 mt=50 st=0 l=1 down=0 m=150/15/0",
+        "f6 | 0: a=29 s=2 n=2929 d=0 f=0 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
+        "1: a=22 s=0 n=-1 d=0 f=0 w=0x0 hp=200 mt=50 st=0 l=1 down=0 m=150/15/0",
+        "f7 | 0: a=29 s=2 n=2929 d=0 f=0 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
+        "1: a=22 s=0 n=-1 d=0 f=0 w=0x0 hp=200 mt=50 st=0 l=1 down=0 m=150/15/0",
+        "f8 | 0: a=29 s=2 n=2929 d=0 f=0 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
+        "1: a=22 s=0 n=-1 d=0 f=0 w=0x0 hp=200 mt=50 st=0 l=1 down=0 m=150/15/0",
+        "f9 | 0: a=29 s=3 n=2929 d=2 f=0 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
+        "1: a=22 s=0 n=-1 d=0 f=0 w=0x0 hp=200 mt=50 st=0 l=1 down=0 m=150/15/0",
+        "f10 | 0: a=29 s=4 n=2933 d=2 f=5 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
+        "1: a=22 s=0 n=-1 d=0 f=0 w=0x0 hp=200 mt=50 st=0 l=1 down=0 m=150/15/0",
+        "f11 | 0: a=29 s=4 n=2933 d=2 f=4 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
+        "1: a=22 s=0 n=-1 d=0 f=0 w=0x0 hp=200 mt=50 st=0 l=1 down=0 m=150/15/0",
+        "f12 | 0: a=29 s=4 n=2933 d=2 f=3 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
+        "1: a=22 s=0 n=-1 d=0 f=0 w=0x0 hp=200 mt=40 st=0 l=1 down=0 m=150/15/0",
+        "f13 | 0: a=29 s=4 n=2933 d=2 f=2 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
+        "1: a=22 s=0 n=-1 d=0 f=0 w=0x0 hp=200 mt=30 st=0 l=1 down=0 m=150/15/0",
+        "f14 | 0: a=29 s=4 n=2933 d=2 f=1 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
+        "1: a=22 s=0 n=-1 d=0 f=0 w=0x0 hp=200 mt=20 st=0 l=1 down=0 m=150/15/0",
+        "f15 | 0: a=39 s=0 n=2933 d=2 f=0 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
+        "1: a=22 s=0 n=-1 d=0 f=0 w=0x0 hp=200 mt=20 st=0 l=1 down=0 m=150/15/0",
+        "f16 | 0: a=39 s=0 n=2933 d=2 f=0 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
+        "1: a=22 s=0 n=-1 d=0 f=0 w=0x0 hp=200 mt=20 st=0 l=1 down=0 m=150/15/0",
+        "f17 | 0: a=39 s=0 n=2933 d=2 f=0 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
+        "1: a=22 s=0 n=-1 d=0 f=0 w=0x0 hp=200 mt=20 st=0 l=1 down=0 m=150/15/0",
+        "f18 | 0: a=30 s=3 n=4123 d=2 f=5 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=150/15/0 | "
+        "1: a=22 s=0 n=-1 d=0 f=0 w=0x0 hp=200 mt=20 st=0 l=1 down=0 m=150/15/0",
+        "f19 | 0: a=30 s=4 n=4123 d=2 f=4 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=18.162277/1/1 | "
+        "1: a=36 s=1 n=3305 d=0 f=4 w=0x1008002 hp=178 mt=10 st=1 l=0 down=0 m=150/15/0",
+        "f20 | 0: a=30 s=4 n=4123 d=2 f=3 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=18.162277/1/1 | "
+        "1: a=36 s=1 n=3305 d=0 f=3 w=0x1008002 hp=178 mt=10 st=1 l=0 down=0 m=150/15/0",
+        "f21 | 0: a=30 s=4 n=4123 d=2 f=2 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=18.162277/1/1 | "
+        "1: a=36 s=1 n=3305 d=0 f=2 w=0x1008002 hp=178 mt=10 st=1 l=0 down=0 m=150/15/0",
+        "f22 | 0: a=30 s=4 n=4123 d=2 f=1 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=18.162277/1/1 | "
+        "1: a=36 s=1 n=3305 d=0 f=1 w=0x1008002 hp=178 mt=10 st=1 l=0 down=0 m=150/15/0",
+        "f23 | 0: a=39 s=0 n=4123 d=2 f=0 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=18.162277/1/1 | "
+        "1: a=36 s=1 n=3305 d=0 f=0 w=0x1008002 hp=178 mt=10 st=1 l=0 down=0 m=150/15/0",
+        "f24 | 0: a=39 s=0 n=4123 d=2 f=0 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=18.162277/1/1 | "
+        "1: a=39 s=0 n=3305 d=0 f=0 w=0x1008002 hp=178 mt=10 st=1 l=0 down=1 m=150/15/0",
+        "f25 | 0: a=39 s=0 n=4123 d=2 f=0 w=0x0 hp=200 mt=50 st=0 l=0 down=0 m=18.162277/1/1 | "
+        "1: a=39 s=0 n=3305 d=0 f=0 w=0x1008002 hp=178 mt=10 st=1 l=0 down=1 m=150/15/0",
     };
     EXPECT_EQ(recorder.lines(), want);
 }
