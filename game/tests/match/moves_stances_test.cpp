@@ -252,5 +252,47 @@ TEST_F(Stances, TheFixedAnimationEndsStandingOnItsLastFrame) {
     }
 }
 
+// The stance re-entered at its step 2 records the opening without playing
+// it and waits in the same frame: the stick hands over to the stick move
+// at its step 2, in the winner phase the stance closes whatever is held,
+// and with nothing held it closes with the closing of the recorded opening
+// and stands again when that runs out.
+TEST_F(Stances, TheReenteredStanceWaitsThenHandsOverOrCloses) {
+    struct Case {
+        const char* name;
+        bool stick, decided;
+        int16_t step, animation;
+        std::vector<std::string> runs;
+    };
+    const Case cases[] = {
+        {"the stick", true, false, 2, 0xBEE, {"0x16"}},
+        {"the stick once decided", true, true, 4, 0xBE7, {}},
+        {"nothing held", false, false, 4, 0xBE7, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(ram, record(0), R::health, int16_t{127}); // the middle opening
+        write(ram, record(0), R::health_ceiling, int16_t{127});
+        write(ram, kMatchGlobals.address, MatchGlobals::state, c.decided ? xlate::bits(MatchState::winner_phase) : 0);
+        push_stick(0, c.stick);
+        frame();
+        write(ram, record(0), R::animation, int16_t{0xBEE});
+        run_handler(kStance, kStanceStub, 2);
+        EXPECT_EQ(frame_runs(), c.runs);
+        EXPECT_EQ(read(ram, kStanceOpening.at(0), HalfEntry::value), 0xBE4);
+        EXPECT_EQ(read(ram, record(0), R::step), c.step);
+        EXPECT_EQ(read(ram, record(0), R::animation), c.animation);
+        if (c.step == 4) {
+            std::vector<std::string> later;
+            for (int f = 0; f < 3; f++) {
+                for (const std::string& r : frame_runs()) {
+                    later.push_back(std::to_string(f + 2) + " " + r);
+                }
+            }
+            EXPECT_EQ(later, std::vector<std::string>{"4 0x27"}) << "the closing of three frames runs out";
+        }
+    }
+}
+
 } // namespace
 } // namespace brx::match::test
