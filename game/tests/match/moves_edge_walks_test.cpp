@@ -147,6 +147,32 @@ TEST_F(OutOfPlayWalk, GivesUpAsSoonAsThePermissionTestAllows) {
     EXPECT_EQ(read(ram, record(0), R::z), z) << "no step in that frame";
 }
 
+// On the way it recovers (every 60 frames by the profile's amount) and
+// steps the meter's drift; the frame it gives up does neither.
+TEST_F(OutOfPlayWalk, RecoversAndDriftsTheMeterOnTheWayButNotWhenItGivesUp) {
+    start(kOutside | kFirst, 170.0f, 250.0f);
+    write(ram, read(ram, record(0), R::profile), ProfileBlock::recovery, int8_t{5});
+    write(ram, record(0), R::health, int16_t{50});
+    write(ram, record(0), R::health_ceiling, int16_t{100});
+    write(ram, record(0), R::meter, int16_t{40});
+    write(ram, kRecoveryCounter.at(0), HalfEntry::value, int16_t{58});
+    write(ram, kMeterDriftTimer.at(0), HalfEntry::value, int16_t{2});
+    frame();
+    EXPECT_EQ(read(ram, kRecoveryCounter.at(0), HalfEntry::value), 59);
+    EXPECT_EQ(read(ram, kMeterDriftTimer.at(0), HalfEntry::value), 1);
+    EXPECT_EQ(read(ram, record(0), R::health), 50);
+    frame();
+    EXPECT_EQ(read(ram, kRecoveryCounter.at(0), HalfEntry::value), 0);
+    EXPECT_EQ(read(ram, record(0), R::health), 55);
+    EXPECT_EQ(read(ram, kMeterDriftTimer.at(0), HalfEntry::value), 120);
+    EXPECT_EQ(read(ram, record(0), R::meter), 42);
+    write(ram, record(1), R::flags_b, xlate::bits(FlagsB::active) | kOutside);
+    frame();
+    EXPECT_EQ(action(), kInPlay);
+    EXPECT_EQ(read(ram, kRecoveryCounter.at(0), HalfEntry::value), 0);
+    EXPECT_EQ(read(ram, kMeterDriftTimer.at(0), HalfEntry::value), 120);
+}
+
 TEST_F(OutOfPlayWalk, OnTheEdgeZoneItStandsAtItsSideAtOnce) {
     start(xlate::bits(FlagsB::edge_zone), 0.0f, 170.0f);
     write(ram, record(0), R::arena_side, int16_t{3});
