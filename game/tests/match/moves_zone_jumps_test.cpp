@@ -2,7 +2,8 @@
 // from below the edge zone or from it) and variant (held C-up, the rule
 // without an outside count, a participant that has lost, the permission
 // test), the zone bits the jump leaves, the animations it lands and follows
-// up with, and where it ends in the rest action; the strong landing and
+// up with, and where it ends in the rest action (C-up reaches the routines
+// as the go-on command through a function slot); the strong landing and
 // climb against a health value of 127 and 128.
 #include <gtest/gtest.h>
 
@@ -11,8 +12,10 @@
 #include <vector>
 
 #include "game/engine/hand_over_records.h"
+#include "game/engine/pads_records.h"
 #include "game/match/action_records.h"
 #include "game/match/participant_records.h"
+#include "game/rom_data.h"
 #include "move_fixture.h"
 #include "participant_fixture.h"
 #include "xlate/record.h"
@@ -30,6 +33,8 @@ constexpr int16_t kInward = 0x55;
 constexpr int16_t kRest = 0x27;
 constexpr int16_t kStanding = 0x30;
 constexpr uint16_t kCUp = 0x0008;
+constexpr uint16_t kGoOnCommand = 0x0008;
+constexpr uint8_t kCUpCode = 7; // the port assignment's code of C-up
 constexpr uint32_t kHealthValue = 0x800A0594;
 constexpr int16_t kJump = 0xB71; // the far situation animation over empty tables
 
@@ -63,6 +68,10 @@ protected:
         write(ram, record(0), R::x, 0.0f);
         write(ram, record(0), R::z, 150.0f);
         brx::test::pose_skeleton(ram, 0);
+        // C-up gives the go-on command only through a function slot: the
+        // pad reading keeps none of the C buttons by itself.
+        write(ram, engine::kPortAssignments.at(0), engine::PortAssignment::button, 0, kCUpCode);
+        ram.set_u16(rom::kSlotCommandBits.address, kGoOnCommand);
         on_every_call(kHealthValue, [this](uint8_t*, xlate_context* ctx) { ctx->r2 = xlate::n64_reg(health); });
     }
     void rules_b(uint16_t b) { write(ram, engine::kMatchRules.address, engine::MatchRules::type_b, b); }
@@ -127,13 +136,17 @@ TEST_F(ZoneJumps, TheZoneBitsEachPathAndVariantLeaves) {
         {"outward from the edge zone drops", kOutward, kEdge, false, 0, false, "-EO", {0xD11}},
         {"inward, stays on the edge zone", kInward, kOut, false, 0, false, "-E-", {kJump, 0xBD3, 0xBD4}},
         {"inward from the edge zone climbs", kInward, kEdge | kOut, false, 0, false, "IE-", {0xD08}},
+        {"outward, C-up goes down", kOutward, kIn, true, 0, false, "IEO", {kJump, 0xBCD, 0xBCF}},
+        {"outward, C-up stays under the rule", kOutward, kIn, true, no_count, false, "IE-", {kJump, 0xBCD, 0xBCE}},
+        {"inward, C-up goes in", kInward, kOut, true, 0, false, "IE-", {kJump, 0xBD3, 0xBD5}},
+        {"inward, C-up refused by the permission test", kInward, kOut, true, 0, true, "-E-", {kJump, 0xBD3, 0xBD4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         rules_b(c.rules_b);
         write(ram, engine::kMatchRules.address, engine::MatchRules::type_a,
               c.teams_waiting ? xlate::bits(engine::MatchTypeA::teams) : uint16_t{0});
-        hold(1, c.c_up ? kCUp : 0);
+        hold(0, c.c_up ? kCUp : 0);
         const Run r = run(c.action, c.flags_b);
         EXPECT_EQ(r.zones, c.zones);
         EXPECT_EQ(r.animations, c.animations);
