@@ -15,6 +15,7 @@
 #include "game/match/moves/hit_reaction_action.h"
 #include "game/match/moves/holds.h"
 #include "game/match/moves/pose_sequence.h"
+#include "game/match/moves/press_struggle.h"
 #include "game/match/moves/running_carry.h"
 #include "game/match/moves/side_approach.h"
 #include "game/match/moves/side_placement.h"

@@ -25,8 +25,6 @@
     X(800C1030, 0x4CC, moves)                                                                                          \
     X(800C5F84, 0x6E4, moves)                                                                                          \
     X(800C6668, 0x794, moves)                                                                                          \
-    X(800C7A18, 0x574, moves)                                                                                          \
-    X(800C7F8C, 0x468, moves)                                                                                          \
     X(800C83F4, 0x7D0, moves)                                                                                          \
     X(800C8BC4, 0x54C, moves)                                                                                          \
     X(800DB5B0, 0x4BC, moves)                                                                                          \

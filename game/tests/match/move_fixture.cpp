@@ -29,9 +29,10 @@ using xlate::test::regs;
 
 namespace {
 
-// Entry stubs and the pending move routine each calls (the overlay's stubs
-// as action_stubs.cpp lists them). A routine that lands moves its slot to a
-// stub whose routine is still pending.
+// Entry stubs and the move routine each calls (the overlay's stubs as
+// action_stubs.cpp lists them): pending, or landed on the traced list, where
+// a hook runs in the routine's place. A routine that lands and is not traced
+// moves its slot to another stub.
 struct Slot {
     uint32_t stub, routine;
 };
