@@ -3,6 +3,7 @@
 // move routines serve two entries each.
 #include "game/code_sections.h"
 #include "game/match/moves/carried_objects.h"
+#include "game/match/moves/carry.h"
 #include "game/match/moves/catching_strike.h"
 #include "game/match/moves/chain_struggle.h"
 #include "game/match/moves/charged_strike.h"

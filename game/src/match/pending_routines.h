@@ -25,8 +25,6 @@
     X(800C1030, 0x4CC, moves)                                                                                          \
     X(800C5F84, 0x6E4, moves)                                                                                          \
     X(800C6668, 0x794, moves)                                                                                          \
-    X(800C83F4, 0x7D0, moves)                                                                                          \
-    X(800C8BC4, 0x54C, moves)                                                                                          \
     X(800DB5B0, 0x4BC, moves)                                                                                          \
     X(800DBA6C, 0x648, moves)                                                                                          \
     X(800DC4E0, 0x6A0, moves)                                                                                          \
