@@ -222,28 +222,42 @@ TEST_F(Carry, ALiftWithoutFramesDoesNotTurn) {
 }
 
 // Exactly one side makes the arrival test, as bit 0x80000 of the carrier's
-// move says, each with its own divisor; the other side's edge bits count
-// for nothing. The walk starts in f8: the carrier's own arrival slams at
+// move says, each with its own divisor in a side carry; the other side's
+// edge bits count for nothing. A corner carry arrives when the corner in
+// reach is the chosen one. The walk starts in f8: the carrier's own arrival slams at
 // once, and the carried one (which runs after it) follows in the same
 // frame; the carried one's arrival is read by the carrier one frame later.
 TEST_F(Carry, OneSideMakesTheArrivalTest) {
     struct Case {
         uint32_t flags;
-        bool carrier_reports;
-        int slam_frame; // 0: none by f12
+        bool carrier_reports; // a side carry: whose correction reports the side's edge
+        int32_t heading;      // a corner carry: 512 chooses corner 0 at (100, 100), 1536 corner 1
+        float reach;          // of the corners: 100 reaches from the carried one only, 50 ahead
+        int slam_frame;       // 0: none by f12
         const char* divisors;
     };
     const Case cases[] = {
-        {0, true, 8, "f8 0 4 | f8 1 8"},
-        {0, false, 0, "f8 0 4 | f8 1 8"},
-        {kCarriedTests, true, 0, "f8 0 8 | f8 1 4"},
-        {kCarriedTests, false, 9, "f8 0 8 | f8 1 4"},
+        {0, true, 0, 0, 8, "f8 0 4 | f8 1 8"},
+        {0, false, 0, 0, 0, "f8 0 4 | f8 1 8"},
+        {kCarriedTests, true, 0, 0, 0, "f8 0 8 | f8 1 4"},
+        {kCarriedTests, false, 0, 0, 9, "f8 0 8 | f8 1 4"},
+        {kCorner, false, 512, 1000, 8, "f8 0 4 | f8 1 4"},
+        {kCorner, false, 512, 100, 0, "f8 0 4 | f8 1 4"},
+        {kCorner | kCarriedTests, false, 512, 100, 9, "f8 0 4 | f8 1 4"},
+        {kCorner | kCarriedTests, false, 512, 1000, 9, "f8 0 4 | f8 1 4"},
+        {kCorner, false, 1536, 1000, 0, "f8 0 4 | f8 1 4"}, // corner 0 is in reach first, not the chosen one
+        {kCorner | kCarriedTests, false, 1536, 1000, 0, "f8 0 4 | f8 1 4"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.flags) + (c.carrier_reports ? " carrier" : " carried"));
+        SCOPED_TRACE(std::to_string(c.flags) + (c.carrier_reports ? " carrier" : " carried") + " " +
+                     std::to_string(c.heading) + " " + std::to_string(c.reach));
         fresh();
         carry_flags(c.flags);
-        edges(c.carrier_reports ? kEdge : 0x800u, c.carrier_reports ? 0x800u : kEdge);
+        ram.set_f32(rom::kCornerReach.address + 4, c.reach);
+        write(ram, record(0), R::heading, c.heading);
+        if ((c.flags & kCorner) == 0) {
+            edges(c.carrier_reports ? kEdge : 0x800u, c.carrier_reports ? 0x800u : kEdge);
+        }
         run(12);
         int slam = 0;
         for (int f = 8; f <= 12 && slam == 0; f++) {
