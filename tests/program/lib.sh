@@ -239,3 +239,43 @@ check_ended_in_match() {
 # The save file's notes as the test pak tool ($pak_tool) lists them, one
 # line each, and the faults of its file system.
 pak_notes() { "$pak_tool" notes "$save_file" || fail "the save file holds no pak"; }
+
+# Compares the window $window with the golden $goldens/<name>.png (3 % fuzz)
+# until it shows it, five shots a second for at most `seconds` (10): frames
+# keep coming. False when it never does, with `shown` saying how many pixels
+# differ and where the shot was kept. XLATEUI_WRITE_GOLDENS=1 writes the
+# golden instead, three seconds after the first shot.
+window_shows() {
+  local name=$1 seconds=${2:-10} differing=""
+  for _ in $(seq $((seconds * 5))); do
+    xwd -silent -id "$window" | convert xwd:- "png:$work/shot.png" || { shown="no screenshot"; return 1; }
+    if [ -n "${XLATEUI_WRITE_GOLDENS:-}" ]; then
+      sleep 3
+      xwd -silent -id "$window" | convert xwd:- "png:$goldens/$name.png"
+      echo "$name: golden written"
+      return 0
+    fi
+    differing=$(compare -metric AE -fuzz 3% "$goldens/$name.png" "$work/shot.png" null: 2>&1 || true)
+    [[ "$differing" =~ ^[0-9]+$ ]] && [ "$differing" -eq 0 ] && return 0
+    sleep 0.2
+  done
+  shown="$differing pixels differ; the shot is $(keep_shot "$work/shot.png" "$name.png")"
+  return 1
+}
+
+# As window_shows, over the region `geometry` (WxH+X+Y) of the shot and the
+# golden only, for a window part drawn over a picture that moves on: its
+# translucent background lets the picture through, hence the wider fuzz.
+window_region_shows() {
+  local name=$1 geometry=$2 seconds=${3:-10} differing=""
+  convert "$goldens/$name.png" -crop "$geometry" +repage "png:$work/golden_region.png"
+  for _ in $(seq $((seconds * 5))); do
+    xwd -silent -id "$window" | convert xwd:- -crop "$geometry" +repage "png:$work/shot.png" ||
+      { shown="no screenshot"; return 1; }
+    differing=$(compare -metric AE -fuzz 10% "$work/golden_region.png" "$work/shot.png" null: 2>&1 || true)
+    [[ "$differing" =~ ^[0-9]+$ ]] && [ "$differing" -eq 0 ] && return 0
+    sleep 0.2
+  done
+  shown="$differing pixels differ; the shot is $(keep_shot "$work/shot.png" "$name.png")"
+  return 1
+}

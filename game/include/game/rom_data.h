@@ -75,6 +75,9 @@ inline constexpr RomData kPositionDegreeFactor{
     "position degrees-to-radians", 0x800343A0, Layout::float32, 4, 1, "func_8001C4F0"};
 // The boot passes mode 2 (NTSC) or 30 (any other television type).
 inline constexpr RomData kViModeTable{"video modes", 0x80032C70, Layout::record, 80, 31, "func_80000AB0"};
+// The graphics set-up's two modes (NTSC, any other television type), which
+// it copies and widens to the frame before setting the copy.
+inline constexpr RomData kFrameVideoModes{"frame video modes", 0x80033990, Layout::record, 80, 2, "func_800014B0"};
 
 // ---- Main segment data: scene code -----------------------------------------
 
@@ -237,6 +240,14 @@ inline constexpr RomData kEffectParameterDepthScale{
 // The audio microcode's data (its constants, jump table and filter tables),
 // which each audio task hands the RSP; the microcode reads it in DMEM.
 inline constexpr RomData kAudioUcodeData{"audio microcode data", 0x80037530, Layout::byte, 1, 0x800, "func_80004750"};
+// The graphics microcodes each list's task names (text and data): one for
+// the node lists, one for every other kind. The RSP reads them, no routine.
+inline constexpr RomData kNodeMicrocode{"node list microcode", 0x8002AA70, Layout::byte, 1, 0x1000, "func_80002EAC"};
+inline constexpr RomData kNodeMicrocodeData{
+    "node list microcode data", 0x800377F0, Layout::byte, 1, 0x800, "func_80002EAC"};
+inline constexpr RomData kRangeMicrocode{"range list microcode", 0x8002BEA0, Layout::byte, 1, 0x1000, "func_80002EAC"};
+inline constexpr RomData kRangeMicrocodeData{
+    "range list microcode data", 0x80037FF0, Layout::byte, 1, 0x800, "func_80002EAC"};
 
 // ---- Main segment data: text printer and number formatting ----------------------
 
@@ -371,7 +382,7 @@ inline constexpr RomData kCpuCornerDistanceOut{
     "CPU corner distance against situation 17, out", 0x800E8598, Layout::float64, 8, 1, "func_800B71A0"};
 inline constexpr RomData kCornerPoints{
     "corner points",          0x800E6FF0, Layout::record,
-    match::CornerPoint::size, 4,          "func_800B5780, func_800D6EA0, func_800B9058, func_800B92D4"};
+    match::CornerPoint::size, 4,          "func_800B5780, func_800D6EA0, func_800B9058, func_800B92D4, func_800BDC60"};
 // The CPU's perceived values: the skill's divisor K1 and the roll's K2,
 // and the spread fractions of health, meter and situation value (own, then
 // the opponent's, each) and of the distance.
@@ -487,7 +498,15 @@ inline constexpr RomData kWaitingSides{"waiting arena sides", 0x800E7AD0, Layout
 // each, by the defender's state and the strike kind: rows by level 4 bytes
 // apart (6 in action 0x29's row of kind 1), kind 1's plain rows 16 bytes apart
 // by the hit streak.
-inline constexpr RomData kGuardCountLimits{"guard count limits", 0x800E7950, Layout::halfword, 2, 4, "func_800CB694"};
+// The lock-up's moves of a plain hold: in front by charge, A and the
+// direction (none, up, down), from behind by charge, A and any direction.
+inline constexpr RomData kLockUpMovesFront{
+    "lock-up moves of a plain hold in front", 0x800E7920, Layout::halfword, 2, 12, "func_800C6DFC"};
+inline constexpr RomData kLockUpMovesBehind{
+    "lock-up moves of a plain hold from behind", 0x800E7938, Layout::halfword, 2, 8, "func_800C6DFC"};
+// The same limits bound the catch of an edge or flying move.
+inline constexpr RomData kGuardCountLimits{"guard count limits",          0x800E7950, Layout::halfword, 2, 4,
+                                           "func_800CB694, func_800BD684"};
 inline constexpr RomData kHealthLevelThresholds{
     "health level thresholds", 0x800E79B4, Layout::halfword, 2, 4, "func_800CA9B0"};
 inline constexpr RomData kWeightsKind1{
@@ -570,7 +589,7 @@ inline constexpr RomData kSideHeadings{"arena side headings",
                                        4,
                                        "func_800BB2A8, func_800D6EA0, func_800A86FC, func_800A9580, func_800B7430, "
                                        "func_800A8F94, func_800A9A58, func_800AC57C, func_800D4D4C, func_800C4CC8, "
-                                       "func_800CE4FC"};
+                                       "func_800CE4FC, func_800C1030, func_800BC888"};
 inline constexpr RomData kSideLines{"arena side lines", 0x800E8630, Layout::float32, 4, 4, "func_800BB2A8"};
 // The edge run: the coordinate of the edge beside each arena side (z for
 // sides 0 and 2, x for 1 and 3), where the attacker glides to.
@@ -595,7 +614,8 @@ inline constexpr RomData kDiagonalHeadings{
     4,
     4,
     "func_800A5C08, func_800D6EA0, func_800E0710, func_800B7430, func_800B87DC, func_800C0E10, func_800A8F94, "
-    "func_800A9A58, func_800D5AF0, func_800C3C6C, func_800C227C, func_800C83F4, func_800C9110"};
+    "func_800A9A58, func_800D5AF0, func_800C3C6C, func_800C227C, func_800BF81C, func_800BC888, func_800C83F4, "
+    "func_800C9110"};
 inline constexpr RomData kCarryDiagonalFactors{
     "carried pair diagonal factors", 0x800E7F70, Layout::float64, 8, 2, "func_800A30F8"};
 inline constexpr RomData kRayRange{"arena ray range on a z line", 0x800E7F80, Layout::float64, 8, 2, "func_800A37F8"};
@@ -637,7 +657,8 @@ inline constexpr RomData kThrowHeadings{"thrown-path side headings",
                                         Layout::word,
                                         4,
                                         4,
-                                        "func_800D6EA0, func_800B7430, func_800AA3F8, func_800C9110"};
+                                        "func_800D6EA0, func_800B7430, func_800AA3F8, func_800BDC60, func_800BC888, "
+                                        "func_800C9110"};
 // The turns are also the corner headings the corner exchange turns to and
 // the hit reaction's corner test measures against, and the side headings
 // from which the flying attack measures the opponent's facing.
@@ -648,11 +669,21 @@ inline constexpr RomData kThrowTurns{
     4,
     4,
     "func_800D6EA0, func_800DE938, func_800DE680, func_800A9F84, func_800AA3F8, func_800D4D4C, func_800AFEFC, "
-    "func_800CE4FC, func_800CC3A4"};
+    "func_800CE4FC, func_800CC3A4, func_800BDC60, func_800BC888"};
 inline constexpr RomData kThrowSideDistances{
     "thrown-path distances from the side point", 0x800E8FC8, Layout::float32, 4, 2, "func_800D6EA0"};
 inline constexpr RomData kThrowSideTargets{
     "thrown-path side coordinates of action 0x55", 0x800E8FD0, Layout::float32, 4, 4, "func_800D6EA0"};
+// The aim of the edge and flying moves: the points move 177 aims at by arena
+// side {x, z} (with the side bit of flags A, and without), and the total rise
+// of the two high jumps.
+inline constexpr RomData kAimPointsSideBit{
+    "aim points of move 177 with the side bit", 0x800E78DC, Layout::record, 8, 4, "func_800BC888"};
+inline constexpr RomData kAimPoints{"aim points of move 177", 0x800E78FC, Layout::record, 8, 4, "func_800BC888"};
+inline constexpr RomData kHighJumpRise{"rise of the high jumps", 0x800E86F8, Layout::float64, 8, 1, "func_800BC888"};
+// The climb starts at this distance from its corner point.
+inline constexpr RomData kClimbDistance{
+    "climb distance from the corner point", 0x800E87A0, Layout::float64, 8, 1, "func_800BDC60"};
 // The charged strike released beyond it swings the far strike.
 inline constexpr RomData kFarStrikeDistance{"far-strike distance", 0x800E8C10, Layout::float64, 8, 1, "func_800CCE78"};
 inline constexpr RomData kSteeringThresholds{
@@ -687,6 +718,14 @@ inline constexpr RomData kCarryThirdLines{
     "running carry side lines of third participants", 0x800E8EC8, Layout::float64, 8, 4, "func_800D6760"};
 inline constexpr RomData kCarryRunEnds{
     "running carry ends of the run", 0x800E8EE8, Layout::float64, 8, 4, "func_800D6BD8"};
+// The walking hold: the direction bits of each axis code that move the pair
+// in the variant (two per code), and the factors of a diagonal step's x and z.
+inline constexpr RomData kWalkingHoldMasks{
+    "walking hold direction masks", 0x800E7AC0, Layout::halfword, 2, 4, "func_800DC0B4"};
+inline constexpr RomData kWalkingHoldDiagonalX{
+    "walking hold diagonal x factor", 0x800E9070, Layout::float64, 8, 1, "func_800DC0B4"};
+inline constexpr RomData kWalkingHoldDiagonalZ{
+    "walking hold diagonal z factor", 0x800E9078, Layout::float64, 8, 1, "func_800DC0B4"};
 // The corner exchange: how far apart along the arena side two partners may stand.
 inline constexpr RomData kAlongSideLimit{
     "corner exchange along-side distance", 0x800E90E0, Layout::float64, 8, 1, "func_800DE418"};
@@ -1151,6 +1190,7 @@ inline constexpr RomData kCatalogue[] = {
     kCosinePiLow,           kCosineHugeResult,     kTrigQuietNan,        kAtanReflectAbove,
     kAtanReflectBelow,      kAtan2NegativeXAxis,   kAtan2QuarterTurnUpper, kAtan2QuarterTurnLower,
     kPerspectiveDegreeFactor, kRotationDegreeFactor, kPositionDegreeFactor, kViModeTable,
+    kFrameVideoModes,
     kActionTable,           kCpuRoutineTable,      kCpuBaseSkill,        kCornerPoints,
     kDamageFactors,         kOptionPresets,        kPieOrder,            kOptionDescriptors,
     kScreenDescriptors,     kScreenViews,
@@ -1184,7 +1224,8 @@ inline constexpr RomData kCatalogue[] = {
     kSoundLargestDelay,     kSoundPitchFloor,      kSoundPitchReplacement, kMidiTicksScale,
     kMidiSecondsScale,      kMidiDefaultTempo,
     kHeadSets,              kPartModelTables,      kPartBytes,           kEntityFirstCreation,
-    kAudioUcodeData,
+    kAudioUcodeData,        kNodeMicrocode,        kNodeMicrocodeData,   kRangeMicrocode,
+    kRangeMicrocodeData,
     kPoseYCorrection,       kFixedPulse,           kVanishedScale,
     kDrawClassHeight,       kEffectPointX,         kEffectPointZ,        kEffectModelLists,
     kEffectTurnDegrees,     kEffectClassHeight,    kEffectAngleDegrees,  kCameraSnapThreshold,
@@ -1234,6 +1275,7 @@ inline constexpr RomData kCatalogue[] = {
     kThrowHeadings,         kThrowTurns,           kThrowSideDistances,  kThrowSideTargets,
     kSteeringThresholds,    kEightWayDirectionMasks, kAlongSideLimit, kWaitingPointCoordinates,
     kCarryMasksA,           kCarryMasksB,          kCarryThirdLines,     kCarryRunEnds,
+    kWalkingHoldMasks,      kWalkingHoldDiagonalX, kWalkingHoldDiagonalZ,
     kSituationKind0,        kSituationKind1,       kSituationKind2,      kSituationKind3,
     kSituationKind7,        kSituationKind8,       kSituationKind9,      kSituationKind11,
     kSituationLevelChances, kSituationProfileTerms, kSituationKind12Rows, kSituationKind13,
@@ -1255,11 +1297,13 @@ inline constexpr RomData kCatalogue[] = {
     kDragFactor,
     kHoldDirectionHeadings, kHoldEdgeWindows,      kHoldOuterThresholds, kHoldOuterTargets,
     kHoldFollowerOffset,
+    kLockUpMovesFront,      kLockUpMovesBehind,
     kGuardCountLimits,      kHealthLevelThresholds, kWeightsKind1,       kWeightsKind202,
     kWeightsKind4,          kWeightsOther,         kMovingWeightsKind1,  kMovingWeightsKind202,
     kMovingWeightsKind4,    kMovingWeightsOther,   kWeights2AKind1,      kWeights2AKind202,
     kWeights2AKind4,        kWeights2AOther,       kWeights29Kind1,      kWeights29Kind202,
     kWeights29Kind4,        kWeights29Other,       kWeightsKind40,
+    kClimbDistance,
 };
 // clang-format on
 

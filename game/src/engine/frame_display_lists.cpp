@@ -17,6 +17,7 @@
 #include "game/engine/scene_records.h"
 #include "game/engine/scheduler.h"
 #include "game/engine/scheduler_records.h"
+#include "game/rom_data.h"
 #include "game/system_library/matrix_kit.h"
 #include "kestrel/os_task.h"
 #include "xlate/code_registry.h"
@@ -78,10 +79,10 @@ constexpr uint32_t kClosingBytes = (2 + kClearCommands + 2) * kCommandBytes;
 constexpr uint32_t kTaskFlags = 2;
 constexpr uint32_t kBootMicrocode = 0x80029B80;
 constexpr uint32_t kBootMicrocodeSize = 0xD0;
-constexpr uint32_t kNodeMicrocode = 0x8002AA70; // kind 0
-constexpr uint32_t kNodeMicrocodeData = 0x800377F0;
-constexpr uint32_t kRangeMicrocode = 0x8002BEA0; // any other kind
-constexpr uint32_t kRangeMicrocodeData = 0x80037FF0;
+constexpr uint32_t kNodeMicrocode = rom::kNodeMicrocode.address; // kind 0
+constexpr uint32_t kNodeMicrocodeData = rom::kNodeMicrocodeData.address;
+constexpr uint32_t kRangeMicrocode = rom::kRangeMicrocode.address; // any other kind
+constexpr uint32_t kRangeMicrocodeData = rom::kRangeMicrocodeData.address;
 constexpr uint32_t kMicrocodeSize = 0x1000;
 constexpr uint32_t kMicrocodeDataSize = 0x800;
 constexpr uint32_t kOutputBufferEnd = 0x4000; // the size word is the buffer's end

@@ -14,6 +14,7 @@
 #include "game/engine/scene_records.h"
 #include "game/engine/scheduler.h"
 #include "game/engine/scheduler_records.h"
+#include "game/rom_data.h"
 #include "game/system_library/addresses.h"
 #include "game/system_library/memory.h"
 #include "kestrel/messages.h"
@@ -30,9 +31,9 @@ using xlate::wr_u32;
 namespace {
 
 // The game's two video modes, picked by the boot's TV type.
-constexpr uint32_t kVideoModeNtsc = 0x80033990;
-constexpr uint32_t kVideoModeOther = 0x800339E0;
-constexpr uint32_t kVideoModeBytes = 80;
+constexpr uint32_t kVideoModeNtsc = rom::kFrameVideoModes.address;
+constexpr uint32_t kVideoModeOther = rom::kFrameVideoModes.address + rom::kFrameVideoModes.element_size;
+constexpr uint32_t kVideoModeBytes = rom::kFrameVideoModes.element_size;
 // Fields of the copy set for a 480-pixel-wide 16-bit frame.
 constexpr uint32_t kModeWidth = 0x08;
 constexpr uint32_t kModeXScale = 0x20;

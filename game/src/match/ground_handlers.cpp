@@ -12,6 +12,7 @@
 #include "game/match/dispatcher.h"
 #include "game/match/geometry.h"
 #include "game/match/moves/edge_push.h"
+#include "game/match/moves/flight.h"
 #include "game/match/outcomes.h"
 #include "moves/move_frame.h"
 #include "participant_state.h"

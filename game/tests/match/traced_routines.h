@@ -15,7 +15,8 @@
 // knock-out's, the carried objects', the placement's and a start check's
 // tests answer, and the effect start, which the start checks' tests see, and
 // the camera code, which the camera's tests answer, and the standing movement
-// steps, which the movement state's and the short walk's tests answer, and
+// steps, which the movement state's, the short walk's and an edge attack's
+// tests answer, and
 // the move routines behind the action-table stubs, which the dispatcher's
 // stub test only notes, the pair's body-box correction, which the
 // eight-direction hold's tests count, the downed push, whose calls the edge
@@ -97,10 +98,21 @@
     X(800B7430)                                                                                                        \
     X(800B7A60)                                                                                                        \
     X(800B87DC)                                                                                                        \
+    X(800B926C)                                                                                                        \
     X(800B9664)                                                                                                        \
     X(800BB410)                                                                                                        \
     X(800BB7D8)                                                                                                        \
     X(800BC2C4)                                                                                                        \
+    X(800BC460)                                                                                                        \
+    X(800BDC60)                                                                                                        \
+    X(800BEB8C)                                                                                                        \
+    X(800BEFE0)                                                                                                        \
+    X(800BF268)                                                                                                        \
+    X(800BF43C)                                                                                                        \
+    X(800BF618)                                                                                                        \
+    X(800BF81C)                                                                                                        \
+    X(800BFD00)                                                                                                        \
+    X(800C1030)                                                                                                        \
     X(800C14FC)                                                                                                        \
     X(800C1A68)                                                                                                        \
     X(800C20E8)                                                                                                        \
@@ -108,6 +120,8 @@
     X(800C23D0)                                                                                                        \
     X(800C2A00)                                                                                                        \
     X(800C56DC)                                                                                                        \
+    X(800C5F84)                                                                                                        \
+    X(800C6668)                                                                                                        \
     X(800C7A18)                                                                                                        \
     X(800C7F8C)                                                                                                        \
     X(800C83F4)                                                                                                        \
@@ -150,6 +164,10 @@
     X(800DAAF0)                                                                                                        \
     X(800DAF50)                                                                                                        \
     X(800DB46C)                                                                                                        \
+    X(800DB5B0)                                                                                                        \
+    X(800DBA6C)                                                                                                        \
+    X(800DC4E0)                                                                                                        \
+    X(800DCB80)                                                                                                        \
     X(800DD5E8)                                                                                                        \
     X(800DD6C4)                                                                                                        \
     X(800DD74C)                                                                                                        \

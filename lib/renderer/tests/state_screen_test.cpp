@@ -175,6 +175,18 @@ TEST_F(StalledGameTest, AShownUiIsPresentedOnlyOnceTheGameStalls) {
     EXPECT_EQ(presentsIn(10), 0u);
 }
 
+// An open inspector redraws like a shown UI: its tab clicks over a still
+// title must reach the screen.
+TEST_F(StalledGameTest, AnOpenInspectorIsPresentedOnceTheGameStalls) {
+    EXPECT_EQ(presentsIn(1), 1u);
+    presents_.inspector = std::make_unique<Inspector>();
+    EXPECT_EQ(presentsIn(10), 0u) << "developer mode is off";
+    user_.developerMode = true;
+    EXPECT_EQ(presentsIn(3), 3u);
+    presents_.inspector.reset();
+    EXPECT_EQ(presentsIn(10), 0u);
+}
+
 TEST_F(StalledGameTest, PresentEarlyStillPresentsAShownUiWithoutFullSyncs) {
     enhancement_.presentationMode = EnhancementConfiguration::PresentationMode::PresentEarly;
     uiShown = true;

@@ -12,6 +12,7 @@
 #include "arena_fixture.h"
 #include "boot_rom_fixture.h"
 #include "character_fixture.h"
+#include "cpu_decision_fixture.h"
 #include "engine_fixture.h"
 #include "file_table_fixture.h"
 #include "front_end_fixture.h"
@@ -33,8 +34,11 @@
 #include "game/match/move_records.h"
 #include "game/match/participant_records.h"
 #include "game/rom_data.h"
+#include "kestrel/vi_state.h"
 #include "pak_items_fixture.h"
+#include "static_lists_fixture.h"
 #include "table_fixture.h"
+#include "test_microcodes.h"
 #include "testsupport/audio_ucode_fixture.h"
 #include "testsupport/rdram_fixture.h"
 #include "testsupport/rom_builder.h"
@@ -84,6 +88,7 @@ void place_front_end_data(RomBuilder& rom) {
     }
     plant_pak_items([&](uint32_t at, uint32_t word) { rom.word(front_end_offset(at), word); });
     plant_pak_note_texts([&](uint32_t at, uint32_t word) { rom.word(front_end_offset(at), word); });
+    plant_front_end_lists([&](uint32_t at, uint32_t word) { rom.word(front_end_offset(at), word); });
     for (uint32_t at = rom::kScreenDescriptors.address; at < rom::kScreenDescriptors.end(); at += 4) {
         rom.word(front_end_offset(at), 0);
     }
@@ -95,7 +100,8 @@ void place_front_end_data(RomBuilder& rom) {
 
 // The three 480 x 240 16-bit framebuffers fill the room between the audio
 // heap and the graphics set-up's block.
-constexpr uint32_t kFramebufferBytes = 480 * 240 * 2;
+constexpr uint32_t kFramebufferWidth = 480;
+constexpr uint32_t kFramebufferBytes = kFramebufferWidth * 240 * 2;
 constexpr uint32_t kFirstFramebuffer = engine::kAudioHeapArea + engine::kAudioHeapAreaSize;
 static_assert(kFirstFramebuffer + engine::kFramebufferCount * kFramebufferBytes == engine::kGfxSetUpBlock);
 
@@ -221,11 +227,11 @@ uint32_t match_offset(uint32_t address) {
 }
 
 // The match's data starts as zeros, with the tables of the arena unit, the
-// effect models and the HUD over it, and the action and CPU routine tables
+// effect models and the HUD over it, the action and CPU routine tables
 // the dispatcher and the CPU entry call through (the derived ones of the
 // tables' fixture: action 0, which the set-up gives everyone, is the waiting
-// pose); the arena's lists lie in the match's text, which the program never
-// reads as data.
+// pose) and the CPU's decision data; the arena's lists lie in the match's
+// text, which the program never reads as data.
 constexpr uint32_t kArenaLists = xlate::kOverlayArea + 0x100;
 constexpr int16_t kEffectFile = 970;
 static_assert(match::kCommonMoveSet.address + match::MoveSet::size <= kMatchImage.bss_end);
@@ -329,6 +335,7 @@ bool place_match_data(RomBuilder& rom, FileTableWriter& files) {
     place_entrance_tables(ram);
     write_action_table(ram);
     write_cpu_table(ram);
+    write_cpu_decision_data(ram);
     rom.data(match_offset(kArenaLists), ram.bytes(kArenaLists, end - kArenaLists));
     rom.data(match_offset(kMatchImage.text_end),
              ram.bytes(kMatchImage.text_end, kMatchImage.data_end - kMatchImage.text_end));
@@ -669,6 +676,68 @@ bool place_library_open(RomBuilder& rom) {
     return true;
 }
 
+// A segment's bytes in console order: RDRAM keeps byte a at a ^ 3.
+void place_microcode_segment(RomBuilder& rom, const TestMicrocode& m, bool data) {
+    const uint32_t bytes = data ? kTestMicrocodeDataBytes : kTestMicrocodeTextBytes;
+    std::vector<uint8_t> segment(bytes);
+    for (uint32_t a = 0; a < bytes; a++) {
+        segment[a] = microcode_byte(m, data, a ^ 3);
+    }
+    rom.data(rom_offset_of((data ? m.data : m.text).address), segment);
+}
+
+void place_test_microcodes(RomBuilder& rom) {
+    for (const TestMicrocode& m : kTestMicrocodes) {
+        place_microcode_segment(rom, m, false);
+        place_microcode_segment(rom, m, true);
+    }
+}
+
+// Every video mode of both tables as one 480 x 240 16-bit mode, the size of
+// the game's framebuffers: the OS layer's placeholder mode, widened (the
+// graphics set-up widens its copy so too).
+void place_video_modes(RomBuilder& rom, const rom::RomData& table) {
+    const uint8_t* placeholder = kestrel::placeholder_vi_mode();
+    for (uint32_t mode = 0; mode < table.count; mode++) {
+        const uint32_t at = table.address + mode * table.element_size;
+        for (uint32_t offset = 0; offset < kestrel::kOSViModeSize; offset += 4) {
+            uint32_t word = kestrel::vi_mode_word(placeholder, offset);
+            if (offset == kestrel::kOSViModeWidth) {
+                word = kFramebufferWidth;
+            } else if (offset == kestrel::kOSViModeXScale) {
+                word = kFramebufferWidth * 1024 / 640;
+            } else if (offset == kestrel::kOSViModeField0 + kestrel::kOSViFieldOrigin ||
+                       offset == kestrel::kOSViModeField1 + kestrel::kOSViFieldOrigin) {
+                word = kFramebufferWidth * 2;
+            }
+            rom.word(rom_offset_of(at + offset), word);
+        }
+    }
+}
+
+// The graphics set-up block every list calls at its offset 16: the
+// viewport of the 480 x 240 frame (offset 0), then a list that sets it with
+// the scissor and ends.
+void place_graphics_set_up_block(RomBuilder& rom) {
+    const uint32_t half_width = kFramebufferWidth * 2, half_height = 240 * 2;
+    const uint32_t words[] = {
+        half_width << 16 | half_height,
+        0x1FF << 16,
+        half_width << 16 | half_height,
+        0x1FF << 16,
+        0x03800010,
+        0x01000000, // the viewport from offset 0
+        0xED000000,
+        (kFramebufferWidth * 4) << 12 | (240 * 4), // the scissor
+        0xB8000000,
+        0, // end
+    };
+    static_assert(sizeof(words) <= engine::kGfxSetUpBlockSize);
+    for (uint32_t i = 0; i < std::size(words); i++) {
+        rom.word(engine::kGfxSetUpBlockRom + 4 * i, words[i]);
+    }
+}
+
 RomBuilder test_game(uint32_t seed) {
     RomBuilder rom(std::max<std::size_t>(kBootRomSize, kMatchImage.rom_end));
     rom.internal_name(kInternalName).pattern(seed).word(rom_offset_of(rom::kMainThreadInhibit.address), 0);
@@ -693,6 +762,13 @@ RomBuilder test_game(uint32_t seed) {
     rom.word(rom_offset_of(front_end::kMenuGlobals.address + front_end::MenuGlobals::display_mode.offset),
              static_cast<uint32_t>(front_end::kDisplayTitle));
     rom.data(rom_offset_of(rom::kAudioUcodeData.address), xlate::test::audio_ucode_data());
+    // After the audio data, which reaches into the node microcode's data as
+    // the game's does.
+    place_test_microcodes(rom);
+    place_video_modes(rom, rom::kViModeTable);
+    place_video_modes(rom, rom::kFrameVideoModes);
+    place_graphics_set_up_block(rom);
+    plant_main_lists([&](uint32_t at, uint32_t word) { rom.word(rom_offset_of(at), word); });
     return rom;
 }
 

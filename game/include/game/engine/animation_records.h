@@ -37,6 +37,8 @@ struct AnimPlayRecord {
     static constexpr uint32_t guard_window_first = 4; // timing index of +0x364
     static constexpr uint32_t reversal_frame = 6;     // timing index of +0x366
     static constexpr uint32_t key_frame = 7;          // timing index of +0x367
+    static constexpr uint32_t flight_first = 8;       // timing index of +0x368: the flight window
+    static constexpr uint32_t flight_last = 9;        // and of +0x369
 };
 
 // One entry of the animation info table (ROM file 618), per animation index.

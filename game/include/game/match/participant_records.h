@@ -111,7 +111,8 @@ enum class MovementIntent : uint16_t {
 // moves read it for places, animations and durations.
 enum class ContactDescriptor : uint32_t {
     meter_full_start = 0x01,   // flags B meter_full when the strike began
-    charged = 0x02,            // a charged strike: 90 frames of hold in place of 60; never handed on
+    charged = 0x02,            // a charged strike: 90 frames of hold in place of 60; never handed on; a longer
+                               // escape from the walking hold
     hold_strike = 0x04,        // the hold strike: pair 72/73, with from_behind no pair at all
     from_behind = 0x08,        // more than a quarter turn off the touched one's facing
     taken_in_action_19 = 0x10, // the touched one was in action 19 at step 3
@@ -123,7 +124,7 @@ enum class ContactDescriptor : uint32_t {
     three_split = 0x400,       // one in front, one behind
     mirrored_place = 0x800,    // of leader and supporter, the one on the mirrored side
     unmirrored_place = 0x1000,
-    special_strike = 0x2000,       // the edge zone's own strike animation
+    special_strike = 0x2000,       // the edge zone's own strike animation; the walking hold's second set on one axis
     outside_to_edge = 0x4000,      // the mover outside, the touched one on the edge zone
     outside_to_inside = 0x8000,    // the mover outside, the touched one inside
     strong_hold = 0x10000,         // of a touched one in action 61, both healthy
@@ -170,6 +171,17 @@ enum class HitDescriptor : uint32_t {
     no_damage = 0x4000000,
 };
 
+// The flight bits (+0x2C) of a participant in an edge or flying move,
+// cleared by the aim at the jump's start.
+enum class FlightBits : uint8_t {
+    reach_cut = 0x01,        // the jump length was cut to the reach limit
+    counterable = 0x02,      // the downed target may counter the attack
+    reaction_applied = 0x04, // the touched participant got the contact reaction
+    contact = 0x08,
+    countered = 0x10,   // the downed target countered; withdrawn while it is not waiting to rise
+    holder_told = 0x20, // the touched one was in a paired hold; its holder was marked instead
+};
+
 // One body point: x, y, z and a word.
 struct BodyPoint {
     static constexpr uint32_t size = 16;
@@ -201,7 +213,7 @@ struct ParticipantRecord {
     static constexpr Field<uint16_t, 0x20> movement_intent{}; // MovementIntent
     static constexpr Field<uint32_t, 0x24> contact_descriptor{};
     static constexpr Field<uint32_t, 0x28> hit_descriptor{};
-    static constexpr Field<uint8_t, 0x2C> flight_bits{};
+    static constexpr Field<uint8_t, 0x2C> flight_bits{}; // FlightBits
     static constexpr Field<uint8_t, 0x2D> hit_reaction_bits{};
     // The front or back placement's approach bits: 0x1 in front, 0x2 the
     // opponent face down, 0x4 it pressed, 0x8 reversal earned, 0x10 hold chosen.
@@ -251,7 +263,8 @@ enum class Abilities : uint32_t {
     result_family_1 = 0x1,
     chain_counter_shown = 0x1, // the HUD shows its exchanges left in the chain struggle
     result_family_2 = 0x2,
-    leads_three = 0x1, // leads the move of three when its partner's hold is joined
+    leads_three = 0x1,  // leads the move of three when its partner's hold is joined
+    lock_up_pair = 0x1, // a charged lock-up may start the paired actions 0x44/0x45
     double_damage = 0x4,
     body_variant_4 = 0x4,
     body_variant_8 = 0x8,
@@ -271,6 +284,7 @@ enum class Abilities : uint32_t {
     strong_crossing_1000 = 0x1000,
     strong_crossing_2000 = 0x2000,
     corner_from_edge = 0x4000,
+    edge_jump = 0x8000, // the edge attack's approach jump lands in its own animation
     edge_move_59 = 0x10000,
     edge_run = 0x20000,           // a run started on the edge zone with A held
     meter_full_opening = 0x40000, // a stance's other meter-full openings
@@ -279,6 +293,7 @@ enum class Abilities : uint32_t {
     own_side_1_placement = 0x200000, // the side placement's own animations for sides 1 and 3
     own_side_3_placement = 0x400000,
     wins_hold_outright = 0x1000000, // the one held in a drag hold can win it outright
+    side_on_launch = 0x2000000,     // the climb launches its own attack at an opponent side-on to it
     stick_launch = 0x8000000,       // the launch by the stick near a side heading
 };
 struct ProfileBlock {
@@ -458,6 +473,28 @@ inline constexpr Block<WordEntry, 0x800F16A0, kParticipants> kStandingTargetHead
 // The opening a stance played last, which its closing matches.
 inline constexpr Block<HalfEntry, 0x800F1970, kParticipants> kStanceOpening{};
 inline constexpr Block<HalfEntry, 0x800F1978, kParticipants> kEdgePushCounter{};
+// The flight of an edge or flying move: frames left until the landing
+// point, and the landing point (x and z of a point whose height is unused).
+inline constexpr Block<HalfEntry, 0x800F1980, kParticipants> kFlightFramesLeft{};
+struct LandingPoint {
+    static constexpr uint32_t size = 16;
+    static constexpr Field<float, 0x0> x{};
+    static constexpr Field<float, 0x8> z{};
+};
+inline constexpr Block<LandingPoint, 0x800F1988, kParticipants> kLandingPoints{};
+static_assert(kEdgePushCounter.end == kFlightFramesLeft.address && kFlightFramesLeft.end == kLandingPoints.address);
+// The climb: the approach variant of each participant's climb and the
+// attack code chosen while it climbed.
+inline constexpr Block<HalfEntry, 0x800F19C8, kParticipants> kClimbVariant{};
+inline constexpr Block<HalfEntry, 0x800F19D0, kParticipants> kClimbAttackCode{};
+// A flying attack: the participant its flyer touched in the air (-1 none)
+// and the heading it launched along.
+struct TouchedEntry {
+    static constexpr uint32_t size = 1;
+    static constexpr Field<int8_t, 0> index{};
+};
+inline constexpr Block<TouchedEntry, 0x800F19D8, kParticipants> kFlightTouched{};
+inline constexpr Block<WordEntry, 0x800F19E0, kParticipants> kLaunchHeading{};
 // A hold's entry: each participant's target heading as holder and as held,
 // and the length of each glide in frames.
 inline constexpr Block<WordEntry, 0x800F19F0, kParticipants> kHolderHeading{};
@@ -478,6 +515,12 @@ inline constexpr Block<FloatEntry, 0x800F1C10, kParticipants> kGripDistance{};
 // The chain struggle's carry-over, at least 30: set at match start, moved by
 // the hits' damage, written by an attacker at the end of its chain.
 inline constexpr Block<HalfEntry, 0x800F1CB0, kParticipants> kStanding{};
+// The walking hold: the planar distance from each leader to its partner at
+// the start, which the walk keeps.
+inline constexpr Block<FloatEntry, 0x800F1D10, kParticipants> kWalkingHoldDistance{};
+// The paired hold: each leader's partner, for its end when the opponent word
+// names the third participant.
+inline constexpr Block<ByteEntry, 0x800F1D20, kParticipants> kPairedHoldPartner{};
 // The reference health: the health at set-up, again when the participant
 // comes in through a corner exchange.
 inline constexpr Block<HalfEntry, 0x800F1D30, kParticipants> kStartHealth{};

@@ -25,6 +25,7 @@
 #include "game/match/random.h"
 #include "game/match/relation_records.h"
 #include "game/rom_data.h"
+#include "hit_marks.h"
 #include "move_frame.h"
 #include "reaction_word.h"
 #include "xlate/code_registry.h"
@@ -38,6 +39,8 @@ using R = ParticipantRecord;
 using moves::add_reaction;
 using moves::has_any_reaction;
 using moves::has_reaction;
+using moves::HitMark;
+using moves::only_marked;
 using moves::reaction_mask;
 using moves::reaction_word;
 
@@ -66,10 +69,6 @@ constexpr uint32_t kArmStreak = 0;
 constexpr uint32_t kRowWeights = 4;
 constexpr int32_t kQuarterTurn = 1024;
 
-// The marks a hit leaves in +0x350 of a participant in a paired action, and
-// the one that lets a participant in action 0x29 reverse a hit.
-enum class HitMark : uint16_t { may_reverse = 0x2, struck_in_66 = 0x4, struck_paired = 0x10 };
-
 constexpr uint32_t kKinds202 = reaction_mask(H::strike_2, H::strike_200);
 constexpr uint32_t kKinds206 = reaction_mask(H::strike_2, H::strike_4, H::strike_200);
 constexpr uint32_t kKinds18 = reaction_mask(H::strike_8, H::strike_10);
@@ -91,22 +90,6 @@ bool team_mates(const uint8_t* rdram, uint32_t p, uint32_t q) {
 
 int32_t draw(uint8_t* rdram, xlate_context* ctx) {
     return static_cast<int32_t>(call(func_800A039C, rdram, ctx));
-}
-
-// A defender in a paired action is only marked: its own word in 0x31, 0x35
-// and 0x37, its partner's in 0x32, 0x36 and 0x38.
-bool only_marked(uint8_t* rdram, uint32_t d) {
-    const int16_t action = xlate::read(rdram, d, R::action);
-    if (one_of(action, {0x31, 0x35, 0x37})) {
-        moves::raise_signal(rdram, d, HitMark::struck_paired);
-        return true;
-    }
-    if (one_of(action, {0x32, 0x36, 0x38})) {
-        const uint32_t partner = record_of(static_cast<uint8_t>(xlate::read(rdram, d, R::opponent)));
-        moves::raise_signal(rdram, partner, HitMark::struck_paired);
-        return true;
-    }
-    return false;
 }
 
 uint32_t height_bit(uint8_t height_class) {

@@ -180,6 +180,14 @@ void Inspector::beginFrame() {
     frameMutex.lock();
     if (sdlWindow_ != nullptr) {
         ImGui_ImplSDL2_NewFrame();
+        // The back end polls the global pointer, which some X servers only
+        // refresh on button events: a click right after a move then lands
+        // where the pointer was, and a tab refuses a press whose previous
+        // frame hovered another item. The window's own events are current.
+        ImGuiIO& io = ImGui::GetIO();
+        if (pointerSeen_ && ImGui::IsMousePosValid(&io.MousePos)) {
+            io.MousePos = ImVec2(pointerX_, pointerY_);
+        }
     } else if (hostPlatform_) {
         newHostPlatformFrame();
     } else {
@@ -213,8 +221,26 @@ void Inspector::draw(strata::RenderCommandList* list) {
     }
 }
 
+void Inspector::notePointer(const SDL_Event* event) {
+    const uint32_t window = SDL_GetWindowID(sdlWindow_);
+    if (event->type == SDL_MOUSEMOTION && event->motion.windowID == window) {
+        pointerX_ = float(event->motion.x);
+        pointerY_ = float(event->motion.y);
+        pointerSeen_ = true;
+    } else if ((event->type == SDL_MOUSEBUTTONDOWN || event->type == SDL_MOUSEBUTTONUP) &&
+               event->button.windowID == window) {
+        pointerX_ = float(event->button.x);
+        pointerY_ = float(event->button.y);
+        pointerSeen_ = true;
+    }
+}
+
 bool Inspector::processSDLEvent(const SDL_Event* event) {
-    if (sdlWindow_ == nullptr || !ImGui_ImplSDL2_ProcessEvent(event)) {
+    if (sdlWindow_ == nullptr) {
+        return false;
+    }
+    notePointer(event);
+    if (!ImGui_ImplSDL2_ProcessEvent(event)) {
         return false;
     }
     const ImGuiIO& io = ImGui::GetIO();

@@ -64,6 +64,7 @@ public:
     std::mutex frameMutex;
 
 private:
+    void notePointer(const SDL_Event* event);
     void setupVulkan();
     void uploadVulkanFonts();
     void shutdownVulkan();
@@ -89,6 +90,10 @@ private:
     ImGuiContext* context_ = nullptr;
     PlotContext* plotContext_ = nullptr;
     bool hostPlatform_ = false; // the host's back end for a window without SDL is up
+    // The pointer as the window's last mouse event placed it (see beginFrame).
+    bool pointerSeen_ = false;
+    float pointerX_ = 0.0f;
+    float pointerY_ = 0.0f;
 };
 
 } // namespace Glint

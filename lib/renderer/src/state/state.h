@@ -315,6 +315,7 @@ private:
     void writeBackPairs(PairBatch& batch);
     void pauseReplay();
     bool uiRedrawDue() const;
+    bool inspectorShown() const;
     // The mouse in game screen pixels; false while no picture can be placed.
     bool pickingCursor(float mouseX, float mouseY, float& cursorX, float& cursorY) const;
     // What the "Game editor" reads and edits of the State and its services.

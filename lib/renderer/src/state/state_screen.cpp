@@ -89,9 +89,23 @@ void State::pauseReplay() {
     handOver()->replayLatest(*workloads, *presents);
 }
 
+// The inspector builds a frame at every full sync; over a still picture
+// nothing else would bring it to the screen.
+bool State::inspectorShown() const {
+    PresentQueue* queue = external.presentQueue;
+    if (queue == nullptr || external.userConfig == nullptr || !external.userConfig->developerMode) {
+        return false;
+    }
+    std::lock_guard lock(queue->inspectorMutex);
+    return queue->inspector != nullptr;
+}
+
 bool State::uiRedrawDue() const {
+    if (visWithoutPicture < kUiRedrawAfterVIs) {
+        return false;
+    }
     const RenderRedrawHook redraw = getRenderRedrawHook();
-    return visWithoutPicture >= kUiRedrawAfterVIs && redraw != nullptr && redraw();
+    return (redraw != nullptr && redraw()) || inspectorShown();
 }
 
 void State::updateScreen(const VIRegisters& vi, bool fromFullSync) {

@@ -1,0 +1,454 @@
+// A singles match of two CPU participants from its set-up to its decision
+// through the real phases, control loop, dispatcher, state handlers and CPU
+// routines, over the test game's action table, CPU routine table and CPU
+// decision data: which handlers and CPU states each participant enters, the
+// contexts' states, phases and commands frame by frame, and the perceived
+// values within their spread on every CPU entry.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "animation_fixture.h"
+#include "cpu_decision_fixture.h"
+#include "file_rom_fixture.h"
+#include "front_end_fixture.h"
+#include "game/calling.h"
+#include "game/engine/animation_records.h"
+#include "game/engine/hand_over_records.h"
+#include "game/engine/pads.h"
+#include "game/engine/pads_records.h"
+#include "game/match/cpu_records.h"
+#include "game/match/match_setup.h"
+#include "game/match/participant_records.h"
+#include "game/match/phases.h"
+#include "game/rom_data.h"
+#include "geometry_fixture.h"
+#include "match_fixture.h"
+#include "match_pending.h"
+#include "move_fixture.h"
+#include "serial_fixture.h"
+#include "table_fixture.h"
+#include "table_lists.h"
+#include "testsupport/call.h"
+#include "xlate/function_lookup.h"
+#include "xlate/record.h"
+
+namespace brx::match::test {
+namespace {
+
+using brx::test::Bytes;
+using brx::test::FileTableWriter;
+using brx::test::PositionValues;
+using engine::kMatchRules;
+using engine::MatchRules;
+using engine::MatchTypeA;
+using front_end::test::on_call;
+using front_end::test::trace;
+using C = CpuContext;
+using G = MatchGlobals;
+using R = ParticipantRecord;
+using xlate::read;
+using xlate::write;
+
+constexpr uint32_t kG = kMatchGlobals.address;
+constexpr uint32_t kCpuSetUp = 0x800B5590;
+constexpr uint32_t kCpuEntry = 0x800B5780;
+constexpr uint16_t kPadA = xlate::bits(engine::PadButtons::a);
+
+// Handlers and CPU state routines.
+constexpr uint32_t kStanding = 0x800A7EE4;
+constexpr uint32_t kGuard = 0x800ACF6C;
+constexpr uint32_t kWaitingPose = 0x800B02D8;
+constexpr uint32_t kPoseSequence = 0x800B0300;
+constexpr uint32_t kDecisionState = 0x800DF9E8;
+constexpr uint32_t kNoEntry = 0;
+
+// What the dispatcher and the CPU entry reach through the function lookup:
+// each entry is counted for the participant that steps, then run.
+using Counts = std::map<uint32_t, std::array<int, kParticipants>>;
+Counts& entered() {
+    static Counts counts;
+    return counts;
+}
+void count_entry(uint8_t* rdram, uint32_t address) {
+    const auto i = static_cast<uint32_t>(read(rdram, kCurrentIndex.address, CurrentIndex::index));
+    entered()[address][i & 3]++;
+}
+template <uint32_t A>
+xlate_func_t* real_entry = nullptr;
+template <uint32_t A>
+void counted_entry(uint8_t* rdram, xlate_context* ctx) {
+    count_entry(rdram, A);
+    real_entry<A>(rdram, ctx);
+}
+// An action id whose table entry is 0: counted under 0, and the step ends,
+// where the program's lookup would end the run.
+void no_entry(uint8_t* rdram, xlate_context*) {
+    count_entry(rdram, kNoEntry);
+}
+
+struct Redirect {
+    uint32_t address;
+    xlate_func_t** real;
+    xlate_func_t* counted;
+};
+#define BRX_REDIRECT(a) Redirect{0x##a, &real_entry<0x##a>, &counted_entry<0x##a>},
+const Redirect kRedirects[] = {BRX_ACTION_STUBS(BRX_REDIRECT) BRX_ACTION_HANDLERS(BRX_REDIRECT)
+                                   BRX_CPU_STATES(BRX_REDIRECT)};
+#undef BRX_REDIRECT
+
+constexpr uint16_t kCommonMoveFile = 221;
+constexpr uint32_t kFileBases = 0x80500000; // past the heap
+constexpr float kStartX = 60.0f;
+
+class TwoCpuMatch : public MatchFixture {
+protected:
+    void SetUp() override {
+        map();
+        free_effect_slots(ram);
+        front_end::test::record_only({0x8000DE1C});
+        start_scripted_pads(ram);
+        load_data_files();
+        brx::test::write_action_table(ram);
+        brx::test::write_cpu_table(ram);
+        brx::test::write_cpu_decision_data(ram);
+        place_match_tables();
+        brx::test::write_player_setup(
+            ram, {PositionValues{0x101, 1}, PositionValues{0x102, 2}, PositionValues{}, PositionValues{}});
+        // Singles with both slots under the CPU, a time limit of one minute.
+        write(ram, kMatchRules.address, MatchRules::type_a,
+              static_cast<uint16_t>(xlate::bits(MatchTypeA::singles) | xlate::bits(MatchTypeA::cpu_0) |
+                                    xlate::bits(MatchTypeA::cpu_1)));
+        write(ram, kMatchRules.address, MatchRules::time_limit, uint8_t{1});
+        ram.set_u8(rom::kTimeLimitMinutes.address, 1);
+        run_cpu_and_pose();
+        count_entries();
+    }
+
+    void TearDown() override {
+        for (const auto& [address, real] : redirected) {
+            xlate::loaded_functions().set(address, real);
+        }
+        xlate::loaded_functions().erase(kNoEntry);
+        stop_scripted_pads(ram);
+    }
+
+    // The arena, the geometry's constants, the end rules' bits, the
+    // entrances' focus and bits, the CPU masks of the four slots, and the
+    // starts 120 apart on the x axis.
+    void place_match_tables() {
+        place_arena_regions(ram);
+        place_geometry_constants(ram, {1.0, 0.0, 1.0, 2500.0});
+        for (uint32_t i = 0; i < kParticipants; i++) {
+            ram.set_u16(rom::kWinnerBits.address + 2 * i, static_cast<uint16_t>(1u << i));
+            ram.set_u16(rom::kLoserBits.address + 2 * i, static_cast<uint16_t>(0x10u << i));
+            ram.set_u16(rom::kFocusCodes.address + 2 * i, static_cast<uint16_t>((i + 1) << 8));
+            ram.set_u16(rom::kEntranceDoneBits.address + 2 * i, static_cast<uint16_t>(0x04 << i));
+            ram.set_u16(rom::kEntranceStartBits.address + 2 * i, static_cast<uint16_t>(0x40 << i));
+            ram.set_u16(rom::kCpuMasks.address + 2 * i, static_cast<uint16_t>(1u << i));
+        }
+        ram.set_f32(rom::kSinglesStarts.address, -kStartX);
+        ram.set_f32(rom::kSinglesStarts.address + 8, kStartX);
+    }
+
+    // The binary notes the CPU's set-up and entry where the set-up and the
+    // control loop call them by name; here they run. No skeleton is posed:
+    // the pose update puts every bone of a participant at its position, so
+    // its body points follow it.
+    void run_cpu_and_pose() {
+        on_call(kCpuSetUp, [](uint8_t* rdram, xlate_context* ctx) { xlate::get_function(kCpuSetUp)(rdram, ctx); });
+        on_call(kCpuEntry, [this](uint8_t* rdram, xlate_context* ctx) {
+            xlate::get_function(kCpuEntry)(rdram, ctx);
+            check_perception();
+        });
+        on_call(kPoseUpdate, [](uint8_t* rdram, xlate_context* ctx) {
+            const uint32_t i = arg(ctx, 0) & 3;
+            for (uint32_t k = 0; k < engine::kBoneCount; k++) {
+                const uint32_t bone = engine::CharacterBones::bones.at(engine::kCharacterBones.at(i), k);
+                xlate::write(rdram, bone, engine::BoneRecord::global_centre, 0, read(rdram, record(i), R::x));
+                xlate::write(rdram, bone, engine::BoneRecord::global_centre, 1, 0.0f);
+                xlate::write(rdram, bone, engine::BoneRecord::global_centre, 2, read(rdram, record(i), R::z));
+            }
+        });
+    }
+
+    void count_entries() {
+        entered().clear();
+        for (const Redirect& r : kRedirects) {
+            *r.real = xlate::loaded_functions().find(r.address);
+            ASSERT_NE(*r.real, nullptr) << std::hex << r.address;
+            xlate::loaded_functions().set(r.address, r.counted);
+            redirected.emplace_back(r.address, *r.real);
+        }
+        xlate::loaded_functions().set(kNoEntry, &no_entry);
+    }
+    std::vector<std::pair<uint32_t, xlate_func_t*>> redirected;
+
+    void load_data_files() {
+        FileTableWriter files;
+        files.plain(kCommonMoveFile, Bytes{0, 0});
+        ram.set_u32(rom::kSelectionFileBases.address + 4, kFileBases);
+        for (uint16_t n = 0; n < 2; n++) {
+            const auto first = static_cast<uint16_t>(300 + 10 * n);
+            ram.set_u16(kFileBases + 2 * n, first);
+            for (uint16_t k = 0; k < 4; k++) {
+                files.plain(static_cast<uint16_t>(first + k), Bytes{0, 0});
+            }
+        }
+        brx::test::load_file_rom(ram, files);
+    }
+
+    // Each perceived value of the entry that just ran lies within half its
+    // spread of the true value, the spread the smaller of value x (1 - skill
+    // / K1) and value x fraction; truncated halfwords may lie one below, and
+    // what falls below 0 is 0.
+    void check_perception() {
+        const auto i = static_cast<uint32_t>(read(ram, kCurrentIndex.address, CurrentIndex::index));
+        const auto o = static_cast<uint32_t>(read(ram, kG, G::opponent_index));
+        const uint32_t c = kCpuContexts.at(i);
+        const double skill = read(ram, c, C::skill);
+        const auto half_spread = [&](float a) {
+            const auto narrowed = static_cast<float>(1.0 - skill / brx::test::kCpuSkillScale);
+            return std::abs(std::min(a * narrowed, a * brx::test::kCpuSpreadFraction) / 2.0f);
+        };
+        const auto within = [&](const char* what, double perceived, float truth, double below) {
+            const float h = half_spread(truth);
+            const double lowest = std::max(0.0, truth - h - below);
+            const double highest = std::max(0.0, static_cast<double>(truth + h));
+            if (perceived < lowest || perceived > highest) {
+                ADD_FAILURE() << frame << ": participant " << i << "'s " << what << " " << perceived << " against "
+                              << truth;
+            }
+            noisy += perceived != truth ? 1 : 0;
+        };
+        const uint32_t own = record(i);
+        const uint32_t opp = record(o);
+        within("health", read(ram, c, C::own_health), read(ram, own, R::health), 1);
+        within("opponent's health", read(ram, c, C::opponent_health), read(ram, opp, R::health), 1);
+        within("meter", read(ram, c, C::own_meter), read(ram, own, R::meter), 1);
+        within("opponent's meter", read(ram, c, C::opponent_meter), read(ram, opp, R::meter), 1);
+        within("value", read(ram, c, C::own_struggle), read(ram, own, R::struggle_countdown), 1);
+        within("opponent's value", read(ram, c, C::opponent_struggle), read(ram, opp, R::struggle_countdown), 1);
+        const uint32_t a = R::body_points.at(own, kReferencePoint);
+        const uint32_t b = R::body_points.at(opp, kReferencePoint);
+        const float dx = read(ram, b, BodyPoint::x) - read(ram, a, BodyPoint::x);
+        const float dy = read(ram, b, BodyPoint::y) - read(ram, a, BodyPoint::y);
+        within("distance", read(ram, c, C::perceived_distance), std::sqrt(dx * dx + dy * dy), 0.01);
+        entries++;
+    }
+
+    // The frame's line when it differs from the one before: frame, phase |
+    // each CPU's state, phase, held and pressed commands, stick, and its
+    // participant's action and step.
+    void changed() {
+        char part[64];
+        std::snprintf(part, sizeof part, "p%d", read(ram, kG, G::phase));
+        std::string line = part;
+        for (uint32_t i = 0; i < 2; i++) {
+            const uint32_t c = kCpuContexts.at(i);
+            std::snprintf(part, sizeof part, " | %d %d %X %X %X a%d %d", read(ram, c, C::state), read(ram, c, C::phase),
+                          read(ram, c, C::held), read(ram, c, C::pressed), read(ram, c, C::stick),
+                          read(ram, record(i), R::action), read(ram, record(i), R::step));
+            line += part;
+        }
+        if (line != last_line) {
+            lines.push_back(std::to_string(frame) + " " + line);
+            last_line = line;
+        }
+    }
+
+    // The set-up, then frames of the phase machine after the pad reading
+    // until the result screen's first frame; A on the free port every 20
+    // frames of the entrances cuts each entrance's poses short, as the
+    // program's pads do. Each phase with its frames.
+    std::vector<std::pair<uint8_t, int>> run(int limit) {
+        std::vector<std::pair<uint8_t, int>> phases;
+        xlate::test::call(func_800B07C0, ram, {});
+        for (frame = 0; frame < limit; frame++) {
+            const uint8_t p = read(ram, kG, G::phase);
+            if (p == 7) {
+                break;
+            }
+            if (phases.empty() || phases.back().first != p) {
+                phases.emplace_back(p, 0);
+            }
+            phases.back().second++;
+            brx::test::scripted_input().ports[3].buttons = p == 2 && frame % 20 == 0 ? kPadA : 0;
+            xlate::test::call(func_8000544C, ram, {});
+            xlate::test::call(func_800B099C, ram, {});
+            changed();
+        }
+        return phases;
+    }
+
+    int calls(uint32_t address, uint32_t i) const {
+        const auto it = entered().find(address);
+        return it == entered().end() ? 0 : it->second[i];
+    }
+
+    // The pending rows the trace shows, by address.
+    static std::vector<uint32_t> pending_reached() {
+        std::vector<uint32_t> out;
+        for (const front_end::test::TracedCall& c : trace()) {
+            for (const front_end::test::PendingRoutine& row : match_pending_routines()) {
+                if (c.address == row.address && std::find(out.begin(), out.end(), c.address) == out.end()) {
+                    out.push_back(c.address);
+                }
+            }
+        }
+        return out;
+    }
+
+    int frame = 0;
+    int entries = 0;
+    int noisy = 0;
+    std::vector<std::string> lines;
+    std::string last_line;
+};
+
+// A whole match per choice of the standing lists: the handlers and CPU
+// states both participants enter, and each match runs to the time limit's
+// decision without reaching a pending row or an action id without an entry.
+// The test game's move sets and animations are empty, so no action moves a
+// participant: the CPUs stay 120 apart inside the arena.
+struct ChoiceCase {
+    const char* name;
+    int16_t standing_state;
+    int stop_posture;              // the posture the movement's stop animation ends in, -1 none
+    std::vector<uint32_t> entered; // by both participants
+};
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+constexpr uint32_t kMovement = 0x800A888C;
+constexpr uint32_t kPostureSettle = 0x800ABA58;
+constexpr uint32_t kStickMove = 0x800AA614;
+constexpr uint32_t kKneeling = 0x800AC57C;
+constexpr uint32_t kStance = 0x800AD6D4;
+constexpr uint32_t kKneelingState = 0x800E3D18; // state 37, forced by the own situation 9
+constexpr int32_t kMovementStop = 0xB6E;        // the animation of the movement's stop
+
+class StandingChoices : public TwoCpuMatch, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(StandingChoices, RunToTheTimeLimitsDecisionWithoutAPendingRow) {
+    const ChoiceCase& c = GetParam();
+    std::vector<brx::test::CpuChoice> choices;
+    for (const brx::test::CpuChoice& k : brx::test::cpu_choices()) {
+        choices.push_back({k.list, c.standing_state});
+    }
+    brx::test::write_cpu_decision_data(ram, choices);
+    if (c.stop_posture >= 0) {
+        brx::test::AnimationFile stop;
+        stop.kind = static_cast<uint8_t>(c.stop_posture);
+        brx::test::place_animation(ram, kMovementStop, stop);
+    }
+    const auto phases = run(2500);
+    // Set-up, 31 frames of opening, the entrances of 1 and then 0 cut by the
+    // presses, 16 frames to the start, the minute of the running match, the
+    // winner phase.
+    const std::vector<std::pair<uint8_t, int>> want = {{0, 1}, {1, 31}, {2, 31}, {4, 16}, {5, 1800}, {6, 1}};
+    EXPECT_EQ(phases, want);
+    EXPECT_EQ(read(ram, kMatchRules.address, MatchRules::result_word), 0x104800u);
+    EXPECT_EQ(pending_reached(), std::vector<uint32_t>{});
+    EXPECT_EQ(calls(kNoEntry, 0) + calls(kNoEntry, 1), 0);
+
+    const uint32_t state = brx::test::cpu_state_routines()[static_cast<uint32_t>(c.standing_state)];
+    for (uint32_t i = 0; i < 2; i++) {
+        SCOPED_TRACE(i);
+        const uint32_t context = kCpuContexts.at(i);
+        EXPECT_EQ(read(ram, context, C::level), 0);
+        const int16_t skill = read(ram, context, C::skill);
+        EXPECT_GE(skill, brx::test::kCpuBaseSkills[0] - 30);
+        EXPECT_LT(skill, brx::test::kCpuBaseSkills[0] + 30);
+        for (const uint32_t address : {kWaitingPose, kPoseSequence, kStanding, kDecisionState, state}) {
+            EXPECT_GT(calls(address, i), 0) << std::hex << address;
+        }
+        for (const uint32_t address : c.entered) {
+            EXPECT_GT(calls(address, i), 0) << std::hex << address;
+        }
+    }
+    // Every frame from the first runs both entries; the noise moved most
+    // perceived values off the true ones.
+    EXPECT_GE(entries, 2 * (1 + 31 + 31 + 16 + 1800));
+    EXPECT_GT(noisy, entries);
+}
+
+// The test game's own lists guard; a retreat (30) and a corner run (26)
+// press the corner command with directions into the movement, whose stop
+// settles the posture: standing again, or kneeling (posture 3), whose own
+// situation forces the CPU's reaction state 37, or the stance (posture 1);
+// state 24 pushes the stick into the stick move.
+// A flying attack and an edge attack join as rows once their routines land.
+INSTANTIATE_TEST_SUITE_P(
+    TwoCpuMatch, StandingChoices,
+    ::testing::Values(ChoiceCase{"Guard", 10, -1, {kGuard}}, ChoiceCase{"Retreat", 30, -1, {kMovement, kPostureSettle}},
+                      ChoiceCase{"CornerRun", 26, -1, {kMovement, kPostureSettle}},
+                      ChoiceCase{"RetreatIntoKneeling", 30, 3, {kMovement, kPostureSettle, kKneeling, kKneelingState}},
+                      ChoiceCase{"RetreatIntoStance", 30, 1, {kMovement, kPostureSettle, kStance}},
+                      ChoiceCase{"Stick", 24, -1, {kStickMove}}),
+    [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
+
+// The contexts frame by frame, derived from the rules: in the entrances the
+// waiting pose and the pose sequence mark their participant as posing, so
+// its entry runs no state routine, and situation 0 would decide nothing;
+// each participant's release into standing (1 at 62, 0 at 63) leaves the
+// mark for the next frame's entry. Standing against a standing opponent,
+// state 0 takes the one state of the standing lists, 10: a frame of state
+// 10 at phase 0 without commands, a frame holding the guard command 0x0010,
+// a frame that finds its own action is not 45 and sets state 0. Before the
+// running match's first frame raises the start bit the standing handler
+// starts nothing; from frame 79 the held guard starts action 57, raised 5
+// frames and lowered 6. A guarding or standing-up participant (situation 18)
+// decides nothing, and against a guarding opponent every read of it leads to
+// a list that keeps state 0. Participant 1 steps first on the frames 4k + 1:
+// at 93 its guard has started before 0 decides, so 0 waits it out and from
+// 105 both decide on the same frame, a cycle of 13 frames to the minute's
+// end at 1878, where the winner phase keeps the guard.
+TEST_F(TwoCpuMatch, ContextsFollowTheTraceDerivedByHand) {
+    run(2500);
+    std::vector<std::string> want = {
+        "0 p1 | 0 0 0 0 0 a0 2 | 0 0 0 0 0 a0 2",      "31 p2 | 0 0 0 0 0 a0 2 | 0 0 0 0 0 a0 2",
+        "32 p2 | 0 0 0 0 0 a0 2 | 0 0 0 0 0 a116 0",   "33 p2 | 0 0 0 0 0 a0 2 | 0 0 0 0 0 a116 1",
+        "41 p2 | 0 0 0 0 0 a0 2 | 0 0 0 0 0 a0 1",     "42 p2 | 0 0 0 0 0 a116 0 | 0 0 0 0 0 a0 2",
+        "43 p2 | 0 0 0 0 0 a116 1 | 0 0 0 0 0 a0 2",   "61 p2 | 0 0 0 0 0 a0 1 | 0 0 0 0 0 a0 2",
+        "62 p4 | 0 0 0 0 0 a0 2 | 0 0 0 0 0 a1 0",     "63 p4 | 0 0 0 0 0 a1 0 | 0 0 0 0 0 a1 0",
+        "64 p4 | 0 0 0 0 0 a1 0 | 10 0 0 0 0 a1 0",    "65 p4 | 10 0 0 0 0 a1 0 | 10 1 10 0 0 a1 0",
+        "66 p4 | 10 1 10 0 0 a1 0 | 0 0 0 0 0 a1 0",   "67 p4 | 0 0 0 0 0 a1 0 | 10 0 0 0 0 a1 0",
+        "68 p4 | 10 0 0 0 0 a1 0 | 10 1 10 0 0 a1 0",  "69 p4 | 10 1 10 0 0 a1 0 | 0 0 0 0 0 a1 0",
+        "70 p4 | 0 0 0 0 0 a1 0 | 10 0 0 0 0 a1 0",    "71 p4 | 10 0 0 0 0 a1 0 | 10 1 10 0 0 a1 0",
+        "72 p4 | 10 1 10 0 0 a1 0 | 0 0 0 0 0 a1 0",   "73 p4 | 0 0 0 0 0 a1 0 | 10 0 0 0 0 a1 0",
+        "74 p4 | 10 0 0 0 0 a1 0 | 10 1 10 0 0 a1 0",  "75 p4 | 10 1 10 0 0 a1 0 | 0 0 0 0 0 a1 0",
+        "76 p4 | 0 0 0 0 0 a1 0 | 10 0 0 0 0 a1 0",    "77 p4 | 10 0 0 0 0 a1 0 | 10 1 10 0 0 a1 0",
+        "78 p5 | 10 1 10 0 0 a1 0 | 0 0 0 0 0 a1 0",   "79 p5 | 0 0 0 0 0 a1 0 | 10 0 0 0 0 a1 0",
+        "80 p5 | 10 0 0 0 0 a1 0 | 10 1 10 0 0 a57 1", "81 p5 | 10 1 10 0 0 a57 1 | 0 0 0 0 0 a57 1",
+        "82 p5 | 0 0 0 0 0 a57 1 | 0 0 0 0 0 a57 1",   "85 p5 | 0 0 0 0 0 a57 1 | 0 0 0 0 0 a57 2",
+        "86 p5 | 0 0 0 0 0 a57 2 | 0 0 0 0 0 a57 2",   "91 p5 | 0 0 0 0 0 a57 2 | 0 0 0 0 0 a1 0",
+        "92 p5 | 0 0 0 0 0 a1 0 | 10 0 0 0 0 a1 0",    "93 p5 | 0 0 0 0 0 a1 0 | 10 1 10 0 0 a57 1",
+        "94 p5 | 0 0 0 0 0 a1 0 | 0 0 0 0 0 a57 1",    "98 p5 | 0 0 0 0 0 a1 0 | 0 0 0 0 0 a57 2",
+        "104 p5 | 0 0 0 0 0 a1 0 | 0 0 0 0 0 a1 0",
+    };
+    for (int d = 105; d + 12 < 1878; d += 13) {
+        for (const auto& [offset, both] :
+             {std::pair{0, "10 0 0 0 0 a1 0"}, std::pair{1, "10 1 10 0 0 a57 1"}, std::pair{2, "0 0 0 0 0 a57 1"},
+              std::pair{6, "0 0 0 0 0 a57 2"}, std::pair{12, "0 0 0 0 0 a1 0"}}) {
+            want.push_back(std::to_string(d + offset) + " p5 | " + both + " | " + both);
+        }
+    }
+    for (const char* line :
+         {"1873 p5 | 10 0 0 0 0 a1 0 | 10 0 0 0 0 a1 0", "1874 p5 | 10 1 10 0 0 a57 1 | 10 1 10 0 0 a57 1",
+          "1875 p5 | 0 0 0 0 0 a57 1 | 0 0 0 0 0 a57 1", "1878 p6 | 0 0 0 0 0 a57 1 | 0 0 0 0 0 a57 1",
+          "1879 p7 | 0 0 0 0 0 a57 2 | 0 0 0 0 0 a57 2"}) {
+        want.push_back(line);
+    }
+    EXPECT_EQ(lines, want);
+}
+} // namespace
+} // namespace brx::match::test
