@@ -32,11 +32,13 @@ namespace {
 // Entry stubs and the move routine each calls (the overlay's stubs as
 // action_stubs.cpp lists them). Each routine is pending or traced, so a hook
 // runs in its place when the dispatcher calls it; a landed one is traced.
+// No suite that runs a routine through its stub for real gives that
+// routine's slot a body.
 struct Slot {
     uint32_t stub, routine;
 };
 constexpr Slot kSlotStubs[kMoveSlots] = {
-    {0x800AD74C, 0x800C5F84}, {0x800AF2A8, 0x800DCB80}, {0x800AD774, 0x800C6668}, {0x800ADCB0, 0x800C8BC4},
+    {0x800AEE48, 0x800C20E8}, {0x800AF230, 0x800DB5B0}, {0x800B0328, 0x800C227C}, {0x800ADCB0, 0x800C8BC4},
     {0x800AED08, 0x800C1030}, {0x800AD79C, 0x800C7A18}, {0x800AD7C4, 0x800C7F8C}, {0x800ADC88, 0x800C83F4},
 };
 
