@@ -602,10 +602,11 @@ inline constexpr RomData kArenaRegions{"arena region rectangles", 0x800E70D0, La
 inline constexpr RomData kOpenEdgeMasks{
     "open edges of the outside regions", 0x800E70C0, Layout::word, 4, 4, "func_800A4994"};
 inline constexpr RomData kContactDistances{"contact distances", 0x800E7F90, Layout::float64, 8, 2, "func_800A4170"};
-// Placement: the diagonal headings of the direction pad's sides, the
-// carried pair's diagonal factors (x, z), the x range of a ray meeting a z
-// line, the corner reach by mode, the path speed factors by turn and the
-// slides of animations 0xBB3/0xBB5 and 0xBB4/0xBB8 by frame.
+// Placement: the diagonal headings of the direction pad's sides (a carry's
+// headings of the arena sides too), the carried pair's diagonal factors (x,
+// z), the x range of a ray meeting a z line, the corner reach by mode, the
+// path speed factors by turn and the slides of animations 0xBB3/0xBB5 and
+// 0xBB4/0xBB8 by frame.
 inline constexpr RomData kDiagonalHeadings{
     "diagonal headings",
     0x800E7030,
@@ -613,7 +614,8 @@ inline constexpr RomData kDiagonalHeadings{
     4,
     4,
     "func_800A5C08, func_800D6EA0, func_800E0710, func_800B7430, func_800B87DC, func_800C0E10, func_800A8F94, "
-    "func_800A9A58, func_800D5AF0, func_800C3C6C, func_800C227C, func_800BF81C, func_800BC888"};
+    "func_800A9A58, func_800D5AF0, func_800C3C6C, func_800C227C, func_800BF81C, func_800BC888, func_800C83F4, "
+    "func_800C9110"};
 inline constexpr RomData kCarryDiagonalFactors{
     "carried pair diagonal factors", 0x800E7F70, Layout::float64, 8, 2, "func_800A30F8"};
 inline constexpr RomData kRayRange{"arena ray range on a z line", 0x800E7F80, Layout::float64, 8, 2, "func_800A37F8"};
@@ -648,12 +650,15 @@ inline constexpr RomData kResultScoreScale{"result score scale", 0x800E84B0, Lay
 // 0x55 and the steering thresholds of actions 0x0C and 0x0E. The start
 // check of action 0x6F takes the direction bits allowed for each eight-way
 // code; codes 7 and 8 read the first word of the eight-way headings.
+// The thrown-path side headings are also the corner headings a carry picks
+// its corner by (the nearest to the carrier's heading).
 inline constexpr RomData kThrowHeadings{"thrown-path side headings",
                                         0x800E7050,
                                         Layout::word,
                                         4,
                                         4,
-                                        "func_800D6EA0, func_800B7430, func_800AA3F8, func_800BDC60, func_800BC888"};
+                                        "func_800D6EA0, func_800B7430, func_800AA3F8, func_800BDC60, func_800BC888, "
+                                        "func_800C9110"};
 // The turns are also the corner headings the corner exchange turns to and
 // the hit reaction's corner test measures against, and the side headings
 // from which the flying attack measures the opponent's facing.
@@ -735,13 +740,11 @@ inline constexpr RomData kWaitingPointCoordinates{
 // The start checks: a side's two direction masks, the direction toward each
 // corner and the edge of each side from which its corner starts, the reach
 // margins of the five paired starts and the distance limit of the pair with
-// a kneeling opponent.
-inline constexpr RomData kStartSideMasks{"start checks' first direction masks of the sides",
-                                         0x800E7070,
-                                         Layout::halfword,
-                                         2,
-                                         4,
-                                         "func_800B93F0, func_800C227C"};
+// a kneeling opponent. A carry compares the first masks with the body-box
+// correction's edge bits to find it has reached its side.
+inline constexpr RomData kStartSideMasks{
+    "start checks' first direction masks of the sides",          0x800E7070, Layout::halfword, 2, 4,
+    "func_800B93F0, func_800C227C, func_800C83F4, func_800C8BC4"};
 inline constexpr RomData kStartSecondSideMasks{
     "start checks' second direction masks of the sides", 0x800E7078, Layout::halfword, 2, 4, "func_800B93F0"};
 inline constexpr RomData kCornerDirectionMasks{

@@ -3,6 +3,7 @@
 // move routines serve two entries each.
 #include "game/code_sections.h"
 #include "game/match/moves/carried_objects.h"
+#include "game/match/moves/carry.h"
 #include "game/match/moves/catching_strike.h"
 #include "game/match/moves/chain_struggle.h"
 #include "game/match/moves/charged_strike.h"
@@ -21,6 +22,7 @@
 #include "game/match/moves/lock_up.h"
 #include "game/match/moves/paired_hold.h"
 #include "game/match/moves/pose_sequence.h"
+#include "game/match/moves/press_struggle.h"
 #include "game/match/moves/running_carry.h"
 #include "game/match/moves/side_approach.h"
 #include "game/match/moves/side_placement.h"

@@ -12,11 +12,7 @@
 #include "xlate/xlate_context.h"
 
 // X(address, ROM bytes, group), one routine a line (the build reads the lines).
-#define BRX_MATCH_PENDING_ROUTINES(X)                                                                                  \
-    X(800C7A18, 0x574, moves)                                                                                          \
-    X(800C7F8C, 0x468, moves)                                                                                          \
-    X(800C83F4, 0x7D0, moves)                                                                                          \
-    X(800C8BC4, 0x54C, moves)
+#define BRX_MATCH_PENDING_ROUTINES(X)
 
 extern "C" {
 #define BRX_PENDING_DECLARATION(address, size, group) void func_##address(uint8_t* rdram, xlate_context* ctx);

@@ -1,6 +1,8 @@
 // The recording stand-ins of the match's pending routines, registered at
 // their addresses in the match's section, the recorders of its traced
 // routines and the notes of its noted ones.
+#include <vector>
+
 #include "game/code_sections.h"
 #include "match/pending_routines.h"
 #include "match_pending.h"
@@ -35,7 +37,8 @@ BRX_MATCH_NOTED_ROUTINES(BRX_NOTED)
 namespace brx::match::test {
 
 namespace {
-constexpr front_end::test::PendingRoutine kPending[] = {
+// A vector, so that the list may be empty.
+const std::vector<front_end::test::PendingRoutine> kPending = {
 #define BRX_ROW(address, size, group) {0x##address, size, __wrap_func_##address},
     BRX_MATCH_PENDING_ROUTINES(BRX_ROW)
 #undef BRX_ROW

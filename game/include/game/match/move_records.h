@@ -54,7 +54,8 @@ struct MoveParameters {
 
 // The flag bits of +0x398: those the paired hit resolution, the hit
 // reaction and the holds read, the chain struggle's counter window and its
-// exchange that cannot be turned, the drag hold's and the lock-up's.
+// exchange that cannot be turned, the drag hold's, the lock-up's and the
+// carry's.
 enum class MoveFlags : uint32_t {
     counter_window = 0x1,
     holder_knocked_down = 0x2, // the holder goes down when its hold ends
@@ -67,8 +68,11 @@ enum class MoveFlags : uint32_t {
     paired = 0x400,
     paired_kind = 0x3C00,
     lock_up_follow_on = 0x1000, // with corner_carry: the lock-up goes on to the move five on
-    corner_carry = 0x2000,
-    outright_win = 0x8000, // a drag hold's held one may win it outright
+    corner_carry = 0x2000,      // a carry walks to a corner, else to a side
+    outright_win = 0x8000,      // a drag hold's held one may win it outright
+    carry_at_run_speed = 0x20000,
+    carry_backward = 0x40000,  // a carry walks to the opposite side or corner, facing away
+    carried_arrival = 0x80000, // the carried one makes a carry's arrival test, else the carrier
     not_counterable = 0x100000,
     lead_in = 0x200000,        // the lock-up plays its lead-in animations first
     no_drag = 0x400000,        // the held one's presses do not drag the pair
