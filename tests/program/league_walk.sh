@@ -26,7 +26,7 @@ start_in_portable_folder
 cp "$game" test_game.z64
 "$pak_tool" write formatted "$save_file" || fail "no formatted pak could be written"
 
-run_until_ended BRX_AUTOBOOT=test_game.z64 BRX_VPADS="$(pad_script "1:a@240+6" 360 60:dpdown 90:dpright)"
+run_until_ended BRX_AUTOBOOT=test_game.z64 BRX_VPADS="$(league_pads)"
 check_ended_in_match "$match_pending"
 back=$(grep -n -F -- "$front_end_map" stderr.txt | sed -n 2p | cut -d: -f1)
 grid=$(grep -n -F "[brx] roster grid: page 0 has more than 16 records to show" stderr.txt | cut -d: -f1)

@@ -175,6 +175,10 @@ pad_script() {
   echo "$script"
 }
 
+# The league walk's pads: A every two seconds on pads 1 and 2 from the
+# title's press on, a D-down and a D-right on pad 1 between them.
+league_pads() { pad_script "1:a@240+6" 360 60:dpdown 90:dpright; }
+
 # The line that ends a run through the menus: the function lookup's for a
 # routine the program does not have, or the heap's refusal.
 ended_by() { grep -o -m1 -E 'Failed to find function at 0x[0-9A-F]*|the game cannot go on' stderr.txt || true; }
@@ -191,21 +195,60 @@ frames_in_chosen_match() {
 }
 running_frames=40
 
-# Runs the program with the variables given, as `env` takes them, in a
-# process group of its own until ended_by finds its line, or the chosen
-# match has run on for `running_frames` reports (or 150 s pass), then ends
-# the group. Its output goes to stdout.txt and stderr.txt.
-run_until_ended() {
-  env "$@" setsid "$program" >stdout.txt 2>stderr.txt &
-  local pid=$!
+# Waits while the program runs until ended_by finds its line, or the chosen
+# match has run on for `running_frames` reports (or 150 s pass).
+wait_until_ended() {
+  local pid=$1
   for _ in $(seq 1500); do
     kill -0 "$pid" 2>/dev/null || break
     [ -n "$(ended_by)" ] && sleep 0.5 && break
     [ "$(frames_in_chosen_match)" -ge "$running_frames" ] && break
     sleep 0.1
   done
+}
+
+# Runs the program with the variables given, as `env` takes them, in a
+# process group of its own until wait_until_ended returns, then ends the
+# group. Its output goes to stdout.txt and stderr.txt.
+run_until_ended() {
+  env "$@" setsid "$program" >stdout.txt 2>stderr.txt &
+  local pid=$!
+  wait_until_ended "$pid"
   kill -KILL -- "-$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
+}
+
+# The same, then a quit request (SIGTERM, which SDL turns into one), at which
+# the routine trace (BRX_TRACE_ROUTINES) prints its counts; the group is
+# ended once they are out (or after 10 s). A run that ended on its own has
+# printed them at its end.
+run_until_counted() {
+  env "$@" setsid "$program" >stdout.txt 2>stderr.txt &
+  local pid=$!
+  wait_until_ended "$pid"
+  kill -TERM "$pid" 2>/dev/null || true
+  for _ in $(seq 100); do
+    grep -q -F "[brx][trace] counts at " stderr.txt && sleep 0.5 && break
+    sleep 0.1
+  done
+  kill -KILL -- "-$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+# How often the routine at the address (8 upper-case hex digits), or all of
+# a range "first-last" of them, was entered in the last counts the trace
+# printed; 0 when never, nothing when the trace printed no count of it.
+traced_count() {
+  local name="0x${1/-/-0x}" line
+  line=$(grep -E "^\[brx\]\[trace\] $name (entered ([0-9]+ times|once)( in all)?|never entered)\$" stderr.txt |
+    tail -n 1)
+  line=${line% in all}
+  case $line in
+    "") ;;
+    *" once") echo 1 ;;
+    *" never entered") echo 0 ;;
+    *) line=${line% times}; echo "${line##* }" ;;
+  esac
 }
 
 # The run went without a crash report into the match chosen in the menus

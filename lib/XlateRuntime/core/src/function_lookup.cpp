@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "xlate/end_process.h"
+#include "xlate/routine_trace.h"
 
 namespace xlate {
 
@@ -64,6 +65,9 @@ LoadedFunctionTable& loaded_functions() {
 
 xlate_func_t* get_function(uint32_t address) {
     if (xlate_func_t* func = g_loaded_functions.find(address)) {
+        if (routine_trace_on()) [[unlikely]] {
+            note_routine_entry(address);
+        }
         return func;
     }
     std::fprintf(stderr, "Failed to find function at 0x%08X\n", address);

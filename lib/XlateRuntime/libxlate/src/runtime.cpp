@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "xlate/rdram.h"
 #include "xlate/rom_check.h"
 #include "xlate/rom_image.h"
+#include "xlate/routine_trace.h"
 #include "xlate/save_data.h"
 
 namespace xlate {
@@ -274,6 +276,7 @@ void start(const Version& project_version, kestrel::WindowHandle window, const r
            const kestrel::events_callbacks& events, const kestrel::error_handling_callbacks& errors,
            const kestrel::threads_callbacks& threads) {
     get_project_version() = project_version;
+    install_routine_trace(std::getenv("BRX_TRACE_ROUTINES"));
 
     for_each_game([](const GameEntry& game) {
         if (check_stored_rom(game)) {
@@ -326,6 +329,7 @@ void start(const Version& project_version, kestrel::WindowHandle window, const r
     // message may still be handing the CPU over, which reads RDRAM.
     const bool game_threads_ended = kestrel::stop_game_threads(kGameThreadStopLimit);
     join_saving_thread();
+    write_final_routine_trace_summary();
 
     if (!game_threads_ended) {
         std::fprintf(stderr, "Game threads still running at exit; RDRAM stays mapped\n");

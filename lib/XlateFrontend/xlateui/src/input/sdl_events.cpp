@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include "xlate/routine_trace.h"
 #include "xlateui/input.h"
 #include "xlateui/input_bindings.h"
 #include "xlateui/input_closure_queue.h"
@@ -148,6 +149,8 @@ void forward_event_to_ui(const SDL_Event& event) {
 
 bool handle_event(const SDL_Event& event) {
     if (event.type == SDL_QUIT) {
+        // A run ended from outside still leaves its counts behind.
+        xlate::write_routine_trace_summary("a quit request");
         if (!runtime_services().is_game_started()) {
             runtime_services().quit();
             return true;

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The league walk's run into its first match with the routine trace on
+# (BRX_TRACE_ROUTINES): the counts, printed at a quit request after the match
+# has run on, show which of the match's routines the program reaches.
+# - The HUD: its set-up (0x800952EC) and its frame draw (0x80095AF4), which
+#   runs every frame, with no crash report.
+# - The standing handler (0x800A7EE4) for both participants once the
+#   entrances are over: its start checks (0x800B9DA0, run past the start
+#   gate only) come twice a control-loop frame (0x800B4178) but for the
+#   frames of the set-up, the entrances and the start.
+# - The routines further down the road (the CPU opponents', the movement
+#   handler's and its walk step, the camera code, the strikes'): their
+#   counts are shown; the test game's pads give no command bits yet.
+# Arguments: the program, the test game, the match's pending list, the test
+# pak tool.
+. "$(dirname "$0")/lib.sh"
+game=$2
+match_pending=$3
+pak_tool=$4
+start_in_portable_folder
+cp "$game" test_game.z64
+"$pak_tool" write formatted "$save_file" || fail "no formatted pak could be written"
+
+# Frames of the set-up, the entrances and the start, at most.
+before_start=300
+# The CPU entry and state routines, the movement handler, its walk step, the
+# camera code, the charged strike's stub and routine, the strike routines.
+unreached="800B5780 800DF9E8-800E53BC 800A888C 800B7A60 800A7AD0 800AD724 800C56DC 800CC204-800CE280"
+list="800952EC,80095AF4,800A7EE4,800B4178,800B9DA0,${unreached// /,}"
+running_frames=120
+run_until_counted BRX_AUTOBOOT=test_game.z64 BRX_VPADS="$(league_pads)" BRX_TRACE_ROUTINES="$list"
+check_ended_in_match "$match_pending"
+grep -q -F "[brx][trace] tracing the 13 entries of BRX_TRACE_ROUTINES" stderr.txt ||
+  fail "the trace did not take its list: $(grep -F '[brx][trace]' stderr.txt)"
+
+# Every count the checks read, each printed by the trace.
+count() {
+  local n
+  n=$(traced_count "$1")
+  [ -n "$n" ] || fail "the trace printed no count of $1: $(grep -F '[brx][trace]' stderr.txt)"
+  echo "$n"
+}
+frames=$(count 800B4178)
+set_up=$(count 800952EC)
+drawn=$(count 80095AF4)
+standing=$(count 800A7EE4)
+checks=$(count 800B9DA0)
+[ "$frames" -gt "$before_start" ] || fail "the control loop ran $frames frames only"
+[ "$set_up" -ge 1 ] || fail "the HUD was not set up"
+[ "$drawn" -ge "$frames" ] || fail "the HUD's frame draw ran $drawn times in $frames frames"
+[ "$standing" -ge "$checks" ] || fail "the start checks ran outside the standing handler"
+[ "$checks" -ge $((2 * (frames - before_start))) ] ||
+  fail "the standing handler ran its start checks $checks times in $frames frames, not for both participants"
+further=""
+for entry in $unreached; do
+  n=$(count "$entry")
+  further="$further 0x${entry/-/-0x}: $n"
+done
+echo "match_trace: ok, $frames frames: the HUD, the standing handler for both participants ($checks start checks);$further"
