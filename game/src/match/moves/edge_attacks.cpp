@@ -18,6 +18,7 @@
 #include "game/match/hit_damage.h"
 #include "game/match/move_selection.h"
 #include "game/match/moves/downed_push.h"
+#include "game/match/moves/flight.h"
 #include "game/match/moves/standing_movement.h"
 #include "game/match/moves/thrown_path.h"
 #include "game/match/participant_records.h"

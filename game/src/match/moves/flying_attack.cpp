@@ -17,6 +17,7 @@
 #include "game/match/health_meter.h"
 #include "game/match/move_records.h"
 #include "game/match/moves/contact_test.h"
+#include "game/match/moves/flight.h"
 #include "game/match/moves/hold_outcome.h"
 #include "game/match/outcomes.h"
 #include "game/match/participant_records.h"
