@@ -179,6 +179,17 @@ pad_script() {
 # title's press on, a D-down and a D-right on pad 1 between them.
 league_pads() { pad_script "1:a@240+6" 360 60:dpdown 90:dpright; }
 
+# The tag walk's pads: the same with a D-left in place of the D-right, which
+# moves no cursor on the top menu and picks the second class on the class
+# screen, and A on pads 3 and 4 beside pads 1 and 2 for the participant
+# control screen, where every port confirms its positions' levels.
+tag_pads() {
+  local script frame
+  script=$(pad_script "1:a@240+6" 360 60:dpdown 90:dpleft)
+  for frame in $(seq 360 120 6000); do script="$script,3:a@$frame+6,4:a@$frame+6"; done
+  echo "$script"
+}
+
 # The line that ends a run through the menus: the function lookup's for a
 # routine the program does not have, or the heap's refusal.
 ended_by() { grep -o -m1 -E 'Failed to find function at 0x[0-9A-F]*|the game cannot go on' stderr.txt || true; }

@@ -24,5 +24,7 @@
     X(800CD3D4) \
     X(800CD688) \
     X(800CDBB0) \
-    X(800CE280)
+    X(800CE280) \
+    X(800DD970) \
+    X(800DDF9C)
 // clang-format on

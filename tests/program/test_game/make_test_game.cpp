@@ -391,7 +391,8 @@ uint32_t element_count(uint32_t screen) {
 // on, and no other element has a code.
 // The title's press loads the pak's set-up (0x400), whose dialogs end on the
 // top menu. One against one (0x402), the first class (0x40A, screen 9 opens
-// on it), the controller count's sides (0x40B), a record on each grid (0x416
+// on it; the second class beside it is two against two, the same code by
+// the cursor), the controller count's sides (0x40B), a record on each grid (0x416
 // on cells 1..16), the option page's confirm element (0x421, which the page
 // opens on). The league (0x405) lies one step right of one against one (the
 // D-pad's steps are write_links'): its class (0x40F), its entry count
@@ -419,6 +420,7 @@ constexpr ElementAction kRoute[] = {{0, 1, 0x400},
                                     {4, 1, 0x411},
                                     {5, 1, 0x41C},
                                     {kClassScreen, 0, 0x40A},
+                                    {kClassScreen, 1, 0x40A},
                                     {10, 1, 0x40B},
                                     {kLeagueScreen, 0, 0x434},
                                     {kLeagueScreen, kLeagueTable, 0x42A},
@@ -433,8 +435,9 @@ constexpr InitialSlotValues kLeagueCount{4, 0, 3};
 // cursor, but for the grids' rows (left and right along the cells), one
 // against one's right neighbour, the league, and its upper ones up to the
 // load of everything (up, as the other walks press D-down for the dialogs),
-// and the first class's, an element without a code: a run that presses
-// right between its presses of A reaches a match only through the league.
+// and the two classes', a row that wraps: a run that presses right between
+// its presses of A reaches a match only through the league, one that presses
+// left picks the second class (two against two) on the class screen.
 void write_links(xlate::test::Rdram& rdram, uint32_t screen, uint32_t descriptor, uint32_t count) {
     const bool grid = screen == 23 || screen == 24;
     if (grid) {
@@ -456,12 +459,24 @@ void write_links(xlate::test::Rdram& rdram, uint32_t screen, uint32_t descriptor
     const auto up = [&](uint32_t k, uint8_t to) {
         xlate::write(rdram, element_definition(rdram, descriptor, k), front_end::ElementDefinition::up, to);
     };
+    if (grid) {
+        // The first cell is its own left neighbour, so a run pressing left
+        // between its presses of A stops there rather than on a page arrow.
+        const uint32_t first = element_definition(rdram, descriptor, 1);
+        xlate::write(rdram, first, front_end::ElementDefinition::left, uint8_t{1});
+    }
     if (screen == kTopMenu) {
         right(1, 2);
         up(1, 3);
         up(3, 4);
     } else if (screen == kClassScreen) {
+        const auto left = [&](uint32_t k, uint8_t to) {
+            xlate::write(rdram, element_definition(rdram, descriptor, k), front_end::ElementDefinition::left, to);
+        };
         right(0, 1);
+        left(0, 1);
+        right(1, 0);
+        left(1, 0);
     }
 }
 

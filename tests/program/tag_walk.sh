@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The test game's road to a tag match, under the routine trace: the pads of
+# the menu walk (A every two seconds on pads 1 and 2, a D-down on pad 1
+# between them for the title's pak dialog), a D-left on pad 1 after each
+# D-down, and A on pads 3 and 4 with those of pads 1 and 2. The D-left moves
+# no cursor on the top menu, so its A takes one against one; on the class
+# screen it moves to the second class, whose A takes two against two. The
+# controller count's sides, a record on each grid for every position (the
+# D-left stops on the first cell), the option page and the levels follow:
+# on the participant control screen every attached port confirms the
+# levels of its positions, and with pads 1 and 2 alone the screen waits
+# for ports that no pad presses. The front end hands over a match of two
+# sides of two, whose four participants go from their entrances into the
+# match and run their standing handler and its start checks every frame,
+# with no crash report (or the match ends at a routine the program does not
+# have yet, a row of the match's pending list).
+# The corner exchange's routines are traced: the corner test and the
+# exchange test (called from the start checks on the edge with the edge
+# button pressed) and the exchange's three routines, which the action table
+# enters (the hand-over is called inside their file, where the trace does
+# not see it). Their counts are printed: the pads press no stick, so no
+# participant walks to its corner and they stay at 0.
+# Arguments: the program, the test game, the match's pending list, the test
+# pak tool.
+. "$(dirname "$0")/lib.sh"
+game=$2
+match_pending=$3
+pak_tool=$4
+start_in_portable_folder
+cp "$game" test_game.z64
+"$pak_tool" write formatted "$save_file" || fail "no formatted pak could be written"
+
+# Frames of the set-up, the entrances and the start, at most.
+before_start=300
+# The standing handler, the control loop's frame, the start checks, the
+# corner test, the exchange test and the exchange's three routines.
+exchange="800DD970 800DDF9C 800DE680 800DE938 800DEB40"
+list="800A7EE4,800B4178,800B9DA0,${exchange// /,}"
+running_frames=80
+run_until_counted BRX_AUTOBOOT=test_game.z64 BRX_VPADS="$(tag_pads)" BRX_TRACE_ROUTINES="$list"
+check_ended_in_match "$match_pending"
+grep -q -F "[brx][trace] tracing the 8 entries of BRX_TRACE_ROUTINES" stderr.txt ||
+  fail "the trace did not take its list: $(grep -F '[brx][trace]' stderr.txt)"
+
+count() {
+  local n
+  n=$(traced_count "$1")
+  [ -n "$n" ] || fail "the trace printed no count of $1: $(grep -F '[brx][trace]' stderr.txt)"
+  echo "$n"
+}
+frames=$(count 800B4178)
+standing=$(count 800A7EE4)
+checks=$(count 800B9DA0)
+[ "$frames" -gt "$before_start" ] || fail "the control loop ran $frames frames only"
+[ "$standing" -ge "$checks" ] || fail "the start checks ran outside the standing handler"
+[ "$checks" -ge $((4 * (frames - before_start))) ] ||
+  fail "the standing handler ran its start checks $checks times in $frames frames, not for all four participants"
+counts=""
+for entry in $exchange; do
+  counts="$counts 0x$entry: $(count "$entry")"
+done
+ran=$(ended_by)
+echo "tag_walk: ok, the tag match ran ${ran:+to }${ran:-on past its entrances} ($frames frames, $checks start checks);$counts"
