@@ -180,14 +180,7 @@ void Inspector::beginFrame() {
     frameMutex.lock();
     if (sdlWindow_ != nullptr) {
         ImGui_ImplSDL2_NewFrame();
-        // The back end polls the global pointer, which some X servers only
-        // refresh on button events: a click right after a move then lands
-        // where the pointer was, and a tab refuses a press whose previous
-        // frame hovered another item. The window's own events are current.
-        ImGuiIO& io = ImGui::GetIO();
-        if (pointerSeen_ && ImGui::IsMousePosValid(&io.MousePos)) {
-            io.MousePos = ImVec2(pointerX_, pointerY_);
-        }
+        followPointer(ImGui::GetIO());
     } else if (hostPlatform_) {
         newHostPlatformFrame();
     } else {
@@ -222,16 +215,32 @@ void Inspector::draw(strata::RenderCommandList* list) {
 }
 
 void Inspector::notePointer(const SDL_Event* event) {
-    const uint32_t window = SDL_GetWindowID(sdlWindow_);
-    if (event->type == SDL_MOUSEMOTION && event->motion.windowID == window) {
+    if (event->type == SDL_MOUSEMOTION && event->motion.windowID == SDL_GetWindowID(sdlWindow_)) {
         pointerX_ = float(event->motion.x);
         pointerY_ = float(event->motion.y);
-        pointerSeen_ = true;
-    } else if ((event->type == SDL_MOUSEBUTTONDOWN || event->type == SDL_MOUSEBUTTONUP) &&
-               event->button.windowID == window) {
-        pointerX_ = float(event->button.x);
-        pointerY_ = float(event->button.y);
-        pointerSeen_ = true;
+        pointerMoved_ = true;
+    }
+}
+
+// The back end polls the global pointer, which some X servers refresh only
+// on button events: a click right after a move then lands where the pointer
+// was, and a tab refuses a press whose previous frame hovered another item.
+// After a motion event its position holds until the polled one moves too.
+void Inspector::followPointer(ImGuiIO& io) {
+    if (!ImGui::IsMousePosValid(&io.MousePos)) {
+        pointerHeld_ = false;
+        return;
+    }
+    if (pointerMoved_) {
+        polledAtMoveX_ = io.MousePos.x;
+        polledAtMoveY_ = io.MousePos.y;
+        pointerHeld_ = true;
+        pointerMoved_ = false;
+    } else if (io.MousePos.x != polledAtMoveX_ || io.MousePos.y != polledAtMoveY_) {
+        pointerHeld_ = false; // the polled pointer caught up
+    }
+    if (pointerHeld_) {
+        io.MousePos = ImVec2(pointerX_, pointerY_);
     }
 }
 

@@ -23,6 +23,7 @@
 struct SDL_Window;
 union SDL_Event;
 struct ImGuiContext;
+struct ImGuiIO;
 struct ImDrawData;
 
 namespace Glint {
@@ -65,6 +66,7 @@ public:
 
 private:
     void notePointer(const SDL_Event* event);
+    void followPointer(ImGuiIO& io);
     void setupVulkan();
     void uploadVulkanFonts();
     void shutdownVulkan();
@@ -90,10 +92,14 @@ private:
     ImGuiContext* context_ = nullptr;
     PlotContext* plotContext_ = nullptr;
     bool hostPlatform_ = false; // the host's back end for a window without SDL is up
-    // The pointer as the window's last mouse event placed it (see beginFrame).
-    bool pointerSeen_ = false;
+    // The pointer as the window's last motion event placed it, and the polled
+    // one at that time (followPointer).
+    bool pointerMoved_ = false;
+    bool pointerHeld_ = false;
     float pointerX_ = 0.0f;
     float pointerY_ = 0.0f;
+    float polledAtMoveX_ = 0.0f;
+    float polledAtMoveY_ = 0.0f;
 };
 
 } // namespace Glint
