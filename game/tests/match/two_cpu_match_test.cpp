@@ -52,6 +52,7 @@ using engine::kMatchRules;
 using engine::MatchRules;
 using engine::MatchTypeA;
 using front_end::test::on_call;
+using front_end::test::on_every_call;
 using front_end::test::trace;
 using C = CpuContext;
 using G = MatchGlobals;
@@ -71,6 +72,10 @@ constexpr uint32_t kWaitingPose = 0x800B02D8;
 constexpr uint32_t kPoseSequence = 0x800B0300;
 constexpr uint32_t kDecisionState = 0x800DF9E8;
 constexpr uint32_t kNoEntry = 0;
+// The hold entry's routines the lock-up and the second hold call.
+constexpr uint32_t kHolderSetUp = 0x800C3C6C;
+constexpr uint32_t kHeldSetUp = 0x800C421C;
+constexpr uint32_t kHoldTimer = 0x800C46EC;
 
 // What the dispatcher and the CPU entry reach through the function lookup:
 // each entry is counted for the participant that steps, then run.
@@ -184,6 +189,14 @@ protected:
             check_perception();
             note_entry(i, before != read(rdram, kCpuContexts.at(i), C::state));
         });
+        // The hold entry's set-ups and its timer, called from inside the hold
+        // routines, are counted as entries are.
+        for (const uint32_t a : {kHolderSetUp, kHeldSetUp, kHoldTimer}) {
+            on_every_call(a, [a](uint8_t* rdram, xlate_context* ctx) {
+                count_entry(rdram, a);
+                xlate::get_function(a)(rdram, ctx);
+            });
+        }
         on_call(kPoseUpdate, [](uint8_t* rdram, xlate_context* ctx) {
             const uint32_t i = arg(ctx, 0) & 3;
             for (uint32_t k = 0; k < engine::kBoneCount; k++) {
@@ -208,12 +221,17 @@ protected:
     }
     std::vector<std::pair<uint32_t, xlate_func_t*>> redirected;
 
-    // A profile of size class 1, which walks the steps of row 1.
-    static Bytes profile() {
+    // A profile of size class 1, which walks the steps of row 1, with the
+    // ability bits a test gives.
+    Bytes profile() const {
         Bytes p(ProfileBlock::size, 0);
         p[ProfileBlock::size_class.offset] = 1;
+        for (uint32_t k = 0; k < 4; k++) {
+            p[ProfileBlock::abilities.offset + k] = static_cast<uint8_t>(abilities >> (24 - 8 * k));
+        }
         return p;
     }
+    uint32_t abilities = 0;
 
     void load_data_files() {
         FileTableWriter files;
@@ -302,6 +320,19 @@ protected:
         }
     }
 
+    // The action changes each participant made from frame to frame.
+    void note_turns() {
+        for (uint32_t i = 0; i < 2; i++) {
+            const int16_t a = read(ram, record(i), R::action);
+            if (frame > 0 && a != last_action[i]) {
+                turns.emplace(last_action[i], a);
+            }
+            last_action[i] = a;
+        }
+    }
+    std::array<int16_t, 2> last_action{};
+    std::set<std::pair<int, int>> turns;
+
     // The frame's line when it differs from the one before: frame, phase |
     // each CPU's state, phase, held and pressed commands, stick, and its
     // participant's action and step.
@@ -343,6 +374,7 @@ protected:
             xlate::test::call(func_8000544C, ram, {});
             xlate::test::call(func_800B099C, ram, {});
             note_pairs();
+            note_turns();
             changed();
         }
         return phases;
@@ -401,10 +433,12 @@ protected:
 struct ChoiceCase {
     const char* name;
     int16_t standing_state;
-    int stop_posture;              // the posture the movement's stop animation ends in, -1 none
-    std::vector<uint32_t> entered; // by both participants
-    int16_t approach = -1;         // the state the lists of a given distance choose, -1 the standing state
-    std::vector<uint32_t> either;  // by one participant at least
+    int stop_posture;                       // the posture the movement's stop animation ends in, -1 none
+    std::vector<uint32_t> entered;          // by both participants
+    int16_t approach = -1;                  // the state the lists of a given distance choose, -1 the standing state
+    std::vector<uint32_t> either;           // by one participant at least
+    uint32_t abilities = 0;                 // both profiles' ability bits
+    std::vector<std::pair<int, int>> turns; // action changes made once at least, from and to
 };
 void PrintTo(const ChoiceCase& c, std::ostream* os) {
     *os << c.name;
@@ -432,20 +466,35 @@ constexpr uint32_t kExchangeAttacker = 0x800AD7EC; // 0x42
 constexpr uint32_t kExchangeDefender = 0x800ADA38; // 0x43
 constexpr uint32_t kStrikeInProgress = 0x800AE400; // 0x4C
 constexpr uint32_t kThrownInPlace = 0x800B0168;    // 0x4D
+constexpr uint32_t kFlyingAttack = 0x800AEE20;     // 0x5D..0x61
 constexpr uint32_t kApproach = 20;                 // the state that walks toward the opponent until within 100
 // What the strikes' contacts lead both participants through: the lock-up and
 // the second hold, whose commands give the exchange (0x42/0x43) and the
 // strike with its thrown partner (0x4C/0x4D).
-const std::vector<uint32_t> kHoldsAndExchanges = {kHighStrike,       kLockUpLeader,     kLockUpHeld,
-                                                  kSecondHoldLeader, kSecondHoldHeld,   kExchangeAttacker,
-                                                  kExchangeDefender, kStrikeInProgress, kThrownInPlace};
+const std::vector<uint32_t> kHoldsAndExchanges = {
+    kHighStrike,       kLockUpLeader,     kLockUpHeld,    kSecondHoldLeader, kSecondHoldHeld, kExchangeAttacker,
+    kExchangeDefender, kStrikeInProgress, kThrownInPlace, kHolderSetUp,      kHeldSetUp,      kHoldTimer};
+// The lock-up's leader performs (0x42) what its held side takes (0x43), the
+// second hold's leader strikes (0x4C) its thrown partner (0x4D), and both
+// settle after.
+const std::vector<std::pair<int, int>> kHoldTurns = {{0x3E, 0x42}, {0x3F, 0x43}, {0x40, 0x4C},
+                                                     {0x41, 0x4D}, {0x42, 0x27}, {0x43, 0x27}};
+// The second hold turned around: its held side strikes, its leader is thrown.
+const std::vector<std::pair<int, int>> kHoldTurnedAround = {{0x40, 0x4D}, {0x41, 0x4C}};
 
-std::vector<uint32_t> join(std::vector<uint32_t> a, const std::vector<uint32_t>& b) {
+template <typename T>
+std::vector<T> join(std::vector<T> a, const std::vector<T>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
-class StandingChoices : public TwoCpuMatch, public ::testing::WithParamInterface<ChoiceCase> {};
+class StandingChoices : public TwoCpuMatch, public ::testing::WithParamInterface<ChoiceCase> {
+protected:
+    void SetUp() override {
+        abilities = GetParam().abilities;
+        TwoCpuMatch::SetUp();
+    }
+};
 
 TEST_P(StandingChoices, RunToTheTimeLimitsDecision) {
     const ChoiceCase& c = GetParam();
@@ -492,6 +541,9 @@ TEST_P(StandingChoices, RunToTheTimeLimitsDecision) {
     for (const uint32_t address : c.either) {
         EXPECT_GT(calls(address, 0) + calls(address, 1), 0) << std::hex << address;
     }
+    for (const auto& [from, to] : c.turns) {
+        EXPECT_TRUE(turns.contains({from, to})) << std::hex << "0x" << from << " to 0x" << to;
+    }
     // Every frame from the first runs both entries but where a state change
     // runs one again or a pair skips one; the noise moved most perceived
     // values off the true ones.
@@ -515,22 +567,47 @@ TEST_P(StandingChoices, RunToTheTimeLimitsDecision) {
 // (0x40/0x41); their follow-ups take both participants through the
 // exchange (0x42/0x43) and the strike with its thrown partner (0x4C/0x4D).
 // State 8's corner start climbs (0x09), which without a full meter or the
-// ability to climb from the edge zone fails into the posture settle.
+// ability to climb from the edge zone fails into the posture settle; with
+// that ability it reaches the top and, no button holding the wait there,
+// launches the flying attack at once (0x5D against an opponent inside that
+// cannot be taken), which touches nobody and settles.
 INSTANTIATE_TEST_SUITE_P(
     TwoCpuMatch, StandingChoices,
-    ::testing::Values(ChoiceCase{"Guard", 10, -1, {kGuard}}, ChoiceCase{"Retreat", 30, -1, {kMovement, kPostureSettle}},
-                      ChoiceCase{"CornerRun", 26, -1, {kMovement, kPostureSettle}},
-                      ChoiceCase{"RetreatIntoKneeling", 30, 3, {kMovement, kPostureSettle, kKneeling, kKneelingState}},
-                      ChoiceCase{"RetreatIntoStance", 30, 1, {kMovement, kPostureSettle, kStance}},
-                      ChoiceCase{"Stick", 24, -1, {kStickMove}},
-                      ChoiceCase{"HighStrike", 1, -1, {kHighStrike, kPostureSettle}},
-                      ChoiceCase{"HighStrikeIntoLockUp", 1, -1, kHoldsAndExchanges, kApproach},
-                      ChoiceCase{"LowStrike", 3, -1, join({kChargedStrike}, kHoldsAndExchanges)},
-                      ChoiceCase{"FullCharge", 6, -1, {kChargedStrike, kFullCharge, kPostureSettle}},
-                      ChoiceCase{"RunStrike", 7, -1, {kMovement, kMarkingStrike, kPostureSettle}, -1, {kTurnBack}},
-                      ChoiceCase{"ChargeAgainstTheMoving", 43, -1, {kChargedStrike, kChainedStrike, kMovement}, 30},
-                      ChoiceCase{"HighStrikeIntoSecondHold", 2, -1, kHoldsAndExchanges, kApproach},
-                      ChoiceCase{"CornerClimb", 8, -1, {kMovement, kPostureSettle}, -1, {kCornerClimb}}),
+    ::testing::Values(
+        ChoiceCase{"Guard", 10, -1, {kGuard}}, ChoiceCase{"Retreat", 30, -1, {kMovement, kPostureSettle}},
+        ChoiceCase{"CornerRun", 26, -1, {kMovement, kPostureSettle}},
+        ChoiceCase{"RetreatIntoKneeling", 30, 3, {kMovement, kPostureSettle, kKneeling, kKneelingState}},
+        ChoiceCase{"RetreatIntoStance", 30, 1, {kMovement, kPostureSettle, kStance}},
+        ChoiceCase{"Stick", 24, -1, {kStickMove}}, ChoiceCase{"HighStrike", 1, -1, {kHighStrike, kPostureSettle}},
+        ChoiceCase{
+            "HighStrikeIntoLockUp", 1, -1, kHoldsAndExchanges, kApproach, {}, 0, join(kHoldTurns, kHoldTurnedAround)},
+        ChoiceCase{"LowStrike",
+                   3,
+                   -1,
+                   join({kChargedStrike}, kHoldsAndExchanges),
+                   -1,
+                   {},
+                   0,
+                   join(kHoldTurns, {{0x1D, 0x3F}})},
+        ChoiceCase{"FullCharge", 6, -1, {kChargedStrike, kFullCharge, kPostureSettle}},
+        ChoiceCase{"RunStrike", 7, -1, {kMovement, kMarkingStrike, kPostureSettle}, -1, {kTurnBack}},
+        ChoiceCase{"ChargeAgainstTheMoving", 43, -1, {kChargedStrike, kChainedStrike, kMovement}, 30},
+        ChoiceCase{"HighStrikeIntoSecondHold",
+                   2,
+                   -1,
+                   kHoldsAndExchanges,
+                   kApproach,
+                   {},
+                   0,
+                   join(kHoldTurns, kHoldTurnedAround)},
+        ChoiceCase{"CornerClimb", 8, -1, {kMovement, kPostureSettle}, -1, {kCornerClimb}, 0, {{0x09, 0x27}}},
+        ChoiceCase{"CornerClimbIntoFlyingAttack",
+                   8,
+                   -1,
+                   {kMovement, kPostureSettle},
+                   -1,
+                   {kCornerClimb, kFlyingAttack},
+                   xlate::bits(Abilities::corner_from_edge)}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 // The contexts frame by frame, derived from the rules: in the entrances the
