@@ -564,13 +564,18 @@ TEST_P(StandingChoices, RunToTheTimeLimitsDecision) {
 // within reach (state 20 for the lists of a distance), a 0x3D that reaches
 // an opponent early in its own charge locks up (0x3E/0x3F), one in the
 // active window of its blow, both healthy, takes the second hold
-// (0x40/0x41); their follow-ups take both participants through the
-// exchange (0x42/0x43) and the strike with its thrown partner (0x4C/0x4D).
+// (0x40/0x41), which its held side may turn around; their follow-ups take
+// both participants through the exchange (0x42/0x43) and the strike with
+// its thrown partner (0x4C/0x4D). A 0x1D is locked up as the held side.
 // State 8's corner start climbs (0x09), which without a full meter or the
 // ability to climb from the edge zone fails into the posture settle; with
 // that ability it reaches the top and, no button holding the wait there,
 // launches the flying attack at once (0x5D against an opponent inside that
 // cannot be taken), which touches nobody and settles.
+// Out of reach of the test game's data: the pairs 0x2B..0x30, whose starts
+// all need an opponent that can be taken, which only a downed one is, while
+// its moves take no health; and the edge zone with its handlers and edge
+// attacks, since nobody leaves the inside (the retreats stop on its edge).
 INSTANTIATE_TEST_SUITE_P(
     TwoCpuMatch, StandingChoices,
     ::testing::Values(
@@ -607,7 +612,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {kMovement, kPostureSettle},
                    -1,
                    {kCornerClimb, kFlyingAttack},
-                   xlate::bits(Abilities::corner_from_edge)}),
+                   xlate::bits(Abilities::corner_from_edge),
+                   {{0x09, 0x5D}, {0x5D, 0x27}}}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 // The contexts frame by frame, derived from the rules: in the entrances the
