@@ -23,7 +23,8 @@
 // handlers' tests count, the contact test and the body-box correction, which
 // the strikes' tests answer or note, the chain struggle's HUD value, which
 // the panels' tests answer, the two-participant notice, which the held
-// struggle's tests count,
+// struggle's tests count, the hold entry's set-ups and timer, which the
+// two-CPU match counts from inside the hold routines,
 // and the entity's alternate face, which the drag hold's tests count.
 // game_match_tests links every call of one to a recorder (GNU ld's --wrap,
 // set up from this list in CMakeLists.txt) that notes the call and runs the
@@ -125,6 +126,9 @@
     X(800C227C)                                                                                                        \
     X(800C23D0)                                                                                                        \
     X(800C2A00)                                                                                                        \
+    X(800C3C6C)                                                                                                        \
+    X(800C421C)                                                                                                        \
+    X(800C46EC)                                                                                                        \
     X(800C56DC)                                                                                                        \
     X(800C5F84)                                                                                                        \
     X(800C6668)                                                                                                        \

@@ -52,6 +52,7 @@ using engine::kMatchRules;
 using engine::MatchRules;
 using engine::MatchTypeA;
 using front_end::test::on_call;
+using front_end::test::on_every_call;
 using front_end::test::trace;
 using C = CpuContext;
 using G = MatchGlobals;
@@ -71,6 +72,10 @@ constexpr uint32_t kWaitingPose = 0x800B02D8;
 constexpr uint32_t kPoseSequence = 0x800B0300;
 constexpr uint32_t kDecisionState = 0x800DF9E8;
 constexpr uint32_t kNoEntry = 0;
+// The hold entry's routines the lock-up and the second hold call.
+constexpr uint32_t kHolderSetUp = 0x800C3C6C;
+constexpr uint32_t kHeldSetUp = 0x800C421C;
+constexpr uint32_t kHoldTimer = 0x800C46EC;
 
 // What the dispatcher and the CPU entry reach through the function lookup:
 // each entry is counted for the participant that steps, then run.
@@ -178,9 +183,20 @@ protected:
     void run_cpu_and_pose() {
         on_call(kCpuSetUp, [](uint8_t* rdram, xlate_context* ctx) { xlate::get_function(kCpuSetUp)(rdram, ctx); });
         on_call(kCpuEntry, [this](uint8_t* rdram, xlate_context* ctx) {
+            const auto i = static_cast<uint32_t>(read(rdram, kCurrentIndex.address, CurrentIndex::index));
+            const int16_t before = read(rdram, kCpuContexts.at(i), C::state);
             xlate::get_function(kCpuEntry)(rdram, ctx);
             check_perception();
+            note_entry(i, before != read(rdram, kCpuContexts.at(i), C::state));
         });
+        // The hold entry's set-ups and its timer, called from inside the hold
+        // routines, are counted as entries are.
+        for (const uint32_t a : {kHolderSetUp, kHeldSetUp, kHoldTimer}) {
+            on_every_call(a, [a](uint8_t* rdram, xlate_context* ctx) {
+                count_entry(rdram, a);
+                xlate::get_function(a)(rdram, ctx);
+            });
+        }
         on_call(kPoseUpdate, [](uint8_t* rdram, xlate_context* ctx) {
             const uint32_t i = arg(ctx, 0) & 3;
             for (uint32_t k = 0; k < engine::kBoneCount; k++) {
@@ -205,12 +221,17 @@ protected:
     }
     std::vector<std::pair<uint32_t, xlate_func_t*>> redirected;
 
-    // A profile of size class 1, which walks the steps of row 1.
-    static Bytes profile() {
+    // A profile of size class 1, which walks the steps of row 1, with the
+    // ability bits a test gives.
+    Bytes profile() const {
         Bytes p(ProfileBlock::size, 0);
         p[ProfileBlock::size_class.offset] = 1;
+        for (uint32_t k = 0; k < 4; k++) {
+            p[ProfileBlock::abilities.offset + k] = static_cast<uint8_t>(abilities >> (24 - 8 * k));
+        }
         return p;
     }
+    uint32_t abilities = 0;
 
     void load_data_files() {
         FileTableWriter files;
@@ -266,6 +287,52 @@ protected:
         entries++;
     }
 
+    // The CPU entries of each frame by participant: how many ran, and whether
+    // the first changed the CPU's state.
+    struct FrameEntries {
+        std::array<int, 2> count{};
+        std::array<bool, 2> first_changed{};
+        std::array<bool, 2> held_by_other{}; // at the frame's end
+    };
+    std::vector<FrameEntries> per_frame;
+    FrameEntries& this_frame() {
+        if (per_frame.size() <= static_cast<size_t>(frame)) {
+            per_frame.resize(static_cast<size_t>(frame) + 1);
+        }
+        return per_frame[static_cast<size_t>(frame)];
+    }
+    void note_entry(uint32_t i, bool changed_state) {
+        if (i > 1) {
+            return;
+        }
+        FrameEntries& f = this_frame();
+        if (f.count[i]++ == 0) {
+            f.first_changed[i] = changed_state;
+        }
+    }
+    // Whether each participant ends the frame held in a pair the other drives.
+    void note_pairs() {
+        FrameEntries& f = this_frame();
+        for (uint32_t i = 0; i < 2; i++) {
+            const uint32_t other = record(1 - i);
+            const bool drives = (read(ram, other, R::flags_b) & xlate::bits(FlagsB::drives_pair)) != 0;
+            f.held_by_other[i] = drives && read(ram, other, R::first_held) == i;
+        }
+    }
+
+    // The action changes each participant made from frame to frame.
+    void note_turns() {
+        for (uint32_t i = 0; i < 2; i++) {
+            const int16_t a = read(ram, record(i), R::action);
+            if (frame > 0 && a != last_action[i]) {
+                turns.emplace(last_action[i], a);
+            }
+            last_action[i] = a;
+        }
+    }
+    std::array<int16_t, 2> last_action{};
+    std::set<std::pair<int, int>> turns;
+
     // The frame's line when it differs from the one before: frame, phase |
     // each CPU's state, phase, held and pressed commands, stick, and its
     // participant's action and step.
@@ -306,6 +373,8 @@ protected:
             brx::test::scripted_input().ports[3].buttons = p == 2 && frame % 20 == 0 ? kPadA : 0;
             xlate::test::call(func_8000544C, ram, {});
             xlate::test::call(func_800B099C, ram, {});
+            note_pairs();
+            note_turns();
             changed();
         }
         return phases;
@@ -314,6 +383,24 @@ protected:
     int calls(uint32_t address, uint32_t i) const {
         const auto it = entered().find(address);
         return it == entered().end() ? 0 : it->second[i];
+    }
+
+    // Each participant's CPU entry runs once a frame, with two exceptions: a
+    // state routine that changes the state has the entry run again in the
+    // same step, and a step that pairs its opponent with it (a lock-up or a
+    // hold) marks the opponent as stepped, so a participant that the other
+    // pairs before its own turn misses that frame's entry.
+    void check_entries_per_frame() {
+        ASSERT_EQ(per_frame.size(), static_cast<size_t>(frame));
+        for (size_t f = 0; f < per_frame.size(); f++) {
+            const FrameEntries& e = per_frame[f];
+            for (uint32_t i = 0; i < 2; i++) {
+                const bool sound = e.count[i] == 1 || (e.count[i] == 2 && e.first_changed[i]) ||
+                                   (e.count[i] == 0 && e.held_by_other[i]);
+                EXPECT_TRUE(sound) << "frame " << f << ": participant " << i << " entered " << e.count[i] << " times";
+                missed += e.count[i] == 0 ? 1 : 0;
+            }
+        }
     }
 
     // The pending rows the trace shows, by address.
@@ -331,6 +418,7 @@ protected:
 
     int frame = 0;
     int entries = 0;
+    int missed = 0; // entries missed on the frames a pair began
     int noisy = 0;
     std::vector<std::string> lines;
     std::string last_line;
@@ -338,19 +426,19 @@ protected:
 
 // A whole match per choice of the standing lists: the handlers and CPU
 // states the participants enter, and each match runs to the time limit's
-// decision without an action id without an entry, reaching only the
-// pending rows its case names. The test game's participants walk the steps
-// of size class 1 over the small arena; its move sets are empty, so every
-// own move plays the one strike animation, which reaches but takes no
-// health.
+// decision without an action id without an entry or a pending row. The
+// test game's participants walk the steps of size class 1 over the small
+// arena; its move sets are empty, so every own move plays the one strike
+// animation, which reaches but takes no health.
 struct ChoiceCase {
     const char* name;
     int16_t standing_state;
-    int stop_posture;              // the posture the movement's stop animation ends in, -1 none
-    std::vector<uint32_t> entered; // by both participants
-    int16_t approach = -1;         // the state the lists of a given distance choose, -1 the standing state
-    std::vector<uint32_t> either;  // by one participant at least
-    std::vector<uint32_t> pending; // the pending rows reached, in the order first reached
+    int stop_posture;                       // the posture the movement's stop animation ends in, -1 none
+    std::vector<uint32_t> entered;          // by both participants
+    int16_t approach = -1;                  // the state the lists of a given distance choose, -1 the standing state
+    std::vector<uint32_t> either;           // by one participant at least
+    uint32_t abilities = 0;                 // both profiles' ability bits
+    std::vector<std::pair<int, int>> turns; // action changes made once at least, from and to
 };
 void PrintTo(const ChoiceCase& c, std::ostream* os) {
     *os << c.name;
@@ -374,13 +462,39 @@ constexpr uint32_t kLockUpLeader = 0x800AD74C;     // 0x3E
 constexpr uint32_t kLockUpHeld = 0x800AD774;       // 0x3F
 constexpr uint32_t kSecondHoldLeader = 0x800AD79C; // 0x40
 constexpr uint32_t kSecondHoldHeld = 0x800AD7C4;   // 0x41
+constexpr uint32_t kExchangeAttacker = 0x800AD7EC; // 0x42
+constexpr uint32_t kExchangeDefender = 0x800ADA38; // 0x43
+constexpr uint32_t kStrikeInProgress = 0x800AE400; // 0x4C
+constexpr uint32_t kThrownInPlace = 0x800B0168;    // 0x4D
+constexpr uint32_t kFlyingAttack = 0x800AEE20;     // 0x5D..0x61
 constexpr uint32_t kApproach = 20;                 // the state that walks toward the opponent until within 100
-// Pending rows the strikes' contacts reach.
-constexpr uint32_t kLockUpLeaderRoutine = 0x800C5F84, kLockUpHeldRoutine = 0x800C6668;
-constexpr uint32_t kSecondHoldRoutine = 0x800C7A18, kSecondHeldRoutine = 0x800C7F8C;
-constexpr uint32_t kClimbRoutine = 0x800BDC60;
+// What the strikes' contacts lead both participants through: the lock-up and
+// the second hold, whose commands give the exchange (0x42/0x43) and the
+// strike with its thrown partner (0x4C/0x4D).
+const std::vector<uint32_t> kHoldsAndExchanges = {
+    kHighStrike,       kLockUpLeader,     kLockUpHeld,    kSecondHoldLeader, kSecondHoldHeld, kExchangeAttacker,
+    kExchangeDefender, kStrikeInProgress, kThrownInPlace, kHolderSetUp,      kHeldSetUp,      kHoldTimer};
+// The lock-up's leader performs (0x42) what its held side takes (0x43), the
+// second hold's leader strikes (0x4C) its thrown partner (0x4D), and both
+// settle after.
+const std::vector<std::pair<int, int>> kHoldTurns = {{0x3E, 0x42}, {0x3F, 0x43}, {0x40, 0x4C},
+                                                     {0x41, 0x4D}, {0x42, 0x27}, {0x43, 0x27}};
+// The second hold turned around: its held side strikes, its leader is thrown.
+const std::vector<std::pair<int, int>> kHoldTurnedAround = {{0x40, 0x4D}, {0x41, 0x4C}};
 
-class StandingChoices : public TwoCpuMatch, public ::testing::WithParamInterface<ChoiceCase> {};
+template <typename T>
+std::vector<T> join(std::vector<T> a, const std::vector<T>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class StandingChoices : public TwoCpuMatch, public ::testing::WithParamInterface<ChoiceCase> {
+protected:
+    void SetUp() override {
+        abilities = GetParam().abilities;
+        TwoCpuMatch::SetUp();
+    }
+};
 
 TEST_P(StandingChoices, RunToTheTimeLimitsDecision) {
     const ChoiceCase& c = GetParam();
@@ -402,7 +516,7 @@ TEST_P(StandingChoices, RunToTheTimeLimitsDecision) {
     const std::vector<std::pair<uint8_t, int>> want = {{0, 1}, {1, 31}, {2, 31}, {4, 16}, {5, 1800}, {6, 1}};
     EXPECT_EQ(phases, want);
     EXPECT_EQ(read(ram, kMatchRules.address, MatchRules::result_word), 0x104800u);
-    EXPECT_EQ(pending_reached(), c.pending);
+    EXPECT_EQ(pending_reached(), std::vector<uint32_t>{});
     EXPECT_EQ(calls(kNoEntry, 0) + calls(kNoEntry, 1), 0);
     EXPECT_EQ(ids_without_entry(), std::set<int>{});
 
@@ -427,9 +541,14 @@ TEST_P(StandingChoices, RunToTheTimeLimitsDecision) {
     for (const uint32_t address : c.either) {
         EXPECT_GT(calls(address, 0) + calls(address, 1), 0) << std::hex << address;
     }
-    // Every frame from the first runs both entries; the noise moved most
-    // perceived values off the true ones.
-    EXPECT_GE(entries, 2 * (1 + 31 + 31 + 16 + 1800));
+    for (const auto& [from, to] : c.turns) {
+        EXPECT_TRUE(turns.contains({from, to})) << std::hex << "0x" << from << " to 0x" << to;
+    }
+    // Every frame from the first runs both entries but where a state change
+    // runs one again or a pair skips one; the noise moved most perceived
+    // values off the true ones.
+    check_entries_per_frame();
+    EXPECT_GE(entries, 2 * (1 + 31 + 31 + 16 + 1800) - missed);
     EXPECT_GT(noisy, entries);
 }
 
@@ -445,43 +564,56 @@ TEST_P(StandingChoices, RunToTheTimeLimitsDecision) {
 // within reach (state 20 for the lists of a distance), a 0x3D that reaches
 // an opponent early in its own charge locks up (0x3E/0x3F), one in the
 // active window of its blow, both healthy, takes the second hold
-// (0x40/0x41), and state 8's corner start climbs (0x09): their routines
-// are pending rows, where those rows stop.
-// A flying attack and an edge attack join as rows once their routines land.
+// (0x40/0x41), which its held side may turn around; their follow-ups take
+// both participants through the exchange (0x42/0x43) and the strike with
+// its thrown partner (0x4C/0x4D). A 0x1D is locked up as the held side.
+// State 8's corner start climbs (0x09), which without a full meter or the
+// ability to climb from the edge zone fails into the posture settle; with
+// that ability it reaches the top and, no button holding the wait there,
+// launches the flying attack at once (0x5D against an opponent inside that
+// cannot be taken), which touches nobody and settles.
+// Out of reach of the test game's data: the pairs 0x2B..0x30, whose starts
+// all need an opponent that can be taken, which only a downed one is, while
+// its moves take no health; and the edge zone with its handlers and edge
+// attacks, since nobody leaves the inside (the retreats stop on its edge).
 INSTANTIATE_TEST_SUITE_P(
     TwoCpuMatch, StandingChoices,
-    ::testing::Values(ChoiceCase{"Guard", 10, -1, {kGuard}}, ChoiceCase{"Retreat", 30, -1, {kMovement, kPostureSettle}},
-                      ChoiceCase{"CornerRun", 26, -1, {kMovement, kPostureSettle}},
-                      ChoiceCase{"RetreatIntoKneeling", 30, 3, {kMovement, kPostureSettle, kKneeling, kKneelingState}},
-                      ChoiceCase{"RetreatIntoStance", 30, 1, {kMovement, kPostureSettle, kStance}},
-                      ChoiceCase{"Stick", 24, -1, {kStickMove}},
-                      ChoiceCase{"HighStrike", 1, -1, {kHighStrike, kPostureSettle}},
-                      ChoiceCase{"HighStrikeIntoLockUp",
-                                 1,
-                                 -1,
-                                 {},
-                                 kApproach,
-                                 {kHighStrike, kLockUpLeader, kLockUpHeld},
-                                 {kLockUpLeaderRoutine, kLockUpHeldRoutine}},
-                      ChoiceCase{"LowStrike",
-                                 3,
-                                 -1,
-                                 {kChargedStrike, kHighStrike},
-                                 -1,
-                                 {kLockUpLeader, kLockUpHeld},
-                                 {kLockUpLeaderRoutine, kLockUpHeldRoutine}},
-                      ChoiceCase{"FullCharge", 6, -1, {kChargedStrike, kFullCharge, kPostureSettle}},
-                      ChoiceCase{"RunStrike", 7, -1, {kMovement, kMarkingStrike, kPostureSettle}, -1, {kTurnBack}},
-                      ChoiceCase{"ChargeAgainstTheMoving", 43, -1, {kChargedStrike, kChainedStrike, kMovement}, 30},
-                      ChoiceCase{"HighStrikeIntoSecondHold",
-                                 2,
-                                 -1,
-                                 {},
-                                 kApproach,
-                                 {kHighStrike, kSecondHoldLeader, kSecondHoldHeld},
-                                 {kSecondHoldRoutine, kSecondHeldRoutine}},
-                      ChoiceCase{
-                          "CornerClimb", 8, -1, {kMovement, kPostureSettle}, -1, {kCornerClimb}, {kClimbRoutine}}),
+    ::testing::Values(
+        ChoiceCase{"Guard", 10, -1, {kGuard}}, ChoiceCase{"Retreat", 30, -1, {kMovement, kPostureSettle}},
+        ChoiceCase{"CornerRun", 26, -1, {kMovement, kPostureSettle}},
+        ChoiceCase{"RetreatIntoKneeling", 30, 3, {kMovement, kPostureSettle, kKneeling, kKneelingState}},
+        ChoiceCase{"RetreatIntoStance", 30, 1, {kMovement, kPostureSettle, kStance}},
+        ChoiceCase{"Stick", 24, -1, {kStickMove}}, ChoiceCase{"HighStrike", 1, -1, {kHighStrike, kPostureSettle}},
+        ChoiceCase{
+            "HighStrikeIntoLockUp", 1, -1, kHoldsAndExchanges, kApproach, {}, 0, join(kHoldTurns, kHoldTurnedAround)},
+        ChoiceCase{"LowStrike",
+                   3,
+                   -1,
+                   join({kChargedStrike}, kHoldsAndExchanges),
+                   -1,
+                   {},
+                   0,
+                   join(kHoldTurns, {{0x1D, 0x3F}})},
+        ChoiceCase{"FullCharge", 6, -1, {kChargedStrike, kFullCharge, kPostureSettle}},
+        ChoiceCase{"RunStrike", 7, -1, {kMovement, kMarkingStrike, kPostureSettle}, -1, {kTurnBack}},
+        ChoiceCase{"ChargeAgainstTheMoving", 43, -1, {kChargedStrike, kChainedStrike, kMovement}, 30},
+        ChoiceCase{"HighStrikeIntoSecondHold",
+                   2,
+                   -1,
+                   kHoldsAndExchanges,
+                   kApproach,
+                   {},
+                   0,
+                   join(kHoldTurns, kHoldTurnedAround)},
+        ChoiceCase{"CornerClimb", 8, -1, {kMovement, kPostureSettle}, -1, {kCornerClimb}, 0, {{0x09, 0x27}}},
+        ChoiceCase{"CornerClimbIntoFlyingAttack",
+                   8,
+                   -1,
+                   {kMovement, kPostureSettle},
+                   -1,
+                   {kCornerClimb, kFlyingAttack},
+                   xlate::bits(Abilities::corner_from_edge),
+                   {{0x09, 0x5D}, {0x5D, 0x27}}}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 // The contexts frame by frame, derived from the rules: in the entrances the
