@@ -182,7 +182,8 @@ league_pads() { pad_script "1:a@240+6" 360 60:dpdown 90:dpright; }
 # The tag walk's pads: the same with a D-left in place of the D-right, which
 # moves no cursor on the top menu and picks the second class on the class
 # screen, and A on pads 3 and 4 beside pads 1 and 2 for the participant
-# control screen, where every port confirms its positions' levels.
+# control screen, where every port confirms its positions' levels (the
+# shell reports four controllers, so ports 3 and 4 each drive a position).
 tag_pads() {
   local script frame
   script=$(pad_script "1:a@240+6" 360 60:dpdown 90:dpleft)

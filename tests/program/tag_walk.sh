@@ -6,14 +6,17 @@
 # no cursor on the top menu, so its A takes one against one; on the class
 # screen it moves to the second class, whose A takes two against two. The
 # controller count's sides, a record on each grid for every position (the
-# D-left stops on the first cell), the option page and the levels follow:
-# on the participant control screen every attached port confirms the
-# levels of its positions, and with pads 1 and 2 alone the screen waits
-# for ports that no pad presses. The front end hands over a match of two
-# sides of two, whose four participants go from their entrances into the
-# match and run their standing handler and its start checks every frame,
-# with no crash report (or the match ends at a routine the program does not
-# have yet, a row of the match's pending list).
+# D-left stops on the first cell), the option page and the levels follow.
+# The shell reports a controller on every port, pads or not, so the front
+# end counts four usable controllers, the count page gives each side two
+# and each position gets a port of its own: on the participant control
+# screen every port confirms the level of its position, and with pads 1
+# and 2 alone the screen waits for ports 3 and 4, as the game does with
+# four controllers plugged in and two players. The front end hands over a
+# match of two sides of two, whose four participants go from their
+# entrances into the match and run their standing handler and its start
+# checks every frame, with no crash report (or the match ends at a routine
+# the program does not have yet, a row of the match's pending list).
 # The corner exchange's routines are traced: the corner test and the
 # exchange test (called from the start checks on the edge with the edge
 # button pressed) and the exchange's three routines, which the action table
