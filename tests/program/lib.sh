@@ -164,11 +164,12 @@ save_file=saves/brx.vtq.circuit.us.bin
 
 # A BRX_VPADS script: the first steps given, then from frame `from` on every
 # two seconds A on pads 1 and 2 and, each "offset:control" given, that
-# control on pad 1 as many frames after the A.
+# control on pad 1 as many frames after the A; up to frame `pads_end` (6000
+# unless set).
 pad_script() {
   local script=$1 from=$2 frame step
   shift 2
-  for frame in $(seq "$from" 120 6000); do
+  for frame in $(seq "$from" 120 "${pads_end:-6000}"); do
     script="$script,1:a@$frame+6,2:a@$frame+6"
     for step in "$@"; do script="$script,1:${step#*:}@$((frame + ${step%%:*}))+6"; done
   done
@@ -188,6 +189,18 @@ tag_pads() {
   local script frame
   script=$(pad_script "1:a@240+6" 360 60:dpdown 90:dpleft)
   for frame in $(seq 360 120 6000); do script="$script,3:a@$frame+6,4:a@$frame+6"; done
+  echo "$script"
+}
+
+# The script given, then from frame `from` on every two seconds on pad 1
+# alone each "offset:control" given, as many frames after the two seconds
+# begin, for 6 frames.
+first_pad_script() {
+  local script=$1 from=$2 frame step
+  shift 2
+  for frame in $(seq "$from" 120 6000); do
+    for step in "$@"; do script="$script,1:${step#*:}@$((frame + ${step%%:*}))+6"; done
+  done
   echo "$script"
 }
 

@@ -6,11 +6,20 @@
 #   runs every frame, with no crash report.
 # - The standing handler (0x800A7EE4) for both participants once the
 #   entrances are over: its start checks (0x800B9DA0, run past the start
-#   gate only) come twice a control-loop frame (0x800B4178) but for the
-#   frames of the set-up, the entrances and the start.
-# - The routines further down the road (the CPU opponents', the movement
-#   handler's and its walk step, the camera code, the strikes'): their
-#   counts are shown; the test game's pads give no command bits yet.
+#   gate only) come on more than one per control-loop frame (0x800B4178)
+#   after the frames of the set-up, the entrances and the start.
+# - Pad 1 alone once the match runs (pad 2 stops pressing, so its
+#   participant stands): A, the test game's high strike, reaches the charged
+#   strike (0x800C56DC) through its action's entry (0x800AD724); D-right with
+#   Z, the walk and the low strike, reaches the movement handler
+#   (0x800A888C), its walk step (0x800B7A60) and, on the move, a strike
+#   routine (0x800CC204-0x800CE280, the strikes' file).
+# - The routines further down the road (the CPU opponents', the camera
+#   code): their counts are shown; both participants are players.
+# The menus need pad 2's presses up to the entrances, so pad 2 stops and
+# pad 1's match steps start once the match has long run (frame 3000, where
+# the participants' release comes at about 2400). Z is the controller's
+# left stick button in the program's bindings.
 # Arguments: the program, the test game, the match's pending list, the test
 # pak tool.
 . "$(dirname "$0")/lib.sh"
@@ -23,12 +32,18 @@ cp "$game" test_game.z64
 
 # Frames of the set-up, the entrances and the start, at most.
 before_start=300
-# The CPU entry and state routines, the movement handler, its walk step, the
-# camera code, the charged strike's stub and routine, the strike routines.
-unreached="800B5780 800DF9E8-800E53BC 800A888C 800B7A60 800A7AD0 800AD724 800C56DC 800CC204-800CE280"
-list="800952EC,80095AF4,800A7EE4,800B4178,800B9DA0,${unreached// /,}"
+# Where pad 2's presses end and pad 1's match steps start.
+pads_end=2880
+match_steps=3000
+# The movement handler, its walk step, the charged strike's entry and
+# routine, the strike routines.
+reached="800A888C 800B7A60 800AD724 800C56DC 800CC204-800CE280"
+# The CPU entry and state routines, the camera code.
+shown="800B5780 800DF9E8-800E53BC 800A7AD0"
+list="800952EC,80095AF4,800A7EE4,800B4178,800B9DA0,${reached// /,},${shown// /,}"
 running_frames=120
-run_until_counted BRX_AUTOBOOT=test_game.z64 BRX_VPADS="$(league_pads)" BRX_TRACE_ROUTINES="$list"
+pads=$(first_pad_script "$(league_pads)" "$match_steps" 0:a 90:dpright 90:leftstick)
+run_until_counted BRX_AUTOBOOT=test_game.z64 BRX_VPADS="$pads" BRX_TRACE_ROUTINES="$list"
 check_ended_in_match "$match_pending"
 grep -q -F "[brx][trace] tracing the 13 entries of BRX_TRACE_ROUTINES" stderr.txt ||
   fail "the trace did not take its list: $(grep -F '[brx][trace]' stderr.txt)"
@@ -49,11 +64,14 @@ checks=$(count 800B9DA0)
 [ "$set_up" -ge 1 ] || fail "the HUD was not set up"
 [ "$drawn" -ge "$frames" ] || fail "the HUD's frame draw ran $drawn times in $frames frames"
 [ "$standing" -ge "$checks" ] || fail "the start checks ran outside the standing handler"
-[ "$checks" -ge $((2 * (frames - before_start))) ] ||
+[ "$checks" -gt $((frames - before_start)) ] ||
   fail "the standing handler ran its start checks $checks times in $frames frames, not for both participants"
+for entry in $reached; do
+  [ "$(count "$entry")" -ge 1 ] || fail "pad 1 did not reach 0x${entry/-/-0x}: $(grep -F '[brx][trace]' stderr.txt)"
+done
 further=""
-for entry in $unreached; do
+for entry in $reached $shown; do
   n=$(count "$entry")
   further="$further 0x${entry/-/-0x}: $n"
 done
-echo "match_trace: ok, $frames frames: the HUD, the standing handler for both participants ($checks start checks);$further"
+echo "match_trace: ok, $frames frames: the HUD, the standing handler for both participants ($checks start checks), pad 1's walk and strikes;$further"

@@ -12,6 +12,7 @@
 #include "arena_fixture.h"
 #include "boot_rom_fixture.h"
 #include "character_fixture.h"
+#include "controls_fixture.h"
 #include "cpu_decision_fixture.h"
 #include "engine_fixture.h"
 #include "file_table_fixture.h"
@@ -65,7 +66,8 @@ constexpr const char* kInternalName = "BRX TEST GAME";
 // The front end's first run reads tables of its data before any screen: the
 // camera transitions (here curves without points, which hold the camera
 // still) and the pak save image's item table; its pak dialogs the note's
-// name and the note list's texts.
+// name and the note list's texts; a reset of the controls the button
+// defaults.
 constexpr uint32_t kStillCurves = 0x800D5B50;
 static_assert(kStillCurves + front_end::kTransitionCurves * front_end::CurveRecord::size <= rom::kPakItems.address);
 
@@ -89,6 +91,7 @@ void place_front_end_data(RomBuilder& rom) {
     plant_pak_items([&](uint32_t at, uint32_t word) { rom.word(front_end_offset(at), word); });
     plant_pak_note_texts([&](uint32_t at, uint32_t word) { rom.word(front_end_offset(at), word); });
     plant_front_end_lists([&](uint32_t at, uint32_t word) { rom.word(front_end_offset(at), word); });
+    plant_button_defaults([&](uint32_t at, uint32_t word) { rom.word(front_end_offset(at), word); });
     for (uint32_t at = rom::kScreenDescriptors.address; at < rom::kScreenDescriptors.end(); at += 4) {
         rom.word(front_end_offset(at), 0);
     }
@@ -336,6 +339,7 @@ bool place_match_data(RomBuilder& rom, FileTableWriter& files) {
     write_action_table(ram);
     write_cpu_table(ram);
     write_cpu_decision_data(ram);
+    write_slot_commands(ram);
     rom.data(match_offset(kArenaLists), ram.bytes(kArenaLists, end - kArenaLists));
     rom.data(match_offset(kMatchImage.text_end),
              ram.bytes(kMatchImage.text_end, kMatchImage.data_end - kMatchImage.text_end));
