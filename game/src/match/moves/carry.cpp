@@ -6,6 +6,7 @@
 #include "game/match/moves/carry.h"
 
 #include "../participant_state.h"
+#include "../state_handler_frame.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/animation_records.h"
@@ -42,7 +43,6 @@ constexpr uint32_t kPointSlot = 0x18;
 
 constexpr float kNear = 4.0f;
 constexpr float kFar = 8.0f;
-constexpr uint32_t kBodyPoints = 0xFFFFE;
 constexpr int32_t kHalfTurn = 0x800;
 constexpr int16_t kWalkingMoves = 0xBE;
 constexpr int16_t kPerforms = 0x42;
@@ -89,12 +89,7 @@ int16_t step_animation(uint8_t* rdram, xlate_context* ctx, uint32_t of, uint32_t
     return static_cast<int16_t>(call(func_800A2400, rdram, ctx, of, k));
 }
 uint32_t keep_apart(uint8_t* rdram, xlate_context* ctx, uint32_t r, uint32_t o, float divisor) {
-    return call(func_800A4760, rdram, ctx, r, o, float_word(divisor), kBodyPoints);
-}
-void slam_step(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t r, uint32_t o) {
-    stack.set_argument(rdram, 0, 0);
-    stack.set_argument(rdram, 1, kBodyPoints);
-    call(func_800A483C, rdram, ctx, r, o, 0, float_word(kNear));
+    return call(func_800A4760, rdram, ctx, r, o, float_word(divisor), handlers::kAllPoints);
 }
 int32_t wrapped_sum(uint8_t* rdram, xlate_context* ctx, int32_t a, int32_t b) {
     return static_cast<int32_t>(call(func_8009F6FC, rdram, ctx, static_cast<uint32_t>(a), static_cast<uint32_t>(b)));
@@ -230,7 +225,7 @@ extern "C" void func_800C83F4(uint8_t* rdram, xlate_context* ctx) {
             walk(rdram, ctx, cur, opp);
             return;
         case 3:
-            slam_step(rdram, ctx, stack, cur, opp);
+            handlers::correct_pair(rdram, ctx, stack, cur, opp, kNear);
             if (moves::run_out(rdram, cur)) {
                 moves::end_move(rdram, ctx, cur);
                 moves::let_go(rdram, cur);
@@ -312,7 +307,7 @@ extern "C" void func_800C8BC4(uint8_t* rdram, xlate_context* ctx) {
             carried(rdram, ctx, cur, opp);
             return;
         case 3:
-            slam_step(rdram, ctx, stack, cur, opp);
+            handlers::correct_pair(rdram, ctx, stack, cur, opp, kNear);
             if (moves::last_frame(rdram, cur)) {
                 moves::hurt_by_opponent(rdram, ctx, cur, opp);
             }

@@ -8,6 +8,7 @@
 #include "game/match/moves/flight.h"
 
 #include "../participant_state.h"
+#include "../state_handler_frame.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/animation_records.h"
@@ -52,7 +53,6 @@ constexpr int32_t kHalfTurn = 2048;
 constexpr int16_t kDownAction = 0x28;
 constexpr int16_t kWaitingToRise = 3;
 constexpr float kCorrectionDivisor = 4.0f;
-constexpr uint32_t kWholeBody = 0xFFFFE; // body points 1..19
 
 uint8_t index_byte(const uint8_t* rdram, uint32_t r) {
     return static_cast<uint8_t>(index_of(rdram, r));
@@ -319,7 +319,7 @@ void flight_step(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, ui
     if (f >= play_timing(rdram, m, AnimPlayRecord::marked_frame)) {
         change_flags_a(rdram, m, xlate::bits(FlagsA::not_nearby), 0);
         change_flags_b(rdram, m, xlate::bits(FlagsB::edge_zone), 0);
-        call(func_800A46F0, rdram, ctx, m, float_word(kCorrectionDivisor), 0, kWholeBody);
+        handlers::correct_box(rdram, ctx, m, kCorrectionDivisor, handlers::kAllPoints);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "../angle_calls.h"
 #include "../participant_state.h"
 #include "../pending_routines.h"
+#include "../state_handler_frame.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/match/animation_play.h"
@@ -39,7 +40,7 @@ constexpr int16_t kTurning = 0xBCB;
 constexpr uint32_t kOnce = 1;
 constexpr uint32_t kGoingOn = 3;
 constexpr int16_t kTouchedPush = 30;
-constexpr uint32_t kAllPointsButCentre = 0xFFFFE;
+constexpr float kBoxDivisor = 4.0f;
 constexpr int16_t kCounterMove = 36;
 
 // Contact selectors: a counterable attack, the high jumps' and the others'.
@@ -244,7 +245,7 @@ void fly_and_land(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp
 // Steps 4..6: the landing animation, then rest (4), the miss (5) or the
 // opponent's counter (6).
 void landing(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp, uint16_t step) {
-    call(func_800A46F0, rdram, ctx, cur, float_word(4.0f), 0, kAllPointsButCentre);
+    handlers::correct_box(rdram, ctx, cur, kBoxDivisor, handlers::kAllPoints);
     if (!moves::run_out(rdram, cur)) {
         return;
     }
