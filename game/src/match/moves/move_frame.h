@@ -9,6 +9,7 @@
 
 #include "../participant_state.h"
 #include "../pending_routines.h"
+#include "../state_handler_frame.h"
 #include "game/calling.h"
 #include "game/match/animation_play.h"
 #include "game/match/dispatcher.h"
@@ -157,6 +158,13 @@ void clear_signal(uint8_t* rdram, uint32_t record, Signal s) {
     const auto bits =
         static_cast<int16_t>(xlate::read(rdram, record, ParticipantRecord::action_scratch) & ~xlate::bits(s));
     xlate::write(rdram, record, ParticipantRecord::action_scratch, bits);
+}
+
+// A walking or paired hold's leader finishes it on its button, or once the
+// match is decided.
+inline constexpr uint16_t kHoldFinishCommand = 0x10;
+inline bool finish_asked(const uint8_t* rdram) {
+    return (handlers::pressed(rdram) & kHoldFinishCommand) != 0 || handlers::decided(rdram);
 }
 
 // A case the game leaves open, reported on its first occurrence only.

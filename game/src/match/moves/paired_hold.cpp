@@ -31,7 +31,6 @@ namespace {
 
 constexpr uint32_t kGripSituation = 12;
 constexpr uint32_t kEscapeRating = 6;
-constexpr uint16_t kFinishCommand = 0x10;
 constexpr int16_t kFallMove = 0x25;
 constexpr int16_t kEscapeMove = 0x72;
 constexpr int16_t kEscapedLeads = 0x4C;
@@ -55,11 +54,6 @@ enum Step : int16_t { kGrip = 2, kFinish = 3, kPartnerHit = 4, kLeaderHit = 5, k
 void play(uint8_t* rdram, xlate_context* ctx, uint32_t r, int16_t id, uint32_t mode) {
     play_animation(rdram, ctx, r, id, mode);
 }
-bool finish_asked(const uint8_t* rdram) {
-    return (xlate::read(rdram, kMatchGlobals.address, MatchGlobals::command_pressed) & kFinishCommand) != 0 ||
-           (xlate::read(rdram, kMatchGlobals.address, MatchGlobals::state) & xlate::bits(MatchState::winner_phase)) !=
-               0;
-}
 int16_t partner_hit_animation(const uint8_t* rdram, uint32_t r, const Animations& a) {
     return has_flag(rdram, r, FlagsB::quarter_turn_off) ? a.partner_hit_turned : a.partner_hit;
 }
@@ -74,7 +68,7 @@ void grip_frame(uint8_t* rdram, uint32_t r) {
 // applies; the finish press is tested before any interference.
 void lead(uint8_t* rdram, xlate_context* ctx, uint32_t l, uint32_t q) {
     grip_frame(rdram, l);
-    call(func_800A30F8, rdram, ctx, l, q, xlate::read(rdram, kMatchGlobals.address, MatchGlobals::command_held));
+    call(func_800A30F8, rdram, ctx, l, q, handlers::held(rdram));
     if (finish_asked(rdram)) {
         raise_signal(rdram, l, HO::release);
         play(rdram, ctx, l, kLeader.finish, kMode);
@@ -108,11 +102,11 @@ void escape(uint8_t* rdram, xlate_context* ctx, uint32_t p, uint32_t l) {
 }
 
 void mash(uint8_t* rdram, xlate_context* ctx, uint32_t p, uint32_t l) {
-    const uint16_t pressed = xlate::read(rdram, kMatchGlobals.address, MatchGlobals::command_pressed);
+    const uint16_t pressed = handlers::pressed(rdram);
     if (call(func_800A3DE8, rdram, ctx, p, pressed) == 0) {
         return;
     }
-    if (xlate::read(rdram, kMatchGlobals.address, MatchGlobals::command_stick) != 0) {
+    if (handlers::stick(rdram) != 0) {
         xlate::write(rdram, p, R::struggle_countdown, int16_t{0});
         return;
     }
