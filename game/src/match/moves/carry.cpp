@@ -59,10 +59,6 @@ constexpr uint32_t kReachMode = 1;
 // The carrier's +0x350, which the carried one reads and may raise `arrived` in.
 enum class Signal : int16_t { arrived = 0x1, slam_started = 0x2, escaped = 0x8 };
 
-bool move_has(const uint8_t* rdram, uint32_t r, MoveFlags f) {
-    return (xlate::read(rdram, R::move.at(r), MoveParameters::flags) & xlate::bits(f)) != 0;
-}
-
 // A table entry by side or corner, read as the game's code does: the index
 // is not checked against the four entries, and any halfword index stays
 // inside RDRAM from these tables.
@@ -162,9 +158,9 @@ void lift(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp) {
 // The carrier's body-box step and, unless the carried one makes it, the
 // arrival test.
 void carrier_arrival(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp) {
-    const bool carried_tests = move_has(rdram, cur, MoveFlags::carried_arrival);
+    const bool carried_tests = moves::move_has(rdram, cur, MoveFlags::carried_arrival);
     const int16_t target = target_of(rdram, cur);
-    if (!move_has(rdram, cur, MoveFlags::corner_carry)) {
+    if (!moves::move_has(rdram, cur, MoveFlags::corner_carry)) {
         const uint32_t k = keep_apart(rdram, ctx, cur, opp, carried_tests ? kFar : kNear);
         if (!carried_tests && (k & side_mask(rdram, target)) != 0) {
             raise_signal(rdram, cur, Signal::arrived);
@@ -185,11 +181,11 @@ void walk(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp) {
     if (moves::run_out(rdram, cur)) {
         call(func_800A1024, rdram, ctx, cur, widened(step_animation(rdram, ctx, cur, 0)), kLoop);
     }
-    const auto kind = move_has(rdram, cur, MoveFlags::carry_at_run_speed) ? StepKind::run : StepKind::walk;
+    const auto kind = moves::move_has(rdram, cur, MoveFlags::carry_at_run_speed) ? StepKind::run : StepKind::walk;
     call(func_800A2574, rdram, ctx, cur, stack.at(kSpeedSlot), xlate::bits(kind));
     const float speed = ctx->f0.fl;
     const int16_t target = target_of(rdram, cur);
-    const int32_t d = move_has(rdram, cur, MoveFlags::corner_carry)
+    const int32_t d = moves::move_has(rdram, cur, MoveFlags::corner_carry)
                           ? static_cast<int32_t>(call(func_800A28D4, rdram, ctx, cur, widened(target)))
                           : side_heading(rdram, target);
     const uint32_t v = stack.at(kStepSlot);
@@ -242,8 +238,8 @@ namespace {
 // The carried one's body-box step and, when the carrier's move names it,
 // the arrival test, raised in the carrier's +0x350.
 void carried_arrival(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp) {
-    const bool tests = move_has(rdram, opp, MoveFlags::carried_arrival);
-    if (!move_has(rdram, opp, MoveFlags::corner_carry)) {
+    const bool tests = moves::move_has(rdram, opp, MoveFlags::carried_arrival);
+    if (!moves::move_has(rdram, opp, MoveFlags::corner_carry)) {
         const uint32_t k = keep_apart(rdram, ctx, cur, opp, tests ? kNear : kFar);
         if (k != 0 && tests && (k & side_mask(rdram, target_of(rdram, opp))) != 0) {
             raise_signal(rdram, opp, Signal::arrived);
@@ -392,9 +388,9 @@ extern "C" void func_800C9110(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kChoiceFrame);
     const uint32_t carrier = arg(ctx, 0);
     const uint32_t carried = arg(ctx, 1);
-    const bool backward = move_has(rdram, carrier, MoveFlags::carry_backward);
+    const bool backward = moves::move_has(rdram, carrier, MoveFlags::carry_backward);
     // The kind of carry is read from the current participant, the carrier.
-    if (!move_has(rdram, moves::current(rdram), MoveFlags::corner_carry)) {
+    if (!moves::move_has(rdram, moves::current(rdram), MoveFlags::corner_carry)) {
         const auto s =
             static_cast<int32_t>(call(func_800A37F8, rdram, ctx, xlate::address_of(carrier, R::x),
                                       static_cast<uint32_t>(heading_of(rdram, carrier)), stack.at(kPointSlot)));

@@ -64,18 +64,6 @@ uint8_t play_timing(const uint8_t* rdram, uint32_t r, uint32_t k) {
     return xlate::read(rdram, R::play.at(r), AnimPlayRecord::timing, k);
 }
 
-bool has_flight(const uint8_t* rdram, uint32_t r, FlightBits bit) {
-    return (xlate::read(rdram, r, R::flight_bits) & xlate::bits(bit)) != 0;
-}
-void add_flight(uint8_t* rdram, uint32_t r, FlightBits bit) {
-    xlate::write(rdram, r, R::flight_bits,
-                 static_cast<uint8_t>(xlate::read(rdram, r, R::flight_bits) | xlate::bits(bit)));
-}
-void clear_flight(uint8_t* rdram, uint32_t r, FlightBits bit) {
-    xlate::write(rdram, r, R::flight_bits,
-                 static_cast<uint8_t>(xlate::read(rdram, r, R::flight_bits) & ~xlate::bits(bit)));
-}
-
 int16_t flight_frames(const uint8_t* rdram, uint32_t i) {
     return xlate::read(rdram, kFlightFramesLeft.at(i), HalfEntry::value);
 }
@@ -157,14 +145,14 @@ void bend(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t 
         case 167:
         case 168:
         case 169:
-            add_flight(rdram, m, FlightBits::counterable);
+            moves::add_flight(rdram, m, FlightBits::counterable);
             [[fallthrough]];
         case 166:
         case 181:
             a.h = clamped(rdram, ctx, a.h, heading_in(rdram, rom::kThrowTurns, target), 455);
             return;
         case 171:
-            add_flight(rdram, m, FlightBits::counterable);
+            moves::add_flight(rdram, m, FlightBits::counterable);
             [[fallthrough]];
         case 170:
         case 182:
@@ -264,7 +252,7 @@ int32_t aim(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_
     const auto limit = static_cast<float>((static_cast<double>(factor) / 10.0) * (static_cast<double>(reach) * 2.0));
     if (a.d >= limit) {
         a.d = limit;
-        add_flight(rdram, m, FlightBits::reach_cut);
+        moves::add_flight(rdram, m, FlightBits::reach_cut);
     }
     if (a.d <= shortest) {
         a.d = shortest;
@@ -312,9 +300,9 @@ void flight_step(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, ui
     if (in_flight_window(rdram, m, f)) {
         fly(rdram, ctx, stack, m);
     }
-    if (has_flight(rdram, m, FlightBits::counterable) &&
+    if (moves::has_flight(rdram, m, FlightBits::counterable) &&
         !(action_of(rdram, o) == kDownAction && xlate::read(rdram, o, R::step) == kWaitingToRise)) {
-        clear_flight(rdram, m, FlightBits::countered);
+        moves::clear_flight(rdram, m, FlightBits::countered);
     }
     if (f >= play_timing(rdram, m, AnimPlayRecord::marked_frame)) {
         change_flags_a(rdram, m, xlate::bits(FlagsA::not_nearby), 0);
@@ -534,8 +522,8 @@ bool counterable_at(const uint8_t* rdram, uint32_t r, uint8_t target) {
     const int16_t step = xlate::read(rdram, r, R::step);
     return xlate::read(rdram, r, R::slot_code) != -1 &&
            static_cast<uint8_t>(xlate::read(rdram, r, R::opponent)) == target &&
-           one_of(action_of(rdram, r), {0x5D, 0x5E, 0x5F}) && has_flight(rdram, r, FlightBits::counterable) &&
-           (step == 2 || step == 3) && !has_flight(rdram, r, FlightBits::reach_cut);
+           one_of(action_of(rdram, r), {0x5D, 0x5E, 0x5F}) && moves::has_flight(rdram, r, FlightBits::counterable) &&
+           (step == 2 || step == 3) && !moves::has_flight(rdram, r, FlightBits::reach_cut);
 }
 
 } // namespace
@@ -545,7 +533,7 @@ extern "C" void func_800BC460(uint8_t* rdram, xlate_context* ctx) {
     const uint8_t target = index_byte(rdram, arg(ctx, 0));
     for (uint32_t k = 0; k < kParticipants; k++) {
         if (counterable_at(rdram, record_of(k), target)) {
-            add_flight(rdram, record_of(k), FlightBits::countered);
+            moves::add_flight(rdram, record_of(k), FlightBits::countered);
             ctx->r2 = 1;
             return;
         }

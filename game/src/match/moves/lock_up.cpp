@@ -88,9 +88,6 @@ uint32_t descriptor(const uint8_t* rdram, uint32_t r) {
 uint32_t move_flags(const uint8_t* rdram, uint32_t r) {
     return xlate::read(rdram, xlate::address_of(r, R::move), MoveParameters::flags);
 }
-bool move_has(const uint8_t* rdram, uint32_t r, MoveFlags bit) {
-    return (move_flags(rdram, r) & xlate::bits(bit)) != 0;
-}
 void play(uint8_t* rdram, xlate_context* ctx, uint32_t r, int16_t animation, uint32_t mode) {
     play_animation(rdram, ctx, r, animation, mode);
 }
@@ -115,7 +112,7 @@ uint32_t move_mode(uint32_t w) {
 // action 19 whose move asks for them.
 bool lead_in(const uint8_t* rdram, uint32_t leader) {
     const uint32_t w = descriptor(rdram, leader);
-    return has(w, D::taken_in_action_19) && has(w, D::charged) && move_has(rdram, leader, MoveFlags::lead_in);
+    return has(w, D::taken_in_action_19) && has(w, D::charged) && moves::move_has(rdram, leader, MoveFlags::lead_in);
 }
 // Unless the hold was taken in action 19 or on an edge, the pair is kept
 // apart while it breaks.
@@ -483,7 +480,7 @@ extern "C" void func_800C7680(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t leader = arg(ctx, 0);
     const uint32_t held = arg(ctx, 1);
     const uint32_t w = descriptor(rdram, leader);
-    if (!has_flag(rdram, held, FlagsB::counter_ready) || !move_has(rdram, leader, MoveFlags::counter_window)) {
+    if (!has_flag(rdram, held, FlagsB::counter_ready) || !moves::move_has(rdram, leader, MoveFlags::counter_window)) {
         ctx->r2 = 0;
         return;
     }

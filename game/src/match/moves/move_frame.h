@@ -140,6 +140,10 @@ inline bool face_down(const uint8_t* rdram, uint32_t record) {
 inline int16_t animation_of(const uint8_t* rdram, uint32_t record) {
     return xlate::read(rdram, record, ParticipantRecord::animation);
 }
+// A bit of the flag word of the move a participant plays.
+inline bool move_has(const uint8_t* rdram, uint32_t record, MoveFlags flag) {
+    return (xlate::read(rdram, ParticipantRecord::move.at(record), MoveParameters::flags) & xlate::bits(flag)) != 0;
+}
 
 // The signals the two sides of a paired move leave in each one's action
 // scratch halfword, each move with an enumeration of its own bits.
