@@ -222,7 +222,8 @@ float landing_zone(uint8_t* rdram, uint32_t m, int16_t frames) {
             return 0.0f;
         }
         default:
-            moves::report_once(reported, "aim in action 0x%X: no landing zone, shortest jump 0\n", action);
+            moves::report_once(reported, "[brx] flight: aim in action 0x%X: no landing zone, shortest jump 0\n",
+                               action);
             return 0.0f;
     }
 }
@@ -426,7 +427,8 @@ void pass_mark(uint8_t* rdram, xlate_context* ctx, uint32_t m, uint32_t t) {
         k++;
     }
     if (k == kParticipants) {
-        moves::report_once(reported, "contact in action 0x%X with nobody in action 0x66: no mark\n", kMarkingAction);
+        moves::report_once(reported, "[brx] flight: contact in action 0x%X with nobody in action 0x66: no mark\n",
+                           action_of(rdram, m));
         return;
     }
     const uint32_t marked = record_of(k);
@@ -487,7 +489,7 @@ extern "C" void func_800BD508(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t p = arg(ctx, 0);
     const int16_t mode = contact_mode(rdram, p);
     if (mode < 0) {
-        moves::report_once(reported, "contact check in action 0x%X: no contact mode, no contact\n",
+        moves::report_once(reported, "[brx] flight: contact check in action 0x%X: no contact mode, no contact\n",
                            action_of(rdram, p));
         ctx->r2 = 0;
         return;

@@ -7,7 +7,6 @@
 #include "game/match/moves/knocked_over.h"
 
 #include "../participant_state.h"
-#include "../pending_routines.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/match/animation_play.h"
