@@ -5,6 +5,7 @@
 // ends in the knock-out test. The carrier's +0x350 tells the carried one.
 #include "game/match/moves/carry.h"
 
+#include "../angle_calls.h"
 #include "../participant_state.h"
 #include "../state_handler_frame.h"
 #include "game/calling.h"
@@ -86,9 +87,6 @@ int16_t step_animation(uint8_t* rdram, xlate_context* ctx, uint32_t of, uint32_t
 }
 uint32_t keep_apart(uint8_t* rdram, xlate_context* ctx, uint32_t r, uint32_t o, float divisor) {
     return call(func_800A4760, rdram, ctx, r, o, float_word(divisor), handlers::kAllPoints);
-}
-int32_t wrapped_sum(uint8_t* rdram, xlate_context* ctx, int32_t a, int32_t b) {
-    return static_cast<int32_t>(call(func_8009F6FC, rdram, ctx, static_cast<uint32_t>(a), static_cast<uint32_t>(b)));
 }
 int32_t heading_of(const uint8_t* rdram, uint32_t r) {
     return xlate::read(rdram, r, R::heading);

@@ -7,6 +7,7 @@
 // reaction; a downed target waiting to rise counters a flyer aimed at it.
 #include "game/match/moves/flight.h"
 
+#include "../angle_calls.h"
 #include "../participant_state.h"
 #include "../state_handler_frame.h"
 #include "game/calling.h"
@@ -80,15 +81,9 @@ struct Aim {
     int32_t h;
 };
 
-int32_t difference(uint8_t* rdram, xlate_context* ctx, int32_t a, int32_t b) {
-    return static_cast<int32_t>(call(func_8009F8A8, rdram, ctx, static_cast<uint32_t>(a), static_cast<uint32_t>(b)));
-}
 int32_t distance_between(uint8_t* rdram, xlate_context* ctx, int32_t a, int32_t b) {
-    const int32_t e = difference(rdram, ctx, a, b);
+    const int32_t e = folded(rdram, ctx, a, b);
     return e < 0 ? -e : e;
-}
-int32_t wrapped_sum(uint8_t* rdram, xlate_context* ctx, int32_t a, int32_t b) {
-    return static_cast<int32_t>(call(func_8009F6FC, rdram, ctx, static_cast<uint32_t>(a), static_cast<uint32_t>(b)));
 }
 int32_t heading_in(const uint8_t* rdram, const rom::RomData& table, int16_t side) {
     return xlate::rd_s32(rdram, table.address + table.element_size * static_cast<uint32_t>(side));
@@ -103,7 +98,7 @@ float side_length(const Aim& a, int16_t side) {
 
 // h kept within base ± w, the bounds inclusive.
 int32_t clamped(uint8_t* rdram, xlate_context* ctx, int32_t h, int32_t base, int32_t w) {
-    const int32_t e = difference(rdram, ctx, base, h);
+    const int32_t e = folded(rdram, ctx, base, h);
     if ((e < 0 ? -e : e) < w + 1) {
         return h;
     }
@@ -122,7 +117,7 @@ int32_t toward_side_point(uint8_t* rdram, xlate_context* ctx, const StackFrame& 
     const uint32_t relation = stack.at(kRelation);
     call(func_8009FB94, rdram, ctx, R::body_points.at(m, kReferencePoint), q, relation);
     const int32_t toward = xlate::read(rdram, relation, PlanarRelation::heading);
-    const int32_t e = difference(rdram, ctx, toward, h);
+    const int32_t e = folded(rdram, ctx, toward, h);
     constexpr int32_t kPast = 512;
     if (side_bit) {
         if (e > 0) {
