@@ -55,9 +55,6 @@ constexpr int16_t kDownAction = 0x28;
 constexpr int16_t kWaitingToRise = 3;
 constexpr float kCorrectionDivisor = 4.0f;
 
-uint8_t index_byte(const uint8_t* rdram, uint32_t r) {
-    return static_cast<uint8_t>(index_of(rdram, r));
-}
 int16_t action_of(const uint8_t* rdram, uint32_t r) {
     return xlate::read(rdram, r, R::action);
 }
@@ -67,10 +64,6 @@ uint8_t play_timing(const uint8_t* rdram, uint32_t r, uint32_t k) {
 
 int16_t flight_frames(const uint8_t* rdram, uint32_t i) {
     return xlate::read(rdram, kFlightFramesLeft.at(i), HalfEntry::value);
-}
-
-bool team_mates(const uint8_t* rdram, uint32_t p, uint32_t q) {
-    return rule_a(rdram, engine::MatchTypeA::teams) && xlate::read(rdram, p, R::partner) == index_byte(rdram, q);
 }
 
 // ---- The aim --------------------------------------------------------------
@@ -389,16 +382,16 @@ bool in_catch_time(const uint8_t* rdram, uint32_t t) {
 
 bool catches(uint8_t* rdram, xlate_context* ctx, uint32_t t, uint32_t m) {
     call(func_800CBB88, rdram, ctx, t, m);
-    if (has_flag(rdram, t, FlagsB::quarter_turn_off) || team_mates(rdram, m, t)) {
+    if (has_flag(rdram, t, FlagsB::quarter_turn_off) || moves::team_mates(rdram, m, t)) {
         return false;
     }
     if (!ready_to_catch(rdram, ctx, t) || !in_catch_time(rdram, t)) {
         return false;
     }
     call(func_8000DE1C, rdram, ctx, index_of(rdram, t), kCatchSound);
-    xlate::write(rdram, t, R::opponent, static_cast<int8_t>(index_byte(rdram, m)));
-    xlate::write(rdram, m, R::first_link, index_byte(rdram, t));
-    xlate::write(rdram, m, R::opponent, static_cast<int8_t>(index_byte(rdram, t)));
+    xlate::write(rdram, t, R::opponent, static_cast<int8_t>(moves::index_byte(rdram, m)));
+    xlate::write(rdram, m, R::first_link, moves::index_byte(rdram, t));
+    xlate::write(rdram, m, R::opponent, static_cast<int8_t>(moves::index_byte(rdram, t)));
     call(func_800A553C, rdram, ctx, t, kCatchAction);
     moves::set_step(rdram, t, kCaughtStep);
     return true;
@@ -436,7 +429,7 @@ void pass_mark(uint8_t* rdram, xlate_context* ctx, uint32_t m, uint32_t t) {
     }
     moves::raise_signal(rdram, marked, HitMark::struck_paired);
     xlate::write(rdram, t, R::opponent, static_cast<int8_t>(k));
-    xlate::write(rdram, t, R::second_link, index_byte(rdram, m));
+    xlate::write(rdram, t, R::second_link, moves::index_byte(rdram, m));
 }
 
 void react(uint8_t* rdram, xlate_context* ctx, uint32_t m, uint32_t t) {
@@ -444,9 +437,9 @@ void react(uint8_t* rdram, xlate_context* ctx, uint32_t m, uint32_t t) {
     if (moves::only_marked(rdram, t)) {
         return;
     }
-    xlate::write(rdram, t, R::first_link, index_byte(rdram, m));
-    if (!team_mates(rdram, m, t)) {
-        xlate::write(rdram, t, R::opponent, static_cast<int8_t>(index_byte(rdram, m)));
+    xlate::write(rdram, t, R::first_link, moves::index_byte(rdram, m));
+    if (!moves::team_mates(rdram, m, t)) {
+        xlate::write(rdram, t, R::opponent, static_cast<int8_t>(moves::index_byte(rdram, m)));
     }
     call(func_800D8094, rdram, ctx, t);
     call(func_800A6F54, rdram, ctx, m);
@@ -527,7 +520,7 @@ bool counterable_at(const uint8_t* rdram, uint32_t r, uint8_t target) {
 
 // The counter of a downed participant: the first flyer at it is marked.
 extern "C" void func_800BC460(uint8_t* rdram, xlate_context* ctx) {
-    const uint8_t target = index_byte(rdram, arg(ctx, 0));
+    const uint8_t target = moves::index_byte(rdram, arg(ctx, 0));
     for (uint32_t k = 0; k < kParticipants; k++) {
         if (counterable_at(rdram, record_of(k), target)) {
             moves::add_flight(rdram, record_of(k), FlightBits::countered);

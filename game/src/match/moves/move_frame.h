@@ -43,6 +43,15 @@ inline uint8_t current_index(const uint8_t* rdram) {
 inline uint8_t opponent_index(const uint8_t* rdram) {
     return static_cast<uint8_t>(xlate::read(rdram, kMatchGlobals.address, MatchGlobals::opponent_index));
 }
+// A participant's index as the link bytes take it.
+inline uint8_t index_byte(const uint8_t* rdram, uint32_t record) {
+    return static_cast<uint8_t>(index_of(rdram, record));
+}
+// Partners of one team in a team match: `p`'s partner byte names `q`.
+inline bool team_mates(const uint8_t* rdram, uint32_t p, uint32_t q) {
+    return rule_a(rdram, engine::MatchTypeA::teams) &&
+           xlate::read(rdram, p, ParticipantRecord::partner) == index_byte(rdram, q);
+}
 
 // The step as the dispatch reads it: unsigned, so a negative step lies at or
 // above every routine's count and the routine does nothing.
