@@ -60,23 +60,16 @@ constexpr uint32_t kReachMode = 1;
 // The carrier's +0x350, which the carried one reads and may raise `arrived` in.
 enum class Signal : int16_t { arrived = 0x1, slam_started = 0x2, escaped = 0x8 };
 
-// A table entry by side or corner, read as the game's code does: the index
-// is not checked against the four entries, and any halfword index stays
-// inside RDRAM from these tables.
-uint32_t entry(const rom::RomData& table, int32_t k) {
-    return table.address + table.element_size * static_cast<uint32_t>(k);
-}
-constexpr bool any_index_inside_rdram(const rom::RomData& table) {
-    return table.address - 0x8000u * table.element_size >= xlate::kRdramWindowStart &&
-           table.address + 0x7FFFu * table.element_size < xlate::kRdramWindowStart + xlate::kConsoleRdramSize;
-}
-static_assert(any_index_inside_rdram(rom::kDiagonalHeadings) && any_index_inside_rdram(rom::kStartSideMasks));
+// The tables read by a side the game's code does not check against their
+// four entries: any halfword side stays inside RDRAM from them.
+static_assert(handlers::any_index_inside_rdram(rom::kDiagonalHeadings) &&
+              handlers::any_index_inside_rdram(rom::kStartSideMasks));
 
 int32_t side_heading(const uint8_t* rdram, int32_t side) {
-    return xlate::rd_s32(rdram, entry(rom::kDiagonalHeadings, side));
+    return handlers::heading_of(rdram, rom::kDiagonalHeadings, side);
 }
 uint16_t side_mask(const uint8_t* rdram, int32_t side) {
-    return xlate::rd_u16(rdram, entry(rom::kStartSideMasks, side));
+    return xlate::rd_u16(rdram, handlers::table_entry(rom::kStartSideMasks, side));
 }
 int16_t target_of(const uint8_t* rdram, uint32_t r) {
     return xlate::read(rdram, r, R::target_side);
@@ -353,8 +346,9 @@ uint32_t nearest_corner(uint8_t* rdram, xlate_context* ctx, uint32_t carrier) {
     int32_t best = kHalfTurn;
     uint32_t sel = 0;
     for (uint32_t k = 0; k < 4; k++) {
-        const auto d = call(func_8009F8A8, rdram, ctx, xlate::rd_u32(rdram, entry(rom::kThrowHeadings, k)),
-                            static_cast<uint32_t>(heading_of(rdram, carrier)));
+        const auto d =
+            call(func_8009F8A8, rdram, ctx, xlate::rd_u32(rdram, handlers::table_entry(rom::kThrowHeadings, k)),
+                 static_cast<uint32_t>(heading_of(rdram, carrier)));
         const auto e = static_cast<int32_t>(call(func_8009F650, rdram, ctx, d));
         if (e <= best) {
             best = e;

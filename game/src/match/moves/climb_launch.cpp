@@ -174,8 +174,7 @@ void count_wait(uint8_t* rdram, uint32_t cur) {
 // A corner table's word by the move's corner index, which the game reads
 // unchecked; the thrown path asserts that any halfword index stays in RDRAM.
 int32_t corner_word(const uint8_t* rdram, const rom::RomData& table, uint32_t cur) {
-    const int32_t corner = xlate::read(rdram, cur, R::target_side);
-    return xlate::rd_s32(rdram, table.address + table.element_size * static_cast<uint32_t>(corner));
+    return handlers::heading_of(rdram, table, xlate::read(rdram, cur, R::target_side));
 }
 
 // Out along the line from the corner point to the climbing distance.

@@ -78,9 +78,6 @@ int32_t distance_between(uint8_t* rdram, xlate_context* ctx, int32_t a, int32_t 
     const int32_t e = folded(rdram, ctx, a, b);
     return e < 0 ? -e : e;
 }
-int32_t heading_in(const uint8_t* rdram, const rom::RomData& table, int16_t side) {
-    return xlate::rd_s32(rdram, table.address + table.element_size * static_cast<uint32_t>(side));
-}
 float magnitude(float v) {
     return v < 0.0f ? -v : v;
 }
@@ -137,17 +134,17 @@ void bend(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t 
             [[fallthrough]];
         case 166:
         case 181:
-            a.h = clamped(rdram, ctx, a.h, heading_in(rdram, rom::kThrowTurns, target), 455);
+            a.h = clamped(rdram, ctx, a.h, handlers::heading_of(rdram, rom::kThrowTurns, target), 455);
             return;
         case 171:
             moves::add_flight(rdram, m, FlightBits::counterable);
             [[fallthrough]];
         case 170:
         case 182:
-            a.h = clamped(rdram, ctx, a.h, heading_in(rdram, rom::kThrowHeadings, target), 1479);
+            a.h = clamped(rdram, ctx, a.h, handlers::heading_of(rdram, rom::kThrowHeadings, target), 1479);
             return;
         case 176:
-            a.d = distance_between(rdram, ctx, a.h, heading_in(rdram, rom::kDiagonalHeadings, side)) >= 1024
+            a.d = distance_between(rdram, ctx, a.h, handlers::heading_of(rdram, rom::kDiagonalHeadings, side)) >= 1024
                       ? 50.0f
                       : side_length(a, side);
             a.h = wrapped_sum(rdram, ctx, heading, kHalfTurn);
@@ -157,16 +154,16 @@ void bend(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t 
             return;
         case 178:
         case 179:
-            a.d = distance_between(rdram, ctx, a.h, heading_in(rdram, rom::kSideHeadings, side)) >= 1024
+            a.d = distance_between(rdram, ctx, a.h, handlers::heading_of(rdram, rom::kSideHeadings, side)) >= 1024
                       ? 100.0f
                       : side_length(a, side);
             a.h = heading;
             return;
         case 180:
-            a.d = distance_between(rdram, ctx, a.h, heading_in(rdram, rom::kDiagonalHeadings, target)) >= 1025
+            a.d = distance_between(rdram, ctx, a.h, handlers::heading_of(rdram, rom::kDiagonalHeadings, target)) >= 1025
                       ? side_length(a, target)
                       : 50.0f;
-            a.h = heading_in(rdram, rom::kSideHeadings, target);
+            a.h = handlers::heading_of(rdram, rom::kSideHeadings, target);
             return;
         default:
             return;
