@@ -276,6 +276,14 @@ traced_count() {
   esac
 }
 
+# The count traced_count gives, failing the test when the trace printed none.
+required_count() {
+  local n
+  n=$(traced_count "$1")
+  [ -n "$n" ] || fail "the trace printed no count of $1: $(grep -F '[brx][trace]' stderr.txt)"
+  echo "$n"
+}
+
 # The run went without a crash report into the match chosen in the menus
 # (the match's second mapping, after the front end came back from the
 # sequence), and either ended there at a row of the match's pending list, the

@@ -48,18 +48,11 @@ check_ended_in_match "$match_pending"
 grep -q -F "[brx][trace] tracing the 13 entries of BRX_TRACE_ROUTINES" stderr.txt ||
   fail "the trace did not take its list: $(grep -F '[brx][trace]' stderr.txt)"
 
-# Every count the checks read, each printed by the trace.
-count() {
-  local n
-  n=$(traced_count "$1")
-  [ -n "$n" ] || fail "the trace printed no count of $1: $(grep -F '[brx][trace]' stderr.txt)"
-  echo "$n"
-}
-frames=$(count 800B4178)
-set_up=$(count 800952EC)
-drawn=$(count 80095AF4)
-standing=$(count 800A7EE4)
-checks=$(count 800B9DA0)
+frames=$(required_count 800B4178)
+set_up=$(required_count 800952EC)
+drawn=$(required_count 80095AF4)
+standing=$(required_count 800A7EE4)
+checks=$(required_count 800B9DA0)
 [ "$frames" -gt "$before_start" ] || fail "the control loop ran $frames frames only"
 [ "$set_up" -ge 1 ] || fail "the HUD was not set up"
 [ "$drawn" -ge "$frames" ] || fail "the HUD's frame draw ran $drawn times in $frames frames"
@@ -67,11 +60,11 @@ checks=$(count 800B9DA0)
 [ "$checks" -gt $((frames - before_start)) ] ||
   fail "the standing handler ran its start checks $checks times in $frames frames, not for both participants"
 for entry in $reached; do
-  [ "$(count "$entry")" -ge 1 ] || fail "pad 1 did not reach 0x${entry/-/-0x}: $(grep -F '[brx][trace]' stderr.txt)"
+  [ "$(required_count "$entry")" -ge 1 ] || fail "pad 1 did not reach 0x${entry/-/-0x}: $(grep -F '[brx][trace]' stderr.txt)"
 done
 further=""
 for entry in $reached $shown; do
-  n=$(count "$entry")
+  n=$(required_count "$entry")
   further="$further 0x${entry/-/-0x}: $n"
 done
 echo "match_trace: ok, $frames frames: the HUD, the standing handler for both participants ($checks start checks), pad 1's walk and strikes;$further"

@@ -45,22 +45,16 @@ check_ended_in_match "$match_pending"
 grep -q -F "[brx][trace] tracing the 8 entries of BRX_TRACE_ROUTINES" stderr.txt ||
   fail "the trace did not take its list: $(grep -F '[brx][trace]' stderr.txt)"
 
-count() {
-  local n
-  n=$(traced_count "$1")
-  [ -n "$n" ] || fail "the trace printed no count of $1: $(grep -F '[brx][trace]' stderr.txt)"
-  echo "$n"
-}
-frames=$(count 800B4178)
-standing=$(count 800A7EE4)
-checks=$(count 800B9DA0)
+frames=$(required_count 800B4178)
+standing=$(required_count 800A7EE4)
+checks=$(required_count 800B9DA0)
 [ "$frames" -gt "$before_start" ] || fail "the control loop ran $frames frames only"
 [ "$standing" -ge "$checks" ] || fail "the start checks ran outside the standing handler"
 [ "$checks" -ge $((4 * (frames - before_start))) ] ||
   fail "the standing handler ran its start checks $checks times in $frames frames, not for all four participants"
 counts=""
 for entry in $exchange; do
-  counts="$counts 0x$entry: $(count "$entry")"
+  counts="$counts 0x$entry: $(required_count "$entry")"
 done
 ran=$(ended_by)
 echo "tag_walk: ok, the tag match ran ${ran:+to }${ran:-on past its entrances} ($frames frames, $checks start checks);$counts"

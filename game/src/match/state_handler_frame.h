@@ -13,6 +13,7 @@
 #include "game/match/participant_records.h"
 #include "game/match/placement.h"
 #include "game/rom_data.h"
+#include "xlate/rdram.h"
 #include "xlate/record.h"
 
 namespace brx::match::handlers {
@@ -84,9 +85,19 @@ inline bool turn_toward(uint8_t* rdram, xlate_context* ctx, const StackFrame& st
     return call(func_800A56E0, rdram, ctx, record, static_cast<uint32_t>(heading), step, 0) != 0;
 }
 
+// Entry k of a table that comes with the overlay, read as the game's code
+// does: k is not checked against the table's entries. Any halfword index
+// stays inside RDRAM from a table that passes any_index_inside_rdram.
+inline uint32_t table_entry(const rom::RomData& table, int32_t k) {
+    return table.address + table.element_size * static_cast<uint32_t>(k);
+}
+inline constexpr bool any_index_inside_rdram(const rom::RomData& table) {
+    return table.address - 0x8000u * table.element_size >= xlate::kRdramWindowStart &&
+           table.address + 0x7FFFu * table.element_size < xlate::kRdramWindowStart + xlate::kConsoleRdramSize;
+}
 // Word k of a table of headings that comes with the overlay.
 inline int32_t heading_of(const uint8_t* rdram, const rom::RomData& table, int32_t k) {
-    return static_cast<int32_t>(xlate::rd_u32(rdram, table.address + table.element_size * static_cast<uint32_t>(k)));
+    return static_cast<int32_t>(xlate::rd_u32(rdram, table_entry(table, k)));
 }
 
 // The animation a participant lies in for an end posture.

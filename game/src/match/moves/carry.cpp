@@ -5,7 +5,9 @@
 // ends in the knock-out test. The carrier's +0x350 tells the carried one.
 #include "game/match/moves/carry.h"
 
+#include "../angle_calls.h"
 #include "../participant_state.h"
+#include "../state_handler_frame.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/animation_records.h"
@@ -42,7 +44,6 @@ constexpr uint32_t kPointSlot = 0x18;
 
 constexpr float kNear = 4.0f;
 constexpr float kFar = 8.0f;
-constexpr uint32_t kBodyPoints = 0xFFFFE;
 constexpr int32_t kHalfTurn = 0x800;
 constexpr int16_t kWalkingMoves = 0xBE;
 constexpr int16_t kPerforms = 0x42;
@@ -59,27 +60,16 @@ constexpr uint32_t kReachMode = 1;
 // The carrier's +0x350, which the carried one reads and may raise `arrived` in.
 enum class Signal : int16_t { arrived = 0x1, slam_started = 0x2, escaped = 0x8 };
 
-bool move_has(const uint8_t* rdram, uint32_t r, MoveFlags f) {
-    return (xlate::read(rdram, R::move.at(r), MoveParameters::flags) & xlate::bits(f)) != 0;
-}
-
-// A table entry by side or corner, read as the game's code does: the index
-// is not checked against the four entries, and any halfword index stays
-// inside RDRAM from these tables.
-uint32_t entry(const rom::RomData& table, int32_t k) {
-    return table.address + table.element_size * static_cast<uint32_t>(k);
-}
-constexpr bool any_index_inside_rdram(const rom::RomData& table) {
-    return table.address - 0x8000u * table.element_size >= xlate::kRdramWindowStart &&
-           table.address + 0x7FFFu * table.element_size < xlate::kRdramWindowStart + xlate::kConsoleRdramSize;
-}
-static_assert(any_index_inside_rdram(rom::kDiagonalHeadings) && any_index_inside_rdram(rom::kStartSideMasks));
+// The tables read by a side the game's code does not check against their
+// four entries: any halfword side stays inside RDRAM from them.
+static_assert(handlers::any_index_inside_rdram(rom::kDiagonalHeadings) &&
+              handlers::any_index_inside_rdram(rom::kStartSideMasks));
 
 int32_t side_heading(const uint8_t* rdram, int32_t side) {
-    return xlate::rd_s32(rdram, entry(rom::kDiagonalHeadings, side));
+    return handlers::heading_of(rdram, rom::kDiagonalHeadings, side);
 }
 uint16_t side_mask(const uint8_t* rdram, int32_t side) {
-    return xlate::rd_u16(rdram, entry(rom::kStartSideMasks, side));
+    return xlate::rd_u16(rdram, handlers::table_entry(rom::kStartSideMasks, side));
 }
 int16_t target_of(const uint8_t* rdram, uint32_t r) {
     return xlate::read(rdram, r, R::target_side);
@@ -89,15 +79,7 @@ int16_t step_animation(uint8_t* rdram, xlate_context* ctx, uint32_t of, uint32_t
     return static_cast<int16_t>(call(func_800A2400, rdram, ctx, of, k));
 }
 uint32_t keep_apart(uint8_t* rdram, xlate_context* ctx, uint32_t r, uint32_t o, float divisor) {
-    return call(func_800A4760, rdram, ctx, r, o, float_word(divisor), kBodyPoints);
-}
-void slam_step(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t r, uint32_t o) {
-    stack.set_argument(rdram, 0, 0);
-    stack.set_argument(rdram, 1, kBodyPoints);
-    call(func_800A483C, rdram, ctx, r, o, 0, float_word(kNear));
-}
-int32_t wrapped_sum(uint8_t* rdram, xlate_context* ctx, int32_t a, int32_t b) {
-    return static_cast<int32_t>(call(func_8009F6FC, rdram, ctx, static_cast<uint32_t>(a), static_cast<uint32_t>(b)));
+    return call(func_800A4760, rdram, ctx, r, o, float_word(divisor), handlers::kAllPoints);
 }
 int32_t heading_of(const uint8_t* rdram, uint32_t r) {
     return xlate::read(rdram, r, R::heading);
@@ -167,9 +149,9 @@ void lift(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp) {
 // The carrier's body-box step and, unless the carried one makes it, the
 // arrival test.
 void carrier_arrival(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp) {
-    const bool carried_tests = move_has(rdram, cur, MoveFlags::carried_arrival);
+    const bool carried_tests = moves::move_has(rdram, cur, MoveFlags::carried_arrival);
     const int16_t target = target_of(rdram, cur);
-    if (!move_has(rdram, cur, MoveFlags::corner_carry)) {
+    if (!moves::move_has(rdram, cur, MoveFlags::corner_carry)) {
         const uint32_t k = keep_apart(rdram, ctx, cur, opp, carried_tests ? kFar : kNear);
         if (!carried_tests && (k & side_mask(rdram, target)) != 0) {
             raise_signal(rdram, cur, Signal::arrived);
@@ -190,11 +172,11 @@ void walk(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp) {
     if (moves::run_out(rdram, cur)) {
         call(func_800A1024, rdram, ctx, cur, widened(step_animation(rdram, ctx, cur, 0)), kLoop);
     }
-    const auto kind = move_has(rdram, cur, MoveFlags::carry_at_run_speed) ? StepKind::run : StepKind::walk;
+    const auto kind = moves::move_has(rdram, cur, MoveFlags::carry_at_run_speed) ? StepKind::run : StepKind::walk;
     call(func_800A2574, rdram, ctx, cur, stack.at(kSpeedSlot), xlate::bits(kind));
     const float speed = ctx->f0.fl;
     const int16_t target = target_of(rdram, cur);
-    const int32_t d = move_has(rdram, cur, MoveFlags::corner_carry)
+    const int32_t d = moves::move_has(rdram, cur, MoveFlags::corner_carry)
                           ? static_cast<int32_t>(call(func_800A28D4, rdram, ctx, cur, widened(target)))
                           : side_heading(rdram, target);
     const uint32_t v = stack.at(kStepSlot);
@@ -230,7 +212,7 @@ extern "C" void func_800C83F4(uint8_t* rdram, xlate_context* ctx) {
             walk(rdram, ctx, cur, opp);
             return;
         case 3:
-            slam_step(rdram, ctx, stack, cur, opp);
+            handlers::correct_pair(rdram, ctx, stack, cur, opp, kNear);
             if (moves::run_out(rdram, cur)) {
                 moves::end_move(rdram, ctx, cur);
                 moves::let_go(rdram, cur);
@@ -247,8 +229,8 @@ namespace {
 // The carried one's body-box step and, when the carrier's move names it,
 // the arrival test, raised in the carrier's +0x350.
 void carried_arrival(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp) {
-    const bool tests = move_has(rdram, opp, MoveFlags::carried_arrival);
-    if (!move_has(rdram, opp, MoveFlags::corner_carry)) {
+    const bool tests = moves::move_has(rdram, opp, MoveFlags::carried_arrival);
+    if (!moves::move_has(rdram, opp, MoveFlags::corner_carry)) {
         const uint32_t k = keep_apart(rdram, ctx, cur, opp, tests ? kNear : kFar);
         if (k != 0 && tests && (k & side_mask(rdram, target_of(rdram, opp))) != 0) {
             raise_signal(rdram, opp, Signal::arrived);
@@ -312,7 +294,7 @@ extern "C" void func_800C8BC4(uint8_t* rdram, xlate_context* ctx) {
             carried(rdram, ctx, cur, opp);
             return;
         case 3:
-            slam_step(rdram, ctx, stack, cur, opp);
+            handlers::correct_pair(rdram, ctx, stack, cur, opp, kNear);
             if (moves::last_frame(rdram, cur)) {
                 moves::hurt_by_opponent(rdram, ctx, cur, opp);
             }
@@ -364,8 +346,9 @@ uint32_t nearest_corner(uint8_t* rdram, xlate_context* ctx, uint32_t carrier) {
     int32_t best = kHalfTurn;
     uint32_t sel = 0;
     for (uint32_t k = 0; k < 4; k++) {
-        const auto d = call(func_8009F8A8, rdram, ctx, xlate::rd_u32(rdram, entry(rom::kThrowHeadings, k)),
-                            static_cast<uint32_t>(heading_of(rdram, carrier)));
+        const auto d =
+            call(func_8009F8A8, rdram, ctx, xlate::rd_u32(rdram, handlers::table_entry(rom::kThrowHeadings, k)),
+                 static_cast<uint32_t>(heading_of(rdram, carrier)));
         const auto e = static_cast<int32_t>(call(func_8009F650, rdram, ctx, d));
         if (e <= best) {
             best = e;
@@ -397,9 +380,9 @@ extern "C" void func_800C9110(uint8_t* rdram, xlate_context* ctx) {
     const StackFrame stack(ctx, kChoiceFrame);
     const uint32_t carrier = arg(ctx, 0);
     const uint32_t carried = arg(ctx, 1);
-    const bool backward = move_has(rdram, carrier, MoveFlags::carry_backward);
+    const bool backward = moves::move_has(rdram, carrier, MoveFlags::carry_backward);
     // The kind of carry is read from the current participant, the carrier.
-    if (!move_has(rdram, moves::current(rdram), MoveFlags::corner_carry)) {
+    if (!moves::move_has(rdram, moves::current(rdram), MoveFlags::corner_carry)) {
         const auto s =
             static_cast<int32_t>(call(func_800A37F8, rdram, ctx, xlate::address_of(carrier, R::x),
                                       static_cast<uint32_t>(heading_of(rdram, carrier)), stack.at(kPointSlot)));

@@ -6,6 +6,7 @@
 #include "game/match/moves/climb_launch.h"
 
 #include "../participant_state.h"
+#include "../state_handler_frame.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/hand_over_records.h"
@@ -143,14 +144,8 @@ void set_variant(uint8_t* rdram, int16_t k) {
     xlate::write(rdram, variant_entry(rdram), HalfEntry::value, k);
 }
 
-uint16_t held(const uint8_t* rdram) {
-    return xlate::read(rdram, kMatchGlobals.address, MatchGlobals::command_held);
-}
-uint16_t pressed(const uint8_t* rdram) {
-    return xlate::read(rdram, kMatchGlobals.address, MatchGlobals::command_pressed);
-}
 bool holds_function_buttons(const uint8_t* rdram) {
-    return (held(rdram) & kFunctionButtons) != 0;
+    return (handlers::held(rdram) & kFunctionButtons) != 0;
 }
 
 void play(uint8_t* rdram, xlate_context* ctx, uint32_t r, int16_t animation, uint32_t mode) {
@@ -161,7 +156,7 @@ void request_climb_down(uint8_t* rdram, uint32_t cur) {
     moves::change_flags(rdram, cur, 0, moves::flag_b(FlagsB::walking_blocked));
 }
 void climb_down_on_press(uint8_t* rdram, uint32_t cur) {
-    if ((pressed(rdram) & kClimbDown) != 0) {
+    if ((handlers::pressed(rdram) & kClimbDown) != 0) {
         request_climb_down(rdram, cur);
     }
 }
@@ -179,8 +174,7 @@ void count_wait(uint8_t* rdram, uint32_t cur) {
 // A corner table's word by the move's corner index, which the game reads
 // unchecked; the thrown path asserts that any halfword index stays in RDRAM.
 int32_t corner_word(const uint8_t* rdram, const rom::RomData& table, uint32_t cur) {
-    const int32_t corner = xlate::read(rdram, cur, R::target_side);
-    return xlate::rd_s32(rdram, table.address + table.element_size * static_cast<uint32_t>(corner));
+    return handlers::heading_of(rdram, table, xlate::read(rdram, cur, R::target_side));
 }
 
 // Out along the line from the corner point to the climbing distance.
@@ -229,7 +223,7 @@ void choose_approach(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t 
                                                                 static_cast<uint32_t>(l->profile_variant)));
     }
     const bool manual = (xlate::read(rdram, kMatchGlobals.address, MatchGlobals::variant_choice) & 0x01) != 0;
-    if (manual && (held(rdram) & kFirstVariant) != 0) {
+    if (manual && (handlers::held(rdram) & kFirstVariant) != 0) {
         set_variant(rdram, 0);
     }
     play(rdram, ctx, cur, static_cast<int16_t>(kApproach + variant(rdram)), kOnce);
@@ -292,20 +286,18 @@ void wait_on_top(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp)
     moves::change_flags(rdram, cur, 0,
                         moves::flag_a(FlagsA::attacking) | moves::flag_a(FlagsA::tracking) |
                             moves::flag_a(FlagsA::above_corner));
-    const bool winner_phase =
-        (xlate::read(rdram, kMatchGlobals.address, MatchGlobals::state) & xlate::bits(MatchState::winner_phase)) != 0;
-    if (winner_phase) {
+    if (handlers::decided(rdram)) {
         request_climb_down(rdram, cur);
     } else {
         climb_down_on_press(rdram, cur);
         const bool may_wait = holds_function_buttons(rdram) && wait_counter(rdram, cur) < kLongestWait;
-        if (may_wait && xlate::read(rdram, kMatchGlobals.address, MatchGlobals::command_stick) != 0) {
+        if (may_wait && handlers::stick(rdram) != 0) {
             moves::select_own(rdram, ctx, cur, kBlowFromAbove);
             moves::play_first_step(rdram, ctx, cur, kLooping);
             moves::set_step(rdram, cur, 7);
             return;
         }
-        if (may_wait && (pressed(rdram) & kCornerMove) != 0 && !has_flag(rdram, cur, FlagsB::active)) {
+        if (may_wait && (handlers::pressed(rdram) & kCornerMove) != 0 && !has_flag(rdram, cur, FlagsB::active)) {
             if (call(func_800DDF9C, rdram, ctx, cur) != 0 || call(func_800DD970, rdram, ctx, cur) != 0) {
                 return;
             }

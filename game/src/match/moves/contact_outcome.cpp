@@ -95,10 +95,6 @@ int16_t counter_of(const uint8_t* rdram, uint32_t r) {
 bool scratch_has(const uint8_t* rdram, uint32_t r, int16_t bits) {
     return (xlate::read(rdram, r, R::action_scratch) & bits) != 0;
 }
-// The index as the link bytes take it.
-uint8_t index_byte(const uint8_t* rdram, uint32_t r) {
-    return static_cast<uint8_t>(index_of(rdram, r));
-}
 
 // Both inside, or both outside.
 bool same_floor(const uint8_t* rdram, uint32_t a, uint32_t b) {
@@ -118,8 +114,8 @@ void link(uint8_t* rdram, uint32_t a, uint32_t b) {
     change_flags_a(rdram, b, 0, xlate::bits(FlagsA::guard));
     change_flags_b(rdram, a, 0, xlate::bits(FlagsB::drives_pair) | xlate::bits(FlagsB::stepped_this_frame));
     change_flags_b(rdram, b, 0, xlate::bits(FlagsB::stepped_this_frame));
-    const uint8_t ai = index_byte(rdram, a);
-    const uint8_t bi = index_byte(rdram, b);
+    const uint8_t ai = moves::index_byte(rdram, a);
+    const uint8_t bi = moves::index_byte(rdram, b);
     xlate::write(rdram, a, R::first_held, bi);
     xlate::write(rdram, a, R::opponent, static_cast<int8_t>(bi));
     xlate::write(rdram, b, R::opponent, static_cast<int8_t>(ai));
@@ -371,9 +367,9 @@ extern "C" void func_800C399C(uint8_t* rdram, xlate_context* ctx) {
     change_flags_b(rdram, supporter, 0, xlate::bits(FlagsB::stepped_this_frame));
     change_flags_b(rdram, r, 0, xlate::bits(FlagsB::stepped_this_frame));
     add(rdram, leader, (descriptor(rdram, supporter) & xlate::bits(CD::charged)) | m);
-    const uint8_t li = index_byte(rdram, leader);
-    const uint8_t si = index_byte(rdram, supporter);
-    const uint8_t ri = index_byte(rdram, r);
+    const uint8_t li = moves::index_byte(rdram, leader);
+    const uint8_t si = moves::index_byte(rdram, supporter);
+    const uint8_t ri = moves::index_byte(rdram, r);
     xlate::write(rdram, leader, R::first_held, si);
     xlate::write(rdram, leader, R::second_held, ri);
     xlate::write(rdram, leader, R::opponent, static_cast<int8_t>(ri));

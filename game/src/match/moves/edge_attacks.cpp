@@ -9,6 +9,7 @@
 
 #include "../participant_state.h"
 #include "../pending_routines.h"
+#include "../state_handler_frame.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/match/animation_play.h"
@@ -37,7 +38,6 @@ namespace {
 constexpr uint32_t kLooping = 1;
 constexpr uint32_t kOnce = 2;
 constexpr uint32_t kHeldLast = 3;
-constexpr uint32_t kAllPointsButCentre = 0xFFFFE;
 constexpr float kBoxDivisor = 4.0f;
 // The landing knock: those on the edge zone without guard, near the mover.
 constexpr uint32_t kKnockMaskA = 0x4;
@@ -88,7 +88,7 @@ void attack_window(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, 
         const bool standing =
             xlate::read(rdram, R::play.at(cur), engine::AnimPlayRecord::end_posture) == kStandingPosture;
         if (!a.box_when_standing || standing) {
-            call(func_800A46F0, rdram, ctx, cur, float_word(kBoxDivisor), 0, kAllPointsButCentre);
+            handlers::correct_box(rdram, ctx, cur, kBoxDivisor, handlers::kAllPoints);
         }
     }
 }

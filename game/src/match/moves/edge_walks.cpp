@@ -8,6 +8,7 @@
 
 #include "../participant_state.h"
 #include "../pending_routines.h"
+#include "../state_handler_frame.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/vector_records.h"
@@ -49,19 +50,11 @@ constexpr int16_t kSecondSideCorner = 2;
 constexpr uint32_t kCornerMode = 1;
 constexpr double kArrival = 10.0;
 
-// An entry of a table by a signed index, read as the game's code reads it:
-// the index is not checked against the table; a halfword index keeps the
-// read inside RDRAM.
-uint32_t entry(const rom::RomData& table, int16_t k) {
-    return table.address + table.element_size * static_cast<uint32_t>(int32_t{k});
-}
-
-constexpr bool any_index_inside_rdram(const rom::RomData& table) {
-    return table.address - 0x8000u * table.element_size >= xlate::kRdramWindowStart &&
-           table.address + 0x7FFFu * table.element_size < xlate::kRdramWindowStart + xlate::kConsoleRdramSize;
-}
-static_assert(any_index_inside_rdram(rom::kSectorDirections) && any_index_inside_rdram(rom::kStartSideMasks) &&
-              any_index_inside_rdram(rom::kDiagonalHeadings));
+// The tables read by a side the game's code does not check against their
+// four entries: any halfword side stays inside RDRAM from them.
+static_assert(handlers::any_index_inside_rdram(rom::kSectorDirections) &&
+              handlers::any_index_inside_rdram(rom::kStartSideMasks) &&
+              handlers::any_index_inside_rdram(rom::kDiagonalHeadings));
 
 uint32_t body_point_1(uint32_t r) {
     return R::body_points.at(r, kReferencePoint);
@@ -191,8 +184,8 @@ extern "C" void func_800C20E8(uint8_t* rdram, xlate_context* ctx) {
         case 1: {
             turn(rdram, ctx, stack, cur, static_cast<uint32_t>(xlate::read(rdram, kOpponentHeading)),
                  xlate::bits(FlagsB::turn_to_opponent));
-            const uint16_t direction =
-                xlate::rd_u16(rdram, entry(rom::kSectorDirections, xlate::read(rdram, cur, R::target_side)));
+            const uint16_t direction = xlate::rd_u16(
+                rdram, handlers::table_entry(rom::kSectorDirections, xlate::read(rdram, cur, R::target_side)));
             if (held_back(rdram, ctx, stack, cur, opp, direction)) {
                 const auto side = static_cast<int16_t>(call(func_800A5D70, rdram, ctx, body_point_1(cur)));
                 xlate::write(rdram, cur, R::target_side, side);
@@ -219,8 +212,9 @@ extern "C" void func_800C227C(uint8_t* rdram, xlate_context* ctx) {
             return;
         case 1: {
             const int16_t side = xlate::read(rdram, cur, R::target_side);
-            turn(rdram, ctx, stack, cur, xlate::rd_u32(rdram, entry(rom::kDiagonalHeadings, side)), 0);
-            if (held_back(rdram, ctx, stack, cur, opp, xlate::rd_u16(rdram, entry(rom::kStartSideMasks, side)))) {
+            turn(rdram, ctx, stack, cur, xlate::rd_u32(rdram, handlers::table_entry(rom::kDiagonalHeadings, side)), 0);
+            if (held_back(rdram, ctx, stack, cur, opp,
+                          xlate::rd_u16(rdram, handlers::table_entry(rom::kStartSideMasks, side)))) {
                 call(func_800A553C, rdram, ctx, cur, widened(kSideAction));
             }
             return;

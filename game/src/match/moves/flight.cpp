@@ -7,7 +7,9 @@
 // reaction; a downed target waiting to rise counters a flyer aimed at it.
 #include "game/match/moves/flight.h"
 
+#include "../angle_calls.h"
 #include "../participant_state.h"
+#include "../state_handler_frame.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/animation_records.h"
@@ -52,11 +54,7 @@ constexpr int32_t kHalfTurn = 2048;
 constexpr int16_t kDownAction = 0x28;
 constexpr int16_t kWaitingToRise = 3;
 constexpr float kCorrectionDivisor = 4.0f;
-constexpr uint32_t kWholeBody = 0xFFFFE; // body points 1..19
 
-uint8_t index_byte(const uint8_t* rdram, uint32_t r) {
-    return static_cast<uint8_t>(index_of(rdram, r));
-}
 int16_t action_of(const uint8_t* rdram, uint32_t r) {
     return xlate::read(rdram, r, R::action);
 }
@@ -64,24 +62,8 @@ uint8_t play_timing(const uint8_t* rdram, uint32_t r, uint32_t k) {
     return xlate::read(rdram, R::play.at(r), AnimPlayRecord::timing, k);
 }
 
-bool has_flight(const uint8_t* rdram, uint32_t r, FlightBits bit) {
-    return (xlate::read(rdram, r, R::flight_bits) & xlate::bits(bit)) != 0;
-}
-void add_flight(uint8_t* rdram, uint32_t r, FlightBits bit) {
-    xlate::write(rdram, r, R::flight_bits,
-                 static_cast<uint8_t>(xlate::read(rdram, r, R::flight_bits) | xlate::bits(bit)));
-}
-void clear_flight(uint8_t* rdram, uint32_t r, FlightBits bit) {
-    xlate::write(rdram, r, R::flight_bits,
-                 static_cast<uint8_t>(xlate::read(rdram, r, R::flight_bits) & ~xlate::bits(bit)));
-}
-
 int16_t flight_frames(const uint8_t* rdram, uint32_t i) {
     return xlate::read(rdram, kFlightFramesLeft.at(i), HalfEntry::value);
-}
-
-bool team_mates(const uint8_t* rdram, uint32_t p, uint32_t q) {
-    return rule_a(rdram, engine::MatchTypeA::teams) && xlate::read(rdram, p, R::partner) == index_byte(rdram, q);
 }
 
 // ---- The aim --------------------------------------------------------------
@@ -92,18 +74,9 @@ struct Aim {
     int32_t h;
 };
 
-int32_t difference(uint8_t* rdram, xlate_context* ctx, int32_t a, int32_t b) {
-    return static_cast<int32_t>(call(func_8009F8A8, rdram, ctx, static_cast<uint32_t>(a), static_cast<uint32_t>(b)));
-}
 int32_t distance_between(uint8_t* rdram, xlate_context* ctx, int32_t a, int32_t b) {
-    const int32_t e = difference(rdram, ctx, a, b);
+    const int32_t e = folded(rdram, ctx, a, b);
     return e < 0 ? -e : e;
-}
-int32_t wrapped_sum(uint8_t* rdram, xlate_context* ctx, int32_t a, int32_t b) {
-    return static_cast<int32_t>(call(func_8009F6FC, rdram, ctx, static_cast<uint32_t>(a), static_cast<uint32_t>(b)));
-}
-int32_t heading_in(const uint8_t* rdram, const rom::RomData& table, int16_t side) {
-    return xlate::rd_s32(rdram, table.address + table.element_size * static_cast<uint32_t>(side));
 }
 float magnitude(float v) {
     return v < 0.0f ? -v : v;
@@ -115,7 +88,7 @@ float side_length(const Aim& a, int16_t side) {
 
 // h kept within base ± w, the bounds inclusive.
 int32_t clamped(uint8_t* rdram, xlate_context* ctx, int32_t h, int32_t base, int32_t w) {
-    const int32_t e = difference(rdram, ctx, base, h);
+    const int32_t e = folded(rdram, ctx, base, h);
     if ((e < 0 ? -e : e) < w + 1) {
         return h;
     }
@@ -134,7 +107,7 @@ int32_t toward_side_point(uint8_t* rdram, xlate_context* ctx, const StackFrame& 
     const uint32_t relation = stack.at(kRelation);
     call(func_8009FB94, rdram, ctx, R::body_points.at(m, kReferencePoint), q, relation);
     const int32_t toward = xlate::read(rdram, relation, PlanarRelation::heading);
-    const int32_t e = difference(rdram, ctx, toward, h);
+    const int32_t e = folded(rdram, ctx, toward, h);
     constexpr int32_t kPast = 512;
     if (side_bit) {
         if (e > 0) {
@@ -157,21 +130,21 @@ void bend(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t 
         case 167:
         case 168:
         case 169:
-            add_flight(rdram, m, FlightBits::counterable);
+            moves::add_flight(rdram, m, FlightBits::counterable);
             [[fallthrough]];
         case 166:
         case 181:
-            a.h = clamped(rdram, ctx, a.h, heading_in(rdram, rom::kThrowTurns, target), 455);
+            a.h = clamped(rdram, ctx, a.h, handlers::heading_of(rdram, rom::kThrowTurns, target), 455);
             return;
         case 171:
-            add_flight(rdram, m, FlightBits::counterable);
+            moves::add_flight(rdram, m, FlightBits::counterable);
             [[fallthrough]];
         case 170:
         case 182:
-            a.h = clamped(rdram, ctx, a.h, heading_in(rdram, rom::kThrowHeadings, target), 1479);
+            a.h = clamped(rdram, ctx, a.h, handlers::heading_of(rdram, rom::kThrowHeadings, target), 1479);
             return;
         case 176:
-            a.d = distance_between(rdram, ctx, a.h, heading_in(rdram, rom::kDiagonalHeadings, side)) >= 1024
+            a.d = distance_between(rdram, ctx, a.h, handlers::heading_of(rdram, rom::kDiagonalHeadings, side)) >= 1024
                       ? 50.0f
                       : side_length(a, side);
             a.h = wrapped_sum(rdram, ctx, heading, kHalfTurn);
@@ -181,16 +154,16 @@ void bend(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t 
             return;
         case 178:
         case 179:
-            a.d = distance_between(rdram, ctx, a.h, heading_in(rdram, rom::kSideHeadings, side)) >= 1024
+            a.d = distance_between(rdram, ctx, a.h, handlers::heading_of(rdram, rom::kSideHeadings, side)) >= 1024
                       ? 100.0f
                       : side_length(a, side);
             a.h = heading;
             return;
         case 180:
-            a.d = distance_between(rdram, ctx, a.h, heading_in(rdram, rom::kDiagonalHeadings, target)) >= 1025
+            a.d = distance_between(rdram, ctx, a.h, handlers::heading_of(rdram, rom::kDiagonalHeadings, target)) >= 1025
                       ? side_length(a, target)
                       : 50.0f;
-            a.h = heading_in(rdram, rom::kSideHeadings, target);
+            a.h = handlers::heading_of(rdram, rom::kSideHeadings, target);
             return;
         default:
             return;
@@ -234,7 +207,8 @@ float landing_zone(uint8_t* rdram, uint32_t m, int16_t frames) {
             return 0.0f;
         }
         default:
-            moves::report_once(reported, "aim in action 0x%X: no landing zone, shortest jump 0\n", action);
+            moves::report_once(reported, "[brx] flight: aim in action 0x%X: no landing zone, shortest jump 0\n",
+                               action);
             return 0.0f;
     }
 }
@@ -264,7 +238,7 @@ int32_t aim(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_
     const auto limit = static_cast<float>((static_cast<double>(factor) / 10.0) * (static_cast<double>(reach) * 2.0));
     if (a.d >= limit) {
         a.d = limit;
-        add_flight(rdram, m, FlightBits::reach_cut);
+        moves::add_flight(rdram, m, FlightBits::reach_cut);
     }
     if (a.d <= shortest) {
         a.d = shortest;
@@ -312,14 +286,14 @@ void flight_step(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, ui
     if (in_flight_window(rdram, m, f)) {
         fly(rdram, ctx, stack, m);
     }
-    if (has_flight(rdram, m, FlightBits::counterable) &&
+    if (moves::has_flight(rdram, m, FlightBits::counterable) &&
         !(action_of(rdram, o) == kDownAction && xlate::read(rdram, o, R::step) == kWaitingToRise)) {
-        clear_flight(rdram, m, FlightBits::countered);
+        moves::clear_flight(rdram, m, FlightBits::countered);
     }
     if (f >= play_timing(rdram, m, AnimPlayRecord::marked_frame)) {
         change_flags_a(rdram, m, xlate::bits(FlagsA::not_nearby), 0);
         change_flags_b(rdram, m, xlate::bits(FlagsB::edge_zone), 0);
-        call(func_800A46F0, rdram, ctx, m, float_word(kCorrectionDivisor), 0, kWholeBody);
+        handlers::correct_box(rdram, ctx, m, kCorrectionDivisor, handlers::kAllPoints);
     }
 }
 
@@ -405,16 +379,16 @@ bool in_catch_time(const uint8_t* rdram, uint32_t t) {
 
 bool catches(uint8_t* rdram, xlate_context* ctx, uint32_t t, uint32_t m) {
     call(func_800CBB88, rdram, ctx, t, m);
-    if (has_flag(rdram, t, FlagsB::quarter_turn_off) || team_mates(rdram, m, t)) {
+    if (has_flag(rdram, t, FlagsB::quarter_turn_off) || moves::team_mates(rdram, m, t)) {
         return false;
     }
     if (!ready_to_catch(rdram, ctx, t) || !in_catch_time(rdram, t)) {
         return false;
     }
     call(func_8000DE1C, rdram, ctx, index_of(rdram, t), kCatchSound);
-    xlate::write(rdram, t, R::opponent, static_cast<int8_t>(index_byte(rdram, m)));
-    xlate::write(rdram, m, R::first_link, index_byte(rdram, t));
-    xlate::write(rdram, m, R::opponent, static_cast<int8_t>(index_byte(rdram, t)));
+    xlate::write(rdram, t, R::opponent, static_cast<int8_t>(moves::index_byte(rdram, m)));
+    xlate::write(rdram, m, R::first_link, moves::index_byte(rdram, t));
+    xlate::write(rdram, m, R::opponent, static_cast<int8_t>(moves::index_byte(rdram, t)));
     call(func_800A553C, rdram, ctx, t, kCatchAction);
     moves::set_step(rdram, t, kCaughtStep);
     return true;
@@ -438,7 +412,8 @@ void pass_mark(uint8_t* rdram, xlate_context* ctx, uint32_t m, uint32_t t) {
         k++;
     }
     if (k == kParticipants) {
-        moves::report_once(reported, "contact in action 0x%X with nobody in action 0x66: no mark\n", kMarkingAction);
+        moves::report_once(reported, "[brx] flight: contact in action 0x%X with nobody in action 0x66: no mark\n",
+                           action_of(rdram, m));
         return;
     }
     const uint32_t marked = record_of(k);
@@ -451,7 +426,7 @@ void pass_mark(uint8_t* rdram, xlate_context* ctx, uint32_t m, uint32_t t) {
     }
     moves::raise_signal(rdram, marked, HitMark::struck_paired);
     xlate::write(rdram, t, R::opponent, static_cast<int8_t>(k));
-    xlate::write(rdram, t, R::second_link, index_byte(rdram, m));
+    xlate::write(rdram, t, R::second_link, moves::index_byte(rdram, m));
 }
 
 void react(uint8_t* rdram, xlate_context* ctx, uint32_t m, uint32_t t) {
@@ -459,9 +434,9 @@ void react(uint8_t* rdram, xlate_context* ctx, uint32_t m, uint32_t t) {
     if (moves::only_marked(rdram, t)) {
         return;
     }
-    xlate::write(rdram, t, R::first_link, index_byte(rdram, m));
-    if (!team_mates(rdram, m, t)) {
-        xlate::write(rdram, t, R::opponent, static_cast<int8_t>(index_byte(rdram, m)));
+    xlate::write(rdram, t, R::first_link, moves::index_byte(rdram, m));
+    if (!moves::team_mates(rdram, m, t)) {
+        xlate::write(rdram, t, R::opponent, static_cast<int8_t>(moves::index_byte(rdram, m)));
     }
     call(func_800D8094, rdram, ctx, t);
     call(func_800A6F54, rdram, ctx, m);
@@ -499,7 +474,7 @@ extern "C" void func_800BD508(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t p = arg(ctx, 0);
     const int16_t mode = contact_mode(rdram, p);
     if (mode < 0) {
-        moves::report_once(reported, "contact check in action 0x%X: no contact mode, no contact\n",
+        moves::report_once(reported, "[brx] flight: contact check in action 0x%X: no contact mode, no contact\n",
                            action_of(rdram, p));
         ctx->r2 = 0;
         return;
@@ -534,18 +509,18 @@ bool counterable_at(const uint8_t* rdram, uint32_t r, uint8_t target) {
     const int16_t step = xlate::read(rdram, r, R::step);
     return xlate::read(rdram, r, R::slot_code) != -1 &&
            static_cast<uint8_t>(xlate::read(rdram, r, R::opponent)) == target &&
-           one_of(action_of(rdram, r), {0x5D, 0x5E, 0x5F}) && has_flight(rdram, r, FlightBits::counterable) &&
-           (step == 2 || step == 3) && !has_flight(rdram, r, FlightBits::reach_cut);
+           one_of(action_of(rdram, r), {0x5D, 0x5E, 0x5F}) && moves::has_flight(rdram, r, FlightBits::counterable) &&
+           (step == 2 || step == 3) && !moves::has_flight(rdram, r, FlightBits::reach_cut);
 }
 
 } // namespace
 
 // The counter of a downed participant: the first flyer at it is marked.
 extern "C" void func_800BC460(uint8_t* rdram, xlate_context* ctx) {
-    const uint8_t target = index_byte(rdram, arg(ctx, 0));
+    const uint8_t target = moves::index_byte(rdram, arg(ctx, 0));
     for (uint32_t k = 0; k < kParticipants; k++) {
         if (counterable_at(rdram, record_of(k), target)) {
-            add_flight(rdram, record_of(k), FlightBits::countered);
+            moves::add_flight(rdram, record_of(k), FlightBits::countered);
             ctx->r2 = 1;
             return;
         }

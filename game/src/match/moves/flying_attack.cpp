@@ -9,6 +9,7 @@
 #include "../angle_calls.h"
 #include "../participant_state.h"
 #include "../pending_routines.h"
+#include "../state_handler_frame.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/match/animation_play.h"
@@ -39,7 +40,7 @@ constexpr int16_t kTurning = 0xBCB;
 constexpr uint32_t kOnce = 1;
 constexpr uint32_t kGoingOn = 3;
 constexpr int16_t kTouchedPush = 30;
-constexpr uint32_t kAllPointsButCentre = 0xFFFFE;
+constexpr float kBoxDivisor = 4.0f;
 constexpr int16_t kCounterMove = 36;
 
 // Contact selectors: a counterable attack, the high jumps' and the others'.
@@ -54,18 +55,6 @@ constexpr int16_t kDownedWaiting = 5; // the down state's step that gets up afte
 constexpr int16_t kShoved = 0x50;
 constexpr int16_t kHoldAttack = 0x5F;
 constexpr int16_t kHoldStep = 3;
-
-bool has_bit(const uint8_t* rdram, uint32_t r, FlightBits bit) {
-    return (xlate::read(rdram, r, R::flight_bits) & xlate::bits(bit)) != 0;
-}
-void add_bit(uint8_t* rdram, uint32_t r, FlightBits bit) {
-    xlate::write(rdram, r, R::flight_bits,
-                 static_cast<uint8_t>(xlate::read(rdram, r, R::flight_bits) | xlate::bits(bit)));
-}
-
-bool move_flag(const uint8_t* rdram, uint32_t r, MoveFlags f) {
-    return (xlate::read(rdram, R::move.at(r), MoveParameters::flags) & xlate::bits(f)) != 0;
-}
 
 int16_t action_of(const uint8_t* rdram, uint32_t r) {
     return xlate::read(rdram, r, R::action);
@@ -103,11 +92,11 @@ void touch_takeable(uint8_t* rdram, uint32_t cur, uint32_t t) {
     const int16_t a = action_of(rdram, t);
     if (one_of(a, {0x31, 0x35, 0x37})) {
         moves::raise_signal(rdram, t, moves::HoldOutcome::forced);
-        add_bit(rdram, cur, FlightBits::holder_told);
+        moves::add_flight(rdram, cur, FlightBits::holder_told);
     } else if (one_of(a, {0x32, 0x36, 0x38})) {
         const auto holder = static_cast<uint32_t>(int32_t{xlate::read(rdram, t, R::opponent)});
         moves::raise_signal(rdram, record_of(holder), moves::HoldOutcome::forced);
-        add_bit(rdram, cur, FlightBits::holder_told);
+        moves::add_flight(rdram, cur, FlightBits::holder_told);
     } else {
         xlate::write(rdram, t, R::step_counter,
                      static_cast<int16_t>(xlate::read(rdram, t, R::step_counter) + kTouchedPush));
@@ -117,17 +106,17 @@ void touch_takeable(uint8_t* rdram, uint32_t cur, uint32_t t) {
 // In the air: the contact test of the attack's kind. A contact moves the
 // flyer to step 3; a caught attack keeps it in step 2.
 void in_the_air(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint8_t i) {
-    if (has_bit(rdram, cur, FlightBits::counterable)) {
+    if (moves::has_flight(rdram, cur, FlightBits::counterable)) {
         const int32_t t = test_contact(rdram, ctx, cur, i, kCounterableContact);
         if (t == kNobody) {
             return;
         }
         const uint32_t touched = record_of(static_cast<uint32_t>(t));
-        add_bit(rdram, cur, FlightBits::contact);
+        moves::add_flight(rdram, cur, FlightBits::contact);
         if (has_flag(rdram, touched, FlagsB::can_be_taken)) {
             touch_takeable(rdram, cur, touched);
         } else {
-            add_bit(rdram, cur, FlightBits::reaction_applied);
+            moves::add_flight(rdram, cur, FlightBits::reaction_applied);
             call(func_800BD810, rdram, ctx, cur, touched);
         }
         moves::set_step(rdram, cur, 3);
@@ -142,7 +131,7 @@ void in_the_air(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint8_t i) {
     if (!high && call(func_800BD684, rdram, ctx, touched, cur) != 0) {
         return;
     }
-    add_bit(rdram, cur, FlightBits::contact);
+    moves::add_flight(rdram, cur, FlightBits::contact);
     call(func_800BD810, rdram, ctx, cur, touched);
     moves::set_step(rdram, cur, 3);
 }
@@ -164,7 +153,7 @@ void form_hold(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp) {
 // the opponent, unless the jump was cut short or touched somebody else.
 void land_hold_attack(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp, uint8_t i) {
     call(func_800A6F54, rdram, ctx, cur);
-    if (has_bit(rdram, cur, FlightBits::holder_told)) {
+    if (moves::has_flight(rdram, cur, FlightBits::holder_told)) {
         play_step(rdram, ctx, cur, 4, kOnce);
         moves::set_step(rdram, cur, 4);
         return;
@@ -172,7 +161,7 @@ void land_hold_attack(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t
     const uint32_t touched = touched_record(rdram, i);
     link(rdram, touched, i);
     const int8_t t = xlate::read(rdram, kFlightTouched.at(i), TouchedEntry::index);
-    if (has_bit(rdram, cur, FlightBits::reach_cut) || t != moves::opponent_index(rdram)) {
+    if (moves::has_flight(rdram, cur, FlightBits::reach_cut) || t != moves::opponent_index(rdram)) {
         call(func_800A553C, rdram, ctx, touched, kShoved);
         play_step(rdram, ctx, cur, 4, kOnce);
         moves::set_step(rdram, cur, 4);
@@ -183,23 +172,23 @@ void land_hold_attack(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t
 
 // The landing of a counterable attack, by what it touched.
 void land_counterable(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp, uint8_t i) {
-    if (!has_bit(rdram, cur, FlightBits::contact)) {
+    if (!moves::has_flight(rdram, cur, FlightBits::contact)) {
         play_step(rdram, ctx, cur, 3, kOnce);
         moves::set_step(rdram, cur, 5);
         return;
     }
-    if (has_bit(rdram, cur, FlightBits::reaction_applied)) {
+    if (moves::has_flight(rdram, cur, FlightBits::reaction_applied)) {
         play_step(rdram, ctx, cur, 1, kOnce);
         call(func_800A6F54, rdram, ctx, cur);
         moves::set_step(rdram, cur, 4);
         return;
     }
-    if (has_bit(rdram, cur, FlightBits::countered)) {
+    if (moves::has_flight(rdram, cur, FlightBits::countered)) {
         const uint32_t touched = touched_record(rdram, i);
         call(func_800A553C, rdram, ctx, touched, kDowned);
         moves::set_step(rdram, touched, kDownedWaiting);
         xlate::write(rdram, touched, R::opponent, static_cast<int8_t>(i));
-        const bool suffers = move_flag(rdram, cur, MoveFlags::flying_20);
+        const bool suffers = moves::move_has(rdram, cur, MoveFlags::flying_20);
         play_step(rdram, ctx, cur, suffers ? 2 : 3, kOnce);
         moves::set_step(rdram, cur, suffers ? int16_t{6} : int16_t{5});
         return;
@@ -210,7 +199,7 @@ void land_counterable(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t
     }
     play_step(rdram, ctx, cur, 1, kOnce);
     call(func_800A6F54, rdram, ctx, cur);
-    if (!has_bit(rdram, cur, FlightBits::holder_told)) {
+    if (!moves::has_flight(rdram, cur, FlightBits::holder_told)) {
         const uint32_t touched = touched_record(rdram, i);
         call(func_800A553C, rdram, ctx, touched, kShoved);
         link(rdram, touched, i);
@@ -229,11 +218,11 @@ void fly_and_land(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp
         const bool raised = has_flag(rdram, cur, FlagsB::inside) || has_flag(rdram, cur, FlagsB::edge_zone);
         xlate::write(rdram, cur, R::y, raised ? 90.0f : 0.0f);
     }
-    if (has_bit(rdram, cur, FlightBits::counterable)) {
+    if (moves::has_flight(rdram, cur, FlightBits::counterable)) {
         land_counterable(rdram, ctx, cur, opp, i);
         return;
     }
-    if (has_bit(rdram, cur, FlightBits::contact)) {
+    if (moves::has_flight(rdram, cur, FlightBits::contact)) {
         moves::end_move(rdram, ctx, cur);
     } else {
         call(func_800A1C98, rdram, ctx, cur);
@@ -244,7 +233,7 @@ void fly_and_land(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp
 // Steps 4..6: the landing animation, then rest (4), the miss (5) or the
 // opponent's counter (6).
 void landing(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp, uint16_t step) {
-    call(func_800A46F0, rdram, ctx, cur, float_word(4.0f), 0, kAllPointsButCentre);
+    handlers::correct_box(rdram, ctx, cur, kBoxDivisor, handlers::kAllPoints);
     if (!moves::run_out(rdram, cur)) {
         return;
     }
@@ -279,7 +268,7 @@ extern "C" void func_800BFD00(uint8_t* rdram, xlate_context* ctx) {
             // turn plays in its place until the flyer faces the launch heading.
             play_step(rdram, ctx, cur, 0, kOnce);
             auto heading = static_cast<int32_t>(call(func_800BC888, rdram, ctx, cur, opp));
-            if (move_flag(rdram, cur, MoveFlags::flying_10)) {
+            if (moves::move_has(rdram, cur, MoveFlags::flying_10)) {
                 heading = wrapped_sum(rdram, ctx, heading, kHalfTurn);
             }
             xlate::write(rdram, kLaunchHeading.at(i), WordEntry::value, heading);

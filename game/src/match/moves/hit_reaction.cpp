@@ -75,17 +75,9 @@ constexpr uint32_t kKinds18 = reaction_mask(H::strike_8, H::strike_10);
 constexpr uint32_t kKindsE0 = reaction_mask(H::strike_20, H::strike_40, H::strike_80);
 constexpr uint32_t kKinds118 = reaction_mask(H::strike_8, H::strike_10, H::strike_100);
 
-uint8_t index_byte(const uint8_t* rdram, uint32_t record) {
-    return static_cast<uint8_t>(index_of(rdram, record));
-}
-
 // The attacker behind the defender's front half: set by the side flags.
 bool outside_front(const uint8_t* rdram, uint32_t d) {
     return has_flag(rdram, d, FlagsB::quarter_turn_off);
-}
-
-bool team_mates(const uint8_t* rdram, uint32_t p, uint32_t q) {
-    return rule_a(rdram, MatchTypeA::teams) && xlate::read(rdram, p, R::partner) == index_byte(rdram, q);
 }
 
 int32_t draw(uint8_t* rdram, xlate_context* ctx) {
@@ -293,12 +285,12 @@ extern "C" void func_800CA9B0(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t d = arg(ctx, 1);
     const uint32_t kind = arg(ctx, 2);
     xlate::write(rdram, a, R::hit_streak, uint8_t{0});
-    xlate::write(rdram, d, R::first_link, index_byte(rdram, a));
+    xlate::write(rdram, d, R::first_link, moves::index_byte(rdram, a));
     if (only_marked(rdram, d)) {
         return;
     }
-    if (!team_mates(rdram, a, d)) {
-        xlate::write(rdram, d, R::opponent, static_cast<int8_t>(index_byte(rdram, a)));
+    if (!moves::team_mates(rdram, a, d)) {
+        xlate::write(rdram, d, R::opponent, static_cast<int8_t>(moves::index_byte(rdram, a)));
     }
     xlate::write(rdram, d, R::hit_descriptor, kind);
     call(func_800D8094, rdram, ctx, d);
@@ -434,7 +426,7 @@ bool reverses(uint8_t* rdram, xlate_context* ctx, uint32_t d, uint32_t a) {
         return false;
     }
     xlate::write(rdram, d, R::paired_move_code, int16_t{0});
-    if (team_mates(rdram, d, a) || !reversible_strike(rdram, a)) {
+    if (moves::team_mates(rdram, d, a) || !reversible_strike(rdram, a)) {
         return false;
     }
     if (!guard_holds(rdram, ctx, d, a, xlate::read(rdram, a, R::move_index))) {
@@ -450,10 +442,10 @@ bool reverses(uint8_t* rdram, xlate_context* ctx, uint32_t d, uint32_t a) {
     }
     change_flags_b(rdram, d, 0, xlate::bits(FlagsB::stepped_this_frame) | xlate::bits(FlagsB::drives_pair));
     change_flags_b(rdram, a, 0, xlate::bits(FlagsB::stepped_this_frame));
-    xlate::write(rdram, d, R::first_held, index_byte(rdram, a));
-    xlate::write(rdram, d, R::opponent, static_cast<int8_t>(index_byte(rdram, a)));
-    xlate::write(rdram, a, R::opponent, static_cast<int8_t>(index_byte(rdram, d)));
-    xlate::write(rdram, a, R::first_link, index_byte(rdram, d));
+    xlate::write(rdram, d, R::first_held, moves::index_byte(rdram, a));
+    xlate::write(rdram, d, R::opponent, static_cast<int8_t>(moves::index_byte(rdram, a)));
+    xlate::write(rdram, a, R::opponent, static_cast<int8_t>(moves::index_byte(rdram, d)));
+    xlate::write(rdram, a, R::first_link, moves::index_byte(rdram, d));
     if ((reversal_bits(rdram, d) & xlate::bits(Reversal::turned)) != 0) {
         call(func_800A54B0, rdram, ctx, d, kTurnedAction);
         call(func_800A54B0, rdram, ctx, a, kTurningAction);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "../angle_calls.h"
 #include "../participant_state.h"
 #include "../pending_routines.h"
 #include "game/calling.h"
@@ -115,9 +116,6 @@ void play_for(uint8_t* rdram, xlate_context* ctx, uint32_t r, uint32_t w, int16_
 
 int32_t heading_of(const uint8_t* rdram, uint32_t r) {
     return xlate::read(rdram, r, R::heading);
-}
-int32_t wrapped_sum(uint8_t* rdram, xlate_context* ctx, int32_t a, int32_t b) {
-    return static_cast<int32_t>(call(func_8009F6FC, rdram, ctx, static_cast<uint32_t>(a), static_cast<uint32_t>(b)));
 }
 // The wrapped turn toward `target` spread over `frames`, truncating as the
 // game's division does; the glide lengths are 6 or 10.

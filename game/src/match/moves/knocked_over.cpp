@@ -7,7 +7,7 @@
 #include "game/match/moves/knocked_over.h"
 
 #include "../participant_state.h"
-#include "../pending_routines.h"
+#include "../state_handler_frame.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/match/animation_play.h"
@@ -44,12 +44,9 @@ constexpr int16_t kWeakLandingFaceDown = 0xBED;
 // The side's heading, indexed by the arena side as the game's code does; a
 // signed halfword side stays inside RDRAM from this table.
 int32_t side_heading(const uint8_t* rdram, uint32_t r) {
-    const int32_t side = xlate::read(rdram, r, R::arena_side);
-    return xlate::rd_s32(rdram,
-                         rom::kSideHeadings.address + rom::kSideHeadings.element_size * static_cast<uint32_t>(side));
+    return handlers::heading_of(rdram, rom::kSideHeadings, xlate::read(rdram, r, R::arena_side));
 }
-static_assert(rom::kSideHeadings.address - 0x8000u * 4 >= xlate::kRdramWindowStart &&
-              rom::kSideHeadings.address + 0x7FFFu * 4 < xlate::kRdramWindowStart + xlate::kConsoleRdramSize);
+static_assert(handlers::any_index_inside_rdram(rom::kSideHeadings));
 
 int16_t thrown_animation(const uint8_t* rdram, uint32_t r) {
     const bool strong = moves::has_reaction(rdram, r, H::strength_1);

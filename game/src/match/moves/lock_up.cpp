@@ -8,6 +8,7 @@
 #include "game/match/moves/lock_up.h"
 
 #include "../participant_state.h"
+#include "../state_handler_frame.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/pads_records.h"
@@ -71,7 +72,6 @@ constexpr uint16_t kCommand20 = 0x20;
 constexpr uint16_t kUp = 0x800;
 constexpr uint16_t kDown = 0x400;
 constexpr uint16_t kDirections = 0xF00;
-constexpr uint16_t kCounterPresses = 0xC030;
 constexpr uint16_t kPadCounterButton = xlate::bits(engine::PadButtons::z);
 constexpr uint16_t kPadChoice = 0x1;
 constexpr uint32_t kReadinessSituation = 1;
@@ -88,9 +88,6 @@ uint32_t descriptor(const uint8_t* rdram, uint32_t r) {
 uint32_t move_flags(const uint8_t* rdram, uint32_t r) {
     return xlate::read(rdram, xlate::address_of(r, R::move), MoveParameters::flags);
 }
-bool move_has(const uint8_t* rdram, uint32_t r, MoveFlags bit) {
-    return (move_flags(rdram, r) & xlate::bits(bit)) != 0;
-}
 void play(uint8_t* rdram, xlate_context* ctx, uint32_t r, int16_t animation, uint32_t mode) {
     play_animation(rdram, ctx, r, animation, mode);
 }
@@ -102,9 +99,6 @@ void select(uint8_t* rdram, xlate_context* ctx, uint32_t r, uint32_t owner, int3
 }
 uint32_t command_slot(uint8_t index) {
     return kHeldDirections.at(index);
-}
-uint16_t pressed(const uint8_t* rdram) {
-    return xlate::read(rdram, kMatchGlobals.address, MatchGlobals::command_pressed);
 }
 bool has_signal(const uint8_t* rdram, uint32_t leader, LockUpSignal s) {
     return moves::has_signal(rdram, leader, s);
@@ -118,7 +112,7 @@ uint32_t move_mode(uint32_t w) {
 // action 19 whose move asks for them.
 bool lead_in(const uint8_t* rdram, uint32_t leader) {
     const uint32_t w = descriptor(rdram, leader);
-    return has(w, D::taken_in_action_19) && has(w, D::charged) && move_has(rdram, leader, MoveFlags::lead_in);
+    return has(w, D::taken_in_action_19) && has(w, D::charged) && moves::move_has(rdram, leader, MoveFlags::lead_in);
 }
 // Unless the hold was taken in action 19 or on an edge, the pair is kept
 // apart while it breaks.
@@ -135,8 +129,7 @@ void leader_command(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack,
     const uint8_t i = moves::current_index(rdram);
     stack.set_argument(rdram, 0, command_slot(i));
     const uint32_t r =
-        call(func_800C46EC, rdram, ctx, cur, xlate::read(rdram, kMatchGlobals.address, MatchGlobals::command_held),
-             pressed(rdram), xlate::read(rdram, kMatchGlobals.address, MatchGlobals::command_stick));
+        call(func_800C46EC, rdram, ctx, cur, handlers::held(rdram), handlers::pressed(rdram), handlers::stick(rdram));
     if (r == 1) {
         moves::raise_signal(rdram, cur, LockUpSignal::command);
         moves::set_step(rdram, cur, 3);
@@ -205,7 +198,7 @@ void leader_reversed(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t 
 }
 
 void held_wait(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp) {
-    call(func_800C78B0, rdram, ctx, cur, opp, pressed(rdram));
+    call(func_800C78B0, rdram, ctx, cur, opp, handlers::pressed(rdram));
     xlate::write(rdram, cur, R::step_counter, static_cast<int16_t>(xlate::read(rdram, cur, R::step_counter) + 1));
 }
 
@@ -487,7 +480,7 @@ extern "C" void func_800C7680(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t leader = arg(ctx, 0);
     const uint32_t held = arg(ctx, 1);
     const uint32_t w = descriptor(rdram, leader);
-    if (!has_flag(rdram, held, FlagsB::counter_ready) || !move_has(rdram, leader, MoveFlags::counter_window)) {
+    if (!has_flag(rdram, held, FlagsB::counter_ready) || !moves::move_has(rdram, leader, MoveFlags::counter_window)) {
         ctx->r2 = 0;
         return;
     }
@@ -530,7 +523,7 @@ extern "C" void func_800C78B0(uint8_t* rdram, xlate_context* ctx) {
         (xlate::read(rdram, pad, engine::PadRecord::held) & kPadCounterButton) != 0) {
         moves::change_flags(rdram, held, 0, moves::flag_b(FlagsB::counter_ready));
     }
-    if (has_flag(rdram, held, FlagsB::counter_tried) || (presses & kCounterPresses) == 0) {
+    if (has_flag(rdram, held, FlagsB::counter_tried) || (presses & handlers::kStrugglePresses) == 0) {
         return;
     }
     if (call(func_8009EBF0, rdram, ctx, held, 0, kReadinessSituation) != 0) {

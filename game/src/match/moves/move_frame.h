@@ -9,6 +9,7 @@
 
 #include "../participant_state.h"
 #include "../pending_routines.h"
+#include "../state_handler_frame.h"
 #include "game/calling.h"
 #include "game/match/animation_play.h"
 #include "game/match/dispatcher.h"
@@ -41,6 +42,15 @@ inline uint8_t current_index(const uint8_t* rdram) {
 }
 inline uint8_t opponent_index(const uint8_t* rdram) {
     return static_cast<uint8_t>(xlate::read(rdram, kMatchGlobals.address, MatchGlobals::opponent_index));
+}
+// A participant's index as the link bytes take it.
+inline uint8_t index_byte(const uint8_t* rdram, uint32_t record) {
+    return static_cast<uint8_t>(index_of(rdram, record));
+}
+// Partners of one team in a team match: `p`'s partner byte names `q`.
+inline bool team_mates(const uint8_t* rdram, uint32_t p, uint32_t q) {
+    return rule_a(rdram, engine::MatchTypeA::teams) &&
+           xlate::read(rdram, p, ParticipantRecord::partner) == index_byte(rdram, q);
 }
 
 // The step as the dispatch reads it: unsigned, so a negative step lies at or
@@ -139,6 +149,10 @@ inline bool face_down(const uint8_t* rdram, uint32_t record) {
 inline int16_t animation_of(const uint8_t* rdram, uint32_t record) {
     return xlate::read(rdram, record, ParticipantRecord::animation);
 }
+// A bit of the flag word of the move a participant plays.
+inline bool move_has(const uint8_t* rdram, uint32_t record, MoveFlags flag) {
+    return (xlate::read(rdram, ParticipantRecord::move.at(record), MoveParameters::flags) & xlate::bits(flag)) != 0;
+}
 
 // The signals the two sides of a paired move leave in each one's action
 // scratch halfword, each move with an enumeration of its own bits.
@@ -157,6 +171,13 @@ void clear_signal(uint8_t* rdram, uint32_t record, Signal s) {
     const auto bits =
         static_cast<int16_t>(xlate::read(rdram, record, ParticipantRecord::action_scratch) & ~xlate::bits(s));
     xlate::write(rdram, record, ParticipantRecord::action_scratch, bits);
+}
+
+// A walking or paired hold's leader finishes it on its button, or once the
+// match is decided.
+inline constexpr uint16_t kHoldFinishCommand = 0x10;
+inline bool finish_asked(const uint8_t* rdram) {
+    return (handlers::pressed(rdram) & kHoldFinishCommand) != 0 || handlers::decided(rdram);
 }
 
 // A case the game leaves open, reported on its first occurrence only.

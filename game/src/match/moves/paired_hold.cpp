@@ -6,6 +6,7 @@
 #include "game/match/moves/paired_hold.h"
 
 #include "../participant_state.h"
+#include "../state_handler_frame.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/match/animation_play.h"
@@ -30,16 +31,13 @@ namespace {
 
 constexpr uint32_t kGripSituation = 12;
 constexpr uint32_t kEscapeRating = 6;
-constexpr uint16_t kFinishCommand = 0x10;
 constexpr int16_t kFallMove = 0x25;
 constexpr int16_t kEscapeMove = 0x72;
 constexpr int16_t kEscapedLeads = 0x4C;
 constexpr int16_t kEscapedFrom = 0x4D;
 constexpr uint32_t kKnockOutMode = 2;
 constexpr float kFullDivisor = 4.0f;
-constexpr uint32_t kFullPoints = 0xFFFFE;
 constexpr float kOwnDivisor = 2.0f;
-constexpr uint32_t kOwnPoints = 2;
 constexpr uint32_t kStartMode = 3;
 constexpr uint32_t kMode = 1;
 
@@ -53,21 +51,8 @@ constexpr Animations kPartner{0xD4D, 0xD5B, 0xD4F, 0xD51, 0xD57, 0xD59, 0xD53};
 
 enum Step : int16_t { kGrip = 2, kFinish = 3, kPartnerHit = 4, kLeaderHit = 5, kFailed = 6 };
 
-void full_correction(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t r, uint32_t other) {
-    stack.set_argument(rdram, 0, 0);
-    stack.set_argument(rdram, 1, kFullPoints);
-    call(func_800A483C, rdram, ctx, r, other, 0, float_word(kFullDivisor));
-}
-void own_correction(uint8_t* rdram, xlate_context* ctx, uint32_t r) {
-    call(func_800A46F0, rdram, ctx, r, float_word(kOwnDivisor), 0, kOwnPoints);
-}
 void play(uint8_t* rdram, xlate_context* ctx, uint32_t r, int16_t id, uint32_t mode) {
     play_animation(rdram, ctx, r, id, mode);
-}
-bool finish_asked(const uint8_t* rdram) {
-    return (xlate::read(rdram, kMatchGlobals.address, MatchGlobals::command_pressed) & kFinishCommand) != 0 ||
-           (xlate::read(rdram, kMatchGlobals.address, MatchGlobals::state) & xlate::bits(MatchState::winner_phase)) !=
-               0;
 }
 int16_t partner_hit_animation(const uint8_t* rdram, uint32_t r, const Animations& a) {
     return has_flag(rdram, r, FlagsB::quarter_turn_off) ? a.partner_hit_turned : a.partner_hit;
@@ -83,7 +68,7 @@ void grip_frame(uint8_t* rdram, uint32_t r) {
 // applies; the finish press is tested before any interference.
 void lead(uint8_t* rdram, xlate_context* ctx, uint32_t l, uint32_t q) {
     grip_frame(rdram, l);
-    call(func_800A30F8, rdram, ctx, l, q, xlate::read(rdram, kMatchGlobals.address, MatchGlobals::command_held));
+    call(func_800A30F8, rdram, ctx, l, q, handlers::held(rdram));
     if (finish_asked(rdram)) {
         raise_signal(rdram, l, HO::release);
         play(rdram, ctx, l, kLeader.finish, kMode);
@@ -117,11 +102,11 @@ void escape(uint8_t* rdram, xlate_context* ctx, uint32_t p, uint32_t l) {
 }
 
 void mash(uint8_t* rdram, xlate_context* ctx, uint32_t p, uint32_t l) {
-    const uint16_t pressed = xlate::read(rdram, kMatchGlobals.address, MatchGlobals::command_pressed);
+    const uint16_t pressed = handlers::pressed(rdram);
     if (call(func_800A3DE8, rdram, ctx, p, pressed) == 0) {
         return;
     }
-    if (xlate::read(rdram, kMatchGlobals.address, MatchGlobals::command_stick) != 0) {
+    if (handlers::stick(rdram) != 0) {
         xlate::write(rdram, p, R::struggle_countdown, int16_t{0});
         return;
     }
@@ -131,7 +116,7 @@ void mash(uint8_t* rdram, xlate_context* ctx, uint32_t p, uint32_t l) {
 
 void hold_on(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t p, uint32_t l) {
     grip_frame(rdram, p);
-    full_correction(rdram, ctx, stack, p, l);
+    handlers::correct_pair(rdram, ctx, stack, p, l, kFullDivisor);
     if (has_signal(rdram, l, HO::release)) {
         play(rdram, ctx, p, kPartner.finish, kMode);
         set_step(rdram, p, kFinish);
@@ -180,7 +165,7 @@ extern "C" void func_800DC4E0(uint8_t* rdram, xlate_context* ctx) {
             }
             return;
         case 1:
-            full_correction(rdram, ctx, stack, l, q);
+            handlers::correct_pair(rdram, ctx, stack, l, q, kFullDivisor);
             if (run_out(rdram, l)) {
                 play(rdram, ctx, l, kLeader.grip, kMode);
                 set_step(rdram, l, kGrip);
@@ -190,20 +175,20 @@ extern "C" void func_800DC4E0(uint8_t* rdram, xlate_context* ctx) {
             lead(rdram, ctx, l, q);
             return;
         case kFinish:
-            full_correction(rdram, ctx, stack, l, q);
+            handlers::correct_pair(rdram, ctx, stack, l, q, kFullDivisor);
             if (run_out(rdram, l)) {
                 leader_rests(rdram, ctx, l);
             }
             return;
         case kPartnerHit:
-            own_correction(rdram, ctx, l);
+            handlers::correct_box(rdram, ctx, l, kOwnDivisor, handlers::kRegionPoints);
             if (run_out(rdram, l)) {
                 leader_rests(rdram, ctx, l);
             }
             return;
         case kLeaderHit: {
             const uint8_t partner = xlate::read(rdram, partner_entry, ByteEntry::value);
-            full_correction(rdram, ctx, stack, l, kParticipantRecords.at(partner));
+            handlers::correct_pair(rdram, ctx, stack, l, kParticipantRecords.at(partner), kFullDivisor);
             if (run_out(rdram, l)) {
                 hurt_by_opponent(rdram, ctx, l, third(rdram));
                 knock_down(rdram, ctx, l);
@@ -212,7 +197,7 @@ extern "C" void func_800DC4E0(uint8_t* rdram, xlate_context* ctx) {
             return;
         }
         case kFailed:
-            full_correction(rdram, ctx, stack, l, q);
+            handlers::correct_pair(rdram, ctx, stack, l, q, kFullDivisor);
             if (run_out(rdram, l)) {
                 countered(rdram, ctx, l, q, kFallMove);
                 knock_down(rdram, ctx, l);
@@ -255,13 +240,13 @@ extern "C" void func_800DCB80(uint8_t* rdram, xlate_context* ctx) {
         case kFinish:
         case kLeaderHit:
         case kFailed:
-            full_correction(rdram, ctx, stack, p, l);
+            handlers::correct_pair(rdram, ctx, stack, p, l, kFullDivisor);
             if (run_out(rdram, p)) {
                 end_move(rdram, ctx, p);
             }
             return;
         case kPartnerHit:
-            own_correction(rdram, ctx, p);
+            handlers::correct_box(rdram, ctx, p, kOwnDivisor, handlers::kRegionPoints);
             if (run_out(rdram, p)) {
                 partner_falls(rdram, ctx, p);
             }

@@ -6,6 +6,7 @@
 #include "game/match/moves/press_struggle.h"
 
 #include "../participant_state.h"
+#include "../state_handler_frame.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/match/animation_play.h"
@@ -28,7 +29,6 @@ using R = ParticipantRecord;
 namespace {
 
 constexpr float kApart = 4.0f;
-constexpr uint32_t kBodyPoints = 0xFFFFE;
 constexpr uint32_t kResultCode = 0x3A;
 constexpr int16_t kTimer = 30;
 constexpr int16_t kLeaderStruggle = 0xB8F;
@@ -45,7 +45,7 @@ enum class Signal : int16_t { time_up = 0x1, pressing_over = 0x2, closing = 0x4,
 
 void frame_start(uint8_t* rdram, xlate_context* ctx, uint32_t cur, uint32_t opp) {
     moves::change_flags(rdram, cur, 0, moves::flag_a(FlagsA::guard));
-    call(func_800A4760, rdram, ctx, cur, opp, float_word(kApart), kBodyPoints);
+    call(func_800A4760, rdram, ctx, cur, opp, float_word(kApart), handlers::kAllPoints);
 }
 
 void count_press(uint8_t* rdram, xlate_context* ctx, uint32_t cur) {

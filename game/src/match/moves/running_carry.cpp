@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "../participant_state.h"
+#include "../state_handler_frame.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/match/animation_play.h"
@@ -61,20 +62,13 @@ constexpr uint16_t kRight = 0x100;
 // The carrier's +0x350, which the carried one reads and may raise `blocked` in.
 enum class Signal : int16_t { mirrored = 0x1, side_end = 0x2, blocked = 0x4 };
 
-// A table entry by arena side, read as the game's code does: the side is
-// not checked against the four entries, and any halfword side stays inside
-// RDRAM from these tables.
-uint32_t side_entry(const rom::RomData& table, int16_t side) {
-    return table.address + table.element_size * static_cast<uint32_t>(int32_t{side});
-}
-constexpr bool any_side_inside_rdram(const rom::RomData& table) {
-    return table.address - 0x8000u * table.element_size >= xlate::kRdramWindowStart &&
-           table.address + 0x7FFFu * table.element_size < xlate::kRdramWindowStart + xlate::kConsoleRdramSize;
-}
-static_assert(any_side_inside_rdram(rom::kCarryMasksA) && any_side_inside_rdram(rom::kCarryMasksB));
+// The tables read by a side the game's code does not check against their
+// four entries: any halfword side stays inside RDRAM from them.
+static_assert(handlers::any_index_inside_rdram(rom::kCarryMasksA) &&
+              handlers::any_index_inside_rdram(rom::kCarryMasksB));
 
 uint16_t mask(const uint8_t* rdram, const rom::RomData& table, int16_t side) {
-    return xlate::rd_u16(rdram, side_entry(table, side));
+    return xlate::rd_u16(rdram, handlers::table_entry(table, side));
 }
 double constant(const uint8_t* rdram, const rom::RomData& table, uint32_t k) {
     return xlate::rd_f64(rdram, table.address + table.element_size * k);

@@ -4,6 +4,7 @@
 // keeps the control loop from stepping it on its own before the starter does.
 #include "game/match/moves/start_checks.h"
 
+#include "../angle_calls.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/hand_over_records.h"
@@ -85,9 +86,6 @@ void run_again(uint8_t* rdram, xlate_context* ctx, uint32_t r, int16_t action) {
 void start_effect(uint8_t* rdram, xlate_context* ctx, uint32_t r) {
     call(func_800D8094, rdram, ctx, r);
 }
-int32_t difference(uint8_t* rdram, xlate_context* ctx, int32_t a, int32_t b) {
-    return static_cast<int32_t>(call(func_8009F8A8, rdram, ctx, static_cast<uint32_t>(a), static_cast<uint32_t>(b)));
-}
 int32_t magnitude(int32_t v) {
     return v < 0 ? -v : v;
 }
@@ -167,7 +165,7 @@ bool strike_from_edges(uint8_t* rdram, xlate_context* ctx, const StackFrame& sta
             const auto side = static_cast<int16_t>(call(func_800A5C08, rdram, ctx, p, edges));
             xlate::write(rdram, p, R::target_side, side);
             const uint32_t at = rom::kDiagonalHeadings.address + 4 * (static_cast<uint32_t>(side) & 3);
-            if (magnitude(difference(rdram, ctx, xlate::rd_s32(rdram, at), h)) <= kEighthTurn) {
+            if (magnitude(folded(rdram, ctx, xlate::rd_s32(rdram, at), h)) <= kEighthTurn) {
                 run_again(rdram, ctx, p, 0x58);
                 start_effect(rdram, ctx, p);
                 return true;
@@ -280,7 +278,7 @@ void from_the_edge(uint8_t* rdram, xlate_context* ctx, uint32_t p, uint32_t o, u
         action = 0x1B;
     } else if (on_edge(rdram, o)) {
         change_flags_a(rdram, p, xlate::bits(FlagsA::turn_side), 0);
-        if (difference(rdram, ctx, xlate::read(rdram, p, R::heading), relation_heading(rdram, relation)) <= 0) {
+        if (folded(rdram, ctx, xlate::read(rdram, p, R::heading), relation_heading(rdram, relation)) <= 0) {
             change_flags_a(rdram, p, 0, xlate::bits(FlagsA::turn_side));
         }
         action = 0x1C;
@@ -360,7 +358,7 @@ bool grapple(uint8_t* rdram, xlate_context* ctx, uint32_t p, uint32_t o, uint16_
     if (inside(rdram, p) && inside(rdram, o) && has_flag(rdram, o, FlagsB::moving) &&
         has_flag(rdram, o, MovementIntent::corner_window)) {
         const int32_t d =
-            magnitude(difference(rdram, ctx, xlate::read(rdram, o, R::heading), relation_heading(rdram, relation)));
+            magnitude(folded(rdram, ctx, xlate::read(rdram, o, R::heading), relation_heading(rdram, relation)));
         if (d <= kLinedUp || d >= kLinedUpFacing) {
             run_again(rdram, ctx, p, 0x18);
             return true;
@@ -382,13 +380,13 @@ bool kneeling_pair(uint8_t* rdram, xlate_context* ctx, uint32_t p, uint32_t o, u
         return false;
     }
     const int32_t heading = xlate::read(rdram, p, R::heading);
-    const int32_t d = magnitude(difference(rdram, ctx, heading, xlate::read(rdram, o, R::heading)));
+    const int32_t d = magnitude(folded(rdram, ctx, heading, xlate::read(rdram, o, R::heading)));
     const int32_t target = d >= kQuarterTurn
                                ? heading
                                : static_cast<int32_t>(call(func_8009F6FC, rdram, ctx, static_cast<uint32_t>(heading),
                                                            static_cast<uint32_t>(kHalfTurn)));
     xlate::write(rdram, o, R::path_turn, target);
-    const bool left = difference(rdram, ctx, target, xlate::read(rdram, o, R::heading)) < 0;
+    const bool left = folded(rdram, ctx, target, xlate::read(rdram, o, R::heading)) < 0;
     call(func_800A0E48, rdram, ctx, p, left ? 0xC13u : 0xC14u, 3);
     for (const uint32_t r : {p, o}) {
         change_flags_a(rdram, r, 0, xlate::bits(FlagsA::guard));

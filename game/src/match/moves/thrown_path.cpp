@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "../participant_state.h"
+#include "../state_handler_frame.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/vector_records.h"
@@ -70,23 +71,16 @@ Point position(const uint8_t* rdram, uint32_t record) {
     return {xlate::read(rdram, record, R::x), xlate::read(rdram, record, R::z)};
 }
 
-// An entry of a table by arena side, indexed as the game's code does: the
-// side is not checked against the table's four entries. That reading is the
-// game's own; a signed halfword side stays inside RDRAM from these tables.
-uint32_t side_entry(const rom::RomData& table, int16_t side) {
-    return table.address + table.element_size * static_cast<uint32_t>(int32_t{side});
-}
-
-constexpr bool any_side_inside_rdram(const rom::RomData& table) {
-    return table.address - 0x8000u * table.element_size >= xlate::kRdramWindowStart &&
-           table.address + 0x7FFFu * table.element_size < xlate::kRdramWindowStart + xlate::kConsoleRdramSize;
-}
-static_assert(any_side_inside_rdram(rom::kCornerPoints) && any_side_inside_rdram(rom::kThrowTurns) &&
-              any_side_inside_rdram(rom::kThrowHeadings) && any_side_inside_rdram(rom::kDiagonalHeadings) &&
-              any_side_inside_rdram(rom::kSideHeadings));
+// The tables read by a side the game's code does not check against their
+// four entries: any halfword side stays inside RDRAM from them.
+static_assert(handlers::any_index_inside_rdram(rom::kCornerPoints) &&
+              handlers::any_index_inside_rdram(rom::kThrowTurns) &&
+              handlers::any_index_inside_rdram(rom::kThrowHeadings) &&
+              handlers::any_index_inside_rdram(rom::kDiagonalHeadings) &&
+              handlers::any_index_inside_rdram(rom::kSideHeadings));
 
 int32_t side_word(const uint8_t* rdram, const rom::RomData& table, int16_t side) {
-    return xlate::rd_s32(rdram, side_entry(table, side));
+    return xlate::rd_s32(rdram, handlers::table_entry(table, side));
 }
 
 int16_t side_of(const uint8_t* rdram, uint32_t record) {
@@ -100,7 +94,7 @@ Path around(uint8_t* rdram, xlate_context* ctx, int16_t frames, Point centre, fl
 }
 
 Path around_side(const uint8_t* rdram, int16_t frames, int16_t side, float distance) {
-    const uint32_t c = side_entry(rom::kCornerPoints, side);
+    const uint32_t c = handlers::table_entry(rom::kCornerPoints, side);
     const Point centre{xlate::read(rdram, c, CornerPoint::x), xlate::read(rdram, c, CornerPoint::z)};
     return {frames,
             true,
@@ -214,7 +208,7 @@ std::optional<Path> choose(uint8_t* rdram, xlate_context* ctx, uint32_t mover, u
         case 0x55: {
             float lines[4] = {};
             if (side >= 0 && side <= 3) {
-                lines[side] = xlate::rd_f32(rdram, side_entry(rom::kThrowSideTargets, side));
+                lines[side] = xlate::rd_f32(rdram, handlers::table_entry(rom::kThrowSideTargets, side));
             }
             return onto_line(own, 6, side, lines, a(rom::kSideHeadings));
         }

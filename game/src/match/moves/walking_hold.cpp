@@ -6,6 +6,7 @@
 #include "game/match/moves/walking_hold.h"
 
 #include "../participant_state.h"
+#include "../state_handler_frame.h"
 #include "game/calling.h"
 #include "game/code_sections.h"
 #include "game/engine/vector_records.h"
@@ -43,7 +44,6 @@ constexpr uint32_t kApproachFrame = 0x38;
 constexpr uint32_t kTargetSlot = 0x18;
 constexpr uint32_t kAheadSlot = 0x24;
 
-constexpr uint16_t kFinishCommand = 0x10;
 constexpr uint16_t kWalkBits = 0xF00;
 constexpr uint16_t kUp = 0x800, kRight = 0x100, kDown = 0x400, kLeft = 0x200;
 constexpr uint16_t kTurnOn = 0x8000, kTurnBack = 0x4000;
@@ -75,17 +75,6 @@ bool in_action(const uint8_t* rdram, uint32_t r, int16_t action) {
 }
 uint32_t position(uint32_t r) {
     return xlate::address_of(r, R::x);
-}
-uint16_t command_held(const uint8_t* rdram) {
-    return xlate::read(rdram, kMatchGlobals.address, MatchGlobals::command_held);
-}
-uint16_t command_pressed(const uint8_t* rdram) {
-    return xlate::read(rdram, kMatchGlobals.address, MatchGlobals::command_pressed);
-}
-bool finish_asked(const uint8_t* rdram) {
-    return (command_pressed(rdram) & kFinishCommand) != 0 ||
-           (xlate::read(rdram, kMatchGlobals.address, MatchGlobals::state) & xlate::bits(MatchState::winner_phase)) !=
-               0;
 }
 void paired_frame(uint8_t* rdram, uint32_t r) {
     change_flags(rdram, r, 0, flag_a(FlagsA::guard));
@@ -196,7 +185,7 @@ void separate(uint8_t* rdram, xlate_context* ctx, uint32_t l, uint32_t q) {
 // The leader's step 1 while its partner is in the hold.
 void lead(uint8_t* rdram, xlate_context* ctx, uint32_t l, uint32_t q, uint8_t i) {
     const float distance = xlate::read(rdram, kWalkingHoldDistance.at(i), FloatEntry::value);
-    call(func_800DC0B4, rdram, ctx, l, q, command_held(rdram), float_word(distance));
+    call(func_800DC0B4, rdram, ctx, l, q, handlers::held(rdram), float_word(distance));
     if (finish_asked(rdram)) {
         raise_signal(rdram, l, HO::release);
     }
@@ -266,8 +255,8 @@ void mash(uint8_t* rdram, xlate_context* ctx, uint32_t p, uint32_t l) {
         set_step(rdram, p, 4);
         return;
     }
-    if (call(func_800A3DE8, rdram, ctx, p, command_pressed(rdram)) != 0) {
-        if (xlate::read(rdram, kMatchGlobals.address, MatchGlobals::command_stick) != 0) {
+    if (call(func_800A3DE8, rdram, ctx, p, handlers::pressed(rdram)) != 0) {
+        if (handlers::stick(rdram) != 0) {
             xlate::write(rdram, p, R::struggle_countdown, int16_t{0});
         } else {
             raise_signal(rdram, l, HO::broke_free);
