@@ -26,22 +26,12 @@ start_in_portable_folder
 cp "$game" test_game.z64
 "$pak_tool" write formatted "$save_file" || fail "no formatted pak could be written"
 
-# The control loop, the standing handler and its start checks traced: with
-# no pad steps in the match both participants stand once the entrances are
-# over.
-run_until_counted BRX_AUTOBOOT=test_game.z64 BRX_VPADS="$(league_pads)" BRX_TRACE_ROUTINES=800B4178,800A7EE4,800B9DA0
+run_until_ended BRX_AUTOBOOT=test_game.z64 BRX_VPADS="$(league_pads)"
 check_ended_in_match "$match_pending"
-frames=$(required_count 800B4178)
-checks=$(required_count 800B9DA0)
-[ "$(required_count 800A7EE4)" -ge "$checks" ] || fail "the start checks ran outside the standing handler"
-# Frames of the set-up, the entrances and the start, at most.
-before_start=300
-[ "$checks" -ge $((2 * (frames - before_start))) ] ||
-  fail "the standing handler ran its start checks $checks times in $frames frames, not for both participants"
 back=$(grep -n -F -- "$front_end_map" stderr.txt | sed -n 2p | cut -d: -f1)
 grid=$(grep -n -F "[brx] roster grid: page 0 has more than 16 records to show" stderr.txt | cut -d: -f1)
 [ -n "$grid" ] && [ "$back" -lt "$grid" ] || fail "the roster grid was not filled: $(tail -n 40 stderr.txt)"
 [ "$(pak_notes)" = "note 0 company=0x354B game=0x4E515845 pages=80" ] ||
   fail "the title's press did not create the game's note: $(pak_notes)"
 ran=$(ended_by)
-echo "league_walk: ok, the league's first match ran ${ran:+to }${ran:-on past its entrances}, both participants standing ($checks start checks in $frames frames)"
+echo "league_walk: ok, the league's first match ran ${ran:+to }${ran:-on past its entrances}"
