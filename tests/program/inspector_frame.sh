@@ -70,7 +70,10 @@ shows inspector_frame
 xdotool mousemove --window "$window" 272 96
 xdotool click 1
 shows inspector_frame_debugger
+# A tab takes a press only when the frame before hovered it (or nothing),
+# so the pointer rests on it first, as a hand's would.
 xdotool mousemove --window "$window" 118 96
+sleep 1
 xdotool click 1
 shows inspector_frame_configuration
 # Over the texture rectangle at (140, 40)-(172, 72) of the 320 x 240 screen,
