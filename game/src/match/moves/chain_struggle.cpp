@@ -135,9 +135,6 @@ bool has_descriptor(const uint8_t* rdram, uint32_t r, ContactDescriptor bit) {
 void add_descriptor(uint8_t* rdram, uint32_t r, ContactDescriptor bit) {
     xlate::write(rdram, r, R::contact_descriptor, xlate::read(rdram, r, R::contact_descriptor) | xlate::bits(bit));
 }
-bool has_move_flag(const uint8_t* rdram, uint32_t r, MoveFlags bit) {
-    return (xlate::read(rdram, R::move.at(r), MoveParameters::flags) & xlate::bits(bit)) != 0;
-}
 
 // The last exchange of a move that can be countered: a counter turns it.
 bool last_counterable(const uint8_t* rdram, uint32_t attacker) {
@@ -491,7 +488,7 @@ extern "C" void func_800D9CAC(uint8_t* rdram, xlate_context* ctx) {
     }
     const int16_t k = plain_exchange(d);
     select(rdram, ctx, p, own, k);
-    if (has_move_flag(rdram, p, MoveFlags::not_counterable)) {
+    if (moves::move_has(rdram, p, MoveFlags::not_counterable)) {
         add_descriptor(rdram, p, ContactDescriptor::not_counterable);
     } else if (n == 1) {
         select(rdram, ctx, p, own, k + kLastVariant);
@@ -525,7 +522,7 @@ extern "C" void func_800D9F68(uint8_t* rdram, xlate_context* ctx) {
     auto pressed = static_cast<uint16_t>(arg(ctx, 2));
     const int32_t t = frame_of(rdram, a);
     const int32_t m = hit_frame(rdram, a);
-    if (t < m - kCounterFrames || t >= m || !has_move_flag(rdram, a, MoveFlags::counter_window)) {
+    if (t < m - kCounterFrames || t >= m || !moves::move_has(rdram, a, MoveFlags::counter_window)) {
         return;
     }
     if (raw_counter_key(rdram, v)) {
@@ -552,7 +549,7 @@ extern "C" void func_800DA118(uint8_t* rdram, xlate_context* ctx) {
     const uint32_t a = arg(ctx, 0);
     const uint32_t v = arg(ctx, 1);
     const auto pressed = static_cast<uint16_t>(arg(ctx, 2));
-    if (!has_move_flag(rdram, a, MoveFlags::counter_window) ||
+    if (!moves::move_has(rdram, a, MoveFlags::counter_window) ||
         (has_flag(rdram, a, FlagsB::meter_full) && !has_flag(rdram, v, FlagsB::meter_full))) {
         return;
     }

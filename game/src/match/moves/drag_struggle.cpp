@@ -93,9 +93,6 @@ uint16_t outcome(const uint8_t* rdram, uint32_t holder) {
 bool outcome_in(const uint8_t* rdram, uint32_t holder, uint16_t mask) {
     return (outcome(rdram, holder) & mask) != 0;
 }
-bool move_flag(const uint8_t* rdram, uint32_t holder, MoveFlags f) {
-    return (xlate::read(rdram, R::move.at(holder), MoveParameters::flags) & xlate::bits(f)) != 0;
-}
 bool has_mark(const uint8_t* rdram, uint32_t self, DragMark m) {
     return has_signal(rdram, self, m);
 }
@@ -127,15 +124,15 @@ void win_outright(uint8_t* rdram, uint32_t self, uint32_t holder) {
 }
 bool may_win_outright(const uint8_t* rdram, uint32_t self, uint32_t holder) {
     return has_ability(rdram, self, Abilities::wins_hold_outright) &&
-           move_flag(rdram, holder, MoveFlags::outright_win) && !has_flag(rdram, self, FlagsA::won_hold_outright) &&
-           !has_mark(rdram, self, DragMark::outright_tested);
+           moves::move_has(rdram, holder, MoveFlags::outright_win) &&
+           !has_flag(rdram, self, FlagsA::won_hold_outright) && !has_mark(rdram, self, DragMark::outright_tested);
 }
 
 // Under the struggle's rules: the attribute win or the outright win. The
 // forcing mode skips the meter, the attribute test and the roll.
 void outcome_rules(uint8_t* rdram, xlate_context* ctx, uint32_t self, uint32_t holder) {
     const bool rule = rule_b(rdram, MatchTypeB::option_3) && has_flag(rdram, self, FlagsB::inside) &&
-                      move_flag(rdram, holder, MoveFlags::hold_hooks);
+                      moves::move_has(rdram, holder, MoveFlags::hold_hooks);
     if (forcing_mode(rdram)) {
         if (rule) {
             if (teams_allow(rdram, self, holder) && !has_flag(rdram, self, FlagsB::eliminated)) {
@@ -175,7 +172,7 @@ void wear_down(uint8_t* rdram, xlate_context* ctx, uint32_t self, uint32_t holde
         return;
     }
     raise_signal(rdram, self, DragMark::wear_down_rolled);
-    if (rule_b(rdram, MatchTypeB::option_7) && move_flag(rdram, holder, MoveFlags::hold_hooks) &&
+    if (rule_b(rdram, MatchTypeB::option_7) && moves::move_has(rdram, holder, MoveFlags::hold_hooks) &&
         has_flag(rdram, self, FlagsB::inside) && xlate::read(rdram, self, R::meter) < kMeterLimit &&
         call(func_8009EBF0, rdram, ctx, self, 0, kWearDownSituation) != 0 &&
         !has_flag(rdram, self, FlagsB::eliminated)) {
@@ -184,12 +181,12 @@ void wear_down(uint8_t* rdram, xlate_context* ctx, uint32_t self, uint32_t holde
 }
 
 void notice(uint8_t* rdram, xlate_context* ctx, uint32_t self, uint32_t holder) {
-    if (move_flag(rdram, holder, MoveFlags::hold_apart_off) ||
+    if (moves::move_has(rdram, holder, MoveFlags::hold_apart_off) ||
         call(func_800A4760, rdram, ctx, self, holder, float_word(kNoticeDivisor), kNoticePoints) == 0) {
         return;
     }
     if (!outcome_in(rdram, holder, kAnyOutcome) && rule_b(rdram, MatchTypeB::option_5) &&
-        !has_flag(rdram, self, FlagsB::outside) && move_flag(rdram, holder, MoveFlags::hold_notice)) {
+        !has_flag(rdram, self, FlagsB::outside) && moves::move_has(rdram, holder, MoveFlags::hold_notice)) {
         raise_signal(rdram, holder, HO::noticed);
         call(func_800A6F54, rdram, ctx, self);
         func_80098AD4(rdram, ctx);
@@ -199,7 +196,7 @@ void notice(uint8_t* rdram, xlate_context* ctx, uint32_t self, uint32_t holder) 
 // The holder chose its follow-up: the held one's animation by the outcome.
 void follow(uint8_t* rdram, xlate_context* ctx, uint32_t self, uint32_t holder) {
     const bool inside = has_flag(rdram, self, FlagsB::inside);
-    if (move_flag(rdram, holder, MoveFlags::hold_hooks) && inside) {
+    if (moves::move_has(rdram, holder, MoveFlags::hold_hooks) && inside) {
         func_80098B74(rdram, ctx);
     }
     if (inside && has_signal(rdram, holder, HO::broke_free)) {
@@ -225,7 +222,7 @@ void follow(uint8_t* rdram, xlate_context* ctx, uint32_t self, uint32_t holder) 
 
 void start(uint8_t* rdram, xlate_context* ctx, uint32_t self, uint32_t holder) {
     change_flags(rdram, self, 0, flag_a(FlagsA::query_bit_10));
-    if (move_flag(rdram, holder, MoveFlags::hold_hooks) && has_flag(rdram, self, FlagsB::inside)) {
+    if (moves::move_has(rdram, holder, MoveFlags::hold_hooks) && has_flag(rdram, self, FlagsB::inside)) {
         call(func_80098ACC, rdram, ctx, kHoldEvent);
     }
     play_animation(rdram, ctx, self, static_cast<int16_t>(call(func_800A2400, rdram, ctx, holder, 1)), 1);
@@ -256,7 +253,7 @@ void struggle(uint8_t* rdram, xlate_context* ctx, uint32_t self, uint32_t holder
     }
     wear_down(rdram, ctx, self, holder);
     if (has_flag(rdram, self, FlagsB::inside) && (pressed & kDragPresses) != 0 &&
-        !move_flag(rdram, holder, MoveFlags::no_drag)) {
+        !moves::move_has(rdram, holder, MoveFlags::no_drag)) {
         call(func_800D31C0, rdram, ctx, self, holder,
              xlate::read(rdram, kMatchGlobals.address, MatchGlobals::command_held));
     }
@@ -276,7 +273,7 @@ void follow_up(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint
     call(func_800A1C98, rdram, ctx, self);
     const bool winner_phase =
         (xlate::read(rdram, kMatchGlobals.address, MatchGlobals::state) & xlate::bits(MatchState::winner_phase)) != 0;
-    if (has_flag(rdram, self, FlagsB::outside) || move_flag(rdram, holder, MoveFlags::held_knocked_down) ||
+    if (has_flag(rdram, self, FlagsB::outside) || moves::move_has(rdram, holder, MoveFlags::held_knocked_down) ||
         (winner_phase && has_flag(rdram, self, FlagsB::eliminated))) {
         call(func_800A7944, rdram, ctx, self);
     } else {
