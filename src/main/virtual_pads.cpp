@@ -25,6 +25,7 @@ constexpr uint64_t kFramesPerSecond = 60;
 // so the centre would be half pressed.
 constexpr int16_t kTriggerPressed = 32767;
 constexpr int16_t kTriggerReleased = -32768;
+constexpr int16_t kStickPushed = 32767;
 
 struct Pads {
     bool started = false;
@@ -57,7 +58,27 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// A button by SDL's name, else one of the two triggers.
+bool is_stick(SDL_GameControllerAxis axis) {
+    return axis == SDL_CONTROLLER_AXIS_LEFTX || axis == SDL_CONTROLLER_AXIS_LEFTY ||
+           axis == SDL_CONTROLLER_AXIS_RIGHTX || axis == SDL_CONTROLLER_AXIS_RIGHTY;
+}
+
+// A stick axis by SDL's name followed by the direction it is pushed to.
+bool find_stick(std::string_view name, PadStep& step) {
+    if (name.size() < 2 || (name.back() != '-' && name.back() != '+')) {
+        return false;
+    }
+    const std::string text(name.substr(0, name.size() - 1));
+    const SDL_GameControllerAxis axis = SDL_GameControllerGetAxisFromString(text.c_str());
+    if (!is_stick(axis)) {
+        return false;
+    }
+    step.control = axis;
+    step.direction = name.back() == '-' ? -1 : 1;
+    return true;
+}
+
+// A button by SDL's name, else one of the two triggers or a pushed stick.
 bool find_control(std::string_view name, PadStep& step) {
     const std::string text(name);
     const SDL_GameControllerButton button = SDL_GameControllerGetButtonFromString(text.c_str());
@@ -72,7 +93,7 @@ bool find_control(std::string_view name, PadStep& step) {
         step.trigger = true;
         return true;
     }
-    return false;
+    return find_stick(name, step);
 }
 
 PadScriptError parse_step(std::string_view text, PadStep& step) {
@@ -134,6 +155,9 @@ void attach_pads() {
                  {SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT}) {
                 SDL_JoystickSetVirtualAxis(g_pads.joystick[i], trigger, kTriggerReleased);
             }
+            for (int axis = SDL_CONTROLLER_AXIS_LEFTX; axis <= SDL_CONTROLLER_AXIS_RIGHTY; axis++) {
+                SDL_JoystickSetVirtualAxis(g_pads.joystick[i], axis, 0);
+            }
         }
         std::fprintf(stderr, "[brx] virtual pad %d attached (dev=%d joy=%p)\n", i + 1, device,
                      static_cast<void*>(g_pads.joystick[i]));
@@ -156,8 +180,14 @@ void press_by_script(uint32_t t) {
     const uint64_t frame = static_cast<uint64_t>(t - g_pads.first_ms) * kFramesPerSecond / 1000;
     bool buttons[kMaxPads][SDL_CONTROLLER_BUTTON_MAX] = {};
     bool triggers[kMaxPads][SDL_CONTROLLER_AXIS_MAX] = {};
+    // A stick axis pushed both ways at once by two steps is left centred.
+    int sticks[kMaxPads][SDL_CONTROLLER_AXIS_MAX] = {};
     for (const PadStep& step : g_pads.script) {
         const bool now = frame >= step.start && frame < uint64_t{step.start} + step.length;
+        if (step.direction != 0) {
+            sticks[step.pad][step.control] |= now ? (step.direction < 0 ? 1 : 2) : 0;
+            continue;
+        }
         bool& held = step.trigger ? triggers[step.pad][step.control] : buttons[step.pad][step.control];
         held = held || now;
     }
@@ -166,7 +196,13 @@ void press_by_script(uint32_t t) {
         if (pad == nullptr) {
             continue;
         }
-        if (step.trigger) {
+        if (step.direction != 0) {
+            const int pushed = sticks[step.pad][step.control];
+            SDL_JoystickSetVirtualAxis(pad, step.control,
+                                       pushed == 1   ? static_cast<int16_t>(-kStickPushed)
+                                       : pushed == 2 ? kStickPushed
+                                                     : int16_t{0});
+        } else if (step.trigger) {
             SDL_JoystickSetVirtualAxis(pad, step.control,
                                        triggers[step.pad][step.control] ? kTriggerPressed : kTriggerReleased);
         } else {
@@ -203,7 +239,7 @@ const char* pad_script_error_text(PadScriptError error) {
         case PadScriptError::bad_pad:
             return "the step names no pad 1..4 before its ':'";
         case PadScriptError::unknown_control:
-            return "the step names no game-controller button or trigger before its '@'";
+            return "the step names no game-controller button, trigger or pushed stick before its '@'";
         case PadScriptError::bad_start:
             return "the step's start frame is not a number";
         case PadScriptError::bad_length:

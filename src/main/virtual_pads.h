@@ -14,14 +14,17 @@ int virtual_pad_count(const char* value);
 
 // The script form of BRX_VPADS: steps separated by commas, each
 // "pad:control@start+length": pad 1..4, control a game-controller button or
-// trigger by SDL's name ("a", "start", "dpdown", "righttrigger"), start and
-// length in frames of 1/60 s counted from the first update, length at least 1.
+// trigger by SDL's name ("a", "start", "dpdown", "righttrigger") or a stick
+// axis by SDL's name with the direction it is pushed all the way to
+// ("leftx-", "lefty+", down as SDL has it), start and length in frames of 1/60 s counted from the
+// first update, length at least 1.
 // "1:a@120+6,1:dpdown@180+6" presses A on pad 1 for frames 120..125, then
 // D-down. The script attaches as many pads as the highest one it names.
 struct PadStep {
     int pad = 0;     // 0..3
-    int control = 0; // SDL_GameControllerButton, or SDL_GameControllerAxis for a trigger
+    int control = 0; // SDL_GameControllerButton, or SDL_GameControllerAxis for a trigger or a stick
     bool trigger = false;
+    int direction = 0; // -1 or 1 for a stick axis, else 0
     uint32_t start = 0;
     uint32_t length = 0;
 };

@@ -123,6 +123,13 @@ TEST(PadScript, StepsParseOrTheWholeScriptIsRefusedAtItsFirstBadStep) {
     EXPECT_EQ(steps[2].control, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
     EXPECT_TRUE(steps[2].trigger);
     EXPECT_EQ(failed, 2u);
+    ASSERT_EQ(parse_pad_script("1:leftx-@3+2,3:righty+@0+1", steps, failed), PadScriptError::none);
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].control, SDL_CONTROLLER_AXIS_LEFTX);
+    EXPECT_EQ(steps[0].direction, -1);
+    EXPECT_FALSE(steps[0].trigger);
+    EXPECT_EQ(steps[1].control, SDL_CONTROLLER_AXIS_RIGHTY);
+    EXPECT_EQ(steps[1].direction, 1);
 
     struct Case {
         const char* script;
@@ -141,6 +148,9 @@ TEST(PadScript, StepsParseOrTheWholeScriptIsRefusedAtItsFirstBadStep) {
         {"1:q@1+1", PadScriptError::unknown_control, 0},
         {"1:@1+1", PadScriptError::unknown_control, 0},
         {"1:leftx@1+1", PadScriptError::unknown_control, 0},
+        {"1:lefttrigger-@1+1", PadScriptError::unknown_control, 0},
+        {"1:a+@1+1", PadScriptError::unknown_control, 0},
+        {"1:-@1+1", PadScriptError::unknown_control, 0},
         {"1:a", PadScriptError::bad_start, 0},
         {"1:a@+1", PadScriptError::bad_start, 0},
         {"1:a@-3+1", PadScriptError::bad_start, 0},
@@ -197,13 +207,35 @@ TEST_F(VirtualPads, AScriptHoldsEachControlForItsFramesAndReleasesItAfter) {
     SDL_JoystickClose(second);
 }
 
+TEST_F(VirtualPads, AStickStepPushesItsAxisAllTheWayAndCentresItAfter) {
+    // Frames 2..4 left, 3 also right (centred), 6 right; the other axis stays centred.
+    setenv("BRX_VPADS", "1:leftx-@2+3,1:leftx+@3+1,1:leftx+@6+1", 1);
+    g_ticks = 7000;
+    testing::internal::CaptureStderr();
+    update_virtual_pads();
+    testing::internal::GetCapturedStderr();
+    SDL_GameController* pad = SDL_GameControllerOpen(0);
+    ASSERT_NE(pad, nullptr);
+    std::string x;
+    for (uint32_t f = 0; f < 8; f++) {
+        g_ticks = 7000 + (f * 1000 + 59) / 60;
+        update_virtual_pads();
+        SDL_GameControllerUpdate();
+        const int16_t v = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX);
+        x += v == -32767 ? 'L' : v == 32767 ? 'R' : v == 0 ? '.' : '?';
+        EXPECT_EQ(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY), 0) << "frame " << f;
+    }
+    EXPECT_EQ(x, "..L.L.R.");
+    SDL_GameControllerClose(pad);
+}
+
 TEST_F(VirtualPads, AMalformedScriptIsRefusedWithItsStepAndAttachesNoPad) {
     setenv("BRX_VPADS", "1:a@2+3,1:jump@4+1", 1);
     testing::internal::CaptureStderr();
     update_virtual_pads();
     const std::string out = testing::internal::GetCapturedStderr();
-    EXPECT_NE(out.find("[brx] BRX_VPADS refused: step 2: the step names no game-controller button or trigger before "
-                       "its '@'"),
+    EXPECT_NE(out.find("[brx] BRX_VPADS refused: step 2: the step names no game-controller button, trigger or pushed "
+                       "stick before its '@'"),
               std::string::npos)
         << out;
     EXPECT_EQ(game_controllers(), 0);
