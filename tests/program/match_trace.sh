@@ -13,9 +13,12 @@
 #   strike (0x800C56DC) through its action's entry (0x800AD724); D-right with
 #   Z, the walk and the low strike, reaches the movement handler
 #   (0x800A888C), its walk step (0x800B7A60) and, on the move, a strike
-#   routine (0x800CC204-0x800CE280, the strikes' file).
-# - The routines further down the road (the CPU opponents', the camera
-#   code): their counts are shown; both participants are players.
+#   routine (0x800CC204-0x800CE280, the strikes' file). The walk's
+#   animation carries the test game's camera code 8, so the match camera
+#   asks both participants for their camera codes (0x800A7AD0) when a walk
+#   begins.
+# - The routines further down the road (the CPU opponents'): their counts
+#   are shown; both participants are players.
 # The menus need pad 2's presses up to the entrances, so pad 2 stops and
 # pad 1's match steps start once the match has long run (frame 3000, where
 # the participants' release comes at about 2400). Z is the controller's
@@ -36,10 +39,10 @@ before_start=300
 pads_end=2880
 match_steps=3000
 # The movement handler, its walk step, the charged strike's entry and
-# routine, the strike routines.
-reached="800A888C 800B7A60 800AD724 800C56DC 800CC204-800CE280"
-# The CPU entry and state routines, the camera code.
-shown="800B5780 800DF9E8-800E53BC 800A7AD0"
+# routine, the strike routines, the camera code.
+reached="800A888C 800B7A60 800AD724 800C56DC 800CC204-800CE280 800A7AD0"
+# The CPU entry and state routines.
+shown="800B5780 800DF9E8-800E53BC"
 list="800952EC,80095AF4,800A7EE4,800B4178,800B9DA0,${reached// /,},${shown// /,}"
 running_frames=120
 pads=$(first_pad_script "$(league_pads)" "$match_steps" 0:a 90:dpright 90:leftstick)
@@ -67,4 +70,4 @@ for entry in $reached $shown; do
   n=$(required_count "$entry")
   further="$further 0x${entry/-/-0x}: $n"
 done
-echo "match_trace: ok, $frames frames: the HUD, the standing handler for both participants ($checks start checks), pad 1's walk and strikes;$further"
+echo "match_trace: ok, $frames frames: the HUD, the standing handler for both participants ($checks start checks), pad 1's walk and strikes, the camera codes;$further"

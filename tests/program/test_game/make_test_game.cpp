@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "animation_fixture.h"
@@ -31,6 +32,7 @@
 #include "game/front_end/menu_records.h"
 #include "game/front_end/screen_records.h"
 #include "game/front_end/transition_records.h"
+#include "game/match/camera_records.h"
 #include "game/match/hud_records.h"
 #include "game/match/move_records.h"
 #include "game/match/participant_records.h"
@@ -43,6 +45,7 @@
 #include "testsupport/audio_ucode_fixture.h"
 #include "testsupport/rdram_fixture.h"
 #include "testsupport/rom_builder.h"
+#include "trig_fixture.h"
 #include "xlate/code_registry.h"
 #include "xlate/overlays.h"
 #include "xlate/record.h"
@@ -230,7 +233,7 @@ uint32_t match_offset(uint32_t address) {
 }
 
 // The match's data starts as zeros, with the tables of the arena unit, the
-// effect models and the HUD over it, the action and CPU routine tables
+// effect models and the HUD over it, the camera mode, the action and CPU routine tables
 // the dispatcher and the CPU entry call through (the derived ones of the
 // tables' fixture: action 0, which the set-up gives everyone, is the waiting
 // pose) and the CPU's decision data; the arena's lists lie in the match's
@@ -320,6 +323,39 @@ uint32_t place_timed_script(xlate::test::Rdram& ram, uint32_t at) {
     return at + 4;
 }
 
+// The cameras' mode and constants, which come with the match's data: mode 0
+// would leave the match to the free camera of controller 1 for good, and a
+// wrap period of 0 would never end the wrap of an angle. One turn is 2 pi,
+// the approach snaps below half a unit, the cue shots' radii and heights
+// grow with the shot.
+void place_camera_constants(xlate::test::Rdram& ram) {
+    constexpr double kPi = 3.141592653589793;
+    xlate::write(ram, match::kCameraChoice.address, match::CameraChoice::mode, int16_t{1});
+    const std::pair<rom::RomData, double> doubles[] = {
+        {rom::kCameraSnapThreshold, 0.5}, {rom::kCameraTurn, 2.0 * kPi},   {rom::kGroupSpanFactor, 1.0},
+        {rom::kPairSpanFactor, 1.0},      {rom::kPairHeightLimit, 30.0},   {rom::kPairShotDistance, 200.0},
+        {rom::kPairCentring, 0.5},        {rom::kPairSwingThreshold, 0.5}, {rom::kCueHeadingFactor, kPi / 180.0},
+        {rom::kCueOrbitStep, 0.25},
+    };
+    for (const auto& [data, value] : doubles) {
+        ram.set_f64(data.address, value);
+    }
+    for (uint32_t k = 0; k < rom::kCueShotFactors.count; k++) {
+        ram.set_f64(rom::kCueShotFactors.address + 8 * k, kPi / 180.0 * (k + 1));
+    }
+    // Above pi a turn is taken off, below -pi one is added.
+    const double wrap[4] = {kPi, 2.0 * kPi, -kPi, 2.0 * kPi};
+    for (const rom::RomData& limits : {rom::kPairSwingWrap, rom::kCueWrap}) {
+        for (uint32_t k = 0; k < 4; k++) {
+            ram.set_f64(limits.address + 8 * k, wrap[k]);
+        }
+    }
+    for (uint32_t k = 0; k < rom::kCueShotRadii.count; k++) {
+        ram.set_u16(rom::kCueShotRadii.address + 2 * k, static_cast<uint16_t>(300 + 10 * k));
+        ram.set_u16(rom::kCueShotHeights.address + 2 * k, static_cast<uint16_t>(200 + 5 * k));
+    }
+}
+
 bool place_match_data(RomBuilder& rom, FileTableWriter& files) {
     xlate::test::Rdram ram;
     const uint32_t end =
@@ -336,6 +372,7 @@ bool place_match_data(RomBuilder& rom, FileTableWriter& files) {
     add_test_image(files, {.palette = kEffectFile, .texels = kEffectFile + 1});
     place_hud_pictures(ram, files);
     place_entrance_tables(ram);
+    place_camera_constants(ram);
     write_action_table(ram);
     write_cpu_table(ram);
     write_cpu_decision_data(ram);
@@ -614,6 +651,12 @@ bool place_screens(RomBuilder& rom) {
 // begun before that fade has ended would undo its steps frame by frame.
 constexpr int16_t kAnimationFrames = 32;
 
+// The walk's animation carries camera code 8, which the match camera answers
+// with a shot drawn from the participants' own camera codes; every other
+// animation has code 0, which keeps the camera on its standard shot.
+constexpr int32_t kWalkAnimation = 0xB6C;
+constexpr uint8_t kParticipantShotCode = 8;
+
 void place_animations(FileTableWriter& files) {
     AnimationFile file;
     file.frames = kAnimationFrames;
@@ -624,7 +667,9 @@ void place_animations(FileTableWriter& files) {
     for (uint32_t i = 0; i < engine::kAnimationCount; i++) {
         animations[engine::kFirstAnimationFile + static_cast<int32_t>(i)] = file;
     }
-    add_animations(files, animations, {});
+    AnimInfoFields walk;
+    walk.animation_class = kParticipantShotCode;
+    add_animations(files, animations, {{kWalkAnimation, walk}});
 }
 
 // The animation code's data in the main segment (the rotation unit, the
@@ -642,6 +687,24 @@ void place_animation_constants(RomBuilder& rom) {
     }
 }
 
+// The trigonometry's constants in the main segment's data: without them an
+// arctangent is a bare quotient, and the cameras' angles grow past what
+// their wraps take off a turn at a time.
+void place_trig_constants(RomBuilder& rom) {
+    using namespace syslib;
+    xlate::test::Rdram ram;
+    place_trig_data(ram);
+    const std::pair<uint32_t, uint32_t> spans[] = {
+        {kAtanReflectAbove, kAtan2QuarterTurnLower + 8 - kAtanReflectAbove},
+        {kSineCoefficients, kSineHugeResult + 4 - kSineCoefficients},
+        {kCosineCoefficients, kCosineHugeResult + 4 - kCosineCoefficients},
+        {kTrigQuietNan, 4},
+    };
+    for (const auto& [from, bytes] : spans) {
+        rom.data(rom_offset_of(from), ram.bytes(from, bytes));
+    }
+}
+
 // Everything that is not the boot's: the characters, the screens, the
 // match's data and the files they name.
 bool place_game_data(RomBuilder& rom) {
@@ -650,6 +713,7 @@ bool place_game_data(RomBuilder& rom) {
         return false;
     }
     place_animation_constants(rom);
+    place_trig_constants(rom);
     place_animations(files);
     files.place(rom);
     return true;
