@@ -27,6 +27,7 @@
 #include "game/engine/pads_records.h"
 #include "game/match/cpu_records.h"
 #include "game/match/match_setup.h"
+#include "game/match/move_records.h"
 #include "game/match/participant_records.h"
 #include "game/match/phases.h"
 #include "game/rom_data.h"
@@ -117,11 +118,27 @@ const Redirect kRedirects[] = {BRX_ACTION_STUBS(BRX_REDIRECT) BRX_ACTION_HANDLER
                                    BRX_CPU_STATES(BRX_REDIRECT)};
 #undef BRX_REDIRECT
 
+// What a case adds to the test game's data, whose move sets are empty:
+// move 0 of both sets, the move every command of a plain lock-up selects
+// (the test game's lock-up tables name move 0 alone), with its flags and
+// kind; a second step for every move, whose animation the one taking the
+// move plays, and the stance it ends in; held sides that press and have
+// their first press ready a counter; and how far the paired starts reach.
+struct Planted {
+    uint32_t move_flags = 0;  // MoveFlags of move 0
+    uint8_t kind = 0;         // move 0's kind, which the paired hit resolution reads
+    int received_stance = -1; // the stance step 1 ends in, -1 no second step of their own
+    bool ready_counters = false;
+    double pair_margin = brx::test::kPairReachMargin; // past the reach radius
+};
+
 constexpr uint16_t kCommonMoveFile = 221;
 constexpr uint32_t kFileBases = 0x80500000; // past the heap
 constexpr float kStartX = 60.0f;
 constexpr int16_t kCrossingFrames = 10;
 constexpr int16_t kStrikeFrames = 12;
+constexpr uint8_t kReceivedStep = 1;
+constexpr int32_t kReceivedAnimation = 3458 + kReceivedStep;
 
 class TwoCpuMatch : public MatchFixture {
 protected:
@@ -174,6 +191,26 @@ protected:
         brx::test::place_strike_animations(ram, kStrikeFrames);
         ram.set_f32(rom::kSinglesStarts.address, -kStartX);
         ram.set_f32(rom::kSinglesStarts.address + 8, kStartX);
+        // The CPU walks up to a downed opponent until the paired starts reach it.
+        for (uint32_t k = 0; k < rom::kPairReachMargins.count; k++) {
+            ram.set_f64(rom::kPairReachMargins.address + 8 * k, planted.pair_margin);
+        }
+        ram.set_f64(rom::kCpuSituation8ReachMargin.address, planted.pair_margin);
+        if (planted.received_stance >= 0) {
+            brx::test::AnimationFile taken;
+            taken.frames = kStrikeFrames;
+            taken.kind = static_cast<uint8_t>(planted.received_stance);
+            brx::test::place_animation(ram, kReceivedAnimation, taken);
+        }
+        if (planted.ready_counters) {
+            // A held side presses on a roll of its skill each frame, and the
+            // first press it makes readies its counter whatever the meter.
+            for (uint32_t k = 0; k < rom::kReaction16Factors.count; k++) {
+                ram.set_f32(rom::kReaction16Factors.address + 4 * k, 1.0f);
+            }
+            ram.set_f64(rom::kReaction16Multiplier.address, 1.0);
+            ram.set_u16(rom::kSituationKind1.address + 2, 1000);
+        }
     }
 
     // The binary notes the CPU's set-up and entry where the set-up and the
@@ -241,11 +278,30 @@ protected:
             const auto first = static_cast<uint16_t>(300 + 10 * n);
             ram.set_u16(kFileBases + 2 * n, first);
             files.plain(first, profile());
-            for (uint16_t k = 1; k < 4; k++) {
-                files.plain(static_cast<uint16_t>(first + k), Bytes{0, 0});
-            }
+            files.plain(static_cast<uint16_t>(first + 1), move_set());
+            files.plain(static_cast<uint16_t>(first + 2), step_animations());
+            files.plain(static_cast<uint16_t>(first + 3), Bytes{0, 0});
         }
         brx::test::load_file_rom(ram, files);
+    }
+    Planted planted;
+
+    // The set's move 0, its flags in the bits 8..31 of its fifth word.
+    Bytes move_set() const {
+        Bytes set(PackedMoveEntry::size, 0);
+        set[4 * 3 + 3] = planted.kind;
+        for (uint32_t k = 0; k < 3; k++) {
+            set[4 * 4 + k] = static_cast<uint8_t>(planted.move_flags >> (16 - 8 * k));
+        }
+        return set;
+    }
+    // Steps 0 and 1 of every move (the test game's moves all start at step
+    // entry 0): the strike animation, then the one the taker plays.
+    Bytes step_animations() const {
+        if (planted.received_stance < 0) {
+            return Bytes{0, 0};
+        }
+        return Bytes{0, 0, 0, kReceivedStep};
     }
 
     // Each perceived value of the entry that just ran lies within half its
@@ -429,7 +485,7 @@ protected:
 // decision without an action id without an entry or a pending row. The
 // test game's participants walk the steps of size class 1 over the small
 // arena; its move sets are empty, so every own move plays the one strike
-// animation, which reaches but takes no health.
+// animation, which reaches but takes no health, unless a case plants moves.
 struct ChoiceCase {
     const char* name;
     int16_t standing_state;
@@ -439,6 +495,8 @@ struct ChoiceCase {
     std::vector<uint32_t> either;           // by one participant at least
     uint32_t abilities = 0;                 // both profiles' ability bits
     std::vector<std::pair<int, int>> turns; // action changes made once at least, from and to
+    std::vector<brx::test::CpuChoice> lists = {}; // further lists with the state they choose
+    Planted planted = {};
 };
 void PrintTo(const ChoiceCase& c, std::ostream* os) {
     *os << c.name;
@@ -467,7 +525,16 @@ constexpr uint32_t kExchangeDefender = 0x800ADA38; // 0x43
 constexpr uint32_t kStrikeInProgress = 0x800AE400; // 0x4C
 constexpr uint32_t kThrownInPlace = 0x800B0168;    // 0x4D
 constexpr uint32_t kFlyingAttack = 0x800AEE20;     // 0x5D..0x61
+constexpr uint32_t kCodedStrike = 0x800AE7E8;      // 0x51
+constexpr uint32_t kThrownAlongPath = 0x800AEB30;  // 0x52
+constexpr uint32_t kFourSideMover = 0x800ACD3C;    // 0x2B
+constexpr uint32_t kFourSidePartner = 0x800ACD64;  // 0x2C
+constexpr uint32_t kSideTurnMover = 0x800ACD8C;    // 0x2D
+constexpr uint32_t kSideTurnPartner = 0x800ACDB4;  // 0x2E
+constexpr uint32_t kSidePlacementMover = 0x800ACDDC;   // 0x2F
+constexpr uint32_t kSidePlacementPartner = 0x800ACE04; // 0x30
 constexpr uint32_t kApproach = 20;                 // the state that walks toward the opponent until within 100
+constexpr int kLowStance = 7;                      // the first stance a knock-down lays its participant down in
 // What the strikes' contacts lead both participants through: the lock-up and
 // the second hold, whose commands give the exchange (0x42/0x43) and the
 // strike with its thrown partner (0x4C/0x4D).
@@ -482,6 +549,17 @@ const std::vector<std::pair<int, int>> kHoldTurns = {{0x3E, 0x42}, {0x3F, 0x43},
 // The second hold turned around: its held side strikes, its leader is thrown.
 const std::vector<std::pair<int, int>> kHoldTurnedAround = {{0x40, 0x4D}, {0x41, 0x4C}};
 
+// The exchange's defender goes down, and the other starts pair `mover` from
+// standing with the downed one as its partner `mover` + 1.
+std::vector<std::pair<int, int>> downed_pair(int mover) {
+    return {{0x43, 0x28}, {0x01, mover}, {0x28, mover + 1}};
+}
+// The test game's moves given a second step that ends lying down, and
+// paired starts and a CPU that reach a downed opponent from 60 beyond the
+// reach radius: the exchange's bodies stay more than the 70 apart the
+// motion's margin gives.
+const Planted kDowning{0, 0, kLowStance, false, 60.0};
+
 template <typename T>
 std::vector<T> join(std::vector<T> a, const std::vector<T>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -492,6 +570,7 @@ class StandingChoices : public TwoCpuMatch, public ::testing::WithParamInterface
 protected:
     void SetUp() override {
         abilities = GetParam().abilities;
+        planted = GetParam().planted;
         TwoCpuMatch::SetUp();
     }
 };
@@ -503,6 +582,7 @@ TEST_P(StandingChoices, RunToTheTimeLimitsDecision) {
         const bool any_distance = k.list == rom::kCpuChoicesStanding.address;
         choices.push_back({k.list, c.approach < 0 || any_distance ? c.standing_state : c.approach});
     }
+    choices.insert(choices.end(), c.lists.begin(), c.lists.end());
     brx::test::write_cpu_decision_data(ram, choices);
     if (c.stop_posture >= 0) {
         brx::test::AnimationFile stop;
@@ -572,10 +652,20 @@ TEST_P(StandingChoices, RunToTheTimeLimitsDecision) {
 // that ability it reaches the top and, no button holding the wait there,
 // launches the flying attack at once (0x5D against an opponent inside that
 // cannot be taken), which touches nobody and settles.
-// Out of reach of the test game's data: the pairs 0x2B..0x30, whose starts
-// all need an opponent that can be taken, which only a downed one is, while
-// its moves take no health; and the edge zone with its handlers and edge
-// attacks, since nobody leaves the inside (the retreats stop on its edge).
+// The last rows plant data the test game lacks. With move 0 open to a
+// counter and held sides that ready theirs, a lock-up's move is reversed on
+// the attacker's reversal frame: the attacker takes 0x43 and its defender
+// 0x42 with the lead. With a second step that lays the taker down, the
+// exchange's defender goes down (0x28) and can be taken, and the CPU against
+// a downed opponent (situation 8) walks in and starts a pair on it: the
+// guard state 10 the side turn 0x2D/0x2E, state 5's corner command the side
+// placement 0x2F/0x30 into its hold 0x31/0x32, state 36's edge command the
+// four-side move 0x2B/0x2C. With move 0 of kind 136 the exchange resolves
+// into the strike chosen by the paired-move code (0x51) and its partner
+// thrown along the path (0x52).
+// Out of reach of the test game's data: the edge zone with its handlers and
+// edge attacks, since nobody leaves the inside (the retreats stop on its
+// edge).
 INSTANTIATE_TEST_SUITE_P(
     TwoCpuMatch, StandingChoices,
     ::testing::Values(
@@ -613,7 +703,57 @@ INSTANTIATE_TEST_SUITE_P(
                    -1,
                    {kCornerClimb, kFlyingAttack},
                    xlate::bits(Abilities::corner_from_edge),
-                   {{0x09, 0x5D}, {0x5D, 0x27}}}),
+                   {{0x09, 0x5D}, {0x5D, 0x27}}},
+        ChoiceCase{"LockUpReversed",
+                   1,
+                   -1,
+                   kHoldsAndExchanges,
+                   kApproach,
+                   {},
+                   0,
+                   {{0x42, 0x43}, {0x43, 0x42}},
+                   {},
+                   Planted{xlate::bits(MoveFlags::counter_window), 0, -1, true}},
+        ChoiceCase{"DownedIntoSideTurn",
+                   1,
+                   -1,
+                   {},
+                   kApproach,
+                   {kExchangeAttacker, kExchangeDefender, kSideTurnMover, kSideTurnPartner},
+                   0,
+                   downed_pair(0x2D),
+                   {{rom::kCpuChoicesSituation8Skilled.address, 10}},
+                   kDowning},
+        ChoiceCase{"DownedIntoSidePlacement",
+                   1,
+                   -1,
+                   {},
+                   kApproach,
+                   {kExchangeAttacker, kExchangeDefender, kSidePlacementMover, kSidePlacementPartner},
+                   0,
+                   join(downed_pair(0x2F), {{0x2F, 0x31}, {0x30, 0x32}}),
+                   {{rom::kCpuChoicesSituation8Skilled.address, 5}},
+                   kDowning},
+        ChoiceCase{"DownedIntoFourSideMove",
+                   1,
+                   -1,
+                   {},
+                   kApproach,
+                   {kExchangeAttacker, kExchangeDefender, kFourSideMover, kFourSidePartner},
+                   0,
+                   join(downed_pair(0x2B), {{0x2C, 0x28}}),
+                   {{rom::kCpuChoicesSituation8Skilled.address, 36}},
+                   kDowning},
+        ChoiceCase{"ExchangeIntoPairedMoveCode",
+                   1,
+                   -1,
+                   {},
+                   kApproach,
+                   {kExchangeAttacker, kExchangeDefender, kCodedStrike, kThrownAlongPath},
+                   0,
+                   {{0x42, 0x51}, {0x43, 0x52}},
+                   {},
+                   Planted{0, 136, -1, false}}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 // The contexts frame by frame, derived from the rules: in the entrances the
