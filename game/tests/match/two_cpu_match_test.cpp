@@ -525,16 +525,19 @@ constexpr uint32_t kExchangeDefender = 0x800ADA38; // 0x43
 constexpr uint32_t kStrikeInProgress = 0x800AE400; // 0x4C
 constexpr uint32_t kThrownInPlace = 0x800B0168;    // 0x4D
 constexpr uint32_t kFlyingAttack = 0x800AEE20;     // 0x5D..0x61
-constexpr uint32_t kCodedStrike = 0x800AE7E8;      // 0x51
-constexpr uint32_t kThrownAlongPath = 0x800AEB30;  // 0x52
-constexpr uint32_t kFourSideMover = 0x800ACD3C;    // 0x2B
-constexpr uint32_t kFourSidePartner = 0x800ACD64;  // 0x2C
-constexpr uint32_t kSideTurnMover = 0x800ACD8C;    // 0x2D
-constexpr uint32_t kSideTurnPartner = 0x800ACDB4;  // 0x2E
+constexpr uint32_t kApproach = 20;                 // the state that walks toward the opponent until within 100
+// The pairs' handlers on a downed partner, and the pair the paired-move code
+// resolves into.
+constexpr uint32_t kFourSideMover = 0x800ACD3C;        // 0x2B
+constexpr uint32_t kFourSidePartner = 0x800ACD64;      // 0x2C
+constexpr uint32_t kSideTurnMover = 0x800ACD8C;        // 0x2D
+constexpr uint32_t kSideTurnPartner = 0x800ACDB4;      // 0x2E
 constexpr uint32_t kSidePlacementMover = 0x800ACDDC;   // 0x2F
 constexpr uint32_t kSidePlacementPartner = 0x800ACE04; // 0x30
-constexpr uint32_t kApproach = 20;                 // the state that walks toward the opponent until within 100
-constexpr int kLowStance = 7;                      // the first stance a knock-down lays its participant down in
+constexpr uint32_t kCodedStrike = 0x800AE7E8;          // 0x51
+constexpr uint32_t kThrownAlongPath = 0x800AEB30;      // 0x52
+// The first stance in which a knock-down lays its participant down.
+constexpr int kLowStance = 7;
 // What the strikes' contacts lead both participants through: the lock-up and
 // the second hold, whose commands give the exchange (0x42/0x43) and the
 // strike with its thrown partner (0x4C/0x4D).
