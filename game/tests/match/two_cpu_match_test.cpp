@@ -439,6 +439,7 @@ struct ChoiceCase {
     std::vector<uint32_t> either;           // by one participant at least
     uint32_t abilities = 0;                 // both profiles' ability bits
     std::vector<std::pair<int, int>> turns; // action changes made once at least, from and to
+    bool edge_masks = false;                // the walk step's edge masks (write_walk_edge_masks)
 };
 void PrintTo(const ChoiceCase& c, std::ostream* os) {
     *os << c.name;
@@ -468,6 +469,7 @@ constexpr uint32_t kStrikeInProgress = 0x800AE400; // 0x4C
 constexpr uint32_t kThrownInPlace = 0x800B0168;    // 0x4D
 constexpr uint32_t kFlyingAttack = 0x800AEE20;     // 0x5D..0x61
 constexpr uint32_t kApproach = 20;                 // the state that walks toward the opponent until within 100
+constexpr uint32_t kEdgeCrossing = 0x800A8F94;     // 0x04
 // What the strikes' contacts lead both participants through: the lock-up and
 // the second hold, whose commands give the exchange (0x42/0x43) and the
 // strike with its thrown partner (0x4C/0x4D).
@@ -504,6 +506,9 @@ TEST_P(StandingChoices, RunToTheTimeLimitsDecision) {
         choices.push_back({k.list, c.approach < 0 || any_distance ? c.standing_state : c.approach});
     }
     brx::test::write_cpu_decision_data(ram, choices);
+    if (c.edge_masks) {
+        brx::test::write_walk_edge_masks(ram);
+    }
     if (c.stop_posture >= 0) {
         brx::test::AnimationFile stop;
         stop.kind = static_cast<uint8_t>(c.stop_posture);
@@ -572,10 +577,18 @@ TEST_P(StandingChoices, RunToTheTimeLimitsDecision) {
 // that ability it reaches the top and, no button holding the wait there,
 // launches the flying attack at once (0x5D against an opponent inside that
 // cannot be taken), which touches nobody and settles.
+// With the walk step's edge masks a retreat by a side heading that meets the
+// edge across its way crosses it (0x04, crossing the edge) and walks back in
+// (0x03 at its walking step), where the pressed directions stop it; without
+// them it grinds along the edge until they do.
 // Out of reach of the test game's data: the pairs 0x2B..0x30, whose starts
 // all need an opponent that can be taken, which only a downed one is, while
-// its moves take no health; and the edge zone with its handlers and edge
-// attacks, since nobody leaves the inside (the retreats stop on its edge).
+// its moves take no health; and the edge zone with the edge attacks, since
+// no CPU state takes a participant out of the inside while its opponent is
+// in: the crossing turns it back, state 21 holds the direction of the own
+// position's opposite sector (toward the middle, the way back in), state 22
+// the direction toward the opponent, which an edge the participant touches
+// never lies across, and states 23 and 47 ask for an opponent already out.
 INSTANTIATE_TEST_SUITE_P(
     TwoCpuMatch, StandingChoices,
     ::testing::Values(
@@ -613,7 +626,16 @@ INSTANTIATE_TEST_SUITE_P(
                    -1,
                    {kCornerClimb, kFlyingAttack},
                    xlate::bits(Abilities::corner_from_edge),
-                   {{0x09, 0x5D}, {0x5D, 0x27}}}),
+                   {{0x09, 0x5D}, {0x5D, 0x27}}},
+        ChoiceCase{"RetreatAcrossTheEdge",
+                   30,
+                   -1,
+                   {kMovement, kEdgeCrossing, kPostureSettle},
+                   -1,
+                   {},
+                   0,
+                   {{0x03, 0x04}, {0x04, 0x03}},
+                   true}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 // The contexts frame by frame, derived from the rules: in the entrances the
