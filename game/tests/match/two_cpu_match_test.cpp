@@ -497,6 +497,7 @@ struct ChoiceCase {
     std::vector<std::pair<int, int>> turns; // action changes made once at least, from and to
     std::vector<brx::test::CpuChoice> lists = {}; // further lists with the state they choose
     Planted planted = {};
+    bool edge_masks = false; // the walk step's edge masks (write_walk_edge_masks)
 };
 void PrintTo(const ChoiceCase& c, std::ostream* os) {
     *os << c.name;
@@ -538,6 +539,7 @@ constexpr uint32_t kCodedStrike = 0x800AE7E8;          // 0x51
 constexpr uint32_t kThrownAlongPath = 0x800AEB30;      // 0x52
 // The first stance in which a knock-down lays its participant down.
 constexpr int kLowStance = 7;
+constexpr uint32_t kEdgeCrossing = 0x800A8F94; // 0x04
 // What the strikes' contacts lead both participants through: the lock-up and
 // the second hold, whose commands give the exchange (0x42/0x43) and the
 // strike with its thrown partner (0x4C/0x4D).
@@ -587,6 +589,9 @@ TEST_P(StandingChoices, RunToTheTimeLimitsDecision) {
     }
     choices.insert(choices.end(), c.lists.begin(), c.lists.end());
     brx::test::write_cpu_decision_data(ram, choices);
+    if (c.edge_masks) {
+        brx::test::write_walk_edge_masks(ram);
+    }
     if (c.stop_posture >= 0) {
         brx::test::AnimationFile stop;
         stop.kind = static_cast<uint8_t>(c.stop_posture);
@@ -655,6 +660,7 @@ TEST_P(StandingChoices, RunToTheTimeLimitsDecision) {
 // that ability it reaches the top and, no button holding the wait there,
 // launches the flying attack at once (0x5D against an opponent inside that
 // cannot be taken), which touches nobody and settles.
+<<<<<<< HEAD
 // The last rows plant data the test game lacks. With move 0 open to a
 // counter and held sides that ready theirs, a lock-up's move is reversed on
 // the attacker's reversal frame: the attacker takes 0x43 and its defender
@@ -666,9 +672,17 @@ TEST_P(StandingChoices, RunToTheTimeLimitsDecision) {
 // four-side move 0x2B/0x2C. With move 0 of kind 136 the exchange resolves
 // into the strike chosen by the paired-move code (0x51) and its partner
 // thrown along the path (0x52).
-// Out of reach of the test game's data: the edge zone with its handlers and
-// edge attacks, since nobody leaves the inside (the retreats stop on its
-// edge).
+// With the walk step's edge masks a retreat by a side heading that meets the
+// edge across its way crosses it (0x04, crossing the edge) and walks back in
+// (0x03 at its walking step), where the pressed directions stop it; without
+// them it grinds along the edge until they do.
+// Out of reach of the test game's data: the edge zone with the edge
+// attacks, since no CPU state takes a participant out of the inside while
+// its opponent is in: the crossing turns it back, state 21 holds the
+// direction of the own position's opposite sector (toward the middle, the
+// way back in), state 22 the direction toward the opponent, which an edge
+// the participant touches never lies across, and states 23 and 47 ask for
+// an opponent already out.
 INSTANTIATE_TEST_SUITE_P(
     TwoCpuMatch, StandingChoices,
     ::testing::Values(
@@ -756,7 +770,18 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    {{0x42, 0x51}, {0x43, 0x52}},
                    {},
-                   Planted{0, 136, -1, false}}),
+                   Planted{0, 136, -1, false}},
+        ChoiceCase{"RetreatAcrossTheEdge",
+                   30,
+                   -1,
+                   {kMovement, kEdgeCrossing, kPostureSettle},
+                   -1,
+                   {},
+                   0,
+                   {{0x03, 0x04}, {0x04, 0x03}},
+                   {},
+                   {},
+                   true}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 // The contexts frame by frame, derived from the rules: in the entrances the
