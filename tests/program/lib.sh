@@ -368,3 +368,19 @@ hold_walk_pads() {
   done
   echo "$script"
 }
+
+# The CPU walk's pads: A every three seconds on pads 1 and 2 from the
+# title's press on, a D-down on pad 1 a second after each (the menu walk's,
+# for the title's pak dialog) and late in the three seconds, once the screen
+# has long settled, a D-right and a D-left on pad 1. The pair comes back
+# wherever it moves the cursor; on the controller count's sides its D-left
+# steps the first side's selector to no controller on the way, which hands
+# that side to the computer.
+cpu_pads() {
+  local script="1:a@240+6" frame
+  for frame in $(seq 360 180 7200); do
+    script="$script,1:a@$frame+6,2:a@$frame+6,1:dpdown@$((frame + 60))+6"
+    script="$script,1:dpright@$((frame + 135))+6,1:dpleft@$((frame + 150))+6"
+  done
+  echo "$script"
+}

@@ -660,7 +660,6 @@ TEST_P(StandingChoices, RunToTheTimeLimitsDecision) {
 // that ability it reaches the top and, no button holding the wait there,
 // launches the flying attack at once (0x5D against an opponent inside that
 // cannot be taken), which touches nobody and settles.
-<<<<<<< HEAD
 // The last rows plant data the test game lacks. With move 0 open to a
 // counter and held sides that ready theirs, a lock-up's move is reversed on
 // the attacker's reversal frame: the attacker takes 0x43 and its defender

@@ -403,6 +403,12 @@ bool place_match_data(RomBuilder& rom, FileTableWriter& files) {
     write_action_table(ram);
     write_cpu_table(ram);
     write_cpu_decision_data(ram);
+    // Participant i is the computer's when the match rules carry the rule
+    // builder's computer bit of position i.
+    for (uint32_t i = 0; i < match::kParticipants; i++) {
+        ram.set_u16(rom::kCpuMasks.address + rom::kCpuMasks.element_size * i,
+                    static_cast<uint16_t>(xlate::bits(engine::MatchTypeA::cpu_0) << i));
+    }
     write_slot_commands(ram);
     rom.data(match_offset(kArenaLists), ram.bytes(kArenaLists, end - kArenaLists));
     rom.data(match_offset(kMatchImage.text_end),
@@ -471,7 +477,9 @@ uint32_t element_count(uint32_t screen) {
 // pads itself. Above one against one lie the button assignment (screen 21)
 // and above it the load of everything from the pak (0x435), which ends on the
 // profile list, whose slots open the keyboard (0x436). Every element is of the player word's type, for one of the
-// four positions.
+// four positions. The first side's selector on the controller count is a
+// value of class 6 (D-left and D-right step it within the range the page
+// sets), so that a walk can hand that side to the computer.
 struct ElementAction {
     uint32_t screen, element;
     int16_t action;
@@ -479,6 +487,8 @@ struct ElementAction {
 constexpr uint32_t kGridCells = 16;
 constexpr uint32_t kTopMenu = 1;
 constexpr uint32_t kClassScreen = 9;
+constexpr uint32_t kSidesScreen = 10;
+constexpr uint8_t kBoundedValue = 6;
 constexpr ElementAction kRoute[] = {{0, 1, 0x400},
                                     {kTopMenu, 1, 0x402},
                                     {kTopMenu, 2, 0x405},
@@ -489,7 +499,7 @@ constexpr ElementAction kRoute[] = {{0, 1, 0x400},
                                     {5, 1, 0x41C},
                                     {kClassScreen, 0, 0x40A},
                                     {kClassScreen, 1, 0x40A},
-                                    {10, 1, 0x40B},
+                                    {kSidesScreen, 1, 0x40B},
                                     {kLeagueScreen, 0, 0x434},
                                     {kLeagueScreen, kLeagueTable, 0x42A},
                                     {17, 20, 0x421}};
@@ -505,7 +515,11 @@ constexpr InitialSlotValues kLeagueCount{4, 0, 3};
 // load of everything (up, as the other walks press D-down for the dialogs),
 // and the two classes', a row that wraps: a run that presses right between
 // its presses of A reaches a match only through the league, one that presses
-// left picks the second class (two against two) on the class screen.
+// left picks the second class (two against two) on the class screen. Right
+// then left comes back wherever it moves: from the league to one against
+// one, and on the controller count from the second side's selector (which
+// opens the page) to the first side's and back, the left stepping the first
+// side's value on the way.
 void write_links(xlate::test::Rdram& rdram, uint32_t screen, uint32_t descriptor, uint32_t count) {
     const bool grid = screen == 23 || screen == 24;
     if (grid) {
@@ -527,6 +541,9 @@ void write_links(xlate::test::Rdram& rdram, uint32_t screen, uint32_t descriptor
     const auto up = [&](uint32_t k, uint8_t to) {
         xlate::write(rdram, element_definition(rdram, descriptor, k), front_end::ElementDefinition::up, to);
     };
+    const auto left = [&](uint32_t k, uint8_t to) {
+        xlate::write(rdram, element_definition(rdram, descriptor, k), front_end::ElementDefinition::left, to);
+    };
     if (grid) {
         // The first cell is its own left neighbour, so a run pressing left
         // between its presses of A stops there rather than on a page arrow.
@@ -535,16 +552,17 @@ void write_links(xlate::test::Rdram& rdram, uint32_t screen, uint32_t descriptor
     }
     if (screen == kTopMenu) {
         right(1, 2);
+        left(2, 1);
         up(1, 3);
         up(3, 4);
     } else if (screen == kClassScreen) {
-        const auto left = [&](uint32_t k, uint8_t to) {
-            xlate::write(rdram, element_definition(rdram, descriptor, k), front_end::ElementDefinition::left, to);
-        };
         right(0, 1);
         left(0, 1);
         right(1, 0);
         left(1, 0);
+    } else if (screen == kSidesScreen) {
+        right(1, 0);
+        left(0, 1);
     }
 }
 
@@ -571,6 +589,10 @@ void write_route_and_types(xlate::test::Rdram& ram, uint32_t screen, uint32_t de
     }
     if (screen == kClassScreen) {
         xlate::write(ram, descriptor, front_end::ScreenDescriptor::cursor, uint8_t{0});
+    }
+    if (screen == kSidesScreen) {
+        xlate::write(ram, element_definition(ram, descriptor, 0), front_end::ElementDefinition::image_class,
+                     kBoundedValue);
     }
 }
 
