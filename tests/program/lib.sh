@@ -356,19 +356,6 @@ window_region_shows() {
   return 1
 }
 
-# The script given, then from frame `from` on every four seconds: pad 1
-# walks right (D-right with Z) for 20 frames and presses A 10 frames after,
-# and pad 2 presses C-down (the controller's B) four times, 20 frames apart,
-# from 150 frames after the round begins; up to frame 9000.
-hold_walk_pads() {
-  local script=$1 from=$2 frame k
-  for frame in $(seq "$from" 240 9000); do
-    script="$script,1:dpright@$frame+20,1:leftstick@$frame+20,1:a@$((frame + 30))+6"
-    for k in 150 170 190 210; do script="$script,2:b@$((frame + k))+6"; done
-  done
-  echo "$script"
-}
-
 # The CPU walk's pads: A every three seconds on pads 1 and 2 from the
 # title's press on, a D-down on pad 1 a second after each (the menu walk's,
 # for the title's pak dialog) and late in the three seconds, once the screen

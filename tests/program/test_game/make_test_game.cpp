@@ -38,7 +38,6 @@
 #include "game/match/participant_records.h"
 #include "game/rom_data.h"
 #include "kestrel/vi_state.h"
-#include "motion_fixture.h"
 #include "pak_items_fixture.h"
 #include "static_lists_fixture.h"
 #include "table_fixture.h"
@@ -357,31 +356,6 @@ void place_camera_constants(xlate::test::Rdram& ram) {
     }
 }
 
-// What the participants need to move and to reach each other, which comes
-// with the match's data: without the half turn the angle calls turn no
-// heading, without the step rows a walk goes nowhere, and without the reach
-// terms the reach radius of every paired start is no number, so no start
-// that takes the opponent could ever begin. The steps, headings, masks,
-// contact distances and paired starts' margins are the motion fixture's;
-// the half turn is pi both ways; the reach radius is 80 all round (its x
-// term 0, its z term 6400), so with its margin of 20 a standing
-// participant takes one lying at up to 100, beyond the 73.5 the lock-up's
-// entry leaves between the two. The singles start 120 apart on
-// the x axis, so pad 1's participant walks right into reach of pad 2's.
-constexpr double kReachTerms[4] = {1.0, 0.0, 1.0, 6400.0};
-constexpr float kSinglesStartX = 60.0f;
-
-void place_match_motion(xlate::test::Rdram& ram) {
-    write_arena_motion(ram);
-    ram.set_f64(rom::kHalfTurnFactor.address, kPi);
-    ram.set_f64(rom::kHalfTurnDivisor.address, kPi);
-    for (uint32_t i = 0; i < rom::kReachTerms.count; i++) {
-        ram.set_f64(rom::kReachTerms.address + rom::kReachTerms.element_size * i, kReachTerms[i]);
-    }
-    ram.set_f32(rom::kSinglesStarts.address, -kSinglesStartX);
-    ram.set_f32(rom::kSinglesStarts.address + rom::kSinglesStarts.element_size, kSinglesStartX);
-}
-
 bool place_match_data(RomBuilder& rom, FileTableWriter& files) {
     xlate::test::Rdram ram;
     const uint32_t end =
@@ -399,7 +373,6 @@ bool place_match_data(RomBuilder& rom, FileTableWriter& files) {
     place_hud_pictures(ram, files);
     place_entrance_tables(ram);
     place_camera_constants(ram);
-    place_match_motion(ram);
     write_action_table(ram);
     write_cpu_table(ram);
     write_cpu_decision_data(ram);
