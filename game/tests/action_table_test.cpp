@@ -80,15 +80,16 @@ TEST(ActionTable, EntriesResolveThroughTheFunctionLookup) {
 
 // The entrances' ids: the set-up's action 0 is the waiting pose, which
 // sends an entrance to 0x74, the pose sequence, and the released ones to
-// standing or the corner wait; an id no starting code names keeps 0.
+// standing or the corner wait; the walk step's crossing 0x04 has the edge
+// crossing's handler; an id no starting code names (0x2A) keeps 0.
 TEST(ActionTable, TheEntrancesIdsNameTheirRoutines) {
     Rdram rdram;
     write_action_table(rdram);
     const struct {
         uint32_t id, entry;
     } cases[] = {
-        {0x00, 0x800B02D8}, {0x74, 0x800B0300}, {0x01, 0x800A7EE4}, {0x70, 0x800B02B0},
-        {0x03, 0x800A888C}, {0x27, 0x800ABA58}, {0x04, 0},          {0x76, 0x800B0238},
+        {0x00, 0x800B02D8}, {0x74, 0x800B0300}, {0x01, 0x800A7EE4}, {0x70, 0x800B02B0}, {0x03, 0x800A888C},
+        {0x27, 0x800ABA58}, {0x04, 0x800A8F94}, {0x76, 0x800B0238}, {0x2A, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(xlate::read(rdram.base(), match::kActionTable.at(c.id), match::ActionEntry::function), c.entry)
