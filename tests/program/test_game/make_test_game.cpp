@@ -329,7 +329,6 @@ uint32_t place_timed_script(xlate::test::Rdram& ram, uint32_t at) {
 // the approach snaps below half a unit, the cue shots' radii and heights
 // grow with the shot.
 void place_camera_constants(xlate::test::Rdram& ram) {
-    constexpr double kPi = 3.141592653589793;
     xlate::write(ram, match::kCameraChoice.address, match::CameraChoice::mode, int16_t{1});
     const std::pair<rom::RomData, double> doubles[] = {
         {rom::kCameraSnapThreshold, 0.5}, {rom::kCameraTurn, 2.0 * kPi},   {rom::kGroupSpanFactor, 1.0},
