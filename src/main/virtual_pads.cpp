@@ -10,6 +10,8 @@
 
 #include <SDL.h>
 
+#include "kestrel/controller_port.h"
+
 namespace brx {
 
 namespace {
@@ -20,7 +22,6 @@ constexpr int kButtons = 21;
 constexpr uint32_t kPeriodMs = 2000;
 constexpr uint32_t kPressMs = 500;
 constexpr uint32_t kStaggerMs = 250;
-constexpr uint64_t kFramesPerSecond = 60;
 // The controller mapping reads a trigger's raw axis from its lowest value,
 // so the centre would be half pressed.
 constexpr int16_t kTriggerPressed = 32767;
@@ -33,14 +34,21 @@ struct Pads {
     int device[kMaxPads] = {-1, -1, -1, -1};
     SDL_Joystick* joystick[kMaxPads] = {};
     TickSource ticks = nullptr;
+    FrameSource frames = nullptr;
     bool scripted = false;
     std::vector<PadStep> script;
-    uint32_t first_ms = 0;
+    uint64_t first_frame = 0;
+    uint64_t script_end = 0;
+    bool end_told = false;
 };
 Pads g_pads;
 
 uint32_t now_ms() {
     return g_pads.ticks != nullptr ? g_pads.ticks() : SDL_GetTicks();
+}
+
+uint64_t game_frames() {
+    return g_pads.frames != nullptr ? g_pads.frames() : kestrel::controller_reads();
 }
 
 bool whole_number(std::string_view text, uint32_t& out) {
@@ -136,6 +144,7 @@ int attach_count(const char* value) {
     int count = 0;
     for (const PadStep& step : g_pads.script) {
         count = std::max(count, step.pad + 1);
+        g_pads.script_end = std::max(g_pads.script_end, uint64_t{step.start} + step.length);
     }
     std::fprintf(stderr, "[brx] virtual pads follow a script of %zu steps\n", g_pads.script.size());
     return count;
@@ -143,7 +152,7 @@ int attach_count(const char* value) {
 
 void attach_pads() {
     g_pads.count = attach_count(std::getenv("BRX_VPADS"));
-    g_pads.first_ms = now_ms();
+    g_pads.first_frame = game_frames();
     for (int i = 0; i < g_pads.count; i++) {
         const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, kAxes, kButtons, 0);
         g_pads.device[i] = device;
@@ -176,8 +185,7 @@ void press_on_timer(uint32_t t) {
 
 // Every control a step names is set each update: held while one of its
 // steps covers the frame, released otherwise.
-void press_by_script(uint32_t t) {
-    const uint64_t frame = static_cast<uint64_t>(t - g_pads.first_ms) * kFramesPerSecond / 1000;
+void press_by_script(uint64_t frame) {
     bool buttons[kMaxPads][SDL_CONTROLLER_BUTTON_MAX] = {};
     bool triggers[kMaxPads][SDL_CONTROLLER_AXIS_MAX] = {};
     // A stick axis pushed both ways at once by two steps is left centred.
@@ -279,16 +287,26 @@ void update_virtual_pads() {
     if (g_pads.count == 0) {
         return;
     }
-    const uint32_t t = now_ms();
     if (g_pads.scripted) {
-        press_by_script(t);
+        const uint64_t frame = game_frames() - g_pads.first_frame;
+        press_by_script(frame);
+        // Unattended runs wait for this line, not for a time.
+        if (frame >= g_pads.script_end && !g_pads.end_told) {
+            g_pads.end_told = true;
+            std::fprintf(stderr, "[brx] virtual pads: the script ended at frame %llu\n",
+                         static_cast<unsigned long long>(frame));
+        }
     } else {
-        press_on_timer(t);
+        press_on_timer(now_ms());
     }
 }
 
 void set_virtual_pad_ticks(TickSource ticks) {
     g_pads.ticks = ticks;
+}
+
+void set_virtual_pad_frames(FrameSource frames) {
+    g_pads.frames = frames;
 }
 
 void reset_virtual_pads() {
@@ -304,8 +322,10 @@ void reset_virtual_pads() {
         }
     }
     const TickSource ticks = g_pads.ticks;
+    const FrameSource frames = g_pads.frames;
     g_pads = Pads{};
     g_pads.ticks = ticks;
+    g_pads.frames = frames;
 }
 
 } // namespace brx

@@ -16,9 +16,11 @@ int virtual_pad_count(const char* value);
 // "pad:control@start+length": pad 1..4, control a game-controller button or
 // trigger by SDL's name ("a", "start", "dpdown", "righttrigger") or a stick
 // axis by SDL's name with the direction it is pushed all the way to
-// ("leftx-", "lefty+", down as SDL has it), start and length in frames of 1/60 s counted from the
-// first update, length at least 1.
-// "1:a@120+6,1:dpdown@180+6" presses A on pad 1 for frames 120..125, then
+// ("leftx-", "lefty+", down as SDL has it), start and length in the game's
+// frames: its pad reads since the first update (one a game frame, 30 a
+// second in this game), so a script keeps its place in the game however
+// slowly the machine runs it. Length at least 1.
+// "1:a@60+3,1:dpdown@90+3" presses A on pad 1 for reads 60..62, then
 // D-down. The script attaches as many pads as the highest one it names.
 struct PadStep {
     int pad = 0;     // 0..3
@@ -40,13 +42,19 @@ PadScriptError parse_pad_script(std::string_view text, std::vector<PadStep>& ste
 // First call: attaches the pads BRX_VPADS asks for (a malformed script is
 // refused with a line on standard error and attaches none). Every call: in the
 // count form pad i holds its button i for 500 ms of every 2 s, 250 ms after
-// pad i - 1; in the script form each pad holds what its steps press now.
+// pad i - 1; in the script form each pad holds what its steps press now,
+// and the first update past the last step's end says so on standard error
+// ("[brx] virtual pads: the script ended at frame N").
 void update_virtual_pads();
 
-// Where the pads read the time; SDL's millisecond ticks unless a test sets
-// another. Null puts SDL's back.
+// Where the count form reads the time; SDL's millisecond ticks unless a
+// test sets another. Null puts SDL's back.
 using TickSource = uint32_t (*)();
 void set_virtual_pad_ticks(TickSource ticks);
+// Where the script form reads the game's frames; the process's controller
+// port's pad reads unless a test sets another. Null puts the port's back.
+using FrameSource = uint64_t (*)();
+void set_virtual_pad_frames(FrameSource frames);
 // Detaches the pads, so the next update reads BRX_VPADS again.
 void reset_virtual_pads();
 

@@ -32,8 +32,14 @@ cp "$other_version" other_version.z64
 # (which the step checks report, rather than ending the script here).
 line_of() { grep -n -F -m1 -- "$1" stderr.txt | cut -d: -f1 || true; }
 
-# Runs the program until it ends or has mapped the front end a second time.
-run_until_seen "$front_end_map" 2 BRX_AUTOBOOT=test_game.z64
+# Runs the program until it ends or has mapped the front end a second time
+# and drawn there long enough for a task totals line; the load takes a
+# while on a busy machine.
+totals_after_return() {
+  awk -v map="$front_end_map" 'index($0, map) { n++ } n >= 2 && /^\[brx\]\[sp\] task totals/ { seen = 1 }
+    END { exit !seen }' stderr.txt
+}
+run_until totals_after_return BRX_AUTOBOOT=test_game.z64
 
 size=$(printf '0x%X' "$(stat -c %s test_game.z64)")
 # The match overlay's descriptor (at ROM 0x337C4) gives section 3 with its

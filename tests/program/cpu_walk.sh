@@ -31,7 +31,7 @@ before_start=300
 # The control loop's frame, the CPU entry, the CPU state routines.
 states="800DF9E8-800E53BC"
 list="800B4178,800B5780,$states"
-running_frames=80
+running_frames=1700
 run_until_counted BRX_AUTOBOOT=test_game.z64 BRX_VPADS="$(cpu_pads)" BRX_TRACE_ROUTINES="$list"
 check_ended_in_match "$match_pending"
 grep -q -F "[brx][trace] tracing the 3 entries of BRX_TRACE_ROUTINES" stderr.txt ||

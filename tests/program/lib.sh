@@ -129,11 +129,19 @@ run_until_error_text() {
 run_until_seen() {
   local text=$1 count=$2
   shift 2
+  text_seen() { [ "$(grep -c -F -- "$text" stderr.txt)" -ge "$count" ] && sleep 0.5; }
+  run_until text_seen "$@"
+}
+
+# The same until the command `done` succeeds.
+run_until() {
+  local done=$1
+  shift
   env "$@" setsid "$program" >stdout.txt 2>stderr.txt &
   local pid=$!
   for _ in $(seq 1500); do
     kill -0 "$pid" 2>/dev/null || break
-    [ "$(grep -c -F -- "$text" stderr.txt)" -ge "$count" ] && sleep 0.5 && break
+    "$done" && break
     sleep 0.1
   done
   kill -KILL -- "-$pid" 2>/dev/null || true
@@ -162,23 +170,23 @@ quit_at_window() {
 # Controller Pak of controller port 1.
 save_file=saves/brx.vtq.circuit.us.bin
 
-# A BRX_VPADS script: the first steps given, then from frame `from` on every
-# two seconds A on pads 1 and 2 and, each "offset:control" given, that
-# control on pad 1 as many frames after the A; up to frame `pads_end` (6000
-# unless set).
+# A BRX_VPADS script, in the game's frames (30 a second): the first steps
+# given, then from frame `from` on every two seconds A on pads 1 and 2 and,
+# each "offset:control" given, that control on pad 1 as many frames after
+# the A; up to frame `pads_end` (3000 unless set). Each press lasts 3 frames.
 pad_script() {
   local script=$1 from=$2 frame step
   shift 2
-  for frame in $(seq "$from" 120 "${pads_end:-6000}"); do
-    script="$script,1:a@$frame+6,2:a@$frame+6"
-    for step in "$@"; do script="$script,1:${step#*:}@$((frame + ${step%%:*}))+6"; done
+  for frame in $(seq "$from" 60 "${pads_end:-3000}"); do
+    script="$script,1:a@$frame+3,2:a@$frame+3"
+    for step in "$@"; do script="$script,1:${step#*:}@$((frame + ${step%%:*}))+3"; done
   done
   echo "$script"
 }
 
 # The league walk's pads: A every two seconds on pads 1 and 2 from the
 # title's press on, a D-down and a D-right on pad 1 between them.
-league_pads() { pad_script "1:a@240+6" 360 60:dpdown 90:dpright; }
+league_pads() { pad_script "1:a@120+3" 180 30:dpdown 45:dpright; }
 
 # The tag walk's pads: the same with a D-left in place of the D-right, which
 # moves no cursor on the top menu and picks the second class on the class
@@ -187,19 +195,19 @@ league_pads() { pad_script "1:a@240+6" 360 60:dpdown 90:dpright; }
 # shell reports four controllers, so ports 3 and 4 each drive a position).
 tag_pads() {
   local script frame
-  script=$(pad_script "1:a@240+6" 360 60:dpdown 90:dpleft)
-  for frame in $(seq 360 120 6000); do script="$script,3:a@$frame+6,4:a@$frame+6"; done
+  script=$(pad_script "1:a@120+3" 180 30:dpdown 45:dpleft)
+  for frame in $(seq 180 60 3000); do script="$script,3:a@$frame+3,4:a@$frame+3"; done
   echo "$script"
 }
 
 # The script given, then from frame `from` on every two seconds on pad 1
 # alone each "offset:control" given, as many frames after the two seconds
-# begin, for 6 frames.
+# begin, for 3 frames.
 first_pad_script() {
   local script=$1 from=$2 frame step
   shift 2
-  for frame in $(seq "$from" 120 6000); do
-    for step in "$@"; do script="$script,1:${step#*:}@$((frame + ${step%%:*}))+6"; done
+  for frame in $(seq "$from" 60 3000); do
+    for step in "$@"; do script="$script,1:${step#*:}@$((frame + ${step%%:*}))+3"; done
   done
   echo "$script"
 }
@@ -213,18 +221,26 @@ ended_by() { grep -o -m1 -E 'Failed to find function at 0x[0-9A-F]*|the game can
 # profiles have no body variant).
 entrance_released="[brx] situation animation: a profile without a body variant takes the first"
 
-# The frames the graphics task count reports after the chosen match was
-# mapped (the match's second mapping), one line every few frames.
+# The game frames (its graphics tasks, one a frame) the task totals report
+# after the chosen match was mapped (the match's second mapping); the
+# totals come every few frames.
 frames_in_chosen_match() {
-  awk -v map="$match_map" 'index($0, map) { n++ } n >= 2 && /\[brx\]\[sp\] task totals/ { c++ } END { print c + 0 }' stderr.txt
+  awk -v map="$match_map" 'index($0, map) { n++ }
+    n >= 2 && match($0, /^\[brx\]\[sp\] task totals: gfx=[0-9]+/) {
+      gfx = substr($0, RSTART + 27, RLENGTH - 27) + 0; if (first == "") first = gfx; last = gfx }
+    END { print (first == "" ? 0 : last - first) }' stderr.txt
 }
-running_frames=40
+running_frames=840
+
+# The line the scripted pads print once their last step is over.
+pads_ended="[brx] virtual pads: the script ended at frame"
 
 # Waits while the program runs until ended_by finds its line, or the chosen
-# match has run on for `running_frames` reports (or 150 s pass).
+# match has run on for `running_frames` game frames (or 300 s pass: the
+# pads follow the game's frames, so a loaded machine only takes longer).
 wait_until_ended() {
   local pid=$1
-  for _ in $(seq 1500); do
+  for _ in $(seq 3000); do
     kill -0 "$pid" 2>/dev/null || break
     [ -n "$(ended_by)" ] && sleep 0.5 && break
     [ "$(frames_in_chosen_match)" -ge "$running_frames" ] && break
@@ -364,10 +380,10 @@ window_region_shows() {
 # steps the first side's selector to no controller on the way, which hands
 # that side to the computer.
 cpu_pads() {
-  local script="1:a@240+6" frame
-  for frame in $(seq 360 180 7200); do
-    script="$script,1:a@$frame+6,2:a@$frame+6,1:dpdown@$((frame + 60))+6"
-    script="$script,1:dpright@$((frame + 135))+6,1:dpleft@$((frame + 150))+6"
+  local script="1:a@120+3" frame
+  for frame in $(seq 180 90 3600); do
+    script="$script,1:a@$frame+3,2:a@$frame+3,1:dpdown@$((frame + 30))+3"
+    script="$script,1:dpright@$((frame + 67))+3,1:dpleft@$((frame + 75))+3"
   done
   echo "$script"
 }

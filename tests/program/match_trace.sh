@@ -20,8 +20,8 @@
 # - The routines further down the road (the CPU opponents'): their counts
 #   are shown; both participants are players.
 # The menus need pad 2's presses up to the entrances, so pad 2 stops and
-# pad 1's match steps start once the match has long run (frame 3000, where
-# the participants' release comes at about 2400). Z is the controller's
+# pad 1's match steps start once the match has long run (frame 1500, where
+# the participants' release comes at about 1200). Z is the controller's
 # left stick button in the program's bindings.
 # Arguments: the program, the test game, the match's pending list, the test
 # pak tool.
@@ -36,16 +36,16 @@ cp "$game" test_game.z64
 # Frames of the set-up, the entrances and the start, at most.
 before_start=300
 # Where pad 2's presses end and pad 1's match steps start.
-pads_end=2880
-match_steps=3000
+pads_end=1440
+match_steps=1500
 # The movement handler, its walk step, the charged strike's entry and
 # routine, the strike routines, the camera code.
 reached="800A888C 800B7A60 800AD724 800C56DC 800CC204-800CE280 800A7AD0"
 # The CPU entry and state routines.
 shown="800B5780 800DF9E8-800E53BC"
 list="800952EC,80095AF4,800A7EE4,800B4178,800B9DA0,${reached// /,},${shown// /,}"
-running_frames=120
-pads=$(first_pad_script "$(league_pads)" "$match_steps" 0:a 90:dpright 90:leftstick)
+running_frames=2560
+pads=$(first_pad_script "$(league_pads)" "$match_steps" 0:a 45:dpright 45:leftstick)
 run_until_counted BRX_AUTOBOOT=test_game.z64 BRX_VPADS="$pads" BRX_TRACE_ROUTINES="$list"
 check_ended_in_match "$match_pending"
 grep -q -F "[brx][trace] tracing the 13 entries of BRX_TRACE_ROUTINES" stderr.txt ||

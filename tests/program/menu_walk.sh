@@ -32,15 +32,14 @@ start_in_portable_folder
 cp "$game" test_game.z64
 "$pak_tool" write formatted "$save_file" || fail "no formatted pak could be written"
 
-# Frames of 1/60 s from the pads' attachment.
-creating=$(pad_script "1:a@240+6" 360 60:dpdown)
+creating=$(pad_script "1:a@120+3" 180 30:dpdown)
 run_until_ended BRX_AUTOBOOT=test_game.z64 BRX_VPADS="$creating"
 check_ended_in_match "$match_pending"
 note="company=0x354B game=0x4E515845 pages=80"
 [ "$(pak_notes)" = "note 0 $note" ] || fail "the first run did not leave the game's note alone on the pak: $(pak_notes)"
 cp "$save_file" created.bin
 
-script=$(pad_script "1:a@240+6" 360)
+script=$(pad_script "1:a@120+3" 180)
 steps=$(($(tr -cd ',' <<<"$script" | wc -c) + 1))
 run_until_ended BRX_AUTOBOOT=test_game.z64 BRX_VPADS="$script"
 ended=$(ended_by)

@@ -28,10 +28,10 @@ pak_tool=$4
 start_in_portable_folder
 cp "$game" test_game.z64
 
-# Frames of 1/60 s from the pads' attachment.
+# START held from the boot on opens the note manager.
 "$pak_tool" write foreign-note "$save_file" || fail "no pak with another game's note could be written"
-manager="1:start@0+600,1:start@660+6,1:a@720+6"
-run_until_ended BRX_AUTOBOOT=test_game.z64 BRX_VI_LOG=1 BRX_VPADS="$(pad_script "$manager" 840 60:dpdown)"
+manager="1:start@0+300,1:start@330+3,1:a@360+3"
+run_until_ended BRX_AUTOBOOT=test_game.z64 BRX_VI_LOG=1 BRX_VPADS="$(pad_script "$manager" 420 30:dpdown)"
 check_ended_in_match "$match_pending"
 modes=$(sed -n 's/^\[brx\]\[vi\] tick [0-9]*: gamemode=\(0x[0-9A-F]*\) .*/\1/p' stderr.txt | uniq | tr '\n' ' ')
 [[ "$modes" == *"0x2 0x0 "* ]] || fail "the note manager was not opened and left by its exit row: display modes $modes"
@@ -41,7 +41,7 @@ note 1 company=0x354B game=0x4E515845 pages=80"
 
 "$pak_tool" write damaged-id "$save_file" || fail "no pak with a damaged identity area could be written"
 cp "$save_file" damaged.bin
-run_until_ended BRX_AUTOBOOT=test_game.z64 BRX_VPADS="$(pad_script "1:a@240+6" 360 60:dpdown)"
+run_until_ended BRX_AUTOBOOT=test_game.z64 BRX_VPADS="$(pad_script "1:a@120+3" 180 30:dpdown)"
 check_ended_in_match "$match_pending"
 cmp -s "$save_file" damaged.bin || fail "going on without saving changed the pak"
 echo "pak_dialogs: ok, the note manager and the run without a Controller Pak went on to the match"

@@ -23,34 +23,35 @@ start_in_portable_folder
 cp "$game" test_game.z64
 "$pak_tool" write formatted "$save_file" || fail "no formatted pak could be written"
 
-run_until_ended BRX_AUTOBOOT=test_game.z64 BRX_VPADS="$(pad_script "1:a@240+6" 360 60:dpdown)"
+run_until_ended BRX_AUTOBOOT=test_game.z64 BRX_VPADS="$(pad_script "1:a@120+3" 180 30:dpdown)"
 check_ended_in_match "$match_pending"
 [ "$(pak_notes)" = "note 0 company=0x354B game=0x4E515845 pages=80" ] ||
   fail "the first run did not create the game's note: $(pak_notes)"
 
-# Frames of 1/60 s from the pads' attachment; a step waits `after` frames.
-# START until frame 1800, by when the top menu has long been reached.
-script="1:start@240+6"
-for frame in $(seq 360 120 1800); do script="$script,1:start@$frame+6"; done
-at=1920
-step() { script="$script,1:$1@$at+6"; at=$((at + ${2:-60})); }
+# The game's frames (30 a second); a step waits `after` frames (30 unless
+# given). START until frame 900, by when the top menu has long been reached.
+script="1:start@120+3"
+for frame in $(seq 180 60 900); do script="$script,1:start@$frame+3"; done
+at=960
+step() { script="$script,1:$1@$at+3"; at=$((at + ${2:-30})); }
+step dpup
+step a 45
+step a 45
 step dpup
 step a 90
-step a 90
-step dpup
-step a 180
-step a 120
+step a 60
 for s in a dpright a dpright a start a dpright a start a dpright a start; do step "$s"; done
-step a 120
+step a 60
 step x
 steps=$(($(tr -cd ',' <<<"$script" | wc -c) + 1))
 
 BRX_AUTOBOOT=test_game.z64 BRX_VPADS=$script setsid "$program" >stdout.txt 2>stderr.txt &
 pid=$!
-# The script's frames and a few seconds for the saving thread, which writes
-# the file once the pak's writes have gone quiet.
-for _ in $(seq $((at / 6 + 50))); do
+# The script's frames (up to 300 s) and a few seconds for the saving
+# thread, which writes the file once the pak's writes have gone quiet.
+for _ in $(seq 3000); do
   kill -0 "$pid" 2>/dev/null || break
+  grep -q -F "$pads_ended" stderr.txt && sleep 5 && break
   sleep 0.1
 done
 ran=yes

@@ -39,7 +39,7 @@ before_start=300
 # corner test, the exchange test and the exchange's three routines.
 exchange="800DD970 800DDF9C 800DE680 800DE938 800DEB40"
 list="800A7EE4,800B4178,800B9DA0,${exchange// /,}"
-running_frames=80
+running_frames=1700
 run_until_counted BRX_AUTOBOOT=test_game.z64 BRX_VPADS="$(tag_pads)" BRX_TRACE_ROUTINES="$list"
 check_ended_in_match "$match_pending"
 grep -q -F "[brx][trace] tracing the 8 entries of BRX_TRACE_ROUTINES" stderr.txt ||

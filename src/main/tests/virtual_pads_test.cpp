@@ -1,6 +1,6 @@
 // Virtual test pads in SDL's game-controller enumeration, their button
 // windows under injected ticks, and the script form: its parse and refusals,
-// and the buttons and triggers it holds frame by frame.
+// and the buttons and triggers it holds game frame by game frame.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +18,10 @@ uint32_t g_ticks = 0;
 uint32_t injected_ticks() {
     return g_ticks;
 }
+uint64_t g_frames = 0;
+uint64_t injected_frames() {
+    return g_frames;
+}
 
 class VirtualPads : public ::testing::Test {
 protected:
@@ -25,10 +29,12 @@ protected:
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
         set_virtual_pad_ticks(injected_ticks);
+        set_virtual_pad_frames(injected_frames);
     }
     void TearDown() override {
         reset_virtual_pads();
         set_virtual_pad_ticks(nullptr);
+        set_virtual_pad_frames(nullptr);
         unsetenv("BRX_VPADS");
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
     }
@@ -173,7 +179,7 @@ TEST(PadScript, StepsParseOrTheWholeScriptIsRefusedAtItsFirstBadStep) {
 
 TEST_F(VirtualPads, AScriptHoldsEachControlForItsFramesAndReleasesItAfter) {
     setenv("BRX_VPADS", "2:a@2+3,1:dpdown@0+1,2:righttrigger@4+2,2:a@10+1", 1);
-    g_ticks = 5000;
+    g_frames = 500;
     testing::internal::CaptureStderr();
     update_virtual_pads();
     const std::string out = testing::internal::GetCapturedStderr();
@@ -186,9 +192,9 @@ TEST_F(VirtualPads, AScriptHoldsEachControlForItsFramesAndReleasesItAfter) {
     ASSERT_NE(second, nullptr);
     ASSERT_NE(second_controller, nullptr);
     std::string a, down, trigger;
+    testing::internal::CaptureStderr();
     for (uint32_t f = 0; f < 13; f++) {
-        // The first tick of frame f after the first update.
-        g_ticks = 5000 + (f * 1000 + 59) / 60;
+        g_frames = 500 + f;
         update_virtual_pads();
         SDL_JoystickUpdate();
         a += SDL_JoystickGetButton(second, SDL_CONTROLLER_BUTTON_A) != 0 ? 'A' : '.';
@@ -199,6 +205,8 @@ TEST_F(VirtualPads, AScriptHoldsEachControlForItsFramesAndReleasesItAfter) {
         EXPECT_EQ(SDL_GameControllerGetAxis(second_controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT), 0) << "frame " << f;
         EXPECT_EQ(SDL_JoystickGetButton(first, SDL_CONTROLLER_BUTTON_A), 0) << "frame " << f;
     }
+    const std::string ended = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ended, "[brx] virtual pads: the script ended at frame 11\n") << "once, when the last step is over";
     EXPECT_EQ(a, "..AAA.....A..");
     EXPECT_EQ(down, "D............");
     EXPECT_EQ(trigger, "....RR.......");
@@ -210,7 +218,7 @@ TEST_F(VirtualPads, AScriptHoldsEachControlForItsFramesAndReleasesItAfter) {
 TEST_F(VirtualPads, AStickStepPushesItsAxisAllTheWayAndCentresItAfter) {
     // Frames 2..4 left, 3 also right (centred), 6 right; the other axis stays centred.
     setenv("BRX_VPADS", "1:leftx-@2+3,1:leftx+@3+1,1:leftx+@6+1", 1);
-    g_ticks = 7000;
+    g_frames = 700;
     testing::internal::CaptureStderr();
     update_virtual_pads();
     testing::internal::GetCapturedStderr();
@@ -218,7 +226,7 @@ TEST_F(VirtualPads, AStickStepPushesItsAxisAllTheWayAndCentresItAfter) {
     ASSERT_NE(pad, nullptr);
     std::string x;
     for (uint32_t f = 0; f < 8; f++) {
-        g_ticks = 7000 + (f * 1000 + 59) / 60;
+        g_frames = 700 + f;
         update_virtual_pads();
         SDL_GameControllerUpdate();
         const int16_t v = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX);

@@ -85,6 +85,7 @@ void ControllerPort::run_entry(int channel, const Entry& entry, const PadState& 
         }
         return;
     case kJoybusReadButtons:
+        button_reads_ += channel == 0 ? 1 : 0;
         if (answer.size() >= kButtonsAnswerSize) {
             answer_buttons(channel, answer, pad);
         }

@@ -1,5 +1,6 @@
 // The process's controller port: the raw SI transfer between RDRAM and the
 // PIF RAM image, over the save buffer, the input glue and the SI event.
+#include <atomic>
 #include <cstdlib>
 
 #include "kestrel/callbacks.h"
@@ -48,6 +49,9 @@ struct ProcessPort {
     std::array<uint8_t, kPifRamSize> pif_ram{};
 };
 
+// The port's read count, mirrored for the main thread's test pads.
+std::atomic<uint64_t> g_controller_reads{0};
+
 ProcessPort& process_port() {
     static auto* state = new ProcessPort;
     return *state;
@@ -71,6 +75,7 @@ int32_t osSiRawStartDma(uint8_t* rdram, int32_t direction, uint32_t address) {
     poll_input();
     get_controller_inputs(pads);
     state.port.run_commands(state.pif_ram, pads);
+    g_controller_reads.store(state.port.button_reads(), std::memory_order_relaxed);
     si_complete();
     return 0;
 }
@@ -81,6 +86,10 @@ void format_controller_pak_if_blank() {
 
 void trace_pak_access(char kind, uint16_t address, uint8_t data) {
     process_port().port.trace_access(kind, address, data);
+}
+
+uint64_t controller_reads() {
+    return g_controller_reads.load(std::memory_order_relaxed);
 }
 
 PakIdentity controller_pak_identity() {
@@ -96,6 +105,7 @@ void reset_controller_port() {
     ProcessPort& state = process_port();
     state.port = ControllerPort(*state.active, input_log_enabled());
     state.pif_ram.fill(0);
+    g_controller_reads.store(0, std::memory_order_relaxed);
 }
 
 } // namespace kestrel

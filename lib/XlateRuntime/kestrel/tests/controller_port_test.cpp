@@ -650,6 +650,26 @@ TEST_F(ProcessPort, WriteRunsTheBlockAndReadHandsTheAnswersBackEachWithOneSiEven
     EXPECT_EQ(g_input.polls, 1);
 }
 
+// The count the test pads step by: a block reading pad 1's buttons, however
+// many pads it reads; pak traffic and read-backs are no pad read.
+TEST_F(ProcessPort, OnlyBlocksReadingTheFirstPadsButtonsCountAsPadReads) {
+    EXPECT_EQ(kestrel::controller_reads(), 0u);
+    put_block(make_block({buttons_entry(), buttons_entry(), {0xFE}}));
+    transfer(kestrel::kSiWriteToPort, kBlockAddress);
+    transfer(kestrel::kSiReadFromPort, kReplyAddress);
+    put_block(make_block({{kestrel::kPifSkipChannel}, buttons_entry(), {0xFE}}));
+    transfer(kestrel::kSiWriteToPort, kBlockAddress);
+    testing::internal::CaptureStderr();
+    put_block(make_block({pak_write_entry(field(0x40), counting(9)), {0xFE}}));
+    transfer(kestrel::kSiWriteToPort, kBlockAddress);
+    testing::internal::GetCapturedStderr();
+    put_block(make_block({buttons_entry(), {0xFE}}));
+    transfer(kestrel::kSiWriteToPort, kBlockAddress);
+    EXPECT_EQ(kestrel::controller_reads(), 2u);
+    kestrel::reset_controller_port();
+    EXPECT_EQ(kestrel::controller_reads(), 0u);
+}
+
 TEST_F(ProcessPort, PakLivesInTheSaveBufferAndTheMotorReachesTheInputLayer) {
     testing::internal::CaptureStderr();
     put_block(make_block({pak_write_entry(field(0x40), counting(9)), {0xFE}}));

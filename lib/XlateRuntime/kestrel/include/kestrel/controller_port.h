@@ -128,6 +128,9 @@ public:
     void trace_access(char kind, uint16_t address, uint8_t data);
 
     PakIdentity identity() const { return identity_; }
+    // How many command blocks read channel 0's buttons: the game's pad reads,
+    // one a game frame.
+    uint64_t button_reads() const { return button_reads_; }
 
 private:
     struct Entry {
@@ -152,6 +155,7 @@ private:
     bool first_motor_on_seen_ = false;
     bool first_motor_off_seen_ = false;
 
+    uint64_t button_reads_ = 0;
     int traced_lines_ = 0;
     bool any_traced_ = false;
     char last_kind_ = 0;
@@ -176,6 +180,8 @@ int32_t osSiRawStartDma(uint8_t* rdram, int32_t direction, uint32_t address);
 void format_controller_pak_if_blank();
 void trace_pak_access(char kind, uint16_t address, uint8_t data);
 PakIdentity controller_pak_identity();
+// The process's port's button_reads(); readable from any thread.
+uint64_t controller_reads();
 
 // The host the process's port serves from: the save-data host when null.
 // For tests that put a pak of their own behind the real port; resets the
