@@ -19,7 +19,7 @@ CallbackRecords make_callback_records() {
     r.audio.queue_samples = queue_samples;
     r.audio.get_frames_remaining = get_frames_remaining;
     r.audio.set_frequency = set_frequency;
-    r.input.poll_input = xlateinput::poll_input;
+    r.input.poll_input = poll_input;
     r.input.get_input = xlateinput::get_input;
     r.input.set_rumble = xlateinput::set_rumble;
     r.input.get_connected_device_info = get_connected_device_info;

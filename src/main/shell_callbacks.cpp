@@ -1,6 +1,7 @@
 #include "shell_callbacks.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,10 @@ namespace brx {
 
 namespace {
 std::atomic<SDL_Window*> g_window{nullptr};
+
+// Long enough for a starved main thread, short enough that a stopped one
+// only slows the game.
+constexpr std::chrono::milliseconds kPadWaitLimit{250};
 
 // SDL falls back to these when no display opens: a window nobody sees, a
 // renderer that cannot start and an error box that cannot show.
@@ -108,6 +113,12 @@ kestrel::WindowHandle create_window(kestrel::gfx_callbacks::gfx_data_t) {
 void update_gfx(kestrel::gfx_callbacks::gfx_data_t) {
     update_virtual_pads();
     xlateinput::handle_sdl_events();
+    publish_virtual_pads();
+}
+
+void poll_input() {
+    wait_for_virtual_pads(kPadWaitLimit);
+    xlateinput::poll_input();
 }
 
 SDL_Window* get_window() {

@@ -17,6 +17,8 @@ kestrel::gfx_callbacks::gfx_data_t create_gfx();
 kestrel::WindowHandle create_window(kestrel::gfx_callbacks::gfx_data_t gfx);
 // Serves the virtual test pads, then pumps SDL events through the input layer.
 void update_gfx(kestrel::gfx_callbacks::gfx_data_t gfx);
+// The game's pad read: scripted test pads first catch up with it.
+void poll_input();
 
 // The process's window, once create_window made it.
 SDL_Window* get_window();

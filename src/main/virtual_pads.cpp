@@ -1,10 +1,13 @@
 #include "virtual_pads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -42,6 +45,20 @@ struct Pads {
     bool end_told = false;
 };
 Pads g_pads;
+
+// What the game thread's wait reads; the rest of g_pads is the main thread's.
+struct Published {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool scripted = false;
+    uint64_t first_frame = 0;
+    uint64_t frames = 0; // frames applied and handed to SDL: 0 .. frames - 1
+    uint64_t pressed = 0;
+};
+Published& published() {
+    static auto* p = new Published;
+    return *p;
+}
 
 uint32_t now_ms() {
     return g_pads.ticks != nullptr ? g_pads.ticks() : SDL_GetTicks();
@@ -290,6 +307,10 @@ void update_virtual_pads() {
     if (g_pads.scripted) {
         const uint64_t frame = game_frames() - g_pads.first_frame;
         press_by_script(frame);
+        {
+            std::lock_guard lock(published().mutex);
+            published().pressed = frame + 1;
+        }
         // Unattended runs wait for this line, not for a time.
         if (frame >= g_pads.script_end && !g_pads.end_told) {
             g_pads.end_told = true;
@@ -299,6 +320,26 @@ void update_virtual_pads() {
     } else {
         press_on_timer(now_ms());
     }
+}
+
+void publish_virtual_pads() {
+    Published& p = published();
+    {
+        std::lock_guard lock(p.mutex);
+        p.scripted = g_pads.scripted;
+        p.first_frame = g_pads.first_frame;
+        p.frames = p.pressed;
+    }
+    p.changed.notify_all();
+}
+
+bool wait_for_virtual_pads(std::chrono::milliseconds limit) {
+    Published& p = published();
+    std::unique_lock lock(p.mutex);
+    if (!p.scripted) {
+        return true;
+    }
+    return p.changed.wait_for(lock, limit, [&p] { return game_frames() - p.first_frame < p.frames; });
 }
 
 void set_virtual_pad_ticks(TickSource ticks) {
@@ -323,6 +364,12 @@ void reset_virtual_pads() {
     }
     const TickSource ticks = g_pads.ticks;
     const FrameSource frames = g_pads.frames;
+    {
+        std::lock_guard lock(published().mutex);
+        published().scripted = false;
+        published().frames = 0;
+        published().pressed = 0;
+    }
     g_pads = Pads{};
     g_pads.ticks = ticks;
     g_pads.frames = frames;

@@ -2,6 +2,7 @@
 // press one button each on a timer, or follow a script. Main thread only.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -55,6 +56,15 @@ void set_virtual_pad_ticks(TickSource ticks);
 // port's pad reads unless a test sets another. Null puts the port's back.
 using FrameSource = uint64_t (*)();
 void set_virtual_pad_frames(FrameSource frames);
+// The main thread, once SDL has taken what update_virtual_pads set: the
+// game's next pad read may see it.
+void publish_virtual_pads();
+// The game thread, before it reads the pads: under a script, waits up to
+// `limit` until the main thread has published the frame this read is, so
+// each read sees its own frame however the two threads are scheduled.
+// False when the limit passed first; true at once without a script.
+bool wait_for_virtual_pads(std::chrono::milliseconds limit);
+
 // Detaches the pads, so the next update reads BRX_VPADS again.
 void reset_virtual_pads();
 

@@ -23,7 +23,7 @@ TEST(CallbackRecords, EachSlotHoldsTheShellsFunctionOrNothing) {
     EXPECT_EQ(r.audio.queue_samples, &queue_samples);
     EXPECT_EQ(r.audio.get_frames_remaining, &get_frames_remaining);
     EXPECT_EQ(r.audio.set_frequency, &set_frequency);
-    EXPECT_EQ(r.input.poll_input, &xlateinput::poll_input);
+    EXPECT_EQ(r.input.poll_input, &poll_input);
     EXPECT_EQ(r.input.get_input, &xlateinput::get_input);
     EXPECT_EQ(r.input.set_rumble, &xlateinput::set_rumble);
     EXPECT_EQ(r.input.get_connected_device_info, &get_connected_device_info);

@@ -3,6 +3,7 @@
 // and the buttons and triggers it holds game frame by game frame.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,29 @@ TEST_F(VirtualPads, AStickStepPushesItsAxisAllTheWayAndCentresItAfter) {
     }
     EXPECT_EQ(x, "..L.L.R.");
     SDL_GameControllerClose(pad);
+}
+
+// The game thread's read of frame f waits until the main thread has set
+// frame f and handed it to SDL; reads without a script never wait.
+TEST_F(VirtualPads, AReadWaitsUntilItsFrameIsPublished) {
+    using std::chrono::milliseconds;
+    setenv("BRX_VPADS", "1:a@1+1", 1);
+    g_frames = 40;
+    EXPECT_TRUE(wait_for_virtual_pads(milliseconds{0})) << "no script yet";
+    testing::internal::CaptureStderr();
+    update_virtual_pads();
+    testing::internal::GetCapturedStderr();
+    publish_virtual_pads();
+    EXPECT_TRUE(wait_for_virtual_pads(milliseconds{0}));
+    g_frames = 41;
+    EXPECT_FALSE(wait_for_virtual_pads(milliseconds{0})) << "frame 1 is not set yet";
+    update_virtual_pads();
+    EXPECT_FALSE(wait_for_virtual_pads(milliseconds{0})) << "frame 1 set but not yet handed on";
+    publish_virtual_pads();
+    EXPECT_TRUE(wait_for_virtual_pads(milliseconds{0}));
+    reset_virtual_pads();
+    g_frames = 90;
+    EXPECT_TRUE(wait_for_virtual_pads(milliseconds{0})) << "detached";
 }
 
 TEST_F(VirtualPads, AMalformedScriptIsRefusedWithItsStepAndAttachesNoPad) {
