@@ -372,6 +372,22 @@ window_region_shows() {
   return 1
 }
 
+# The script given, then from frame `from` on every four seconds: pad 1
+# walks right (D-right with Z) for 10 frames and presses A 5 frames after;
+# pad 2 presses A too, in round k k mod 16 frames after pad 1's, then C-down
+# (the controller's B) four times, 10 frames apart, from 75 frames after the
+# round begins; up to frame 4500.
+lock_up_walk_pads() {
+  local script=$1 from=$2 frame k round=0
+  for frame in $(seq "$from" 120 4500); do
+    script="$script,1:dpright@$frame+10,1:leftstick@$frame+10,1:a@$((frame + 15))+3"
+    script="$script,2:a@$((frame + 15 + round % 16))+3"
+    for k in 75 85 95 105; do script="$script,2:b@$((frame + k))+3"; done
+    round=$((round + 1))
+  done
+  echo "$script"
+}
+
 # The CPU walk's pads: A every three seconds on pads 1 and 2 from the
 # title's press on, a D-down on pad 1 a second after each (the menu walk's,
 # for the title's pak dialog) and late in the three seconds, once the screen

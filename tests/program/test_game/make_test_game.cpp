@@ -38,6 +38,7 @@
 #include "game/match/participant_records.h"
 #include "game/rom_data.h"
 #include "kestrel/vi_state.h"
+#include "motion_fixture.h"
 #include "pak_items_fixture.h"
 #include "static_lists_fixture.h"
 #include "table_fixture.h"
@@ -355,6 +356,31 @@ void place_camera_constants(xlate::test::Rdram& ram) {
     }
 }
 
+// What the participants need to move and to reach each other, which comes
+// with the match's data: without the half turn the angle calls turn no
+// heading, without the step rows a walk goes nowhere, and without the reach
+// terms the reach radius of every paired start is no number, so no start
+// that takes the opponent could ever begin. The steps, headings, masks,
+// contact distances and paired starts' margins are the motion fixture's;
+// the half turn is pi both ways; the reach radius is 80 all round (its x
+// term 0, its z term 6400), so with its margin of 20 a standing
+// participant takes one lying at up to 100, beyond the 73.5 the lock-up's
+// entry leaves between the two. The singles start 120 apart on
+// the x axis, so pad 1's participant walks right into reach of pad 2's.
+constexpr double kReachTerms[4] = {1.0, 0.0, 1.0, 6400.0};
+constexpr float kSinglesStartX = 60.0f;
+
+void place_match_motion(xlate::test::Rdram& ram) {
+    write_arena_motion(ram);
+    ram.set_f64(rom::kHalfTurnFactor.address, kPi);
+    ram.set_f64(rom::kHalfTurnDivisor.address, kPi);
+    for (uint32_t i = 0; i < rom::kReachTerms.count; i++) {
+        ram.set_f64(rom::kReachTerms.address + rom::kReachTerms.element_size * i, kReachTerms[i]);
+    }
+    ram.set_f32(rom::kSinglesStarts.address, -kSinglesStartX);
+    ram.set_f32(rom::kSinglesStarts.address + rom::kSinglesStarts.element_size, kSinglesStartX);
+}
+
 bool place_match_data(RomBuilder& rom, FileTableWriter& files) {
     xlate::test::Rdram ram;
     const uint32_t end =
@@ -372,6 +398,7 @@ bool place_match_data(RomBuilder& rom, FileTableWriter& files) {
     place_hud_pictures(ram, files);
     place_entrance_tables(ram);
     place_camera_constants(ram);
+    place_match_motion(ram);
     write_action_table(ram);
     write_cpu_table(ram);
     write_cpu_decision_data(ram);
@@ -695,15 +722,20 @@ void place_animations(FileTableWriter& files) {
 
 // The animation code's data in the main segment (the rotation unit, the
 // weights of the in-betweens and transitions, the bones' order, parents and
-// joints, the angle wrap): what is not planted there holds other bytes, and
-// a match participant's first transition would blow its rotations up.
+// joints, the angle wrap, the size classes' scales): what is not planted
+// there holds other bytes, and a match participant's first transition would
+// blow its rotations up, or its scale its body points and with them its
+// position. Every size class keeps the models' own size.
 void place_animation_constants(RomBuilder& rom) {
     xlate::test::Rdram ram;
     place_animation_data(ram, body_animation_data());
+    for (uint32_t c = 0; c < rom::kSizeClassScales.count; c++) {
+        ram.set_f32(rom::kSizeClassScales.address + rom::kSizeClassScales.element_size * c, 1.0f);
+    }
     for (const rom::RomData& d :
          {rom::kRotationUnit, rom::kTurnFactor, rom::kInBetweenWeights, rom::kTransitionWeights, rom::kBoneOrder,
           rom::kBoneParents, rom::kBoneJoints, rom::kLookAtOffset, rom::kTransitionFlip, rom::kHeadingSectorDivisor,
-          rom::kHeadingSectorOffset, rom::kAngleWrapBounds}) {
+          rom::kHeadingSectorOffset, rom::kAngleWrapBounds, rom::kSizeClassScales}) {
         rom.data(rom_offset_of(d.address), ram.bytes(d.address, d.end() - d.address));
     }
 }
