@@ -170,6 +170,19 @@ TEST_F(DocInline, OutsideValuesAreBoundedAndStaleTextIsDropped) {
     EXPECT_FLOAT_EQ(nested.box->GetOffsetHeight(), 0);
 }
 
+// Markup can leave text inside a picture (an "img" it does not close): the
+// text shows nothing and sits at the picture's corner.
+TEST_F(DocInline, TextLeftInsideAPictureShowsNothingAtItsCorner) {
+    TextBox t("a <img id=\"pic\">inside</img> b", 300);
+    t.Update();
+    Element* pic = t.f.document->GetElementById("pic");
+    ASSERT_NE(pic, nullptr);
+    const auto* text = dynamic_cast<ElementText*>(pic->GetChild(0));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->GetGlyphs().empty());
+    EXPECT_FLOAT_EQ(text->GetAbsoluteTop(), pic->GetAbsoluteTop());
+}
+
 TEST_F(DocInline, TextAlignPlacesEachLineAndJustifyFillsAllButTheLast) {
     const std::string text = "alpha beta gamma delta epsilon zeta eta theta";
     const auto line_extent = [](const TextBox& t, float baseline) {

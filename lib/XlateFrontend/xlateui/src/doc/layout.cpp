@@ -234,8 +234,10 @@ float LayoutEngine::ReplacedWidth(const Element& e, Vector2f intrinsic) const {
 }
 
 float LayoutEngine::LayoutChildren(Element& e) {
-    // A picture is as tall as its width keeps it in proportion.
+    // A picture is as tall as its width keeps it in proportion. Children the
+    // markup left inside it take no room and show nothing.
     if (const auto intrinsic = GetIntrinsicSize(e)) {
+        ClearSubtree(e);
         return intrinsic->x > 0 ? e.box_.content.x * intrinsic->y / intrinsic->x : intrinsic->y;
     }
     if (IsFlex(e)) {
