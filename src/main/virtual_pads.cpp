@@ -1,7 +1,6 @@
 #include "virtual_pads.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <condition_variable>
 #include <cstdio>
@@ -43,6 +42,7 @@ struct Pads {
     uint64_t first_frame = 0;
     uint64_t script_end = 0;
     bool end_told = false;
+    uint64_t applied = 0; // frames the script has pressed: 0 .. applied - 1
 };
 Pads g_pads;
 
@@ -53,7 +53,6 @@ struct Published {
     bool scripted = false;
     uint64_t first_frame = 0;
     uint64_t frames = 0; // frames applied and handed to SDL: 0 .. frames - 1
-    uint64_t pressed = 0;
 };
 Published& published() {
     static auto* p = new Published;
@@ -307,10 +306,7 @@ void update_virtual_pads() {
     if (g_pads.scripted) {
         const uint64_t frame = game_frames() - g_pads.first_frame;
         press_by_script(frame);
-        {
-            std::lock_guard lock(published().mutex);
-            published().pressed = frame + 1;
-        }
+        g_pads.applied = frame + 1;
         // Unattended runs wait for this line, not for a time.
         if (frame >= g_pads.script_end && !g_pads.end_told) {
             g_pads.end_told = true;
@@ -328,7 +324,7 @@ void publish_virtual_pads() {
         std::lock_guard lock(p.mutex);
         p.scripted = g_pads.scripted;
         p.first_frame = g_pads.first_frame;
-        p.frames = p.pressed;
+        p.frames = g_pads.applied;
     }
     p.changed.notify_all();
 }
@@ -368,7 +364,6 @@ void reset_virtual_pads() {
         std::lock_guard lock(published().mutex);
         published().scripted = false;
         published().frames = 0;
-        published().pressed = 0;
     }
     g_pads = Pads{};
     g_pads.ticks = ticks;

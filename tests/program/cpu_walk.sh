@@ -19,23 +19,14 @@
 # Arguments: the program, the test game, the match's pending list, the test
 # pak tool.
 . "$(dirname "$0")/lib.sh"
-game=$2
-match_pending=$3
-pak_tool=$4
-start_in_portable_folder
-cp "$game" test_game.z64
-"$pak_tool" write formatted "$save_file" || fail "no formatted pak could be written"
+start_walk "$2" "$3" "$4"
 
 # Frames of the set-up, the entrances and the start, at most.
 before_start=300
 # The control loop's frame, the CPU entry, the CPU state routines.
 states="800DF9E8-800E53BC"
-list="800B4178,800B5780,$states"
 running_frames=1700
-run_until_counted BRX_AUTOBOOT=test_game.z64 BRX_VPADS="$(cpu_pads)" BRX_TRACE_ROUTINES="$list"
-check_ended_in_match "$match_pending"
-grep -q -F "[brx][trace] tracing the 3 entries of BRX_TRACE_ROUTINES" stderr.txt ||
-  fail "the trace did not take its list: $(grep -F '[brx][trace]' stderr.txt)"
+run_traced "$(cpu_pads)" "800B4178 800B5780 $states"
 
 frames=$(required_count 800B4178)
 entries=$(required_count 800B5780)

@@ -19,12 +19,7 @@
 # Arguments: the program, the test game, the match's pending list, the test
 # pak tool.
 . "$(dirname "$0")/lib.sh"
-game=$2
-match_pending=$3
-pak_tool=$4
-start_in_portable_folder
-cp "$game" test_game.z64
-"$pak_tool" write formatted "$save_file" || fail "no formatted pak could be written"
+start_walk "$2" "$3" "$4"
 
 run_until_ended BRX_AUTOBOOT=test_game.z64 BRX_VPADS="$(league_pads)"
 check_ended_in_match "$match_pending"

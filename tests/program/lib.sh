@@ -77,6 +77,16 @@ start_in_portable_folder() {
   touch portable.txt
 }
 
+# A walk of the test game: a portable folder holding the game ($1) and a
+# formatted pak written by the test pak tool ($3); $2 is the match's pending
+# list, which check_ended_in_match reads.
+start_walk() {
+  match_pending=$2 pak_tool=$3
+  start_in_portable_folder
+  cp "$1" test_game.z64
+  "$pak_tool" write formatted "$save_file" || fail "no formatted pak could be written"
+}
+
 # As a new user meets the program: a private X server, an empty home and a
 # portable install in "$work/run" (the working folder) that holds the
 # program's assets beside portable.txt and nothing else.
@@ -274,6 +284,17 @@ run_until_counted() {
   done
   kill -KILL -- "-$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
+}
+
+# run_until_counted on the test game with the pads given and the routine
+# trace on the entries given (space-separated addresses or ranges), then
+# check_ended_in_match and that the trace took every entry.
+run_traced() {
+  local pads=$1 entries=$2
+  run_until_counted BRX_AUTOBOOT=test_game.z64 BRX_VPADS="$pads" BRX_TRACE_ROUTINES="${entries// /,}"
+  check_ended_in_match "$match_pending"
+  grep -q -F "[brx][trace] tracing the $(wc -w <<<"$entries") entries of BRX_TRACE_ROUTINES" stderr.txt ||
+    fail "the trace did not take its list: $(grep -F '[brx][trace]' stderr.txt)"
 }
 
 # How often the routine at the address (8 upper-case hex digits), or all of

@@ -25,12 +25,7 @@
 # Arguments: the program, the test game, the match's pending list, the test
 # pak tool.
 . "$(dirname "$0")/lib.sh"
-game=$2
-match_pending=$3
-pak_tool=$4
-start_in_portable_folder
-cp "$game" test_game.z64
-"$pak_tool" write formatted "$save_file" || fail "no formatted pak could be written"
+start_walk "$2" "$3" "$4"
 
 pads_end=1440
 match_steps=1500
@@ -44,13 +39,8 @@ holds="800ACDDC 800ACE04 800ACE2C 800ACE54 800ACECC 800ACEF4 800ACF1C 800ACF44 8
 # (sent down into 0x13, down 0x28).
 road="800B4178 800A7EE4 800B9DA0 800AD724 800A888C 800A9F84 800ABEB4"
 entries="$road $lock_up $holds"
-list=${entries// /,}
 running_frames=${LOCK_UP_WALK_FRAMES:-3600}
-pads=$(lock_up_walk_pads "$(league_pads)" "$match_steps")
-run_until_counted BRX_AUTOBOOT=test_game.z64 BRX_VPADS="$pads" BRX_TRACE_ROUTINES="$list"
-check_ended_in_match "$match_pending"
-grep -q -F "[brx][trace] tracing the $(wc -w <<<"$entries") entries of BRX_TRACE_ROUTINES" stderr.txt ||
-  fail "the trace did not take its list: $(grep -F '[brx][trace]' stderr.txt)"
+run_traced "$(lock_up_walk_pads "$(league_pads)" "$match_steps")" "$entries"
 
 counts=""
 for entry in $entries; do

@@ -26,12 +26,7 @@
 # Arguments: the program, the test game, the match's pending list, the test
 # pak tool.
 . "$(dirname "$0")/lib.sh"
-game=$2
-match_pending=$3
-pak_tool=$4
-start_in_portable_folder
-cp "$game" test_game.z64
-"$pak_tool" write formatted "$save_file" || fail "no formatted pak could be written"
+start_walk "$2" "$3" "$4"
 
 # Frames of the set-up, the entrances and the start, at most.
 before_start=300
@@ -43,13 +38,9 @@ match_steps=1500
 reached="800A888C 800B7A60 800AD724 800C56DC 800CC204-800CE280 800A7AD0"
 # The CPU entry and state routines.
 shown="800B5780 800DF9E8-800E53BC"
-list="800952EC,80095AF4,800A7EE4,800B4178,800B9DA0,${reached// /,},${shown// /,}"
 running_frames=2560
 pads=$(first_pad_script "$(league_pads)" "$match_steps" 0:a 45:dpright 45:leftstick)
-run_until_counted BRX_AUTOBOOT=test_game.z64 BRX_VPADS="$pads" BRX_TRACE_ROUTINES="$list"
-check_ended_in_match "$match_pending"
-grep -q -F "[brx][trace] tracing the 13 entries of BRX_TRACE_ROUTINES" stderr.txt ||
-  fail "the trace did not take its list: $(grep -F '[brx][trace]' stderr.txt)"
+run_traced "$pads" "800952EC 80095AF4 800A7EE4 800B4178 800B9DA0 $reached $shown"
 
 frames=$(required_count 800B4178)
 set_up=$(required_count 800952EC)

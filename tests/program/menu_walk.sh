@@ -24,13 +24,7 @@
 # Arguments: the program, the test game, the front end's pending list (the
 # match's sits beside it), the test pak tool.
 . "$(dirname "$0")/lib.sh"
-game=$2
-pending_list=$3
-pak_tool=$4
-match_pending="$(dirname "$pending_list")/../match/pending_routines.h"
-start_in_portable_folder
-cp "$game" test_game.z64
-"$pak_tool" write formatted "$save_file" || fail "no formatted pak could be written"
+start_walk "$2" "$(dirname "$3")/../match/pending_routines.h" "$4"
 
 creating=$(pad_script "1:a@120+3" 180 30:dpdown)
 run_until_ended BRX_AUTOBOOT=test_game.z64 BRX_VPADS="$creating"

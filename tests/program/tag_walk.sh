@@ -26,24 +26,15 @@
 # Arguments: the program, the test game, the match's pending list, the test
 # pak tool.
 . "$(dirname "$0")/lib.sh"
-game=$2
-match_pending=$3
-pak_tool=$4
-start_in_portable_folder
-cp "$game" test_game.z64
-"$pak_tool" write formatted "$save_file" || fail "no formatted pak could be written"
+start_walk "$2" "$3" "$4"
 
 # Frames of the set-up, the entrances and the start, at most.
 before_start=300
 # The standing handler, the control loop's frame, the start checks, the
 # corner test, the exchange test and the exchange's three routines.
 exchange="800DD970 800DDF9C 800DE680 800DE938 800DEB40"
-list="800A7EE4,800B4178,800B9DA0,${exchange// /,}"
 running_frames=1700
-run_until_counted BRX_AUTOBOOT=test_game.z64 BRX_VPADS="$(tag_pads)" BRX_TRACE_ROUTINES="$list"
-check_ended_in_match "$match_pending"
-grep -q -F "[brx][trace] tracing the 8 entries of BRX_TRACE_ROUTINES" stderr.txt ||
-  fail "the trace did not take its list: $(grep -F '[brx][trace]' stderr.txt)"
+run_traced "$(tag_pads)" "800A7EE4 800B4178 800B9DA0 $exchange"
 
 frames=$(required_count 800B4178)
 standing=$(required_count 800A7EE4)
