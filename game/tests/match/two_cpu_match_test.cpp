@@ -122,7 +122,7 @@ const Redirect kRedirects[] = {BRX_ACTION_STUBS(BRX_REDIRECT) BRX_ACTION_HANDLER
 // move 0 of both sets, the move every command of a plain lock-up selects
 // (the test game's lock-up tables name move 0 alone), with its flags and
 // kind; a second step for every move, whose animation the one taking the
-// move plays, and the stance it ends in; held sides that press and have
+// move plays, and the stance and posture it ends in; held sides that press and have
 // their first press ready a counter; and how far the paired starts reach.
 struct Planted {
     uint32_t move_flags = 0;  // MoveFlags of move 0
@@ -130,11 +130,12 @@ struct Planted {
     int received_stance = -1; // the stance step 1 ends in, -1 no second step of their own
     bool ready_counters = false;
     double pair_margin = brx::test::kPairReachMargin; // past the reach radius
+    uint8_t received_posture = 0;                     // the posture step 1 ends in, 2 the floor outside
 };
 
 constexpr uint16_t kCommonMoveFile = 221;
-constexpr uint32_t kFileBases = 0x80500000; // past the heap
 constexpr float kStartX = 60.0f;
+constexpr uint32_t kFileBases = 0x80500000; // past the heap
 constexpr int16_t kCrossingFrames = 10;
 constexpr int16_t kStrikeFrames = 12;
 constexpr uint8_t kReceivedStep = 1;
@@ -200,7 +201,9 @@ protected:
             brx::test::AnimationFile taken;
             taken.frames = kStrikeFrames;
             taken.kind = static_cast<uint8_t>(planted.received_stance);
-            brx::test::place_animation(ram, kReceivedAnimation, taken);
+            brx::test::AnimInfoFields info;
+            info.low = planted.received_posture;
+            brx::test::place_animation(ram, kReceivedAnimation, taken, info);
         }
         if (planted.ready_counters) {
             // A held side presses on a roll of its skill each frame, and the
@@ -526,6 +529,7 @@ constexpr uint32_t kExchangeDefender = 0x800ADA38; // 0x43
 constexpr uint32_t kStrikeInProgress = 0x800AE400; // 0x4C
 constexpr uint32_t kThrownInPlace = 0x800B0168;    // 0x4D
 constexpr uint32_t kFlyingAttack = 0x800AEE20;     // 0x5D..0x61
+constexpr uint32_t kEdgeAttack58 = 0x800AED58;     // 0x58, at an opponent on the floor outside
 constexpr uint32_t kApproach = 20;                 // the state that walks toward the opponent until within 100
 // The pairs' handlers on a downed partner, and the pair the paired-move code
 // resolves into.
@@ -675,13 +679,13 @@ TEST_P(StandingChoices, RunToTheTimeLimitsDecision) {
 // edge across its way crosses it (0x04, crossing the edge) and walks back in
 // (0x03 at its walking step), where the pressed directions stop it; without
 // them it grinds along the edge until they do.
-// Out of reach of the test game's data: the edge zone with the edge
-// attacks, since no CPU state takes a participant out of the inside while
-// its opponent is in: the crossing turns it back, state 21 holds the
-// direction of the own position's opposite sector (toward the middle, the
-// way back in), state 22 the direction toward the opponent, which an edge
-// the participant touches never lies across, and states 23 and 47 ask for
-// an opponent already out.
+// No CPU state takes a participant out of the inside while its opponent is
+// in (the crossing turns it back, state 21 holds the way back in, state 22
+// the direction toward the opponent, states 23 and 47 ask for an opponent
+// already out), so the last row sends the thrown one out: with a taken
+// move ending on the floor outside, the partner thrown along the path
+// (0x52) lands outside, and the one inside, in state 23 at an opponent out,
+// presses A toward it, which starts the edge attack 0x58 toward that side.
 INSTANTIATE_TEST_SUITE_P(
     TwoCpuMatch, StandingChoices,
     ::testing::Values(
@@ -780,7 +784,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {{0x03, 0x04}, {0x04, 0x03}},
                    {},
                    {},
-                   true}),
+                   true},
+        ChoiceCase{"EdgeAttackAtAnOpponentOutside",
+                   1,
+                   -1,
+                   {},
+                   kApproach,
+                   {kExchangeAttacker, kExchangeDefender, kCodedStrike, kThrownAlongPath, kEdgeAttack58},
+                   0,
+                   {{0x42, 0x51}, {0x43, 0x52}, {0x01, 0x58}},
+                   {{rom::kCpuChoicesOpponentOut.address, 23}},
+                   Planted{0, 136, 0, false, brx::test::kPairReachMargin, 2}}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 // The contexts frame by frame, derived from the rules: in the entrances the
