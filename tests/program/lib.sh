@@ -395,14 +395,16 @@ window_region_shows() {
 
 # The script given, then from frame `from` on every four seconds: pad 1
 # walks right (D-right with Z) for 10 frames and presses A 5 frames after;
-# pad 2 presses A too, in round k k mod 16 frames after pad 1's, then C-down
-# (the controller's B) four times, 10 frames apart, from 75 frames after the
-# round begins; up to frame 4500.
+# pad 2 presses A too, in round k k mod 16 frames after pad 1's; both press
+# A again 40 and 55 frames into the round, a lock-up's leader's command;
+# then pad 2 presses C-down (the controller's B) four times, 10 frames
+# apart, from 75 frames after the round begins; up to frame 4500.
 lock_up_walk_pads() {
   local script=$1 from=$2 frame k round=0
   for frame in $(seq "$from" 120 4500); do
     script="$script,1:dpright@$frame+10,1:leftstick@$frame+10,1:a@$((frame + 15))+3"
     script="$script,2:a@$((frame + 15 + round % 16))+3"
+    for k in 40 55; do script="$script,1:a@$((frame + k))+3,2:a@$((frame + k))+3"; done
     for k in 75 85 95 105; do script="$script,2:b@$((frame + k))+3"; done
     round=$((round + 1))
   done

@@ -8,11 +8,17 @@
 #   up from the standing handler's start: the leader's and the held side's
 #   routines (0x800AD74C, 0x800AD774) are entered, with no crash and no
 #   pending row.
+# - The hold: both pads press A again inside the round's lock-up, the
+#   leader's command, which selects move 0, so the leader performs it
+#   (0x800AD7EC) and the held side takes it (0x800ADA38); the test game's
+#   move 0 is paired and answered, so the exchange ends in the hold whose
+#   held side is worn down: the holder's and the held side's routines
+#   (0x800ACF1C, 0x800ACF44) are entered.
 # - Pad 2 presses C-down (the command bit 0x0004 alone) after each round's
 #   strikes, for the side placement on a participant a broken lock-up left
-#   lying; the placement's and the holds' routines (the side placement's
-#   hold, the drag hold, the worn-down hold, the walking and the paired
-#   hold) are counted and shown.
+#   lying; the placement's and the other holds' routines (the side
+#   placement's hold, the drag hold, the walking and the paired hold) are
+#   counted and shown.
 # The walk and the strikes come again every four seconds, pad 2's A one
 # frame later each round (up to 15), so the rounds meet each other's
 # charges at every offset. The menus need pad 2's presses up to the
@@ -29,16 +35,18 @@ start_walk "$2" "$3" "$4"
 
 pads_end=1440
 match_steps=1500
-# The lock-up's two routines.
-lock_up="800AD74C 800AD774"
+# The lock-up's two routines, and the exchange's.
+lock_up="800AD74C 800AD774 800AD7EC 800ADA38"
+# The hold the exchange ends in.
+hold="800ACF1C 800ACF44"
 # The side placement's two, its hold's two, and the other holds': the drag
-# hold, the worn-down hold, the walking hold and the paired hold.
-holds="800ACDDC 800ACE04 800ACE2C 800ACE54 800ACECC 800ACEF4 800ACF1C 800ACF44 800AF230 800AF258 800AF280 800AF2A8"
+# hold, the walking hold and the paired hold.
+holds="800ACDDC 800ACE04 800ACE2C 800ACE54 800ACECC 800ACEF4 800AF230 800AF258 800AF280 800AF2A8"
 # The control loop's frame, the standing handler and its first start check,
 # the charged strike's entry, the movement handler, the knock-down's actions
 # (sent down into 0x13, down 0x28).
 road="800B4178 800A7EE4 800B9DA0 800AD724 800A888C 800A9F84 800ABEB4"
-entries="$road $lock_up $holds"
+entries="$road $lock_up $hold $holds"
 running_frames=${LOCK_UP_WALK_FRAMES:-3600}
 run_traced "$(lock_up_walk_pads "$(league_pads)" "$match_steps")" "$entries"
 
@@ -49,4 +57,7 @@ done
 for entry in $lock_up; do
   [ "$(required_count "$entry")" -ge 1 ] || fail "no lock-up reached 0x$entry:$counts"
 done
-echo "lock_up_walk: ok, the pads' strikes lock their participants up;$counts"
+for entry in $hold; do
+  [ "$(required_count "$entry")" -ge 1 ] || fail "no exchange ended in the hold at 0x$entry:$counts"
+done
+echo "lock_up_walk: ok, the pads' strikes lock their participants up, and their commands hold;$counts"

@@ -34,21 +34,29 @@ before_start=300
 # corner test, the exchange test and the exchange's three routines.
 exchange="800DD970 800DDF9C 800DE680 800DE938 800DEB40"
 running_frames=1700
-run_traced "$(tag_pads)" "800A7EE4 800B4178 800B9DA0 $exchange"
+# What else the pads' A leads the participants through: the charged strike,
+# the lock-up's two sides, the exchange's two and the hold's two (the test
+# game's move 0 ends the exchange in a hold).
+busy="800AD724 800AD74C 800AD774 800AD7EC 800ADA38 800ACF1C 800ACF44"
+run_traced "$(tag_pads)" "800A7EE4 800B4178 800B9DA0 $busy $exchange"
 
+counts=""
+for entry in $busy $exchange; do
+  counts="$counts 0x$entry: $(required_count "$entry")"
+done
 frames=$(required_count 800B4178)
 standing=$(required_count 800A7EE4)
 checks=$(required_count 800B9DA0)
 [ "$frames" -gt "$before_start" ] || fail "the control loop ran $frames frames only"
 [ "$standing" -ge "$checks" ] || fail "the start checks ran outside the standing handler"
 # The pads' A, pressed every two seconds on all four, is the high strike in
-# the match, so a participant is out of the standing handler for a strike's
-# frames now and then: more than one participant's checks a frame on average.
-[ "$checks" -gt $((frames - before_start)) ] ||
-  fail "the standing handler ran its start checks $checks times in $frames frames, for one participant at most"
-counts=""
-for entry in $exchange; do
-  counts="$counts 0x$entry: $(required_count "$entry")"
-done
+# the match and a command in the lock-ups it leads to, so the participants
+# spend much of the match in the strike, the lock-up, the exchange and the
+# hold; with the standing handler those routines run for more than two
+# participants a frame on average, which only a match of four gives.
+in_match=$standing
+for entry in $busy; do in_match=$((in_match + $(required_count "$entry"))); done
+[ "$in_match" -gt $((2 * (frames - before_start))) ] ||
+  fail "the participants' routines ran $in_match times in $frames frames ($standing standing), for two participants at most;$counts"
 ran=$(ended_by)
 echo "tag_walk: ok, the tag match ran ${ran:+to }${ran:-on past its entrances} ($frames frames, $checks start checks);$counts"

@@ -281,7 +281,7 @@ protected:
             const auto first = static_cast<uint16_t>(300 + 10 * n);
             ram.set_u16(kFileBases + 2 * n, first);
             files.plain(first, profile());
-            files.plain(static_cast<uint16_t>(first + 1), move_set());
+            files.plain(static_cast<uint16_t>(first + 1), brx::test::move_set_file(planted.move_flags, planted.kind));
             files.plain(static_cast<uint16_t>(first + 2), step_animations());
             files.plain(static_cast<uint16_t>(first + 3), Bytes{0, 0});
         }
@@ -289,15 +289,6 @@ protected:
     }
     Planted planted;
 
-    // The set's move 0, its flags in the bits 8..31 of its fifth word.
-    Bytes move_set() const {
-        Bytes set(PackedMoveEntry::size, 0);
-        set[4 * 3 + 3] = planted.kind;
-        for (uint32_t k = 0; k < 3; k++) {
-            set[4 * 4 + k] = static_cast<uint8_t>(planted.move_flags >> (16 - 8 * k));
-        }
-        return set;
-    }
     // Steps 0 and 1 of every move (the test game's moves all start at step
     // entry 0): the strike animation, then the one the taker plays.
     Bytes step_animations() const {
@@ -529,6 +520,10 @@ constexpr uint32_t kExchangeDefender = 0x800ADA38; // 0x43
 constexpr uint32_t kStrikeInProgress = 0x800AE400; // 0x4C
 constexpr uint32_t kThrownInPlace = 0x800B0168;    // 0x4D
 constexpr uint32_t kFlyingAttack = 0x800AEE20;     // 0x5D..0x61
+constexpr uint32_t kDragHolder = 0x800ACECC;   // 0x35
+constexpr uint32_t kDragHeld = 0x800ACEF4;     // 0x36
+constexpr uint32_t kSecondHolder = 0x800ACF1C; // 0x37
+constexpr uint32_t kWornDown = 0x800ACF44;     // 0x38
 constexpr uint32_t kEdgeAttack58 = 0x800AED58;     // 0x58, at an opponent on the floor outside
 constexpr uint32_t kApproach = 20;                 // the state that walks toward the opponent until within 100
 // The pairs' handlers on a downed partner, and the pair the paired-move code
@@ -785,6 +780,26 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {},
                    true},
+        ChoiceCase{"ExchangeIntoDragHold",
+                   1,
+                   -1,
+                   {},
+                   kApproach,
+                   {kExchangeAttacker, kExchangeDefender, kDragHolder, kDragHeld},
+                   0,
+                   {{0x42, 0x35}, {0x43, 0x36}},
+                   {},
+                   Planted{0x800, 0, -1, false}},
+        ChoiceCase{"ExchangeIntoWearingHold",
+                   1,
+                   -1,
+                   {},
+                   kApproach,
+                   {kExchangeAttacker, kExchangeDefender, kSecondHolder, kWornDown},
+                   0,
+                   {{0x42, 0x37}, {0x43, 0x38}},
+                   {},
+                   Planted{xlate::bits(MoveFlags::paired), 0, -1, false}},
         ChoiceCase{"EdgeAttackAtAnOpponentOutside",
                    1,
                    -1,

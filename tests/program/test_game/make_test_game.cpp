@@ -296,10 +296,14 @@ void place_entrance_tables(xlate::test::Rdram& ram) {
     }
 }
 
-// Every character the roster holds loads the same four files (empty ones)
-// into its slot before the match: profile, move set, step animations and
-// move variants. The groups' lists of first files follow the arena's lists.
+// Every character the roster holds loads the same four files into its slot
+// before the match: profile, move set, step animations and move variants,
+// all empty but the move set's move 0, which a lock-up's command selects:
+// paired and answered, so the exchange it starts ends in the hold whose held
+// side is worn down (0x37/0x38). The groups' lists of first files follow the
+// arena's lists.
 constexpr uint16_t kSlotFiles = 980;
+constexpr uint16_t kSlotMoveSet = kSlotFiles + 1;
 
 uint32_t place_slot_files(xlate::test::Rdram& ram, uint32_t at) {
     for (uint32_t group = 0; group < kCharacterGroups; group++) {
@@ -413,6 +417,7 @@ bool place_match_data(RomBuilder& rom, FileTableWriter& files) {
     rom.data(match_offset(kMatchImage.text_end),
              ram.bytes(kMatchImage.text_end, kMatchImage.data_end - kMatchImage.text_end));
     add_arena_files(files);
+    files.plain(kSlotMoveSet, move_set_file(xlate::bits(match::MoveFlags::paired), 0));
     return true;
 }
 
