@@ -520,10 +520,10 @@ constexpr uint32_t kExchangeDefender = 0x800ADA38; // 0x43
 constexpr uint32_t kStrikeInProgress = 0x800AE400; // 0x4C
 constexpr uint32_t kThrownInPlace = 0x800B0168;    // 0x4D
 constexpr uint32_t kFlyingAttack = 0x800AEE20;     // 0x5D..0x61
-constexpr uint32_t kDragHolder = 0x800ACECC;   // 0x35
-constexpr uint32_t kDragHeld = 0x800ACEF4;     // 0x36
-constexpr uint32_t kSecondHolder = 0x800ACF1C; // 0x37
-constexpr uint32_t kWornDown = 0x800ACF44;     // 0x38
+constexpr uint32_t kDragHolder = 0x800ACECC;       // 0x35
+constexpr uint32_t kDragHeld = 0x800ACEF4;         // 0x36
+constexpr uint32_t kSecondHolder = 0x800ACF1C;     // 0x37
+constexpr uint32_t kWornDown = 0x800ACF44;         // 0x38
 constexpr uint32_t kEdgeAttack58 = 0x800AED58;     // 0x58, at an opponent on the floor outside
 constexpr uint32_t kApproach = 20;                 // the state that walks toward the opponent until within 100
 // The pairs' handlers on a downed partner, and the pair the paired-move code
