@@ -24,6 +24,7 @@
 #include "game/engine/animation_records.h"
 #include "game/engine/audio_records.h"
 #include "game/engine/frame_records.h"
+#include "game/engine/hand_over_records.h"
 #include "game/engine/roster_records.h"
 #include "game/engine/scene_records.h"
 #include "game/front_end/curve_records.h"
@@ -98,6 +99,15 @@ void place_front_end_data(RomBuilder& rom) {
     plant_button_defaults([&](uint32_t at, uint32_t word) { rom.word(front_end_offset(at), word); });
     for (uint32_t at = rom::kScreenDescriptors.address; at < rom::kScreenDescriptors.end(); at += 4) {
         rom.word(front_end_offset(at), 0);
+    }
+    // The default options keep all four participants of a team match from
+    // being active at once (option 8), so the partners take turns; the
+    // other options keep the pattern's bytes.
+    constexpr uint32_t kAllFourActiveOption = 8;
+    for (uint32_t row = 0; row < rom::kOptionPageRows.count; row++) {
+        const uint32_t at =
+            rom::kOptionPageRows.address + rom::kOptionPageRows.element_size * row + kAllFourActiveOption;
+        rom.data(front_end_offset(at), std::vector<uint8_t>{0});
     }
     // The render step starts on the first frame record.
     for (uint32_t at = 0; at < front_end::RenderCounters::size; at += 4) {
@@ -385,6 +395,55 @@ void place_match_motion(xlate::test::Rdram& ram) {
     ram.set_f32(rom::kSinglesStarts.address + rom::kSinglesStarts.element_size, kSinglesStartX);
 }
 
+// The match's floor, shaped as the tag's corner exchange needs it: the
+// inside's rectangle and a strip of the edge zone behind each side (sides
+// 0..3 face +z, +x, -z and -x, by the quarter around the centre), both
+// short of the corners, so a walk along a strip stops in its corner
+// quadrant; the team starts, the active 0 and 2 near their side's corner (0
+// at +x +z for participants 0 and 1, 2 at -x -z for 2 and 3) and their
+// partners at the middle of a side, which the out-of-place count sends to
+// the edge zone behind it; the sides on which a waiting partner is in place
+// (the two at its corner); and the along-side distance of a tag (the
+// direction back in across each side, with which a partner on the edge zone
+// reaches out, is the arena motion's). The other regions stay empty: nobody
+// gets outside.
+constexpr float kInsideHalf = 100.0f;
+constexpr float kEdgeNear = 105.0f;
+constexpr float kEdgeFar = 115.0f;
+constexpr float kTeamStarts[4][2] = {{60.0f, 60.0f}, {90.0f, 0.0f}, {-60.0f, -60.0f}, {-90.0f, 0.0f}};
+constexpr uint16_t kWaitingSides[2][2] = {{0, 1}, {2, 3}};
+constexpr double kAlongSideLimit = 50.0;
+
+void place_tag_arena(xlate::test::Rdram& ram) {
+    // A region is its largest z and x, then its smallest z and x.
+    const auto region = [&](uint32_t k, float max_z, float max_x, float min_z, float min_x) {
+        const uint32_t at = rom::kArenaRegions.address + rom::kArenaRegions.element_size * k;
+        ram.set_f32(at, max_z);
+        ram.set_f32(at + 4, max_x);
+        ram.set_f32(at + 8, min_z);
+        ram.set_f32(at + 12, min_x);
+    };
+    constexpr uint32_t kInsideRegion = 0, kEdgeRegions = 7;
+    region(kInsideRegion, kInsideHalf, kInsideHalf, -kInsideHalf, -kInsideHalf);
+    region(kEdgeRegions + 0, kEdgeFar, kInsideHalf, kEdgeNear, -kInsideHalf);
+    region(kEdgeRegions + 1, kInsideHalf, kEdgeFar, -kInsideHalf, kEdgeNear);
+    region(kEdgeRegions + 2, -kEdgeNear, kInsideHalf, -kEdgeFar, -kInsideHalf);
+    region(kEdgeRegions + 3, kInsideHalf, -kEdgeNear, -kInsideHalf, -kEdgeFar);
+    for (uint32_t i = 0; i < match::kParticipants; i++) {
+        ram.set_f32(rom::kTeamStarts.address + rom::kTeamStarts.element_size * i, kTeamStarts[i][0]);
+        ram.set_f32(rom::kTeamStarts.address + rom::kTeamStarts.element_size * i + 4, kTeamStarts[i][1]);
+    }
+    // Participants 0 and 1 are the first side in a tag match.
+    for (uint32_t i = 0; i < 2; i++) {
+        ram.set_u16(rom::kFirstSideMasks.address + 2 * i, xlate::bits(engine::MatchTypeA::teams));
+    }
+    for (uint32_t side = 0; side < 2; side++) {
+        ram.set_u16(rom::kWaitingSides.address + 4 * side, kWaitingSides[side][0]);
+        ram.set_u16(rom::kWaitingSides.address + 4 * side + 2, kWaitingSides[side][1]);
+    }
+    ram.set_f64(rom::kAlongSideLimit.address, kAlongSideLimit);
+}
+
 bool place_match_data(RomBuilder& rom, FileTableWriter& files) {
     xlate::test::Rdram ram;
     const uint32_t end =
@@ -413,6 +472,7 @@ bool place_match_data(RomBuilder& rom, FileTableWriter& files) {
                     static_cast<uint16_t>(xlate::bits(engine::MatchTypeA::cpu_0) << i));
     }
     write_slot_commands(ram);
+    place_tag_arena(ram);
     rom.data(match_offset(kArenaLists), ram.bytes(kArenaLists, end - kArenaLists));
     rom.data(match_offset(kMatchImage.text_end),
              ram.bytes(kMatchImage.text_end, kMatchImage.data_end - kMatchImage.text_end));
@@ -720,9 +780,17 @@ void place_animations(FileTableWriter& files) {
     for (uint32_t i = 0; i < engine::kAnimationCount; i++) {
         animations[engine::kFirstAnimationFile + static_cast<int32_t>(i)] = file;
     }
-    AnimInfoFields walk;
-    walk.animation_class = kParticipantShotCode;
-    add_animations(files, animations, {{kWalkAnimation, walk}});
+    // The tag's animations end in the zone their action leaves the
+    // participant in: the corner wait's (the out-of-place one's) and the
+    // path of the one going out on the edge zone, the hand-over of the one
+    // coming in inside.
+    constexpr uint8_t kInside = 1, kEdge = 3;
+    std::map<int32_t, AnimInfoFields> infos;
+    infos[kWalkAnimation].animation_class = kParticipantShotCode;
+    for (const auto& [id, posture] : {std::pair{0xD26, kEdge}, {0xD27, kEdge}, {0xD13, kEdge}, {0xD12, kInside}}) {
+        infos[id].low = posture;
+    }
+    add_animations(files, animations, infos);
 }
 
 // The animation code's data in the main segment (the rotation unit, the
