@@ -50,10 +50,11 @@ checks=$(required_count 800B9DA0)
 [ "$frames" -gt "$before_start" ] || fail "the control loop ran $frames frames only"
 [ "$standing" -ge "$checks" ] || fail "the start checks ran outside the standing handler"
 # The pads' A, pressed every two seconds on all four, is the high strike in
-# the match and a command in the lock-ups it leads to, so the participants
-# spend much of the match in the strike, the lock-up, the exchange and the
-# hold; with the standing handler those routines run for more than two
-# participants a frame on average, which only a match of four gives.
+# the match (and a command in any lock-up it leads to), so the participants
+# spend part of the match in the strike and what may follow it, the
+# lock-up, the exchange and the hold; with the standing handler, which the
+# partners waiting on the edge zone run too, those routines run for more
+# than two participants a frame on average, which only a match of four gives.
 in_match=$standing
 for entry in $busy; do in_match=$((in_match + $(required_count "$entry"))); done
 [ "$in_match" -gt $((2 * (frames - before_start))) ] ||

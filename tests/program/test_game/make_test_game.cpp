@@ -773,8 +773,14 @@ constexpr uint8_t kParticipantShotCode = 8;
 void place_animations(FileTableWriter& files) {
     AnimationFile file;
     file.frames = kAnimationFrames;
+    // The root bone stays over the participant's position: its test offset
+    // of about 260 would put the body points beside it, where holding the
+    // body box inside its region drags the position about the floor.
     for (uint32_t k = 0; k < static_cast<uint32_t>(kAnimationFrames) / 2; k++) {
-        file.key_frames.push_back(test_key_frame(k));
+        KeyFrame frame = test_key_frame(k);
+        frame[0].x = 0;
+        frame[0].z = 0;
+        file.key_frames.push_back(frame);
     }
     std::map<int32_t, AnimationFile> animations;
     for (uint32_t i = 0; i < engine::kAnimationCount; i++) {
@@ -789,6 +795,10 @@ void place_animations(FileTableWriter& files) {
     infos[kWalkAnimation].animation_class = kParticipantShotCode;
     for (const auto& [id, posture] : {std::pair{0xD26, kEdge}, {0xD27, kEdge}, {0xD13, kEdge}, {0xD12, kInside}}) {
         infos[id].low = posture;
+    }
+    // The zone crossings land where they cross to.
+    for (const ZoneLanding& l : zone_landings()) {
+        infos[l.id].low = l.posture;
     }
     add_animations(files, animations, infos);
 }
