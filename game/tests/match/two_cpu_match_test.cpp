@@ -669,7 +669,9 @@ TEST_P(StandingChoices, RunToTheTimeLimitsDecision) {
 // placement 0x2F/0x30 into its hold 0x31/0x32, state 36's edge command the
 // four-side move 0x2B/0x2C. With move 0 of kind 136 the exchange resolves
 // into the strike chosen by the paired-move code (0x51) and its partner
-// thrown along the path (0x52).
+// thrown along the path (0x52). With move 0 answered (a bit of its paired
+// kind) the exchange hands both to a hold: the drag hold (0x35/0x36), or
+// with the paired bit the one that wears its held side down (0x37/0x38).
 // With the walk step's edge masks a retreat by a side heading that meets the
 // edge across its way crosses it (0x04, crossing the edge) and walks back in
 // (0x03 at its walking step), where the pressed directions stop it; without
