@@ -399,19 +399,22 @@ void place_match_motion(xlate::test::Rdram& ram) {
 // inside's rectangle and a strip of the edge zone behind each side (sides
 // 0..3 face +z, +x, -z and -x, by the quarter around the centre), both
 // short of the corners, so a walk along a strip stops in its corner
-// quadrant; the team starts, the active 0 and 2 near their side's corner (0
-// at +x +z for participants 0 and 1, 2 at -x -z for 2 and 3) and their
-// partners at the middle of a side, which the out-of-place count sends to
-// the edge zone behind it; the sides on which a waiting partner is in place
-// (the two at its corner); and the along-side distance of a tag (the
+// quadrant; the team starts, the active 0 and 2 near their side's corner
+// and their partners at the middle of a side, which the out-of-place count
+// sends to the edge zone behind it; the sides on which a waiting partner is
+// in place (the two at its corner); and the along-side distance of a tag (the
 // direction back in across each side, with which a partner on the edge zone
 // reaches out, is the arena motion's). The other regions stay empty: nobody
 // gets outside.
 constexpr float kInsideHalf = 100.0f;
 constexpr float kEdgeNear = 105.0f;
 constexpr float kEdgeFar = 115.0f;
-constexpr float kTeamStarts[4][2] = {{60.0f, 60.0f}, {90.0f, 0.0f}, {-60.0f, -60.0f}, {-90.0f, 0.0f}};
-constexpr uint16_t kWaitingSides[2][2] = {{0, 1}, {2, 3}};
+// The first side (the flag's corner 0, at +x +z) is participants 2 and 3:
+// the computer's partner walks to corner 2 for participants 0 and 1 (its
+// side point), so theirs is the corner at -x -z.
+constexpr float kTeamStarts[4][2] = {{-60.0f, -60.0f}, {-90.0f, 0.0f}, {60.0f, 60.0f}, {90.0f, 0.0f}};
+constexpr uint16_t kWaitingSides[2][2] = {{2, 3}, {0, 1}};
+constexpr uint32_t kFirstSide[2] = {2, 3};
 constexpr double kAlongSideLimit = 50.0;
 
 void place_tag_arena(xlate::test::Rdram& ram) {
@@ -433,8 +436,7 @@ void place_tag_arena(xlate::test::Rdram& ram) {
         ram.set_f32(rom::kTeamStarts.address + rom::kTeamStarts.element_size * i, kTeamStarts[i][0]);
         ram.set_f32(rom::kTeamStarts.address + rom::kTeamStarts.element_size * i + 4, kTeamStarts[i][1]);
     }
-    // Participants 0 and 1 are the first side in a tag match.
-    for (uint32_t i = 0; i < 2; i++) {
+    for (const uint32_t i : kFirstSide) {
         ram.set_u16(rom::kFirstSideMasks.address + 2 * i, xlate::bits(engine::MatchTypeA::teams));
     }
     for (uint32_t side = 0; side < 2; side++) {
