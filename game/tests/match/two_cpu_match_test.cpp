@@ -130,12 +130,12 @@ struct Planted {
     int received_stance = -1; // the stance step 1 ends in, -1 no second step of their own
     bool ready_counters = false;
     double pair_margin = brx::test::kPairReachMargin; // past the reach radius
-    uint8_t received_posture = 0;                     // the posture step 1 ends in, 2 the floor outside
+    uint8_t received_posture = 0;                     // the posture step 1 ends in
 };
 
 constexpr uint16_t kCommonMoveFile = 221;
-constexpr float kStartX = 60.0f;
 constexpr uint32_t kFileBases = 0x80500000; // past the heap
+constexpr float kStartX = 60.0f;
 constexpr int16_t kCrossingFrames = 10;
 constexpr int16_t kStrikeFrames = 12;
 constexpr uint8_t kReceivedStep = 1;
@@ -811,7 +811,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    {{0x42, 0x51}, {0x43, 0x52}, {0x01, 0x58}},
                    {{rom::kCpuChoicesOpponentOut.address, 23}},
-                   Planted{0, 136, 0, false, brx::test::kPairReachMargin, 2}}),
+                   Planted{0, 136, 0, false, brx::test::kPairReachMargin, brx::test::kOutsidePosture}}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 // The contexts frame by frame, derived from the rules: in the entrances the

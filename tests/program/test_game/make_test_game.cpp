@@ -792,10 +792,10 @@ void place_animations(FileTableWriter& files) {
     // participant in: the corner wait's (the out-of-place one's) and the
     // path of the one going out on the edge zone, the hand-over of the one
     // coming in inside.
-    constexpr uint8_t kInside = 1, kEdge = 3;
     std::map<int32_t, AnimInfoFields> infos;
     infos[kWalkAnimation].animation_class = kParticipantShotCode;
-    for (const auto& [id, posture] : {std::pair{0xD26, kEdge}, {0xD27, kEdge}, {0xD13, kEdge}, {0xD12, kInside}}) {
+    for (const auto& [id, posture] :
+         {std::pair{0xD26, kEdgePosture}, {0xD27, kEdgePosture}, {0xD13, kEdgePosture}, {0xD12, kInsidePosture}}) {
         infos[id].low = posture;
     }
     // The zone crossings land where they cross to.
