@@ -206,7 +206,7 @@ league_pads() { pad_script "1:a@120+3" 180 30:dpdown 45:dpright; }
 tag_pads() {
   local script frame
   script=$(pad_script "1:a@120+3" 180 30:dpdown 45:dpleft)
-  for frame in $(seq 180 60 3000); do script="$script,3:a@$frame+3,4:a@$frame+3"; done
+  for frame in $(seq 180 60 "${pads_end:-3000}"); do script="$script,3:a@$frame+3,4:a@$frame+3"; done
   echo "$script"
 }
 

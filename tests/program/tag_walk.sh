@@ -21,8 +21,10 @@
 # exchange test (called from the start checks on the edge with the edge
 # button pressed) and the exchange's three routines, which the action table
 # enters (the hand-over is called inside their file, where the trace does
-# not see it). Their counts are printed: the pads press no stick, so no
-# participant walks to its corner and they stay at 0.
+# not see it). Their counts are printed: every waiting partner runs the
+# corner wait (0x800DE680) once the entrances are over, but the pads press
+# no stick, so nobody walks to the corner and the exchange does not start
+# (corner_tag_walk.sh tags there).
 # Arguments: the program, the test game, the match's pending list, the test
 # pak tool.
 . "$(dirname "$0")/lib.sh"

@@ -26,5 +26,8 @@
     X(800CDBB0) \
     X(800CE280) \
     X(800DD970) \
-    X(800DDF9C)
+    X(800DDF9C) \
+    X(800DE680) \
+    X(800DE938) \
+    X(800DEB40)
 // clang-format on

@@ -400,8 +400,9 @@ void place_match_motion(xlate::test::Rdram& ram) {
 // 0..3 face +z, +x, -z and -x, by the quarter around the centre), both
 // short of the corners, so a walk along a strip stops in its corner
 // quadrant; the team starts, the active 0 and 2 near their side's corner
-// and their partners at the middle of a side, which the out-of-place count
-// sends to the edge zone behind it; the sides on which a waiting partner is
+// and their partners beside them, toward the middle of a side, so that
+// their corner wait, whose animation ends on the edge zone, leaves them on
+// one of their own sides; the sides on which a waiting partner is
 // in place (the two at its corner); and the along-side distance of a tag (the
 // direction back in across each side, with which a partner on the edge zone
 // reaches out, is the arena motion's). The other regions stay empty: nobody
@@ -412,7 +413,7 @@ constexpr float kEdgeFar = 115.0f;
 // The first side (the flag's corner 0, at +x +z) is participants 2 and 3:
 // the computer's partner walks to corner 2 for participants 0 and 1 (its
 // side point), so theirs is the corner at -x -z.
-constexpr float kTeamStarts[4][2] = {{-60.0f, -60.0f}, {-90.0f, 0.0f}, {60.0f, 60.0f}, {90.0f, 0.0f}};
+constexpr float kTeamStarts[4][2] = {{-60.0f, -60.0f}, {-90.0f, -60.0f}, {60.0f, 60.0f}, {90.0f, 60.0f}};
 constexpr uint16_t kWaitingSides[2][2] = {{2, 3}, {0, 1}};
 constexpr uint32_t kFirstSide[2] = {2, 3};
 constexpr double kAlongSideLimit = 50.0;
