@@ -6,6 +6,10 @@
 # side whose corner is at -x -z, stands after its corner wait on the edge
 # zone behind side 2, at its middle (0, -105); the side's active member,
 # pad 1's, stands inside near that corner.
+# - At frame 1420, in the middle of the strip, D-up and C-up (as below)
+#   ask the exchange test, which finds the partner out of reach, and then
+#   the corner test (0x800DD970), which finds the participant outside the
+#   corner's quadrant: nothing starts.
 # - From frame 1450 D-left walks pad 2's participant along its strip into
 #   the corner's quadrant (x below -20), where its partner stands within
 #   the along-side distance of a tag and 80 across.
@@ -17,8 +21,7 @@
 #   end of its 32-frame animation, where the hand-over gives pad 2's
 #   participant the active flag. A second press 40 frames later finds both
 #   in the exchange.
-# The corner wait (0x800DE680), which every waiting partner runs first, and
-# the corner test (0x800DD970), which the exchange test leaves unasked, are
+# The corner wait (0x800DE680), which every waiting partner runs first, is
 # counted too. No crash report, no pending row.
 # Arguments: the program, the test game, the match's pending list, the test
 # pak tool.
@@ -26,20 +29,22 @@
 start_walk "$2" "$3" "$4"
 
 pads_end=1270
+early="2:dpup@1420+15,2:y@1425+3"
 along="2:dpleft@1450+20"
 tags="2:dpup@1490+20,2:y@1496+3,2:dpup@1530+20,2:y@1536+3"
 # The control loop's frame, the exchange test, the corner test, the corner
 # wait and the exchange's two routines.
 entries="800B4178 800DDF9C 800DD970 800DE680 800DE938 800DEB40"
 running_frames=700
-run_traced "$(tag_pads),$along,$tags" "$entries"
+run_traced "$(tag_pads),$early,$along,$tags" "$entries"
 
 counts=""
 for entry in $entries; do
   counts="$counts 0x$entry: $(required_count "$entry")"
 done
 [ "$(required_count 800DE680)" -ge 1 ] || fail "no waiting partner ran its corner wait:$counts"
-[ "$(required_count 800DDF9C)" -ge 1 ] || fail "the edge move asked no exchange test:$counts"
+[ "$(required_count 800DDF9C)" -ge 2 ] || fail "the edge moves asked the exchange test less than twice:$counts"
+[ "$(required_count 800DD970)" -ge 1 ] || fail "the edge move out of reach asked no corner test:$counts"
 # One frame to start each animation, then one a frame until it runs out and
 # the hand-over ends the exchange; a routine that never handed over would
 # run on for the rest of the match.
