@@ -599,6 +599,11 @@ inline constexpr RomData kEdgeRunLines{"edge-run edge lines", 0x800E8924, Layout
 // open edges of the outside regions 3..6 and the contact distances (the
 // limit, then the measure the overlap is taken from).
 inline constexpr RomData kArenaRegions{"arena region rectangles", 0x800E70D0, Layout::record, 16, 11, "func_800A4994"};
+// The inside's region, and the first of the outside's and the edge zone's
+// four (side 0's).
+inline constexpr int32_t kInsideRegion = 0;
+inline constexpr int32_t kOutsideRegions = 3;
+inline constexpr int32_t kEdgeRegions = 7;
 inline constexpr RomData kOpenEdgeMasks{
     "open edges of the outside regions", 0x800E70C0, Layout::word, 4, 4, "func_800A4994"};
 inline constexpr RomData kContactDistances{"contact distances", 0x800E7F90, Layout::float64, 8, 2, "func_800A4170"};

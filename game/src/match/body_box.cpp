@@ -34,9 +34,6 @@ constexpr uint32_t kZ = 2;
 constexpr double kMargin = 30.0;
 constexpr float kHalf = 2.0f;
 constexpr uint32_t kMarginPoint = 0x2; // point mask bit 1
-constexpr uint32_t kInsideRegion = 0;
-constexpr int32_t kOutsideRegions = 3;
-constexpr int32_t kEdgeRegions = 7;
 constexpr uint32_t kOutsideShift = 16;
 constexpr uint32_t kXEdges = 0x03000300;
 constexpr uint32_t kZEdges = 0x0C000C00;
@@ -124,18 +121,18 @@ int32_t side_of(uint8_t* rdram, xlate_context* ctx, uint32_t point) {
 }
 
 uint32_t open_edges(const uint8_t* rdram, int32_t region) {
-    return xlate::rd_u32(rdram, rom::kOpenEdgeMasks.address + 4 * static_cast<uint32_t>(region - kOutsideRegions));
+    return xlate::rd_u32(rdram, rom::kOpenEdgeMasks.address + 4 * static_cast<uint32_t>(region - rom::kOutsideRegions));
 }
 
 // Outside, the box may cross an open edge into the neighbouring side's
 // region; the test runs again for the region the centre lies in, once.
 Offsets region_edges(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack, uint32_t record, const Box& box) {
     if (has_flag(rdram, record, FlagsB::inside)) {
-        return edge_test(allowed(rdram, kInsideRegion, box), box);
+        return edge_test(allowed(rdram, rom::kInsideRegion, box), box);
     }
     const int32_t side = side_of(rdram, ctx, R::body_points.at(record, kReferencePoint));
     const bool edge = has_flag(rdram, record, FlagsB::edge_zone);
-    int32_t region = side + (edge ? kEdgeRegions : kOutsideRegions);
+    int32_t region = side + (edge ? rom::kEdgeRegions : rom::kOutsideRegions);
     const Allowed a = allowed(rdram, region, box);
     Offsets o = edge_test(a, box);
     if (edge) {
@@ -151,7 +148,7 @@ Offsets region_edges(uint8_t* rdram, xlate_context* ctx, const StackFrame& stack
             return o;
         }
         o.bits = (o.bits & ~open) << kOutsideShift;
-        const int32_t centre_region = side_of(rdram, ctx, centre) + kOutsideRegions;
+        const int32_t centre_region = side_of(rdram, ctx, centre) + rom::kOutsideRegions;
         if (centre_region == region) {
             o.bits |= open;
             return o;

@@ -48,10 +48,7 @@ constexpr uint32_t kInside = 0x4, kEdge = 0x8, kOutside = 0x10;
 void place_regions(xlate::test::Rdram& ram) {
     for (uint32_t r = 0; r < 11; r++) {
         const float half = r == 0 ? 200.0f : (r >= 7 ? 220.0f : 300.0f);
-        const float v[4] = {half, half, -half, -half};
-        for (uint32_t k = 0; k < 4; k++) {
-            ram.set_f32(rom::kArenaRegions.address + 16 * r + 4 * k, v[k]);
-        }
+        brx::test::set_arena_region(ram, static_cast<int32_t>(r), {half, half, -half, -half});
     }
     // Region 3 (side 0) opens its largest x; the others nothing.
     const uint32_t open[4] = {0x100, 0, 0, 0};

@@ -11,6 +11,7 @@
 #include "game/match/effect_slot_records.h"
 #include "game/match/participant_records.h"
 #include "game/rom_data.h"
+#include "motion_fixture.h"
 #include "overlay_fixture.h"
 
 namespace brx::match::test {
@@ -54,7 +55,7 @@ inline void free_effect_slots(xlate::test::Rdram& ram) {
 // sides 0..3, 7..10 the edge zone of sides 0..3. With the body box's margin
 // of 30 the inside's reference point keeps within 70 of the centre.
 inline void place_arena_regions(xlate::test::Rdram& ram) {
-    constexpr float kRegions[11][4] = {
+    constexpr brx::test::ArenaRegion kRegions[11] = {
         {100, 100, -100, -100},
         {},
         {},
@@ -68,9 +69,7 @@ inline void place_arena_regions(xlate::test::Rdram& ram) {
         {110, -110, -110, -130},
     };
     for (uint32_t r = 0; r < 11; r++) {
-        for (uint32_t k = 0; k < 4; k++) {
-            ram.set_f32(rom::kArenaRegions.address + 16 * r + 4 * k, kRegions[r][k]);
-        }
+        brx::test::set_arena_region(ram, static_cast<int32_t>(r), kRegions[r]);
     }
 }
 
@@ -78,12 +77,7 @@ inline void place_arena_regions(xlate::test::Rdram& ram) {
 // situation rows (entry 3000 + 10 row + variant), the situation distances
 // 10 and 50, and the standing animations it plays, 20 frames each.
 inline void place_contact_step_tables(xlate::test::Rdram& ram, double contact_distance) {
-    for (uint32_t r = 0; r < 11; r++) {
-        const float v[4] = {1000.0f, 1000.0f, -1000.0f, -1000.0f};
-        for (uint32_t k = 0; k < 4; k++) {
-            ram.set_f32(rom::kArenaRegions.address + 16 * r + 4 * k, v[k]);
-        }
-    }
+    brx::test::open_arena_regions(ram);
     ram.set_f64(rom::kContactDistances.address, contact_distance);
     ram.set_f64(rom::kContactDistances.address + 8, contact_distance);
     for (uint32_t row = 0; row < 11; row++) {

@@ -47,12 +47,7 @@ protected:
     void SetUp() override {
         map();
         place_geometry_constants(ram, {1.0, 1.0, 1.0, 1.0});
-        for (uint32_t r = 0; r < 11; r++) {
-            const float v[4] = {1000.0f, 1000.0f, -1000.0f, -1000.0f};
-            for (uint32_t k = 0; k < 4; k++) {
-                ram.set_f32(rom::kArenaRegions.address + 16 * r + 4 * k, v[k]);
-            }
-        }
+        brx::test::open_arena_regions(ram);
         me = brx::test::write_participant(ram, {.index = 0, .x = 10.0f, .z = 20.0f, .opponent = 1});
         other = brx::test::write_participant(ram, {.index = 1, .x = -50.0f, .z = 60.0f, .opponent = 0});
         for (uint32_t i = 2; i < kParticipants; i++) {

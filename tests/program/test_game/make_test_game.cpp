@@ -419,20 +419,11 @@ constexpr uint32_t kFirstSide[2] = {2, 3};
 constexpr double kAlongSideLimit = 50.0;
 
 void place_tag_arena(xlate::test::Rdram& ram) {
-    // A region is its largest z and x, then its smallest z and x.
-    const auto region = [&](uint32_t k, float max_z, float max_x, float min_z, float min_x) {
-        const uint32_t at = rom::kArenaRegions.address + rom::kArenaRegions.element_size * k;
-        ram.set_f32(at, max_z);
-        ram.set_f32(at + 4, max_x);
-        ram.set_f32(at + 8, min_z);
-        ram.set_f32(at + 12, min_x);
-    };
-    constexpr uint32_t kInsideRegion = 0, kEdgeRegions = 7;
-    region(kInsideRegion, kInsideHalf, kInsideHalf, -kInsideHalf, -kInsideHalf);
-    region(kEdgeRegions + 0, kEdgeFar, kInsideHalf, kEdgeNear, -kInsideHalf);
-    region(kEdgeRegions + 1, kInsideHalf, kEdgeFar, -kInsideHalf, kEdgeNear);
-    region(kEdgeRegions + 2, -kEdgeNear, kInsideHalf, -kEdgeFar, -kInsideHalf);
-    region(kEdgeRegions + 3, kInsideHalf, -kEdgeNear, -kInsideHalf, -kEdgeFar);
+    set_arena_region(ram, rom::kInsideRegion, {kInsideHalf, kInsideHalf, -kInsideHalf, -kInsideHalf});
+    set_arena_region(ram, rom::kEdgeRegions + 0, {kEdgeFar, kInsideHalf, kEdgeNear, -kInsideHalf});
+    set_arena_region(ram, rom::kEdgeRegions + 1, {kInsideHalf, kEdgeFar, -kInsideHalf, kEdgeNear});
+    set_arena_region(ram, rom::kEdgeRegions + 2, {-kEdgeNear, kInsideHalf, -kEdgeFar, -kInsideHalf});
+    set_arena_region(ram, rom::kEdgeRegions + 3, {kInsideHalf, -kEdgeNear, -kInsideHalf, -kEdgeFar});
     for (uint32_t i = 0; i < match::kParticipants; i++) {
         ram.set_f32(rom::kTeamStarts.address + rom::kTeamStarts.element_size * i, kTeamStarts[i][0]);
         ram.set_f32(rom::kTeamStarts.address + rom::kTeamStarts.element_size * i + 4, kTeamStarts[i][1]);
