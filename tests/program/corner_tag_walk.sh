@@ -5,14 +5,16 @@
 # 1280 and nobody strikes. Pad 2's participant, the waiting partner of the
 # side whose corner is at -x -z, stands after its corner wait on the edge
 # zone behind side 2, at its middle (0, -105); the side's active member,
-# pad 1's, stands inside near that corner.
-# - At frame 1420, in the middle of the strip, D-up and C-up (as below)
-#   ask the exchange test, which finds the partner out of reach, and then
+# pad 1's, stands inside at (-13.5, -42.8), in front of that strip.
+# - From frame 1380 D-right walks pad 2's participant along the strip to
+#   x 45, where at frame 1420 D-up and C-up (as below) ask the exchange
+#   test, which finds the partner out of reach along the side, and then
 #   the corner test (0x800DD970), which finds the participant outside the
 #   corner's quadrant: nothing starts.
-# - From frame 1450 D-left walks pad 2's participant along its strip into
-#   the corner's quadrant (x below -20), where its partner stands within
-#   the along-side distance of a tag and 80 across.
+# - From frame 1450 D-left walks it back along its strip into the corner's
+#   quadrant (x below -20), where its partner stands within the along-side
+#   distance of a tag and 80 across. Both distances are the body points',
+#   which swing with the animations: the press lands where they are in reach.
 # - D-up, back in across side 2, pushes it against the strip's inner edge,
 #   and C-up, the edge move (the test game's command bit 0x0008), makes the
 #   start check on the edge ask the exchange test (0x800DDF9C), which starts
@@ -29,9 +31,9 @@
 start_walk "$2" "$3" "$4"
 
 pads_end=1270
-early="2:dpup@1420+15,2:y@1425+3"
-along="2:dpleft@1450+20"
-tags="2:dpup@1490+20,2:y@1496+3,2:dpup@1530+20,2:y@1536+3"
+early="2:dpright@1380+15,2:dpup@1420+15,2:y@1425+3"
+along="2:dpleft@1450+35"
+tags="2:dpup@1500+20,2:y@1506+3,2:dpup@1540+20,2:y@1546+3"
 # The control loop's frame, the exchange test, the corner test, the corner
 # wait and the exchange's two routines.
 entries="800B4178 800DDF9C 800DD970 800DE680 800DE938 800DEB40"

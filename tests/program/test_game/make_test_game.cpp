@@ -769,8 +769,10 @@ void place_animations(FileTableWriter& files) {
     file.frames = kAnimationFrames;
     // The root bone stays over the participant's position: its test offset
     // of about 260 would put the body points beside it, where holding the
-    // body box inside its region drags the position about the floor.
-    for (uint32_t k = 0; k < static_cast<uint32_t>(kAnimationFrames) / 2; k++) {
+    // body box inside its region drags the position about the floor. The
+    // last frame, odd, decodes the key frame after the last pair's: without
+    // it the decoder reads whatever the stream buffer held past the file.
+    for (uint32_t k = 0; k <= static_cast<uint32_t>(kAnimationFrames) / 2; k++) {
         KeyFrame frame = test_key_frame(k);
         frame[0].x = 0;
         frame[0].z = 0;
