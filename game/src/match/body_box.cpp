@@ -84,9 +84,10 @@ struct Allowed {
 };
 
 Allowed allowed(const uint8_t* rdram, int32_t region, const Box& box) {
-    const uint32_t e = rom::kArenaRegions.address + rom::kArenaRegions.element_size * static_cast<uint32_t>(region);
-    return {xlate::rd_f32(rdram, e) - box.hz, xlate::rd_f32(rdram, e + 4) - box.hx,
-            xlate::rd_f32(rdram, e + 8) + box.hz, xlate::rd_f32(rdram, e + 12) + box.hx};
+    static_assert(RegionRect::size == rom::kArenaRegions.element_size);
+    const uint32_t e = rom::kArenaRegions.address + RegionRect::size * static_cast<uint32_t>(region);
+    return {xlate::read(rdram, e, RegionRect::max_z) - box.hz, xlate::read(rdram, e, RegionRect::max_x) - box.hx,
+            xlate::read(rdram, e, RegionRect::min_z) + box.hz, xlate::read(rdram, e, RegionRect::min_x) + box.hx};
 }
 
 struct Offsets {

@@ -134,8 +134,8 @@ struct Planted {
 };
 
 constexpr uint16_t kCommonMoveFile = 221;
-constexpr uint32_t kFileBases = 0x80500000; // past the heap
 constexpr float kStartX = 60.0f;
+constexpr uint32_t kFileBases = 0x80500000; // past the heap
 constexpr int16_t kCrossingFrames = 10;
 constexpr int16_t kStrikeFrames = 12;
 constexpr uint8_t kReceivedStep = 1;

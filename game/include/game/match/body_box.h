@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "xlate/record.h"
 #include "xlate/xlate_context.h"
 
 extern "C" {
@@ -28,6 +29,16 @@ void func_800A61E0(uint8_t* rdram, xlate_context* ctx); // (record, ignored, mod
 }
 
 namespace brx::match {
+
+// One arena region's rectangle (an entry of rom::kArenaRegions): its
+// largest z and x, then its smallest z and x.
+struct RegionRect {
+    static constexpr uint32_t size = 16;
+    static constexpr xlate::Field<float, 0x0> max_z{};
+    static constexpr xlate::Field<float, 0x4> max_x{};
+    static constexpr xlate::Field<float, 0x8> min_z{};
+    static constexpr xlate::Field<float, 0xC> min_x{};
+};
 
 // Edge bits of the body-box correction: the edge of the region crossed, in
 // the low half; shifted left by 16 for the outside regions.
